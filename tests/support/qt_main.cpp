@@ -1,0 +1,19 @@
+// Every test program runs inside a QApplication on the offscreen platform, so
+// views, fonts, timers and the network stack behave as they do in the program.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "app/paths.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("TavlenTests");
+    QApplication::setApplicationName("TavlenTests");
+    // Keep every test's files and preferences out of the user's own folders.
+    QTemporaryDir home;
+    Paths::setRootForTests(home.path());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
