@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/paths.h"
+#include "service/keychain.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     // Keep every test's files and preferences out of the user's own folders.
     QTemporaryDir home;
     Paths::setRootForTests(home.path());
+    // Tests never touch the user's secret store.
+    Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,102 @@
+// The chat engine's work on a long chat: the model's history, the body of
+// the whole-chat save, and opening a stored chat. Each must stay linear in
+// the number of entries and well under 20 ms at 2,000 entries.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "app/chat_document.h"
+#include "app/provider_history.h"
+
+namespace {
+
+// A chat of `n` entries: questions, plain answers and, every tenth answer,
+// an agent turn with two rounds and two tool steps.
+QList<QJsonObject> chat(int n)
+{
+    const QString words = QString("Some text of a message with a few words in it. ").repeated(10);
+    QList<QJsonObject> raw;
+    for (int i = 0; i < n; ++i) {
+        const QString id = ChatDocument::newId();
+        if (i % 2 == 0) {
+            raw.append(ChatDocument::userEntry(id, words, 1.7e12 + i));
+            continue;
+        }
+        QJsonObject e = ChatDocument::placeholder(id, QString("model"), 1.7e12 + i);
+        QList<ToolStep> steps;
+        QJsonArray wire;
+        if (i % 20 == 1) {
+            for (int s = 0; s < 2; ++s) {
+                const QString call = QString("call%1").arg(s);
+                steps.append(ToolStep{call, "read_file", R"({"path":"src/a.cpp"})", ToolStep::Status::done,
+                                      QString("src/a.cpp"), words, std::nullopt});
+                wire.append(QJsonObject{{"role", "assistant"},
+                                        {"content", "Reading"},
+                                        {"tool_calls", QJsonArray{QJsonObject{
+                                                           {"id", call},
+                                                           {"type", "function"},
+                                                           {"function", QJsonObject{{"name", "read_file"},
+                                                                                    {"arguments", R"({"path":"src/a.cpp"})"}}}}}}});
+                wire.append(QJsonObject{{"role", "tool"}, {"tool_call_id", call}, {"content", words}});
+            }
+            wire.append(QJsonObject{{"role", "assistant"}, {"content", words}});
+        }
+        ChatDocument::close(e, words, false, steps, wire);
+        raw.append(e);
+    }
+    return raw;
+}
+
+void History(benchmark::State& state)
+{
+    const QList<QJsonObject> raw = chat(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProviderHistory::wire(raw));
+    state.SetComplexityN(state.range(0));
+}
+
+// What a save puts on the wire: the saved copy and the compact JSON body.
+void SaveBody(benchmark::State& state)
+{
+    const QList<QJsonObject> raw = chat(int(state.range(0)));
+    for (auto _ : state) {
+        QJsonArray list;
+        for (const QJsonObject& m : ChatDocument::forServer(raw))
+            list.append(m);
+        const QJsonObject body{{"title", "Chat"}, {"created", 1.7e12}, {"updated", 1.7e12}, {"messages", list}};
+        benchmark::DoNotOptimize(QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// Opening: the service's reply parsed, its entries kept and shown.
+void Open(benchmark::State& state)
+{
+    QJsonArray list;
+    for (const QJsonObject& m : chat(int(state.range(0))))
+        list.append(m);
+    const QByteArray reply = QJsonDocument(QJsonObject{{"messages", list}}).toJson(QJsonDocument::Compact);
+    for (auto _ : state) {
+        const QJsonObject stored = QJsonDocument::fromJson(reply).object();
+        const QList<QJsonObject> raw = ChatDocument::entries(stored.value("messages").toArray());
+        benchmark::DoNotOptimize(ChatDocument::displayAll(raw));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+}
+
+BENCHMARK(History)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(SaveBody)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(Open)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,112 @@
+// Costs of the design system's drawing: glyph parsing and icons, the face,
+// the dot field and the blur behind glows, shadows and reveals.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "design/blur.h"
+#include "design/dot_field.h"
+#include "design/face.h"
+#include "design/icon.h"
+#include "design/svg_path.h"
+
+namespace {
+
+void ParseIconPath(benchmark::State& state)
+{
+    const char* d = PhIcons::regular(Ph::gear)[0].d;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SVGPath::parse(d));
+}
+BENCHMARK(ParseIconPath);
+
+void CachedPathLookup(benchmark::State& state)
+{
+    const char* d = PhIcons::regular(Ph::gear)[0].d;
+    SVGPath::path(d);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SVGPath::path(d));
+}
+BENCHMARK(CachedPathLookup);
+
+// One 20-pixel icon drawn again (its glyph already rendered once).
+void DrawCachedIcon20(benchmark::State& state)
+{
+    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    Icon::paint(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
+    for (auto _ : state)
+        Icon::paint(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
+}
+BENCHMARK(DrawCachedIcon20);
+
+// The same icon filled from its outline every time, for comparison.
+void DrawUncachedIcon20(benchmark::State& state)
+{
+    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    for (auto _ : state)
+        Icon::paintUncached(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
+}
+BENCHMARK(DrawUncachedIcon20);
+
+void FaceFrame(benchmark::State& state)
+{
+    const double size = double(state.range(0));
+    const double halo = TavlenFace::halo(size);
+    QImage img(int(size + 2 * halo), int(size + 2 * halo), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    double t = 1000;
+    for (auto _ : state) {
+        img.fill(Qt::black);
+        TavlenFace::paint(p, QRectF(halo, halo, size, size), t, FaceState::thinking);
+        t += 1.0 / 60;
+    }
+}
+BENCHMARK(FaceFrame)->Arg(64)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// One frame of a 1180×780 field with a pointer, rendered and put on screen.
+void DotFieldFrame(benchmark::State& state)
+{
+    QImage frame;
+    QImage screen(1180, 780, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&screen);
+    FieldPointer ptr;
+    ptr.x = ptr.tx = 600;
+    ptr.y = ptr.ty = 300;
+    double t = 1000;
+    for (auto _ : state) {
+        DotField::render(frame, QSizeF(1180, 780), 1, 24, t, &ptr, {true, false});
+        p.drawImage(0, 0, frame);
+        t += 1.0 / 30;
+    }
+}
+BENCHMARK(DotFieldFrame)->Unit(benchmark::kMicrosecond);
+
+// The reveal's blur of a 600×80 row at its start (radius 10).
+void RevealBlur(benchmark::State& state)
+{
+    QImage row(600, 80, QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::transparent);
+    QPainter(&row).fillRect(20, 20, 400, 40, Qt::white);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Blur::blurred(row, Blur::sigmaFor(double(state.range(0)))));
+}
+BENCHMARK(RevealBlur)->Arg(10)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

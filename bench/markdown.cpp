@@ -1,0 +1,208 @@
+// Speed of the answer text pipeline: block parsing, inline parsing, code
+// highlighting and one streaming reveal step, at growing sizes.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+
+#include "chat/code_block.h"
+#include "chat/highlighter.h"
+#include "chat/markdown_document.h"
+#include "design/fonts.h"
+#include "chat/markdown_inline.h"
+#include "chat/markdown_parser.h"
+#include "chat/md_chars.h"
+#include "chat/reveal.h"
+
+namespace {
+
+// A mixed answer: headings, paragraphs with inline markup (Latin and
+// Cyrillic), lists, a quote and code blocks, repeated to the size asked.
+QString answer(qsizetype size)
+{
+    const QString piece = QStringLiteral(
+        "## Раздел\n\n"
+        "Первый абзац с **жирным**, *курсивом*, `кодом` и [ссылкой](https://tavlen.example/docs). "
+        "A second sentence in English with __strong__ text and a ~~strike~~.\n"
+        "Продолжение абзаца на второй строке.\n\n"
+        "- пункт списка с `inline` кодом\n"
+        "  - вложенный пункт\n"
+        "1. первый\n2. второй\n\n"
+        "> цитата в две\n> строки\n\n"
+        "```ts\n"
+        "export function parse(raw: string): unknown {\n"
+        "  try { return JSON.parse(raw) } catch { return null } // bad input\n"
+        "}\n"
+        "```\n\n");
+    QString out;
+    out.reserve(size + piece.size());
+    while (out.size() < size)
+        out += piece;
+    return out.first(size);
+}
+
+QString code(qsizetype size)
+{
+    const QString piece = QStringLiteral(
+        "def handle(request, *args, **kwargs):\n"
+        "    \"\"\"Serve one request.\"\"\"  # comment here\n"
+        "    if request.method == 'POST' and not request.user.is_anonymous:\n"
+        "        total = sum(x * 0x10 for x in range(1_000))\n"
+        "        return JsonResponse({'ok': True, 'total': total, \"value\": None})\n"
+        "    return render(request, `template`, context=self.build(args))\n");
+    QString out;
+    out.reserve(size + piece.size());
+    while (out.size() < size)
+        out += piece;
+    return out.first(size);
+}
+
+void BM_ParseBlocks(benchmark::State& state)
+{
+    const QString text = answer(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MarkdownParser::parse(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_ParseBlocks)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+// Blocks and the inline markup of every block: the whole text model.
+void BM_ParseBlocksAndInline(benchmark::State& state)
+{
+    const QString text = answer(state.range(0));
+    for (auto _ : state) {
+        const auto blocks = MarkdownParser::parse(text);
+        for (const MarkdownBlock& b : blocks)
+            if (b.kind != MarkdownBlock::Kind::code && b.kind != MarkdownBlock::Kind::rule)
+                benchmark::DoNotOptimize(MarkdownInline::parse(b.text));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_ParseBlocksAndInline)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+void BM_InlineHostile(benchmark::State& state)
+{
+    const char ch = "*[`_"[state.range(0)];
+    const QString text = QString(50000, QLatin1Char(ch)) + QStringLiteral("a*b[c](d)`e`")
+        + QString(50000, QLatin1Char(ch));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MarkdownInline::parse(text));
+}
+BENCHMARK(BM_InlineHostile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+void BM_Highlight(benchmark::State& state)
+{
+    const QString text = code(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Highlighter::highlight(text, QStringLiteral("python")));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_Highlight)->Arg(200 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+// One reveal tick of a streaming answer whose last block is a long code
+// block: pace, prefix, incremental block parse and the changed block's
+// inline or code model. It must not grow with the answer's length.
+void BM_RevealTickModel(benchmark::State& state)
+{
+    QString text = answer(state.range(0)) + QStringLiteral("```cpp\n");
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
+    RevealState reveal;
+    reveal.begin(false);
+    MarkdownParser parser;
+    // Bring the reveal to the point where it trails the text by a little.
+    const qint64 total = MdChars::count(text);
+    reveal.setShownForTests(total - 20000);
+    for (auto _ : state) {
+        reveal.tick(text, false);
+        const QString prefix = reveal.prefix(text);
+        const auto& blocks = parser.update(prefix);
+        for (size_t i = parser.unchangedCount(); i < blocks.size(); ++i) {
+            if (blocks[i].kind == MarkdownBlock::Kind::code)
+                benchmark::DoNotOptimize(Highlighter::highlight(blocks[i].text, blocks[i].lang));
+            else
+                benchmark::DoNotOptimize(MarkdownInline::parse(blocks[i].text));
+        }
+        if (reveal.shown() >= total - 10)
+            reveal.setShownForTests(total - 20000);
+    }
+}
+BENCHMARK(BM_RevealTickModel)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One whole reveal tick as the transcript runs it: pace, prefix, incremental
+// parse, layout of the changed blocks, and paint of the visible end of the
+// answer. Reports the median and the 99th percentile of the ticks.
+void BM_RevealTickDocument(benchmark::State& state)
+{
+    QString text = answer(state.range(0)) + QStringLiteral("```cpp\n");
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
+    const qint64 total = MdChars::count(text);
+    const qint64 lag = state.range(1);
+    RevealState reveal;
+    reveal.begin(false);
+    reveal.setShownForTests(total - lag);
+    MarkdownDocument doc(16);
+    doc.setWidth(720);
+    doc.setText(reveal.prefix(text));
+    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reveal.tick(text, false);
+        doc.setText(reveal.prefix(text));
+        QPainter p(&frame);
+        const qreal top = std::max<qreal>(0, doc.height() - frame.height());
+        doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
+        p.end();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        if (reveal.shown() >= total - 10) {
+            state.PauseTiming();
+            reveal.setShownForTests(total - lag);
+            doc.setText(reveal.prefix(text));
+            state.ResumeTiming();
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_RevealTickDocument)
+    ->Args({2000, 200})
+    ->Args({20000, 200})
+    ->Args({100000, 200})
+    ->Args({100000, 20000})
+    ->Unit(benchmark::kMicrosecond);
+
+// Laying out a whole long answer at once (an opened chat).
+void BM_DocumentFullLayout(benchmark::State& state)
+{
+    const QString text = answer(state.range(0));
+    for (auto _ : state) {
+        MarkdownDocument doc(16);
+        doc.setWidth(720);
+        doc.setText(text);
+        benchmark::DoNotOptimize(doc.height());
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_DocumentFullLayout)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Fonts::registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The answers page; its screen is not part of this build yet.
+class FaqPage : public PlaceholderPage {
+public:
+    explicit FaqPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::faq, parent) {}
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The request history page; its screen is not part of this build yet.
+class HistoryPage : public PlaceholderPage {
+public:
+    explicit HistoryPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::history, parent) {}
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The key merging page; its screen is not part of this build yet.
+class MergePage : public PlaceholderPage {
+public:
+    explicit MergePage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::merge, parent) {}
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+// The commit the agent proposes and the user accepts or declines.
+struct Proposal {
+    QString message;
+    QString summary;
+
+    bool operator==(const Proposal&) const = default;
+};

@@ -1,0 +1,15 @@
+#include "app/back_off.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+QCoro::Task<void> backOff(int ms, TaskHandle flag)
+{
+    if (!flag || flag->isCancelled())
+        co_return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(flag.get(), &CancelFlag::cancelled, &timer, [&timer] { timer.start(0); });
+    timer.start(ms);
+    co_await qCoro(&timer, &QTimer::timeout);
+}

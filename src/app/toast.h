@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// One short notice at the edge of the window; a new one for every notify.
+struct Toast {
+    QUuid id;
+    QString text;
+    std::optional<QString> detail;
+    bool ok = true;  // success look when true, failure look when false
+
+    bool operator==(const Toast&) const = default;
+};

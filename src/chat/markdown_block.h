@@ -1,0 +1,37 @@
+#pragma once
+#include <QHashFunctions>
+#include <QString>
+
+// One block of an answer's Markdown, as the block parser finds it.
+struct MarkdownBlock {
+    enum class Kind { para, heading, code, bullet, quote, rule };
+
+    Kind kind = Kind::para;
+    // para, heading, bullet and quote: the block's text (inline Markdown not
+    // yet interpreted); code: the code, lines joined by line feeds.
+    QString text;
+    // code: the language named after the opening fence, case kept; may be empty.
+    QString lang;
+    // heading: 1 to 6 (the number of "#"); bullet: nesting level, 0 and up.
+    int level = 0;
+    // bullet: "•" for a bulleted item, the number with its full stop ("3.")
+    // for a numbered one.
+    QString marker;
+
+    static MarkdownBlock para(const QString& text) { return {Kind::para, text, {}, 0, {}}; }
+    static MarkdownBlock heading(const QString& text, int level) { return {Kind::heading, text, {}, level, {}}; }
+    static MarkdownBlock code(const QString& code, const QString& lang) { return {Kind::code, code, lang, 0, {}}; }
+    static MarkdownBlock bullet(const QString& text, int level, const QString& marker)
+    {
+        return {Kind::bullet, text, {}, level, marker};
+    }
+    static MarkdownBlock quote(const QString& text) { return {Kind::quote, text, {}, 0, {}}; }
+    static MarkdownBlock rule() { return {Kind::rule, {}, {}, 0, {}}; }
+
+    bool operator==(const MarkdownBlock&) const = default;
+};
+
+inline size_t qHash(const MarkdownBlock& b, size_t seed = 0)
+{
+    return qHashMulti(seed, int(b.kind), b.text, b.lang, b.level, b.marker);
+}

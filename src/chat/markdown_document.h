@@ -1,0 +1,128 @@
+#pragma once
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "chat/markdown_block.h"
+#include "chat/markdown_parser.h"
+
+class QPainter;
+class CodeBlockLayout;
+
+// A Markdown answer laid out for painting: the blocks of the parser, each
+// with its own cached layout (QTextLayout per text block, a CodeBlockLayout
+// per code block), stacked 14 apart, every size derived from one base text
+// size (16 in the transcript, 13.5 in the help panel).
+//
+// `setText` re-parses incrementally and lays out again only the blocks whose
+// content changed, so a reveal tick of a long streaming answer costs about
+// the size of its last block. The document draws only the blocks that cross
+// the clip rectangle.
+//
+// Text is never interpreted as HTML: every character of the answer that is
+// not Markdown markup is drawn as written. Links (http, https, mailto only)
+// are found with `linkAt`; opening them is the view's job
+// (QDesktopServices::openUrl).
+//
+// Coordinates are relative to the document's top-left corner.
+//
+// A streaming answer row keeps one document per message id (next to the
+// message's RevealState, outside any widget) and on every reveal tick does:
+//   if (reveal.tick(text, final)) { doc.setText(reveal.prefix(text)); update(); }
+// then paints with `paint(&p, origin, event->rect())`. Only the blocks whose
+// content changed are laid out again (usually the last), and for a long last
+// paragraph or code block only its last piece or chunk of lines.
+class MarkdownDocument {
+public:
+    static constexpr qreal kBlockSpacing = 14;
+    static constexpr qreal kBulletPull = 6;
+    static constexpr qreal kHeadingTop = 6;
+    static constexpr qreal kRulePadding = 4;
+    static constexpr qreal kBulletIndentStep = 20;
+    static constexpr qreal kBulletIndent = 4;
+    static constexpr qreal kMarkerMinWidth = 12;
+    static constexpr qreal kMarkerSpacing = 10;
+    static constexpr qreal kQuoteBar = 3;
+    static constexpr qreal kQuoteSpacing = 12;
+
+    explicit MarkdownDocument(qreal size = 16);
+    ~MarkdownDocument();
+    MarkdownDocument(const MarkdownDocument&) = delete;
+    MarkdownDocument& operator=(const MarkdownDocument&) = delete;
+
+    qreal size() const { return size_; }
+
+    // Sets the Markdown text (a growing prefix while an answer is revealed).
+    void setText(const QString& text);
+    // Sets the width the blocks wrap to; a new width lays everything out again.
+    void setWidth(qreal width);
+    qreal width() const { return width_; }
+    // Lays everything out again with the colours of the theme in force.
+    void themeChanged();
+
+    qreal height() const { return height_; }
+    const std::vector<MarkdownBlock>& blocks() const { return parser_.blocks(); }
+    // The area of block `i`, for following the end of a streaming answer.
+    QRectF blockRect(size_t i) const;
+
+    // Paints the blocks that cross `clip` (everything when clip is null),
+    // the document's top-left corner at `origin`.
+    void paint(QPainter* p, const QPointF& origin, const QRectF& clip = QRectF());
+
+    // The destination of the link under `pos`, or empty.
+    QString linkAt(const QPointF& pos) const;
+
+    // Code blocks: which one is under `pos` (-1 for none), its card, its
+    // code (what the copy button copies) and its sideways scroll.
+    int codeBlockAt(const QPointF& pos) const;
+    QRectF codeCard(int block) const;
+    QString codeOf(int block) const;
+    QRectF copyButtonArea(int block) const;
+    qreal codeScroll(int block) const;
+    // Scrolls a code block sideways by `dx`, kept within its content.
+    // Returns true when the offset changed.
+    bool scrollCode(int block, qreal dx);
+
+    // Selection, within one block at a time: paragraphs, list item texts
+    // and code can be selected; headings, quotes and rules cannot.
+    // Offsets count UTF-16 units of the block's visible text (markup
+    // removed) or of its code.
+    struct Position {
+        int block = -1;
+        int offset = 0;
+    };
+    // The position under `pos` for starting or extending a selection;
+    // block -1 when `pos` is over nothing selectable.
+    Position hit(const QPointF& pos) const;
+    // The cursor nearest to `pos` inside a given block (while dragging).
+    int offsetIn(int block, const QPointF& pos) const;
+    void select(int block, int from, int to);
+    void clearSelection() { selBlock_ = -1; }
+    bool hasSelection() const { return selBlock_ >= 0 && selEnd_ > selStart_; }
+    // The selected characters as plain text (line feeds between lines).
+    QString selectedText() const;
+
+    // Where the text of block `i` starts (after a list marker or quote bar).
+    qreal textLeft(size_t i) const;
+
+    // Blocks laid out again by the last setText/setWidth (tests, benchmarks).
+    int relaidBlocks() const { return relaid_; }
+
+private:
+    struct Item;
+    void layoutItem(Item& item) const;
+    void place();
+
+    qreal size_;
+    qreal width_ = 0;
+    qreal height_ = 0;
+    MarkdownParser parser_;
+    std::vector<std::unique_ptr<Item>> items_;
+    bool dark_ = true;
+    int relaid_ = 0;
+    int selBlock_ = -1;
+    int selStart_ = 0;
+    int selEnd_ = 0;
+};

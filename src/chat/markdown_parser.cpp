@@ -1,0 +1,195 @@
+#include "chat/markdown_parser.h"
+
+#include "chat/md_chars.h"
+
+namespace {
+
+using Blocks = std::vector<MarkdownBlock>;
+using State = MarkdownParser::State;
+
+const QString kBulletMarker = QStringLiteral("\u2022");
+
+// Emits the pending paragraph (if any); the pending quote stays.
+void flushPara(const QString& t, State& s, Blocks& out)
+{
+    if (s.paraStart < 0)
+        return;
+    const QStringView v = MdChars::trimmedSpacesAndBreaks(
+        QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
+    if (!v.isEmpty())
+        out.push_back(MarkdownBlock::para(v.toString()));
+    s.paraStart = s.paraEnd = -1;
+}
+
+void flush(const QString& t, State& s, Blocks& out)
+{
+    flushPara(t, s, out);
+    if (s.quoteLines > 0) {
+        const QStringView v = MdChars::trimmedSpacesAndBreaks(s.quote);
+        if (!v.isEmpty())
+            out.push_back(MarkdownBlock::quote(v.toString()));
+        s.quote.clear();
+        s.quoteLines = 0;
+    }
+}
+
+QString codeText(const QString& t, const State& s)
+{
+    return s.codeStart < 0 ? QString() : t.sliced(s.codeStart, s.codeEnd - s.codeStart);
+}
+
+qsizetype indentOf(QStringView raw)
+{
+    qsizetype n = 0;
+    while (n < raw.size() && raw[n] == u' ')
+        ++n;
+    return n;
+}
+
+// The position of the full stop that ends a list number ("12. text"), or -1:
+// the line starts with numeric characters directly followed by ". ".
+qsizetype numberedDot(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const char16_t c = line[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++i;
+        } else if (c >= 0x80 && MdChars::isNumeric(MdChars::codePointAt(line, i))) {
+            i += QChar::requiresSurrogates(MdChars::codePointAt(line, i)) ? 2 : 1;
+        } else {
+            break;
+        }
+    }
+    if (i == 0 || i + 1 >= line.size() || line[i] != u'.' || line[i + 1] != u' ')
+        return -1;
+    return i;
+}
+
+void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out)
+{
+    const QStringView raw = QStringView(t).sliced(b, e - b);
+    const QStringView line = MdChars::trimmedSpaces(raw);
+
+    if (line.startsWith(u"```")) {
+        if (!s.inCode) {
+            flush(t, s, out);
+            s.lang = MdChars::trimmedSpaces(line.sliced(3)).toString();
+            s.inCode = true;
+            s.codeStart = s.codeEnd = -1;
+        } else {
+            out.push_back(MarkdownBlock::code(codeText(t, s), s.lang));
+            s.inCode = false;
+            s.lang.clear();
+        }
+        return;
+    }
+    if (s.inCode) {
+        if (s.codeStart < 0)
+            s.codeStart = b;
+        s.codeEnd = e;
+        return;
+    }
+    if (line.startsWith(u'#')) {
+        qsizetype h = 0;
+        while (h < line.size() && line[h] == u'#')
+            ++h;
+        if (h <= 6 && h < line.size() && line[h] == u' ') {
+            flush(t, s, out);
+            out.push_back(MarkdownBlock::heading(line.sliced(h + 1).toString(), int(h)));
+            return;
+        }
+    }
+    if (line == u"---" || line == u"***" || line == u"___") {
+        flush(t, s, out);
+        out.push_back(MarkdownBlock::rule());
+        return;
+    }
+    if (line.startsWith(u"> ") || line == u">") {
+        flushPara(t, s, out);
+        if (s.quoteLines > 0)
+            s.quote += u'\n';
+        if (line.size() > 1)
+            s.quote += line.sliced(2);
+        ++s.quoteLines;
+        return;
+    }
+    if (line.startsWith(u"- ") || line.startsWith(u"* ") || line.startsWith(u"+ ")) {
+        flush(t, s, out);
+        out.push_back(MarkdownBlock::bullet(line.sliced(2).toString(), int(indentOf(raw) / 2), kBulletMarker));
+        return;
+    }
+    if (const qsizetype dot = numberedDot(line); dot > 0) {
+        flush(t, s, out);
+        out.push_back(MarkdownBlock::bullet(line.sliced(dot + 2).toString(), int(indentOf(raw) / 2),
+                                            line.first(dot + 1).toString()));
+        return;
+    }
+    if (!line.isEmpty()) {
+        if (s.quoteLines > 0)
+            flush(t, s, out);
+        if (s.paraStart < 0)
+            s.paraStart = b;
+        s.paraEnd = e;
+        return;
+    }
+    flush(t, s, out);
+}
+
+void finish(const QString& t, State& s, Blocks& out)
+{
+    if (s.inCode)
+        out.push_back(MarkdownBlock::code(codeText(t, s), s.lang));
+    flush(t, s, out);
+}
+
+}  // namespace
+
+std::vector<MarkdownBlock> MarkdownParser::parse(const QString& text)
+{
+    MarkdownParser p;
+    p.update(text);
+    return std::move(p.blocks_);
+}
+
+void MarkdownParser::reset()
+{
+    *this = MarkdownParser();
+}
+
+const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input)
+{
+    const QString t = MdChars::normalizeLineEnds(input);
+    const bool resume = resumeAt_ > 0 && t.size() >= resumeAt_
+        && QStringView(t).first(resumeAt_) == QStringView(text_).first(resumeAt_);
+    if (!resume) {
+        resume_ = State();
+        resumeBlocks_ = 0;
+        resumeAt_ = 0;
+    }
+
+    // Blocks up to the checkpoint stay; the rest is parsed again and compared
+    // with what was there, so the caller learns which blocks changed.
+    const size_t kept = resumeBlocks_;
+    Blocks previous(std::make_move_iterator(blocks_.begin() + qMin(kept, blocks_.size())),
+                    std::make_move_iterator(blocks_.end()));
+    blocks_.resize(qMin(kept, blocks_.size()));
+
+    State s = resume_;
+    qsizetype pos = resumeAt_;
+    const qsizetype n = t.size();
+    for (qsizetype lf; (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1)
+        parseLine(t, pos, lf, s, blocks_);
+    resume_ = s;
+    resumeBlocks_ = blocks_.size();
+    resumeAt_ = pos;
+    parseLine(t, pos, n, s, blocks_);
+    finish(t, s, blocks_);
+    text_ = t;
+
+    size_t same = kept;
+    while (same < blocks_.size() && same - kept < previous.size() && blocks_[same] == previous[same - kept])
+        ++same;
+    unchanged_ = same;
+    return blocks_;
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+#include "chat/markdown_block.h"
+
+// Splits an answer's Markdown into blocks: paragraphs, headings, fenced code,
+// list items, quotes and rules. One pass over the lines, no backtracking, no
+// regular expressions; any prefix of a document is accepted (an unclosed
+// fence runs to the end of the text).
+//
+// Two ways to use it:
+//  - `MarkdownParser::parse(text)`: a pure function, the blocks of `text`.
+//  - An instance fed a growing text with `update(text)`, as the streaming
+//    reveal does on every tick. It keeps the parser's state at the start of
+//    the last unfinished line and, when the new text begins with everything
+//    it parsed before that point, goes on from there: a tick costs the length
+//    of the new text's tail, not of the whole answer. Any other text (edited,
+//    shortened) is parsed from the start. Both give the same blocks.
+//
+// Line ends: CR LF and lone CR are read as line feeds.
+class MarkdownParser {
+public:
+    static std::vector<MarkdownBlock> parse(const QString& text);
+
+    // Parses `text`, resuming from the previous call where it can. Returns
+    // the blocks of `text`.
+    const std::vector<MarkdownBlock>& update(const QString& text);
+
+    const std::vector<MarkdownBlock>& blocks() const { return blocks_; }
+    // Blocks before this index are identical (same content, same position)
+    // to those of the previous `update`; the ones from here on may differ.
+    // After a full re-parse it is 0.
+    size_t unchangedCount() const { return unchanged_; }
+
+    void reset();
+
+    // Internal state at a line boundary; public only so the parser's steps
+    // can be free functions of its implementation file.
+    struct State {
+        qsizetype paraStart = -1;  // offset of the first pending paragraph line
+        qsizetype paraEnd = -1;    // end of the last pending paragraph line
+        QString quote;             // pending quote lines joined by line feeds
+        int quoteLines = 0;
+        bool inCode = false;
+        qsizetype codeStart = -1;  // offset of the first line inside the fence
+        qsizetype codeEnd = -1;    // end of the last line inside the fence
+        QString lang;
+    };
+
+private:
+    QString text_;                 // the text of the last update
+    State resume_;                 // state after the last complete line
+    size_t resumeBlocks_ = 0;      // blocks emitted before that point
+    qsizetype resumeAt_ = 0;       // offset just after that line's line feed
+    std::vector<MarkdownBlock> blocks_;
+    size_t unchanged_ = 0;
+};

@@ -1,0 +1,107 @@
+#include "chat/reveal.h"
+
+#include "chat/md_chars.h"
+
+qint64 RevealState::step(qint64 shown, qint64 count)
+{
+    const qint64 s = (count - shown) / 10;
+    return s < 2 ? 1 : s;
+}
+
+void RevealState::begin(bool final)
+{
+    if (!final && shown_ == kRevealAll)
+        shown_ = 0;
+    final_ = final;
+    finished_ = false;
+}
+
+bool RevealState::tick(const QString& text, bool final)
+{
+    if (final != final_)
+        begin(final);
+    if (finished_)
+        return false;
+    sync(text);
+    if (shown_ < count_) {
+        shown_ += step(shown_, count_);
+        return true;
+    }
+    if (final) {
+        const bool changed = shown_ != kRevealAll;
+        shown_ = kRevealAll;
+        finished_ = true;
+        return changed;
+    }
+    return false;
+}
+
+qint64 RevealState::count(const QString& text)
+{
+    sync(text);
+    return count_;
+}
+
+QString RevealState::prefix(const QString& text)
+{
+    sync(text);
+    if (shown_ >= count_)
+        return text_;
+    return text_.first(unitsFor(shown_));
+}
+
+bool RevealState::caretVisible(const QString& text, bool final)
+{
+    sync(text);
+    return !(final && shown_ >= count_);
+}
+
+void RevealState::sync(const QString& input)
+{
+    if (input.constData() == text_.constData() && input.size() == text_.size())
+        return;
+    const QString text = MdChars::normalizeLineEnds(input);
+    const bool continues = text.size() >= stableUnits_
+        && QStringView(text).first(stableUnits_) == QStringView(text_).first(stableUnits_);
+    if (!continues) {
+        stableUnits_ = cursorUnits_ = 0;
+        stableCount_ = cursorCount_ = 0;
+    }
+    // Count from the start of the last character seen: a piece that arrives
+    // may add accents or joiners to it.
+    const QStringView s(text);
+    qsizetype i = stableUnits_, last = stableUnits_;
+    qint64 c = stableCount_;
+    while (i < s.size()) {
+        last = i;
+        i = MdChars::nextBoundary(s, i);
+        ++c;
+    }
+    if (c > stableCount_) {
+        stableUnits_ = last;
+        stableCount_ = c - 1;
+    }
+    count_ = c;
+    text_ = text;
+    if (cursorUnits_ > stableUnits_) {
+        cursorUnits_ = 0;
+        cursorCount_ = 0;
+    }
+}
+
+// UTF-16 length of the first `chars` characters of the synced text, for
+// chars < count_. Walks on from the last answer, so successive ticks cost
+// only what they reveal.
+qsizetype RevealState::unitsFor(qint64 chars)
+{
+    if (cursorCount_ > chars) {
+        cursorUnits_ = 0;
+        cursorCount_ = 0;
+    }
+    const QStringView s(text_);
+    while (cursorCount_ < chars) {
+        cursorUnits_ = MdChars::nextBoundary(s, cursorUnits_);
+        ++cursorCount_;
+    }
+    return cursorUnits_;
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <limits>
+
+// The pace of the streaming reveal of one assistant message: an answer that
+// arrives in pieces is shown as if typed. Every tick (the view ticks every
+// `kTickMs`) reveals a tenth of the characters not yet shown, at least one;
+// a lag under 20 characters is revealed one character per tick.
+//
+// The state lives outside the row widget (see `Reveals`), keyed by message
+// id, so a row that is rebuilt or recycled picks up where it was instead of
+// typing the answer again from the start.
+//
+// Counts are user-perceived characters; a prefix never cuts an emoji or a
+// letter from its accents. Counting is incremental: while the text only grows,
+// a tick costs the length of what was added plus what it reveals, not the
+// length of the answer.
+//
+// Usage by a message view:
+//   RevealState& r = reveals.state(msg.id);
+//   r.begin(final);                     // when the view comes on screen and
+//                                       // when the message stops streaming
+//   every kTickMs while !r.finished():  // the caller's timer
+//       if (r.tick(text, final)) repaint with r.prefix(text);
+//   the caret shows while r.caretVisible(text, final).
+// `text` is the message's current text (CR LF already normalised where it
+// entered the store); `final` is true once the message is no longer streaming.
+class RevealState {
+public:
+    static constexpr qint64 kRevealAll = std::numeric_limits<qint64>::max();
+    static constexpr int kTickMs = 16;
+
+    // How many characters one tick adds for a lag of `count - shown`.
+    static qint64 step(qint64 shown, qint64 count);
+
+    // Starts (or restarts) the reveal loop: a message still streaming that
+    // has never been revealed starts from its first character; a message that
+    // is done when first seen shows whole at once.
+    void begin(bool final);
+    // One tick. Returns true when what is shown changed.
+    bool tick(const QString& text, bool final);
+    // True once a done message has been revealed whole: the loop can stop.
+    bool finished() const { return finished_; }
+
+    qint64 shown() const { return shown_; }
+    // Number of user-perceived characters of `text`.
+    qint64 count(const QString& text);
+    // The revealed part of `text`: its first min(shown, count) characters.
+    QString prefix(const QString& text);
+    // The pulsing caret shows below the text unless the message is done and
+    // everything is revealed.
+    bool caretVisible(const QString& text, bool final);
+
+    // For benchmarks and tests that start mid-reveal.
+    void setShownForTests(qint64 shown) { shown_ = shown; }
+
+private:
+    void sync(const QString& text);
+    qsizetype unitsFor(qint64 chars);
+
+    qint64 shown_ = kRevealAll;
+    bool finished_ = false;
+    bool final_ = false;
+    // Incremental counting of the last text seen.
+    QString text_;
+    qsizetype stableUnits_ = 0;  // start of the last character: all before it is counted and stays
+    qint64 stableCount_ = 0;
+    qint64 count_ = 0;
+    qsizetype cursorUnits_ = 0;  // a character boundary at or before stableUnits_
+    qint64 cursorCount_ = 0;
+};
+
+// The reveal states of the open chat's messages, keyed by message id. Owned
+// by the transcript (or the chat page), not by any row.
+class Reveals {
+public:
+    // The state of a message, created (revealed whole) on first use.
+    RevealState& state(const QString& id) { return states_[id]; }
+    bool contains(const QString& id) const { return states_.contains(id); }
+    void forget(const QString& id) { states_.remove(id); }
+    // Drops the states of messages that are gone (another chat was opened).
+    template <typename IdRange>
+    void keepOnly(const IdRange& ids)
+    {
+        QHash<QString, RevealState> kept;
+        for (const QString& id : ids)
+            if (auto it = states_.find(id); it != states_.end())
+                kept.insert(id, it.value());
+        states_ = std::move(kept);
+    }
+    void clear() { states_.clear(); }
+
+private:
+    QHash<QString, RevealState> states_;
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The connect guide page; its screen is not part of this build yet.
+class ConnectPage : public PlaceholderPage {
+public:
+    explicit ConnectPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::connect, parent) {}
+};

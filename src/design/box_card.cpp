@@ -1,0 +1,33 @@
+#include "design/box_card.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "design/t.h"
+
+QMargins BoxCard::marginsFor(qreal padding) {
+    const int side = int(std::round(padding));
+    const int vert = padding == 20 ? 22 : side;
+    return QMargins(side, vert, side, vert);
+}
+
+BoxCard::BoxCard(qreal padding, QWidget* parent) : QWidget(parent), col_(new QVBoxLayout(this)) {
+    col_->setContentsMargins(marginsFor(padding));
+    col_->setSpacing(0);
+    col_->setAlignment(Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void BoxCard::addWidget(QWidget* w) { col_->addWidget(w); }
+
+void BoxCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(T::card());
+    p.drawRoundedRect(r, kRadius, kRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::line(), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+}

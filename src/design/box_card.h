@@ -1,0 +1,22 @@
+#pragma once
+#include <QVBoxLayout>
+#include <QWidget>
+
+// A padded card: children stacked at the leading edge, `padding` on every
+// side (a padding of exactly 20 gives 22 at top and bottom), T.card with
+// 12-pixel corners and a hairline border in T.line.
+class BoxCard : public QWidget {
+public:
+    static constexpr qreal kRadius = 12;
+
+    explicit BoxCard(qreal padding, QWidget* parent = nullptr);
+    void addWidget(QWidget* w);
+    QVBoxLayout* column() const { return col_; }
+    static QMargins marginsFor(qreal padding);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QVBoxLayout* col_;
+};

@@ -1,0 +1,33 @@
+#include "design/breakpoints.h"
+
+#include <QCoreApplication>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+const char* kProp = "tavlenBp";
+}
+
+QEvent::Type Breakpoints::changeEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+Breakpoints Breakpoints::of(const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kProp);
+        if (v.isValid()) return Breakpoints{v.toDouble()};
+    }
+    return Breakpoints{};
+}
+
+void Breakpoints::set(QWidget* host, qreal width) {
+    if (!host) return;
+    const QVariant old = host->property(kProp);
+    if (old.isValid() && old.toDouble() == width) return;
+    host->setProperty(kProp, width);
+    const auto kids = host->findChildren<QWidget*>();
+    QEvent e(changeEvent());
+    QCoreApplication::sendEvent(host, &e);
+    for (QWidget* k : kids) QCoreApplication::sendEvent(k, &e);
+}

@@ -1,0 +1,206 @@
+#include "design/btn.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "design/spinner_paint.h"
+#include "design/t.h"
+
+Btn::Btn(const QString& title, BtnKind kind, QWidget* parent)
+    : QAbstractButton(parent), title_(title), kind_(kind), hoverAnim_(this, 0), press_(this, kPressScale),
+      spin_(this) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action_) action_();
+    });
+}
+
+void Btn::setTitle(const QString& t) {
+    title_ = t;
+    updateGeometry();
+    update();
+}
+void Btn::setIcon(std::optional<Ph> icon) {
+    icon_ = icon;
+    updateGeometry();
+    update();
+}
+void Btn::setTrailingIcon(std::optional<Ph> icon) {
+    trailing_ = icon;
+    updateGeometry();
+    update();
+}
+void Btn::setKind(BtnKind k) {
+    kind_ = k;
+    update();
+}
+void Btn::setSmall(bool on) {
+    small_ = on;
+    setFixedHeight(int(std::ceil(capsuleHeight())));
+    updateGeometry();
+    update();
+}
+void Btn::setLarge(bool on) {
+    large_ = on;
+    setFixedHeight(int(std::ceil(capsuleHeight())));
+    updateGeometry();
+    update();
+}
+void Btn::setBusy(bool on) {
+    busy_ = on;
+    spin_.setEnabled(on);
+    syncEnabled();
+    updateGeometry();
+    update();
+}
+void Btn::setDisabled(bool on) {
+    disabled_ = on;
+    syncEnabled();
+    update();
+}
+void Btn::setFull(bool on) {
+    full_ = on;
+    setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void Btn::syncEnabled() {
+    const bool en = !(busy_ || disabled_);
+    if (!en) press_.setPressed(false);
+    QWidget::setEnabled(en);
+}
+
+qreal Btn::capsuleHeight() const { return large_ ? kHeightLarge : small_ ? kHeightSmall : kHeight; }
+qreal Btn::padding() const { return large_ ? kPadLarge : small_ ? kPadSmall : kPad; }
+qreal Btn::titleSize() const { return large_ ? kFontLarge : small_ ? kFontSmall : kFont; }
+qreal Btn::iconSize() const { return small_ ? kIconSmall : large_ ? kIconLarge : kIcon; }
+
+QColor Btn::contentColor(qreal h) const {
+    switch (kind_) {
+    case BtnKind::primary: return T::onPrimary();
+    case BtnKind::outline:
+    case BtnKind::ghost: return T::fg();
+    case BtnKind::subtle: return mix(T::muted(), T::fg(), h);
+    case BtnKind::danger: return QColor(Qt::white);
+    }
+    return T::fg();
+}
+
+QColor Btn::fillColor(qreal h) const {
+    switch (kind_) {
+    case BtnKind::primary: return T::primary(1 - 0.15 * h);
+    case BtnKind::danger: return T::danger(1 - 0.15 * h);
+    case BtnKind::ghost:
+    case BtnKind::subtle: return T::accent(h);
+    case BtnKind::outline: return QColor(0, 0, 0, 0);
+    }
+    return QColor(0, 0, 0, 0);
+}
+
+QColor Btn::strokeColor(qreal h) const {
+    switch (kind_) {
+    case BtnKind::primary: return T::primary();
+    case BtnKind::danger: return T::danger();
+    case BtnKind::outline: return mix(T::line2(), T::fg(), h);
+    default: return QColor(0, 0, 0, 0);
+    }
+}
+
+QSize Btn::sizeHint() const {
+    const QFontMetricsF fm(Font::inter(titleSize(), QFont::Medium));
+    qreal w = 2 * padding() + fm.horizontalAdvance(title_);
+    if (busy_ || icon_) w += (busy_ ? SpinnerPaint::kSmall : iconSize()) + kGap;
+    if (trailing_) w += iconSize() + kGap;
+    return QSize(int(std::ceil(w)), int(std::ceil(capsuleHeight())));
+}
+
+QSize Btn::minimumSizeHint() const {
+    qreal w = 2 * padding();
+    if (busy_ || icon_) w += (busy_ ? SpinnerPaint::kSmall : iconSize()) + kGap;
+    if (trailing_) w += iconSize() + kGap;
+    return QSize(int(std::ceil(w)), int(std::ceil(capsuleHeight())));
+}
+
+void Btn::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal h = hoverAnim_.value();
+    if (disabled_) p.setOpacity(kDisabledOpacity);
+    const qreal H = capsuleHeight();
+    QRectF box(0, (height() - H) / 2, width(), H);
+    press_.apply(p, box);
+
+    const qreal r = H / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(fillColor(h));
+    p.drawRoundedRect(box, r, r);
+    const QColor stroke = strokeColor(h);
+    if (stroke.alpha() > 0) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(stroke, 1));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+    }
+
+    // Content row, centred in the capsule; the title takes what is left.
+    const QColor fg = contentColor(h);
+    const QFont font = Font::inter(titleSize(), QFont::Medium);
+    const QFontMetricsF fm(font);
+    const qreal is = iconSize();
+    const qreal lead = busy_ ? SpinnerPaint::kSmall : icon_ ? is : 0;
+    const qreal trail = trailing_ ? is : 0;
+    const qreal fixed = (lead > 0 ? lead + kGap : 0) + (trail > 0 ? trail + kGap : 0);
+    const qreal room = qMax<qreal>(0, box.width() - 2 * padding() - fixed);
+    const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
+    const qreal tw = qMin(room, fm.horizontalAdvance(shown));
+    const qreal total = fixed + tw;
+    qreal x = box.left() + (box.width() - total) / 2;
+    const qreal cy = box.center().y();
+    if (busy_) {
+        SpinnerPaint::paint(p, QRectF(x, cy - lead / 2, lead, lead), fg, AnimClock::now());
+        x += lead + kGap;
+    } else if (icon_) {
+        Icon::paint(p, QRectF(x, cy - is / 2, is, is), *icon_, PhWeight::regular, fg);
+        x += is + kGap;
+    }
+    p.setFont(font);
+    p.setPen(fg);
+    p.drawText(QRectF(x, box.top(), tw + 1, H), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    x += tw;
+    if (trailing_) Icon::paint(p, QRectF(x + kGap, cy - is / 2, is, is), *trailing_, PhWeight::regular, fg);
+}
+
+void Btn::setHover(bool on) {
+    if (on == hover_) return;
+    hover_ = on;
+    hoverAnim_.to(on ? 1 : 0, kHoverDuration, Curve::easeOut());
+}
+
+void Btn::enterEvent(QEnterEvent* e) {
+    setHover(true);
+    QAbstractButton::enterEvent(e);
+}
+void Btn::leaveEvent(QEvent* e) {
+    setHover(false);
+    QAbstractButton::leaveEvent(e);
+}
+
+void Btn::syncPress() { press_.setPressed(isEnabled() && isDown()); }
+
+void Btn::mousePressEvent(QMouseEvent* e) {
+    QAbstractButton::mousePressEvent(e);
+    syncPress();
+}
+void Btn::mouseMoveEvent(QMouseEvent* e) {
+    QAbstractButton::mouseMoveEvent(e);
+    syncPress();
+}
+void Btn::mouseReleaseEvent(QMouseEvent* e) {
+    QAbstractButton::mouseReleaseEvent(e);
+    syncPress();
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+
+// The soft drop shadow under cards, notices and dialogs: a rounded shape of
+// the card's size, offset and blurred by `blur` pixels, in `color`. Drawn
+// before the card itself.
+namespace CardShadow {
+void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, qreal blur, QPointF offset);
+}

@@ -1,0 +1,171 @@
+#include "design/code_box.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/theme.h"
+#include "service/translation.h"
+#include "store.h"
+
+namespace {
+
+// The copy button: a small capsule with the word "copy", pressed to 97 %.
+class CopyButton : public QAbstractButton {
+public:
+    explicit CopyButton(QWidget* parent) : QAbstractButton(parent), press_(this, PressStyle::kDefaultScale) {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setText(L("copy"));
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(Font::inter(CodeBox::kCopyFont));
+        return QSize(int(std::ceil(fm.horizontalAdvance(text()) + 2 * CodeBox::kCopyPadX)), int(CodeBox::kCopyHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        press_.apply(p, r);
+        const qreal rad = r.height() / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(T::bg());
+        p.drawRoundedRect(r, rad, rad);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(T::line(), 1));
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), rad - 0.5, rad - 0.5);
+        p.setFont(Font::inter(CodeBox::kCopyFont));
+        p.setPen(T::muted());
+        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        QAbstractButton::mousePressEvent(e);
+        press_.setPressed(isDown());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        QAbstractButton::mouseMoveEvent(e);
+        press_.setPressed(isDown());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QAbstractButton::mouseReleaseEvent(e);
+        press_.setPressed(isDown());
+    }
+
+private:
+    PressStyle press_;
+};
+
+// The text region: scrolls sideways only, by a horizontal wheel or by a
+// vertical wheel turned into sideways motion; vertical wheels it cannot use
+// go on to the page.
+class CodeView : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        QScrollBar* h = horizontalScrollBar();
+        const QPoint d = e->angleDelta();
+        const int delta = d.x() != 0 ? d.x() : ((e->modifiers() & Qt::ShiftModifier) ? d.y() : 0);
+        if (delta == 0 || h->maximum() == 0) {
+            e->ignore();
+            return;
+        }
+        h->setValue(h->value() - delta / 2);
+        e->accept();
+    }
+};
+
+}  // namespace
+
+CodeBox::CodeBox(const QString& text, std::optional<QString> copy, Store* store, QWidget* parent)
+    : QWidget(parent), text_(text), copy_(std::move(copy)), store_(store) {
+    auto* view = new CodeView(this);
+    view_ = view;
+    view_->setReadOnly(true);
+    view_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    view_->setAcceptRichText(false);
+    view_->setLineWrapMode(QTextEdit::NoWrap);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->setAutoFillBackground(false);
+    view_->setFocusPolicy(Qt::ClickFocus);
+    view_->setPlainText(text_);
+    view_->setCursor(Qt::IBeamCursor);
+    // Padding lives inside the scrolled content, so the longest line ends
+    // 112 pixels from the right edge when scrolled to its end.
+    QTextDocument* doc = view_->document();
+    doc->setDocumentMargin(0);
+    QTextFrameFormat ff = doc->rootFrame()->frameFormat();
+    ff.setLeftMargin(kPadX);
+    ff.setRightMargin(kPadX + kPadRightExtra);
+    ff.setTopMargin(kPadY);
+    ff.setBottomMargin(kPadY);
+    doc->rootFrame()->setFrameFormat(ff);
+
+    button_ = new CopyButton(this);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        if (store_) store_->copy(copyText());
+    });
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&Theme::instance(), &Theme::changed, this, &CodeBox::restyle);
+    restyle();
+}
+
+void CodeBox::restyle() {
+    QPalette p = Theme::palette();
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, Qt::transparent);
+        p.setColor(g, QPalette::Text, T::fg());
+    }
+    view_->setPalette(p);
+    const QFont f = Font::mono(kFont);
+    view_->setFont(f);
+    view_->document()->setDefaultFont(f);
+    QTextCursor c(view_->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat bf;
+    bf.setLineHeight(kLineGap, QTextBlockFormat::LineDistanceHeight);
+    c.mergeBlockFormat(bf);
+    setFixedHeight(int(std::ceil(kTopSpace + qMax(contentHeight(), kCopyHeight + 2 * kCopyMargin))));
+    update();
+}
+
+qreal CodeBox::contentHeight() const {
+    QTextDocument* doc = view_->document();
+    doc->setTextWidth(-1);  // natural size: nothing wraps
+    return doc->size().height();
+}
+
+QSize CodeBox::sizeHint() const { return QSize(400, height()); }
+QSize CodeBox::minimumSizeHint() const { return QSize(int(button_->width() + 2 * kCopyMargin), height()); }
+
+void CodeBox::resizeEvent(QResizeEvent*) {
+    view_->setGeometry(0, int(kTopSpace), width(), height() - int(kTopSpace));
+    button_->move(width() - int(kCopyMargin) - button_->width(), int(kTopSpace + kCopyMargin));
+    button_->raise();
+}
+
+void CodeBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, kTopSpace, width(), height() - kTopSpace);
+    p.setPen(Qt::NoPen);
+    p.setBrush(T::codeBg());
+    p.drawRoundedRect(r, kRadius, kRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::line(), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+}

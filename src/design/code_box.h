@@ -1,0 +1,50 @@
+#pragma once
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "design/anim.h"
+#include "design/press_style.h"
+
+class QTextEdit;
+class Store;
+
+// Ready-made text to copy (a shell command, a settings snippet): Geist Mono
+// 13 on the code background with 16-pixel corners, lines never wrapped (long
+// ones scroll sideways, no scroll bars), selectable with the mouse, and a
+// small "copy" button at the top right that hands `copy` (or the text) to
+// Store::copy, which also shows the notice.
+class CodeBox : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kFont = 13, kLineGap = 4;
+    static constexpr qreal kPadX = 16, kPadY = 14, kPadRightExtra = 96;
+    static constexpr qreal kRadius = 16, kTopSpace = 12;
+    static constexpr qreal kCopyHeight = 28, kCopyPadX = 12, kCopyMargin = 10, kCopyFont = 12;
+
+    CodeBox(const QString& text, std::optional<QString> copy, Store* store, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    // What the button copies.
+    QString copyText() const { return copy_.value_or(text_); }
+    QAbstractButton* copyButton() const { return button_; }
+    QTextEdit* textView() const { return view_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void restyle();
+    qreal contentHeight() const;
+
+    QString text_;
+    std::optional<QString> copy_;
+    QPointer<Store> store_;
+    QTextEdit* view_;
+    QAbstractButton* button_;
+};

@@ -1,0 +1,191 @@
+#include "design/confirm_layer.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "design/btn.h"
+#include "design/card_shadow.h"
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "service/translation.h"
+#include "store.h"
+
+AskLayer::AskLayer(Store* store, QWidget* parent)
+    : QWidget(parent), store_(store), shownAnim_(this, 0), cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
+      confirm_(new Btn(QString(), BtnKind::primary, this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    cancel_->setAction([this] { close(); });
+    confirm_->setAction([this] { confirmNow(); });
+    cancel_->hide();
+    confirm_->hide();
+    QWidget::hide();
+    shownAnim_.onStep([this] { layoutButtons(); });
+    shownAnim_.onDone([this] {
+        layoutButtons();
+        if (!open_ && shownAnim_.value() <= 0) {
+            ask_.reset();
+            QWidget::hide();
+        }
+    });
+    if (parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+    if (store_) {
+        connect(store_, &Store::askChanged, this, [this] {
+            if (store_) show(store_->ask());
+        });
+        show(store_->ask());
+    }
+}
+
+QFont AskLayer::titleFont() const {
+    QFont f = Font::inter(kTitleFont, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kTitleTracking);
+    return f;
+}
+
+qreal AskLayer::cardHeight(qreal w) const {
+    if (!ask_) return 0;
+    const qreal inner = qMax<qreal>(1, w - 2 * kPad);
+    qreal h = TextBlock::measure(ask_->title, titleFont(), inner, 0);
+    if (ask_->message) h += kMessageTop + TextBlock::measure(*ask_->message, Font::inter(kMessageFont), inner, kMessageLineGap);
+    h += kButtonsTop + Btn::kHeight;
+    return h + 2 * kPad;
+}
+
+QRectF AskLayer::cardRect() const {
+    const qreal w = qMax<qreal>(0, qMin(kMaxWidth, width() - 2 * kMargin));
+    const qreal h = cardHeight(w);
+    return QRectF((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void AskLayer::show(const std::optional<Ask>& a) {
+    if (a) {
+        const bool fresh = !open_;
+        ask_ = a;
+        open_ = true;
+        confirm_->setTitle(a->button);
+        confirm_->setKind(a->destructive ? BtnKind::danger : BtnKind::primary);
+        if (parentWidget()) setGeometry(parentWidget()->rect());
+        QWidget::show();
+        raise();
+        setFocus(Qt::OtherFocusReason);
+        if (fresh) shownAnim_.to(1, kEnter, Curve::standard());
+        layoutButtons();
+    } else if (open_) {
+        open_ = false;
+        shownAnim_.to(0, kEnter, Curve::standard());
+        layoutButtons();
+    }
+    update();
+}
+
+void AskLayer::close() {
+    if (!open_) return;
+    open_ = false;
+    shownAnim_.to(0, kClose, Curve::standard());
+    layoutButtons();
+    if (store_) store_->setAsk(std::nullopt);
+}
+
+void AskLayer::confirmNow() {
+    if (!open_ || !ask_) return;
+    // The action is the one of the request the button was built from.
+    const std::function<void()> action = ask_->action;
+    close();
+    if (action) action();
+}
+
+// The buttons are real widgets only while the card stands still; while it
+// scales and fades they are drawn into the card by paintEvent.
+void AskLayer::layoutButtons() {
+    const bool still = open_ && !shownAnim_.isRunning() && shownAnim_.value() >= 1;
+    const QRectF card = cardRect();
+    const QSize cs = confirm_->sizeHint(), ks = cancel_->sizeHint();
+    const int maxRow = int(card.width() - 2 * kPad);
+    const int cw = qMin(cs.width(), maxRow / 2), kw = qMin(ks.width(), maxRow / 2);
+    const int y = int(std::round(card.bottom() - kPad - Btn::kHeight));
+    const int right = int(std::round(card.right() - kPad));
+    confirm_->setGeometry(right - cw, y, cw, int(Btn::kHeight));
+    cancel_->setGeometry(right - cw - int(kButtonGap) - kw, y, kw, int(Btn::kHeight));
+    confirm_->setVisible(still);
+    cancel_->setVisible(still);
+    update();
+}
+
+void AskLayer::paintEvent(QPaintEvent*) {
+    if (!ask_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const qreal s = shownAnim_.value();
+    const qreal o = qBound<qreal>(0, s, 1);
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(kBackdrop * o)));
+    const QRectF card = cardRect();
+    p.save();
+    p.setOpacity(o);
+    const qreal scale = kEnterScale + (1 - kEnterScale) * s;
+    p.translate(card.center());
+    p.scale(scale, scale);
+    p.translate(-card.center());
+    CardShadow::paint(p, card, kRadius, QColor::fromRgbF(0, 0, 0, float(kShadowOpacity)), kShadowBlur, {0, kShadowY});
+    p.setPen(Qt::NoPen);
+    p.setBrush(T::card());
+    p.drawRoundedRect(card, kRadius, kRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::line2(), 1));
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    const qreal x = card.left() + kPad, w = card.width() - 2 * kPad;
+    qreal y = card.top() + kPad;
+    const QFont tf = titleFont();
+    const qreal th = TextBlock::measure(ask_->title, tf, w, 0);
+    TextBlock::paint(p, QRectF(x, y, w, th), ask_->title, tf, T::fg(), 0, Qt::AlignLeft, false);
+    y += th;
+    if (ask_->message) {
+        const QFont mf = Font::inter(kMessageFont);
+        y += kMessageTop;
+        const qreal mh = TextBlock::measure(*ask_->message, mf, w, kMessageLineGap);
+        TextBlock::paint(p, QRectF(x, y, w, mh), *ask_->message, mf, T::muted(), kMessageLineGap, Qt::AlignLeft, false);
+    }
+    if (!confirm_->isVisible()) {
+        for (Btn* b : {cancel_, confirm_}) {
+            p.save();
+            p.translate(b->geometry().topLeft());
+            b->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+            p.restore();
+        }
+    }
+    p.restore();
+}
+
+void AskLayer::mousePressEvent(QMouseEvent* e) {
+    pressedBackdrop_ = open_ && !cardRect().contains(e->position());
+    e->accept();
+}
+
+void AskLayer::mouseReleaseEvent(QMouseEvent* e) {
+    const bool backdrop = pressedBackdrop_ && !cardRect().contains(e->position());
+    pressedBackdrop_ = false;
+    e->accept();
+    if (backdrop && e->button() == Qt::LeftButton) close();
+}
+
+void AskLayer::keyPressEvent(QKeyEvent* e) {
+    if (open_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        confirmNow();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool AskLayer::eventFilter(QObject* o, QEvent* e) {
+    if (o == parentWidget() && e->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layoutButtons();
+    }
+    return QWidget::eventFilter(o, e);
+}

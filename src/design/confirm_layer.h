@@ -1,0 +1,65 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "app/ask.h"
+#include "design/anim.h"
+
+class Btn;
+class Store;
+
+// The confirm dialog over a dimmed window: shows Store's ask as a card of at
+// most 420 pixels with the title, an optional message, a ghost "Cancel"
+// button and the confirming button (danger style when destructive). The card
+// grows in from 96 % while fading in. A click on the backdrop or Cancel
+// closes it; the confirming button (or Return) closes it first and then runs
+// the request's action once. A click on the card's empty area does nothing.
+//
+// The window shell makes it a child of the root widget above the toast
+// layer; it follows its parent's size and hides itself when nothing shows.
+class AskLayer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kMaxWidth = 420, kMargin = 16, kPad = 24, kRadius = 16;
+    static constexpr qreal kTitleFont = 16, kTitleTracking = -0.2;
+    static constexpr qreal kMessageFont = 13.5, kMessageLineGap = 3, kMessageTop = 8;
+    static constexpr qreal kButtonsTop = 20, kButtonGap = 8;
+    static constexpr qreal kBackdrop = 0.45;
+    static constexpr qreal kShadowOpacity = 0.30, kShadowBlur = 30, kShadowY = 16;
+    static constexpr qreal kEnterScale = 0.96;
+    static constexpr double kEnter = 0.3, kClose = 0.25;
+
+    explicit AskLayer(Store* store, QWidget* parent);
+
+    // Shows `a` (or clears), as Store's ask changes; public for tests.
+    void show(const std::optional<Ask>& a);
+    QRectF cardRect() const;
+    Btn* cancelButton() const { return cancel_; }
+    Btn* confirmButton() const { return confirm_; }
+    // The request the buttons act on.
+    const std::optional<Ask>& shown() const { return ask_; }
+    qreal progress() const { return shownAnim_.value(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void close();
+    void confirmNow();
+    void layoutButtons();
+    qreal cardHeight(qreal w) const;
+    QFont titleFont() const;
+
+    QPointer<Store> store_;
+    std::optional<Ask> ask_;  // also kept while the card leaves
+    bool open_ = false;
+    bool pressedBackdrop_ = false;
+    Anim shownAnim_;
+    Btn* cancel_;
+    Btn* confirm_;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+// The living dot grid behind the new-chat screen: a slow diagonal wave
+// brightens the dots, and dots near the pointer grow and glow, the nearest
+// turning brand red. The field computes at most 30 frames a second, only
+// while shown; with reduced motion it stands still and shows no wave.
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class FrameTicker;
+
+// Where the pointer is, shared between the screen that owns a DotField (which
+// writes only the target tx, ty) and the field (which eases x, y towards it).
+// -10000 stands for "no pointer".
+struct FieldPointer
+{
+    static constexpr qreal kNone = -10000;
+    qreal x = kNone, y = kNone;
+    qreal tx = kNone, ty = kNone;
+};
+
+class DotField : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double kMinInterval = 1.0 / 30;
+
+    DotField(qreal pitch, std::shared_ptr<FieldPointer> pointer, QWidget* parent = nullptr);
+
+    bool isAnimating() const;
+
+    struct Style
+    {
+        bool dark = true;
+        bool reducedMotion = false;
+    };
+    // One frame of a field of `size` (logical) at time t into `image`, which
+    // is resized and cleared as needed (device pixels at `dpr`). Eases the
+    // pointer once when there is one.
+    static void render(QImage& image, const QSizeF& size, qreal dpr, qreal pitch, double t,
+                       FieldPointer* pointer, Style style);
+
+    // The pieces of the frame, exposed for tests.
+    struct Grid
+    {
+        int columns, rows;
+        qreal ox, oy;
+    };
+    static Grid grid(const QSizeF& size, qreal pitch);
+    static double wave(int i, int j, double t);
+    // Radius (points) and colour of a dot at distance d from the pointer;
+    // `plain` when it does not react.
+    struct Dot
+    {
+        qreal radius;
+        bool red;
+        double opacity;
+    };
+    static Dot dot(double distance, double wave, double intensity);
+    // The fade of the field towards its edges at (x, y) in a field of `size`.
+    static double mask(qreal x, qreal y, const QSizeF& size);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    qreal pitch_;
+    std::shared_ptr<FieldPointer> pointer_;
+    FrameTicker* ticker_;
+    QImage frame_;
+    double frameTime_ = -1;
+    bool frameDark_ = true;
+};

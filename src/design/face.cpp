@@ -1,0 +1,352 @@
+#include "design/face.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+
+#include "design/anim.h"
+#include "design/blur.h"
+#include "design/t.h"
+#include "design/theme.h"
+
+namespace {
+
+constexpr double kTau = 2 * M_PI;
+// Seconds from 1970-01-01 to 2001-01-01, the face's time origin.
+constexpr double kReferenceEpoch = 978307200.0;
+
+constexpr QRgb kDiscInner = 0xFF2A2A2E;
+constexpr QRgb kDiscOuter = 0xFF0D0D0F;
+constexpr int kGlowR = 0xFF, kGlowG = 0x6B, kGlowB = 0x6B;
+constexpr double kInnerGlowOpacity = 0.9;
+constexpr double kRimOpacity = 0.08;
+constexpr double kShadowOpacity = 0.14;
+
+constexpr std::pair<double, QPointF> kIdleFrames[] = {
+    {0, {0, 0}},   {0.28, {0, 0}},   {0.34, {6, -2}}, {0.50, {6, -2}},
+    {0.56, {-6, -1}}, {0.72, {-6, -1}}, {0.78, {0, 0}}, {1.0, {0, 0}},
+};
+constexpr std::pair<double, QPointF> kThinkingFrames[] = {
+    {0, {-6, -5}}, {0.5, {6, -5}}, {1.0, {-6, -5}},
+};
+
+double floatOffset(double t) { return -1.25 * (1 - std::cos(kTau * t / 6)); }
+double pulse(double t) { return (1 - std::cos(kTau * t / 1.6)) / 2; }
+
+// The disc with its rim and red shadow never changes for a size, so it is
+// drawn once per size and pixel ratio.
+const QImage& discImage(double size, qreal dpr, QPointF* origin)
+{
+    struct Entry
+    {
+        QImage image;
+        QPointF origin;
+    };
+    static QHash<QString, Entry> cache;
+    const QString key = QString::number(size) + QLatin1Char('@') + QString::number(dpr);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const double halo = TavlenFace::halo(size);
+        const double side = size + 2 * halo;
+        QImage img(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        img.setDevicePixelRatio(dpr);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF disc(halo, halo, size, size);
+            QPainterPath circle;
+            circle.addEllipse(QRectF(0, 0, size, size));
+            QPointF shadowAt;
+            const QImage shadow = Blur::shadow(QStringLiteral("face-disc:%1").arg(size), circle, 0.25 * size,
+                                               T::red.resolve(true, kShadowOpacity), dpr, &shadowAt);
+            p.drawImage(disc.topLeft() + shadowAt, shadow);
+            // The shadow is cast by the disc, not seen through it.
+            QRadialGradient g(disc.left() + 0.5 * size, disc.top() + 0.4 * size, 0.78 * size);
+            g.setColorAt(0, QColor::fromRgba(kDiscInner));
+            g.setColorAt(0.7, QColor::fromRgba(kDiscOuter));
+            g.setColorAt(1, QColor::fromRgba(kDiscOuter));
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawEllipse(disc);
+            // A 1-point rim inside the edge.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(255, 255, 255, int(std::lround(255 * kRimOpacity))), 1));
+            p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        if (cache.size() > 32)
+            cache.clear();
+        it = cache.insert(key, {img, QPointF(-halo, -halo)});
+    }
+    *origin = it->origin;
+    return it->image;
+}
+
+void fillEyes(QPainter& p, const FaceMotion::Values& v, double u)
+{
+    const auto [left, right] = FaceMotion::eyes(v);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    for (const QRectF& unit : {left, right}) {
+        const QRectF r(unit.x() * u, unit.y() * u, unit.width() * u, unit.height() * u);
+        const double radius = std::min(r.width(), r.height()) / 2;
+        p.drawRoundedRect(r, radius, radius);
+    }
+}
+
+// The eyes with their two glows: the white inner glow is cast by the eyes,
+// then the red outer glow by the eyes and that inner glow together.
+void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state)
+{
+    const double u = frame.width() / 100;
+    const FaceMotion::Values v = FaceMotion::values(t, state);
+    const QTransform dt = p.deviceTransform();
+    const double dpr = dt.type() <= QTransform::TxScale && dt.m11() > 0 ? dt.m11() : 1.0;
+    const double sigmaOuter = Blur::sigmaFor(v.outerGlow * u) * dpr;
+    const double sigmaInner = Blur::sigmaFor(v.innerGlow * u) * dpr;
+    const int pad = int(std::ceil(3 * sigmaOuter)) + 2;
+
+    // Only the band of the frame that can hold the eyes and their glow.
+    const QPointF shift(v.glance.x() * u, (v.floatY + v.glance.y()) * u);
+    const auto [left, right] = FaceMotion::eyes(v);
+    const QRectF eyesUnits = left.united(right);
+    const QRectF eyesRect(frame.left() + shift.x() + eyesUnits.x() * u, frame.top() + shift.y() + eyesUnits.y() * u,
+                          eyesUnits.width() * u, eyesUnits.height() * u);
+    const QPointF origin(std::floor(eyesRect.left() * dpr) - pad, std::floor(eyesRect.top() * dpr) - pad);
+    const int w = int(std::ceil(eyesRect.right() * dpr) - origin.x()) + pad;
+    const int h = int(std::ceil(eyesRect.bottom() * dpr) - origin.y()) + pad;
+    if (w <= 0 || h <= 0)
+        return;
+
+    QImage mask(w, h, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.translate(-origin);
+        mp.scale(dpr, dpr);
+        mp.translate(frame.topLeft() + shift);
+        fillEyes(mp, v, u);
+    }
+    const QImage inner = Blur::blurred(mask, sigmaInner);
+    // Alpha of the white layer: the eyes over their inner glow.
+    QImage white(w, h, QImage::Format_Alpha8);
+    for (int y = 0; y < h; ++y) {
+        const uchar* m = mask.constScanLine(y);
+        const uchar* g = inner.constScanLine(y);
+        uchar* o = white.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int gi = int(g[x] * kInnerGlowOpacity + 0.5);
+            o[x] = uchar(m[x] + (gi * (255 - m[x]) + 127) / 255);
+        }
+    }
+    const QImage outer = Blur::blurred(white, sigmaOuter);
+    const int glow = int(std::lround(v.glowOpacity * 256));
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        const uchar* a1 = white.constScanLine(y);
+        const uchar* og = outer.constScanLine(y);
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = a1[x];
+            const int ro = (og[x] * glow) >> 8;            // red glow alpha
+            const int under = (ro * (255 - a) + 127) / 255; // the part not covered by white
+            const int alpha = a + under;
+            o[x] = qRgba(a + (under * kGlowR) / 255, a + (under * kGlowG) / 255, a + (under * kGlowB) / 255,
+                         alpha);
+        }
+    }
+    out.setDevicePixelRatio(dpr);
+    p.drawImage(dt.inverted().map(origin), out);
+}
+
+} // namespace
+
+double FaceMotion::spring(double x)
+{
+    static constexpr QPointF points[] = {{0, 0},      {0.07, 0.22},  {0.17, 0.72}, {0.29, 1.06},
+                                         {0.38, 1.04}, {0.52, 0.995}, {0.70, 1.002}, {1.0, 1.0}};
+    if (!(x > 0))
+        return 0;
+    if (x > 1)
+        x = 1;
+    for (size_t i = 1; i < std::size(points); ++i) {
+        if (points[i].x() >= x) {
+            const QPointF& a = points[i - 1];
+            const QPointF& b = points[i];
+            return a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
+        }
+    }
+    return 1;
+}
+
+QPointF FaceMotion::keyframes(double p, std::span<const std::pair<double, QPointF>> frames)
+{
+    if (frames.empty())
+        return {};
+    if (frames.size() == 1)
+        return frames[0].second;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i].first >= p) {
+            const auto& a = frames[i - 1];
+            const auto& b = frames[i];
+            const double f = b.first > a.first ? spring((p - a.first) / (b.first - a.first)) : 1;
+            return a.second + (b.second - a.second) * f;
+        }
+    }
+    return frames.back().second;
+}
+
+QSizeF FaceMotion::blink(double t, double period)
+{
+    const double p = std::fmod(t, period) / period;
+    if (p < 0.90)
+        return {1, 1};
+    if (p < 0.93) {
+        const double c = std::pow((p - 0.90) / 0.03, 2);
+        return {1 + 0.08 * c, 1 - 0.92 * c};
+    }
+    const double o = spring((p - 0.93) / 0.07);
+    return {1.08 - 0.08 * o, 0.08 + 0.92 * o};
+}
+
+FaceMotion::Values FaceMotion::values(double t, FaceState state)
+{
+    Values v;
+    switch (state) {
+    case FaceState::idle: {
+        v.floatY = floatOffset(t);
+        v.glance = keyframes(std::fmod(t, 10) / 10, kIdleFrames);
+        const QSizeF b = blink(t, 5.2);
+        v.widthFactor = b.width();
+        v.leftHeight = v.rightHeight = b.height();
+        break;
+    }
+    case FaceState::thinking: {
+        const double w = pulse(t);
+        v.floatY = floatOffset(t);
+        v.glance = keyframes(std::fmod(t, 1.6) / 1.6, kThinkingFrames);
+        const QSizeF b = blink(t, 2.6);
+        v.widthFactor = b.width();
+        v.leftHeight = v.rightHeight = b.height();
+        v.glowOpacity = 0.5 + 0.45 * w;
+        v.outerGlow = 6 + 7 * w;
+        v.innerGlow = 2 + w;
+        break;
+    }
+    case FaceState::speaking:
+        v.floatY = floatOffset(t);
+        v.leftHeight = 0.62 + 0.22 * (1 - std::cos(kTau * t));
+        v.rightHeight = 0.62 + 0.22 * (1 - std::cos(kTau * (t + 0.18)));
+        break;
+    case FaceState::still:
+        break;
+    }
+    return v;
+}
+
+std::pair<QRectF, QRectF> FaceMotion::eyes(const Values& v)
+{
+    const double w = 13 * v.widthFactor;
+    auto eye = [w](double cx, double heightFactor) {
+        const double h = 27 * heightFactor;
+        return QRectF(cx - w / 2, 50.2 - 0.6 * h, w, h);
+    };
+    return {eye(37.5, v.leftHeight), eye(62.5, v.rightHeight)};
+}
+
+double FaceMotion::now()
+{
+    // Anchor the animation clock (monotonic, or a test's manual time) to the
+    // wall clock once, so frames follow the clock and t still counts from the
+    // face's time origin.
+    static const double offset = QDateTime::currentMSecsSinceEpoch() / 1000.0 - kReferenceEpoch - AnimClock::now();
+    return offset + AnimClock::now();
+}
+
+// ---- TavlenFace -------------------------------------------------------------
+
+TavlenFace::TavlenFace(qreal size, FaceState state, QWidget* parent)
+    : QWidget(parent)
+    , size_(size)
+    , state_(state)
+    , ticker_(new FrameTicker(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(sizeHint());
+    sync();
+}
+
+void TavlenFace::setState(FaceState state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    sync();
+    update();
+}
+
+void TavlenFace::setFaceSize(qreal size)
+{
+    size_ = size;
+    setFixedSize(sizeHint());
+    update();
+}
+
+qreal TavlenFace::halo(qreal size)
+{
+    return std::ceil(Blur::margin(0.25 * size));
+}
+
+QRectF TavlenFace::faceRect() const
+{
+    return {(width() - size_) / 2, (height() - size_) / 2, size_, size_};
+}
+
+QSize TavlenFace::sizeHint() const
+{
+    const int side = int(std::ceil(size_));
+    return {side, side};
+}
+
+bool TavlenFace::isAnimating() const
+{
+    return ticker_->isTicking();
+}
+
+void TavlenFace::sync()
+{
+    // The ticker itself stops while the face is hidden and when the clock is
+    // switched to instant (reduced motion).
+    ticker_->setEnabled(state_ != FaceState::still && !Motion::reduced());
+}
+
+std::pair<FaceState, double> TavlenFace::drawn(FaceState state, bool reducedMotion, double t)
+{
+    if (state == FaceState::still || reducedMotion)
+        return {FaceState::still, 0};
+    return {state, t};
+}
+
+void TavlenFace::paint(QPainter& p, const QRectF& frame, double t, FaceState state)
+{
+    const QTransform dt = p.deviceTransform();
+    const double dpr = dt.type() <= QTransform::TxScale && dt.m11() > 0 ? dt.m11() : 1.0;
+    QPointF origin;
+    const QImage& disc = discImage(frame.width(), dpr, &origin);
+    p.drawImage(frame.topLeft() + origin, disc);
+    drawEyes(p, frame, t, state);
+}
+
+void TavlenFace::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), FaceMotion::now());
+    paint(p, faceRect(), t, state);
+}

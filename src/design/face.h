@@ -1,0 +1,91 @@
+#pragma once
+
+// The system's animated character: a dark disc with two glowing pill eyes.
+// It idles (floats, glances, blinks), thinks (looks up and sweeps with a
+// pulsing glow), speaks (the eyes grow and shrink out of step) or stands
+// still. Every frame is a pure function of the time, the state and the size.
+
+#include <QPointF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <span>
+#include <utility>
+
+class FrameTicker;
+
+enum class FaceState { idle, thinking, speaking, still };
+
+namespace FaceMotion {
+
+// An eased spring through fixed points: overshoots to 1.06 and settles at 1.
+double spring(double x);
+// The point at phase p of (time, point) frames sorted by time, each step
+// eased with spring(). The list must not be empty.
+QPointF keyframes(double p, std::span<const std::pair<double, QPointF>> frames);
+// Width and height factors of the eyes at time t for a blink every `period` s.
+QSizeF blink(double t, double period);
+
+// Everything the eyes need for one frame, lengths in face units (size / 100).
+struct Values
+{
+    double floatY = 0;
+    QPointF glance;
+    double widthFactor = 1;
+    double leftHeight = 1;
+    double rightHeight = 1;
+    double glowOpacity = 0.75;
+    double outerGlow = 8;
+    double innerGlow = 2;
+};
+Values values(double t, FaceState state);
+
+// The two eye rectangles, in units, for the given values (before the
+// glance/float offset): centred at x 37.5 and 62.5 with the line 60 % down
+// each eye at y 50.2.
+std::pair<QRectF, QRectF> eyes(const Values& v);
+
+// Seconds since 2001-01-01 00:00 UTC, advancing with the animation clock.
+double now();
+
+} // namespace FaceMotion
+
+class TavlenFace : public QWidget
+{
+    Q_OBJECT
+public:
+    TavlenFace(qreal size, FaceState state, QWidget* parent = nullptr);
+
+    FaceState state() const { return state_; }
+    void setState(FaceState state);
+    qreal faceSize() const { return size_; }
+    void setFaceSize(qreal size);
+
+    // How far the disc's shadow spreads beyond the face. The widget is the
+    // face's square, so its shadow is cut at the widget's edge; a view that
+    // wants the whole shadow paints the face itself with paint() and leaves
+    // this much room around it.
+    static qreal halo(qreal size);
+    QRectF faceRect() const;
+    QSize sizeHint() const override;
+
+    // Whether frames are being produced now (animated, shown, motion allowed).
+    bool isAnimating() const;
+
+    // Paints the whole face (shadow, disc, rim, eyes) into the square `frame`
+    // at time t. The shadow spreads halo(size) beyond it.
+    static void paint(QPainter& p, const QRectF& frame, double t, FaceState state);
+    // The state and time actually drawn: still and 0 when reduced motion is
+    // on or the state is still.
+    static std::pair<FaceState, double> drawn(FaceState state, bool reducedMotion, double t);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void sync();
+
+    qreal size_;
+    FaceState state_;
+    FrameTicker* ticker_;
+};

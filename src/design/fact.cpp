@@ -1,0 +1,17 @@
+#include "design/fact.h"
+
+#include "design/fonts.h"
+#include "design/text_block.h"
+
+Fact::Fact(const QString& label, const QString& value, bool mono, QWidget* parent) : Cell(parent) {
+    label_ = new TextBlock(label, Font::inter(kLabelFont, QFont::Medium), T::muted, this);
+    label_->setSingleLine(true);
+    value_ = new TextBlock(value, mono ? Font::mono(kValueFont) : Font::inter(kValueFont), T::fg, this);
+    value_->setSingleLine(true);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column()->addWidget(label_);
+    column()->addWidget(value_);
+}
+
+void Fact::setValue(const QString& v) { value_->setText(v); }

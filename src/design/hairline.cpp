@@ -1,0 +1,15 @@
+#include "design/hairline.h"
+
+#include <QPainter>
+
+#include "design/t.h"
+
+Hairline::Hairline(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(1);
+}
+
+void Hairline::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), T::line(kOpacity));
+}

@@ -1,0 +1,169 @@
+#include "design/pill.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "design/card_shadow.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "design/t.h"
+
+namespace {
+Pill::LogoPainter& logoPainter() {
+    static Pill::LogoPainter f;
+    return f;
+}
+constexpr Color kTint{0x111111, 0xF2F2F3};
+}  // namespace
+
+void Pill::setLogoPainter(LogoPainter f) { logoPainter() = std::move(f); }
+
+Pill::Pill(const QString& title, std::optional<int> count, bool active, std::optional<Ph> icon,
+           std::optional<QString> provider, bool grow, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), title_(title), count_(count), active_(active), icon_(icon),
+      provider_(std::move(provider)), grow_(grow), action_(std::move(action)), hoverAnim_(this, 0),
+      activeAnim_(this, active ? 1 : 0), press_(this, kPressScale) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(int(kHeight));
+    setGrow(grow);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action_) action_();
+    });
+}
+
+void Pill::setTitle(const QString& t) {
+    title_ = t;
+    updateGeometry();
+    update();
+}
+void Pill::setCount(std::optional<int> c) {
+    count_ = c;
+    updateGeometry();
+    update();
+}
+void Pill::setActive(bool on) {
+    if (on == active_) return;
+    active_ = on;
+    activeAnim_.to(on ? 1 : 0, kActiveDuration, Curve::exit());
+}
+void Pill::setGrow(bool on) {
+    grow_ = on;
+    setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+QString Pill::countText() const { return count_ ? QString::number(*count_) : QString(); }
+
+QColor Pill::contentColor() const {
+    const QColor inactive = mix(T::fg(kRestContent), T::fg(), hoverAnim_.value());
+    return mix(inactive, T::bg(), activeAnim_.value());
+}
+
+QColor Pill::fillColor() const {
+    const QColor tint = kTint(kRestTint + (kHoverTint - kRestTint) * hoverAnim_.value());
+    return mix(tint, T::fg(), activeAnim_.value());
+}
+
+QColor Pill::countColor() const { return mix(T::muted(), T::bg(kActiveCountOpacity), activeAnim_.value()); }
+
+// Digits of equal width: each one is centred in a cell as wide as the widest.
+qreal Pill::countWidth() const {
+    if (!count_) return 0;
+    const QFontMetricsF fm(Font::inter(kCountFont));
+    qreal cell = 0;
+    for (char c = '0'; c <= '9'; ++c) cell = qMax(cell, fm.horizontalAdvance(QLatin1Char(c)));
+    qreal w = 0;
+    for (QChar ch : countText()) w += ch.isDigit() ? cell : fm.horizontalAdvance(ch);
+    return w;
+}
+
+qreal Pill::fixedWidth() const {
+    qreal w = 2 * kPadX;
+    if (provider_) w += kLogo + kGap;
+    if (icon_) w += kIcon + kGap;
+    if (count_) w += kGap + countWidth();
+    return w;
+}
+
+QSize Pill::sizeHint() const {
+    const QFontMetricsF fm(Font::inter(kFont, QFont::Medium));
+    return QSize(int(std::ceil(fixedWidth() + fm.horizontalAdvance(title_))), int(kHeight));
+}
+QSize Pill::minimumSizeHint() const { return QSize(int(std::ceil(fixedWidth())), int(kHeight)); }
+
+void Pill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF box(0, (height() - kHeight) / 2, width(), kHeight);
+    press_.apply(p, box);
+    const qreal a = activeAnim_.value();
+    const qreal r = kHeight / 2;
+    if (a > 0) CardShadow::paint(p, box, r, QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * a)), 1, {0, 1});
+    p.setPen(Qt::NoPen);
+    p.setBrush(fillColor());
+    p.drawRoundedRect(box, r, r);
+
+    const QColor fg = contentColor();
+    const QFont font = Font::inter(kFont, QFont::Medium);
+    const QFontMetricsF fm(font);
+    const qreal room = qMax<qreal>(0, box.width() - fixedWidth());
+    const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
+    const qreal tw = qMin(room, fm.horizontalAdvance(shown));
+    const qreal total = fixedWidth() - 2 * kPadX + tw;
+    qreal x = box.left() + (box.width() - total) / 2;
+    const qreal cy = box.center().y();
+    if (provider_) {
+        const QRectF lr(x, cy - kLogo / 2, kLogo, kLogo);
+        if (logoPainter()) logoPainter()(p, lr, *provider_, fg);
+        else Icon::paint(p, lr, Ph::sparkle, PhWeight::regular, fg);
+        x += kLogo + kGap;
+    }
+    if (icon_) {
+        Icon::paint(p, QRectF(x, cy - kIcon / 2, kIcon, kIcon), *icon_, PhWeight::regular, fg);
+        x += kIcon + kGap;
+    }
+    p.setFont(font);
+    p.setPen(fg);
+    p.drawText(QRectF(x, box.top(), tw + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    x += tw;
+    if (count_) {
+        x += kGap;
+        const QFont cf = Font::inter(kCountFont);
+        const QFontMetricsF cm(cf);
+        qreal cell = 0;
+        for (char c = '0'; c <= '9'; ++c) cell = qMax(cell, cm.horizontalAdvance(QLatin1Char(c)));
+        p.setFont(cf);
+        p.setPen(countColor());
+        for (QChar ch : countText()) {
+            const qreal w = ch.isDigit() ? cell : cm.horizontalAdvance(ch);
+            p.drawText(QRectF(x, box.top(), w, kHeight), Qt::AlignCenter | Qt::TextSingleLine, QString(ch));
+            x += w;
+        }
+    }
+}
+
+void Pill::enterEvent(QEnterEvent* e) {
+    hover_ = true;
+    hoverAnim_.to(1, kHoverDuration, Curve::easeOut());
+    QAbstractButton::enterEvent(e);
+}
+void Pill::leaveEvent(QEvent* e) {
+    hover_ = false;
+    hoverAnim_.to(0, kHoverDuration, Curve::easeOut());
+    QAbstractButton::leaveEvent(e);
+}
+void Pill::mousePressEvent(QMouseEvent* e) {
+    QAbstractButton::mousePressEvent(e);
+    press_.setPressed(isDown());
+}
+void Pill::mouseMoveEvent(QMouseEvent* e) {
+    QAbstractButton::mouseMoveEvent(e);
+    press_.setPressed(isDown());
+}
+void Pill::mouseReleaseEvent(QMouseEvent* e) {
+    QAbstractButton::mouseReleaseEvent(e);
+    press_.setPressed(isDown());
+}

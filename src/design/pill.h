@@ -1,0 +1,79 @@
+#pragma once
+#include <QAbstractButton>
+#include <functional>
+#include <optional>
+
+#include "design/anim.h"
+#include "design/ph.h"
+#include "design/press_style.h"
+
+// The small capsule toggle: a filter chip, a tab of a small tab bar, a
+// choice among a few options. It shows an optional vendor logo and icon, a
+// title and an optional count; active it is filled with T.fg, inactive a
+// faint tint that deepens under the pointer. The caller decides `active`;
+// a click calls `action`. One painted widget: hover fades over 0.15 s, a
+// change of `active` over 0.25 s, and a press shrinks it to 96 %.
+class Pill : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr qreal kHeight = 32, kPadX = 14, kGap = 6;
+    static constexpr qreal kLogo = 14, kIcon = 14;
+    static constexpr qreal kFont = 13, kCountFont = 11.5;
+    static constexpr qreal kRestTint = 0.06, kHoverTint = 0.10;
+    static constexpr qreal kRestContent = 0.75;
+    static constexpr qreal kActiveCountOpacity = 0.55;
+    static constexpr qreal kShadowOpacity = 0.12;
+    static constexpr double kHoverDuration = 0.15, kActiveDuration = 0.25;
+    static constexpr qreal kPressScale = 0.96;
+
+    Pill(const QString& title, std::optional<int> count, bool active, std::optional<Ph> icon,
+         std::optional<QString> provider, bool grow, std::function<void()> action, QWidget* parent = nullptr);
+
+    void setTitle(const QString& t);
+    QString title() const { return title_; }
+    void setCount(std::optional<int> c);
+    void setActive(bool on);
+    bool active() const { return active_; }
+    void setGrow(bool on);
+    void setAction(std::function<void()> f) { action_ = std::move(f); }
+
+    // Colours at the current point of the hover and active fades.
+    QColor contentColor() const;
+    QColor fillColor() const;
+    QColor countColor() const;
+    bool hovered() const { return hover_; }
+    // The count as drawn (decimal digits, no grouping).
+    QString countText() const;
+
+    // Draws a provider's vendor logo in the content colour. The logo set
+    // installs it; until then, and for unknown providers, the sparkle icon.
+    using LogoPainter = std::function<void(QPainter&, const QRectF&, const QString& provider, const QColor&)>;
+    static void setLogoPainter(LogoPainter f);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    qreal fixedWidth() const;
+    qreal countWidth() const;
+
+    QString title_;
+    std::optional<int> count_;
+    bool active_;
+    std::optional<Ph> icon_;
+    std::optional<QString> provider_;
+    bool grow_;
+    std::function<void()> action_;
+    bool hover_ = false;
+    Anim hoverAnim_;
+    Anim activeAnim_;
+    PressStyle press_;
+};

@@ -1,0 +1,95 @@
+#include "design/t_field.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/theme.h"
+
+namespace {
+// The native editor draws only its text: no frame, no fill of its own.
+void paletteForEditor(QWidget* w) {
+    QPalette p = Theme::palette();
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, Qt::transparent);
+        p.setColor(g, QPalette::Window, Qt::transparent);
+        p.setColor(g, QPalette::Text, T::fg());
+        p.setColor(g, QPalette::PlaceholderText, T::muted(0.7));
+    }
+    w->setPalette(p);
+}
+}  // namespace
+
+TField::TField(const QString& placeholder, QWidget* parent)
+    : QWidget(parent), edit_(new QLineEdit(this)), focus_(this, 0) {
+    edit_->setFrame(false);
+    edit_->setPlaceholderText(placeholder);
+    edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    edit_->setAutoFillBackground(false);
+    edit_->installEventFilter(this);
+    setFocusProxy(edit_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(kHeight));
+    setCursor(Qt::IBeamCursor);
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (change_) change_(t);
+        Q_EMIT textEdited(t);
+    });
+    connect(edit_, &QLineEdit::returnPressed, this, [this] {
+        if (submit_) submit_();
+        Q_EMIT submitted();
+    });
+    connect(&Theme::instance(), &Theme::changed, this, &TField::restyle);
+    restyle();
+}
+
+void TField::restyle() {
+    paletteForEditor(edit_);
+    edit_->setFont(mono_ ? Font::mono(kMonoFont) : Font::inter(kFont));
+    update();
+}
+
+void TField::setPlaceholder(const QString& p) { edit_->setPlaceholderText(p); }
+void TField::setText(const QString& t) {
+    if (edit_->text() != t) edit_->setText(t);
+}
+QString TField::text() const { return edit_->text(); }
+void TField::setMono(bool on) {
+    mono_ = on;
+    restyle();
+}
+void TField::setSecure(bool on) { edit_->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal); }
+
+QColor TField::borderColor() const { return mix(T::line(), T::fg(), focus_.value()); }
+
+QSize TField::sizeHint() const { return QSize(240, int(kHeight)); }
+QSize TField::minimumSizeHint() const { return QSize(int(2 * kPadX + 20), int(kHeight)); }
+
+void TField::resizeEvent(QResizeEvent*) {
+    const int eh = edit_->sizeHint().height();
+    edit_->setGeometry(int(kPadX), (height() - eh) / 2, qMax(0, width() - int(2 * kPadX)), eh);
+}
+
+void TField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(T::bg());
+    p.drawRoundedRect(r, kRadius, kRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(borderColor(), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+}
+
+bool TField::eventFilter(QObject* o, QEvent* e) {
+    if (o == edit_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        focused_ = e->type() == QEvent::FocusIn;
+        focus_.to(focused_ ? 1 : 0, kFocusDuration, Curve::easeOut());
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TField::mousePressEvent(QMouseEvent*) { edit_->setFocus(Qt::MouseFocusReason); }

@@ -1,0 +1,49 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+
+#include "design/anim.h"
+
+// The on/off switch. It shows `on` and never changes it itself: a click
+// calls `action` (when there is one), and the caller hands the new state back
+// through setOn. Every change of `on` moves the knob on a spring (mass 1,
+// stiffness 320, damping 20), which overshoots a little before it settles;
+// the track and knob colours follow the same spring.
+class TSwitch : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kWidth = 30, kHeight = 18;
+    static constexpr qreal kKnob = 14;
+    static constexpr qreal kTravel = 6;  // knob offset from the centre
+    static constexpr qreal kOffTrackAlpha = 0.14;
+    static constexpr qreal kOffKnobOpacity = 0.55;
+    static constexpr qreal kSpringMass = 1, kSpringStiffness = 320, kSpringDamping = 20;
+
+    explicit TSwitch(bool on = false, QWidget* parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+    void setAction(std::function<void()> f);
+
+    // The knob's centre offset from the track centre right now (−6 … +6,
+    // beyond while the spring overshoots).
+    qreal knobOffset() const;
+    QColor trackColor() const;
+    QColor knobColor() const;
+    static Curve spring();
+
+    QSize sizeHint() const override { return QSize(int(kWidth), int(kHeight)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    bool hitTrack(const QPointF& p) const;
+
+    bool on_;
+    bool pressed_ = false;
+    Anim pos_;
+    std::function<void()> action_;
+};

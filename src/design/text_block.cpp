@@ -1,0 +1,145 @@
+#include "design/text_block.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace {
+
+// Lays the text out line by line at `width`; returns the total height and,
+// when `p` is given, draws every line.
+qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, qreal width,
+                 qreal extra, Qt::Alignment align) {
+    const QFontMetricsF fm(font);
+    const qreal lineH = fm.height();
+    qreal y = 0;
+    const QStringList paras = text.split(QLatin1Char('\n'));
+    bool firstLine = true;
+    for (const QString& para : paras) {
+        QTextLayout layout(para, font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        int lines = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(qMax<qreal>(1, width));
+            if (!firstLine) y += extra;
+            firstLine = false;
+            line.setPosition(QPointF(0, y));
+            y += lineH;
+            ++lines;
+        }
+        layout.endLayout();
+        if (lines == 0) {  // an empty paragraph still takes a line
+            if (!firstLine) y += extra;
+            firstLine = false;
+            y += lineH;
+        }
+        if (p) {
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                QTextLine line = layout.lineAt(i);
+                qreal dx = 0;
+                if (align & Qt::AlignHCenter) dx = (width - line.naturalTextWidth()) / 2;
+                else if (align & Qt::AlignRight) dx = width - line.naturalTextWidth();
+                line.draw(p, r.topLeft() + QPointF(dx, 0));
+            }
+        }
+    }
+    return y;
+}
+
+}  // namespace
+
+TextBlock::TextBlock(const QString& text, const QFont& font, Color color, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), color_(color) {
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+void TextBlock::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+void TextBlock::setTextFont(const QFont& font) {
+    font_ = font;
+    updateGeometry();
+    update();
+}
+void TextBlock::setColor(Color color, qreal opacity) {
+    color_ = color;
+    opacity_ = opacity;
+    update();
+}
+void TextBlock::setLineSpacing(qreal extra) {
+    spacing_ = extra;
+    updateGeometry();
+    update();
+}
+void TextBlock::setAlignment(Qt::Alignment a) {
+    align_ = a;
+    update();
+}
+void TextBlock::setSingleLine(bool on) {
+    single_ = on;
+    QSizePolicy sp = sizePolicy();
+    sp.setHeightForWidth(!on);
+    setSizePolicy(sp);
+    updateGeometry();
+    update();
+}
+
+qreal TextBlock::naturalWidth(const QString& text, const QFont& font) {
+    const QFontMetricsF fm(font);
+    qreal w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) w = qMax(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+qreal TextBlock::measure(const QString& text, const QFont& font, qreal width, qreal lineSpacing) {
+    return layoutText(nullptr, {}, text, font, width, lineSpacing, Qt::AlignLeft);
+}
+
+void TextBlock::paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
+                      qreal lineSpacing, Qt::Alignment align, bool singleLine) {
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    if (singleLine) {
+        const QFontMetricsF fm(font);
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString shown = fm.elidedText(line, Qt::ElideRight, r.width());
+        Qt::Alignment a = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        p.drawText(r, int(a) | Qt::TextSingleLine, shown);
+    } else {
+        layoutText(&p, r, text, font, r.width(), lineSpacing, align);
+    }
+    p.restore();
+}
+
+QSize TextBlock::sizeHint() const {
+    const qreal w = std::ceil(naturalWidth(text_, font_));
+    if (single_) return QSize(int(w), int(std::ceil(QFontMetricsF(font_).height())));
+    return QSize(int(w), int(std::ceil(measure(text_, font_, qMax<qreal>(1, w), spacing_))));
+}
+
+QSize TextBlock::minimumSizeHint() const {
+    return QSize(single_ ? 0 : 1, int(std::ceil(QFontMetricsF(font_).height())));
+}
+
+int TextBlock::heightForWidth(int w) const {
+    return int(std::ceil(measure(text_, font_, qMax(1, w), spacing_)));
+}
+
+void TextBlock::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_);
+}

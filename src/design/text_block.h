@@ -1,0 +1,50 @@
+#pragma once
+#include <QFont>
+#include <QWidget>
+
+#include "design/t.h"
+
+// A block of plain text painted in one face and colour token: wraps at the
+// width it gets (or stays on one line, cut with an ellipsis), with extra
+// space between lines as the design asks. Text is never read as markup.
+class TextBlock : public QWidget {
+public:
+    explicit TextBlock(const QString& text = {}, const QFont& font = QFont(), Color color = T::fg,
+                       QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setTextFont(const QFont& font);
+    QFont textFont() const { return font_; }
+    void setColor(Color color, qreal opacity = 1);
+    // Extra space between lines, in pixels.
+    void setLineSpacing(qreal extra);
+    // Horizontal alignment of each line.
+    void setAlignment(Qt::Alignment a);
+    // One line at most, cut at the end with an ellipsis.
+    void setSingleLine(bool on);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return !single_; }
+    int heightForWidth(int w) const override;
+
+    // Height of `text` laid out at `width` (pixels, fractional).
+    static qreal measure(const QString& text, const QFont& font, qreal width, qreal lineSpacing);
+    // Width of the longest line when nothing wraps.
+    static qreal naturalWidth(const QString& text, const QFont& font);
+    static void paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
+                      qreal lineSpacing, Qt::Alignment align, bool singleLine);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    QFont font_;
+    Color color_;
+    qreal opacity_ = 1;
+    qreal spacing_ = 0;
+    Qt::Alignment align_ = Qt::AlignLeft;
+    bool single_ = false;
+};

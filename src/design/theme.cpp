@@ -1,0 +1,181 @@
+#include "design/theme.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QWidget>
+#include <atomic>
+
+#include "app/paths.h"
+#include "design/anim.h"
+#include "design/t.h"
+
+namespace {
+
+std::atomic<bool> g_dark{true};
+
+const char* kPortalService = "org.freedesktop.portal.Desktop";
+const char* kPortalPath = "/org/freedesktop/portal/desktop";
+const char* kPortalSettings = "org.freedesktop.portal.Settings";
+
+QVariant unwrap(QVariant v) {
+    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
+        v = qvariant_cast<QDBusVariant>(v).variant();
+    return v;
+}
+
+// One setting from the desktop's settings portal, or nothing when no portal
+// answers within a short wait (no session bus, no portal, unknown key).
+std::optional<QVariant> readPortal(const QString& ns, const QString& key) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return std::nullopt;
+    for (const char* method : {"ReadOne", "Read"}) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, method);
+        msg << ns << key;
+        const QDBusMessage reply = bus.call(msg, QDBus::Block, 300);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            return unwrap(reply.arguments().constFirst());
+        if (reply.type() == QDBusMessage::ErrorMessage &&
+            reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The appearance portal's colour scheme: 1 prefers dark, 2 prefers light,
+// 0 is the desktop's default look, which is light.
+std::optional<bool> schemeIsDark(const QVariant& v) {
+    bool ok = false;
+    const uint scheme = v.toUInt(&ok);
+    if (!ok) return std::nullopt;
+    return scheme == 1;
+}
+
+bool g_reduced = false;
+
+}  // namespace
+
+Theme& Theme::instance() {
+    static Theme* t = new Theme();
+    return *t;
+}
+
+Theme::Theme() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", this,
+                    SLOT(onPortalSetting(QString, QString, QDBusVariant)));
+}
+
+bool Theme::dark() { return g_dark.load(std::memory_order_relaxed); }
+ThemeMode Theme::mode() { return instance().mode_; }
+
+ThemeMode Theme::parse(const QString& raw) {
+    if (raw == QLatin1String("light")) return ThemeMode::Light;
+    if (raw == QLatin1String("system")) return ThemeMode::System;
+    return ThemeMode::Dark;
+}
+
+ThemeMode Theme::modeFor(const QString& env, const QString& stored) {
+    return parse(env.isEmpty() ? stored : env);
+}
+
+void Theme::apply() {
+    const QString env = qEnvironmentVariable("TAVLEN_THEME");
+    const QString stored = Paths::prefs().value(QStringLiteral("theme"), QStringLiteral("dark")).toString();
+    const ThemeMode m = modeFor(env, stored);
+    if (m == ThemeMode::System && !portalAsked_) queryPortal();
+    bool d = true;
+    if (m == ThemeMode::Light) d = false;
+    else if (m == ThemeMode::System) d = systemDark_.value_or(true);
+    update(m, d);
+}
+
+void Theme::setStored(const QString& raw) {
+    Paths::prefs().setValue(QStringLiteral("theme"), raw);
+    apply();
+}
+
+void Theme::setSystemDark(std::optional<bool> dark) {
+    portalAsked_ = true;
+    systemDark_ = dark;
+    if (mode_ == ThemeMode::System) update(mode_, dark.value_or(true));
+}
+
+void Theme::queryPortal() {
+    portalAsked_ = true;
+    if (auto v = readPortal(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")))
+        systemDark_ = schemeIsDark(*v);
+}
+
+void Theme::onPortalSetting(const QString& ns, const QString& key, const QDBusVariant& value) {
+    if (ns == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
+        setSystemDark(schemeIsDark(unwrap(value.variant())));
+    } else if (ns == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("enable-animations")) {
+        g_reduced = !unwrap(value.variant()).toBool();
+        AnimClock::setInstant(g_reduced);
+    }
+}
+
+void Theme::update(ThemeMode m, bool d) {
+    const bool changedLook = d != dark_ || !qApp || qApp->palette() != palette();
+    mode_ = m;
+    dark_ = d;
+    g_dark.store(d, std::memory_order_relaxed);
+    if (!changedLook) return;
+    if (qobject_cast<QApplication*>(qApp)) {
+        QApplication::setPalette(palette());
+        for (QWidget* w : QApplication::allWidgets()) w->update();
+    }
+    Q_EMIT changed();
+}
+
+QPalette Theme::palette() {
+    QPalette p;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, T::bg());
+        p.setColor(group, QPalette::WindowText, T::fg());
+        p.setColor(group, QPalette::Base, T::bg());
+        p.setColor(group, QPalette::AlternateBase, T::surface2());
+        p.setColor(group, QPalette::Text, T::fg());
+        p.setColor(group, QPalette::PlaceholderText, T::faint());
+        p.setColor(group, QPalette::Button, T::accent());
+        p.setColor(group, QPalette::ButtonText, T::fg());
+        p.setColor(group, QPalette::BrightText, T::fg());
+        p.setColor(group, QPalette::ToolTipBase, T::card());
+        p.setColor(group, QPalette::ToolTipText, T::fg());
+        p.setColor(group, QPalette::Highlight, T::link(0.35));
+        p.setColor(group, QPalette::HighlightedText, T::fg());
+        p.setColor(group, QPalette::Link, T::link());
+        p.setColor(group, QPalette::Light, T::line2());
+        p.setColor(group, QPalette::Midlight, T::line2());
+        p.setColor(group, QPalette::Mid, T::line2());
+        p.setColor(group, QPalette::Dark, T::line());
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 90));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Text, T::muted());
+    p.setColor(QPalette::Disabled, QPalette::WindowText, T::muted());
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, T::muted());
+    return p;
+}
+
+void tavlenTheme(QWidget* root) {
+    Theme::instance().apply();
+    if (!root) return;
+    root->setAutoFillBackground(true);
+    root->setPalette(Theme::palette());
+    QObject::connect(&Theme::instance(), &Theme::changed, root, [root] { root->setPalette(Theme::palette()); });
+}
+
+namespace Motion {
+
+bool reduced() { return g_reduced; }
+
+void readFromDesktop() {
+    Theme::instance();  // listens for later changes
+    if (auto v = readPortal(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")))
+        if (v->typeId() == QMetaType::Bool) g_reduced = !v->toBool();
+    if (g_reduced) AnimClock::setInstant(true);
+}
+
+}  // namespace Motion

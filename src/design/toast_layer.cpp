@@ -1,0 +1,188 @@
+#include "design/toast_layer.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "design/card_shadow.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "store.h"
+
+namespace {
+// The click target over the card: a sibling of the layer, just above it.
+class ToastHit : public QWidget {
+public:
+    ToastHit(QWidget* parent, std::function<void()> onClick) : QWidget(parent), onClick_(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+}  // namespace
+
+ToastLayer::ToastLayer(Store* store, QWidget* parent)
+    : QWidget(parent), store_(store), hit_(new ToastHit(parent, [this] { clicked(); })) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hit_->hide();
+    if (parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+    if (store_) {
+        connect(store_, &Store::toastChanged, this, [this] {
+            if (store_) show(store_->toast());
+        });
+        show(store_->toast());
+    }
+}
+
+ToastLayer::~ToastLayer() { delete hit_; }
+
+qreal ToastLayer::cardWidth() const { return qMax<qreal>(0, qMin(kMaxWidth, width() - 2 * kSide)); }
+
+QRectF ToastLayer::cardRectFor(const Toast& t) const {
+    const qreal w = cardWidth();
+    const qreal textW = qMax<qreal>(1, w - 2 * kPadX - kIcon - kGap);
+    qreal h = TextBlock::measure(t.text, Font::inter(kTextFont, QFont::Medium), textW, 0);
+    if (t.detail) h += kLineGap + TextBlock::measure(*t.detail, Font::inter(kDetailFont), textW, 0);
+    h = qMax(h, kIcon) + 2 * kPadY;
+    return QRectF((width() - w) / 2, height() - kBottom - h, w, h);
+}
+
+QRectF ToastLayer::cardRect() const {
+    for (const Card& c : cards_)
+        if (!c.leaving) return cardRectFor(c.toast);
+    return {};
+}
+
+void ToastLayer::show(const std::optional<Toast>& t) {
+    const bool byClick = clickedClear_;
+    clickedClear_ = false;
+    // The shown card stays when the value is the same notice.
+    if (t && !cards_.empty() && !cards_.back().leaving && cards_.back().toast == *t) return;
+    for (Card& c : cards_) {
+        if (c.leaving) continue;
+        c.leaving = true;
+        Anim* a = c.shown.get();
+        const Toast id = c.toast;
+        a->onDone([this, id] {
+            // Removed after its transition, never inside a handler of its own.
+            QMetaObject::invokeMethod(this, [this, id] {
+                std::erase_if(cards_, [&](const Card& k) { return k.leaving && k.toast.id == id.id && k.shown->value() <= 0; });
+                update();
+            }, Qt::QueuedConnection);
+        });
+        // Replaced: the shared curve at the notice's pace; cleared by a click:
+        // 0.3 s on the shared curve; cleared by the timer: the exit curve.
+        if (t) a->to(0, kEnter, Curve::standard());
+        else if (byClick) a->to(0, kDismiss, Curve::standard());
+        else a->to(0, kDismiss, Curve::exit());
+    }
+    if (t) {
+        Card c{*t, std::make_unique<Anim>(this, 0), false};
+        c.shown->to(1, kEnter, Curve::standard());
+        cards_.push_back(std::move(c));
+    }
+    syncHit();
+    update();
+}
+
+void ToastLayer::clicked() {
+    if (!store_) {
+        clickedClear_ = true;
+        show(std::nullopt);
+        return;
+    }
+    clickedClear_ = true;
+    store_->setToast(std::nullopt);
+    clickedClear_ = false;
+}
+
+void ToastLayer::syncHit() {
+    const QRectF r = cardRect();
+    if (r.isEmpty()) {
+        hit_->hide();
+        return;
+    }
+    hit_->setGeometry(mapToParent(r.toAlignedRect().topLeft()).x(), mapToParent(r.toAlignedRect().topLeft()).y(),
+                      r.toAlignedRect().width(), r.toAlignedRect().height());
+    hit_->setVisible(isVisible() || !parentWidget() || parentWidget()->isVisible());
+    restack();
+}
+
+// Keeps the hit area directly above the layer whatever the shell raises.
+void ToastLayer::restack() {
+    if (restacking_ || !hit_->parentWidget()) return;
+    restacking_ = true;
+    hit_->stackUnder(this);
+    stackUnder(hit_);
+    restacking_ = false;
+}
+
+bool ToastLayer::event(QEvent* e) {
+    if (e->type() == QEvent::ZOrderChange) restack();
+    if (e->type() == QEvent::Hide) hit_->hide();
+    if (e->type() == QEvent::Show) syncHit();
+    return QWidget::event(e);
+}
+
+bool ToastLayer::eventFilter(QObject* o, QEvent* e) {
+    if (o == parentWidget() && e->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        syncHit();
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void ToastLayer::paintCard(QPainter& p, const Card& c) {
+    const qreal s = c.shown->value();
+    if (s <= 0) return;
+    const QRectF r0 = cardRectFor(c.toast);
+    // Rises in from below the bottom edge.
+    const qreal travel = r0.height() + kBottom + kShadowBlur + kShadowY;
+    const QRectF r = r0.translated(0, (1 - s) * travel);
+    p.save();
+    p.setOpacity(qBound<qreal>(0, s, 1));
+    CardShadow::paint(p, r, kRadius, QColor::fromRgbF(0, 0, 0, float(kShadowOpacity)), kShadowBlur, {0, kShadowY});
+    p.setPen(Qt::NoPen);
+    p.setBrush(T::card());
+    p.drawRoundedRect(r, kRadius, kRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::line(), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    const Toast& t = c.toast;
+    const QRectF inner = r.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    Icon::paint(p, QRectF(inner.left(), inner.top(), kIcon, kIcon), t.ok ? Ph::checkCircle : Ph::warningCircle,
+                PhWeight::fill, t.ok ? T::success() : T::danger());
+    const qreal tx = inner.left() + kIcon + kGap;
+    const qreal tw = inner.right() - tx;
+    const QFont tf = Font::inter(kTextFont, QFont::Medium);
+    const qreal th = TextBlock::measure(t.text, tf, tw, 0);
+    TextBlock::paint(p, QRectF(tx, inner.top(), tw, th), t.text, tf, T::fg(), 0, Qt::AlignLeft, false);
+    if (t.detail) {
+        const QFont df = Font::inter(kDetailFont);
+        const qreal dy = inner.top() + th + kLineGap;
+        TextBlock::paint(p, QRectF(tx, dy, tw, TextBlock::measure(*t.detail, df, tw, 0)), *t.detail, df, T::muted(),
+                         0, Qt::AlignLeft, false);
+    }
+    p.restore();
+}
+
+void ToastLayer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    for (const Card& c : cards_) paintCard(p, c);
+}

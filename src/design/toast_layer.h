@@ -1,0 +1,66 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "app/toast.h"
+#include "design/anim.h"
+
+class Store;
+
+// The notice at the bottom of the window: shows Store's toast as a card of
+// at most 380 pixels, 24 above the bottom edge, which rises in while fading
+// in and sinks out while fading out. A new notice is a new card: the old one
+// keeps leaving while the new one enters. A click on the card clears the
+// notice; everywhere else clicks reach the window below, since the layer
+// itself is transparent to the mouse and only a small hit area sits over the
+// card.
+//
+// The window shell makes it a child of the root widget, above the pages and
+// below the confirm layer; it follows the size of its parent by itself.
+class ToastLayer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kMaxWidth = 380, kBottom = 24, kSide = 16;
+    static constexpr qreal kPadX = 16, kPadY = 12, kGap = 10, kLineGap = 2;
+    static constexpr qreal kIcon = 18, kTextFont = 13.5, kDetailFont = 12.5;
+    static constexpr qreal kRadius = 14;
+    static constexpr qreal kShadowOpacity = 0.25, kShadowBlur = 18, kShadowY = 10;
+    static constexpr double kEnter = 0.4, kDismiss = 0.3;
+
+    explicit ToastLayer(Store* store, QWidget* parent);
+    ~ToastLayer() override;
+
+    // Shows `t` (or clears), as Store's toast changes. Public so the layer
+    // can be driven without a Store in tests.
+    void show(const std::optional<Toast>& t);
+    // Geometry of the current card, in layer coordinates (empty when none).
+    QRectF cardRect() const;
+    QRectF cardRectFor(const Toast& t) const;
+    int cardsOnScreen() const { return int(cards_.size()); }
+    QWidget* hitArea() const { return hit_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    struct Card {
+        Toast toast;
+        std::unique_ptr<Anim> shown;  // 0 out of view … 1 in place
+        bool leaving = false;
+    };
+    void clicked();
+    void syncHit();
+    void restack();
+    void paintCard(QPainter& p, const Card& c);
+    qreal cardWidth() const;
+
+    QPointer<Store> store_;
+    std::vector<Card> cards_;
+    QWidget* hit_;
+    bool clickedClear_ = false;
+    bool restacking_ = false;
+};

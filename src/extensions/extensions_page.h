@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The extensions page; its screen is not part of this build yet.
+class ExtensionsPage : public PlaceholderPage {
+public:
+    explicit ExtensionsPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::extensions, parent) {}
+};

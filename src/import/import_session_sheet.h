@@ -1,0 +1,12 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The session import sheet; its screen is not part of this build yet.
+class ImportSessionSheet : public PlaceholderPage {
+public:
+    explicit ImportSessionSheet(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::code, parent) {
+        setAutoFillBackground(true);
+    }
+};

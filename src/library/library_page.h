@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The picture library page; its screen is not part of this build yet.
+class LibraryPage : public PlaceholderPage {
+public:
+    explicit LibraryPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::library, parent) {}
+};

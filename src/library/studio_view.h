@@ -1,0 +1,13 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+class Menus;
+
+// The image studio sheet; its screen is not part of this build yet.
+class StudioView : public PlaceholderPage {
+public:
+    StudioView(Store&, Menus&, QWidget* parent = nullptr) : PlaceholderPage(Page::library, parent) {
+        setAutoFillBackground(true);
+    }
+};

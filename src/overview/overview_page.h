@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The usage overview page; its screen is not part of this build yet.
+class OverviewPage : public PlaceholderPage {
+public:
+    explicit OverviewPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::overview, parent) {}
+};

@@ -1,0 +1,364 @@
+#include "service/api.h"
+
+#include <QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QTextBoundaryFinder>
+
+#include "app/paths.h"
+#include "service/cookie_jar.h"
+#include "service/decoding_error.h"
+#include "service/demo_api.h"
+#include "service/keychain.h"
+#include "service/record_decoding.h"
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+
+// The reply body as a JSON object or array; anything else is missing.
+J topLevel(const QByteArray& body) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) return J();
+    if (doc.isObject()) return J(doc.object());
+    if (doc.isArray()) return J(doc.array());
+    return J();
+}
+
+// The first `limit` user-perceived characters of `text`.
+QString firstCharacters(const QString& text, int limit) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0) {
+        if (++count == limit) return text.left(finder.position());
+    }
+    return text;
+}
+
+int characterCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0) ++count;
+    return count;
+}
+
+bool isLoopbackHost(const QString& host) {
+    const QString h = host.toLower();
+    return h == QLatin1String("127.0.0.1") || h == QLatin1String("::1") || h == QLatin1String("[::1]") ||
+           h == QLatin1String("localhost");
+}
+
+// Where demo mode answers the general call: the built-in demo answerer.
+J demoAnswer(const QString& path, const QByteArray& method, const std::optional<QJsonValue>& body) {
+    return J(DemoAPI::answer(path, QString::fromLatin1(method), body));
+}
+
+std::unique_ptr<API>& sharedSlot() {
+    static std::unique_ptr<API> slot;
+    return slot;
+}
+
+}  // namespace
+
+// ---- creation ----
+
+API& API::shared() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QSettings& prefs = Paths::prefs();
+        std::optional<QString> preference;
+        const QVariant value = prefs.value(QStringLiteral("baseURL"));
+        if (value.isValid() && !value.isNull() && value.canConvert<QString>() &&
+            value.typeId() != QMetaType::Bool)
+            preference = value.toString();
+        std::optional<QString> environment;
+        if (qEnvironmentVariableIsSet("TAVLEN_URL")) environment = qEnvironmentVariable("TAVLEN_URL");
+        sharedSlot() = std::make_unique<API>(resolveBase(preference, environment));
+    });
+    return *sharedSlot();
+}
+
+void API::resetSharedForTests(const QUrl& base) {
+    API& api = shared();
+    api.base_ = base;
+    api.setKey(std::nullopt);
+}
+
+API::API(const QUrl& base) : base_(base), key_(Keychain::read()) {}
+
+QUrl API::builtInOrigin() { return QUrl(QStringLiteral(TAVLEN_ORIGIN)); }
+
+bool API::isSafeOrigin(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+QUrl API::resolveBase(const std::optional<QString>& preference, const std::optional<QString>& environment) {
+    const std::optional<QString> text = preference ? preference : environment;
+    if (text && !text->isEmpty()) {
+        const QUrl url(*text, QUrl::StrictMode);
+        if (url.isValid() && isSafeOrigin(url)) return url;
+    }
+    return builtInOrigin();
+}
+
+QByteArray API::userAgent() { return QByteArrayLiteral("TavlenMac/" TAVLEN_VERSION); }
+
+QNetworkAccessManager* API::session() {
+    static QNetworkAccessManager* session = [] {
+        auto* s = new QNetworkAccessManager;
+        s->setCookieJar(CookieJar::shared());
+        s->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);  // Transfer follows them itself
+        return s;
+    }();
+    return session;
+}
+
+std::optional<QString> API::key() const {
+    QMutexLocker lock(&keyLock_);
+    return key_;
+}
+
+void API::setKey(const std::optional<QString>& key) {
+    QMutexLocker lock(&keyLock_);
+    key_ = key;
+}
+
+QByteArray API::Response::header(const QByteArray& name) const {
+    for (const auto& [n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
+// ---- requests ----
+
+HttpRequest API::request(const QString& path, const QByteArray& method, const std::optional<QJsonValue>& json) const {
+    HttpRequest r;
+    r.http.setUrl(base_.resolved(QUrl(path)));
+    r.method = method;
+    r.setHeader("Accept", "application/json");
+    if (const auto k = key()) r.setHeader("Authorization", "Bearer " + k->toUtf8());
+    r.setHeader("User-Agent", userAgent());
+    if (json) {
+        // Only an object or an array can be written as a JSON body; the type
+        // is announced either way.
+        if (json->isObject()) r.body = QJsonDocument(json->toObject()).toJson(QJsonDocument::Compact);
+        else if (json->isArray()) r.body = QJsonDocument(json->toArray()).toJson(QJsonDocument::Compact);
+        r.setHeader("Content-Type", "application/json");
+    }
+    return r;
+}
+
+Transfer* API::open(HttpRequest request, QObject* parent) { return Transfer::start(session(), std::move(request), parent); }
+
+QCoro::Task<API::Response> API::perform(HttpRequest request) {
+    std::unique_ptr<Transfer, DeleteLater> t(Transfer::start(session(), std::move(request)));
+    if (!t->isFinished()) co_await qCoro(t.get(), &Transfer::finished);
+    if (const auto failure = t->failure()) throw *failure;
+    Response r;
+    r.status = t->status();
+    r.body = t->readAll();
+    r.url = t->url();
+    r.headers = t->headers();
+    co_return r;
+}
+
+QCoro::Task<QByteArray> API::send(HttpRequest request) {
+    const Response r = co_await perform(std::move(request));
+    if (r.status == 401) throw APIError::unauthorized();
+    if (r.status >= 200 && r.status <= 299) co_return r.body;
+    throw APIError::server(errorCode(r.body), r.status);
+}
+
+QCoro::Task<API::Raw> API::callRaw(QString path, QByteArray method, std::optional<QJsonValue> body) {
+    if (qEnvironmentVariable("TAVLEN_DEMO") == QLatin1String("1")) co_return Raw{demoAnswer(path, method, body), {}};
+    HttpRequest req = request(path, method, body);
+    const Response r = co_await perform(std::move(req));
+    if (r.status == 401) throw APIError::unauthorized();
+    const J json = topLevel(r.body);
+    if (r.status >= 200 && r.status <= 299) co_return Raw{json, r.body};
+    std::optional<QString> code, message;
+    if (json.raw && json.raw->isObject()) {
+        const QJsonObject o = json.raw->toObject();
+        const QJsonValue error = o.value(QLatin1String("error"));
+        if (o.value(QLatin1String("message")).isString()) message = o.value(QLatin1String("message")).toString();
+        else if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
+            message = error.toObject().value(QLatin1String("message")).toString();
+        if (error.isString()) code = error.toString();
+    }
+    throw ServerMessage(code, message, r.status);
+}
+
+QCoro::Task<QByteArray> API::get(QString path) {
+    HttpRequest req = request(path, "GET");
+    co_return co_await send(std::move(req));
+}
+
+QCoro::Task<Account> API::account() {
+    const QByteArray body = co_await get(QStringLiteral("/api/account"));
+    co_return Account::decode(body);
+}
+
+QCoro::Task<QList<ModelInfo>> API::models() {
+    const QByteArray body = co_await get(QStringLiteral("/api/models"));
+    co_return ModelInfo::decodeList(body);
+}
+
+QCoro::Task<QList<ChatMeta>> API::chats() {
+    const QByteArray body = co_await get(QStringLiteral("/api/chats"));
+    co_return ChatMeta::decodeList(body);
+}
+
+// ---- chat store, memory, picture ----
+
+QCoro::Task<QList<QJsonObject>> API::chat(QString id) {
+    const QString path = QStringLiteral("/api/chats/") + segment(id);
+    HttpRequest req = request(path, "GET");
+    const QByteArray body = co_await send(std::move(req));
+    const QJsonValue top = RecordDecoding::parse(body);
+    QList<QJsonObject> out;
+    const QJsonValue messages = top.toObject().value(QLatin1String("messages"));
+    if (!messages.isArray()) co_return out;
+    for (const QJsonValue& m : messages.toArray()) {
+        if (!m.isObject()) co_return QList<QJsonObject>();  // the list is taken whole or not at all
+        out.append(m.toObject());
+    }
+    co_return out;
+}
+
+QCoro::Task<void> API::putChat(QString id, QString title, double created, double updated,
+                               QList<QJsonObject> messages) {
+    const QString path = QStringLiteral("/api/chats/") + segment(id);
+    QJsonArray list;
+    for (const QJsonObject& m : messages) list.append(m);
+    const QJsonObject body{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("created"), created},
+        {QStringLiteral("updated"), updated},
+        {QStringLiteral("messages"), list},
+    };
+    HttpRequest req = request(path, "PUT", QJsonValue(body));
+    co_await send(std::move(req));
+}
+
+QCoro::Task<void> API::renameChat(QString id, QString title) {
+    const QString path = QStringLiteral("/api/chats/") + segment(id);
+    HttpRequest req = request(path, "PATCH", QJsonValue(QJsonObject{{QStringLiteral("title"), title}}));
+    co_await send(std::move(req));
+}
+
+QCoro::Task<void> API::deleteChat(QString id) {
+    const QString path = QStringLiteral("/api/chats/") + segment(id);
+    HttpRequest req = request(path, "DELETE");
+    co_await send(std::move(req));
+}
+
+QCoro::Task<QString> API::memory() {
+    QByteArray body;
+    HttpRequest req = request(QStringLiteral("/api/memory"), "GET");
+    try {
+        body = co_await send(std::move(req));
+    } catch (...) {
+        co_return QString();  // the chat goes on without memory
+    }
+    const QJsonValue text = QJsonDocument::fromJson(body).object().value(QLatin1String("text"));
+    co_return text.isString() ? text.toString() : QString();
+}
+
+QCoro::Task<API::Picture> API::picture(QString prompt, std::optional<QString> aspect) {
+    QJsonObject body{
+        {QStringLiteral("model"), QStringLiteral("fast")},
+        {QStringLiteral("size"), QStringLiteral("1K")},
+        {QStringLiteral("prompt"), firstCharacters(prompt, 4000)},
+        {QStringLiteral("images"), QJsonArray()},
+    };
+    if (aspect) body.insert(QStringLiteral("aspect"), *aspect);
+    HttpRequest req = request(QStringLiteral("/api/photo/edit"), "POST", QJsonValue(body));
+    req.timeoutMs = 300'000;
+    const QByteArray reply = co_await send(std::move(req));
+
+    const QJsonValue top = RecordDecoding::parse(reply);
+    const QJsonObject o = top.toObject();  // an array counts as an empty object
+    const APIError noPicture = APIError::server(QStringLiteral("no_picture"), 502);
+    const QJsonValue images = o.value(QLatin1String("images"));
+    if (!images.isArray() || images.toArray().isEmpty()) throw noPicture;
+    for (const QJsonValue& v : images.toArray())
+        if (!v.isObject()) throw noPicture;
+    const QJsonObject first = images.toArray().first().toObject();
+    const QJsonValue data = first.value(QLatin1String("data"));
+    if (!data.isString()) throw noPicture;
+    const QByteArray encoded = data.toString().toLatin1();
+    if (data.toString().size() != encoded.size() || encoded.isEmpty() || encoded.size() % 4 != 0) throw noPicture;
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) throw noPicture;
+
+    Picture picture;
+    picture.data = decoded.decoded;
+    const QJsonValue type = first.value(QLatin1String("media_type"));
+    picture.mediaType = type.isString() ? type.toString() : QStringLiteral("image/png");
+    const QJsonValue charged = o.value(QLatin1String("charged"));
+    if (charged.isDouble()) picture.charged = charged.toDouble();
+    co_return picture;
+}
+
+// ---- key sign-in and sign-out ----
+
+QCoro::Task<void> API::signIn(QString typed) {
+    const QString k = typed.trimmed();
+    if (!k.startsWith(QLatin1String("tv_")) || characterCount(k) < 13)
+        throw APIError::server(QStringLiteral("invalid_key"), 400);
+    clearServiceCookies();
+    setKey(k);
+    try {
+        co_await account();
+    } catch (const APIError& e) {
+        setKey(std::nullopt);
+        if (e.isUnauthorized()) throw APIError::server(QStringLiteral("invalid_key"), 401);
+        throw;
+    } catch (...) {
+        setKey(std::nullopt);
+        throw;
+    }
+    Keychain::save(k);
+}
+
+QCoro::Task<void> API::signOut() {
+    if (!key()) {
+        HttpRequest req = request(QStringLiteral("/api/auth/token"), "DELETE");
+        try {
+            co_await send(std::move(req));
+        } catch (...) {
+            // The service was not told; everything local is cleared all the same.
+        }
+    }
+    setKey(std::nullopt);
+    Keychain::remove();
+    clearServiceCookies();
+}
+
+void API::clearServiceCookies() const { CookieJar::shared()->removeCookiesForOrigin(base_); }
+
+// ---- helpers ----
+
+APIError API::wrap(std::exception_ptr error) { return APIError::wrap(std::move(error)); }
+
+std::optional<QString> API::errorCode(const QByteArray& body) {
+    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
+    if (error.isString()) return error.toString();
+    return std::nullopt;
+}
+
+QString API::segment(const QString& id) {
+    bool control = false;
+    for (const QChar c : id)
+        if (c.category() == QChar::Other_Control) control = true;
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..") || control)
+        throw APIError::server(QStringLiteral("invalid_id"), 400);
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}

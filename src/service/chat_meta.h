@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// A chat of the user's chats list, identified by its `id`. Times are
+// milliseconds since 1970-01-01 UTC.
+struct ChatMeta {
+    QString id;
+    QString title;
+    std::optional<double> createdAt;
+    std::optional<double> updatedAt;
+
+    bool operator==(const ChatMeta&) const = default;
+
+    // Strict decoding: `id` and `title` are required strings.
+    static ChatMeta decode(const QJsonValue& value);
+    // The reply of GET "/api/chats": an object whose required "items" array
+    // holds the chats; one bad element fails the whole list.
+    static QList<ChatMeta> decodeList(const QByteArray& body);
+};
+
+size_t qHash(const ChatMeta& c, size_t seed = 0);

@@ -1,0 +1,32 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// Turns the service's raw values into the texts the screens show: ISO 8601
+// timestamps, relative times, token counts, price multipliers, plain numbers
+// and the device behind a user-agent string. Dates and numbers follow the
+// Russian locale and the local time zone; words go through the translation.
+// Stateless; any thread may call it.
+class Fmt {
+public:
+    Fmt() = delete;
+
+    // An ISO 8601 internet date-time with or without fractional seconds
+    // ("2024-05-01T12:30:45.123Z", "2024-05-01T12:30:45+03:00"); anything else is no date.
+    static std::optional<QDateTime> date(const QString& iso);
+    // "5 дек. 2026, 14:03" in local time; the input unchanged when it is not a date.
+    static QString when(const QString& iso);
+    // "05.12.2026, 14:03:09" in local time; the input unchanged when it is not a date.
+    static QString stamp(const QString& iso);
+    // "active now", "{n} min ago", "{n} h ago", then the `when` text.
+    static QString ago(const QString& iso, const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // 999 → "999", 1500 → "1.5K", 12000 → "12K", 2500000 → "2.5M", 12000000 → "12M".
+    static QString tok(double x);
+    // A decimal number in the Russian locale with at most `fraction` fraction digits ("12 345,7").
+    static QString nf(double x, int fraction);
+    // A price multiplier: "—" when absent, "13", "2.5", "0.25".
+    static QString mul(std::optional<double> x);
+    // "Chrome · Windows", "curl", or the translation of "Unknown device".
+    static QString device(const std::optional<QString>& ua);
+};

@@ -1,0 +1,62 @@
+#include "service/github.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include "service/event_stream.h"
+
+QString githubPath(const QStringList& segments, const QString& query) {
+    QString path;
+    for (const QString& s : segments) path += QLatin1Char('/') + API::segment(s);
+    if (!query.isEmpty()) path += QLatin1Char('?') + query;
+    return path;
+}
+
+void checkGitHubPath(const QString& path) {
+    const QString part = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
+    if (!part.startsWith(QLatin1Char('/'))) throw APIError::server(QStringLiteral("invalid_id"), 400);
+    const QStringList segments = part.mid(1).split(QLatin1Char('/'));
+    for (const QString& s : segments) {
+        // The check runs on the decoded text, so "%2e%2e" counts as "..".
+        API::segment(QUrl::fromPercentEncoding(s.toUtf8()));
+    }
+}
+
+QCoro::Task<GitHubReply> API::github(QString path, QByteArray method, std::optional<QJsonValue> body,
+                                     std::optional<QByteArray> accept) {
+    checkGitHubPath(path);
+    HttpRequest req = request(QStringLiteral("/api/github/api") + path, method, body);
+    req.setHeader("Accept", accept.value_or(QByteArray("application/vnd.github+json")));
+    const Response r = co_await perform(std::move(req));
+    if (r.status == 0) co_return GitHubReply{0, r.body};
+
+    const auto& headers = r.headers;
+    for (const auto& [name, value] : headers) {
+        if (name.compare("x-github-status", Qt::CaseInsensitive) == 0) {
+            if (value == "401") throw GitHubError::notConnected();
+            break;  // only the first header of that name counts
+        }
+    }
+    if (r.status == 409) {
+        const QByteArray head = r.body.left(300);
+        if (EventStream::isValidUtf8(head) && head.contains("github_not_connected")) throw GitHubError::notConnected();
+        co_return GitHubReply{409, r.body};
+    }
+    if (r.status == 401) throw GitHubError::notConnected();
+    co_return GitHubReply{r.status, r.body};
+}
+
+QCoro::Task<J> API::githubJSON(QString path, QByteArray method, std::optional<QJsonValue> body) {
+    const GitHubReply r = co_await github(std::move(path), std::move(method), std::move(body), std::nullopt);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.data, &error);
+    const bool parsed = error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray());
+    if (r.status >= 200 && r.status <= 299) co_return parsed ? J(doc) : J();
+    QString message = QStringLiteral("HTTP ") + QString::number(r.status);
+    if (parsed && doc.isObject()) {
+        const QJsonValue m = doc.object().value(QLatin1String("message"));
+        if (m.isString()) message = m.toString();
+    }
+    throw GitHubError::failed(r.status, message);
+}

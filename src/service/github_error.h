@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The error of the GitHub calls made through the service's proxy. Its
+// description is `message`, the complete user text, unchanged.
+class GitHubError : public std::exception {
+public:
+    GitHubError(int status, QString message);
+
+    // GitHub is not connected to the account, or its token was revoked.
+    static GitHubError notConnected();
+    // A failed JSON call: "GitHub: " and the reply's message (or "HTTP " and
+    // the status), with the access hint for 403 and 404.
+    static GitHubError failed(int status, const QString& message);
+
+    int status = 0;
+    QString message;
+
+    QString errorDescription() const { return message; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    QByteArray what_;
+};

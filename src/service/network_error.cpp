@@ -1,0 +1,56 @@
+#include "service/network_error.h"
+
+namespace NetworkError {
+
+std::optional<int> platformCode(QNetworkReply::NetworkError error, Ending ending) {
+    using E = QNetworkReply::NetworkError;
+    switch (error) {
+    case E::NoError: return std::nullopt;
+    case E::OperationCanceledError:
+        // Qt aborts a transfer that waited too long for a byte the same way as
+        // a cancel; only our own flag tells the two apart.
+        return ending == Ending::cancelled ? cancelled : timedOut;
+    case E::TimeoutError:
+    case E::ProxyTimeoutError: return timedOut;
+    case E::HostNotFoundError:
+    case E::ProxyNotFoundError: return cannotFindHost;
+    case E::ConnectionRefusedError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyAuthenticationRequiredError:
+    case E::UnknownProxyError: return cannotConnectToHost;
+    case E::RemoteHostClosedError:
+    case E::ProxyConnectionClosedError: return connectionLost;
+    case E::SslHandshakeFailedError: return secureConnectionFailed;
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError: return notConnected;
+    case E::TooManyRedirectsError: return tooManyRedirects;
+    case E::InsecureRedirectError: return insecureRedirect;
+    case E::ProtocolUnknownError: return unsupportedURL;
+    case E::ProtocolFailure: return cannotParseResponse;
+    default: return std::nullopt;
+    }
+}
+
+int httpStatus(const QNetworkReply* reply) {
+    const QVariant v = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+std::optional<APIError> failure(const QNetworkReply* reply, Ending ending) {
+    if (ending == Ending::cancelled) return APIError::connection(cancelled);
+    if (ending == Ending::timedOut) return APIError::connection(timedOut);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError) return std::nullopt;
+    const bool answered = httpStatus(reply) != 0;
+    // Errors of the network layer (below 100) and of a proxy (1xx) mean the
+    // transfer broke, even after the head; the other ranges only restate the
+    // HTTP status, which the caller reads itself.
+    const bool transport = error < 200 || error == QNetworkReply::UnknownNetworkError;
+    if (answered && !transport) return std::nullopt;
+    if (const auto code = platformCode(error, ending)) return APIError::connection(*code);
+    if (answered) return std::nullopt;
+    return APIError::network();
+}
+
+}  // namespace NetworkError

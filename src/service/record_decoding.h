@@ -1,0 +1,27 @@
+#pragma once
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+#include "service/decoding_error.h"
+
+// Strict readers for the records: a missing or null member is absent, a
+// member of another JSON kind fails the whole record. No conversion between
+// kinds is made.
+namespace RecordDecoding {
+
+QJsonObject object(const QJsonValue& value, const char* what);
+
+std::optional<QString> optString(const QJsonObject& o, const char* key);
+std::optional<double> optNumber(const QJsonObject& o, const char* key);
+std::optional<bool> optBool(const QJsonObject& o, const char* key);
+// A whole number that fits in 64 bits; 2.5 or 1e300 fail.
+std::optional<qint64> optInteger(const QJsonObject& o, const char* key);
+
+QString reqString(const QJsonObject& o, const char* key);
+
+// Parses a reply body into its top-level value; a body that is not JSON fails.
+QJsonValue parse(const QByteArray& body);
+
+}  // namespace RecordDecoding

@@ -1,0 +1,177 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "service/api_error.h"
+#include "service/event_stream.h"
+#include "service/stream_event.h"
+#include "service/transfer.h"
+
+// A streamed answer of the service, read as its bytes arrive.
+//
+// The stream starts at once: its request is under way when the call that made
+// it returns. Events are queued without limit (the reader never waits for the
+// consumer) and `changed()` is emitted as soon as a chunk of the reply has
+// added events, and once more when the stream ends. The stream ends normally,
+// with an `APIError`, or quietly when it was cancelled; events queued before
+// the end stay to be taken.
+//
+// Two ways to consume it:
+//
+//   auto s = API::shared().stream(model, system, messages);
+//   while (auto event = co_await s->next()) { ... }   // throws the APIError at the end
+//
+//   stream_ = s;   // a member of the view
+//   connect(s.get(), &StreamBase::changed, view, [this] {
+//       for (auto& e : stream_->take()) ...;
+//       if (stream_->isFinished()) ...;
+//   });
+//
+// (A slot must not capture the shared handle itself: the connection lives in
+// the stream, so the stream would keep itself alive.)
+//
+// `cancel()` aborts the transfer and ends the stream quietly; dropping the last
+// handle does the same, so a consumer that stops reading stops the transfer.
+class StreamBase : public QObject {
+    Q_OBJECT
+public:
+    ~StreamBase() override;
+
+    // Stops the stream: the transfer is aborted and the stream ends without an
+    // error. Events queued before stay. Safe to call at any time.
+    void cancel();
+
+    bool isFinished() const { return ended_; }
+    // The error the stream ended with, if it did.
+    const std::optional<APIError>& error() const { return error_; }
+
+    // Makes the handle that callers hold: the last copy dropped cancels the
+    // stream and deletes it once control is back in the event loop.
+    template <class S>
+    static std::shared_ptr<S> handle(S* stream) {
+        return std::shared_ptr<S>(stream, [](S* s) {
+            s->cancel();
+            s->deleteLater();
+        });
+    }
+
+Q_SIGNALS:
+    // Events were queued, or the stream ended.
+    void changed();
+
+protected:
+    explicit StreamBase(bool logsFailures);
+
+    // Starts reading the exchange; the stream owns it from now on.
+    void start(Transfer* transfer);
+
+    // The reply's head has arrived. The default is the rule of the messages
+    // endpoint: 401 ends with `unauthorized`, a 2xx JSON reply is read whole,
+    // any other 2xx as event lines, anything else as an error body.
+    virtual void onHead(int status, const QByteArray& contentType);
+    // One data object of the event lines; returns the error that ends the stream, if any.
+    virtual std::optional<StreamEventError> onObject(const QJsonObject& object) = 0;
+    // The same object as JSON text; the default parses it for `onObject`.
+    virtual std::optional<StreamEventError> onPayload(QByteArrayView payload);
+    // The event lines ended without an error.
+    virtual void onBodyEnd() {}
+    // The whole JSON reply that stands in for the event lines.
+    virtual void onWhole(const QByteArray& body);
+
+    enum class Reading { head, events, whole, errorBody, done };
+    void readAs(Reading reading) { reading_ = reading; }
+    // Finishes the stream: normally (none) or with the error. Stops the
+    // transfer quietly when it still runs.
+    void end(std::optional<APIError> error);
+    // Tells the consumer that events were queued.
+    void queued() { queued_ = true; }
+
+private:
+    void headArrived();
+    void readAvailable();
+    void transferFinished();
+    void readErrorBody(bool atEnd);
+    void flush();
+
+    const bool logsFailures_;
+    QPointer<Transfer> transfer_;
+    Reading reading_ = Reading::head;
+    int status_ = 0;
+    EventStream lines_;
+    QByteArray body_;  // the whole reply, or the start of an error body
+    bool ended_ = false;
+    bool queued_ = false;
+    std::optional<APIError> error_;
+};
+
+// A stream of events of type T.
+template <class T>
+class Stream : public StreamBase {
+public:
+    // The next event; none once the stream has ended normally or was
+    // cancelled. When it ended with an error, the events queued before come
+    // first, then the error is thrown once.
+    QCoro::Task<std::optional<T>> next() {
+        while (events_.empty() && !isFinished()) co_await qCoro(static_cast<StreamBase*>(this), &StreamBase::changed);
+        if (!events_.empty()) {
+            T event = std::move(events_.front());
+            events_.pop_front();
+            co_return event;
+        }
+        if (error() && !errorThrown_) {
+            errorThrown_ = true;
+            throw *error();
+        }
+        co_return std::nullopt;
+    }
+
+    // Every event queued now, without waiting.
+    QList<T> take() {
+        QList<T> out;
+        out.reserve(static_cast<qsizetype>(events_.size()));
+        for (T& e : events_) out.append(std::move(e));
+        events_.clear();
+        return out;
+    }
+
+    bool hasEvents() const { return !events_.empty(); }
+
+protected:
+    using StreamBase::StreamBase;
+
+    void yield(T event) {
+        events_.push_back(std::move(event));
+        queued();
+    }
+    void yieldAll(QList<T>& events) {
+        for (T& e : events) events_.push_back(std::move(e));
+        if (!events.isEmpty()) queued();
+        events.clear();
+    }
+
+private:
+    std::deque<T> events_;
+    bool errorThrown_ = false;
+};
+
+// The plain chat answer: text pieces and a mark for each end of message.
+class ChatStream final : public Stream<StreamEvent> {
+public:
+    ChatStream() : Stream(true) {}
+    using StreamBase::start;
+
+protected:
+    std::optional<StreamEventError> onObject(const QJsonObject& object) override;
+    std::optional<StreamEventError> onPayload(QByteArrayView payload) override;
+    void onWhole(const QByteArray& body) override;
+
+private:
+    QList<StreamEvent> batch_;
+};

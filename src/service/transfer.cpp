@@ -1,0 +1,144 @@
+#include "service/transfer.h"
+
+namespace {
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+constexpr int maxRedirects = 20;
+
+}  // namespace
+
+Transfer* Transfer::start(QNetworkAccessManager* session, HttpRequest request, QObject* parent) {
+    auto* t = new Transfer(session, std::move(request), parent);
+    t->send();
+    return t;
+}
+
+Transfer::Transfer(QNetworkAccessManager* session, HttpRequest request, QObject* parent)
+    : QObject(parent), session_(session), request_(std::move(request)), origin_(request_.http.url()) {
+    total_.setSingleShot(true);
+    connect(&total_, &QTimer::timeout, this, [this] {
+        if (finished_ || !reply_) return;
+        ending_ = NetworkError::Ending::timedOut;
+        reply_->abort();
+    });
+    if (request_.totalTimeoutMs > 0) total_.start(request_.totalTimeoutMs);
+}
+
+void Transfer::send() {
+    if (!session_) {
+        finish(APIError::network());
+        return;
+    }
+    QNetworkRequest http = request_.http;
+    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    http.setTransferTimeout(request_.timeoutMs);
+    QNetworkReply* reply = request_.body ? session_->sendCustomRequest(http, request_.method, *request_.body)
+                                         : session_->sendCustomRequest(http, request_.method);
+    reply->setParent(this);
+    reply_ = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaData);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == reply_ && head_) Q_EMIT readyRead();
+    });
+    connect(reply, &QNetworkReply::finished, this, &Transfer::onFinished);
+}
+
+void Transfer::onMetaData() {
+    if (head_ || finished_ || !reply_) return;
+    const int status = NetworkError::httpStatus(reply_);
+    if (status == 0) return;
+    const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+                          !reply_->rawHeader("Location").isEmpty();
+    if (redirect) return;  // followed when this reply finishes
+    head_ = true;
+    Q_EMIT head();
+}
+
+void Transfer::onFinished() {
+    if (finished_) return;
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply && reply != reply_) return;  // a reply left behind by a redirect
+    if (!reply_) return;
+    if (ending_ == NetworkError::Ending::none && !head_ && followRedirect()) return;
+    if (!head_ && NetworkError::httpStatus(reply_) != 0) {
+        head_ = true;
+        Q_EMIT head();
+    }
+    finish(NetworkError::failure(reply_, ending_));
+}
+
+bool Transfer::followRedirect() {
+    const int status = NetworkError::httpStatus(reply_);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+    const QByteArray location = reply_->rawHeader("Location");
+    if (location.isEmpty()) return false;
+    const QUrl current = reply_->url();
+    const QUrl target = current.resolved(QUrl::fromEncoded(location));
+    if (!target.isValid() || (target.scheme() != QLatin1String("https") && target.scheme() != QLatin1String("http"))) {
+        finish(APIError::connection(NetworkError::unsupportedURL));
+        return true;
+    }
+    if (current.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")) {
+        finish(APIError::connection(NetworkError::insecureRedirect));
+        return true;
+    }
+    if (++redirects_ > maxRedirects) {
+        finish(APIError::connection(NetworkError::tooManyRedirects));
+        return true;
+    }
+    const QByteArray method = request_.method.toUpper();
+    if (status == 303 ? method != "HEAD" : ((status == 301 || status == 302) && method != "GET" && method != "HEAD")) {
+        request_.method = "GET";
+        request_.body.reset();
+        request_.http.setRawHeader("Content-Type", QByteArray());
+        request_.http.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    }
+    request_.http.setUrl(target);
+    // The key belongs to the service origin only: once the chain leaves it,
+    // the bearer token stays behind for good.
+    if (!sameOrigin(target, origin_)) request_.http.setRawHeader("Authorization", QByteArray());
+
+    QNetworkReply* old = reply_;
+    old->disconnect(this);
+    old->deleteLater();
+    reply_ = nullptr;
+    send();
+    return true;
+}
+
+void Transfer::finish(std::optional<APIError> failure) {
+    if (finished_) return;
+    finished_ = true;
+    total_.stop();
+    failure_ = std::move(failure);
+    Q_EMIT finished();
+}
+
+int Transfer::status() const { return reply_ && head_ ? NetworkError::httpStatus(reply_) : 0; }
+
+QByteArray Transfer::header(const QByteArray& name) const { return reply_ ? reply_->rawHeader(name) : QByteArray(); }
+
+QList<QNetworkReply::RawHeaderPair> Transfer::headers() const {
+    return reply_ ? reply_->rawHeaderPairs() : QList<QNetworkReply::RawHeaderPair>();
+}
+
+QUrl Transfer::url() const { return reply_ ? reply_->url() : request_.http.url(); }
+
+qint64 Transfer::bytesAvailable() const { return reply_ && head_ ? reply_->bytesAvailable() : 0; }
+
+QByteArray Transfer::read(qint64 maxSize) { return reply_ && head_ ? reply_->read(maxSize) : QByteArray(); }
+
+QByteArray Transfer::readAll() { return reply_ && head_ ? reply_->readAll() : QByteArray(); }
+
+void Transfer::cancel() {
+    if (finished_) return;
+    ending_ = NetworkError::Ending::cancelled;
+    if (reply_) reply_->abort();  // finished() follows at once and ends the transfer
+    else finish(APIError::connection(NetworkError::cancelled));
+}

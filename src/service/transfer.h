@@ -1,0 +1,100 @@
+#pragma once
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <optional>
+
+#include "service/api_error.h"
+#include "service/network_error.h"
+
+// One request as the client builds it: the Qt request (URL and headers), the
+// method and the body. Headers set with `setHeader` replace the builder's.
+struct HttpRequest {
+    QNetworkRequest http;
+    QByteArray method = "GET";
+    std::optional<QByteArray> body;
+    // The longest wait for the next byte (Qt's transfer time-out).
+    int timeoutMs = 60'000;
+    // The longest time the whole transfer may take.
+    int totalTimeoutMs = 1'800'000;
+
+    void setHeader(const QByteArray& name, const QByteArray& value) { http.setRawHeader(name, value); }
+    QByteArray header(const QByteArray& name) const { return http.rawHeader(name); }
+    QUrl url() const { return http.url(); }
+};
+
+// One HTTP exchange on the client's session, from the request to the end of
+// the reply, whole or streamed.
+//
+// Redirects are followed here rather than by Qt, so that the key never leaves
+// the service origin: once a redirect leads to another origin (scheme, host or
+// port), the "Authorization" header is dropped for the rest of the chain. A 303,
+// and a 301 or 302 of anything but GET or HEAD, continue as GET without a body;
+// 307 and 308 keep the method and body. A redirect from https to http and more
+// than 20 redirects fail the transfer.
+//
+// Use: `auto* t = Transfer::start(session, request, parent);` then wait for
+// `head()` (status and headers of the final answer are known), read on
+// `readyRead()`, and take `failure()` after `finished()`. `cancel()` ends the
+// transfer quietly: it aborts the reply and `failure()` becomes
+// `connection(-999)`, which stream readers treat as "stop without an error".
+// The object owns its reply; delete it (deleteLater) when done.
+class Transfer : public QObject {
+    Q_OBJECT
+public:
+    static Transfer* start(QNetworkAccessManager* session, HttpRequest request, QObject* parent = nullptr);
+
+    // The final answer's status (0 before the head, or when there was no HTTP answer).
+    int status() const;
+    // A header of the final answer ("" when absent).
+    QByteArray header(const QByteArray& name) const;
+    QList<QNetworkReply::RawHeaderPair> headers() const;
+    // The address that answered last (after redirects).
+    QUrl url() const;
+    bool headReceived() const { return head_; }
+    bool isFinished() const { return finished_; }
+
+    qint64 bytesAvailable() const;
+    QByteArray read(qint64 maxSize);
+    QByteArray readAll();
+
+    // Ends the transfer quietly (see above). Safe to call at any time.
+    void cancel();
+    bool cancelled() const { return ending_ == NetworkError::Ending::cancelled; }
+
+    // After `finished()`: the transport failure, or none when the service
+    // answered and its body arrived whole (any status).
+    std::optional<APIError> failure() const { return failure_; }
+
+    // The reply in flight now (it changes on a redirect).
+    QNetworkReply* reply() const { return reply_; }
+
+Q_SIGNALS:
+    void head();
+    void readyRead();
+    void finished();
+
+private:
+    Transfer(QNetworkAccessManager* session, HttpRequest request, QObject* parent);
+    void send();
+    void onMetaData();
+    void onFinished();
+    bool followRedirect();
+    void finish(std::optional<APIError> failure);
+
+    QPointer<QNetworkAccessManager> session_;
+    HttpRequest request_;
+    QUrl origin_;
+    QPointer<QNetworkReply> reply_;
+    QTimer total_;
+    int redirects_ = 0;
+    bool head_ = false;
+    bool finished_ = false;
+    NetworkError::Ending ending_ = NetworkError::Ending::none;
+    std::optional<APIError> failure_;
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/placeholder_page.h"
+
+class Store;
+
+// The settings page; its screen is not part of this build yet.
+class SettingsPage : public PlaceholderPage {
+public:
+    explicit SettingsPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::settings, parent) {}
+};

@@ -1,0 +1,34 @@
+#pragma once
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class Store;
+class QNetworkReply;
+
+// The round picture of the signed-in account: the profile picture when the
+// sign-in profile has one, else a capital letter on the brand colour.
+class Avatar : public QWidget {
+    Q_OBJECT
+public:
+    Avatar(Store& store, qreal size, QWidget* parent = nullptr);
+    ~Avatar() override;
+    // The letter for the account held now.
+    static QString letter(const Store& store);
+    // Draws the avatar into `r`; also used by painted rows.
+    static void paint(QPainter& p, const QRectF& r, const QString& letter, const QImage& picture);
+    QSize sizeHint() const override;
+    const QImage& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void load();
+
+    Store& store_;
+    qreal size_;
+    QImage picture_;
+    QString source_;
+    QPointer<QNetworkReply> reply_;
+};

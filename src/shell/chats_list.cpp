@@ -1,0 +1,203 @@
+#include "shell/chats_list.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "shell/faint.h"
+#include "store.h"
+
+namespace {
+constexpr qreal kSpacing = 2;
+constexpr qreal kDelete = 24;
+constexpr double kToggle = 0.3;
+}  // namespace
+
+ChatsList::ChatsList(Store& store, bool big, QWidget* parent)
+    : QWidget(parent), store_(store), big_(big), open_(this, store.chatsOpen() ? 1 : 0) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    open_.onStep([this] { updateGeometry(); });
+    open_.onDone([this] { updateGeometry(); });
+    connect(&store_, &Store::chatsOpenChanged, this, [this] {
+        open_.to(store_.chatsOpen() ? 1 : 0, kToggle, Curve::standard());
+        updateGeometry();
+    });
+    for (auto signal : {&Store::chatsChanged, &Store::pageChanged, &Store::selectionChanged})
+        connect(&store_, signal, this, [this] {
+            hoverRow_ = -1;
+            updateGeometry();
+            update();
+        });
+}
+
+QSize ChatsList::sizeHint() const {
+    const qreal rows = store_.chats().size() * (rowHeight() + kSpacing);
+    return QSizeF(200, headerHeight() + rows * open_.value()).toSize();
+}
+
+QRectF ChatsList::rowRect(int index) const {
+    return QRectF(0, headerHeight() + kSpacing + index * (rowHeight() + kSpacing), width(), rowHeight());
+}
+
+QRectF ChatsList::deleteRect(int index) const {
+    const QRectF r = rowRect(index);
+    return QRectF(r.right() - 4 - kDelete, r.center().y() - kDelete / 2, kDelete, kDelete);
+}
+
+int ChatsList::rowAt(const QPointF& pos) const {
+    if (!store_.chatsOpen() || pos.y() < headerHeight() + kSpacing) return -1;
+    const int i = int((pos.y() - headerHeight() - kSpacing) / (rowHeight() + kSpacing));
+    if (i < 0 || i >= store_.chats().size() || !rowRect(i).contains(pos)) return -1;
+    return i;
+}
+
+bool ChatsList::active(const ChatMeta& chat) const {
+    return store_.page() == Page::code && store_.selection() == chat.id;
+}
+
+void ChatsList::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal hh = headerHeight();
+
+    // Header: "Чаты" and a chevron that turns as the list opens.
+    const QFont hf = Font::inter(big_ ? 13 : 12, QFont::Medium);
+    p.setFont(hf);
+    p.setPen(T::muted());
+    const QFontMetricsF hm(hf);
+    const qreal tw = hm.horizontalAdvance("Чаты");
+    p.drawText(QRectF(10, 0, tw + 1, hh), Qt::AlignVCenter | Qt::AlignLeft, "Чаты");
+    p.save();
+    p.translate(10 + tw + 6 + 6, hh / 2);
+    p.rotate(-90 * (1 - open_.value()));
+    Icon::paint(p, QRectF(-6, -6, 12, 12), Ph::caretDown, PhWeight::regular, T::muted());
+    p.restore();
+
+    const qreal progress = open_.value();
+    if (progress <= 0) return;
+    p.setOpacity(progress);
+    const QList<ChatMeta>& chats = store_.chats();
+    const qreal step = rowHeight() + kSpacing;
+    const int first = std::max(0, int((e->rect().top() - hh) / step) - 1);
+    const int last = std::min<int>(chats.size() - 1, int((e->rect().bottom() - hh) / step) + 1);
+    const QFont tf = Font::inter(big_ ? 15 : 13.5);
+    const QFontMetricsF tm(tf);
+    for (int i = first; i <= last; ++i) {
+        const ChatMeta& chat = chats[i];
+        const QRectF r = rowRect(i);
+        const bool on = active(chat);
+        const bool hovered = i == hoverRow_;
+        const qreal h = hovered ? rowHover_.value() : 0;
+        QPainterPath path;
+        path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        if (on) {
+            p.fillPath(path, faint(0.06));
+            p.setPen(QPen(T::line(), 1));
+            p.drawPath(path);
+        } else if (h > 0) {
+            p.fillPath(path, faint(0.04 * h));
+        }
+        qreal right = r.right() - 4;
+        if (hovered) {
+            const QRectF d = deleteRect(i);
+            p.save();
+            p.setOpacity(progress * h);
+            if (hoverDelete_) {
+                QPainterPath dp;
+                dp.addRoundedRect(d, 6, 6);
+                p.fillPath(dp, faint(0.06));
+            }
+            Icon::paint(p, QRectF(d.center().x() - 7, d.center().y() - 7, 14, 14), Ph::trash, PhWeight::regular,
+                        T::muted());
+            p.restore();
+            right = d.left() - 4;
+        }
+        // Outside text: drawn as plain text, one line, cut at the end.
+        const QString title = chat.title.isEmpty() ? QStringLiteral("Новый чат") : chat.title;
+        QString line = title;
+        line.replace('\n', ' ').replace('\r', ' ');
+        p.setFont(tf);
+        p.setPen(on || hovered ? T::fg() : T::muted());
+        const qreal x = r.left() + 10;
+        p.drawText(QRectF(x, r.top(), std::max<qreal>(0, right - x), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   tm.elidedText(line, Qt::ElideRight, std::max<qreal>(0, right - x)));
+    }
+}
+
+void ChatsList::setHover(int row, bool onDelete) {
+    if (row == hoverRow_ && onDelete == hoverDelete_) return;
+    if (row != hoverRow_) {
+        rowHover_.set(0);
+        if (row >= 0) rowHover_.to(1, 0.12, Curve::easeOut());
+    }
+    hoverRow_ = row;
+    hoverDelete_ = onDelete;
+    setCursor(row >= 0 || QRectF(0, 0, width(), headerHeight()).contains(mapFromGlobal(QCursor::pos()))
+                  ? Qt::PointingHandCursor
+                  : Qt::ArrowCursor);
+    if (row >= 0) setToolTip(onDelete ? QStringLiteral("Удалить чат") : QString());
+    update();
+}
+
+void ChatsList::mouseMoveEvent(QMouseEvent* e) {
+    const int row = rowAt(e->position());
+    setHover(row, row >= 0 && deleteRect(row).contains(e->position()));
+}
+
+void ChatsList::leaveEvent(QEvent*) { setHover(-1, false); }
+
+void ChatsList::mousePressEvent(QMouseEvent* e) {
+    pressRow_ = e->button() == Qt::LeftButton ? rowAt(e->position()) : -1;
+}
+
+void ChatsList::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const QPointF pos = e->position();
+    if (pos.y() < headerHeight()) {
+        store_.setChatsOpen(!store_.chatsOpen());
+        return;
+    }
+    const int row = rowAt(pos);
+    if (row < 0 || row != pressRow_) return;
+    const QString id = store_.chats()[row].id;
+    if (deleteRect(row).contains(pos)) store_.deleteChat(id);
+    else store_.openChat(id);
+}
+
+void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
+    const int row = rowAt(e->pos());
+    if (row < 0) return;
+    const ChatMeta chat = store_.chats()[row];
+    QMenu menu(this);
+    QAction* rename = menu.addAction("Переименовать");
+    QAction* remove = menu.addAction("Удалить");
+    QAction* picked = menu.exec(e->globalPos());
+    if (picked == rename) this->rename(chat);
+    else if (picked == remove) store_.deleteChat(chat.id);
+}
+
+void ChatsList::rename(const ChatMeta& chat) {
+    QDialog dialog(window());
+    dialog.setWindowTitle("Переименовать чат");
+    auto* lay = new QVBoxLayout(&dialog);
+    auto* field = new QLineEdit(chat.title, &dialog);
+    field->setPlaceholderText("Название");
+    lay->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("Сохранить", QDialogButtonBox::AcceptRole);
+    buttons->addButton("Отмена", QDialogButtonBox::RejectRole);
+    lay->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() == QDialog::Accepted) store_.rename(chat.id, field->text());
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <QWidget>
+
+#include "design/anim.h"
+
+class Store;
+class OutlineButton;
+class QLineEdit;
+class QLabel;
+class ShellButton;
+
+// The whole window of a signed-out user: sign-in through Google or GitHub,
+// or with a service key typed into a masked field.
+class LoginView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginView(Store& store, QWidget* parent = nullptr);
+
+    bool withKey() const { return withKey_; }
+    void toggleMode();
+    QLineEdit* keyEdit() const { return keyEdit_; }
+    OutlineButton* googleButton() const { return google_; }
+    OutlineButton* githubButton() const { return github_; }
+    ShellButton* submitButton() const { return submit_; }
+    QWidget* errorBanner() const { return banner_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void sync();
+    void layoutForm();
+
+    Store& store_;
+    bool withKey_ = false;
+    QWidget* wordmark_;
+    QWidget* form_;
+    QLabel* lead_;
+    QWidget* banner_;
+    QLabel* bannerText_;
+    QWidget* webBody_;
+    QWidget* keyBody_;
+    OutlineButton* google_;
+    OutlineButton* github_;
+    QWidget* keyField_;
+    QLineEdit* keyEdit_;
+    ShellButton* submit_;
+    ShellButton* toggle_;
+    QWidget* dots_;
+    FrameTicker ticker_{this};
+};

@@ -1,0 +1,128 @@
+#include "shell/menu_sheet.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include "design/card_shadow.h"
+#include "design/t.h"
+#include "shell/side_panel.h"
+#include "shell/sidebar_content.h"
+#include "store.h"
+
+namespace {
+constexpr double kSlideIn = 0.42;
+constexpr double kSlideOut = 0.32;
+constexpr int kClearAfterMs = 300;
+constexpr qreal kDragMin = 12;
+constexpr qreal kCloseTravel = -70;
+constexpr qreal kClosePredicted = -160;
+}  // namespace
+
+MenuSheet::MenuSheet(Store& store, Menus& menus, qreal width, QWidget* parent)
+    : QWidget(parent), store_(store), width_(width) {
+    content_ = new SidebarContent(store_, menus, true, this);
+    // Drags on the panel are watched without taking clicks from its rows.
+    content_->installEventFilter(this);
+    for (QWidget* w : content_->findChildren<QWidget*>()) w->installEventFilter(this);
+    shown_.onStep([this] { place(); });
+    shown_.onDone([this] {
+        place();
+        if (closing_) hide();
+    });
+    shown_.to(1, kSlideIn, Curve::standard());
+}
+
+void MenuSheet::setSheetWidth(qreal width) {
+    width_ = width;
+    place();
+}
+
+QRectF MenuSheet::panelRect() const {
+    const qreal hidden = -40 - width_;
+    const qreal x = hidden * (1 - shown_.value()) + std::min<qreal>(drag_, 0);
+    return QRectF(x, 0, width_, height());
+}
+
+void MenuSheet::place() {
+    content_->setGeometry(panelRect().toRect());
+    update();
+}
+
+void MenuSheet::resizeEvent(QResizeEvent*) { place(); }
+
+void MenuSheet::close() {
+    closing_ = true;
+    shown_.to(0, kSlideOut, Curve::standard());
+    QPointer<MenuSheet> self(this);
+    Store* store = &store_;
+    QTimer::singleShot(kClearAfterMs, store, [store, self] {
+        store->setShowMenu(false);
+        if (self) self->deleteLater();
+    });
+}
+
+void MenuSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.5 * shown_.value())));
+    const QRectF r = panelRect();
+    CardShadow::paint(p, r, 0, QColor(0, 0, 0, int(255 * 0.35)), 30, QPointF(8, 0));
+    paintSidePanelBackground(p, r);
+    p.fillRect(QRectF(r.right() - 1, 0, 1, height()), T::line());
+}
+
+void MenuSheet::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+    if (!panelRect().contains(e->position())) close();
+}
+
+bool MenuSheet::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            dragFrom_ = e->globalPosition();
+            dragStartMs_ = QDateTime::currentMSecsSinceEpoch();
+            dragging_ = false;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!dragFrom_) break;
+        const QPointF d = e->globalPosition() - *dragFrom_;
+        if (!dragging_ && QLineF(QPointF(), d).length() >= kDragMin) dragging_ = true;
+        if (dragging_) {
+            drag_ = d.x();
+            place();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!dragFrom_) break;
+        const bool wasDragging = dragging_;
+        const qreal travel = e->globalPosition().x() - dragFrom_->x();
+        const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - dragStartMs_);
+        // A flick's end is predicted from its speed, as a fling would carry it.
+        const qreal predicted = travel + travel / ms * 250;
+        dragFrom_.reset();
+        dragging_ = false;
+        drag_ = 0;
+        place();
+        if (wasDragging) {
+            if (travel < kCloseTravel || predicted < kClosePredicted) close();
+            return true;  // a drag is no click
+        }
+        break;
+    }
+    default: break;
+    }
+    return false;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Where a pop-up card opens relative to the control that opened it.
+enum class MenuSide { below, above, right };

@@ -1,0 +1,72 @@
+#include "shell/nav_row.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "design/breakpoints.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "shell/faint.h"
+
+NavRow::NavRow(const QString& title, Ph icon, PhWeight weight, std::function<bool()> active, bool external,
+               std::function<void()> action, QWidget* parent)
+    : ShellButton(0.985, 0.15, parent), title_(title), icon_(icon), weight_(weight), active_(std::move(active)),
+      external_(external) {
+    setAction(std::move(action));
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool NavRow::narrow() const { return Breakpoints::of(this).width < Breakpoints::medium; }
+
+QSize NavRow::sizeHint() const { return {200, narrow() ? 44 : 36}; }
+
+void NavRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    applyPress(p);
+    const bool n = narrow();
+    const bool on = active();
+    const qreal h = hover();
+    const QRectF r = rect();
+    const qreal wash = on ? 0.08 : 0.05 * h;
+    if (wash > 0) {
+        QPainterPath path;
+        path.addRoundedRect(r, 10, 10);
+        p.fillPath(path, faint(wash));
+    }
+    const qreal iconSize = n ? 20 : 18;
+    const qreal spacing = n ? 12 : 10;
+    const qreal cy = r.height() / 2;
+    const QColor iconColor = on ? T::brand() : mix(T::muted(), T::fg(), h);
+    Icon::paint(p, QRectF(10 + (20 - iconSize) / 2, cy - iconSize / 2, iconSize, iconSize), icon_, weight_, iconColor);
+    qreal right = r.width() - 10;
+    if (external_ && (hovered() || n)) {
+        Icon::paint(p, QRectF(right - 13, cy - 6.5, 13, 13), Ph::arrowSquareOut, PhWeight::regular, T::faint());
+        right -= 13 + spacing;
+    }
+    const QFont f = Font::inter(n ? 15 : 13.5, QFont::Medium);
+    p.setFont(f);
+    p.setPen(on ? T::fg() : T::fg(0.7 + 0.3 * h));
+    const qreal x = 10 + 20 + spacing;
+    p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(f).elidedText(title_, Qt::ElideRight, right - x));
+}
+
+GroupLabel::GroupLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize GroupLabel::sizeHint() const {
+    const QFontMetricsF fm(Font::inter(Breakpoints::of(this).width < Breakpoints::medium ? 13 : 12, QFont::Medium));
+    return QSizeF(fm.horizontalAdvance(text_) + 40, fm.height() + 20).toSize();
+}
+
+void GroupLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QFont f = Font::inter(Breakpoints::of(this).width < Breakpoints::medium ? 13 : 12, QFont::Medium);
+    p.setFont(f);
+    p.setPen(T::muted());
+    const QFontMetricsF fm(f);
+    p.drawText(QRectF(20, 16, width() - 40, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "design/ph.h"
+#include "shell/shell_button.h"
+
+// One navigation row of the sidebar: icon, title, highlight while its page
+// is shown, a hover wash.
+class NavRow : public ShellButton {
+    Q_OBJECT
+public:
+    NavRow(const QString& title, Ph icon, PhWeight weight, std::function<bool()> active, bool external,
+           std::function<void()> action, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    bool active() const { return active_ && active_(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool narrow() const;
+    QString title_;
+    Ph icon_;
+    PhWeight weight_;
+    std::function<bool()> active_;
+    bool external_;
+};
+
+// The small heading above a group of rows.
+class GroupLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit GroupLabel(const QString& text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+};

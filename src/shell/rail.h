@@ -1,0 +1,14 @@
+#pragma once
+#include <QWidget>
+
+class Store;
+class Menus;
+
+// The 60-point strip that a collapsed sidebar leaves: new chat, library and
+// extensions at the top; the account button and the button that shows the
+// sidebar again at the bottom.
+class Rail : public QWidget {
+    Q_OBJECT
+public:
+    Rail(Store& store, Menus& menus, QWidget* parent = nullptr);
+};

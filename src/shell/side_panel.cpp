@@ -1,0 +1,122 @@
+#include "shell/side_panel.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "design/anim.h"
+#include "design/theme.h"
+#include "shell/faint.h"
+#include "shell/rail.h"
+#include "shell/sidebar_content.h"
+#include "store.h"
+
+void paintSidePanelBackground(QPainter& p, const QRectF& r) {
+    p.fillRect(r, T::bg());
+    if (Theme::dark()) {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, QColor(255, 255, 255, int(255 * 0.045)));
+        g.setColorAt(1, QColor(255, 255, 255, int(255 * 0.025)));
+        p.fillRect(r, g);
+    } else {
+        p.fillRect(r, T::sidepanel());
+    }
+}
+
+// The 8-point strip over the panel's right edge: hover shows the bar and the
+// resize cursor, a drag sets the width, a double-click resets it.
+class SidePanelHandle : public QWidget {
+public:
+    explicit SidePanelHandle(SidePanel* panel) : QWidget(panel->parentWidget()), panel_(panel) {
+        setCursor(Qt::SizeHorCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!panel_->hoverHandle_ && !panel_->dragging()) return;
+        QPainter p(this);
+        p.fillRect(QRectF(3, 0, 2, height()), faint(0.12));
+    }
+    void enterEvent(QEnterEvent*) override {
+        panel_->hoverHandle_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        panel_->hoverHandle_ = false;
+        update();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) panel_->dragOrigin_ = e->globalPosition().x();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const qreal travel = e->globalPosition().x() - panel_->dragOrigin_;
+        if (!panel_->dragStart_ && std::abs(travel) < 1) return;
+        if (!panel_->dragStart_) panel_->dragStart_ = panel_->store_.sidebarWidth();
+        panel_->store_.setSidebarWidth(SidePanel::dragWidth(panel_->dragStart_, travel));
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        panel_->dragStart_.reset();
+        update();
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        panel_->dragStart_.reset();
+        panel_->store_.setSidebarWidth(SidePanel::kDefault);
+    }
+
+private:
+    SidePanel* panel_;
+};
+
+SidePanel::SidePanel(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store), menus_(menus) {
+    handle_ = new SidePanelHandle(this);
+    connect(&store_, &Store::sidebarOpenChanged, this, &SidePanel::sync);
+    sync();
+}
+
+
+// The handle lives beside the panel, over the page's edge.
+SidePanel::~SidePanel() { delete handle_; }
+
+qreal SidePanel::widthFor(const Store& store) { return store.sidebarOpen() ? store.sidebarWidth() : kRail; }
+
+qreal SidePanel::dragWidth(std::optional<qreal> start, qreal travel) {
+    return std::min(std::max(start.value_or(kDefault) + travel, kMin), kMax);
+}
+
+void SidePanel::sync() {
+    if (store_.sidebarOpen()) {
+        if (rail_) rail_->deleteLater();
+        rail_ = nullptr;
+        if (!sidebar_) {
+            sidebar_ = new SidebarContent(store_, menus_, false, this);
+            sidebar_->show();
+        }
+    } else {
+        if (sidebar_) sidebar_->deleteLater();
+        sidebar_ = nullptr;
+        if (!rail_) {
+            rail_ = new Rail(store_, menus_, this);
+            rail_->show();
+        }
+    }
+    resizeEvent(nullptr);
+}
+
+void SidePanel::resizeEvent(QResizeEvent*) {
+    // The content keeps its own width while the panel's width animates; the
+    // panel clips it.
+    if (sidebar_) sidebar_->setGeometry(0, 0, int(std::max(width(), int(store_.sidebarWidth()))), height());
+    if (rail_) rail_->setGeometry(0, 0, int(kRail), height());
+    handle_->setVisible(bool(sidebar_));
+    handle_->setGeometry(QRectF(geometry().right() + 1 - kHandle / 2, y(), kHandle, height()).toRect());
+    handle_->raise();
+}
+
+void SidePanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintSidePanelBackground(p, rect());
+    p.fillRect(QRectF(width() - 1, 0, 1, height()), T::line());
+}

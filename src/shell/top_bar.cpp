@@ -1,0 +1,147 @@
+#include "shell/top_bar.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/chrome.h"
+#include "design/breakpoints.h"
+#include "design/face.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "shell/faint.h"
+#include "shell/icon_button.h"
+#include "shell/page_icon.h"
+#include "shell/top_up_pill.h"
+#include "store.h"
+
+namespace {
+constexpr qreal kMark = 28;
+
+// The help toggle: icon and word, highlighted while the panel is open.
+class HelpButton : public ShellButton {
+public:
+    explicit HelpButton(Store& store, QWidget* parent) : ShellButton(0.97, 0.15, parent), store_(store) {
+        setToolTip("Помощь: подключение, ошибки, баланс");
+        setAccessibleName("Помощь");
+        setAction([this] { store_.setShowHelp(!store_.showHelp()); });
+        connect(&store_, &Store::showHelpChanged, this, qOverload<>(&QWidget::update));
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(Font::inter(13, QFont::Medium));
+        return QSizeF(10 + 16 + 6 + fm.horizontalAdvance("Помощь") + 10, 32).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        applyPress(p);
+        const bool open = store_.showHelp();
+        const qreal h = hover();
+        const QRectF r(0, (height() - 32) / 2.0, width(), 32);
+        const qreal wash = open ? 0.08 : 0.05 * h;
+        if (wash > 0) {
+            QPainterPath path;
+            path.addRoundedRect(r, 8, 8);
+            p.fillPath(path, faint(wash));
+        }
+        const QColor fg = open ? T::fg() : T::fg(0.8 + 0.2 * h);
+        Icon::paint(p, QRectF(10, r.center().y() - 8, 16, 16), Ph::question, PhWeight::regular, fg);
+        p.setFont(Font::inter(13, QFont::Medium));
+        p.setPen(fg);
+        p.drawText(QRectF(32, r.top(), r.width() - 32, r.height()), Qt::AlignVCenter | Qt::AlignLeft, "Помощь");
+    }
+
+private:
+    Store& store_;
+};
+}  // namespace
+
+TopBar::TopBar(Store& store, Menus&, QWidget* parent) : QWidget(parent), store_(store) {
+    menu_ = new IconButton(Ph::list, 44, 26, PhWeight::regular, T::fg, "Меню",
+                           [this] { store_.setShowMenu(true); }, this);
+    pill_ = new TopUpPill(store_, this);
+    help_ = new HelpButton(store_, this);
+    face_ = new TavlenFace(16, FaceState::still, this);
+    connect(&store_, &Store::pageChanged, this, [this] { relayout(); });
+    relayout();
+}
+
+void TopBar::setSidebarHidden(bool hidden) {
+    if (hidden == sidebarHidden_) return;
+    sidebarHidden_ = hidden;
+    relayout();
+}
+
+qreal TopBar::width_() const { return Breakpoints::of(this).width; }
+
+bool TopBar::event(QEvent* e) {
+    if (e->type() == Breakpoints::changeEvent()) relayout();
+    return QWidget::event(e);
+}
+
+void TopBar::resizeEvent(QResizeEvent*) { relayout(); }
+
+void TopBar::relayout() {
+    const qreal w = width_();
+    const bool narrow = w < 768;
+    const qreal spacing = w < 640 ? 8 : 12;
+    const qreal pad = narrow ? 12 : 24;
+    qreal x = pad + (sidebarHidden_ ? Chrome::lights : 0);
+    const qreal cy = kHeight / 2.0;
+
+    menu_->setVisible(narrow);
+    face_->setVisible(!narrow && store_.page() == Page::code);
+    help_->setVisible(!narrow);
+    if (narrow) {
+        x -= 4;
+        menu_->move(int(x), int(cy - 22));
+        x += 44 + spacing;
+        mark_ = {};
+    } else {
+        mark_ = QRectF(x, cy - kMark / 2, kMark, kMark);
+        face_->setGeometry(QRectF(mark_.center().x() - 8, mark_.center().y() - 8, 16, 16).toRect());
+        x += kMark + spacing;
+    }
+
+    qreal right = width() - pad;
+    if (!narrow) {
+        const QSize hs = help_->sizeHint();
+        help_->setGeometry(QRectF(right - hs.width(), cy - hs.height() / 2.0, hs.width(), hs.height()).toRect());
+        right -= hs.width() + 4;
+    }
+    const QSize ps = pill_->sizeHint();
+    pill_->setGeometry(QRectF(right - ps.width(), 0, ps.width(), kHeight).toRect());
+    right -= ps.width() + 4;
+    title_ = QRectF(x, 0, std::max<qreal>(0, right - x), kHeight);
+    update();
+}
+
+void TopBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The desktop draws no translucent material under a widget, so the bar
+    // is the window tone at 0.82 over the card tone.
+    p.fillRect(rect(), T::card());
+    p.fillRect(rect(), T::bg(0.82));
+    p.fillRect(QRectF(0, height() - 1, width(), 1), T::line());
+
+    if (!mark_.isNull()) {
+        QPainterPath path;
+        path.addRoundedRect(mark_.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.fillPath(path, faint(0.06));
+        p.setPen(QPen(T::line(), 1));
+        p.drawPath(path);
+        if (store_.page() != Page::code)
+            Icon::paint(p, QRectF(mark_.center().x() - 8, mark_.center().y() - 8, 16, 16), pageIcon(store_.page()),
+                        PhWeight::duotone, T::fg());
+    }
+    const qreal w = width_();
+    QFont f = Font::inter(w < 640 ? 17 : 18, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.36);
+    p.setFont(f);
+    p.setPen(T::fg());
+    const QFontMetricsF fm(f);
+    p.drawText(title_, Qt::AlignVCenter | Qt::AlignLeft,
+               fm.elidedText(Pages::title(store_.page()), Qt::ElideRight, title_.width()));
+}

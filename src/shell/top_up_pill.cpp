@@ -1,0 +1,142 @@
+#include "shell/top_up_pill.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "design/breakpoints.h"
+#include "design/card_shadow.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "shell/faint.h"
+#include "shell/shell_button.h"
+#include "store.h"
+
+namespace {
+constexpr qreal kPad = 4;
+constexpr qreal kSpacing = 4;
+
+QFont balanceFont(bool compact) {
+    QFont f = Font::inter(compact ? 14 : 13, QFont::Medium);
+    return f;
+}
+
+class BalanceButton : public ShellButton {
+public:
+    BalanceButton(Store& store, const TopUpPill* pill, QWidget* parent)
+        : ShellButton(0.97, 0.15, parent), store_(store), pill_(pill) {}
+    bool compact = false;
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(balanceFont(compact));
+        return QSizeF(6 + 16 + 8 + fm.horizontalAdvance(store_.balanceShort()) + 8, 24).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        applyPress(p);
+        const QRectF r = rect();
+        const qreal h = hover();
+        if (h > 0) {
+            QPainterPath path;
+            path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+            p.fillPath(path, faint(0.08 * h));
+        }
+        Icon::paint(p, QRectF(6, r.center().y() - 8, 16, 16), Ph::coins, PhWeight::duotone, mix(T::muted(), T::fg(), h));
+        p.setFont(balanceFont(compact));
+        p.setPen(T::fg());
+        p.drawText(QRectF(30, 0, r.width() - 38, r.height()), Qt::AlignVCenter | Qt::AlignLeft, store_.balanceShort());
+    }
+
+private:
+    Store& store_;
+    const TopUpPill* pill_;
+};
+
+class TopUpButton : public ShellButton {
+public:
+    explicit TopUpButton(QWidget* parent) : ShellButton(0.95, 0.3, parent) {}
+    bool compact = false;
+    QSize sizeHint() const override {
+        if (compact) return {28, 28};
+        const QFontMetricsF fm(Font::inter(12, QFont::DemiBold));
+        return QSizeF(fm.horizontalAdvance("Пополнить") + 20, 24).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        applyPress(p);
+        const QRectF r = rect();
+        const qreal h = hover();
+        if (h > 0) CardShadow::paint(p, r, r.height() / 2, T::red(0.6 * h), 7, QPointF(0, 4));
+        QPainterPath path;
+        path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.fillPath(path, T::fg(1 - 0.1 * h));
+        if (compact) {
+            Icon::paint(p, QRectF(r.center().x() - 7, r.center().y() - 7, 14, 14), Ph::plus, PhWeight::bold, T::bg());
+        } else {
+            p.setFont(Font::inter(12, QFont::DemiBold));
+            p.setPen(T::bg());
+            p.drawText(r, Qt::AlignCenter, "Пополнить");
+        }
+    }
+};
+}  // namespace
+
+TopUpPill::TopUpPill(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    balance_ = new BalanceButton(store_, this, this);
+    balance_->setAction([this] { store_.go(Page::overview); });
+    topUp_ = new TopUpButton(this);
+    topUp_->setAction([this] { store_.setShowTopUp(true); });
+    topUp_->setAccessibleName("Пополнить");
+    connect(&store_, &Store::accountChanged, this, [this] { relayout(); });
+    relayout();
+}
+
+bool TopUpPill::compact() const { return Breakpoints::of(this).width < kCompact; }
+
+void TopUpPill::relayout() {
+    const bool c = compact();
+    static_cast<BalanceButton*>(balance_)->compact = c;
+    static_cast<TopUpButton*>(topUp_)->compact = c;
+    balance_->setAccessibleName("Баланс: " + store_.balanceText() + " токенов");
+    updateGeometry();
+    resizeEvent(nullptr);
+    update();
+}
+
+QSize TopUpPill::sizeHint() const {
+    const qreal h = compact() ? 36 : 32;
+    const qreal trailing = compact() ? 0 : 4;
+    const qreal w = kPad * 2 + balance_->sizeHint().width() + kSpacing + topUp_->sizeHint().width() + trailing;
+    return QSizeF(w, h).toSize();
+}
+
+void TopUpPill::resizeEvent(QResizeEvent*) {
+    const qreal h = compact() ? 36 : 32;
+    const qreal y = (height() - h) / 2;
+    const qreal inner = h - 2 * kPad;
+    const int bw = balance_->sizeHint().width();
+    balance_->setGeometry(QRectF(kPad, y + kPad, bw, inner).toRect());
+    topUp_->setGeometry(QRectF(kPad + bw + kSpacing, y + kPad, topUp_->sizeHint().width(), inner).toRect());
+}
+
+bool TopUpPill::event(QEvent* e) {
+    if (e->type() == Breakpoints::changeEvent()) relayout();
+    return QWidget::event(e);
+}
+
+void TopUpPill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal h = compact() ? 36 : 32;
+    const qreal trailing = compact() ? 0 : 4;
+    const QRectF r(0.5, (height() - h) / 2 + 0.5, width() - trailing - 1, h - 1);
+    QPainterPath path;
+    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(path, faint(0.06));
+    p.setPen(QPen(T::line(), 1));
+    p.drawPath(path);
+}

@@ -1,0 +1,196 @@
+#include "shell/top_up_sheet.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "design/btn.h"
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/t_field.h"
+#include "service/api.h"
+#include "service/api_error.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+#include "shell/icon_button.h"
+#include "store.h"
+
+namespace {
+
+QString trimmed(const QString& s) { return s.trimmed(); }
+
+QLabel* text(const QString& s, const QFont& f, const Color& c, bool wrap = false) {
+    auto* l = new QLabel(s);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(f);
+    l->setWordWrap(wrap);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, c());
+    l->setPalette(pal);
+    return l;
+}
+
+// One numbered step: a badge and a column of title, description and content.
+class StepCard : public QWidget {
+public:
+    StepCard(int number, const QString& title, const QString& description, QWidget* content) : number_(number) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16 + 28 + 12, 16, 16, 16);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(4);
+        col->addWidget(text(title, Font::inter(14, QFont::Medium), T::fg));
+        col->addWidget(text(description, Font::inter(13), T::muted, true));
+        col->addSpacing(4);
+        col->addWidget(content, 0, Qt::AlignLeft);
+        row->addLayout(col, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        p.fillPath(card, T::bg());
+        p.setPen(QPen(T::line(), 1));
+        p.drawPath(card);
+        const QRectF badge(16.5, 16.5, 27, 27);
+        p.drawRoundedRect(badge, 8, 8);
+        p.setFont(Font::mono(12));
+        p.setPen(T::muted());
+        p.drawText(badge, Qt::AlignCenter, QString::number(number_));
+    }
+
+private:
+    int number_;
+};
+
+}  // namespace
+
+QString TopUpSheet::figure(const Store& store) {
+    const double balance = store.account() && store.account()->balance ? *store.account()->balance : 0;
+    if (balance >= 1000000) return QString::asprintf("%.2fM", balance / 1000000);
+    return Fmt::tok(balance);
+}
+
+TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(24, 24, 24, 24);
+    lay->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    QFont titleFont = Font::inter(17, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+    header->addWidget(text(L("Top up"), titleFont, T::fg));
+    header->addStretch(1);
+    header->addWidget(new IconButton(Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть",
+                                     [this] { store_.setShowTopUp(false); }));
+    lay->addLayout(header);
+
+    lay->addSpacing(18);
+    auto* balanceRow = new QHBoxLayout;
+    balanceRow->setSpacing(10);
+    QFont big = Font::inter(40, QFont::DemiBold);
+    big.setLetterSpacing(QFont::AbsoluteSpacing, -1.6);
+    balance_ = text(figure(store_), big, T::fg);
+    balanceRow->addWidget(balance_, 0, Qt::AlignBaseline);
+    balanceRow->addWidget(text(L("tokens"), Font::inter(13.5), T::muted), 0, Qt::AlignBaseline);
+    balanceRow->addStretch(1);
+    lay->addLayout(balanceRow);
+
+    lay->addSpacing(20);
+    auto* buy = new Btn(L("Buy tokens"), BtnKind::primary);
+    buy->setIcon(Ph::coins);
+    buy->setTrailingIcon(Ph::arrowUpRight);
+    buy->setAction([] { QDesktopServices::openUrl(Store::topUp()); });
+    lay->addWidget(new StepCard(1, "Купите токены",
+                                "Пакеты токенов продаются на " + Store::topUp().host() +
+                                    ". После оплаты вы получите ключ tv_live_….",
+                                buy));
+    lay->addSpacing(10);
+
+    auto* form = new QWidget;
+    auto* fl = new QVBoxLayout(form);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(8);
+    key_ = new TField("tv_live_…");
+    key_->setMono(true);
+    key_->setMinimumWidth(260);
+    key_->onChange([this](const QString&) { sync(); });
+    key_->onSubmit([this] { redeem(); });
+    fl->addWidget(key_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    redeemBtn_ = new Btn("Зачислить", BtnKind::primary);
+    redeemBtn_->setAction([this] { redeem(); });
+    row->addWidget(redeemBtn_);
+    doneLabel_ = text({}, Font::inter(13), T::success);
+    row->addWidget(doneLabel_);
+    row->addStretch(1);
+    fl->addLayout(row);
+    lay->addWidget(new StepCard(2, "Зачислите ключ сюда",
+                                "Вставьте полученный ключ: его токены перейдут на ваш баланс, 1 токен = 1 токен.",
+                                form));
+    lay->addStretch(1);
+
+    connect(&store_, &Store::accountChanged, this, [this] { balance_->setText(figure(store_)); });
+    sync();
+}
+
+void TopUpSheet::sync() {
+    redeemBtn_->setBusy(busy_);
+    redeemBtn_->setDisabled(!trimmed(key_->text()).startsWith("tv_"));
+    doneLabel_->setVisible(done_.has_value());
+    doneLabel_->setText(done_.value_or(QString()));
+}
+
+void TopUpSheet::redeem() {
+    const QString key = trimmed(key_->text());
+    if (!key.startsWith("tv_") || busy_) return;
+    busy_ = true;
+    done_.reset();
+    sync();
+    // The request outlives the sheet: a result after closing still refreshes
+    // the balance or shows its notice.
+    QPointer<TopUpSheet> self(this);
+    Store* store = &store_;
+    runRedeem(self, store, key);
+}
+
+QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, Store* store, QString key) {
+    try {
+        QJsonObject body;
+        body.insert("key", key);
+        const API::Raw raw = co_await API::shared().callRaw("/api/redeem", "POST", QJsonValue(body));
+        const double redeemed = raw.json["redeemed"].num(0);
+        if (self) {
+            self->done_ = "+" + Fmt::tok(redeemed) + " " + L("tokens");
+            self->key_->setText({});
+            self->sync();
+        }
+        co_await store->refreshBalance();
+    } catch (const ServerMessage& e) {
+        if (e.code == QStringLiteral("invalid_key")) store->notify(L("Key not found or already used"), {}, false);
+        else store->notify("Не получилось", e.errorDescription(), false);
+    } catch (const APIError& e) {
+        store->notify("Не получилось", e.errorDescription(), false);
+    } catch (const std::exception& e) {
+        store->notify("Не получилось", QString::fromUtf8(e.what()), false);
+    }
+    if (self) {
+        self->busy_ = false;
+        self->sync();
+    }
+}
+
+void TopUpSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 18, 18);
+    p.fillPath(path, T::card());
+}

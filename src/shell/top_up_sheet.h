@@ -1,0 +1,42 @@
+#pragma once
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class Store;
+class TField;
+class Btn;
+
+// Adds tokens to the balance of the key in use: shows the balance, sends the
+// user to the page where token packs are sold, and redeems a bought key.
+class TopUpSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit TopUpSheet(Store& store, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {460, 460}; }
+
+    // The balance as the sheet's large figure.
+    static QString figure(const Store& store);
+    // Starts redeeming the typed key; returns at once.
+    void redeem();
+    bool busy() const { return busy_; }
+    const std::optional<QString>& done() const { return done_; }
+    TField* keyField() const { return key_; }
+    Btn* redeemButton() const { return redeemBtn_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void sync();
+    static QCoro::Task<void> runRedeem(QPointer<TopUpSheet> self, Store* store, QString key);
+
+    Store& store_;
+    TField* key_;
+    Btn* redeemBtn_;
+    class QLabel* doneLabel_;
+    class QLabel* balance_;
+    bool busy_ = false;
+    std::optional<QString> done_;
+};

@@ -1,0 +1,323 @@
+// The agent loop: rounds of a streamed answer with the agent's tools, every
+// tool call run against the repository session, until the model answers
+// without a call, the round limit is reached, a round fails or the turn is
+// stopped.
+#include <QJsonDocument>
+#include <QPointer>
+#include <algorithm>
+
+#include "agent/agent_tools.h"
+#include "app/back_off.h"
+#include "app/chat_document.h"
+#include "app/failure_text.h"
+#include "app/graphemes.h"
+#include "app/system_prompt.h"
+#include "service/agent_stream.h"
+#include "service/api.h"
+#include "service/stream.h"
+#include "store.h"
+
+namespace {
+constexpr int kRetryDelays[] = {400, 1500, 4000};
+constexpr int kLastRound = 39;  // 40 rounds, counted from 0
+constexpr qsizetype kStoredToolResult = 20000;
+
+struct Call {
+    QString id;
+    QString name;
+    QString json;
+};
+
+// Loads the tree of the open branch when the session can; the agent reads
+// the top level of the repository from it.
+template <class W>
+QCoro::Task<void> loadTree(W& ws)
+{
+    if constexpr (requires { ws.loadTree(); })
+        co_await ws.loadTree();
+    co_return;
+}
+
+QStringList topLevel(const QStringList& paths)
+{
+    QStringList top;
+    for (const QString& p : paths) {
+        const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        top.append(parts.isEmpty() ? p : parts.first());
+    }
+    top.removeDuplicates();
+    std::sort(top.begin(), top.end());
+    return top;
+}
+
+QJsonObject inputObject(const QString& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson((json.isEmpty() ? QStringLiteral("{}") : json).toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+class Turn {
+public:
+    Turn(QPointer<Store> store, TaskHandle flag, QString chat, QString aid, QString model, QList<QJsonObject> history)
+        : store(std::move(store)), flag(std::move(flag)), chat(std::move(chat)), aid(std::move(aid)),
+          model(std::move(model)), providerMessages(std::move(history))
+    {
+    }
+
+    QCoro::Task<void> run();
+
+private:
+    QString answer() const
+    {
+        QStringList parts;
+        for (const QString& t : texts)
+            if (!t.isEmpty())
+                parts.append(t);
+        return parts.join(QStringLiteral("\n\n"));
+    }
+
+    // Copies the turn's texts and steps into the shown message.
+    void show()
+    {
+        if (!store || store->currentId != chat)
+            return;
+        QList<Message> list = store->messages();
+        for (Message& m : list) {
+            if (m.id != aid)
+                continue;
+            m.text = answer();
+            store->setMessages(list);
+            m.steps = steps;
+            store->setMessages(std::move(list));
+            return;
+        }
+    }
+
+    ToolStep* step(const QString& id)
+    {
+        for (ToolStep& s : steps)
+            if (s.id == id)
+                return &s;
+        return nullptr;
+    }
+
+    void close(bool failed)
+    {
+        for (ToolStep& s : steps)
+            if (s.status == ToolStep::Status::running)
+                s.status = ToolStep::Status::error;
+        store->finish(chat, aid, answer(), failed, steps, wire);
+    }
+
+    QPointer<Store> store;
+    TaskHandle flag;
+    QString chat;
+    QString aid;
+    QString model;
+    QList<QJsonObject> providerMessages;
+    QList<QJsonObject> wire;
+    QStringList texts;
+    QList<ToolStep> steps;
+    QHash<int, Call> calls;
+    QList<int> callOrder;
+    QString roundText;
+};
+
+QCoro::Task<void> Turn::run()
+{
+    Workspace* ws = &store->workspace();
+    const QString memory = co_await API::shared().memory();
+    if (!store)
+        co_return;
+    if (ws->paths().isEmpty()) {
+        co_await loadTree(*ws);
+        if (!store)
+            co_return;
+    }
+    const std::optional<RepoSel> repo = ws->repo();
+    if (!repo) {
+        store->finish(chat, aid, QString(), true, {}, {});
+        co_return;
+    }
+    const QString system = AgentTools::systemPrompt(*repo, topLevel(ws->allPaths()), memory,
+                                                    SystemPrompt::modeLine(store->mode()));
+    for (int round = 0;; ++round) {
+        calls.clear();
+        roundText.clear();
+        texts.append(QString());
+        int attempt = 0;
+        for (;;) {
+            // A stopped turn asks for nothing more that costs the user.
+            if (flag->isCancelled()) {
+                close(false);
+                co_return;
+            }
+            callOrder.clear();
+            auto stream = API::shared().agentStream(model, system, providerMessages, AgentTools::definitions());
+            const auto abort = QObject::connect(flag.get(), &CancelFlag::cancelled, stream.get(),
+                                                [s = stream.get()] { s->cancel(); });
+            std::exception_ptr failure;
+            try {
+                while (auto event = co_await stream->next()) {
+                    if (!store)
+                        co_return;
+                    switch (event->kind) {
+                    case AgentEvent::Kind::text:
+                        roundText += event->text;
+                        texts.last() = roundText;
+                        show();
+                        break;
+                    case AgentEvent::Kind::toolStart:
+                        calls.insert(event->index, Call{event->id, event->name, QString()});
+                        // A block started twice is one call, listed where it first started.
+                        if (!callOrder.contains(event->index))
+                            callOrder.append(event->index);
+                        steps.append(ToolStep{event->id, event->name, QString(), ToolStep::Status::running,
+                                              std::nullopt, std::nullopt, std::nullopt});
+                        show();
+                        break;
+                    case AgentEvent::Kind::toolInput: {
+                        auto it = calls.find(event->index);
+                        if (it != calls.end())
+                            it->json += event->json;
+                        break;
+                    }
+                    case AgentEvent::Kind::stop:
+                        break;
+                    }
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QObject::disconnect(abort);
+            if (!store)
+                co_return;
+            if (!failure) {
+                if (flag->isCancelled()) {
+                    close(false);
+                    co_return;
+                }
+                break;
+            }
+            // The round failed: what it showed goes away.
+            if (roundText.isEmpty())
+                texts.removeLast();
+            QSet<QString> pending;
+            for (const Call& c : calls)
+                pending.insert(c.id);
+            steps.removeIf([&](const ToolStep& s) { return pending.contains(s.id); });
+            std::optional<APIError> error;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const APIError& e) {
+                error = e;
+            } catch (...) {
+            }
+            if (roundText.isEmpty() && calls.isEmpty() && attempt < 3 && !flag->isCancelled() && error
+                && error->retryable()) {
+                show();
+                co_await backOff(kRetryDelays[attempt], flag);
+                if (!store)
+                    co_return;
+                ++attempt;
+                roundText.clear();
+                calls.clear();
+                texts.append(QString());
+                continue;
+            }
+            show();
+            const bool cancelled = flag->isCancelled();
+            if (!cancelled) {
+                if (store->currentId == chat)
+                    store->setError(failureText(failure));
+                if (error && error->isUnauthorized())
+                    store->setPhase(Store::Phase::signedOut);
+            }
+            close(!cancelled);
+            co_return;
+        }
+
+        // End of the round.
+        QList<Call> roundCalls;
+        for (int index : callOrder)
+            roundCalls.append(calls.value(index));
+        QJsonObject assistantWire{{"role", "assistant"}, {"content", roundText}};
+        QJsonArray blocks;
+        if (!roundText.trimmed().isEmpty())
+            blocks.append(QJsonObject{{"type", "text"}, {"text", roundText}});
+        if (!roundCalls.isEmpty()) {
+            QJsonArray toolCalls;
+            for (const Call& c : roundCalls) {
+                toolCalls.append(QJsonObject{
+                    {"id", c.id},
+                    {"type", "function"},
+                    {"function", QJsonObject{{"name", c.name}, {"arguments", c.json.isEmpty() ? QStringLiteral("{}") : c.json}}}});
+                blocks.append(QJsonObject{{"type", "tool_use"}, {"id", c.id}, {"name", c.name}, {"input", inputObject(c.json)}});
+            }
+            assistantWire.insert("tool_calls", toolCalls);
+        }
+        wire.append(assistantWire);
+        if (!blocks.isEmpty())
+            providerMessages.append(QJsonObject{{"role", "assistant"}, {"content", blocks}});
+        if (roundCalls.isEmpty()) {
+            close(false);
+            co_return;
+        }
+
+        QJsonArray results;
+        for (const Call& c : roundCalls) {
+            if (ToolStep* s = step(c.id)) {
+                s->args = c.json;
+                s->label = AgentTools::label(c.name, c.json);
+                show();
+            }
+            const AgentTools::Outcome outcome = co_await AgentTools::run(c.name, c.json, *ws);
+            if (!store)
+                co_return;
+            if (ToolStep* s = step(c.id)) {
+                s->status = outcome.isError ? ToolStep::Status::error : ToolStep::Status::done;
+                s->output = outcome.text;
+                s->diff = outcome.diff;
+                if (outcome.label)
+                    s->label = outcome.label;
+                show();
+            }
+            results.append(QJsonObject{{"type", "tool_result"},
+                                       {"tool_use_id", c.id},
+                                       {"content", outcome.text.isEmpty() ? QStringLiteral("(empty)") : outcome.text},
+                                       {"is_error", outcome.isError}});
+            wire.append(QJsonObject{{"role", "tool"},
+                                    {"tool_call_id", c.id},
+                                    {"content", Graphemes::prefix(outcome.text, kStoredToolResult)}});
+            if (flag->isCancelled())
+                break;
+        }
+        providerMessages.append(QJsonObject{{"role", "user"}, {"content", results}});
+        if (flag->isCancelled() || round == kLastRound) {
+            close(false);
+            co_return;
+        }
+    }
+}
+}
+
+void Store::agent(const QString& chat, double now)
+{
+    const QList<QJsonObject> history = wire();
+    const QString aid = ChatDocument::newId();
+    const QString turnModel = m_model;
+    raw.append(ChatDocument::placeholder(aid, turnModel, now));
+    Message m;
+    m.id = aid;
+    m.role = Message::Role::assistant;
+    m.streaming = true;
+    m.model = turnModel;
+    QList<Message> list = m_messages;
+    list.append(m);
+    setMessages(std::move(list));
+    setRunning(true);
+    auto flag = std::make_shared<CancelFlag>();
+    task = flag;
+    [](std::shared_ptr<Turn> turn) -> QCoro::Task<void> { co_await turn->run(); }(
+        std::make_shared<Turn>(this, flag, chat, aid, turnModel, history));
+}

@@ -1,0 +1,115 @@
+// The plain answer run: memory, system prompt, the streamed answer with its
+// retries before any text arrived, and the hand-over to finish.
+#include <QPointer>
+
+#include "app/back_off.h"
+#include "app/chat_document.h"
+#include "app/failure_text.h"
+#include "service/api.h"
+#include "service/stream.h"
+#include "store.h"
+
+namespace {
+constexpr int kRetryDelays[] = {400, 1500, 4000};
+
+// The first message with `id` gets `text`, while the turn's chat is open.
+void showText(Store& store, const QString& chat, const QString& aid, const QString& text)
+{
+    if (store.currentId != chat)
+        return;
+    QList<Message> list = store.messages();
+    for (Message& m : list) {
+        if (m.id == aid) {
+            m.text = text;
+            store.setMessages(std::move(list));
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QString aid, QString model,
+                      QList<QJsonObject> messages)
+{
+    QString text;
+    const QString memory = co_await API::shared().memory();
+    if (!self)
+        co_return;
+    int attempt = 0;
+    for (;;) {
+        // Nothing that costs the user is asked for once the turn was stopped.
+        if (flag->isCancelled()) {
+            self->finish(chat, aid, text, false, {}, {});
+            co_return;
+        }
+        auto stream = API::shared().stream(model, self->systemPrompt(memory), messages);
+        const auto abort = QObject::connect(flag.get(), &CancelFlag::cancelled, stream.get(),
+                                            [s = stream.get()] { s->cancel(); });
+        std::exception_ptr failure;
+        try {
+            while (auto event = co_await stream->next()) {
+                if (!self)
+                    co_return;
+                if (event->isText()) {
+                    text += event->text;
+                    showText(*self, chat, aid, text);
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QObject::disconnect(abort);
+        if (!self)
+            co_return;
+        if (!failure) {
+            self->finish(chat, aid, text, false, {}, {});
+            co_return;
+        }
+        std::optional<APIError> error;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const APIError& e) {
+            error = e;
+        } catch (...) {
+        }
+        if (text.isEmpty() && attempt < 3 && !flag->isCancelled() && error && error->retryable()) {
+            co_await backOff(kRetryDelays[attempt], flag);
+            if (!self)
+                co_return;
+            ++attempt;
+            continue;
+        }
+        const bool cancelled = flag->isCancelled();
+        if (!cancelled && self->currentId == chat)
+            self->setError(failureText(failure));
+        if (error && error->isUnauthorized())
+            self->setPhase(Store::Phase::signedOut);
+        self->finish(chat, aid, text, !cancelled, {}, {});
+        co_return;
+    }
+}
+}
+
+void Store::answer(const QString& chat, double now)
+{
+    const Workspace& ws = workspace();
+    if (ws.repo() && ws.connected() != std::optional<bool>(false)) {
+        agent(chat, now);
+        return;
+    }
+    const QList<QJsonObject> history = wire();
+    const QString aid = ChatDocument::newId();
+    const QString turnModel = m_model;
+    raw.append(ChatDocument::placeholder(aid, turnModel, now));
+    Message m;
+    m.id = aid;
+    m.role = Message::Role::assistant;
+    m.streaming = true;
+    m.model = turnModel;
+    QList<Message> list = m_messages;
+    list.append(m);
+    setMessages(std::move(list));
+    setRunning(true);
+    auto flag = std::make_shared<CancelFlag>();
+    task = flag;
+    run(this, flag, chat, aid, turnModel, history);
+}

@@ -1,0 +1,105 @@
+#include <QPointer>
+#include <algorithm>
+
+#include "app/failure_text.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "store.h"
+
+QCoro::Task<void> Store::loadChats() {
+    // The demonstration set lives only in memory; nothing is fetched for it.
+    if (demoMode()) co_return;
+    QPointer<Store> self(this);
+    QList<ChatMeta> list;
+    try {
+        list = co_await API::shared().chats();
+    } catch (...) {
+        co_return;  // the list keeps what it had
+    }
+    if (!self) co_return;
+    std::stable_sort(list.begin(), list.end(), [](const ChatMeta& a, const ChatMeta& b) {
+        return a.updatedAt.value_or(0) > b.updatedAt.value_or(0);
+    });
+    setChats(list);
+}
+
+void Store::newChat() {
+    setFocusComposer(m_focusComposer + 1);
+    if (task) task->cancel();
+    currentId.reset();
+    setSelection(std::nullopt);
+    raw.clear();
+    setMessages({});
+    title.clear();
+    setError(std::nullopt);
+    setPage(Page::code);
+    setShowMenu(false);
+}
+
+void Store::openChat(const QString& id) {
+    setPage(Page::code);
+    setShowMenu(false);
+    setSelection(id);
+}
+
+void Store::rename(const QString& id, const QString& to) {
+    const QString t = to.trimmed();
+    if (t.isEmpty()) return;
+    QString previous;
+    QList<ChatMeta> list = m_chats;
+    for (ChatMeta& c : list)
+        if (c.id == id) {
+            previous = c.title;
+            c.title = t;
+            setChats(list);
+            break;
+        }
+    if (currentId == id) title = t;
+    renameOnService(id, t, previous);
+}
+
+QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous) {
+    QPointer<Store> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await API::shared().renameChat(id, t);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure) co_return;
+    // The service kept the old title: show it again, unless another rename
+    // has changed the title since.
+    QList<ChatMeta> list = m_chats;
+    for (ChatMeta& c : list)
+        if (c.id == id) {
+            if (c.title == t) {
+                c.title = previous;
+                setChats(list);
+                if (currentId == id && title == t) title = previous;
+            }
+            break;
+        }
+    notify(L("Could not rename the chat"), failureText(failure), false);
+}
+
+void Store::deleteChat(const QString& id) { deleteOnService(id); }
+
+QCoro::Task<void> Store::deleteOnService(QString id) {
+    QPointer<Store> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await API::shared().deleteChat(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        // The chat still exists on the service, so it stays listed.
+        notify(L("Could not delete the chat"), failureText(failure), false);
+        co_return;
+    }
+    QList<ChatMeta> list = m_chats;
+    list.removeIf([&](const ChatMeta& c) { return c.id == id; });
+    setChats(list);
+    if (currentId == id) newChat();
+}

@@ -1,0 +1,55 @@
+#include <QDateTime>
+
+#include "app/demo_data.h"
+#include "service/decoding_error.h"
+#include "store.h"
+
+void Store::demo() {
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    try {
+        setAccount(Account::decode(DemoData::accountJson()));
+    } catch (const std::exception&) {
+        setAccount(std::nullopt);
+    }
+    m_library->demo();
+
+    if (qEnvironmentVariableIsSet("TAVLEN_TAB")) {
+        const QString tab = qEnvironmentVariable("TAVLEN_TAB");
+        if (tab == "menu") setShowMenu(true);
+        else if (tab == "help") setShowHelp(true);
+        else if (tab == "studio") setShowStudio(true);
+        else if (tab == "rail") setSidebarOpen(false);
+        else if (const std::optional<Page> page = Pages::fromRaw(tab)) {
+            setPage(*page);
+            setSubPage(qEnvironmentVariable(DemoData::kSubVar));
+        }
+    }
+
+    setModels(DemoData::models());
+    setModel("claude-sonnet-5-5");
+    setChats(DemoData::chats(now));
+    // The open chat is named first, so selecting it opens nothing.
+    currentId = QStringLiteral("d0");
+    setSelection(QStringLiteral("d0"));
+    QList<Message> messages = DemoData::conversation();
+    if (qEnvironmentVariable("TAVLEN_PICTURE") == "1") messages << DemoData::pictureExchange();
+    setMessages(messages);
+
+    if (qEnvironmentVariable(DemoData::kAgentVar) == "1") {
+        m_workspace->setConnected(true);
+        m_workspace->setLogin(DemoData::agentLogin());
+        m_workspace->setRepo(RepoSel{DemoData::agentOwner(), DemoData::agentRepoName(), "main", "main"});
+        m_workspace->setChanges({DemoData::agentChange()});
+        m_workspace->setPaths({"README.md", "package.json", "src/greet.ts", "src/index.ts"});
+        m_workspace->setProposal(Proposal{DemoData::agentCommitMessage(), QString()});
+        setMessages(DemoData::agentConversation());
+    }
+
+    if (qEnvironmentVariable(DemoData::kEmptyVar) == "1") {
+        setMessages({});
+        currentId.reset();
+        setSelection(std::nullopt);
+    }
+
+    setPhase(Phase::signedIn);
+}

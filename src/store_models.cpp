@@ -1,0 +1,52 @@
+#include <QPointer>
+
+#include "service/api.h"
+#include "service/translation.h"
+#include "store.h"
+
+namespace {
+const QString kFallbackModel = QStringLiteral("claude-sonnet-5-5");
+}
+
+QCoro::Task<void> Store::loadModels() {
+    QPointer<Store> self(this);
+    QList<ModelInfo> reply;
+    try {
+        reply = co_await API::shared().models();
+    } catch (...) {
+        co_return;  // the previous list stays
+    }
+    if (!self || reply.isEmpty()) co_return;
+    // The account's own provider keys come after the service's models.
+    QList<ModelInfo> ordered, own;
+    for (const ModelInfo& m : reply) (m.provider == QStringLiteral("own") ? own : ordered) << m;
+    ordered << own;
+    setModels(ordered);
+    for (const ModelInfo& m : m_models)
+        if (m.id == m_model) co_return;
+    bool hasFallback = false;
+    for (const ModelInfo& m : m_models) hasFallback = hasFallback || m.id == kFallbackModel;
+    setModel(hasFallback ? kFallbackModel : m_models.first().id);
+}
+
+void Store::useModel(const QString& id) {
+    setModel(id);
+    go(Page::code);
+    notify(L("Model selected in the chat"), std::nullopt, true);
+}
+
+std::optional<QString> Store::modelProvider() const {
+    for (const ModelInfo& m : m_models)
+        if (m.id == m_model) return m.provider;
+    return std::nullopt;
+}
+
+QString Store::modelName() const {
+    for (const ModelInfo& m : m_models)
+        if (m.id == m_model) return m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
+    return m_model;
+}
+
+bool Store::modelLocked() const {
+    return m_account && m_account->family_label.has_value() && m_models.size() < 2;
+}

@@ -1,0 +1,54 @@
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include "service/api.h"
+#include "service/auth_flow.h"
+#include "store.h"
+
+namespace {
+
+// The id as one or more path segments: percent-encoded with the characters a
+// path allows, "/" kept. Dot segments would move the request to another
+// endpoint of the service once the path is resolved, so they are refused.
+QString escapedId(const QString& id) {
+    for (const QString& part : id.split('/'))
+        if (part == "." || part == "..") throw APIError::server(QStringLiteral("invalid_id"), 400);
+    const QByteArray encoded = QUrl::toPercentEncoding(id, "!$&'()*+,;=:@/");
+    return QString::fromLatin1(encoded);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<J>> Store::connectOAuth(const QString& id) {
+    const auto pair = AuthFlow::pkce();
+    const bool github = id == "github";
+    QString start, finish, codeName;
+    if (github) {
+        start = "/api/github/oauth/start?app=" + pair.challenge + "&for=extensions";
+        finish = "/api/github/oauth/finish";
+        codeName = "t";
+    } else {
+        const QString escaped = escapedId(id);
+        start = "/api/extensions/" + escaped + "/oauth/start?app=" + pair.challenge;
+        finish = "/api/extensions/" + escaped + "/oauth/finish";
+        codeName = "n";
+    }
+    QPointer<Store> self(this);
+    const API::Raw started = co_await API::shared().callRaw(start, "GET", std::nullopt);
+    const std::optional<QString> urlText = started.json["url"].str();
+    const QUrl url(urlText.value_or(QString()), QUrl::StrictMode);
+    if (!urlText || urlText->isEmpty() || !url.isValid() || url.isRelative()) throw APIError::network();
+    if (!self) throw APIError::network();
+
+    const QUrl callback = co_await m_auth->browse(url);
+    const QUrlQuery query(callback);
+    if (query.hasQueryItem("why")) {
+        throw ServerMessage(QStringLiteral("oauth"), query.queryItemValue("why", QUrl::FullyDecoded), 400);
+    }
+    const QString code = query.queryItemValue(codeName, QUrl::FullyDecoded);
+    const QJsonObject body{{codeName, code}, {"verifier", pair.verifier}};
+    const API::Raw finished = co_await API::shared().callRaw(finish, "POST", QJsonValue(body));
+    if (github) co_return std::nullopt;
+    co_return finished.json;
+}

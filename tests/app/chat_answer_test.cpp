@@ -1,0 +1,206 @@
+// The plain answer run end to end against the service double.
+#include <QSignalSpy>
+
+#include <QTest>
+
+#include "chat_engine_fixture.h"
+
+namespace {
+class ChatAnswer : public ChatEngineFixture {};
+}
+
+TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat)
+{
+    svc.on("POST", "/api/messages", answerOf({textDelta("Hel"), textDelta("lo"), stop()}));
+    store->setModel("model-a");
+    sendText("Hello\nworld");
+    // The model picked while the answer streams does not change the turn.
+    store->setModel("model-b");
+    ASSERT_TRUE(store->running());
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(waitForPuts(1));
+
+    const QString chat = *store->currentId;
+    EXPECT_TRUE(QRegularExpression("^m\\d+-[0-9a-f]{6}$").match(chat).hasMatch());
+    EXPECT_EQ(store->title, "Hello world");
+    ASSERT_EQ(store->chats().size(), 1);
+    EXPECT_EQ(store->chats()[0].id, chat);
+    EXPECT_EQ(store->selection(), chat);
+
+    // The request: the model of the turn's start, the plain system prompt
+    // with the memory, the history of the chat.
+    ASSERT_EQ(messageRequests().size(), 1);
+    const QJsonObject req = messageRequests()[0].json();
+    EXPECT_EQ(req["model"].toString(), "model-a");
+    EXPECT_TRUE(req["system"].toString().endsWith("<memory>\nlikes tea\n</memory>"));
+    EXPECT_EQ(req["messages"].toArray(),
+              QJsonDocument::fromJson(R"([{"role":"user","content":[{"type":"text","text":"Hello\nworld"}]}])").array());
+
+    ASSERT_EQ(store->messages().size(), 2);
+    const Message& answer = store->messages()[1];
+    EXPECT_EQ(answer.text, "Hello");
+    EXPECT_FALSE(answer.streaming);
+    EXPECT_FALSE(answer.failed);
+    EXPECT_EQ(answer.model, QString("model-a"));
+
+    // The saved document.
+    const QJsonObject body = puts().last();
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/" + chat.toUtf8()).size(), 1);
+    EXPECT_EQ(body.keys(), (QStringList{"created", "messages", "title", "updated"}));
+    EXPECT_EQ(body["title"].toString(), "Hello world");
+    EXPECT_EQ(body["created"].toDouble(), store->created);
+    EXPECT_GE(body["updated"].toDouble(), body["created"].toDouble());
+    EXPECT_EQ(store->chats()[0].updatedAt, body["updated"].toDouble());
+    const QJsonArray saved = body["messages"].toArray();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0]["content"].toString(), "Hello\nworld");
+    EXPECT_EQ(saved[0]["createdAt"].toDouble(), saved[1]["createdAt"].toDouble());
+    EXPECT_EQ(saved[1].toObject().keys(), (QStringList{"content", "createdAt", "id", "model", "parts", "role", "status"}));
+    EXPECT_EQ(saved[1]["status"].toString(), "done");
+    EXPECT_EQ(saved[1]["content"].toString(), "Hello");
+    EXPECT_EQ(saved[1]["model"].toString(), "model-a");
+    EXPECT_EQ(saved[1]["parts"].toArray(), (QJsonArray{QJsonObject{{"kind", "text"}, {"text", "Hello"}}}));
+    EXPECT_FALSE(store->error());
+    // The balance is read again after the save.
+    EXPECT_TRUE(waitUntil([&] { return !svc.requestsTo("GET", "/api/account").isEmpty(); }));
+}
+
+TEST_F(ChatAnswer, RetriesExhaustedAfterThreeBackOffsFailTheTurn)
+{
+    QList<qint64> at;
+    QElapsedTimer clock;
+    clock.start();
+    svc.on("POST", "/api/messages", [&](const RecordedRequest&) {
+        at.append(clock.elapsed());
+        return Answer::json(503, R"({"error":"overloaded"})");
+    });
+    sendText("Hi");
+    ASSERT_TRUE(waitForIdle(15000));
+    ASSERT_EQ(at.size(), 4);
+    const qint64 delays[] = {400, 1500, 4000};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(at[i + 1] - at[i], delays[i]) << i;
+        EXPECT_LT(at[i + 1] - at[i], delays[i] + 1000) << i;
+    }
+    ASSERT_TRUE(store->error());
+    EXPECT_FALSE(store->error()->isEmpty());
+    EXPECT_TRUE(store->messages().last().failed);
+    ASSERT_TRUE(waitForPuts(1));
+    const QJsonObject saved = puts().last()["messages"][1].toObject();
+    EXPECT_EQ(saved["status"].toString(), "error");
+    EXPECT_EQ(saved["content"].toString(), "");
+    EXPECT_EQ(saved["parts"].toArray(), (QJsonArray{QJsonObject{{"kind", "text"}, {"text", ""}}}));
+}
+
+TEST_F(ChatAnswer, ErrorsThatAreNotRetried)
+{
+    struct Case {
+        const char* what;
+        Answer answer;
+        bool signedOut;
+    } cases[] = {
+        {"insufficient balance", Answer::json(402, R"({"error":"insufficient_balance"})"), false},
+        {"bad request", Answer::json(400, R"({"error":"bad"})"), false},
+        {"unauthorized", Answer::json(401, "{}"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->newChat();
+        store->setPhase(Store::Phase::signedIn);
+        svc.clearRequests();
+        svc.on("POST", "/api/messages", c.answer);
+        sendText("Hi");
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_EQ(messageRequests().size(), 1);
+        EXPECT_TRUE(store->error());
+        EXPECT_TRUE(store->messages().last().failed);
+        EXPECT_EQ(store->phase() == Store::Phase::signedOut, c.signedOut);
+    }
+}
+
+TEST_F(ChatAnswer, AnErrorAfterTextKeepsTheTextAndIsNotRetried)
+{
+    Answer cut = Answer::stream({textDelta("Part"), textDelta("ial")});
+    cut.resetAfterChunk = 1;
+    svc.on("POST", "/api/messages", cut);
+    sendText("Hi");
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(messageRequests().size(), 1);
+    EXPECT_EQ(store->messages().last().text, "Partial");
+    EXPECT_FALSE(store->messages().last().failed);
+    EXPECT_TRUE(store->error());
+    ASSERT_TRUE(waitForPuts(1));
+    EXPECT_EQ(puts().last()["messages"][1]["status"].toString(), "done");
+}
+
+TEST_F(ChatAnswer, StopBeforeTextEndsQuietlyAndSendsNothingMore)
+{
+    Answer stall = Answer::stream({": keep-alive\n\n"});
+    stall.stallAfterChunk = 0;
+    svc.on("POST", "/api/messages", stall);
+    sendText("Hi");
+    ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
+    store->stop();
+    ASSERT_TRUE(waitForIdle(3000));
+    EXPECT_FALSE(store->error());
+    const Message& m = store->messages().last();
+    EXPECT_FALSE(m.failed);
+    EXPECT_FALSE(m.streaming);
+    EXPECT_EQ(m.text, "");
+    ASSERT_TRUE(waitForPuts(1));
+    EXPECT_EQ(puts().last()["messages"][1]["status"].toString(), "done");
+    QTest::qWait(200);
+    EXPECT_EQ(messageRequests().size(), 1);
+}
+
+TEST_F(ChatAnswer, StopDuringBackOffCutsTheWaitShortWithoutRetrying)
+{
+    svc.on("POST", "/api/messages", Answer::json(503, "{}"));
+    sendText("Hi");
+    ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
+    QTest::qWait(100);  // inside the 400 ms back-off
+    QElapsedTimer t;
+    t.start();
+    store->stop();
+    ASSERT_TRUE(waitForIdle(2000));
+    EXPECT_LT(t.elapsed(), 300);
+    QTest::qWait(600);
+    EXPECT_EQ(messageRequests().size(), 1);
+    EXPECT_FALSE(store->error());
+    EXPECT_FALSE(store->messages().last().failed);
+}
+
+TEST_F(ChatAnswer, OpeningAnotherChatWhileStreamingDropsTheAnswer)
+{
+    Answer slow = Answer::stream({textDelta("one"), textDelta("two"), stop()});
+    slow.chunkDelayMs = 300;
+    svc.on("POST", "/api/messages", slow);
+    svc.on("GET", "/api/chats/other", Answer::json(200, R"({"messages":[{"id":"x","role":"user","content":"old"}]})"));
+    sendText("Hi");
+    const QString first = *store->currentId;
+    ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
+    store->setSelection(QString("other"));
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
+    ASSERT_TRUE(waitForIdle());
+    QTest::qWait(300);
+    EXPECT_EQ(*store->currentId, "other");
+    ASSERT_EQ(store->messages().size(), 1);
+    EXPECT_EQ(store->messages()[0].text, "old");
+    EXPECT_EQ(store->raw.size(), 1);
+    EXPECT_TRUE(puts().isEmpty());
+    EXPECT_FALSE(store->error());
+    Q_UNUSED(first);
+}
+
+TEST_F(ChatAnswer, SystemPromptPieces)
+{
+    const QString identity = store->systemPrompt("");
+    EXPECT_TRUE(identity.startsWith("You are Tavlen AI, a senior software engineer"));
+    EXPECT_EQ(store->systemPrompt(" \n\t "), identity);
+    store->setMode(ChatMode::quick);
+    EXPECT_EQ(store->systemPrompt("\n fact \n"),
+              identity + "\nMode: quick answer. Be brief and direct. Use as few tool calls as possible; skip long "
+                         "explanations.\nWhat you remember about the user from earlier chats:\n<memory>\nfact\n</memory>");
+    EXPECT_FALSE(identity.endsWith("\n"));
+    EXPECT_TRUE(identity.contains("(" TAVLEN_DOMAIN ")"));
+}

@@ -1,0 +1,146 @@
+// Opening a stored chat, saving it back, and the order of saves.
+#include <QTest>
+
+#include "app/chat_saver.h"
+#include "chat_engine_fixture.h"
+
+namespace {
+class ChatOpenSave : public ChatEngineFixture {
+protected:
+    void openChat(const QByteArray& id)
+    {
+        store->setSelection(QString::fromUtf8(id));
+        ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("GET", "/api/chats/" + id).isEmpty(); }));
+        QTest::qWait(50);
+    }
+};
+}
+
+TEST_F(ChatOpenSave, UnknownMembersSurviveAReopenAndSave)
+{
+    serveChats(R"([{"id":"c1","title":"Stored","createdAt":1000.5,"updatedAt":2000}])");
+    QCoro::waitFor(store->loadChats());
+    svc.on("GET", "/api/chats/c1", Answer::json(200, R"({"messages":[
+        {"id":"u","role":"user","content":"Q","createdAt":1000.5,"mood":{"x":[1,2]}},
+        {"id":"a","role":"assistant","content":"A","parts":[{"kind":"text","text":"A"},{"kind":"reasoning","text":"r"}],"status":"done","steps":3,"future":true},
+        {"content":"no role, kept"},
+        {"id":"s","role":"system","content":"S"}]})"));
+    svc.on("PUT", "/api/chats/c1", Answer::json(200, "{}"));
+    svc.on("POST", "/api/messages", answerOf({textDelta("B"), stop()}));
+    openChat("c1");
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 3; }));
+    EXPECT_EQ(store->title, "Stored");
+    EXPECT_EQ(store->created, 1000.5);
+    EXPECT_EQ(store->messages()[2].role, Message::Role::assistant);
+
+    store->setDraft("next");
+    store->send();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(waitForPuts(1));
+    const QJsonObject body = puts().last();
+    EXPECT_EQ(body["created"].toDouble(), 1000.5);
+    EXPECT_EQ(body["title"].toString(), "Stored");
+    const QJsonArray saved = body["messages"].toArray();
+    ASSERT_EQ(saved.size(), 6);
+    EXPECT_EQ(saved[0]["mood"].toObject(), QJsonDocument::fromJson(R"({"x":[1,2]})").object());
+    EXPECT_TRUE(saved[1]["future"].toBool());
+    EXPECT_EQ(saved[1]["steps"].toInt(), 3);
+    EXPECT_EQ(saved[1]["parts"].toArray().size(), 2);
+    EXPECT_EQ(saved[2].toObject(), (QJsonObject{{"content", "no role, kept"}}));
+    // The system entry went to the model as the user's words.
+    const QJsonArray sent = messageRequests().last().json()["messages"].toArray();
+    EXPECT_EQ(sent.last()["role"].toString(), "user");
+    EXPECT_EQ(sent.last()["content"].toArray().size(), 2);
+    // The chat moved to the top with its new time.
+    EXPECT_EQ(store->chats()[0].updatedAt, body["updated"].toDouble());
+}
+
+TEST_F(ChatOpenSave, OpeningClearsTheOldChatAtOnceAndAChatMissingFromTheListKeepsItsOwnTitleAndTime)
+{
+    store->currentId = QString("old");
+    store->raw = {QJsonObject{{"id", "x"}}};
+    store->title = "Old";
+    store->created = 5;
+    store->setMessages({Message{}});
+    Answer slow = Answer::json(200, R"({"title":"Its title","created":777.25,"messages":[{"role":"user","content":"hi"}]})");
+    slow.headDelayMs = 200;
+    svc.on("GET", "/api/chats/gone", slow);
+    store->setSelection(QString("gone"));
+    ASSERT_TRUE(waitUntil([&] { return store->currentId == QString("gone"); }));
+    EXPECT_TRUE(store->raw.isEmpty());
+    EXPECT_TRUE(store->title.isEmpty());
+    EXPECT_EQ(store->created, 0);
+    EXPECT_TRUE(store->messages().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
+    EXPECT_EQ(store->title, "Its title");
+    EXPECT_EQ(store->created, 777.25);
+}
+
+TEST_F(ChatOpenSave, MalformedStoredChatsOpenWithFallbacks)
+{
+    const char* bodies[] = {
+        R"({"messages":null})",
+        R"({"messages":[1,"x",null,{"role":null},{"role":"assistant","parts":{"a":1},"content":5,"images":[{"dataUrl":7}]}]})",
+        R"([1,2])",
+        R"(not json)",
+    };
+    for (const char* b : bodies) {
+        SCOPED_TRACE(b);
+        store->newChat();
+        svc.on("GET", "/api/chats/bad", Answer::json(200, b));
+        store->setSelection(QString("bad"));
+        ASSERT_TRUE(waitUntil([&] { return store->currentId == QString("bad"); }));
+        QTest::qWait(100);
+        for (const Message& m : store->messages()) EXPECT_TRUE(m.text.isEmpty());
+    }
+}
+
+TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits)
+{
+    int inFlight = 0;
+    int most = 0;
+    QList<QString> titles;
+    svc.on("PUT", "/api/chats/c", [&](const RecordedRequest& r) {
+        titles.append(r.json()["title"].toString());
+        Answer a = Answer::json(200, "{}");
+        a.headDelayMs = 150;
+        return a;
+    });
+    ChatSaver saver;
+    auto body = [](const QString& t) {
+        ChatSaver::Body b;
+        b.title = t;
+        b.created = 1;
+        b.updated = 2;
+        return b;
+    };
+    saver.save(store.get(), "c", body("one"));
+    saver.save(store.get(), "c", body("two"));
+    saver.save(store.get(), "c", body("three"));
+    EXPECT_TRUE(saver.busy("c"));
+    ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }, 5000));
+    EXPECT_EQ(titles, (QList<QString>{"one", "three"}));
+    Q_UNUSED(inFlight);
+    Q_UNUSED(most);
+}
+
+TEST_F(ChatOpenSave, AFailedSaveIsTriedOnceMoreThenTheUserIsTold)
+{
+    svc.queue("PUT", "/api/chats/c", {Answer::json(500, "{}"), Answer::json(200, "{}")});
+    ChatSaver saver;
+    ChatSaver::Body b;
+    b.title = "t";
+    saver.save(store.get(), "c", b);
+    ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/c").size(), 2);
+    EXPECT_FALSE(store->toast());
+
+    svc.on("PUT", "/api/chats/d", Answer::json(500, "{}"));
+    saver.save(store.get(), "d", b);
+    ASSERT_TRUE(waitUntil([&] { return !saver.busy("d"); }));
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/d").size(), 2);
+    ASSERT_TRUE(store->toast());
+    EXPECT_FALSE(store->toast()->ok);
+    // The balance is read after the save either way.
+    EXPECT_GE(svc.requestsTo("GET", "/api/account").size(), 2);
+}

@@ -1,0 +1,154 @@
+#include "store_fixture.h"
+
+#include <QTest>
+
+#include "app/cancel_flag.h"
+#include "service/translation.h"
+
+namespace {
+
+class StoreChats : public StoreFixture {
+protected:
+    QStringList ids() {
+        QStringList out;
+        for (const ChatMeta& c : store->chats()) out << c.id;
+        return out;
+    }
+    void list(const QByteArray& items) {
+        serveChats(items);
+        QCoro::waitFor(store->loadChats());
+    }
+};
+
+}  // namespace
+
+TEST_F(StoreChats, TheListIsNewestFirstAndStable) {
+    list(R"([{"id":"n1","title":"a"},{"id":"five","title":"b","updatedAt":5},)"
+         R"({"id":"ten","title":"c","updatedAt":10,"createdAt":1},{"id":"n2","title":"d"},)"
+         R"({"id":"five2","title":"e","updatedAt":5}])");
+    EXPECT_EQ(ids(), (QStringList{"ten", "five", "five2", "n1", "n2"}));
+}
+
+TEST_F(StoreChats, AFailedLoadKeepsTheList) {
+    list(R"([{"id":"a","title":"A"}])");
+    for (const Answer& a : {Answer::json(500, "{}"), Answer::json(401, "{}"), Answer::json(200, R"({"items":[{"id":1}]})")}) {
+        svc.on("GET", "/api/chats", a);
+        QCoro::waitFor(store->loadChats());
+        EXPECT_EQ(ids(), QStringList{"a"});
+    }
+    EXPECT_FALSE(store->toast());
+    EXPECT_NE(store->phase(), Store::Phase::signedOut);
+}
+
+TEST_F(StoreChats, NewChatCancelsTheTurnAndEmptiesTheChat) {
+    auto turn = std::make_shared<CancelFlag>();
+    store->task = turn;
+    store->currentId = QString("c1");
+    store->raw = {QJsonObject{{"id", "x"}}};
+    store->title = "T";
+    store->setMessages({Message{}});
+    store->setError(QString("e"));
+    store->setDraft("keep me");
+    store->setShowMenu(true);
+    store->setPage(Page::faq);
+    const int focus = store->focusComposer();
+    store->newChat();
+    EXPECT_TRUE(turn->isCancelled());
+    EXPECT_EQ(store->task, turn);  // the handle itself is not cleared
+    EXPECT_FALSE(store->currentId);
+    EXPECT_FALSE(store->selection());
+    EXPECT_TRUE(store->raw.isEmpty());
+    EXPECT_TRUE(store->messages().isEmpty());
+    EXPECT_EQ(store->title, "");
+    EXPECT_FALSE(store->error());
+    EXPECT_EQ(store->draft(), "keep me");
+    EXPECT_EQ(store->page(), Page::code);
+    EXPECT_FALSE(store->showMenu());
+    EXPECT_EQ(store->focusComposer(), focus + 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(svc.requests().isEmpty());  // nothing is opened
+}
+
+TEST_F(StoreChats, SelectingTheOpenChatLoadsNothing) {
+    store->currentId = QString("c1");
+    store->setShowMenu(true);
+    store->setPage(Page::settings);
+    store->openChat("c1");
+    EXPECT_EQ(store->page(), Page::code);
+    EXPECT_FALSE(store->showMenu());
+    QTest::qWait(50);
+    EXPECT_TRUE(svc.requests().isEmpty());
+}
+
+TEST_F(StoreChats, SelectionsInARowOpenOnlyTheLast) {
+    svc.on("GET", "/api/chats/b", Answer::json(200, R"({"messages":[]})"));
+    store->setSelection(QString("a"));
+    store->setSelection(QString("b"));
+    store->setSelection(QString("b"));  // the same value again changes nothing
+    ASSERT_TRUE(svc.waitForRequests(1));
+    QTest::qWait(50);
+    // Each pending load reads the selection when it runs: only b is asked for.
+    for (const RecordedRequest& r : svc.requests()) EXPECT_EQ(r.path, "/api/chats/b");
+
+    // A selection followed at once by a new chat opens nothing.
+    svc.clearRequests();
+    store->setSelection(QString("c"));
+    store->newChat();
+    QTest::qWait(50);
+    EXPECT_TRUE(svc.requests().isEmpty());
+}
+
+TEST_F(StoreChats, RenameTrimsUpdatesAtOnceAndSends) {
+    list(R"([{"id":"a","title":"Old"},{"id":"b","title":"B"}])");
+    svc.on("PATCH", "/api/chats/a", Answer::json(200, "{}"));
+    store->currentId = QString("a");
+    store->rename("a", "   \n");
+    EXPECT_EQ(store->chats()[0].title, "Old");
+    store->rename("a", "  New title \n");
+    EXPECT_EQ(store->chats()[0].title, "New title");  // before the service answers
+    EXPECT_EQ(store->title, "New title");
+    ASSERT_TRUE(svc.waitForRequests(2));
+    EXPECT_EQ(svc.last().method, "PATCH");
+    EXPECT_EQ(svc.last().json()["title"].toString(), "New title");
+    QTest::qWait(50);
+    EXPECT_FALSE(store->toast());
+}
+
+TEST_F(StoreChats, ARefusedRenamePutsTheTitleBackAndSaysSo) {
+    list(R"([{"id":"a","title":"Old"}])");
+    store->currentId = QString("a");
+    store->title = "Old";
+    svc.on("PATCH", "/api/chats/a", Answer::json(403, R"({"error":"forbidden"})"));
+    store->rename("a", "New");
+    ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
+    EXPECT_EQ(store->chats()[0].title, "Old");
+    EXPECT_EQ(store->title, "Old");
+    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_EQ(store->toast()->text, L("Could not rename the chat"));
+}
+
+TEST_F(StoreChats, DeleteRemovesAfterTheServiceAgreed) {
+    list(R"([{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"a","title":"A2"}])");
+    svc.on("DELETE", "/api/chats/a", Answer::empty(204));
+    auto turn = std::make_shared<CancelFlag>();
+    store->task = turn;
+    store->currentId = QString("a");
+    store->deleteChat("a");
+    ASSERT_TRUE(waitUntil([&] { return store->chats().size() == 1; }));
+    EXPECT_EQ(ids(), QStringList{"b"});
+    EXPECT_FALSE(store->currentId);  // the open chat was deleted: a new chat
+    EXPECT_TRUE(turn->isCancelled());
+}
+
+TEST_F(StoreChats, ARefusedDeleteKeepsTheChatAndSaysSo) {
+    list(R"([{"id":"a","title":"A"},{"id":"b","title":"B"}])");
+    store->currentId = QString("a");
+    svc.on("DELETE", "/api/chats/a", Answer::json(500, "{}"));
+    store->deleteChat("a");
+    ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
+    EXPECT_EQ(ids(), (QStringList{"a", "b"}));
+    EXPECT_EQ(store->currentId, QString("a"));
+    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_EQ(store->toast()->text, L("Could not delete the chat"));
+    ASSERT_TRUE(store->toast()->detail);
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+#include "app/demo_data.h"
+#include "app/paths.h"
+#include "store.h"
+
+namespace {
+
+// Sets the demo's environment for one test and restores it afterwards.
+class StoreDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Paths::setRootForTests(root.path());
+        for (const char* v : kVars) qunsetenv(v);
+        qputenv("TAVLEN_DEMO", "1");
+    }
+    void TearDown() override {
+        for (const char* v : kVars) qunsetenv(v);
+    }
+    static constexpr const char* kVars[] = {"TAVLEN_DEMO", "TAVLEN_TAB",    "TAVLEN_PICTURE",
+                                            DemoData::kAgentVar, DemoData::kEmptyVar, DemoData::kSubVar,
+                                            "TAVLEN_PROBE"};
+    QTemporaryDir root;
+};
+
+QStringList ids(const QList<Message>& messages) {
+    QStringList out;
+    for (const Message& m : messages) out << m.id;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(StoreDemo, StartFillsTheSetWithoutTheService) {
+    Store store;
+    QCoro::waitFor(store.start());
+    EXPECT_EQ(store.phase(), Store::Phase::signedIn);
+    ASSERT_TRUE(store.account());
+    EXPECT_EQ(store.account()->scope, QString("a0"));
+    EXPECT_EQ(store.account()->balance, 1284500);
+    EXPECT_EQ(store.models().size(), 6);
+    EXPECT_EQ(store.chats().size(), 4);
+    EXPECT_EQ(store.chats()[3].id, "d3");
+    EXPECT_DOUBLE_EQ(*store.chats()[0].updatedAt - *store.chats()[2].updatedAt, 7'200'000);
+    EXPECT_EQ(store.currentId, QString("d0"));
+    EXPECT_EQ(store.selection(), QString("d0"));
+    EXPECT_EQ(ids(store.messages()), (QStringList{"u1", "a1"}));
+    EXPECT_TRUE(store.messages()[1].text.startsWith("Используйте **unknown** вместо `any`"));
+    EXPECT_TRUE(store.messages()[1].text.endsWith("- для сложных схем подойдёт zod"));
+    EXPECT_EQ(store.page(), Page::code);
+    EXPECT_EQ(store.library().items().size(), 6);
+    EXPECT_EQ(Paths::prefs().value("model.a0").toString(), "claude-sonnet-5-5");
+    // No refresh reaches the service in demo mode: the account stays the demo's.
+    QCoro::waitFor(store.refreshOnActivation());
+    QCoro::waitFor(store.refreshBalance());
+    QCoro::waitFor(store.loadChats());
+    EXPECT_EQ(store.account()->balance, 1284500);
+    EXPECT_EQ(store.chats().size(), 4);
+}
+
+TEST_F(StoreDemo, TabChoosesThePageOrAPanel) {
+    struct Case {
+        const char* tab;
+        const char* sub;
+        Page page;
+        QString subPage;
+        bool menu, help, studio, sidebar;
+    } cases[] = {
+        {"settings", nullptr, Page::settings, "", false, false, false, true},
+        {"settings", "security", Page::settings, "security", false, false, false, true},
+        {"Settings", nullptr, Page::code, "", false, false, false, true},
+        {"menu", nullptr, Page::code, "", true, false, false, true},
+        {"help", nullptr, Page::code, "", false, true, false, true},
+        {"studio", nullptr, Page::code, "", false, false, true, true},
+        {"rail", nullptr, Page::code, "", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        qputenv("TAVLEN_TAB", c.tab);
+        if (c.sub) qputenv(DemoData::kSubVar, c.sub);
+        else qunsetenv(DemoData::kSubVar);
+        Store store;
+        store.demo();
+        EXPECT_EQ(store.page(), c.page) << c.tab;
+        EXPECT_EQ(store.subPage(), c.subPage) << c.tab;
+        EXPECT_EQ(store.showMenu(), c.menu) << c.tab;
+        EXPECT_EQ(store.showHelp(), c.help) << c.tab;
+        EXPECT_EQ(store.showStudio(), c.studio) << c.tab;
+        EXPECT_EQ(store.sidebarOpen(), c.sidebar) << c.tab;
+    }
+    EXPECT_EQ(Paths::prefs().value("sidebarOpen").typeId(), QMetaType::Bool);
+    EXPECT_FALSE(Paths::prefs().value("sidebarOpen").toBool());
+}
+
+TEST_F(StoreDemo, PictureAgentAndEmptySwitches) {
+    {
+        qputenv("TAVLEN_PICTURE", "1");
+        Store store;
+        store.demo();
+        EXPECT_EQ(ids(store.messages()), (QStringList{"u1", "a1", "u2", "a2"}));
+        EXPECT_EQ(store.messages()[3].image, QString("demo0"));
+    }
+    {
+        qputenv(DemoData::kAgentVar, "1");  // the agent run replaces the picture exchange
+        Store store;
+        store.demo();
+        EXPECT_EQ(ids(store.messages()), (QStringList{"u1", "a1"}));
+        const QList<ToolStep> steps = store.messages()[1].steps;
+        ASSERT_EQ(steps.size(), 4);
+        EXPECT_EQ(steps[1].name, "read_file");
+        EXPECT_EQ(steps[3].name, "propose_commit");
+        EXPECT_TRUE(steps[2].diff->startsWith("--- a/src/greet.ts\n+++ b/src/greet.ts\n@@ -1,3 +1,3 @@\n"));
+        EXPECT_EQ(store.workspace().connected(), true);
+        EXPECT_EQ(store.workspace().changes().size(), 1);
+        EXPECT_EQ(store.workspace().proposal()->message, "feat: typed greeting in Russian");
+    }
+    {
+        qputenv(DemoData::kEmptyVar, "1");
+        Store store;
+        store.demo();
+        EXPECT_TRUE(store.messages().isEmpty());
+        EXPECT_FALSE(store.currentId);
+        EXPECT_FALSE(store.selection());
+        EXPECT_TRUE(store.workspace().repo());  // the repository stays shown
+        EXPECT_TRUE(store.workspace().proposal());
+    }
+    {
+        qputenv(DemoData::kEmptyVar, "yes");  // only "1" switches
+        qunsetenv(DemoData::kAgentVar);
+        qunsetenv("TAVLEN_PICTURE");
+        Store store;
+        store.demo();
+        EXPECT_EQ(store.messages().size(), 2);
+    }
+}
+
+TEST_F(StoreDemo, LoginStartsSignedOutWithoutARequest) {
+    qputenv("TAVLEN_DEMO", "login");
+    Store store;
+    QCoro::waitFor(store.start());
+    EXPECT_EQ(store.phase(), Store::Phase::signedOut);
+    EXPECT_FALSE(store.account());
+}

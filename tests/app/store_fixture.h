@@ -1,0 +1,39 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/paths.h"
+#include "service/api.h"
+#include "store.h"
+#include "support/service_double.h"
+
+// A store in a fresh preferences folder, talking to its own service double
+// through the shared client; no demo or probe switch is set.
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"TAVLEN_DEMO", "TAVLEN_PROBE", "TAVLEN_TAB", "TAVLEN_PICTURE"}) qunsetenv(v);
+        Paths::setRootForTests(root.path());
+        API::resetSharedForTests(svc.origin());
+        store = std::make_unique<Store>();
+    }
+    void TearDown() override { store.reset(); }
+
+    static QByteArray accountJson(const char* scope, double balance = 100) {
+        if (!scope) return QByteArray(R"({"balance":)") + QByteArray::number(balance) + "}";
+        return QByteArray(R"({"balance":)") + QByteArray::number(balance) + R"(,"scope":")" + scope + "\"}";
+    }
+    void serveAccount(const char* scope, double balance = 100) {
+        svc.on("GET", "/api/account", Answer::json(200, accountJson(scope, balance)));
+    }
+    void serveModels(const QByteArray& data) { svc.on("GET", "/api/models", Answer::json(200, R"({"data":)" + data + "}")); }
+    void serveChats(const QByteArray& items) { svc.on("GET", "/api/chats", Answer::json(200, R"({"items":)" + items + "}")); }
+    QVariant pref(const QString& key) { return Paths::prefs().value(key); }
+
+    QTemporaryDir root;
+    ServiceDouble svc;
+    std::unique_ptr<Store> store;
+};

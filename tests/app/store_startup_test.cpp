@@ -1,0 +1,159 @@
+#include "store_fixture.h"
+
+#include <QSignalSpy>
+
+#include "app/cancel_flag.h"
+#include "service/api_error.h"
+
+namespace {
+using StoreStartup = StoreFixture;
+}
+
+TEST_F(StoreStartup, BindsTheScopeRestoresItsChoicesAndLoadsTheLists) {
+    Paths::prefs().setValue("model.42", "gpt-5.5");
+    Paths::prefs().setValue("mode.42", "deep");
+    Paths::prefs().setValue("chatsOpen.42", false);
+    serveAccount("42");
+    serveModels(R"([{"id":"claude-sonnet-5-5"},{"id":"gpt-5.5"}])");
+    serveChats(R"([{"id":"c1","title":"One","updatedAt":5}])");
+    QCoro::waitFor(store->start());
+    EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+    EXPECT_EQ(store->account()->scope, QString("42"));
+    EXPECT_EQ(store->model(), "gpt-5.5");
+    EXPECT_EQ(store->mode(), ChatMode::deep);
+    EXPECT_FALSE(store->chatsOpen());
+    EXPECT_EQ(store->models().size(), 2);
+    ASSERT_EQ(store->chats().size(), 1);
+    EXPECT_TRUE(store->library().dir()->endsWith("/library/42"));
+    // Account, then models, then chats.
+    ASSERT_EQ(svc.requests().size(), 3);
+    EXPECT_EQ(svc.requests()[1].pathOnly(), "/api/models");
+    EXPECT_EQ(svc.requests()[2].pathOnly(), "/api/chats");
+}
+
+TEST_F(StoreStartup, UnusableStoredValuesFallBack) {
+    Paths::prefs().setValue("mode.7", "fast");
+    Paths::prefs().setValue("chatsOpen.7", "false");
+    store->setModel("kept");  // no account yet: not written
+    serveAccount("7");
+    QCoro::waitFor(store->start());
+    EXPECT_EQ(store->model(), "kept");
+    EXPECT_EQ(store->mode(), ChatMode::balanced);
+    EXPECT_TRUE(store->chatsOpen());
+}
+
+TEST_F(StoreStartup, AnAccountWithoutScopeReadsNothingAndKeepsTheLibraryOff) {
+    Paths::prefs().setValue("mode.", "deep");
+    serveAccount(nullptr);
+    QCoro::waitFor(store->start());
+    EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+    EXPECT_EQ(store->mode(), ChatMode::balanced);
+    EXPECT_FALSE(store->library().dir());
+}
+
+TEST_F(StoreStartup, AChangeOfScopeClearsTheAccountsStateFirst) {
+    serveAccount("1");
+    serveChats(R"([{"id":"c1","title":"One"}])");
+    QCoro::waitFor(store->start());
+    store->setDraft("half-typed");
+    store->setPage(Page::settings);
+    store->setShowHelp(true);
+    auto running = std::make_shared<CancelFlag>();
+    store->task = running;
+
+    // The same scope again keeps everything.
+    QCoro::waitFor(store->start());
+    EXPECT_EQ(store->draft(), "half-typed");
+    EXPECT_FALSE(running->isCancelled());
+
+    serveAccount("2");
+    serveChats("[]");
+    QCoro::waitFor(store->start());
+    EXPECT_TRUE(running->isCancelled());
+    EXPECT_EQ(store->draft(), "");
+    EXPECT_EQ(store->page(), Page::code);
+    EXPECT_FALSE(store->showHelp());
+    EXPECT_TRUE(store->chats().isEmpty());
+    EXPECT_EQ(store->account()->scope, QString("2"));
+}
+
+TEST_F(StoreStartup, FailuresChooseThePhaseByWhatIsHeld) {
+    svc.on("GET", "/api/account", Answer::json(401, R"({"error":"unauthorized"})"));
+    QCoro::waitFor(store->start());
+    EXPECT_EQ(store->phase(), Store::Phase::signedOut);
+    EXPECT_FALSE(store->error());
+
+    svc.on("GET", "/api/account", Answer::json(503, R"({"error":"busy"})"));
+    QCoro::waitFor(store->start());
+    EXPECT_EQ(store->phase(), Store::Phase::signedOut);  // nothing held
+    ASSERT_TRUE(store->error());
+    EXPECT_EQ(*store->error(), APIError::server(QString("busy"), 503).errorDescription());
+
+    serveAccount("3");
+    QCoro::waitFor(store->start());
+    store->setError(std::nullopt);
+    svc.on("GET", "/api/account", Answer::json(500, "{}"));
+    const int before = svc.requests().size();
+    QCoro::waitFor(store->start());
+    EXPECT_EQ(store->phase(), Store::Phase::signedIn);  // the shell stays
+    EXPECT_TRUE(store->error());
+    EXPECT_EQ(svc.requests().size(), before + 1);  // no model or chat load after a failure
+}
+
+TEST_F(StoreStartup, RefreshReplacesTheAccountQuietly) {
+    serveAccount("1", 10);
+    QCoro::waitFor(store->start());
+    serveAccount("9", 20);  // no scope comparison on a refresh
+    QCoro::waitFor(store->refreshBalance());
+    EXPECT_EQ(store->account()->balance, 20);
+    EXPECT_EQ(store->account()->scope, QString("9"));
+    svc.on("GET", "/api/account", Answer::json(500, "{}"));
+    QCoro::waitFor(store->refreshBalance());
+    EXPECT_EQ(store->account()->balance, 20);
+    EXPECT_FALSE(store->error());
+}
+
+TEST_F(StoreStartup, ActivationRefreshesOnlyWhileSignedIn) {
+    QCoro::waitFor(store->refreshOnActivation());
+    EXPECT_TRUE(svc.requests().isEmpty());
+    serveAccount("1", 10);
+    QCoro::waitFor(store->start());
+    svc.clearRequests();
+    QCoro::waitFor(store->refreshOnActivation());
+    ASSERT_EQ(svc.requests().size(), 2);
+    EXPECT_EQ(svc.requests()[0].pathOnly(), "/api/account");
+    EXPECT_EQ(svc.requests()[1].pathOnly(), "/api/chats");
+}
+
+TEST_F(StoreStartup, KeySignInStartsAndAWrongKeyShowsItsText) {
+    store->signInKey("nonsense");
+    EXPECT_TRUE(store->signingIn());
+    store->signInKey("tv_second_tap_ignored");  // guarded
+    ASSERT_TRUE(waitUntil([&] { return !store->signingIn(); }));
+    ASSERT_TRUE(store->error());
+    EXPECT_EQ(*store->error(), APIError::server(QString("invalid_key"), 400).errorDescription());
+    EXPECT_TRUE(svc.requests().isEmpty());
+
+    serveAccount("5");
+    store->signInKey("tv_0123456789abcdef");
+    EXPECT_FALSE(store->error());
+    ASSERT_TRUE(waitUntil([&] { return !store->signingIn(); }));
+    EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+    EXPECT_EQ(store->account()->scope, QString("5"));
+    // signingIn ends only after the lists were loaded.
+    EXPECT_FALSE(svc.requestsTo("GET", "/api/chats").isEmpty());
+}
+
+TEST_F(StoreStartup, SignOutForgetsTheAccount) {
+    serveAccount("5");
+    serveChats(R"([{"id":"c1","title":"One"}])");
+    QCoro::waitFor(store->start());
+    store->setError(QString("kept"));
+    svc.on("DELETE", "/api/auth/token", Answer::empty(204));
+    store->signOut();
+    ASSERT_TRUE(waitUntil([&] { return store->phase() == Store::Phase::signedOut; }));
+    EXPECT_FALSE(store->account());
+    EXPECT_TRUE(store->chats().isEmpty());
+    EXPECT_FALSE(store->library().dir());
+    EXPECT_EQ(store->error(), QString("kept"));
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "agent/workspace.h"
+#include "app/paths.h"
+
+namespace {
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { Paths::setRootForTests(root.path()); }
+    QTemporaryDir root;
+    Workspace ws;
+    const RepoSel main{"o", "r", "main", "main"};
+    const RepoSel dev{"o", "r", "dev", "main"};
+};
+
+}  // namespace
+
+TEST_F(WorkspaceTest, ChangesAreKeptPerScopeRepositoryAndBranch) {
+    ws.use(QString("s1"));
+    ws.open(main);
+    const Change edit{"a.txt", QString("new"), QString("old")};
+    const Change gone{"b.txt", std::nullopt, QString("old")};
+    ws.setChanges({edit, gone});
+    EXPECT_TRUE(Paths::prefs().contains("changes.s1.o/r@main"));
+    ws.open(dev);
+    EXPECT_TRUE(ws.changes().isEmpty());
+    ws.open(main);
+    EXPECT_EQ(ws.changes(), (QList<Change>{edit, gone}));
+
+    // A new binding to the same scope restores the repository and its changes.
+    Workspace again;
+    again.use(QString("s1"));
+    ASSERT_TRUE(again.repo());
+    EXPECT_EQ(*again.repo(), main);
+    EXPECT_EQ(again.changes().size(), 2);
+    EXPECT_FALSE(again.changes()[1].content);  // a staged deletion
+
+    // Emptying the changes removes the key; no scope reads and writes nothing.
+    ws.setChanges({});
+    EXPECT_FALSE(Paths::prefs().contains("changes.s1.o/r@main"));
+    ws.use(std::nullopt);
+    EXPECT_FALSE(ws.repo());
+    ws.setChanges({edit});
+    EXPECT_FALSE(Paths::prefs().contains("changes..o/r@main"));
+}
+
+TEST_F(WorkspaceTest, UndecodableChangesAreDroppedOnRestore) {
+    ws.use(QString("s2"));
+    ws.open(main);
+    Paths::prefs().setValue("changes.s2.o/r@main", QString(R"([{"content":"x"}])"));
+    ws.use(QString("s2"));
+    EXPECT_TRUE(ws.changes().isEmpty());
+    EXPECT_FALSE(Paths::prefs().contains("changes.s2.o/r@main"));
+}
+
+TEST_F(WorkspaceTest, AllPathsAddsNewFilesAndDropsDeletions) {
+    ws.setPaths({"a", "b"});
+    ws.setChanges({{"b", std::nullopt, QString("x")}, {"c", QString("new"), std::nullopt}});
+    EXPECT_EQ(ws.allPaths(), (QStringList{"a", "c"}));
+}

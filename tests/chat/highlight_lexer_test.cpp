@@ -1,0 +1,119 @@
+// The code highlighter: tokens of the one small lexer, by language.
+#include <gtest/gtest.h>
+
+#include "chat/highlighter.h"
+#include "markdown_test_print.h"
+
+namespace {
+
+using Highlighter::Token;
+
+struct Tok {
+    QString text;
+    Token token;
+    bool operator==(const Tok&) const = default;
+};
+
+const char* name(Token t)
+{
+    switch (t) {
+    case Token::plain: return "plain";
+    case Token::comment: return "comment";
+    case Token::string: return "string";
+    case Token::number: return "number";
+    case Token::keyword: return "keyword";
+    case Token::builtin: return "builtin";
+    case Token::call: return "call";
+    }
+    return "?";
+}
+
+void PrintTo(const Tok& t, std::ostream* os)
+{
+    *os << name(t.token) << "\"" << t.text.toStdString() << "\"";
+}
+
+std::vector<Tok> tokens(const QString& code, const QString& lang)
+{
+    const Highlighter::Result r = Highlighter::highlight(code, lang);
+    std::vector<Tok> out;
+    qsizetype at = 0;
+    QString joined;
+    for (const Highlighter::Span& s : r.spans) {
+        EXPECT_EQ(s.start, at) << "spans must tile the code";
+        at += s.length;
+        out.push_back({r.text.sliced(s.start, s.length), s.token});
+        joined += out.back().text;
+    }
+    EXPECT_EQ(joined, r.text);
+    return out;
+}
+
+constexpr Token P = Token::plain, C = Token::comment, S = Token::string, N = Token::number, K = Token::keyword,
+                B = Token::builtin, F = Token::call;
+
+struct Case {
+    const char* name;
+    QString code;
+    QString lang;
+    std::vector<Tok> want;
+};
+
+TEST(HighlightLexer, TokensByLanguage)
+{
+    const Case cases[] = {
+        {"empty", "", "ts", {}},
+        {"call and number", "let x = foo(1)", "ts", {{"let", K}, {" x = ", P}, {"foo", F}, {"(", P}, {"1", N}, {")", P}}},
+        {"hash comment in python", "# note", "Python", {{"# note", C}}},
+        {"hash is plain in js", "# note", "js", {{"# note", P}}},
+        {"sql dash comment", "-- note", "SQL", {{"-- note", C}}},
+        {"dashes plain elsewhere", "-- note", "ts", {{"-- note", P}}},
+        {"line comment stops at line feed", "a // b\nc", "", {{"a ", P}, {"// b", C}, {"\nc", P}}},
+        {"slashes comment in python too", "x // y", "py", {{"x ", P}, {"// y", C}}},
+        {"open block comment", "/* open\nstill", "c", {{"/* open\nstill", C}}},
+        {"empty block comment", "/**/x", "c", {{"/**/", C}, {"x", P}}},
+        {"slash star slash", "/*/", "c", {{"/*/", C}}},
+        {"escaped quote", R"("a\"b" c)", "js", {{R"("a\"b")", S}, {" c", P}}},
+        {"quote backslash quote newline", "\"\\\"\nx", "js", {{"\"\\\"\n", S}, {"x", P}}},
+        {"unterminated string ends with its line", "'abc\nd", "py", {{"'abc\n", S}, {"d", P}}},
+        {"backtick string spans lines", "`a\nb` c", "js", {{"`a\nb`", S}, {" c", P}}},
+        {"empty string", "\"\"", "js", {{"\"\"", S}}},
+        {"word with digit", "x1 _2", "", {{"x1 _2", P}}},
+        {"digit grouping", "2_000", "", {{"2_000", N}}},
+        {"hex cut at x", "0xff", "", {{"0x", N}, {"ff", P}}},
+        {"exponent", "1.5e3", "", {{"1.5", N}, {"e3", P}}},
+        {"sql upper and lower", "SELECT select Select", "sql", {{"SELECT", K}, {" ", P}, {"select", K}, {" Select", P}}},
+        {"builtins", "None True none", "py", {{"None", B}, {" ", P}, {"True", B}, {" none", P}}},
+        {"space before paren is no call", "foo (1)", "", {{"foo (", P}, {"1", N}, {")", P}}},
+        {"dollar word", "$HOME @dec(x)", "sh", {{"$HOME ", P}, {"@dec", F}, {"(x)", P}}},
+        {"apostrophe in prose", "it's fine\nok", "", {{"it", P}, {"'s fine\n", S}, {"ok", P}}},
+        {"cyrillic words", "функция(x)", "", {{"функция", F}, {"(x)", P}}},
+        {"accented letter is one character", "cafe\u0301(1)", "", {{"cafe\u0301", F}, {"(", P}, {"1", N}, {")", P}}},
+        {"crlf is normalised", "a // b\r\nc", "", {{"a ", P}, {"// b", C}, {"\nc", P}}},
+        {"lone cr is normalised", "# x\ry", "sh", {{"# x", C}, {"\ny", P}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tokens(c.code, c.lang), c.want) << c.name;
+}
+
+TEST(HighlightLexer, WordSetsHaveTheirSizes)
+{
+    EXPECT_EQ(Highlighter::keywords().size(), 94);
+    EXPECT_EQ(Highlighter::builtins().size(), 21);
+}
+
+TEST(HighlightLexer, HostileCodeKeepsEveryCharacter)
+{
+    QString lines;
+    for (int i = 0; i < 10000; ++i)
+        lines += QStringLiteral("x = \"unterminated %1\n").arg(i);
+    EXPECT_EQ(Highlighter::highlight(lines, "py").spans.size(), 20000u);
+    const QString quotes(100000, QLatin1Char('"'));
+    EXPECT_EQ(Highlighter::highlight(quotes, "").text, quotes);
+    const QString stars = QStringLiteral("/*") + QString(100000, QLatin1Char('*'));
+    EXPECT_EQ(Highlighter::highlight(stars, "").spans.size(), 1u);
+    const QString marks = QStringLiteral("a") + QString(50000, QChar(0x301));
+    EXPECT_EQ(Highlighter::highlight(marks, "").spans.size(), 1u);
+}
+
+}  // namespace

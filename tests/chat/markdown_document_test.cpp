@@ -1,0 +1,204 @@
+// The painted Markdown document: block geometry, incremental layout, links,
+// code cards, and pictures of it in both themes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include "chat/code_block.h"
+#include "chat/markdown_document.h"
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/theme.h"
+#include "markdown_test_print.h"
+
+namespace {
+
+class MarkdownDocumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Fonts::registerAll(); }
+};
+
+TEST_F(MarkdownDocumentTest, BlockSpacingAndIndents)
+{
+    MarkdownDocument doc(16);
+    doc.setWidth(600);
+    doc.setText("# Title\n\nPara\n- a\n- b\n    - deep\n10. ten\n> quote\n\n---\nend");
+    ASSERT_EQ(doc.blocks().size(), 9u);
+    EXPECT_EQ(doc.blockRect(0).top(), 6) << "a heading has 6 above it";
+    EXPECT_EQ(doc.blockRect(1).top() - doc.blockRect(0).bottom(), 14);
+    EXPECT_EQ(doc.blockRect(2).top() - doc.blockRect(1).bottom(), 8) << "a list item after a paragraph";
+    EXPECT_EQ(doc.blockRect(3).top() - doc.blockRect(2).bottom(), 8) << "consecutive list items";
+    EXPECT_EQ(doc.textLeft(2), 4 + 12 + 10) << "level 0: 4 in, the bullet's 12-wide box, 10 apart";
+    EXPECT_EQ(doc.textLeft(4), 44 + 12 + 10) << "level 2 is 44 in";
+    EXPECT_GT(doc.textLeft(5), doc.textLeft(2)) << "a wide marker takes its own width";
+    EXPECT_EQ(doc.textLeft(6), 3 + 12) << "quote text after its bar";
+    EXPECT_EQ(doc.blockRect(7).top() - doc.blockRect(6).bottom(), 14 + 4) << "a rule has 4 above";
+    EXPECT_EQ(doc.blockRect(7).height(), 1);
+    EXPECT_EQ(doc.blockRect(8).top() - doc.blockRect(7).bottom(), 4 + 14);
+    EXPECT_EQ(doc.height(), doc.blockRect(8).bottom());
+
+    MarkdownDocument empty;
+    empty.setWidth(300);
+    empty.setText("");
+    EXPECT_EQ(empty.height(), 0);
+}
+
+TEST_F(MarkdownDocumentTest, GrowingTextLaysOutOnlyTheLastBlock)
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("Абзац номер %1 с **жирным** словом.\n\n").arg(i);
+    MarkdownDocument doc(16);
+    doc.setWidth(500);
+    doc.setText(text + "Последний");
+    EXPECT_EQ(doc.relaidBlocks(), 61);
+    const qreal before = doc.blockRect(59).top();
+    doc.setText(text + "Последний абзац");
+    EXPECT_EQ(doc.relaidBlocks(), 1);
+    EXPECT_EQ(doc.blockRect(59).top(), before);
+    // A line that turns the last paragraph into a list item replaces it.
+    doc.setText(text + "Последний абзац\n- пункт");
+    EXPECT_EQ(doc.blocks().back().kind, MarkdownBlock::Kind::bullet);
+    EXPECT_LE(doc.relaidBlocks(), 2);
+    doc.setWidth(300);
+    EXPECT_EQ(doc.relaidBlocks(), 62);
+}
+
+TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines)
+{
+    QString code;
+    for (int i = 0; i < 1500; ++i)
+        code += QStringLiteral("let v%1 = f(%1); // step\n").arg(i);
+    CodeBlockLayout card;
+    card.set(code, "ts");
+    const qreal h = card.height();
+    card.set(code + "let last", "ts");
+    EXPECT_EQ(card.relaidChunks(), 1);
+    EXPECT_GE(card.height(), h);
+    EXPECT_EQ(card.code(), code + "let last");
+    card.set(code + "let last", "js");
+    EXPECT_GT(card.relaidChunks(), 1) << "another language colours every line again";
+
+    CodeBlockLayout empty;
+    empty.set("", "");
+    EXPECT_EQ(empty.label(), "code");
+    EXPECT_GT(empty.height(), CodeBlockLayout::kHeaderHeight + 2 * CodeBlockLayout::kPadding - 0.01);
+}
+
+TEST_F(MarkdownDocumentTest, LinksAndCodeCards)
+{
+    MarkdownDocument doc(16);
+    doc.setWidth(600);
+    doc.setText("[open](https://tavlen.example/x) and [bad](javascript:alert(1))\n\n```python\nprint('hi')\n```");
+    const QRectF para = doc.blockRect(0);
+    EXPECT_EQ(doc.linkAt(para.topLeft() + QPointF(5, 5)), "https://tavlen.example/x");
+    EXPECT_EQ(doc.linkAt(QPointF(para.right() - 2, para.top() + 5)), QString());
+    EXPECT_EQ(doc.codeBlockAt(para.center()), -1);
+    const QRectF card = doc.blockRect(1);
+    EXPECT_EQ(doc.codeBlockAt(card.center()), 1);
+    EXPECT_EQ(doc.codeOf(1), "print('hi')");
+    EXPECT_TRUE(card.contains(doc.copyButtonArea(1).center()));
+    EXPECT_EQ(doc.codeScroll(1), 0);
+    EXPECT_FALSE(doc.scrollCode(1, 50)) << "short code does not scroll";
+
+    doc.setText("```\n" + QString(400, QLatin1Char('x')) + "\n```");
+    EXPECT_TRUE(doc.scrollCode(0, 50));
+    EXPECT_EQ(doc.codeScroll(0), 50);
+    doc.scrollCode(0, 1e9);
+    EXPECT_LT(doc.codeScroll(0), 1e9);
+    EXPECT_FALSE(doc.scrollCode(0, 10)) << "kept within the content";
+}
+
+TEST_F(MarkdownDocumentTest, SelectionStaysWithinSelectableBlocks)
+{
+    MarkdownDocument doc(16);
+    doc.setWidth(600);
+    doc.setText("# Heading\n\nSome **bold** words\n\n> quoted\n\n```\nline one\nline two\n```");
+    EXPECT_EQ(doc.hit(doc.blockRect(0).center()).block, -1) << "headings are not selectable";
+    EXPECT_EQ(doc.hit(doc.blockRect(2).center()).block, -1) << "quotes are not selectable";
+
+    const QRectF para = doc.blockRect(1);
+    const MarkdownDocument::Position start = doc.hit(QPointF(para.left() + 1, para.center().y()));
+    ASSERT_EQ(start.block, 1);
+    EXPECT_EQ(start.offset, 0);
+    const int end = doc.offsetIn(1, QPointF(para.right(), para.center().y()));
+    doc.select(1, start.offset, end);
+    EXPECT_EQ(doc.selectedText(), "Some bold words") << "markup is not part of the selected text";
+    doc.select(1, 5, 9);
+    EXPECT_EQ(doc.selectedText(), "bold");
+
+    const QRectF card = doc.blockRect(3);
+    const MarkdownDocument::Position inCode = doc.hit(card.bottomLeft() + QPointF(1, -5));
+    ASSERT_EQ(inCode.block, 3);
+    doc.select(3, 0, 100);
+    EXPECT_EQ(doc.selectedText(), "line one\nline two");
+    doc.select(0, 0, 3);
+    EXPECT_FALSE(doc.hasSelection());
+    doc.clearSelection();
+    EXPECT_EQ(doc.selectedText(), QString());
+}
+
+TEST_F(MarkdownDocumentTest, BadInputLaysOut)
+{
+    MarkdownDocument doc(16);
+    doc.setWidth(600);
+    doc.setText(QString(200000, QLatin1Char('a')));
+    EXPECT_GT(doc.height(), 100) << "a long word wraps anywhere";
+    QString nested;
+    for (int i = 0; i < 300; ++i)
+        nested += QString(i * 2, QLatin1Char(' ')) + "- item\n";
+    doc.setText(nested);
+    EXPECT_EQ(doc.blocks().size(), 300u);
+    doc.setText("```\nunclosed\n" + QString(50000, QLatin1Char('*')) + "[[[[`");
+    EXPECT_EQ(doc.blocks().size(), 1u);
+}
+
+QString shotsDir()
+{
+    QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + "/shots";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+TEST_F(MarkdownDocumentTest, RendersBothThemes)
+{
+    const QString text = QStringLiteral(
+        "## Разбор ответа\n\n"
+        "Используйте **unknown** вместо `any` и проверяйте форму данных перед использованием. "
+        "Подробнее в [документации](https://tavlen.example/docs); *курсив* и ~~зачёркнутое~~.\n\n"
+        "```ts\nexport function parse(raw: string): unknown {\n  try {\n    return JSON.parse(raw) // may throw\n"
+        "  } catch {\n    return null\n  }\n}\n```\n\n"
+        "- `unknown` заставляет проверить тип\n- для сложных схем подойдёт zod\n  - вложенный пункт\n"
+        "10. десятый пункт\n\n> Цитата в две\n> строки\n\n---\n\nКонец.");
+    for (const char* theme : {"dark", "light"}) {
+        qputenv("TAVLEN_THEME", theme);
+        Theme::instance().apply();
+        for (int width : {720, 420}) {
+            MarkdownDocument doc(16);
+            doc.setWidth(width - 40);
+            doc.setText(text);
+            doc.select(1, 0, 10);
+            QImage img(width, int(doc.height()) + 40, QImage::Format_ARGB32_Premultiplied);
+            img.fill(T::bg());
+            QPainter p(&img);
+            doc.paint(&p, QPointF(20, 20));
+            p.end();
+            const QString file = shotsDir() + QStringLiteral("/markdown_%1_%2.png").arg(theme).arg(width);
+            EXPECT_TRUE(img.save(file)) << file.toStdString();
+            // Something was drawn in the text colour near the top-left.
+            bool inked = false;
+            for (int y = 20; y < 60 && !inked; ++y)
+                for (int x = 20; x < 200 && !inked; ++x)
+                    inked = img.pixelColor(x, y) != QColor(T::bg());
+            EXPECT_TRUE(inked);
+        }
+    }
+    qunsetenv("TAVLEN_THEME");
+    Theme::instance().apply();
+}
+
+}  // namespace

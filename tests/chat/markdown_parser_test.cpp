@@ -1,0 +1,175 @@
+// The block parser: the cases of the answer dialect, line by line.
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "chat/markdown_parser.h"
+#include "markdown_test_print.h"
+
+namespace {
+
+using B = MarkdownBlock;
+using Blocks = std::vector<MarkdownBlock>;
+const QString kDot = QStringLiteral("\u2022");
+
+struct Case {
+    const char* name;
+    QString text;
+    Blocks want;
+};
+
+std::string show(const Blocks& blocks)
+{
+    QString out;
+    for (const B& b : blocks)
+        out += QStringLiteral("[%1 '%2' lang=%3 level=%4 marker=%5]\n")
+                   .arg(int(b.kind))
+                   .arg(b.text, b.lang)
+                   .arg(b.level)
+                   .arg(b.marker);
+    return out.toStdString();
+}
+
+const QString F = QStringLiteral("```");
+
+TEST(MarkdownParser, CasesOfTheDialect)
+{
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"line feeds only", "\n\n\n", {}},
+        {"blank lines of spaces", "  \n\t\n", {}},
+        {"heading 1", "# Title", {B::heading("Title", 1)}},
+        {"heading 6", "###### Six", {B::heading("Six", 6)}},
+        {"seven hashes", "####### Seven", {B::para("####### Seven")}},
+        {"no space after hash", "#Title", {B::para("#Title")}},
+        {"two spaces keep one", "#  Two spaces", {B::heading(" Two spaces", 1)}},
+        {"hash alone", "#", {B::para("#")}},
+        {"rule dashes", "---", {B::rule()}},
+        {"rule stars", "***", {B::rule()}},
+        {"rule underscores", "___", {B::rule()}},
+        {"spaced dashes are a bullet", "- - -", {B::bullet("- -", 0, kDot)}},
+        {"four dashes", "----", {B::para("----")}},
+        {"dash bullet", "- a", {B::bullet("a", 0, kDot)}},
+        {"star bullet", "* a", {B::bullet("a", 0, kDot)}},
+        {"plus bullet", "+ a", {B::bullet("a", 0, kDot)}},
+        {"two spaces level 1", "  - b", {B::bullet("b", 1, kDot)}},
+        {"three spaces level 1", "   - c", {B::bullet("c", 1, kDot)}},
+        {"four spaces level 2", "    - d", {B::bullet("d", 2, kDot)}},
+        {"tab level 0", "\t- e", {B::bullet("e", 0, kDot)}},
+        {"numbered", "1. First", {B::bullet("First", 0, "1.")}},
+        {"numbered ten", "10. Tenth", {B::bullet("Tenth", 0, "10.")}},
+        {"decimal number", "1.5 million", {B::para("1.5 million")}},
+        {"number alone", "1.", {B::para("1.")}},
+        {"letter before number", "v1. x", {B::para("v1. x")}},
+        {"arabic-indic digits", QString::fromUtf8("\u0663. item"), {B::bullet("item", 0, QString::fromUtf8("\u0663."))}},
+        {"quote lines join", "> quoted\n> more", {B::quote("quoted\nmore")}},
+        {"empty quote line", "> a\n>\n> b", {B::quote("a\n\nb")}},
+        {"empty quote lines alone", ">\n>", {}},
+        {"no space after quote mark", ">x", {B::para(">x")}},
+        {"para ends quote", "> q\ntext", {B::quote("q"), B::para("text")}},
+        {"quote ends para", "text\n> q", {B::para("text"), B::quote("q")}},
+        {"fenced code", F + "ts\nlet x = 1\n" + F, {B::code("let x = 1", "ts")}},
+        {"fence lang trimmed, case kept", F + " Python \nx\n" + F, {B::code("x", "Python")}},
+        {"unclosed fence", F + "\na\nb", {B::code("a\nb", "")}},
+        {"fence at end", F, {B::code("", "")}},
+        {"fence then line feed", F + "\n", {B::code("", "")}},
+        {"blocks inside a fence stay code", F + "\n# h\n---\n- x\n" + F, {B::code("# h\n---\n- x", "")}},
+        {"fence with lang closes", F + "\na\n" + F + "js\nb", {B::code("a", ""), B::para("b")}},
+        {"indented fence keeps code indent", "  " + F + "\n    deep\n  x\n" + F, {B::code("    deep\n  x", "")}},
+        {"empty lines in code", F + "\n\nx\n\n" + F, {B::code("\nx\n", "")}},
+        {"continuation keeps spaces", "line one\n  line two", {B::para("line one\n  line two")}},
+        {"indented start trimmed", "   indented start", {B::para("indented start")}},
+        {"blank splits paragraphs", "a\n\nb", {B::para("a"), B::para("b")}},
+        {"heading ends paragraph", "a\n# b\nc", {B::para("a"), B::heading("b", 1), B::para("c")}},
+        {"bullet ends paragraph", "a\n- b\nc", {B::para("a"), B::bullet("b", 0, kDot), B::para("c")}},
+        {"fence ends paragraph", "a\n" + F + "\nb", {B::para("a"), B::code("b", "")}},
+        {"crlf line ends", "# T\r\n\r\npara\r\nline\r- x", {B::heading("T", 1), B::para("para\nline"), B::bullet("x", 0, kDot)}},
+        {"bold line is not a bullet", "**bold** text", {B::para("**bold** text")}},
+        {"dash alone", "-", {B::para("-")}},
+    };
+    for (const Case& c : cases) {
+        const Blocks got = MarkdownParser::parse(c.text);
+        EXPECT_EQ(got, c.want) << c.name << "\n got:\n" << show(got) << " want:\n" << show(c.want);
+    }
+}
+
+// Feeding a growing text to one parser gives, at every step, the blocks that
+// a fresh parse of the same text gives; earlier blocks are reported unchanged.
+TEST(MarkdownParser, IncrementalUpdatesMatchFreshParses)
+{
+    const QString doc = QStringLiteral(
+        "# Заголовок\n\nПервый абзац с **жирным** и `кодом`.\nВторая строка.\n\n"
+        "> цитата\n> ещё\n\n- пункт\n  - вложенный\n1. раз\n2. два\n\n---\n"
+        "```python\ndef f(x):\n    return x  # note\n\n```\nконец\n```\nopen fence\n");
+    MarkdownParser incremental;
+    for (qsizetype n = 0; n <= doc.size(); ++n) {
+        const QString prefix = doc.first(n);
+        const Blocks before = incremental.blocks();
+        const Blocks& got = incremental.update(prefix);
+        ASSERT_EQ(got, MarkdownParser::parse(prefix)) << "prefix length " << n;
+        for (size_t i = 0; i < incremental.unchangedCount(); ++i)
+            ASSERT_EQ(got[i], before[i]) << "block " << i << " at prefix length " << n;
+        if (incremental.unchangedCount() < got.size() && incremental.unchangedCount() < before.size())
+            ASSERT_NE(got[incremental.unchangedCount()], before[incremental.unchangedCount()]);
+    }
+    // A text that is not a continuation is parsed from the start.
+    EXPECT_EQ(incremental.update("- other"), MarkdownParser::parse("- other"));
+    EXPECT_EQ(incremental.unchangedCount(), 0u);
+    EXPECT_EQ(incremental.update(""), Blocks());
+}
+
+// Hostile shapes parse, and quickly enough that a test run notices nothing.
+TEST(MarkdownParser, BadInputStaysWhole)
+{
+    QString lines;
+    for (int i = 0; i < 10000; ++i)
+        lines += QStringLiteral("    let v%1 = %1;\n").arg(i);
+    const Blocks code = MarkdownParser::parse(F + "rust\n" + lines);
+    ASSERT_EQ(code.size(), 1u);
+    EXPECT_EQ(code[0].kind, B::Kind::code);
+    EXPECT_EQ(code[0].text, lines);
+
+    const QString longLine(1 << 20, QLatin1Char('a'));
+    const Blocks one = MarkdownParser::parse(longLine);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].text.size(), longLine.size());
+
+    QString nested;
+    for (int i = 0; i < 2000; ++i)
+        nested += QString(i * 2, QLatin1Char(' ')) + "- item\n";
+    const Blocks items = MarkdownParser::parse(nested);
+    ASSERT_EQ(items.size(), 2000u);
+    EXPECT_EQ(items.back().level, 1999);
+
+    const QString digits = QString(100000, QLatin1Char('7')) + ". x";
+    EXPECT_EQ(MarkdownParser::parse(digits).at(0).marker.size(), 100001);
+}
+
+}  // namespace
+
+namespace {
+
+// Random documents fed in random-sized pieces: the incremental parser always
+// agrees with a fresh parse.
+TEST(MarkdownParser, RandomGrowthAgreesWithFreshParses)
+{
+    const QStringList lines = {"# h", "text", "  indented", "- item", "   * deep", "1. one", "> q", ">", "",
+                               "```", "```py", "---", "####### x", "\tcode", "2.5 no", "> ", "+ plus"};
+    quint32 seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        QString doc;
+        const int count = int(next() % 30);
+        for (int i = 0; i < count; ++i)
+            doc += lines[int(next() % lines.size())] + (next() % 5 == 0 ? "\r\n" : "\n");
+        MarkdownParser incremental;
+        for (qsizetype n = 0; n <= doc.size(); n += 1 + qsizetype(next() % 7)) {
+            const QString prefix = doc.first(n);
+            ASSERT_EQ(incremental.update(prefix), MarkdownParser::parse(prefix)) << prefix.toStdString();
+        }
+    }
+}
+
+}  // namespace

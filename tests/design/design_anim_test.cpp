@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <cmath>
+
+#include "design/anim.h"
+#include "design/t_switch.h"
+
+namespace {
+
+// Drives the clock by hand for the span of a test.
+class ManualClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AnimClock::setInstant(false);
+        AnimClock::setManualTime(100.0);
+        w.resize(50, 50);
+        w.show();
+    }
+    void TearDown() override { AnimClock::setManualTime(std::nullopt); }
+    QWidget w;
+};
+
+}  // namespace
+
+TEST(DesignCurve, BezierMatchesItsControlPoints) {
+    const Curve c = Curve::standard();
+    EXPECT_DOUBLE_EQ(c.ease(0), 0);
+    EXPECT_DOUBLE_EQ(c.ease(1), 1);
+    // Solved independently: at the Bézier parameter s = 0.5 the curve is at
+    // x = 3·0.25·0.5·0.22 + 3·0.5·0.25·0.24 + 0.125 and y likewise.
+    const double s = 0.5;
+    const double x = 3 * 0.25 * s * 0.22 + 3 * 0.5 * 0.25 * 0.24 + 0.125;
+    const double y = 3 * 0.25 * s * 0.8 + 3 * 0.5 * 0.25 * 1.0 + 0.125;
+    EXPECT_NEAR(c.ease(x), y, 1e-5);
+    // A fast start and a long landing: far along early, monotonic throughout.
+    EXPECT_GT(c.ease(0.2), 0.55);
+    double last = 0;
+    for (int i = 1; i <= 100; ++i) {
+        const double v = c.ease(i / 100.0);
+        EXPECT_GE(v, last - 1e-9);
+        last = v;
+    }
+    // The exit curve (0.2, 0) (0, 1) and ease-out are symmetric-free checks.
+    EXPECT_NEAR(Curve::easeOut().ease(0.5), 0.6847, 1e-3);
+}
+
+TEST(DesignCurve, SwitchSpringOvershootsAndSettles) {
+    const Curve sp = TSwitch::spring();
+    EXPECT_EQ(sp.mass(), 1);
+    EXPECT_EQ(sp.stiffness(), 320);
+    EXPECT_EQ(sp.damping(), 20);
+    // From rest one unit away: the closed form of an underdamped spring.
+    const double w0 = std::sqrt(320.0), zeta = 20 / (2 * std::sqrt(320.0));
+    EXPECT_NEAR(zeta, 0.559, 1e-3);
+    const double wd = w0 * std::sqrt(1 - zeta * zeta);
+    for (double t : {0.0, 0.05, 0.1, 0.2, 0.4}) {
+        const double want = std::exp(-zeta * w0 * t) * (std::cos(wd * t) + zeta * w0 / wd * std::sin(wd * t));
+        EXPECT_NEAR(sp.springOffset(t, 1, 0), want, 1e-9) << t;
+    }
+    // The first overshoot: past the target by e^(−ζπ/√(1−ζ²)) ≈ 12 %.
+    const double tPeak = M_PI / wd;
+    EXPECT_NEAR(-sp.springOffset(tPeak, 1, 0), std::exp(-zeta * M_PI / std::sqrt(1 - zeta * zeta)), 1e-9);
+    EXPECT_NEAR(-sp.springOffset(tPeak, 1, 0), 0.12, 0.01);
+    const double settle = sp.springSettle(1, 0);
+    EXPECT_GT(settle, 0.4);
+    EXPECT_LT(settle, 1.0);
+}
+
+TEST_F(ManualClock, ValueFollowsTheCurveAndTheTimerStopsWhenDone) {
+    Anim a(&w, 0);
+    a.to(10, 0.4, Curve::standard());
+    EXPECT_TRUE(a.isRunning());
+    EXPECT_EQ(a.value(), 0);
+    AnimClock::advance(0.2);
+    EXPECT_NEAR(a.value(), 10 * Curve::standard().ease(0.5), 1e-9);
+    AnimClock::advance(0.25);
+    EXPECT_FALSE(a.isRunning());
+    EXPECT_EQ(a.value(), 10);
+    EXPECT_EQ(AnimClock::activeCount(), 0);
+}
+
+TEST_F(ManualClock, SpringRetargetKeepsVelocityAndDelayHolds) {
+    Anim a(&w, 0);
+    a.to(1, TSwitch::spring());
+    AnimClock::advance(0.05);
+    const double mid = a.value();
+    EXPECT_GT(mid, 0);
+    a.to(0, TSwitch::spring());  // turned back while still moving right
+    AnimClock::advance(0.005);
+    EXPECT_GT(a.value(), mid);  // momentum carries it on for a moment
+    for (int i = 0; i < 200 && a.isRunning(); ++i) AnimClock::advance(1 / 60.0);
+    EXPECT_FALSE(a.isRunning());
+    EXPECT_EQ(a.value(), 0);
+
+    Anim d(&w, 0);
+    d.toAfter(0.25, 1, 0.76, Curve::standard());
+    AnimClock::advance(0.2);
+    EXPECT_EQ(d.value(), 0);
+    AnimClock::advance(0.1);
+    EXPECT_GT(d.value(), 0);
+}
+
+TEST_F(ManualClock, InstantSwitchAndHiddenOwnersLandAtOnce) {
+    Anim a(&w, 0);
+    int done = 0;
+    a.onDone([&] { ++done; });
+    a.to(5, 1.0, Curve::linear());
+    AnimClock::setInstant(true);
+    EXPECT_EQ(a.value(), 5);
+    EXPECT_EQ(done, 1);
+    a.to(7, 1.0, Curve::linear());
+    EXPECT_EQ(a.value(), 7);
+    AnimClock::setInstant(false);
+
+    Anim b(&w, 0);
+    b.to(3, 1.0, Curve::linear());
+    w.hide();
+    AnimClock::advance(0.01);
+    EXPECT_FALSE(b.isRunning());
+    EXPECT_EQ(b.value(), 3);
+}
+
+TEST_F(ManualClock, FrameTickerRunsOnlyWhileShown) {
+    FrameTicker f(&w);
+    f.setEnabled(true);
+    EXPECT_TRUE(f.isTicking());
+    w.hide();
+    EXPECT_FALSE(f.isTicking());
+    w.show();
+    EXPECT_TRUE(f.isTicking());
+    f.setEnabled(false);
+    EXPECT_FALSE(f.isTicking());
+}

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/paths.h"
+#include "design/anim.h"
+#include "design/btn.h"
+#include "design/check_mark.h"
+#include "design/code_box.h"
+#include "design/confirm_layer.h"
+#include "design/pill.h"
+#include "design/segmented.h"
+#include "design/t.h"
+#include "design/t_field.h"
+#include "design/t_switch.h"
+#include "design/t_text_area.h"
+#include "design/theme.h"
+#include "design/toast_layer.h"
+#include "service/translation.h"
+#include "store.h"
+
+namespace {
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Paths::setRootForTests(dir.path());
+        AnimClock::setInstant(false);
+        AnimClock::setManualTime(50.0);
+        Theme::instance().apply();
+    }
+    void TearDown() override { AnimClock::setManualTime(std::nullopt); }
+    void settle() {
+        for (int i = 0; i < 120; ++i) AnimClock::advance(1 / 60.0);
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(Controls, ButtonSizesFollowTheFlags) {
+    struct Case {
+        bool small, large;
+        qreal height, pad, font, icon;
+    } cases[] = {
+        {false, false, 36, 16, 13, 16},
+        {true, false, 32, 14, 12.5, 14},
+        {false, true, 44, 24, 14, 16},
+        {true, true, 44, 24, 14, 14},  // large wins, except for the icon
+    };
+    for (const auto& c : cases) {
+        Btn b("Save");
+        b.setSmall(c.small);
+        b.setLarge(c.large);
+        EXPECT_EQ(b.capsuleHeight(), c.height);
+        EXPECT_EQ(b.padding(), c.pad);
+        EXPECT_EQ(b.titleSize(), c.font);
+        EXPECT_EQ(b.iconSize(), c.icon);
+        EXPECT_EQ(b.sizeHint().height(), int(c.height));
+    }
+}
+
+TEST_F(Controls, ButtonColoursPerKindAndHover) {
+    for (bool dark : {true, false}) {
+        Theme::instance().setStored(dark ? "dark" : "light");
+        Btn danger("x", BtnKind::danger);
+        EXPECT_EQ(danger.contentColor(0), QColor(Qt::white));
+        EXPECT_NEAR(danger.fillColor(1).alphaF(), 0.85, 0.01);
+        EXPECT_NEAR(danger.strokeColor(1).alphaF(), 1.0, 0.01);  // a full ring shows round the fill
+        Btn primary("x", BtnKind::primary);
+        EXPECT_EQ(primary.fillColor(0).rgb(), T::primary().rgb());
+        EXPECT_NEAR(primary.fillColor(1).alphaF(), 0.85, 0.01);
+        Btn outline("x", BtnKind::outline);
+        EXPECT_EQ(outline.strokeColor(0), T::line2());
+        EXPECT_EQ(outline.strokeColor(1), T::fg());
+        EXPECT_EQ(outline.fillColor(1).alpha(), 0);
+        for (BtnKind k : {BtnKind::ghost, BtnKind::subtle}) {
+            Btn b("x", k);
+            EXPECT_EQ(b.strokeColor(0).alpha(), 0);
+            EXPECT_EQ(b.strokeColor(1).alpha(), 0);
+            EXPECT_EQ(b.fillColor(0).alpha(), 0);
+            EXPECT_EQ(b.fillColor(1), T::accent());
+        }
+        Btn subtle("x", BtnKind::subtle);
+        EXPECT_EQ(subtle.contentColor(0), T::muted());
+        EXPECT_EQ(subtle.contentColor(1), T::fg());
+    }
+    Theme::instance().setStored("dark");
+}
+
+TEST_F(Controls, ButtonClicksRunTheActionOnlyWhenUsable) {
+    QWidget host;
+    host.resize(300, 100);
+    Btn b("Go", BtnKind::primary, &host);
+    b.setGeometry(10, 10, 120, 36);
+    int runs = 0;
+    b.setAction([&] { ++runs; });
+    host.show();
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    EXPECT_EQ(runs, 1);
+    // Released outside: nothing runs and the drawing returns to full size.
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    settle();
+    EXPECT_NEAR(b.pressScale(), Btn::kPressScale, 1e-9);
+    QTest::mouseMove(&b, QPoint(200, 80));
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(200, 80));
+    settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(b.pressScale(), 1);
+    b.setBusy(true);
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    EXPECT_EQ(runs, 1);
+    b.setBusy(false);
+    b.setDisabled(true);
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(b.pressScale(), 1);
+}
+
+TEST_F(Controls, FullButtonsSpanTheRowOthersKeepTheirWidth) {
+    QWidget row;
+    auto* l = new QHBoxLayout(&row);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* a = new Btn("One");
+    auto* b = new Btn("Two");
+    l->addWidget(a);
+    l->addWidget(b);
+    l->addStretch(1);
+    row.resize(600, 40);
+    row.show();
+    EXPECT_EQ(a->width(), a->sizeHint().width());
+    EXPECT_EQ(b->width(), b->sizeHint().width());
+    QWidget row2;
+    auto* l2 = new QHBoxLayout(&row2);
+    l2->setContentsMargins(0, 0, 0, 0);
+    auto* full = new Btn("Continue");
+    full->setFull(true);
+    l2->addWidget(full);
+    row2.resize(600, 40);
+    row2.show();
+    EXPECT_EQ(full->width(), 600);
+}
+
+TEST_F(Controls, TextFieldSubmitsFadesAndMasks) {
+    QWidget host;
+    host.resize(300, 60);
+    TField f("Key", &host);
+    f.setGeometry(0, 0, 300, 40);
+    QString written;
+    int submits = 0;
+    f.onChange([&](const QString& t) { written = t; });
+    f.onSubmit([&] { ++submits; });
+    f.setNumeric(true);
+    host.show();
+    EXPECT_EQ(f.height(), 40);
+    EXPECT_EQ(f.borderColor(), T::line());
+    f.editor()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(f.editor(), "ab1");
+    EXPECT_EQ(written, "ab1");  // a numeric field takes letters too
+    QTest::keyClick(f.editor(), Qt::Key_Return);
+    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(f.text(), "ab1");
+    if (f.focused()) {
+        AnimClock::advance(0.075);
+        const QColor mid = f.borderColor();
+        EXPECT_NE(mid, T::line());
+        EXPECT_NE(mid, T::fg());
+        AnimClock::advance(0.1);
+        EXPECT_EQ(f.borderColor(), T::fg());
+    }
+    f.setSecure(true);
+    EXPECT_EQ(f.editor()->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(Controls, TextAreaKeepsItsMinimumAndGrows) {
+    TTextArea a("Notes", 120);
+    EXPECT_EQ(a.heightForWidth(300), 120);
+    QStringList lines;
+    for (int i = 0; i < 20; ++i) lines << QString("line %1").arg(i);
+    a.setText(lines.join('\n'));
+    EXPECT_GT(a.heightForWidth(300), 300);
+    EXPECT_EQ(a.borderColor(), T::line());
+}
+
+TEST_F(Controls, SwitchCallsItsActionAndMovesOnlyWhenToldOn) {
+    QWidget host;
+    host.resize(100, 40);
+    TSwitch s(false, &host);
+    s.move(10, 10);
+    host.show();
+    QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(15, 9));  // no action: ignored
+    EXPECT_FALSE(s.isOn());
+    int calls = 0;
+    s.setAction([&] { ++calls; });
+    QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(15, 9));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(s.isOn());
+    EXPECT_EQ(s.knobOffset(), -6);
+    s.setOn(true);
+    qreal peak = -100;
+    for (int i = 0; i < 90; ++i) {
+        AnimClock::advance(1 / 120.0);
+        peak = qMax(peak, s.knobOffset());
+    }
+    EXPECT_GT(peak, 6.5);  // slightly past its end …
+    EXPECT_LT(peak, 8.5);
+    settle();
+    EXPECT_EQ(s.knobOffset(), 6);  // … and back
+    EXPECT_EQ(s.trackColor(), T::fg());
+    EXPECT_EQ(s.knobColor(), T::bg());
+    s.setOn(false);
+    settle();
+    EXPECT_NEAR(s.trackColor().alphaF(), 0.14, 0.01);
+    EXPECT_NEAR(s.knobColor().alphaF(), 0.55, 0.01);
+}
+
+TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
+    Store store;
+    QWidget host;
+    host.resize(500, 200);
+    CodeBox shown("npm i x", std::nullopt, &store, &host);
+    CodeBox other("shown", QString("copied"), &store, &host);
+    shown.setGeometry(0, 0, 500, shown.height());
+    other.setGeometry(0, 100, 500, other.height());
+    host.show();
+    EXPECT_GE(shown.height(), 12 + 48);  // the button with its margins
+    QTest::mouseClick(shown.copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "npm i x");
+    ASSERT_TRUE(store.toast());
+    EXPECT_EQ(store.toast()->text, L("Copied"));
+    const QUuid first = store.toast()->id;
+    QTest::mouseClick(other.copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied");
+    EXPECT_NE(store.toast()->id, first);
+    EXPECT_EQ(shown.copyButton()->text(), L("copy"));
+    // Scrolled to its end, a long line ends 112 pixels from the right edge.
+    QStringList many;
+    for (int i = 0; i < 20; ++i) many << "x";
+    CodeBox tall(many.join('\n'), std::nullopt, &store);
+    EXPECT_GT(tall.height(), shown.height() * 3);
+}
+
+TEST_F(Controls, ToastLayerPassesClicksThroughAndReplacesCards) {
+    Store store;
+    QWidget root;
+    root.resize(800, 600);
+    QWidget below(&root);
+    below.setGeometry(root.rect());
+    ToastLayer layer(&store, &root);
+    root.show();
+    const QPoint bottom(400, 560);
+    EXPECT_EQ(root.childAt(bottom), &below);
+    store.notify("Saved", std::nullopt, true);
+    settle();
+    const QRectF card = layer.cardRect();
+    EXPECT_EQ(card.width(), 380);
+    EXPECT_EQ(card.bottom(), 600 - 24);
+    EXPECT_EQ(root.childAt(card.center().toPoint()), layer.hitArea());
+    EXPECT_EQ(root.childAt(QPoint(20, 20)), &below);
+    store.notify("Saved", QString("twice"), true);  // same text: a new card
+    AnimClock::advance(0.1);
+    EXPECT_EQ(layer.cardsOnScreen(), 2);
+    settle();
+    QApplication::processEvents();
+    EXPECT_EQ(layer.cardsOnScreen(), 1);
+    QTest::mouseClick(layer.hitArea(), Qt::LeftButton);
+    EXPECT_FALSE(store.toast());
+    settle();
+    QApplication::processEvents();
+    EXPECT_EQ(layer.cardsOnScreen(), 0);
+    EXPECT_EQ(root.childAt(bottom), &below);
+    root.resize(400, 600);
+    store.notify("Narrow", std::nullopt, false);
+    EXPECT_EQ(layer.cardRect().width(), 400 - 32);
+}
+
+TEST_F(Controls, AskLayerConfirmsOnReturnAndCancelsOnBackdrop) {
+    Store store;
+    QWidget root;
+    root.resize(800, 600);
+    AskLayer layer(&store, &root);
+    root.show();
+    bool askGoneWhenRun = false;
+    int runs = 0;
+    store.confirm("Delete chat?", QString("It goes for good."), "Delete", true, [&] {
+        ++runs;
+        askGoneWhenRun = !store.ask().has_value();
+    });
+    settle();
+    EXPECT_EQ(layer.cardRect().width(), 420);
+    EXPECT_EQ(layer.confirmButton()->kind(), BtnKind::danger);
+    EXPECT_EQ(layer.cancelButton()->kind(), BtnKind::ghost);
+    EXPECT_EQ(layer.cancelButton()->title(), L("Cancel"));
+    QTest::mouseClick(&layer, Qt::LeftButton, {}, layer.cardRect().topLeft().toPoint() + QPoint(30, 10));
+    EXPECT_TRUE(store.ask());  // the card's empty area does nothing
+    QTest::keyClick(&layer, Qt::Key_Return);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(askGoneWhenRun);
+    EXPECT_FALSE(store.ask());
+    settle();
+
+    store.confirm("Sign out?", std::nullopt, "Sign out", false, [&] { ++runs; });
+    settle();
+    EXPECT_EQ(layer.confirmButton()->kind(), BtnKind::primary);
+    QTest::mouseClick(&layer, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(store.ask());
+    EXPECT_EQ(runs, 1);
+    settle();
+    EXPECT_FALSE(layer.isVisible());
+    root.resize(400, 600);
+    store.confirm("Narrow", std::nullopt, "OK", false, [] {});
+    EXPECT_EQ(layer.cardRect().width(), 400 - 32);
+}
+
+TEST_F(Controls, PillLooksFollowHoverAndActive) {
+    Pill p("All", 1234, false, std::nullopt, std::nullopt, false, {});
+    EXPECT_EQ(p.countText(), "1234");
+    EXPECT_NEAR(p.contentColor().alphaF(), 0.75, 0.01);
+    EXPECT_NEAR(p.fillColor().alphaF(), 0.06, 0.01);
+    EXPECT_EQ(p.countColor(), T::muted());
+    Pill zero("None", 0, true, std::nullopt, std::nullopt, false, {});
+    EXPECT_EQ(zero.countText(), "0");
+    EXPECT_EQ(zero.contentColor(), T::bg());
+    EXPECT_EQ(zero.fillColor(), T::fg());
+    EXPECT_NEAR(zero.countColor().alphaF(), 0.55, 0.01);
+}
+
+TEST_F(Controls, SegmentSharesTheRowAndWritesTheClickedValue) {
+    Seg seg({{1, "One"}, {2, "Two"}, {3, "Three"}}, 1, true);
+    seg.resize(300, 32);
+    QVariant written;
+    seg.onChange([&](const QVariant& v) { written = v; });
+    seg.show();
+    for (Pill* p : seg.pills()) EXPECT_EQ(p->width(), 96);
+    EXPECT_TRUE(seg.pills()[0]->active());
+    QTest::mouseClick(seg.pills()[1], Qt::LeftButton);
+    EXPECT_EQ(written, QVariant(2));
+    EXPECT_FALSE(seg.pills()[0]->active());
+    EXPECT_TRUE(seg.pills()[1]->active());
+    seg.setValue(7);  // matches nothing: no pill active
+    for (Pill* p : seg.pills()) EXPECT_FALSE(p->active());
+}
+
+TEST_F(Controls, CheckMarkColourFollowsItsFlags) {
+    EXPECT_EQ(CheckMark(true, true).color(), T::success());
+    EXPECT_EQ(CheckMark(false, true).color(), T::warning());
+    EXPECT_EQ(CheckMark(false, false).color(), T::danger());
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "design/auto_grid.h"
+#include "design/box_card.h"
+#include "design/breakpoints.h"
+#include "design/card_section.h"
+#include "design/cell.h"
+#include "design/page_scroll.h"
+#include "design/pill.h"
+#include "design/pill_row.h"
+#include "design/t.h"
+#include "design/theme.h"
+#include "design/weight_row.h"
+
+TEST(DesignLayout, BreakpointsDefaultAndInheritance) {
+    QWidget host, child(&host);
+    EXPECT_EQ(Breakpoints::of(&child).width, 1024);
+    Breakpoints::set(&host, 700);
+    EXPECT_EQ(Breakpoints::of(&child).width, 700);
+}
+
+TEST(DesignLayout, AutoGridColumnCounts) {
+    struct Case {
+        qreal width;
+        int max, want;
+    } cases[] = {{639, 4, 1},  {640, 4, 2},  {1023, 4, 2}, {1024, 4, 3}, {1279, 4, 3},
+                 {1280, 4, 4}, {1100, 2, 2}, {1300, 2, 2}, {1024, 3, 3}, {1300, 3, 3}};
+    for (const auto& c : cases) EXPECT_EQ(AutoGrid::columns(c.width, c.max), c.want) << c.width << "/" << c.max;
+    QWidget host;
+    AutoGrid grid(4, 12, &host);
+    EXPECT_EQ(grid.columns(), 3);  // nobody wrote a width: 1024
+}
+
+TEST(DesignLayout, AutoGridPlacesCellsInEqualColumns) {
+    QWidget host;
+    Breakpoints::set(&host, 700);
+    auto* grid = new AutoGrid(4, 10, &host);
+    QList<QWidget*> cells;
+    for (int i = 0; i < 3; ++i) {
+        auto* c = new QWidget;
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        c->setFixedHeight(40);
+        grid->addWidget(c);
+        cells << c;
+    }
+    EXPECT_EQ(grid->heightForWidth(410), 90);
+    grid->layout()->setGeometry(QRect(0, 0, 410, 90));
+    EXPECT_EQ(cells[0]->geometry(), QRect(0, 0, 200, 40));
+    EXPECT_EQ(cells[1]->geometry(), QRect(210, 0, 200, 40));
+    EXPECT_EQ(cells[2]->geometry(), QRect(0, 50, 200, 40));
+}
+
+TEST(DesignLayout, WeightRowWidths) {
+    struct Case {
+        QList<qreal> weights;
+        qreal spacing, width;
+        int n;
+        QList<qreal> want;
+    } cases[] = {
+        {{2, 1}, 14, 314, 2, {200, 100}},
+        {{2}, 0, 300, 3, {150, 75, 75}},      // missing weights count 1
+        {{1, 1, 5}, 0, 200, 2, {100, 100}},   // extra weights ignored
+        {{1, 1}, 500, 300, 2, {0, 0}},        // the gaps take everything
+        {{1}, 10, 300, 0, {}},
+    };
+    for (const auto& c : cases) {
+        WeightRow row(c.weights, c.spacing);
+        EXPECT_EQ(row.widths(c.width, c.n), c.want);
+    }
+    WeightRow empty({1}, 14);
+    EXPECT_EQ(empty.sizeHint(), QSize(800, 0));
+}
+
+TEST(DesignLayout, PageScrollMarginsAndColumn) {
+    QWidget host;
+    auto* page = new PageScroll(&host);
+    Breakpoints::set(&host, 767);
+    EXPECT_EQ(page->pageMargins(), QMargins(16, 20, 16, 64));
+    Breakpoints::set(&host, 768);
+    EXPECT_EQ(page->pageMargins(), QMargins(24, 24, 24, 64));
+    auto* block = new QWidget;
+    block->setMinimumHeight(100);
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    page->addWidget(block);
+    page->setGeometry(0, 0, 2000, 600);
+    host.resize(2000, 600);
+    host.show();
+    EXPECT_EQ(page->column()->width(), 1440);
+    EXPECT_EQ(page->column()->mapTo(page, QPoint(0, 0)).x(), 24);
+}
+
+TEST(DesignLayout, CardSectionSplitsFrom1024) {
+    QWidget host;
+    auto* s = new CardSection(QString("Key"), QString("Explains"), false, true, nullptr, &host);
+    auto* c = new QLabel("content");
+    s->addWidget(c);
+    Breakpoints::set(&host, 1023);
+    EXPECT_FALSE(s->sideBySide());
+    Breakpoints::set(&host, 1024);
+    EXPECT_TRUE(s->sideBySide());
+    s->setGeometry(0, 0, 900, 300);
+    host.resize(900, 300);
+    host.show();
+    EXPECT_EQ(s->head()->width(), 300);
+    EXPECT_EQ(s->content()->x() - s->head()->geometry().right() - 1, 56);
+    EXPECT_EQ(s->head()->y(), 24);  // below the hairline and its space
+    auto* plain = new CardSection(QString("T"), std::nullopt, true, false, nullptr, &host);
+    EXPECT_FALSE(plain->sideBySide());
+}
+
+TEST(DesignLayout, BoxCardPaddingTwentyGetsTwentyTwoVertically) {
+    EXPECT_EQ(BoxCard::marginsFor(20), QMargins(20, 22, 20, 22));
+    EXPECT_EQ(BoxCard::marginsFor(16), QMargins(16, 16, 16, 16));
+}
+
+TEST(DesignLayout, PillRowScrollsBelow640AndWrapsFrom640) {
+    QWidget host;
+    auto* row = new PillRow(&host);
+    for (int i = 0; i < 8; ++i) row->addWidget(new Pill(QString("Filter %1").arg(i), std::nullopt, i == 0, std::nullopt, std::nullopt, false, {}));
+    Breakpoints::set(&host, 639);
+    EXPECT_TRUE(row->scrolls());
+    row->setGeometry(0, 0, 300, 32);
+    EXPECT_GT(row->scrollRange(), 0);
+    EXPECT_EQ(row->findChildren<Pill*>().first()->x(), 1);
+    Breakpoints::set(&host, 640);
+    EXPECT_FALSE(row->scrolls());
+    const int h = row->heightForWidth(300);
+    EXPECT_GT(h, 32 * 2);  // several lines of 32 with 6 between
+    EXPECT_EQ((h + 6) % (32 + 6), 0);
+}
+
+TEST(DesignLayout, CellFillIsForegroundAtFourPercent) {
+    EXPECT_EQ(Cell::kFill.resolve(false).name(), "#111111");
+    EXPECT_EQ(Cell::kFill.resolve(true).name(), "#f2f2f3");
+    EXPECT_NEAR(Cell::kFill.resolve(true).alphaF(), 0.04, 0.004);
+}

@@ -1,0 +1,178 @@
+#include "design/dot_field.h"
+#include "design/dot_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "design/anim.h"
+#include "svg_shots.h"
+
+TEST(DotText, GlyphsWidthsAndSkippedCharacters)
+{
+    EXPECT_EQ(DotText::rows("tavlen"), DotText::rows("TAVLEN"));
+    EXPECT_EQ(DotText::rows("TAVLEN").size(), 6);
+    // A space leaves no gap beyond the usual blank column.
+    EXPECT_EQ(DotText::rows("TA VL"), DotText::rows("TAVL"));
+    EXPECT_EQ(DotText::widthFor("123 ?", 14), 0);
+    EXPECT_EQ(DotText::widthFor("", 14), 0);
+    EXPECT_EQ(DotText::widthFor("L", 14), 10);          // 5 columns × 2
+    EXPECT_EQ(DotText::widthFor("TAVLEN", 14), 70);     // (30 + 5) × 2
+
+    // The given glyphs, row by row.
+    const auto l = DotText::rows("L").first();
+    ASSERT_EQ(l.size(), 7);
+    EXPECT_EQ(l[0], (QList<bool>{true, false, false, false, false}));
+    EXPECT_EQ(l[6], (QList<bool>{true, true, true, true, true}));
+    const auto n = DotText::rows("N").first();
+    EXPECT_EQ(n[1], (QList<bool>{true, true, false, false, true}));
+    for (const auto& g : DotText::rows("TAVLEN")) {
+        ASSERT_EQ(g.size(), 7);
+        for (const auto& row : g)
+            EXPECT_EQ(row.size(), 5);
+    }
+
+    DotText view("Tavlen", 14, T::fg);
+    EXPECT_EQ(view.sizeHint(), QSize(70, 14));
+    EXPECT_EQ(view.accessibleName(), "Tavlen");
+}
+
+TEST(DotText, DotsSitInTheirCells)
+{
+    // Height 14: pitch 2, dots of 1.6 centred in each cell. Draw at 10× to read pixels.
+    QImage img(700, 140, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    DotText::paint(p, QPointF(0, 0), "TAVLEN", 140, Qt::black);
+    p.end();
+    // T: top row is five dots; the centre of cell (0, 0) is (10, 10).
+    EXPECT_EQ(img.pixelColor(10, 10).rgb(), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(1, 1).rgb(), qRgb(255, 255, 255));   // the cell's corner is clear
+    EXPECT_EQ(img.pixelColor(10, 30).rgb(), qRgb(255, 255, 255)); // T has no dot at (0, 1)
+    // The blank column after T (column 5) is clear; A starts at column 6.
+    EXPECT_EQ(img.pixelColor(110, 30).rgb(), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(130, 30).rgb(), qRgb(0, 0, 0));
+    for (bool dark : {true, false}) {
+        QImage shot(300, 60, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(T::bg.resolve(dark));
+        QPainter s(&shot);
+        DotText::paint(s, QPointF(20, 10), "Tavlen", 14, T::fg.resolve(dark));
+        DotText::paint(s, QPointF(120, 10), "TAVLEN", 28, T::brand.resolve(dark));
+        s.end();
+        saveShot(shot, dark ? "dot_text_dark.png" : "dot_text_light.png");
+    }
+}
+
+TEST(DotGrid, DotsEveryStepFromHalfAStep)
+{
+    QImage img(100, 50, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    DotGrid::paint(p, QSizeF(100, 50), 20, Qt::black);
+    p.end();
+    int dots = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (img.pixelColor(x, y).alpha() > 100) {
+                EXPECT_TRUE(x % 20 == 9 || x % 20 == 10) << x << "," << y;
+                EXPECT_TRUE(y % 20 == 9 || y % 20 == 10) << x << "," << y;
+                ++dots;
+            }
+    // Ten dots of about 2×2 device pixels each.
+    EXPECT_GE(dots, 10);
+    EXPECT_LE(dots, 40);
+}
+
+TEST(DotField, GridWaveNearnessAndMask)
+{
+    auto g = DotField::grid(QSizeF(240, 100), 24);
+    EXPECT_EQ(g.columns, 11);
+    EXPECT_EQ(g.ox, 0);
+    g = DotField::grid(QSizeF(250, 100), 24);
+    EXPECT_EQ(g.columns, 12);
+    EXPECT_EQ(g.ox, -7);
+    g = DotField::grid(QSizeF(1200, 800), 24);
+    EXPECT_EQ(g.columns, 51);
+    EXPECT_EQ(g.rows, 35);
+
+    struct Case
+    {
+        double distance;
+        qreal radius;
+        bool red;
+    };
+    const Case cases[] = {{190, 1.15, false}, {191, 1.15, false}, {54, 1.15 + 1.6 * (1 - 54.0 / 190), false},
+                          {53, 1.15 + 1.6 * (1 - 53.0 / 190), true}, {0, 2.75, true}};
+    for (const Case& c : cases) {
+        const auto d = DotField::dot(c.distance, 0, 1);
+        EXPECT_NEAR(d.radius, c.radius, 1e-9) << c.distance;
+        EXPECT_EQ(d.red, c.red) << c.distance;
+    }
+    EXPECT_NEAR(DotField::dot(54, 0, 1).radius, 2.30, 0.01);
+    EXPECT_NEAR(DotField::dot(1000, 0.1, 0.75).opacity, 0.19 * 0.75, 1e-12);
+    EXPECT_NEAR(DotField::dot(0, 0, 0.85).opacity, (0.55 + 1.6 * 0.28) * 0.85, 1e-12);
+
+    EXPECT_EQ(DotField::wave(0, 0, 0), 0);
+    EXPECT_NEAR(DotField::wave(0, 0, -M_PI / 2 / 0.9), 0.22, 1e-12);
+
+    const QSizeF s(1000, 500);
+    EXPECT_EQ(DotField::mask(500, 200, s), 1);
+    EXPECT_EQ(DotField::mask(500 + 362, 200, s), 1);            // within 0.3625 of the width
+    EXPECT_LT(DotField::mask(500 + 400, 200, s), 1);
+    EXPECT_GT(DotField::mask(1000, 500, s), 0);                 // corners dimmed, not gone
+    EXPECT_LT(DotField::mask(1000, 500, s), DotField::mask(1000, 0, s)); // lower corners most
+}
+
+TEST(DotField, PointerEasesAndReducedMotionStandsStill)
+{
+    FieldPointer ptr;
+    ptr.tx = 100;
+    ptr.ty = 50;
+    ptr.x = 0;
+    ptr.y = 0;
+    QImage img;
+    DotField::render(img, QSizeF(200, 100), 1, 24, 0, &ptr, {true, false});
+    EXPECT_NEAR(ptr.x, 12, 1e-9);
+    EXPECT_NEAR(ptr.y, 6, 1e-9);
+
+    // With reduced motion the time does not matter: no wave.
+    QImage a, b;
+    DotField::render(a, QSizeF(300, 200), 1, 24, 0, nullptr, {true, true});
+    DotField::render(b, QSizeF(300, 200), 1, 24, 12.3, nullptr, {true, true});
+    EXPECT_EQ(a, b);
+    QImage c;
+    DotField::render(c, QSizeF(300, 200), 1, 24, 12.3, nullptr, {true, false});
+    EXPECT_NE(a, c);
+
+    auto shared = std::make_shared<FieldPointer>();
+    DotField field(24, shared);
+    field.resize(300, 200);
+    EXPECT_FALSE(field.isAnimating());
+    field.show();
+    EXPECT_TRUE(field.isAnimating());
+    field.hide();
+    EXPECT_FALSE(field.isAnimating());
+}
+
+TEST(DotField, FramesInBothThemes)
+{
+    FieldPointer ptr;
+    ptr.x = ptr.tx = 700;
+    ptr.y = ptr.ty = 300;
+    for (bool dark : {true, false}) {
+        QImage field;
+        DotField::render(field, QSizeF(1180, 780), 1, 24, 10.0, &ptr, {dark, false});
+        QImage shot(field.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(T::bg.resolve(dark));
+        QPainter p(&shot);
+        p.drawImage(0, 0, field);
+        p.end();
+        // The dot under the pointer is brand red.
+        const auto g = DotField::grid(QSizeF(1180, 780), 24);
+        const int i = int(std::lround((700 - g.ox) / 24)), j = int(std::lround((300 - g.oy) / 24));
+        const QColor red = shot.pixelColor(int(g.ox + i * 24), int(g.oy + j * 24));
+        EXPECT_GT(red.red(), red.green() + 40) << dark;
+        EXPECT_TRUE(saveShot(shot, dark ? "dot_field_dark.png" : "dot_field_light.png"));
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include "service/api.h"
+#include "service/cookie_jar.h"
+#include "service/keychain.h"
+#include "support/coro_wait.h"
+#include "support/service_double.h"
+
+// A client against a fresh service double, with an empty keychain and no cookies.
+class ApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_shared<MemorySecretStore>();
+        Keychain::setStoreForTests(store);
+        CookieJar::shared()->clear();
+        api = std::make_unique<API>(svc.origin());
+    }
+    void TearDown() override { CookieJar::shared()->clear(); }
+
+    ServiceDouble svc;
+    std::shared_ptr<MemorySecretStore> store;
+    std::unique_ptr<API> api;
+};

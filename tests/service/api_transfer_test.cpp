@@ -1,0 +1,144 @@
+// Transfers on the client's session: failures mapped to platform codes,
+// redirects that keep the key at home, and replies read as they arrive.
+#include <QTcpServer>
+
+#include "service/api_test_fixture.h"
+#include "service/network_error.h"
+
+namespace {
+
+// A port on loopback where nothing listens.
+quint16 closedPort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+}  // namespace
+
+TEST(ApiNetworkError, QtErrorsMapToPlatformCodes) {
+    using E = QNetworkReply::NetworkError;
+    using NetworkError::Ending;
+    const std::tuple<E, Ending, std::optional<int>> cases[] = {
+        {E::OperationCanceledError, Ending::cancelled, -999},
+        {E::OperationCanceledError, Ending::none, -1001},  // Qt's own inactivity time-out
+        {E::TimeoutError, Ending::none, -1001},
+        {E::HostNotFoundError, Ending::none, -1003},
+        {E::ConnectionRefusedError, Ending::none, -1004},
+        {E::RemoteHostClosedError, Ending::none, -1005},
+        {E::SslHandshakeFailedError, Ending::none, -1200},
+        {E::TemporaryNetworkFailureError, Ending::none, -1009},
+        {E::NetworkSessionFailedError, Ending::none, -1009},
+        {E::ContentNotFoundError, Ending::none, std::nullopt},
+        {E::NoError, Ending::none, std::nullopt},
+    };
+    for (const auto& [error, ending, code] : cases) EXPECT_EQ(NetworkError::platformCode(error, ending), code) << int(error);
+}
+
+TEST_F(ApiTest, NothingListeningIsCannotConnect) {
+    API closed(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+    const auto e = thrown<APIError>(closed.account());
+    ASSERT_TRUE(e && e->isConnection());
+    EXPECT_EQ(e->connectionCode(), -1004);
+    EXPECT_TRUE(e->retryable());
+}
+
+TEST_F(ApiTest, AStalledReplyTimesOut) {
+    Answer stalled;
+    stalled.stallBeforeHead = true;
+    svc.on("GET", "/api/slow", stalled);
+    HttpRequest req = api->request("/api/slow", "GET");
+    req.timeoutMs = 300;
+    const auto e = thrown<APIError>(api->send(req));
+    ASSERT_TRUE(e && e->isConnection());
+    EXPECT_EQ(e->connectionCode(), -1001);
+}
+
+TEST_F(ApiTest, TheOverallLimitAlsoTimesOut) {
+    Answer trickle = Answer::stream({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
+    trickle.chunkDelayMs = 100;
+    svc.on("GET", "/api/trickle", trickle);
+    HttpRequest req = api->request("/api/trickle", "GET");
+    req.totalTimeoutMs = 250;
+    const auto e = thrown<APIError>(api->send(req));
+    ASSERT_TRUE(e && e->isConnection());
+    EXPECT_EQ(e->connectionCode(), -1001);
+}
+
+TEST_F(ApiTest, AResetMidBodyIsConnectionLost) {
+    Answer cut = Answer::stream({"{\"a\":", "1"}, 200, "application/json");
+    cut.resetAfterChunk = 0;
+    svc.on("GET", "/api/cut", cut);
+    const auto e = thrown<APIError>(api->send(api->request("/api/cut", "GET")));
+    ASSERT_TRUE(e && e->isConnection());
+    EXPECT_EQ(e->connectionCode(), -1005);
+}
+
+TEST_F(ApiTest, StreamedBytesArriveChunkByChunkAndCancelIsQuiet) {
+    Answer a = Answer::stream({"data: one\r", "\ndata: \xd0", "\xb0\n", "tail"});
+    a.stallAfterChunk = 3;
+    a.chunkDelayMs = 20;
+    svc.on("POST", "/api/messages", a);
+    std::unique_ptr<Transfer> t(api->open(api->request("/api/messages", "POST", QJsonValue(QJsonObject{}))));
+    QList<QByteArray> pieces;
+    int heads = 0;
+    QObject::connect(t.get(), &Transfer::head, [&] { ++heads; });
+    QObject::connect(t.get(), &Transfer::readyRead, [&] { pieces.append(t->readAll()); });
+    ASSERT_TRUE(waitUntil([&] { return pieces.join() == "data: one\r\ndata: \xd0\xb0\ntail"; }));
+    EXPECT_EQ(heads, 1);
+    EXPECT_EQ(t->status(), 200);
+    EXPECT_EQ(t->header("Content-Type"), "text/event-stream");
+    EXPECT_GE(pieces.size(), 2);  // written with pauses, they arrive apart
+    bool finished = false;
+    QObject::connect(t.get(), &Transfer::finished, [&] { finished = true; });
+    t->cancel();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(t->cancelled());
+    ASSERT_TRUE(t->failure());
+    EXPECT_EQ(t->failure()->connectionCode(), -999);
+    EXPECT_TRUE(svc.waitForNoConnections());  // the transfer was really aborted
+}
+
+TEST_F(ApiTest, RedirectsKeepTheKeyAtHome) {
+    ServiceDouble other;
+    api->setKey(QStringLiteral("tv_live_secret123"));
+    other.on("GET", "/landing", Answer::json(200, QByteArray(R"({"ok":true})")));
+    svc.on("GET", "/api/away", Answer::redirect(302, other.origin().toEncoded() + "/landing"));
+    svc.on("GET", "/api/here", Answer::redirect(301, "/api/final"));
+    svc.on("GET", "/api/final", Answer::json(200, QByteArray(R"({"ok":true})")));
+
+    const API::Response away = QCoro::waitFor(api->perform(api->request("/api/away", "GET")));
+    EXPECT_EQ(away.status, 200);
+    EXPECT_EQ(away.url.port(), other.origin().port());
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_FALSE(other.last().hasHeader("Authorization"));
+    EXPECT_EQ(other.last().header("User-Agent"), API::userAgent());
+
+    QCoro::waitFor(api->send(api->request("/api/here", "GET")));
+    EXPECT_EQ(svc.last().path, "/api/final");
+    EXPECT_EQ(svc.last().header("Authorization"), "Bearer tv_live_secret123");
+}
+
+TEST_F(ApiTest, RedirectsChangeTheMethodAsBrowsersDo) {
+    svc.on("POST", "/api/see", Answer::redirect(303, "/api/next"));
+    svc.on("POST", "/api/temp", Answer::redirect(307, "/api/next"));
+    svc.on("GET", "/api/next", Answer::json(200, QByteArray("{}")));
+    svc.on("POST", "/api/next", Answer::json(200, QByteArray("{}")));
+    const QJsonValue body(QJsonObject{{"x", 1}});
+
+    QCoro::waitFor(api->send(api->request("/api/see", "POST", body)));
+    EXPECT_EQ(svc.last().method, "GET");
+    EXPECT_TRUE(svc.last().body.isEmpty());
+    EXPECT_FALSE(svc.last().hasHeader("Content-Type"));
+
+    QCoro::waitFor(api->send(api->request("/api/temp", "POST", body)));
+    EXPECT_EQ(svc.last().method, "POST");
+    EXPECT_EQ(svc.last().body, QByteArray(R"({"x":1})"));
+}
+
+TEST_F(ApiTest, EndlessRedirectsFail) {
+    svc.on("GET", "/api/loop", Answer::redirect(302, "/api/loop"));
+    const auto e = thrown<APIError>(api->send(api->request("/api/loop", "GET")));
+    ASSERT_TRUE(e && e->isConnection());
+    EXPECT_EQ(e->connectionCode(), NetworkError::tooManyRedirects);
+}

@@ -1,0 +1,123 @@
+// The GitHub proxy calls against the service double.
+#include "api_test_fixture.h"
+#include "service/github.h"
+
+namespace {
+
+const QString notConnected = QStringLiteral("GitHub не подключён или токен отозван. Подключите GitHub ещё раз.");
+const QString accessHint =
+    QStringLiteral(". Проверьте, что у токена есть доступ к репозиторию (Contents: read & write).");
+
+}  // namespace
+
+TEST_F(ApiTest, GitHubPathGoesWholeBehindTheProxyPath) {
+    svc.on("GET", "/api/github/api/repos/o/r/git/trees/main", Answer::json(200, QByteArray(R"({"sha":"1"})")));
+    const GitHubReply r = QCoro::waitFor(api->github("/repos/o/r/git/trees/main?recursive=1"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.data, R"({"sha":"1"})");
+    EXPECT_EQ(svc.last().path, "/api/github/api/repos/o/r/git/trees/main?recursive=1");
+    EXPECT_EQ(svc.last().headerCount("Accept"), 1);
+    EXPECT_EQ(svc.last().header("Accept"), "application/vnd.github+json");
+
+    QCoro::waitFor(api->github("/repos/o/r/git/trees/main", "GET", std::nullopt, "application/vnd.github.raw"));
+    EXPECT_EQ(svc.last().headerCount("Accept"), 1);
+    EXPECT_EQ(svc.last().header("Accept"), "application/vnd.github.raw");
+
+    svc.on("PUT", "/api/github/api/repos/o/r/contents/a%2Fb%20c.md", Answer::json(201, QByteArray("{}")));
+    const QString path = githubPath({"repos", "o", "r", "contents", "a/b c.md"});
+    EXPECT_EQ(path, "/repos/o/r/contents/a%2Fb%20c.md");
+    EXPECT_EQ(QCoro::waitFor(api->github(path, "PUT", QJsonObject{{"message", "m"}})).status, 201);
+    EXPECT_EQ(svc.last().json().value("message").toString(), "m");
+}
+
+TEST_F(ApiTest, GitHubBadSegmentsAreRefusedBeforeAnyRequest) {
+    for (const QString& segment : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a\nb"),
+                                   QStringLiteral("x\u0000y")}) {
+        const auto e = [&]() -> std::optional<APIError> {
+            try {
+                githubPath({"repos", segment, "r"});
+            } catch (const APIError& e) {
+                return e;
+            }
+            return std::nullopt;
+        }();
+        ASSERT_TRUE(e) << segment.toStdString();
+        EXPECT_EQ(e->code(), QStringLiteral("invalid_id"));
+    }
+    for (const char* path : {"/repos/o/../x", "/repos/%2e%2e/x", "/repos//x", "/repos/a%0Ab", "repos/o", "/repos/o/"}) {
+        const auto e = thrown<APIError>(api->github(path));
+        ASSERT_TRUE(e) << path;
+        EXPECT_EQ(e->code(), QStringLiteral("invalid_id")) << path;
+    }
+    EXPECT_TRUE(svc.requests().isEmpty());
+}
+
+TEST_F(ApiTest, GitHubNotConnectedSignals) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool notConnected;
+        int status;  // what `github` returns otherwise
+    };
+    const QByteArray cutInLetter = QByteArray(299, 'x') + "\xd0\xbf github_not_connected";  // byte 300 is half a letter
+    const Case cases[] = {
+        {"header 401 on 200", Answer::json(200, QByteArray("{}")).header("X-GitHub-Status", "401"), true, 0},
+        {"header other", Answer::json(200, QByteArray("{}")).header("x-github-status", "403"), false, 200},
+        {"409 naming it", Answer::json(409, QByteArray(R"({"error":"github_not_connected"})")), true, 0},
+        {"409 other", Answer::json(409, QByteArray(R"({"message":"conflict"})")), false, 409},
+        {"409 far away", Answer::json(409, QByteArray(400, ' ') + "github_not_connected"), false, 409},
+        {"409 cut letter", Answer::text(409, cutInLetter), false, 409},
+        {"401", Answer::json(401, QByteArray("{}")), true, 0},
+        {"404", Answer::json(404, QByteArray(R"({"message":"Not Found"})")), false, 404},
+    };
+    for (const Case& c : cases) {
+        svc.on("GET", "/api/github/api/user", c.answer);
+        if (c.notConnected) {
+            const auto e = thrown<GitHubError>(api->github("/user"));
+            ASSERT_TRUE(e) << c.name;
+            EXPECT_EQ(e->status, 401);
+            EXPECT_EQ(e->errorDescription(), notConnected);
+            const auto j = thrown<GitHubError>(api->githubJSON("/user"));
+            ASSERT_TRUE(j) << c.name;
+            EXPECT_EQ(j->message, notConnected);
+        } else {
+            EXPECT_EQ(QCoro::waitFor(api->github("/user")).status, c.status) << c.name;
+        }
+    }
+}
+
+TEST_F(ApiTest, GitHubJsonReplies) {
+    struct Case {
+        Answer answer;
+        std::optional<QString> error;  // none: success
+        int status;
+    };
+    const Case cases[] = {
+        {Answer::json(404, QByteArray(R"({"message":"Not Found"})")), "GitHub: Not Found" + accessHint, 404},
+        {Answer::json(403, QByteArray("[]")), "GitHub: HTTP 403" + accessHint, 403},
+        {Answer::empty(500), QStringLiteral("GitHub: HTTP 500"), 500},
+        {Answer::json(422, QByteArray(R"({"message":""})")), QStringLiteral("GitHub: "), 422},
+        {Answer::json(409, QByteArray(R"({"message":"Is a conflict"})")), QStringLiteral("GitHub: Is a conflict"), 409},
+        {Answer::json(502, QByteArray(R"({"message":7})")), QStringLiteral("GitHub: HTTP 502"), 502},
+    };
+    for (const Case& c : cases) {
+        svc.on("GET", "/api/github/api/repos/o/r", c.answer);
+        const auto e = thrown<GitHubError>(api->githubJSON("/repos/o/r"));
+        ASSERT_TRUE(e) << c.status;
+        EXPECT_EQ(e->status, c.status);
+        EXPECT_EQ(e->errorDescription(), *c.error);
+    }
+    svc.on("GET", "/api/github/api/repos/o/r", Answer::empty(204));
+    EXPECT_TRUE(QCoro::waitFor(api->githubJSON("/repos/o/r")).missing());
+    svc.on("GET", "/api/github/api/repos/o/r", Answer::json(200, QByteArray(R"([{"name":"a"}])")));
+    EXPECT_EQ(QCoro::waitFor(api->githubJSON("/repos/o/r"))[0]["name"].str(), QStringLiteral("a"));
+    svc.on("GET", "/api/github/api/repos/o/r", Answer::text(200, "plain"));
+    EXPECT_TRUE(QCoro::waitFor(api->githubJSON("/repos/o/r")).missing());
+}
+
+TEST_F(ApiTest, GitHubTransferFailureIsTheConnectionError) {
+    API gone(QUrl(QStringLiteral("http://127.0.0.1:1")));
+    const auto e = thrown<APIError>(gone.githubJSON("/user"));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->isConnection());
+}

@@ -1,0 +1,42 @@
+// The keychain item over a store in memory.
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "service/keychain.h"
+
+class KeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override { Keychain::setStoreForTests(store); }
+    std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
+};
+
+TEST_F(KeychainTest, SavingTwiceKeepsOneItemWithTheSecondKey) {
+    EXPECT_FALSE(Keychain::read());
+    Keychain::save("tv_live_first");
+    Keychain::save("tv_live_second");
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_EQ(Keychain::read(), QStringLiteral("tv_live_second"));
+    EXPECT_EQ(store->read(Keychain::service, Keychain::account), QByteArray("tv_live_second"));
+    Keychain::remove();
+    EXPECT_FALSE(Keychain::read());
+    EXPECT_EQ(store->count(), 0);
+}
+
+TEST_F(KeychainTest, BytesThatAreNotUtf8ReadAsNoKey) {
+    store->write(Keychain::service, Keychain::account, QByteArray("tv_\xff\xfe", 5));
+    EXPECT_FALSE(Keychain::read());
+}
+
+TEST_F(KeychainTest, WithoutAStoreTheKeyLivesForTheRunAndTheUserIsTold) {
+    store->failWrites = true;
+    QSignalSpy told(Keychain::notifier(), &Keychain::Notifier::sessionOnly);
+    Keychain::save("tv_live_runonly");
+    Keychain::save("tv_live_runonly2");
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(Keychain::sessionOnly());
+    EXPECT_EQ(store->count(), 0);  // nothing written anywhere
+    EXPECT_EQ(Keychain::read(), QStringLiteral("tv_live_runonly2"));
+    EXPECT_FALSE(Keychain::sessionOnlyNotice().isEmpty());
+    Keychain::remove();
+    EXPECT_FALSE(Keychain::read());
+}

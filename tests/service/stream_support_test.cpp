@@ -1,0 +1,116 @@
+// The help chat's stream against the service double.
+#include <QJsonArray>
+
+#include "api_test_fixture.h"
+#include "service/support_stream.h"
+#include "stream_test_helpers.h"
+
+namespace {
+
+class SupportStreamTest : public ApiTest {
+protected:
+    std::shared_ptr<SupportStream> start() {
+        return api->support({QJsonObject{{"role", "user"}, {"content", "Как пополнить?"}}}, "conv-7");
+    }
+};
+
+}  // namespace
+
+TEST_F(SupportStreamTest, RequestCarriesItsOwnBody) {
+    svc.on("POST", "/api/support/chat", Answer::stream({"data: {\"t\":\"ok\"}\n\n"}));
+    const auto out = runToEnd(start());
+    ASSERT_EQ(svc.requests().size(), 1);
+    const RecordedRequest& r = svc.last();
+    EXPECT_EQ(r.headerCount("Accept"), 1);
+    EXPECT_EQ(r.header("Accept"), "text/event-stream");
+    EXPECT_FALSE(r.hasHeader("anthropic-version"));
+    const QJsonObject body = r.json();
+    EXPECT_EQ(body.value("page").toString(), "/console/code");
+    EXPECT_EQ(body.value("lang").toString(), "ru");
+    EXPECT_EQ(body.value("conv").toString(), "conv-7");
+    EXPECT_EQ(body.value("messages").toArray().at(0).toObject().value("content").toString(), "Как пополнить?");
+    EXPECT_EQ(out.events, QList<QString>{"ok"});
+    EXPECT_FALSE(out.error);
+}
+
+TEST_F(SupportStreamTest, FailedStatusesDecideTheErrorWithoutTheBody) {
+    struct Case {
+        Answer answer;
+        APIError::Kind kind;
+        std::optional<QString> code;
+        int status;
+    };
+    const Case cases[] = {
+        {Answer::json(429, QByteArray(R"({"error":"other"})")), APIError::Kind::server, "support_rate", 429},
+        {Answer::json(413, QByteArray(R"({"error":"other"})")), APIError::Kind::server, "too_large", 413},
+        {Answer::json(401, QByteArray(R"({"error":"other"})")), APIError::Kind::unauthorized, std::nullopt, 0},
+        {Answer::json(500, QByteArray(R"({"error":"insufficient_balance"})")), APIError::Kind::server, std::nullopt, 500},
+        {Answer::json(404, QByteArray("{}")), APIError::Kind::server, std::nullopt, 404},
+    };
+    WarningLog log;
+    for (const Case& c : cases) {
+        svc.on("POST", "/api/support/chat", c.answer);
+        const auto out = runToEnd(start());
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->kind(), c.kind);
+        if (c.kind == APIError::Kind::server) {
+            EXPECT_EQ(out.error->code(), c.code);
+            EXPECT_EQ(out.error->status(), c.status);
+        }
+    }
+    EXPECT_EQ(log.streamFailures(), 0);
+}
+
+TEST_F(SupportStreamTest, PiecesAndErrorsOfTheDataObjects) {
+    struct Case {
+        QList<QByteArray> chunks;
+        QByteArray type;
+        QList<QString> pieces;
+        bool fails;
+        std::optional<QString> code;
+    };
+    const Case cases[] = {
+        {{"data: {\"t\":\"Пр", "\xd0\xb8\"}\r", "\n\r\ndata:{\"t\":\"\"}\n", "data: {\"t\":3}\n", "data: {\"t\":\"вет\"}"},
+         "text/event-stream", {"При", "", "вет"}, false, {}},
+        {{"{\"t\":\"no prefix\"}"}, "application/json", {}, false, {}},
+        {{"data: {\"t\":\"last\",\"error\":\"support_rate\"}\n\ndata: {\"t\":\"never\"}\n\n"}, "text/event-stream",
+         {"last"}, true, "support_rate"},
+        {{"data: {\"error\":null}\n\n"}, "", {}, true, std::nullopt},
+        {{"data: {\"error\":{\"code\":1}}\n\n"}, "", {}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        svc.on("POST", "/api/support/chat", Answer::stream(c.chunks, 200, c.type));
+        const auto out = runToEnd(start());
+        EXPECT_EQ(out.events, c.pieces);
+        ASSERT_EQ(out.error.has_value(), c.fails);
+        if (c.fails) {
+            EXPECT_TRUE(out.error->isServer());
+            EXPECT_EQ(out.error->status(), 500);
+            EXPECT_EQ(out.error->code(), c.code);
+        }
+    }
+}
+
+TEST_F(SupportStreamTest, CutReplyLogsAndCancelIsQuiet) {
+    Answer cut = Answer::stream({"data: {\"t\":\"a\"}\n\n", "data: {\"t\":\"b\"}\n\n"});
+    cut.resetAfterChunk = 0;
+    svc.on("POST", "/api/support/chat", cut);
+    {
+        WarningLog log;
+        const auto out = runToEnd(start());
+        EXPECT_EQ(out.events, QList<QString>{"a"});
+        ASSERT_TRUE(out.error);
+        EXPECT_TRUE(out.error->isConnection() || out.error->isNetwork());
+        EXPECT_EQ(log.streamFailures(), 1);
+    }
+    Answer stall = Answer::stream({"data: {\"t\":\"a\"}\n\n", "data: {\"t\":\"b\"}\n\n"});
+    stall.stallAfterChunk = 0;
+    svc.on("POST", "/api/support/chat", stall);
+    WarningLog log;
+    auto s = start();
+    ASSERT_TRUE(waitUntil([&] { return s->hasEvents(); }));
+    s->cancel();
+    EXPECT_FALSE(s->error());
+    EXPECT_TRUE(svc.waitForNoConnections());
+    EXPECT_EQ(log.streamFailures(), 0);
+}

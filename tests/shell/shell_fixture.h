@@ -1,0 +1,61 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/paths.h"
+#include "design/anim.h"
+#include "design/fonts.h"
+#include "design/theme.h"
+#include "service/api.h"
+#include "store.h"
+#include "support/service_double.h"
+
+// A store in a fresh preferences folder with its own service double; every
+// animation lands at once so a render shows the settled screen.
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"TAVLEN_DEMO", "TAVLEN_PROBE", "TAVLEN_TAB", "TAVLEN_PICTURE", "TAVLEN_THEME"})
+            qunsetenv(v);
+        Paths::setRootForTests(root.path());
+        API::resetSharedForTests(svc.origin());
+        static bool fonts = (Fonts::registerAll(), true);
+        (void)fonts;
+        AnimClock::setInstant(true);
+        store = std::make_unique<Store>();
+    }
+    void TearDown() override {
+        store.reset();
+        qunsetenv("TAVLEN_DEMO");
+        qunsetenv("TAVLEN_THEME");
+        Theme::instance().apply();
+    }
+
+    void startDemo(const char* mode = "1") {
+        qputenv("TAVLEN_DEMO", mode);
+        QCoro::waitFor(store->start());
+    }
+    static void setTheme(const char* name) {
+        qputenv("TAVLEN_THEME", name);
+        Theme::instance().apply();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    // Where screenshots go: TAVLEN_TEST_OUT, else a folder under the temp dir.
+    static QString shotPath(const QString& name) {
+        QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
+        if (dir.isEmpty()) dir = QDir::tempPath() + "/tavlen-shots";
+        QDir().mkpath(dir);
+        return dir + "/" + name + ".png";
+    }
+
+    QTemporaryDir root;
+    ServiceDouble svc;
+    std::unique_ptr<Store> store;
+};

@@ -1,0 +1,91 @@
+// The top-up sheet against the service double: what is sent, what a success
+// and each refusal show.
+#include <QTest>
+
+#include "design/btn.h"
+#include "design/t_field.h"
+#include "shell/top_up_sheet.h"
+#include "shell_fixture.h"
+
+class TopUpTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":2345678,"scope":"7"})")));
+        QCoro::waitFor(store->refreshBalance());
+        sheet = std::make_unique<TopUpSheet>(*store);
+        sheet->resize(460, 460);
+    }
+    void type(const QString& key) { sheet->keyField()->setText(key); }
+    void waitIdle() {
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->busy(), 5000);
+    }
+    std::unique_ptr<TopUpSheet> sheet;
+};
+
+TEST_F(TopUpTest, FigureInMillionsOrCompact) {
+    EXPECT_EQ(TopUpSheet::figure(*store), "2.35M");
+}
+
+TEST_F(TopUpTest, RedeemsTheTrimmedKeyAndShowsTheCredit) {
+    svc.on("POST", "/api/redeem", Answer::json(200, QByteArray(R"({"redeemed":50000})")));
+    type("  tv_live_abc \n");
+    sheet->redeem();
+    waitIdle();
+    bool found = false;
+    for (const auto& r : svc.requests())
+        if (r.path == "/api/redeem") {
+            EXPECT_EQ(r.json()["key"].toString(), "tv_live_abc");
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    ASSERT_TRUE(sheet->done());
+    EXPECT_TRUE(sheet->done()->startsWith("+"));
+    EXPECT_TRUE(sheet->done()->endsWith("токенов"));
+    EXPECT_TRUE(sheet->keyField()->text().isEmpty());
+    EXPECT_EQ(svc.requests().last().path, "/api/account");
+}
+
+TEST_F(TopUpTest, RefusalsShowTheirNotices) {
+    const struct {
+        Answer answer;
+        QString text;
+        bool detail;
+    } cases[] = {
+        {Answer::json(400, QByteArray(R"({"error":"invalid_key"})")), "Ключ не найден или уже использован", false},
+        {Answer::json(500, QByteArray(R"({"error":"boom"})")), "Не получилось", true},
+        {Answer::json(401, QByteArray("{}")), "Не получилось", true},
+    };
+    for (const auto& c : cases) {
+        svc.on("POST", "/api/redeem", c.answer);
+        type("tv_x");
+        sheet->redeem();
+        waitIdle();
+        ASSERT_TRUE(store->toast());
+        EXPECT_EQ(store->toast()->text, c.text);
+        EXPECT_EQ(store->toast()->detail.has_value(), c.detail);
+        EXPECT_FALSE(store->toast()->ok);
+        EXPECT_EQ(sheet->keyField()->text(), "tv_x");  // kept for correction
+        EXPECT_FALSE(sheet->done());
+    }
+}
+
+TEST_F(TopUpTest, OnlyTheTagEnablesAndSends) {
+    for (const char* key : {"TV_live", "tv-live", "   "}) {
+        type(key);
+        EXPECT_TRUE(sheet->redeemButton()->disabled()) << key;
+        sheet->redeem();
+        EXPECT_FALSE(sheet->busy()) << key;
+    }
+    EXPECT_TRUE(svc.requests().size() == 1);  // only the account read of the set-up
+    type("tv_");
+    EXPECT_FALSE(sheet->redeemButton()->disabled());
+}
+
+TEST_F(TopUpTest, Renders) {
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        sheet->update();
+        EXPECT_TRUE(sheet->grab().save(shotPath(QString("topup-%1").arg(theme))));
+    }
+}

@@ -1,0 +1,129 @@
+// The window as a whole: its default size, what it shows for each phase, the
+// two breakpoints, and screenshots at the sizes users meet.
+#include <QMainWindow>
+
+#include "app/app_root.h"
+#include "app/app_shell.h"
+#include "app/tavlen_app.h"
+#include "help/help_panel.h"
+#include "shell/login_view.h"
+#include "shell/menu_sheet.h"
+#include "shell/side_panel.h"
+#include "shell/top_bar.h"
+#include "shell_fixture.h"
+
+TEST(TavlenAppSize, ReadsWidthByHeightOrFallsBack) {
+    const struct {
+        const char* text;
+        QSizeF size;
+    } cases[] = {
+        {"", {1180, 780}},           {"1200", {1180, 780}},        {"1200x", {1180, 780}},
+        {"x800", {1180, 780}},       {"1200X800", {1180, 780}},    {"1200x800x600", {1180, 780}},
+        {"1400x900", {1400, 900}},   {"1400xx900", {1400, 900}},   {"1400xabcx900", {1400, 900}},
+        {"1.4e3x9e2", {1400, 900}},  {"nanx900", {1180, 780}},     {"infx900", {1180, 780}},
+        {"0x900", {1180, 780}},      {"-5x900", {1180, 780}},      {"1e400x900", {1180, 780}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TavlenApp::sizeFrom(c.text), c.size) << c.text;
+}
+
+class WindowTest : public ShellFixture {};
+
+TEST_F(WindowTest, KeepsTheMinimumSizeWhateverTheVariable) {
+    qputenv("TAVLEN_SIZE", "100x100");
+    TavlenApp window(*store);
+    qunsetenv("TAVLEN_SIZE");
+    EXPECT_EQ(window.minimumSize(), QSize(400, 520));
+    EXPECT_GE(window.width(), 400);
+    EXPECT_GE(window.height(), 520);
+}
+
+TEST_F(WindowTest, ShowsTheFaceThenSignInThenShell) {
+    AppRoot root(*store);
+    root.resize(1000, 700);
+    EXPECT_EQ(root.content()->metaObject()->className(), QByteArray("QWidget"));  // the loading face
+    store->setPhase(Store::Phase::signedOut);
+    EXPECT_TRUE(qobject_cast<LoginView*>(root.content()));
+    store->setPhase(Store::Phase::signedIn);
+    EXPECT_TRUE(qobject_cast<AppShell*>(root.content()));
+}
+
+TEST_F(WindowTest, SidePanelOnlyFrom768AndTheTopBarKnows) {
+    startDemo();
+    AppRoot root(*store);
+    root.resize(767, 700);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->sidePanel());
+    EXPECT_TRUE(shell->topBar()->sidebarHidden());
+    root.resize(768, 700);
+    settle();
+    EXPECT_TRUE(shell->sidePanel());
+    EXPECT_FALSE(shell->topBar()->sidebarHidden());
+}
+
+TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
+    startDemo();
+    AppRoot root(*store);
+    root.resize(600, 700);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    store->setShowMenu(true);
+    ASSERT_TRUE(shell->menuSheet());
+    EXPECT_EQ(shell->menuSheet()->sheetWidth(), 320);
+    root.resize(900, 700);
+    settle();
+    EXPECT_FALSE(store->showMenu());
+    root.resize(600, 700);
+    settle();
+    EXPECT_FALSE(shell->menuSheet());
+    // A sheet asked for in a wide window shows nothing.
+    root.resize(900, 700);
+    store->setShowMenu(true);
+    EXPECT_FALSE(shell->menuSheet());
+}
+
+TEST_F(WindowTest, HelpPanelTakesTheWholeWindowBelow640) {
+    startDemo();
+    AppRoot root(*store);
+    root.resize(639, 700);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    store->setShowHelp(true);
+    ASSERT_TRUE(shell->helpPanel());
+    EXPECT_TRUE(shell->helpPanel()->full());
+    root.resize(640, 700);
+    settle();
+    EXPECT_FALSE(shell->helpPanel()->full());
+}
+
+TEST_F(WindowTest, SidebarCommandFlipsItsTitleAndThePreference) {
+    TavlenApp window(*store);
+    EXPECT_EQ(window.sidebarAction()->text(), "Скрыть меню");
+    window.sidebarAction()->trigger();
+    EXPECT_FALSE(store->sidebarOpen());
+    EXPECT_EQ(window.sidebarAction()->text(), "Показать меню");
+    EXPECT_EQ(Paths::prefs().value("sidebarOpen").typeId(), QMetaType::Bool);
+    EXPECT_FALSE(Paths::prefs().value("sidebarOpen").toBool());
+}
+
+// Screenshots of the demo window, signed in and out, both themes, three widths.
+TEST_F(WindowTest, RendersAtTheSizesUsersMeet) {
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (const char* demo : {"1", "login"}) {
+            store = std::make_unique<Store>();
+            startDemo(demo);
+            for (int width : {1180, 700, 600}) {
+                AppRoot root(*store);
+                root.resize(width, 780);
+                root.show();
+                settle();
+                const QImage shot = root.grab().toImage();
+                EXPECT_FALSE(shot.isNull());
+                const QString name = QString("window-%1-%2-%3").arg(demo == QByteArray("1") ? "in" : "out", theme).arg(width);
+                EXPECT_TRUE(shot.save(shotPath(name)));
+            }
+        }
+    }
+}

@@ -1,0 +1,320 @@
+#include "support/service_double.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <sys/socket.h>
+
+namespace {
+
+QByteArray reason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+// ---- Answer ----
+
+Answer Answer::json(int status, const QByteArray& body) {
+    Answer a;
+    a.status = status;
+    a.body = body;
+    a.header("Content-Type", "application/json");
+    return a;
+}
+
+Answer Answer::json(int status, const QJsonObject& body) {
+    return json(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+Answer Answer::text(int status, const QByteArray& body, const QByteArray& type) {
+    Answer a;
+    a.status = status;
+    a.body = body;
+    if (!type.isEmpty()) a.header("Content-Type", type);
+    return a;
+}
+
+Answer Answer::empty(int status) {
+    Answer a;
+    a.status = status;
+    return a;
+}
+
+Answer Answer::stream(const QList<QByteArray>& chunks, int status, const QByteArray& type) {
+    Answer a;
+    a.status = status;
+    a.streamed = true;
+    a.chunks = chunks;
+    if (!type.isEmpty()) a.header("Content-Type", type);
+    return a;
+}
+
+Answer Answer::redirect(int status, const QByteArray& location) {
+    Answer a;
+    a.status = status;
+    a.header("Location", location);
+    return a;
+}
+
+// ---- RecordedRequest ----
+
+QByteArray RecordedRequest::header(const QByteArray& name) const {
+    for (const auto& [n, v] : headers)
+        if (sameName(n, name)) return v;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray& name) const { return headerCount(name) > 0; }
+
+int RecordedRequest::headerCount(const QByteArray& name) const {
+    int n = 0;
+    for (const auto& h : headers)
+        if (sameName(h.first, name)) ++n;
+    return n;
+}
+
+QJsonObject RecordedRequest::json() const { return QJsonDocument::fromJson(body).object(); }
+
+QByteArray RecordedRequest::pathOnly() const {
+    const int q = path.indexOf('?');
+    return q < 0 ? path : path.left(q);
+}
+
+// ---- ServiceDouble ----
+
+struct ServiceDouble::Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    bool busy = false;    // an answer is being written
+    bool closed = false;
+};
+
+ServiceDouble::ServiceDouble() {
+    connect(&server_, &QTcpServer::newConnection, this, &ServiceDouble::onNewConnection);
+    if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("service double: cannot listen on 127.0.0.1");
+}
+
+ServiceDouble::~ServiceDouble() {
+    server_.close();
+    for (auto& c : connections_) {
+        c->closed = true;
+        if (c->socket) {
+            c->socket->disconnect(this);
+            c->socket->abort();
+        }
+    }
+}
+
+QUrl ServiceDouble::origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+
+quint16 ServiceDouble::port() const { return server_.serverPort(); }
+
+void ServiceDouble::on(const QByteArray& method, const QByteArray& path, const Answer& answer) {
+    on(method, path, Handler([answer](const RecordedRequest&) { return answer; }));
+}
+
+void ServiceDouble::on(const QByteArray& method, const QByteArray& path, Handler handler) {
+    routes_[{method, path}] = Route{{std::move(handler)}, 0};
+}
+
+void ServiceDouble::queue(const QByteArray& method, const QByteArray& path, const QList<Answer>& answers) {
+    Route route;
+    for (const Answer& a : answers) route.answers.push_back([a](const RecordedRequest&) { return a; });
+    routes_[{method, path}] = std::move(route);
+}
+
+void ServiceDouble::clearRoutes() { routes_.clear(); }
+
+QList<RecordedRequest> ServiceDouble::requestsTo(const QByteArray& method, const QByteArray& path) const {
+    QList<RecordedRequest> out;
+    for (const auto& r : requests_)
+        if (r.method == method && r.pathOnly() == path) out.append(r);
+    return out;
+}
+
+bool ServiceDouble::waitForRequests(int n, int timeoutMs) {
+    return waitUntil([&] { return requests_.size() >= n; }, timeoutMs);
+}
+
+bool ServiceDouble::waitForNoConnections(int timeoutMs) {
+    return waitUntil([&] { return openConnections() == 0; }, timeoutMs);
+}
+
+int ServiceDouble::openConnections() const {
+    int n = 0;
+    for (const auto& c : connections_)
+        if (!c->closed && c->socket && c->socket->state() == QAbstractSocket::ConnectedState) ++n;
+    return n;
+}
+
+void ServiceDouble::onNewConnection() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto c = std::make_shared<Connection>();
+        c->socket = socket;
+        connections_.push_back(c);
+        connect(socket, &QTcpSocket::readyRead, this, [this, c] { onData(c); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, c] {
+            c->closed = true;
+            if (c->socket) c->socket->deleteLater();
+            std::erase(connections_, c);
+        });
+    }
+}
+
+ServiceDouble::Handler* ServiceDouble::handlerFor(const RecordedRequest& req) {
+    auto it = routes_.find({req.method, req.path});
+    if (it == routes_.end()) it = routes_.find({req.method, req.pathOnly()});
+    if (it == routes_.end() || it->second.answers.empty()) return nullptr;
+    Route& route = it->second;
+    Handler* h = &route.answers[std::min(route.next, route.answers.size() - 1)];
+    if (route.next < route.answers.size()) ++route.next;
+    return h;
+}
+
+void ServiceDouble::onData(const ConnectionPtr& c) {
+    if (c->closed || !c->socket) return;
+    c->buffer += c->socket->readAll();
+    while (!c->busy) {
+        const int end = c->buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QList<QByteArray> lines = c->buffer.left(end).split('\n');
+        RecordedRequest req;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        req.method = first.value(0);
+        req.path = first.value(1);
+        qint64 length = 0;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const int colon = line.indexOf(':');
+            if (colon <= 0) continue;
+            const QByteArray name = line.left(colon).trimmed(), value = line.mid(colon + 1).trimmed();
+            req.headers.append({name, value});
+            if (sameName(name, "Content-Length")) length = value.toLongLong();
+        }
+        if (c->buffer.size() < end + 4 + length) return;  // the body has not all arrived
+        req.body = c->buffer.mid(end + 4, length);
+        c->buffer.remove(0, end + 4 + length);
+
+        requests_.append(req);
+        Q_EMIT requestRecorded();
+
+        Answer a;
+        if (Handler* h = handlerFor(req)) {
+            a = (*h)(req);
+        } else {
+            a = Answer::json(404, QByteArray(R"({"error":"not_found"})"));
+        }
+        c->busy = true;
+        if (a.stallBeforeHead) return;
+        if (a.headDelayMs > 0) {
+            QTimer::singleShot(a.headDelayMs, this, [this, c, a] { write(c, a); });
+            return;
+        }
+        write(c, a);
+    }
+}
+
+void ServiceDouble::write(const ConnectionPtr& c, const Answer& a) {
+    if (c->closed || !c->socket) return;
+    QTcpSocket* s = c->socket;
+    if (a.raw) {
+        s->write(*a.raw);
+        s->flush();
+        s->disconnectFromHost();
+        return;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
+    bool close = false;
+    for (const auto& [n, v] : a.headers) {
+        head += n + ": " + v + "\r\n";
+        if (sameName(n, "Connection") && v.toLower() == "close") close = true;
+    }
+    if (a.streamed) {
+        head += "Transfer-Encoding: chunked\r\n\r\n";
+        s->write(head);
+        s->flush();
+        writeChunk(c, std::make_shared<Answer>(a), 0);
+        return;
+    }
+    head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n";
+    s->write(head + a.body);
+    s->flush();
+    done(c, close);
+}
+
+void ServiceDouble::writeChunk(const ConnectionPtr& c, const std::shared_ptr<Answer>& a, int index) {
+    if (c->closed || !c->socket) return;
+    QTcpSocket* s = c->socket;
+    if (index >= a->chunks.size()) {
+        s->write("0\r\n\r\n");
+        s->flush();
+        done(c, false);
+        return;
+    }
+    const QByteArray& chunk = a->chunks[index];
+    if (!chunk.isEmpty()) {  // an empty HTTP chunk would end the body
+        s->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        s->flush();
+    }
+    if (index == a->resetAfterChunk) {
+        // Give the client time to take what was sent before the reset throws it away.
+        QTimer::singleShot(std::max(a->chunkDelayMs, 30), this, [this, c] { reset(c); });
+        return;
+    }
+    if (index == a->stallAfterChunk) return;
+    QTimer::singleShot(a->chunkDelayMs, this, [this, c, a, index] { writeChunk(c, a, index + 1); });
+}
+
+void ServiceDouble::done(const ConnectionPtr& c, bool close) {
+    c->busy = false;
+    if (close) {
+        if (c->socket) c->socket->disconnectFromHost();
+        return;
+    }
+    if (!c->buffer.isEmpty()) QTimer::singleShot(0, this, [this, c] { onData(c); });
+}
+
+void ServiceDouble::reset(const ConnectionPtr& c) {
+    if (c->closed || !c->socket) return;
+    // A zero linger time makes the close a reset (RST) instead of an orderly end.
+    struct linger lg = {1, 0};
+    ::setsockopt(int(c->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    c->socket->abort();
+    c->closed = true;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}

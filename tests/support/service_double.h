@@ -1,0 +1,161 @@
+#pragma once
+// The service double: a small HTTP/1.1 server on 127.0.0.1 (a free port) that
+// plays the service in tests. Every network test talks to it through the real
+// client; nothing is mocked.
+//
+//   ServiceDouble svc;                                   // listening at once
+//   API api(svc.origin());                               // or API::resetSharedForTests(svc.origin())
+//   svc.on("GET", "/api/account", Answer::json(200, R"({"balance": 5})"));
+//   svc.on("POST", "/api/messages", Answer::stream({
+//       "data: {\"type\":\"content_block_delta\"}\r",    // a chunk boundary between CR and LF
+//       "\n\n",
+//       "data: \"\xd0",                                  // and inside a UTF-8 sequence
+//       "\xb0\"\n\n"}));
+//   ... run the client (QCoro::waitFor(task)) ...
+//   ASSERT_EQ(svc.requests().size(), 1);
+//   EXPECT_EQ(svc.last().header("Authorization"), "Bearer tv_…");
+//   EXPECT_EQ(svc.last().json()["model"].toString(), "m");
+//
+// Routes are matched by method and path. A route path with a "?" must equal
+// the request's path and query; one without matches the path whatever the
+// query. A route may be given a function to answer from the request. Answers
+// of a route are used in order when several are queued with `queue`; the last
+// one stays. Unmatched requests get 404 with {"error":"not_found"}.
+//
+// An `Answer` is sent in one of these ways:
+//  - whole: status, headers and `body` with its Content-Length;
+//  - streamed: `chunks` written one by one with `chunkDelayMs` between them
+//    as HTTP chunks (Transfer-Encoding: chunked), so the client sees each one
+//    arrive by itself; then the closing chunk;
+//  - `resetAfterChunk = i`: after chunk i (0-based) the connection is reset
+//    (RST), so the body is cut;
+//  - `stallAfterChunk = i`: after chunk i nothing more is written and the
+//    connection is left open (the client's time-out or cancel ends it);
+//    `stallBeforeHead` never answers at all;
+//  - `raw`: bytes written as they are, then the connection closes (for
+//    replies that are not HTTP).
+// `headDelayMs` delays the whole answer.
+//
+// Every request is recorded (method, path with query, headers in order,
+// body), also the ones that no route answers.
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <memory>
+
+struct Answer {
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QList<QByteArray> chunks;
+    bool streamed = false;
+    int chunkDelayMs = 5;
+    int resetAfterChunk = -1;
+    int stallAfterChunk = -1;
+    bool stallBeforeHead = false;
+    int headDelayMs = 0;
+    std::optional<QByteArray> raw;
+
+    Answer& header(const QByteArray& name, const QByteArray& value) {
+        headers.append({name, value});
+        return *this;
+    }
+
+    // A whole JSON reply.
+    static Answer json(int status, const QByteArray& body);
+    static Answer json(int status, const QJsonObject& body);
+    // A whole reply of any type.
+    static Answer text(int status, const QByteArray& body, const QByteArray& type = "text/plain");
+    // An empty reply.
+    static Answer empty(int status);
+    // An event stream, written chunk by chunk (text/event-stream).
+    static Answer stream(const QList<QByteArray>& chunks, int status = 200,
+                         const QByteArray& type = "text/event-stream");
+    // A redirect to `location`.
+    static Answer redirect(int status, const QByteArray& location);
+};
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path;  // with the query, as the client wrote it
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The first header of that name (case-insensitive), "" when absent.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    // How many headers of that name the request carried.
+    int headerCount(const QByteArray& name) const;
+    // The body parsed as a JSON object (empty when it is not one).
+    QJsonObject json() const;
+    // The path without the query.
+    QByteArray pathOnly() const;
+};
+
+class ServiceDouble : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<Answer(const RecordedRequest&)>;
+
+    ServiceDouble();
+    ~ServiceDouble() override;
+
+    // "http://127.0.0.1:<port>"
+    QUrl origin() const;
+    quint16 port() const;
+
+    // The answer to every request with this method and path.
+    void on(const QByteArray& method, const QByteArray& path, const Answer& answer);
+    void on(const QByteArray& method, const QByteArray& path, Handler handler);
+    // Answers used one after another; the last one stays for later requests.
+    void queue(const QByteArray& method, const QByteArray& path, const QList<Answer>& answers);
+    void clearRoutes();
+
+    const QList<RecordedRequest>& requests() const { return requests_; }
+    const RecordedRequest& last() const { return requests_.back(); }
+    // Requests with this method and path (path without the query).
+    QList<RecordedRequest> requestsTo(const QByteArray& method, const QByteArray& path) const;
+    void clearRequests() { requests_.clear(); }
+
+    // Runs the event loop until `n` requests have been recorded, or the time runs out.
+    bool waitForRequests(int n, int timeoutMs = 5000);
+    // Runs the event loop until every connection has been closed (by either side).
+    bool waitForNoConnections(int timeoutMs = 5000);
+    // How many connections are open now.
+    int openConnections() const;
+
+Q_SIGNALS:
+    void requestRecorded();
+
+private:
+    struct Connection;
+    struct Route {
+        std::vector<Handler> answers;
+        size_t next = 0;
+    };
+    using ConnectionPtr = std::shared_ptr<Connection>;
+    void onNewConnection();
+    void onData(const ConnectionPtr& c);
+    void write(const ConnectionPtr& c, const Answer& a);
+    void writeChunk(const ConnectionPtr& c, const std::shared_ptr<Answer>& a, int index);
+    void done(const ConnectionPtr& c, bool close);
+    void reset(const ConnectionPtr& c);
+    Handler* handlerFor(const RecordedRequest& req);
+
+    QTcpServer server_;
+    std::map<std::pair<QByteArray, QByteArray>, Route> routes_;
+    QList<RecordedRequest> requests_;
+    std::vector<ConnectionPtr> connections_;
+};
+
+// Runs the event loop until `done()` holds or the time runs out; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
