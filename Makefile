@@ -32,7 +32,7 @@ run: build
 	TAVLEN_DEMO=1 ./$(BUILD_DIR)/tavlen
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 
 clean:
 	rm -rf $(BUILD_DIR)

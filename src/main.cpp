@@ -4,6 +4,8 @@
 #include "app/tavlen_app.h"
 #include "design/fonts.h"
 #include "design/theme.h"
+#include "service/auth_flow.h"
+#include "service/scheme_handoff.h"
 #include "store.h"
 
 int main(int argc, char** argv) {
@@ -14,12 +16,22 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Tavlen");
     QApplication::setApplicationName("Tavlen");
     QApplication::setQuitOnLastWindowClosed(true);
+    // Started by the desktop with a sign-in callback: hand it to the running
+    // window and leave.
+    if (const auto address = SchemeHandoff::addressIn(app.arguments())) {
+        SchemeHandoff::send(*address);
+        return 0;
+    }
     // Fonts first: no view may be built before its faces exist.
     Fonts::registerAll();
     Motion::readFromDesktop();
     Theme::instance().apply();
 
     Store store;
+    SchemeHandoff handoff;
+    handoff.listen();
+    QObject::connect(&handoff, &SchemeHandoff::received, &store.auth(), &AuthFlow::deliver);
+    if (qEnvironmentVariable("TAVLEN_DEMO") != "1") SchemeHandoff::registerHandler();
     TavlenApp window(store);
     window.show();
     window.start();

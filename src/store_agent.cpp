@@ -8,6 +8,7 @@
 
 #include "agent/agent_tools.h"
 #include "app/back_off.h"
+#include "app/stream_wait.h"
 #include "app/chat_document.h"
 #include "app/failure_text.h"
 #include "app/graphemes.h"
@@ -158,7 +159,7 @@ QCoro::Task<void> Turn::run()
                                                 [s = stream.get()] { s->cancel(); });
             std::exception_ptr failure;
             try {
-                while (auto event = co_await stream->next()) {
+                while (auto event = co_await nextEvent<AgentEvent>(stream)) {
                     if (!store)
                         co_return;
                     switch (event->kind) {

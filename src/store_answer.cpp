@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/back_off.h"
+#include "app/stream_wait.h"
 #include "app/chat_document.h"
 #include "app/failure_text.h"
 #include "service/api.h"
@@ -46,7 +47,7 @@ QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QStri
                                             [s = stream.get()] { s->cancel(); });
         std::exception_ptr failure;
         try {
-            while (auto event = co_await stream->next()) {
+            while (auto event = co_await nextEvent<StreamEvent>(stream)) {
                 if (!self)
                     co_return;
                 if (event->isText()) {

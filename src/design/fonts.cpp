@@ -51,6 +51,9 @@ QString interFace(QFont::Weight weight) {
 namespace Fonts {
 
 int registerFrom(const QStringList& folders) {
+    // The system's fonts are read first: Qt 6.4 corrupts its font table when
+    // application fonts arrive before it has populated it.
+    (void)QFontDatabase::families();
     int n = 0;
     for (const QString& folder : folders) {
         const QDir dir(folder);

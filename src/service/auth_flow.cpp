@@ -5,7 +5,6 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QCoroSignal>
 
 #include "service/api.h"
 #include "service/keychain.h"
@@ -62,7 +61,7 @@ bool AuthFlow::deliver(const QUrl& address) {
     result_ = address;
     pending_ = false;
     Q_EMIT pendingChanged(false);
-    Q_EMIT settled();
+    wake();
     return true;
 }
 
@@ -71,6 +70,13 @@ void AuthFlow::cancel() {
     pending_ = false;
     result_.reset();
     Q_EMIT pendingChanged(false);
+    wake();
+}
+
+void AuthFlow::wake() {
+    // The waiting run resumes from the event loop, never inside the call
+    // that settled it.
+    waiters_.wakeAll(this);
     Q_EMIT settled();
 }
 
@@ -80,7 +86,7 @@ QCoro::Task<QUrl> AuthFlow::browse(QUrl url) {
     const bool wasPending = pending_;
     pending_ = true;
     result_.reset();
-    if (wasPending) Q_EMIT settled();  // the run before is replaced
+    if (wasPending) wake();  // the run before is replaced
     else Q_EMIT pendingChanged(true);
 
     const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
@@ -92,7 +98,7 @@ QCoro::Task<QUrl> AuthFlow::browse(QUrl url) {
         throw APIError::network();
     }
     QPointer<AuthFlow> self(this);
-    while (self && run_ == run && pending_) co_await qCoro(this, &AuthFlow::settled);
+    while (self && run_ == run && pending_) co_await waiters_.wait();
     if (!self || run_ != run || !result_) throw AuthFlowError(AuthFlowError::Kind::cancelled);
     const QUrl callback = *result_;
     result_.reset();

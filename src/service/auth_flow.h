@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 #include <QCoroTask>
+
+#include "service/stream.h"
 #include <exception>
 #include <functional>
 #include <optional>
@@ -73,6 +75,9 @@ Q_SIGNALS:
     void settled();
 
 private:
+    void wake();
+
+    Waiters waiters_;
     quint64 run_ = 0;
     bool pending_ = false;
     std::optional<QUrl> result_;

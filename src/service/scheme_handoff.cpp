@@ -61,15 +61,16 @@ QString SchemeHandoff::serverName() {
 }
 
 bool SchemeHandoff::listen(const QString& name) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_.listen(name)) return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError) return false;
-    // A socket left behind by a run that ended abruptly answers nobody; one
-    // that answers belongs to a running instance.
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(500)) return false;
+    // A socket that answers belongs to a running instance; one that does not
+    // was left behind by a run that ended abruptly and is replaced. (Qt would
+    // otherwise take the name over from a running instance.)
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) return false;
+    }
     QLocalServer::removeServer(name);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
     return server_.listen(name);
 }
 

@@ -45,6 +45,7 @@ void StreamBase::end(std::optional<APIError> error) {
         t->deleteLater();
     }
     queued_ = false;
+    waiters_.wakeAll(this);
     Q_EMIT changed();
 }
 
@@ -76,6 +77,7 @@ void StreamBase::headArrived() {
 void StreamBase::flush() {
     if (!queued_ || ended_) return;
     queued_ = false;
+    waiters_.wakeAll(this);
     Q_EMIT changed();
 }
 

@@ -3,9 +3,11 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QCoroSignal>
 #include <QCoroTask>
+#include <QMetaObject>
+#include <coroutine>
 #include <deque>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,37 @@
 #include "service/event_stream.h"
 #include "service/stream_event.h"
 #include "service/transfer.h"
+
+// Coroutines that wait for news of a QObject. They are resumed from the event
+// loop, never inside the call that brought the news, and not at all once the
+// object is gone.
+class Waiters {
+public:
+    struct Awaiter {
+        Waiters* waiters;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { waiters->handles_.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    Awaiter wait() { return Awaiter{this}; }
+    void wakeAll(QObject* owner) {
+        if (handles_.empty() || queued_) return;
+        queued_ = true;
+        QMetaObject::invokeMethod(
+            owner,
+            [this] {
+                queued_ = false;
+                std::vector<std::coroutine_handle<>> ready;
+                ready.swap(handles_);
+                for (auto h : ready) h.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> handles_;
+    bool queued_ = false;
+};
 
 // A streamed answer of the service, read as its bytes arrive.
 //
@@ -92,6 +125,8 @@ protected:
     void end(std::optional<APIError> error);
     // Tells the consumer that events were queued.
     void queued() { queued_ = true; }
+    // Coroutines in `next()`; woken whenever `changed()` is emitted.
+    Waiters waiters_;
 
 private:
     void headArrived();
@@ -119,7 +154,7 @@ public:
     // cancelled. When it ended with an error, the events queued before come
     // first, then the error is thrown once.
     QCoro::Task<std::optional<T>> next() {
-        while (events_.empty() && !isFinished()) co_await qCoro(static_cast<StreamBase*>(this), &StreamBase::changed);
+        while (events_.empty() && !isFinished()) co_await waiters_.wait();
         if (!events_.empty()) {
             T event = std::move(events_.front());
             events_.pop_front();

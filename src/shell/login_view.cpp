@@ -144,13 +144,6 @@ public:
     }
 };
 
-template <class Mark>
-void paintMark(QPainter& p, const QRectF& r) {
-    static Mark* mark = new Mark(r.width());
-    mark->resize(r.size().toSize());
-    mark->render(&p, r.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
-}
-
 }  // namespace
 
 LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
@@ -196,10 +189,10 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     google_ = new OutlineButton("Войти через Google");
     google_->setMark([this](QPainter& p, const QRectF& r) {
         if (store_.signingIn()) SpinnerPaint::paint(p, r, T::fg(), AnimClock::now());
-        else paintMark<GoogleMark>(p, r.adjusted(1, 1, -1, -1));
+        else Logos::paintGoogle(p, r.adjusted(1, 1, -1, -1));
     });
     github_ = new OutlineButton("Войти через GitHub");
-    github_->setMark([](QPainter& p, const QRectF& r) { paintMark<GitHubMark>(p, r.adjusted(0.5, 0.5, -0.5, -0.5)); });
+    github_->setMark([](QPainter& p, const QRectF& r) { Logos::paintGitHub(p, r.adjusted(0.5, 0.5, -0.5, -0.5), T::fg()); });
     connect(google_, &QAbstractButton::clicked, this, [this] { store_.signIn("google"); });
     connect(github_, &QAbstractButton::clicked, this, [this] { store_.signIn("github"); });
     web->addWidget(google_);

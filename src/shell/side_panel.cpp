@@ -78,7 +78,7 @@ SidePanel::SidePanel(Store& store, Menus& menus, QWidget* parent) : QWidget(pare
 
 
 // The handle lives beside the panel, over the page's edge.
-SidePanel::~SidePanel() { delete handle_; }
+SidePanel::~SidePanel() { delete handle_.data(); }
 
 qreal SidePanel::widthFor(const Store& store) { return store.sidebarOpen() ? store.sidebarWidth() : kRail; }
 

@@ -49,7 +49,7 @@ private:
     Menus& menus_;
     QPointer<SidebarContent> sidebar_;
     QPointer<Rail> rail_;
-    QWidget* handle_;
+    QPointer<QWidget> handle_;
     std::optional<qreal> dragStart_;
     qreal dragOrigin_ = 0;
     bool hoverHandle_ = false;

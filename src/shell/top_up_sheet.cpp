@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -120,7 +121,7 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     key_ = new TField("tv_live_…");
     key_->setMono(true);
     key_->setMinimumWidth(260);
-    key_->onChange([this](const QString&) { sync(); });
+    connect(key_->editor(), &QLineEdit::textChanged, this, [this] { sync(); });
     key_->onSubmit([this] { redeem(); });
     fl->addWidget(key_);
     auto* row = new QHBoxLayout;

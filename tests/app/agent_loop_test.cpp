@@ -96,8 +96,10 @@ TEST_F(AgentLoop, UnknownConnectionRunsTheAgentAndDisconnectedRunsPlain)
 
 TEST_F(AgentLoop, ARetryableErrorBeforeAnythingIsRetriedAndAfterAToolStartIsNot)
 {
-    Answer cutAfterStart = Answer::stream({toolStart(0, "c1", "list_files")});
-    cutAfterStart.resetAfterChunk = 0;
+    // The pause before the cut lets the tool start arrive before the connection breaks.
+    Answer cutAfterStart = Answer::stream({toolStart(0, "c1", "list_files"), ": pad\n\n"});
+    cutAfterStart.chunkDelayMs = 150;
+    cutAfterStart.resetAfterChunk = 1;
     svc.queue("POST", "/api/messages",
               {Answer::json(503, "{}"), answerOf({textDelta("R1"), toolStart(0, "c0", "list_files"), stop()}),
                cutAfterStart});
@@ -118,7 +120,10 @@ TEST_F(AgentLoop, ARetryableErrorBeforeAnythingIsRetriedAndAfterAToolStartIsNot)
 
 TEST_F(AgentLoop, TheFortiethRoundEndsTheTurnWithoutSendingItsResults)
 {
-    svc.on("POST", "/api/messages", answerOf({toolStart(0, "c", "list_files"), stop("tool_use")}));
+    int n = 0;
+    svc.on("POST", "/api/messages", [&](const RecordedRequest&) {
+        return answerOf({toolStart(0, QString("c%1").arg(n++), "list_files"), stop("tool_use")});
+    });
     sendText("loop");
     ASSERT_TRUE(waitForIdle(30000));
     EXPECT_EQ(messageRequests().size(), 40);

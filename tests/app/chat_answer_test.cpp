@@ -120,8 +120,10 @@ TEST_F(ChatAnswer, ErrorsThatAreNotRetried)
 
 TEST_F(ChatAnswer, AnErrorAfterTextKeepsTheTextAndIsNotRetried)
 {
-    Answer cut = Answer::stream({textDelta("Part"), textDelta("ial")});
-    cut.resetAfterChunk = 1;
+    // The pause before the cut lets the text arrive before the connection breaks.
+    Answer cut = Answer::stream({textDelta("Part"), textDelta("ial"), ": pad\n\n"});
+    cut.chunkDelayMs = 150;
+    cut.resetAfterChunk = 2;
     svc.on("POST", "/api/messages", cut);
     sendText("Hi");
     ASSERT_TRUE(waitForIdle());

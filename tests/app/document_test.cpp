@@ -74,13 +74,13 @@ TEST(DocumentSave, PicturesMoveIntoFilesOnlyInTheSavedCopy)
     EXPECT_EQ(raw, before);
     ASSERT_EQ(saved.size(), 4);
     EXPECT_FALSE(saved[0].contains("images"));
-    EXPECT_EQ(saved[0]["files"].toArray(), QJsonArray{QJsonObject{{"name", "p.png"}}});
+    EXPECT_EQ(saved[0]["files"].toArray(), (QJsonArray{QJsonObject{{"name", "p.png"}}}));
     QStringList names;
     for (const QJsonValue& f : saved[1]["files"].toArray()) names << f["name"].toString();
     EXPECT_EQ(names, (QStringList{"a.txt", "b.txt", "c.jpg", "d.pdf"}));
     // An empty "images" list and members of our own are left as they are.
     EXPECT_EQ(saved[2], raw[2]);
-    EXPECT_EQ(saved[3]["files"].toArray(), QJsonArray{QJsonObject{{"name", "e.png"}}});
+    EXPECT_EQ(saved[3]["files"].toArray(), (QJsonArray{QJsonObject{{"name", "e.png"}}}));
 }
 
 TEST(DocumentClose, PartsContentWireAndStatus)

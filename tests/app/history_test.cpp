@@ -47,10 +47,10 @@ TEST(HistoryWire, CasesFromStoredEntries)
                {"role":"assistant","content":"Looking","tool_calls":[{"id":"c1","type":"function","function":{"name":"list_files","arguments":"{\"path\":\"src\"}"}}]},
                {"role":"tool","tool_call_id":"c1","content":""},
                {"role":"assistant","content":"Done"}]}])",
-         R"([{"role":"user","content":[{"type":"text","text":"go"}]},
+         R"J([{"role":"user","content":[{"type":"text","text":"go"}]},
              {"role":"assistant","content":[{"type":"text","text":"Looking"},{"type":"tool_use","id":"c1","name":"list_files","input":{"path":"src"}}]},
              {"role":"user","content":[{"type":"tool_result","tool_use_id":"c1","content":"(empty)"}]},
-             {"role":"assistant","content":[{"type":"text","text":"Done"}]}])"},
+             {"role":"assistant","content":[{"type":"text","text":"Done"}]}])J"},
         {"a user message after a wire ending in a tool result merges into it; bad arguments give {}",
          R"([{"role":"user","content":"go"},
              {"role":"assistant","wire":[
@@ -93,7 +93,7 @@ TEST(HistoryAppend, MergesRunsOfOneRole)
     ProviderHistory::append(list, "user", QJsonArray{QJsonObject{{"type", "text"}, {"text", "b"}}});
     ProviderHistory::append(list, "assistant", QJsonArray{QJsonObject{{"type", "text"}, {"text", "c"}}});
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0]["content"].toArray().size(), 2);
+    EXPECT_EQ(list[0].toObject()["content"].toArray().size(), 2);
 }
 
 TEST(HistoryPaired, NeighboursAreTakenBeforeFiltering)

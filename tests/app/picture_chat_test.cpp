@@ -71,7 +71,8 @@ TEST_F(PictureChat, APictureTheLibraryCannotKeepFailsTheTurnWithoutClaimingItWas
     const Message& m = store->messages()[1];
     EXPECT_TRUE(m.failed);
     EXPECT_FALSE(m.image);
-    EXPECT_FALSE(m.text.contains("сохранена в Библиотеке."));
+    EXPECT_NE(m.text, "Готово. Картинка сохранена в Библиотеке.");
+    EXPECT_TRUE(m.text.contains("не сохранена"));
     const QJsonObject entry = puts().last()["messages"][1].toObject();
     EXPECT_EQ(entry["status"].toString(), "error");
     EXPECT_FALSE(entry.contains("appImage"));

@@ -1,11 +1,13 @@
 #include "store_fixture.h"
 
-#include <QTest>
 
 #include "app/cancel_flag.h"
 #include "service/translation.h"
 
 namespace {
+
+// Runs the event loop for `ms` milliseconds.
+void waitMs(int ms) { waitUntil([] { return false; }, ms); }
 
 class StoreChats : public StoreFixture {
 protected:
@@ -65,7 +67,7 @@ TEST_F(StoreChats, NewChatCancelsTheTurnAndEmptiesTheChat) {
     EXPECT_EQ(store->page(), Page::code);
     EXPECT_FALSE(store->showMenu());
     EXPECT_EQ(store->focusComposer(), focus + 1);
-    QTest::qWait(50);
+    waitMs(50);
     EXPECT_TRUE(svc.requests().isEmpty());  // nothing is opened
 }
 
@@ -76,7 +78,7 @@ TEST_F(StoreChats, SelectingTheOpenChatLoadsNothing) {
     store->openChat("c1");
     EXPECT_EQ(store->page(), Page::code);
     EXPECT_FALSE(store->showMenu());
-    QTest::qWait(50);
+    waitMs(50);
     EXPECT_TRUE(svc.requests().isEmpty());
 }
 
@@ -86,7 +88,7 @@ TEST_F(StoreChats, SelectionsInARowOpenOnlyTheLast) {
     store->setSelection(QString("b"));
     store->setSelection(QString("b"));  // the same value again changes nothing
     ASSERT_TRUE(svc.waitForRequests(1));
-    QTest::qWait(50);
+    waitMs(50);
     // Each pending load reads the selection when it runs: only b is asked for.
     for (const RecordedRequest& r : svc.requests()) EXPECT_EQ(r.path, "/api/chats/b");
 
@@ -94,7 +96,7 @@ TEST_F(StoreChats, SelectionsInARowOpenOnlyTheLast) {
     svc.clearRequests();
     store->setSelection(QString("c"));
     store->newChat();
-    QTest::qWait(50);
+    waitMs(50);
     EXPECT_TRUE(svc.requests().isEmpty());
 }
 
@@ -110,7 +112,7 @@ TEST_F(StoreChats, RenameTrimsUpdatesAtOnceAndSends) {
     ASSERT_TRUE(svc.waitForRequests(2));
     EXPECT_EQ(svc.last().method, "PATCH");
     EXPECT_EQ(svc.last().json()["title"].toString(), "New title");
-    QTest::qWait(50);
+    waitMs(50);
     EXPECT_FALSE(store->toast());
 }
 

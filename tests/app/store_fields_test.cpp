@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/chat_mode.h"
@@ -113,15 +112,17 @@ TEST_F(StoreFields, PerAccountPreferencesFollowTheScope) {
 
 TEST_F(StoreFields, EverySetterAnnouncesItsChange) {
     Store store;
-    QSignalSpy page(&store, &Store::pageChanged), draft(&store, &Store::draftChanged),
-        focus(&store, &Store::focusComposerChanged);
+    int page = 0, draft = 0, focus = 0;
+    QObject::connect(&store, &Store::pageChanged, [&] { ++page; });
+    QObject::connect(&store, &Store::draftChanged, [&] { ++draft; });
+    QObject::connect(&store, &Store::focusComposerChanged, [&] { ++focus; });
     store.setPage(Page::faq);
     store.setPage(Page::faq);
     store.setDraft("x");
     store.setFocusComposer(1);
-    EXPECT_EQ(page.count(), 2);
-    EXPECT_EQ(draft.count(), 1);
-    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(page, 2);
+    EXPECT_EQ(draft, 1);
+    EXPECT_EQ(focus, 1);
 }
 
 TEST(PageAndMode, RawValuesAreExact) {

@@ -4,13 +4,16 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "app/paths.h"
 #include "service/translation.h"
 #include "store.h"
+#include "support/service_double.h"
 
 namespace {
+
+// Runs the event loop for `ms` milliseconds.
+void waitMs(int ms) { waitUntil([] { return false; }, ms); }
 
 class StoreNotices : public ::testing::Test {
 protected:
@@ -23,7 +26,7 @@ protected:
 qint64 waitForToastGone(Store& store, int limitMs) {
     QElapsedTimer t;
     t.start();
-    while (store.toast() && t.elapsed() < limitMs) QTest::qWait(20);
+    while (store.toast() && t.elapsed() < limitMs) waitMs(20);
     return store.toast() ? -1 : t.elapsed();
 }
 
@@ -32,14 +35,14 @@ qint64 waitForToastGone(Store& store, int limitMs) {
 TEST_F(StoreNotices, ANewerNoticeReplacesTheOldAndRestartsTheTime) {
     store.notify("first", std::nullopt, true);
     const QUuid firstId = store.toast()->id;
-    QTest::qWait(1000);
+    waitMs(1000);
     store.notify("first", QString("detail"), false);
     ASSERT_TRUE(store.toast());
     EXPECT_NE(store.toast()->id, firstId);  // same text, new notice
     EXPECT_EQ(store.toast()->detail, QString("detail"));
     EXPECT_FALSE(store.toast()->ok);
     // The first timer (due 2.2 s from now) must not clear the second notice.
-    QTest::qWait(2600);
+    waitMs(2600);
     EXPECT_TRUE(store.toast());
     const qint64 rest = waitForToastGone(store, 2000);
     ASSERT_GE(rest, 0);

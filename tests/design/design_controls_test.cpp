@@ -4,7 +4,8 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "app/paths.h"
 #include "design/anim.h"
@@ -24,6 +25,29 @@
 #include "store.h"
 
 namespace {
+
+// Input sent straight to a widget, as the window system would deliver it.
+void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+void press(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton); }
+void moveTo(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseMove, pos, Qt::LeftButton); }
+void release(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton); }
+void click(QWidget* w, std::optional<QPoint> at = std::nullopt) {
+    const QPoint pos = at.value_or(w->rect().center());
+    press(w, pos);
+    release(w, pos);
+}
+void key(QWidget* w, int k, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &up);
+}
+void type(QWidget* w, const QString& text) {
+    for (QChar c : text) key(w, c.toUpper().unicode(), QString(c));
+}
 
 class Controls : public ::testing::Test {
 protected:
@@ -100,23 +124,23 @@ TEST_F(Controls, ButtonClicksRunTheActionOnlyWhenUsable) {
     int runs = 0;
     b.setAction([&] { ++runs; });
     host.show();
-    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    click(&b, QPoint(60, 18));
     EXPECT_EQ(runs, 1);
     // Released outside: nothing runs and the drawing returns to full size.
-    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    press(&b, QPoint(60, 18));
     settle();
     EXPECT_NEAR(b.pressScale(), Btn::kPressScale, 1e-9);
-    QTest::mouseMove(&b, QPoint(200, 80));
-    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(200, 80));
+    moveTo(&b, QPoint(200, 80));
+    release(&b, QPoint(200, 80));
     settle();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(b.pressScale(), 1);
     b.setBusy(true);
-    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    click(&b, QPoint(60, 18));
     EXPECT_EQ(runs, 1);
     b.setBusy(false);
     b.setDisabled(true);
-    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    click(&b, QPoint(60, 18));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(b.pressScale(), 1);
 }
@@ -160,9 +184,9 @@ TEST_F(Controls, TextFieldSubmitsFadesAndMasks) {
     EXPECT_EQ(f.borderColor(), T::line());
     f.editor()->setFocus();
     QApplication::processEvents();
-    QTest::keyClicks(f.editor(), "ab1");
+    type(f.editor(), "ab1");
     EXPECT_EQ(written, "ab1");  // a numeric field takes letters too
-    QTest::keyClick(f.editor(), Qt::Key_Return);
+    key(f.editor(), Qt::Key_Return, "\r");
     EXPECT_EQ(submits, 1);
     EXPECT_EQ(f.text(), "ab1");
     if (f.focused()) {
@@ -193,11 +217,11 @@ TEST_F(Controls, SwitchCallsItsActionAndMovesOnlyWhenToldOn) {
     TSwitch s(false, &host);
     s.move(10, 10);
     host.show();
-    QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(15, 9));  // no action: ignored
+    click(&s, QPoint(15, 9));  // no action: ignored
     EXPECT_FALSE(s.isOn());
     int calls = 0;
     s.setAction([&] { ++calls; });
-    QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(15, 9));
+    click(&s, QPoint(15, 9));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(s.isOn());
     EXPECT_EQ(s.knobOffset(), -6);
@@ -229,12 +253,12 @@ TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     other.setGeometry(0, 100, 500, other.height());
     host.show();
     EXPECT_GE(shown.height(), 12 + 48);  // the button with its margins
-    QTest::mouseClick(shown.copyButton(), Qt::LeftButton);
+    click(shown.copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "npm i x");
     ASSERT_TRUE(store.toast());
     EXPECT_EQ(store.toast()->text, L("Copied"));
     const QUuid first = store.toast()->id;
-    QTest::mouseClick(other.copyButton(), Qt::LeftButton);
+    click(other.copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied");
     EXPECT_NE(store.toast()->id, first);
     EXPECT_EQ(shown.copyButton()->text(), L("copy"));
@@ -268,7 +292,7 @@ TEST_F(Controls, ToastLayerPassesClicksThroughAndReplacesCards) {
     settle();
     QApplication::processEvents();
     EXPECT_EQ(layer.cardsOnScreen(), 1);
-    QTest::mouseClick(layer.hitArea(), Qt::LeftButton);
+    click(layer.hitArea());
     EXPECT_FALSE(store.toast());
     settle();
     QApplication::processEvents();
@@ -296,9 +320,9 @@ TEST_F(Controls, AskLayerConfirmsOnReturnAndCancelsOnBackdrop) {
     EXPECT_EQ(layer.confirmButton()->kind(), BtnKind::danger);
     EXPECT_EQ(layer.cancelButton()->kind(), BtnKind::ghost);
     EXPECT_EQ(layer.cancelButton()->title(), L("Cancel"));
-    QTest::mouseClick(&layer, Qt::LeftButton, {}, layer.cardRect().topLeft().toPoint() + QPoint(30, 10));
+    click(&layer, layer.cardRect().topLeft().toPoint() + QPoint(30, 10));
     EXPECT_TRUE(store.ask());  // the card's empty area does nothing
-    QTest::keyClick(&layer, Qt::Key_Return);
+    key(&layer, Qt::Key_Return, "\r");
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(askGoneWhenRun);
     EXPECT_FALSE(store.ask());
@@ -307,7 +331,7 @@ TEST_F(Controls, AskLayerConfirmsOnReturnAndCancelsOnBackdrop) {
     store.confirm("Sign out?", std::nullopt, "Sign out", false, [&] { ++runs; });
     settle();
     EXPECT_EQ(layer.confirmButton()->kind(), BtnKind::primary);
-    QTest::mouseClick(&layer, Qt::LeftButton, {}, QPoint(10, 10));
+    click(&layer, QPoint(10, 10));
     EXPECT_FALSE(store.ask());
     EXPECT_EQ(runs, 1);
     settle();
@@ -338,7 +362,7 @@ TEST_F(Controls, SegmentSharesTheRowAndWritesTheClickedValue) {
     seg.show();
     for (Pill* p : seg.pills()) EXPECT_EQ(p->width(), 96);
     EXPECT_TRUE(seg.pills()[0]->active());
-    QTest::mouseClick(seg.pills()[1], Qt::LeftButton);
+    click(seg.pills()[1]);
     EXPECT_EQ(written, QVariant(2));
     EXPECT_FALSE(seg.pills()[0]->active());
     EXPECT_TRUE(seg.pills()[1]->active());

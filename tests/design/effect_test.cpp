@@ -86,7 +86,7 @@ TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock)
     auto darkPixels = [&host] {
         QImage img(host.size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::white);
-        host.render(&img);
+        host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -101,7 +101,7 @@ TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock)
     // A frame half-way: blurred, faded, lower.
     QImage frame(host.size(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::white);
-    host.render(&frame);
+    host.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     saveShot(frame, "effect_reveal_mid.png");
     const int blurred = darkPixels();
     AnimClock::advance(0.39);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -212,13 +214,19 @@ TEST(OutlineButton, StretchesStaysFortySixHighAndTintsWhilePressed)
     AnimClock::setInstant(true);
     QImage idle(button->size(), QImage::Format_ARGB32_Premultiplied);
     idle.fill(T::bg());
-    button->render(&idle);
-    button->setDown(true);
-    emit button->pressed();
+    button->render(&idle, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    EXPECT_TRUE(button->isDown());
     QImage pressed(button->size(), QImage::Format_ARGB32_Premultiplied);
     pressed.fill(T::bg());
-    button->render(&pressed);
-    emit button->released();
+    button->render(&pressed, QPoint(), QRegion(), QWidget::DrawChildren);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    EXPECT_FALSE(button->isDown());
     AnimClock::setInstant(false);
     // Inside the capsule, left of the mark: clear at rest, T.accent while held.
     EXPECT_EQ(idle.pixelColor(30, 23).rgb(), T::bg().rgb());

@@ -159,7 +159,7 @@ TEST_F(ApiTest, TypedGetsDecodeOrFail) {
     svc.on("GET", "/api/account", Answer::empty(200));
     svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"data":[{"id":"a"},{"id":"b","display_name":"B"}]})")));
     svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[{"id":"c","title":"T","createdAt":5}]})")));
-    EXPECT_THROW(QCoro::waitFor(api->account()), DecodingError);
+    EXPECT_TRUE(thrown<DecodingError>(api->account()));
     const QList<ModelInfo> models = QCoro::waitFor(api->models());
     ASSERT_EQ(models.size(), 2);
     EXPECT_EQ(models[1].display_name, QStringLiteral("B"));

@@ -60,7 +60,7 @@ TEST_F(ApiTest, ChatReadsMessagesOrNothing) {
         EXPECT_EQ(QCoro::waitFor(api->chat("c")).size(), c.count);
     }
     svc.on("GET", "/api/chats/c", Answer::text(200, "<html></html>", "text/html"));
-    EXPECT_THROW(QCoro::waitFor(api->chat("c")), DecodingError);
+    EXPECT_TRUE(thrown<DecodingError>(api->chat("c")));
     svc.on("GET", "/api/chats/c", Answer::json(404, QByteArray(R"({"error":"not_found"})")));
     EXPECT_EQ(thrown<APIError>(api->chat("c"))->status(), 404);
 }
@@ -130,7 +130,7 @@ TEST_F(ApiTest, PictureWithoutAPictureIsARetryableFailure) {
         EXPECT_EQ(e->errorDescription(), QStringLiteral("Не удалось ответить. Попробуйте ещё раз."));
     }
     svc.on("POST", "/api/photo/edit", Answer::text(200, "<html>"));
-    EXPECT_THROW(QCoro::waitFor(api->picture("p", std::nullopt)), DecodingError);
+    EXPECT_TRUE(thrown<DecodingError>(api->picture("p", std::nullopt)));
     svc.on("POST", "/api/photo/edit", Answer::json(429, QByteArray(R"({"error":"photo_daily_free"})")));
     EXPECT_EQ(thrown<APIError>(api->picture("p", std::nullopt))->code(), QStringLiteral("photo_daily_free"));
 }

@@ -5,6 +5,7 @@
 
 #include "api_test_fixture.h"
 #include "service/auth_flow.h"
+#include "stream_test_helpers.h"
 
 namespace {
 
@@ -23,15 +24,10 @@ protected:
     }
 
     // Starts a sign-in, answers the browser with `callback`, and runs it to its end.
-    std::exception_ptr signIn(const QString& callback) {
-        auto task = flow.signIn(QStringLiteral("github"));
+    Failure signIn(const QString& callback) {
+        auto task = catching(flow.signIn(QStringLiteral("github")));
         if (!opened.isEmpty() && !callback.isNull()) flow.deliver(QUrl(callback));
-        try {
-            QCoro::waitFor(std::move(task));
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
+        return QCoro::waitFor(std::move(task));
     }
 
     bool keyKept() { return API::shared().key() && Keychain::read(); }
@@ -40,17 +36,6 @@ protected:
     QList<QUrl> opened;
     bool openerWorks = true;
 };
-
-template <class E>
-std::optional<E> as(const std::exception_ptr& p) {
-    try {
-        if (p) std::rethrow_exception(p);
-    } catch (const E& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -158,23 +143,23 @@ TEST_F(AuthFlowTest, FailuresKeepTheKeySession) {
 
 TEST_F(AuthFlowTest, CancelAndStrayAddresses) {
     EXPECT_FALSE(flow.deliver(QUrl("tavlen://a?g=1")));  // nothing pending
-    auto task = flow.signIn(QStringLiteral("google"));
+    auto task = catching(flow.signIn(QStringLiteral("google")));
     ASSERT_TRUE(flow.isPending());
     EXPECT_FALSE(flow.deliver(QUrl("https://evil.example/?g=1")));  // not our scheme
     EXPECT_TRUE(flow.isPending());
     flow.cancel();
-    const auto e = thrown<AuthFlowError>(std::move(task));
+    const auto e = as<AuthFlowError>(QCoro::waitFor(std::move(task)));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, AuthFlowError::Kind::cancelled);
     EXPECT_TRUE(keyKept());
     EXPECT_TRUE(svc.requests().isEmpty());
 
     // A second sign-in replaces the first, which ends as cancelled.
-    auto first = flow.signIn(QStringLiteral("google"));
-    auto second = flow.signIn(QStringLiteral("github"));
+    auto first = catching(flow.signIn(QStringLiteral("google")));
+    auto second = catching(flow.signIn(QStringLiteral("github")));
     EXPECT_TRUE(flow.deliver(QUrl("tavlen://a?g=2")));
-    EXPECT_TRUE(thrown<AuthFlowError>(std::move(first)));
-    QCoro::waitFor(std::move(second));
+    EXPECT_TRUE(as<AuthFlowError>(QCoro::waitFor(std::move(first))));
+    EXPECT_FALSE(QCoro::waitFor(std::move(second)));
     EXPECT_EQ(svc.requestsTo("GET", "/api/auth/desktop/redeem").size(), 1);
 }
 
@@ -187,14 +172,7 @@ TEST_F(AuthFlowTest, BrowserAndTransferFailures) {
 
     openerWorks = true;
     opened.clear();
-    EXPECT_TRUE(as<APIError>([&] {
-        try {
-            QCoro::waitFor(flow.browse(QUrl("http://example.com/oauth")));
-        } catch (...) {
-            return std::current_exception();
-        }
-        return std::exception_ptr();
-    }()));
+    EXPECT_TRUE(failsWith<APIError>(flow.browse(QUrl("http://example.com/oauth"))));
     EXPECT_TRUE(opened.isEmpty());
 
     // The service cannot be reached for the redemption: not a service error.

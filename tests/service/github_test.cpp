@@ -1,6 +1,7 @@
 // The GitHub proxy calls against the service double.
 #include "api_test_fixture.h"
 #include "service/github.h"
+#include "stream_test_helpers.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(ApiTest, GitHubBadSegmentsAreRefusedBeforeAnyRequest) {
         EXPECT_EQ(e->code(), QStringLiteral("invalid_id"));
     }
     for (const char* path : {"/repos/o/../x", "/repos/%2e%2e/x", "/repos//x", "/repos/a%0Ab", "repos/o", "/repos/o/"}) {
-        const auto e = thrown<APIError>(api->github(path));
+        const auto e = failsWith<APIError>(api->github(path));
         ASSERT_TRUE(e) << path;
         EXPECT_EQ(e->code(), QStringLiteral("invalid_id")) << path;
     }
@@ -73,11 +74,11 @@ TEST_F(ApiTest, GitHubNotConnectedSignals) {
     for (const Case& c : cases) {
         svc.on("GET", "/api/github/api/user", c.answer);
         if (c.notConnected) {
-            const auto e = thrown<GitHubError>(api->github("/user"));
+            const auto e = failsWith<GitHubError>(api->github("/user"));
             ASSERT_TRUE(e) << c.name;
             EXPECT_EQ(e->status, 401);
             EXPECT_EQ(e->errorDescription(), notConnected);
-            const auto j = thrown<GitHubError>(api->githubJSON("/user"));
+            const auto j = failsWith<GitHubError>(api->githubJSON("/user"));
             ASSERT_TRUE(j) << c.name;
             EXPECT_EQ(j->message, notConnected);
         } else {
@@ -102,7 +103,7 @@ TEST_F(ApiTest, GitHubJsonReplies) {
     };
     for (const Case& c : cases) {
         svc.on("GET", "/api/github/api/repos/o/r", c.answer);
-        const auto e = thrown<GitHubError>(api->githubJSON("/repos/o/r"));
+        const auto e = failsWith<GitHubError>(api->githubJSON("/repos/o/r"));
         ASSERT_TRUE(e) << c.status;
         EXPECT_EQ(e->status, c.status);
         EXPECT_EQ(e->errorDescription(), *c.error);
@@ -117,7 +118,7 @@ TEST_F(ApiTest, GitHubJsonReplies) {
 
 TEST_F(ApiTest, GitHubTransferFailureIsTheConnectionError) {
     API gone(QUrl(QStringLiteral("http://127.0.0.1:1")));
-    const auto e = thrown<APIError>(gone.githubJSON("/user"));
+    const auto e = failsWith<APIError>(gone.githubJSON("/user"));
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->isConnection());
 }

@@ -1,5 +1,4 @@
 // The keychain item over a store in memory.
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "service/keychain.h"
@@ -29,10 +28,12 @@ TEST_F(KeychainTest, BytesThatAreNotUtf8ReadAsNoKey) {
 
 TEST_F(KeychainTest, WithoutAStoreTheKeyLivesForTheRunAndTheUserIsTold) {
     store->failWrites = true;
-    QSignalSpy told(Keychain::notifier(), &Keychain::Notifier::sessionOnly);
+    int told = 0;
+    const auto c = QObject::connect(Keychain::notifier(), &Keychain::Notifier::sessionOnly, [&] { ++told; });
     Keychain::save("tv_live_runonly");
     Keychain::save("tv_live_runonly2");
-    EXPECT_EQ(told.count(), 1);
+    QObject::disconnect(c);
+    EXPECT_EQ(told, 1);
     EXPECT_TRUE(Keychain::sessionOnly());
     EXPECT_EQ(store->count(), 0);  // nothing written anywhere
     EXPECT_EQ(Keychain::read(), QStringLiteral("tv_live_runonly2"));

@@ -137,12 +137,16 @@ TEST_F(AgentStreamTest, FailuresEndWithoutStopAndWithoutLog) {
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->status(), 500);
     EXPECT_FALSE(out.error->code());
+    EXPECT_EQ(log.streamFailures(), 0);
+}
 
+TEST_F(AgentStreamTest, CutReplyEndsWithTheConnectionErrorWithoutLog) {
+    WarningLog log;
     Answer cut = Answer::stream({"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"b\"}}\n\n",
-                                 "data: {}\n\n"});
-    cut.resetAfterChunk = 0;
+                                 "data: {}\n\n", "data: {}\n\n"});
+    cut.resetAfterChunk = 1;
     svc.on("POST", "/api/messages", cut);
-    out = runToEnd(start());
+    const auto out = runToEnd(start());
     EXPECT_EQ(shown(out.events), QStringList{"text b"});
     ASSERT_TRUE(out.error);
     EXPECT_TRUE(out.error->isConnection() || out.error->isNetwork());

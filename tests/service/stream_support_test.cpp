@@ -92,8 +92,8 @@ TEST_F(SupportStreamTest, PiecesAndErrorsOfTheDataObjects) {
 }
 
 TEST_F(SupportStreamTest, CutReplyLogsAndCancelIsQuiet) {
-    Answer cut = Answer::stream({"data: {\"t\":\"a\"}\n\n", "data: {\"t\":\"b\"}\n\n"});
-    cut.resetAfterChunk = 0;
+    Answer cut = Answer::stream({"data: {\"t\":\"a\"}\n\n", ": ping\n\n", "data: {\"t\":\"b\"}\n\n"});
+    cut.resetAfterChunk = 1;
     svc.on("POST", "/api/support/chat", cut);
     {
         WarningLog log;

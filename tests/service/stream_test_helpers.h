@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include <QCoroTask>
+#include <exception>
+
 #include "service/api_error.h"
 #include "support/service_double.h"
 
@@ -38,3 +41,43 @@ public:
     // Lines that begin with the streams' failure prefix.
     int streamFailures() const;
 };
+
+// Runs a coroutine to its end and hands back what it threw (QCoro::waitFor
+// alone would wait forever on a coroutine that throws).
+// (A task cannot hold an exception_ptr as its value, hence the wrapper.)
+struct Failure {
+    std::exception_ptr error;
+    explicit operator bool() const { return bool(error); }
+};
+
+template <class T>
+QCoro::Task<Failure> catching(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return Failure{std::current_exception()};
+    }
+    co_return Failure{};
+}
+
+template <class T>
+Failure failureOf(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(catching(std::move(task)));
+}
+
+// The failure as E, when it is one.
+template <class E>
+std::optional<E> as(const Failure& failure) {
+    try {
+        if (failure.error) std::rethrow_exception(failure.error);
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+template <class E, class T>
+std::optional<E> failsWith(QCoro::Task<T>&& task) {
+    return as<E>(failureOf(std::move(task)));
+}

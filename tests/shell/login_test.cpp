@@ -1,5 +1,6 @@
 // The sign-in view's states: the two modes, the banner, the busy look.
 #include <QLineEdit>
+#include <QTest>
 
 #include "design/logos.h"
 #include "shell/login_view.h"

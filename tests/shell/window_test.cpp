@@ -50,6 +50,7 @@ TEST_F(WindowTest, ShowsTheFaceThenSignInThenShell) {
 TEST_F(WindowTest, SidePanelOnlyFrom768AndTheTopBarKnows) {
     startDemo();
     AppRoot root(*store);
+    root.show();
     root.resize(767, 700);
     settle();
     auto* shell = qobject_cast<AppShell*>(root.content());
@@ -65,6 +66,7 @@ TEST_F(WindowTest, SidePanelOnlyFrom768AndTheTopBarKnows) {
 TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
     startDemo();
     AppRoot root(*store);
+    root.show();
     root.resize(600, 700);
     settle();
     auto* shell = qobject_cast<AppShell*>(root.content());
@@ -86,6 +88,7 @@ TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
 TEST_F(WindowTest, HelpPanelTakesTheWholeWindowBelow640) {
     startDemo();
     AppRoot root(*store);
+    root.show();
     root.resize(639, 700);
     settle();
     auto* shell = qobject_cast<AppShell*>(root.content());
