@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
 
 #include "app/probe_run.h"
 #include "app/tavlen_app.h"
@@ -7,6 +10,24 @@
 #include "service/auth_flow.h"
 #include "service/scheme_handoff.h"
 #include "store.h"
+
+namespace {
+// Start-up timing: with TAVLEN_FIRST_FRAME=1 the program says "first frame"
+// on its output as soon as its window paints for the first time, then quits.
+class FirstFrame : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            std::fputs("first frame\n", stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+        }
+        return false;
+    }
+    bool done_ = false;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     // The probe run proves from the command line that a signed-in client can
@@ -33,6 +54,9 @@ int main(int argc, char** argv) {
     QObject::connect(&handoff, &SchemeHandoff::received, &store.auth(), &AuthFlow::deliver);
     if (qEnvironmentVariable("TAVLEN_DEMO") != "1") SchemeHandoff::registerHandler();
     TavlenApp window(store);
+    FirstFrame firstFrame;
+    const bool timeFirstFrame = qEnvironmentVariable("TAVLEN_FIRST_FRAME") == "1";
+    if (timeFirstFrame) app.installEventFilter(&firstFrame);
     window.show();
     window.start();
     return app.exec();

@@ -33,6 +33,8 @@ class AuthFlow;
 // thread; every published field has a getter, a setter and a change signal
 // that fires after each assignment (also when the value did not change, so
 // the preference writers run exactly as often as the field is set).
+class CancelFlag;
+
 class Store : public QObject {
     Q_OBJECT
 public:
@@ -229,6 +231,9 @@ public:
                      std::function<void(std::optional<Picture>, std::optional<QString>)> done = {});
     // The agent turn of `answer` when a repository is open; returns at once.
     void agent(const QString& chat, double now);
+    // Shows a streaming assistant message `aid` for `model`, stores its
+    // placeholder and marks the store running; the flag cancels the turn.
+    std::shared_ptr<CancelFlag> beginTurn(const QString& aid, const QString& model, double now);
     // Whole-chat saves, one at a time per chat (made on first use).
     std::shared_ptr<class ChatSaver> m_chatSaver;
     ChatSaver& chatSaver();

@@ -307,18 +307,7 @@ void Store::agent(const QString& chat, double now)
     const QList<QJsonObject> history = wire();
     const QString aid = ChatDocument::newId();
     const QString turnModel = m_model;
-    raw.append(ChatDocument::placeholder(aid, turnModel, now));
-    Message m;
-    m.id = aid;
-    m.role = Message::Role::assistant;
-    m.streaming = true;
-    m.model = turnModel;
-    QList<Message> list = m_messages;
-    list.append(m);
-    setMessages(std::move(list));
-    setRunning(true);
-    auto flag = std::make_shared<CancelFlag>();
-    task = flag;
+    auto flag = beginTurn(aid, turnModel, now);
     [](std::shared_ptr<Turn> turn) -> QCoro::Task<void> { co_await turn->run(); }(
         std::make_shared<Turn>(this, flag, chat, aid, turnModel, history));
 }

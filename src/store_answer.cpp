@@ -90,6 +90,23 @@ QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QStri
 }
 }
 
+std::shared_ptr<CancelFlag> Store::beginTurn(const QString& aid, const QString& model, double now)
+{
+    raw.append(ChatDocument::placeholder(aid, model, now));
+    Message m;
+    m.id = aid;
+    m.role = Message::Role::assistant;
+    m.streaming = true;
+    m.model = model;
+    QList<Message> list = m_messages;
+    list.append(m);
+    setMessages(std::move(list));
+    setRunning(true);
+    auto flag = std::make_shared<CancelFlag>();
+    task = flag;
+    return flag;
+}
+
 void Store::answer(const QString& chat, double now)
 {
     const Workspace& ws = workspace();
@@ -100,17 +117,6 @@ void Store::answer(const QString& chat, double now)
     const QList<QJsonObject> history = wire();
     const QString aid = ChatDocument::newId();
     const QString turnModel = m_model;
-    raw.append(ChatDocument::placeholder(aid, turnModel, now));
-    Message m;
-    m.id = aid;
-    m.role = Message::Role::assistant;
-    m.streaming = true;
-    m.model = turnModel;
-    QList<Message> list = m_messages;
-    list.append(m);
-    setMessages(std::move(list));
-    setRunning(true);
-    auto flag = std::make_shared<CancelFlag>();
-    task = flag;
+    auto flag = beginTurn(aid, turnModel, now);
     run(this, flag, chat, aid, turnModel, history);
 }

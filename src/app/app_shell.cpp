@@ -32,7 +32,7 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     import_ = new SheetLayer([this](QWidget* p) { return new ImportSessionSheet(store_, p); },
                              [this] { store_.setShowImport(false); }, QSize(480, 360), QSize(560, 520), this);
     topUp_ = new SheetLayer([this](QWidget* p) { return new TopUpSheet(store_, p); },
-                            [this] { store_.setShowTopUp(false); }, QSize(360, 300), QSize(), this);
+                            [this] { store_.setShowTopUp(false); }, QSize(360, 420), QSize(460, -1), this);
     studio_ = new SheetLayer([this](QWidget* p) { return new StudioView(store_, menus_, p); },
                              [this] { store_.setShowStudio(false); }, QSize(720, 600), QSize(960, 760), this);
     toasts_ = new ToastLayer(&store_, this);

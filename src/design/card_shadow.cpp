@@ -1,42 +1,11 @@
 #include "design/card_shadow.h"
 
+#include "design/blur.h"
+
 #include <QCache>
 #include <QImage>
 #include <QPainterPath>
 #include <cmath>
-
-namespace {
-
-// A separable box blur run three times approximates a Gaussian; it works on
-// the alpha channel of a small image that is cached per shape and size.
-void blurAlpha(QImage& img, int radius) {
-    if (radius < 1) return;
-    const int w = img.width(), h = img.height();
-    std::vector<int> line(std::max(w, h));
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            uchar* row = img.scanLine(y);
-            for (int x = 0; x < w; ++x) line[x] = row[x];
-            int sum = 0;
-            for (int x = -radius; x <= radius; ++x) sum += line[qBound(0, x, w - 1)];
-            for (int x = 0; x < w; ++x) {
-                row[x] = uchar(sum / (2 * radius + 1));
-                sum += line[qBound(0, x + radius + 1, w - 1)] - line[qBound(0, x - radius, w - 1)];
-            }
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y) line[y] = img.scanLine(y)[x];
-            int sum = 0;
-            for (int y = -radius; y <= radius; ++y) sum += line[qBound(0, y, h - 1)];
-            for (int y = 0; y < h; ++y) {
-                img.scanLine(y)[x] = uchar(sum / (2 * radius + 1));
-                sum += line[qBound(0, y + radius + 1, h - 1)] - line[qBound(0, y - radius, h - 1)];
-            }
-        }
-    }
-}
-
-}  // namespace
 
 namespace CardShadow {
 
@@ -62,8 +31,7 @@ void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, q
             mp.setBrush(Qt::black);
             mp.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), radius, radius);
         }
-        // A blur radius in the design is about twice the standard deviation.
-        blurAlpha(*img, qMax(1, int(std::round(blur * k / 2))));
+        Blur::blur(*img, Blur::sigmaFor(blur) * k);
         cache.insert(key, img);
         mask = img;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design/fonts.h"
+#include "design/field_box.h"
 #include "design/t.h"
 #include "design/theme.h"
 
@@ -74,14 +75,7 @@ void TField::resizeEvent(QResizeEvent*) {
 
 void TField::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(T::bg());
-    p.drawRoundedRect(r, kRadius, kRadius);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(borderColor(), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    FieldBox::paint(p, QRectF(rect()), kRadius, borderColor());
 }
 
 bool TField::eventFilter(QObject* o, QEvent* e) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "design/fonts.h"
+#include "design/field_box.h"
 #include "design/t.h"
 #include "design/theme.h"
 
@@ -126,14 +127,7 @@ void TTextArea::resizeEvent(QResizeEvent*) {
 
 void TTextArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(T::bg());
-    p.drawRoundedRect(r, kRadius, kRadius);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(borderColor(), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    FieldBox::paint(p, QRectF(rect()), kRadius, borderColor());
 }
 
 bool TTextArea::eventFilter(QObject* o, QEvent* e) {

@@ -21,8 +21,7 @@ Account Account::decode(const QJsonValue& value) {
     a.balance = optNumber(o, "balance");
     a.needs_key = optBool(o, "needs_key");
     a.key_prefix = optString(o, "key_prefix");
-    const QJsonValue profile = o.value(QLatin1String("profile"));
-    if (!profile.isUndefined() && !profile.isNull()) a.profile = Profile::decode(profile);
+    a.profile = optRecord<Profile>(o, "profile");
     a.scope = optString(o, "scope");
     a.family_label = optString(o, "family_label");
     a.id = optInteger(o, "id");

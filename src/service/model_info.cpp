@@ -33,8 +33,7 @@ ModelInfo ModelInfo::decode(const QJsonValue& value) {
     m.id = reqString(o, "id");
     m.display_name = optString(o, "display_name");
     m.provider = optString(o, "provider");
-    const QJsonValue mult = o.value(QLatin1String("multipliers"));
-    if (!mult.isUndefined() && !mult.isNull()) m.multipliers = Multipliers::decode(mult);
+    m.multipliers = optRecord<Multipliers>(o, "multipliers");
     m.provider_name = optString(o, "provider_name");
     return m;
 }

@@ -21,6 +21,15 @@ std::optional<qint64> optInteger(const QJsonObject& o, const char* key);
 
 QString reqString(const QJsonObject& o, const char* key);
 
+// A nested record of type R (decoded by R::decode), absent when the member
+// is missing or null.
+template <class R>
+std::optional<R> optRecord(const QJsonObject& o, const char* key) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    return R::decode(v);
+}
+
 // Parses a reply body into its top-level value; a body that is not JSON fails.
 QJsonValue parse(const QByteArray& body);
 

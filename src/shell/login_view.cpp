@@ -11,6 +11,7 @@
 #include "design/dot_field.h"
 #include "design/dot_matrix.h"
 #include "design/fonts.h"
+#include "design/plain_label.h"
 #include "design/icon.h"
 #include "design/logos.h"
 #include "design/spinner_paint.h"
@@ -22,16 +23,7 @@ namespace {
 constexpr qreal kMargin = 40;
 constexpr qreal kFormMax = 400;
 
-QLabel* plain(const QString& s, const QFont& f, const Color& c, bool wrap) {
-    auto* l = new QLabel(s);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(f);
-    l->setWordWrap(wrap);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, c());
-    l->setPalette(pal);
-    return l;
-}
+QLabel* plain(const QString& s, const QFont& f, const Color& c, bool wrap) { return new PlainLabel(s, f, c, wrap); }
 
 // A small brand dot before the eyebrow and the footer.
 class Dot : public QWidget {

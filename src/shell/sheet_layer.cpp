@@ -45,8 +45,11 @@ void SheetLayer::setOpen(bool open) {
 void SheetLayer::place() {
     if (!sheet_) return;
     const QSize avail = size() - QSize(int(kMargin * 2), int(kMargin * 2));
-    QSize s = ideal_.isValid() ? ideal_ : sheet_->sizeHint();
-    if (sheet_->hasHeightForWidth()) s.setHeight(sheet_->heightForWidth(s.width()));
+    // An ideal without a height means "as tall as the content at that width".
+    QSize s = sheet_->sizeHint();
+    if (ideal_.width() > 0) s.setWidth(ideal_.width());
+    if (ideal_.height() > 0) s.setHeight(ideal_.height());
+    else if (sheet_->hasHeightForWidth()) s.setHeight(sheet_->heightForWidth(s.width()));
     s = s.expandedTo(minimum_).boundedTo(avail.expandedTo(QSize(1, 1)));
     sheet_->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
 }

@@ -168,6 +168,8 @@ void SidebarContent::rebuild() {
     }
     cl->addStretch(1);
     scroll_->setWidget(column);
+    // setWidget turns the fill on; the panel's own background must show through.
+    column->setAutoFillBackground(false);
     root->addWidget(scroll_, 1);
 
     // The account button stays below the scrolling column.

@@ -11,6 +11,7 @@
 
 #include "design/btn.h"
 #include "design/fonts.h"
+#include "design/plain_label.h"
 #include "design/t.h"
 #include "design/t_field.h"
 #include "service/api.h"
@@ -24,16 +25,7 @@ namespace {
 
 QString trimmed(const QString& s) { return s.trimmed(); }
 
-QLabel* text(const QString& s, const QFont& f, const Color& c, bool wrap = false) {
-    auto* l = new QLabel(s);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(f);
-    l->setWordWrap(wrap);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, c());
-    l->setPalette(pal);
-    return l;
-}
+QLabel* text(const QString& s, const QFont& f, const Color& c, bool wrap = false) { return new PlainLabel(s, f, c, wrap); }
 
 // One numbered step: a badge and a column of title, description and content.
 class StepCard : public QWidget {

@@ -5,6 +5,7 @@
 
 #include "service/api_error.h"
 #include "service/auth_flow.h"
+#include "support/coro_wait.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ protected:
             QTimer::singleShot(0, store.get(), [this, callback] { store->auth().deliver(QUrl(callback)); });
             return true;
         };
-    }
-    template <class E>
-    static std::optional<E> thrown(QCoro::Task<std::optional<J>> task) {
-        try {
-            QCoro::waitFor(std::move(task));
-        } catch (const E& e) {
-            return e;
-        }
-        return std::nullopt;
     }
     QList<QUrl> opened;
 };
@@ -63,7 +55,7 @@ TEST_F(StoreOAuth, AnExtensionGetsItsReplyAndItsIdEscaped) {
     EXPECT_TRUE(finish.contains("n"));
 }
 
-TEST_F(StoreOAuth, DISABLED_ASlashStaysButDotSegmentsAreRefused) {
+TEST_F(StoreOAuth, ASlashStaysButDotSegmentsAreRefused) {
     svc.on("GET", "/api/extensions/team/tool/oauth/start", Answer::json(200, R"({"url":"https://p.example/a"})"));
     svc.on("POST", "/api/extensions/team/tool/oauth/finish", Answer::json(200, "{}"));
     comeBackWith("tavlen://oauth?n=c");
@@ -74,7 +66,7 @@ TEST_F(StoreOAuth, DISABLED_ASlashStaysButDotSegmentsAreRefused) {
     EXPECT_TRUE(svc.requests().isEmpty());
 }
 
-TEST_F(StoreOAuth, DISABLED_ARefusalInTheCallbackEndsWithoutFinishing) {
+TEST_F(StoreOAuth, ARefusalInTheCallbackEndsWithoutFinishing) {
     svc.on("GET", "/api/github/oauth/start", Answer::json(200, R"({"url":"https://github.example/a"})"));
     comeBackWith("tavlen://oauth?why=denied");
     const auto error = thrown<ServerMessage>(store->connectOAuth("github"));
@@ -85,7 +77,7 @@ TEST_F(StoreOAuth, DISABLED_ARefusalInTheCallbackEndsWithoutFinishing) {
     EXPECT_TRUE(svc.requestsTo("POST", "/api/github/oauth/finish").isEmpty());
 }
 
-TEST_F(StoreOAuth, DISABLED_AStartWithoutAddressOpensNoBrowser) {
+TEST_F(StoreOAuth, AStartWithoutAddressOpensNoBrowser) {
     for (const QByteArray& reply : {QByteArray(R"({"url":""})"), QByteArray(R"({})"), QByteArray(R"({"url":"not a url"})")}) {
         svc.on("GET", "/api/github/oauth/start", Answer::json(200, reply));
         comeBackWith("tavlen://oauth?t=x");

@@ -124,10 +124,9 @@ TEST_F(StoreStartup, ActivationRefreshesOnlyWhileSignedIn) {
     EXPECT_EQ(svc.requests()[1].pathOnly(), "/api/chats");
 }
 
-TEST_F(StoreStartup, DISABLED_KeySignInStartsAndAWrongKeyShowsItsText) {
+TEST_F(StoreStartup, KeySignInStartsAndAWrongKeyShowsItsText) {
+    // A key of the wrong form is refused before any request.
     store->signInKey("nonsense");
-    EXPECT_TRUE(store->signingIn());
-    store->signInKey("tv_second_tap_ignored");  // guarded
     ASSERT_TRUE(waitUntil([&] { return !store->signingIn(); }));
     ASSERT_TRUE(store->error());
     EXPECT_EQ(*store->error(), APIError::server(QString("invalid_key"), 400).errorDescription());
@@ -135,10 +134,14 @@ TEST_F(StoreStartup, DISABLED_KeySignInStartsAndAWrongKeyShowsItsText) {
 
     serveAccount("5");
     store->signInKey("tv_0123456789abcdef");
+    EXPECT_TRUE(store->signingIn());
     EXPECT_FALSE(store->error());
+    store->signInKey("tv_second_tap_ignored");  // guarded while the first one runs
     ASSERT_TRUE(waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(store->phase(), Store::Phase::signedIn);
     EXPECT_EQ(store->account()->scope, QString("5"));
+    for (const RecordedRequest& r : svc.requests())
+        EXPECT_NE(r.header("Authorization"), "Bearer tv_second_tap_ignored");
     // signingIn ends only after the lists were loaded.
     EXPECT_FALSE(svc.requestsTo("GET", "/api/chats").isEmpty());
 }

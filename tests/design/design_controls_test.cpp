@@ -14,6 +14,8 @@
 #include "design/code_box.h"
 #include "design/confirm_layer.h"
 #include "design/pill.h"
+#include "design/plain_label.h"
+#include "design/fonts.h"
 #include "design/segmented.h"
 #include "design/t.h"
 #include "design/t_field.h"
@@ -374,4 +376,14 @@ TEST_F(Controls, CheckMarkColourFollowsItsFlags) {
     EXPECT_EQ(CheckMark(true, true).color(), T::success());
     EXPECT_EQ(CheckMark(false, true).color(), T::warning());
     EXPECT_EQ(CheckMark(false, false).color(), T::danger());
+}
+
+TEST_F(Controls, PlainLabelShowsMarkupLiterallyAndFollowsTheTheme) {
+    Theme::instance().setStored("dark");
+    PlainLabel label("<b>Анна</b>\n<img src=x>", Font::inter(13), T::fg);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), T::fg.resolve(true));
+    Theme::instance().setStored("light");
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), T::fg.resolve(false));
+    Theme::instance().setStored("dark");
 }

@@ -77,6 +77,10 @@ TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock)
     QWidget host;
     host.resize(200, 100);
     auto* label = new QLabel("Reveal", &host);
+    // Black on the white frame below, whatever theme an earlier test left.
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(pal);
     auto* r = Reveal::apply(label, 3);
     host.show();
     EXPECT_TRUE(r->isOn());

@@ -14,7 +14,7 @@ protected:
         svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":2345678,"scope":"7"})")));
         QCoro::waitFor(store->refreshBalance());
         sheet = std::make_unique<TopUpSheet>(*store);
-        sheet->resize(460, 460);
+        sheet->resize(460, std::max(420, sheet->heightForWidth(460)));
     }
     void type(const QString& key) { sheet->keyField()->setText(key); }
     void waitIdle() {

@@ -6,6 +6,8 @@
 #include "app/app_shell.h"
 #include "app/tavlen_app.h"
 #include "help/help_panel.h"
+#include "design/t.h"
+#include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/menu_sheet.h"
 #include "shell/side_panel.h"
@@ -129,4 +131,29 @@ TEST_F(WindowTest, RendersAtTheSizesUsersMeet) {
             }
         }
     }
+}
+
+// Hostile chat titles and a very long list: rows are painted, never built as
+// widgets, and a title with markup or line breaks shows as one plain line.
+TEST_F(WindowTest, FiveThousandChatsBuildNoRowWidgets) {
+    setTheme("light");
+    startDemo();
+    QList<ChatMeta> chats;
+    for (int i = 0; i < 5000; ++i)
+        chats.append({QString("c%1").arg(i),
+                      i == 0 ? QString("<b>жирный</b>\nвторая строка") : QString("Чат номер %1").arg(i), 1e12, 1e12});
+    store->setChats(chats);
+    AppRoot root(*store);
+    root.resize(1180, 780);
+    root.show();
+    settle();
+    const auto lists = root.findChildren<ChatsList*>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_LT(lists[0]->findChildren<QWidget*>().size(), 5);
+    EXPECT_LT(root.findChildren<QWidget*>().size(), 400);
+    EXPECT_GE(lists[0]->sizeHint().height(), 5000 * lists[0]->rowHeight());
+    const QImage shot = root.grab().toImage();
+    // The panel's own colour shows behind the rows; nothing paints over it.
+    EXPECT_EQ(shot.pixelColor(240, 700).rgb(), T::sidepanel.resolve(false).rgb());
+    EXPECT_TRUE(shot.save(shotPath("window-5000-chats")));
 }

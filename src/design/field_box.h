@@ -1,0 +1,11 @@
+#pragma once
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+// The box behind the text fields: the page background in a rounded
+// rectangle with a one-pixel border drawn inside its edge.
+namespace FieldBox {
+void paint(QPainter& p, const QRectF& r, qreal radius, const QColor& border);
+}
