@@ -1,12 +1,15 @@
 // The window as a whole: its default size, what it shows for each phase, the
 // two breakpoints, and screenshots at the sizes users meet.
 #include <QMainWindow>
+#include <QTest>
 
 #include "app/app_root.h"
 #include "app/app_shell.h"
 #include "app/tavlen_app.h"
 #include "help/help_panel.h"
 #include "design/t.h"
+#include "shell/account_menu.h"
+#include "shell/menu_button.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/menu_sheet.h"
@@ -156,4 +159,34 @@ TEST_F(WindowTest, FiveThousandChatsBuildNoRowWidgets) {
     // The panel's own colour shows behind the rows; nothing paints over it.
     EXPECT_EQ(shot.pixelColor(240, 700).rgb(), T::sidepanel.resolve(false).rgb());
     EXPECT_TRUE(shot.save(shotPath("window-5000-chats")));
+}
+
+// The two ways to the rest of the window: the slide-over menu of a narrow
+// window and the account menu of a wide one.
+TEST_F(WindowTest, RendersTheMenuSheetAndTheAccountMenu) {
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        store = std::make_unique<Store>();
+        startDemo();
+        {
+            AppRoot root(*store);
+            root.resize(600, 780);
+            root.show();
+            settle();
+            store->setShowMenu(true);
+            settle();
+            EXPECT_TRUE(root.grab().save(shotPath(QString("window-sheet-%1").arg(theme))));
+            store->setShowMenu(false);
+        }
+        AppRoot root(*store);
+        root.resize(1180, 780);
+        root.show();
+        settle();
+        const auto accounts = root.findChildren<AccountMenu*>();
+        ASSERT_FALSE(accounts.isEmpty());
+        QWidget* button = accounts[0]->button();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+        EXPECT_TRUE(root.grab().save(shotPath(QString("window-account-%1").arg(theme))));
+    }
 }
