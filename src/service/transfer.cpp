@@ -46,6 +46,11 @@ void Transfer::send() {
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply == reply_ && head_) Q_EMIT readyRead();
     });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (reply != reply_) return;
+        received_ = received;
+        announced_ = total;
+    });
     connect(reply, &QNetworkReply::finished, this, &Transfer::onFinished);
 }
 
@@ -70,7 +75,12 @@ void Transfer::onFinished() {
         head_ = true;
         Q_EMIT head();
     }
-    finish(NetworkError::failure(reply_, ending_));
+    std::optional<APIError> failure = NetworkError::failure(reply_, ending_);
+    // Qt 6.4 can end a reply whose connection dropped mid-body without an
+    // error; a body shorter than its Content-Length is a lost connection.
+    if (!failure && announced_ > 0 && received_ < announced_)
+        failure = APIError::connection(NetworkError::connectionLost);
+    finish(std::move(failure));
 }
 
 bool Transfer::followRedirect() {

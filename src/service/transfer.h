@@ -94,6 +94,10 @@ private:
     QTimer total_;
     int redirects_ = 0;
     bool head_ = false;
+    // What the reply announced and what arrived, to catch a body cut short
+    // that Qt ends as if it were complete.
+    qint64 received_ = 0;
+    qint64 announced_ = -1;
     bool finished_ = false;
     NetworkError::Ending ending_ = NetworkError::Ending::none;
     std::optional<APIError> failure_;

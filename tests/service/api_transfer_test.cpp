@@ -65,12 +65,25 @@ TEST_F(ApiTest, TheOverallLimitAlsoTimesOut) {
     EXPECT_EQ(e->connectionCode(), -1001);
 }
 
-// Disabled until the reset is looked into: Qt may retry the request after an early reset.
-TEST_F(ApiTest, DISABLED_AResetMidBodyIsConnectionLost) {
-    Answer cut = Answer::stream({"{\"a\":", "1"}, 200, "application/json");
-    cut.resetAfterChunk = 0;
-    svc.on("GET", "/api/cut", cut);
-    const auto e = thrown<APIError>(api->send(api->request("/api/cut", "GET")));
+// A body that stops before its announced length is a lost connection, never
+// a short success.
+TEST_F(ApiTest, ABodyCutShortIsConnectionLost) {
+    Answer closed;
+    closed.raw = QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"a\":");
+    svc.on("GET", "/api/closed", closed);
+    const auto e = thrown<APIError>(api->send(api->request("/api/closed", "GET")));
+    ASSERT_TRUE(e && e->isConnection());
+    EXPECT_EQ(e->connectionCode(), -1005);
+}
+
+// Qt 6.4 sometimes ends a chunked reply whose connection was reset as if it
+// were complete (its reader takes a closed socket in the middle of a body for
+// the end of it), so this case cannot be told from a success yet.
+TEST_F(ApiTest, DISABLED_AResetMidChunkedBodyIsConnectionLost) {
+    Answer reset = Answer::stream({"{\"a\":", "1"}, 200, "application/json");
+    reset.resetAfterChunk = 0;
+    svc.on("GET", "/api/reset", reset);
+    const auto e = thrown<APIError>(api->send(api->request("/api/reset", "GET")));
     ASSERT_TRUE(e && e->isConnection());
     EXPECT_EQ(e->connectionCode(), -1005);
 }
