@@ -27,7 +27,7 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     setAttribute(Qt::WA_OpaquePaintEvent);
     Breakpoints::set(this, width());
     top_ = new TopBar(store_, menus_, this);
-    pages_ = new PageView(store_, this);
+    pages_ = new PageView(store_, menus_, this);
 
     import_ = new SheetLayer([this](QWidget* p) { return new ImportSessionSheet(store_, p); },
                              [this] { store_.setShowImport(false); }, QSize(480, 360), QSize(560, 520), this);

@@ -18,9 +18,9 @@
 namespace {
 constexpr double kPageChange = 0.3;
 
-QWidget* pageFor(Page page, Store& store, QWidget* parent) {
+QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
     switch (page) {
-    case Page::code: return new ChatView(store, parent);
+    case Page::code: return new ChatView(store, menus, parent);
     case Page::library: return new LibraryPage(store, parent);
     case Page::extensions: return new ExtensionsPage(store, parent);
     case Page::overview: return new OverviewPage(store, parent);
@@ -31,11 +31,11 @@ QWidget* pageFor(Page page, Store& store, QWidget* parent) {
     case Page::settings: return new SettingsPage(store, parent);
     case Page::faq: return new FaqPage(store, parent);
     }
-    return new ChatView(store, parent);
+    return new ChatView(store, menus, parent);
 }
 }  // namespace
 
-PageView::PageView(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+PageView::PageView(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store), menus_(menus) {
     fade_.onStep([this] {
         if (page_)
             if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(page_->graphicsEffect())) e->setOpacity(fade_.value());
@@ -54,7 +54,7 @@ void PageView::build() {
     const Page page = store_.page();
     if (page_ && shown_ == page) return;
     shown_ = page;
-    QWidget* next = pageFor(page, store_, this);
+    QWidget* next = pageFor(page, store_, menus_, this);
     // Every page but the chat fades in over the one it replaces.
     const bool fade = page_ && page != Page::code && isVisible();
     if (page_) {

@@ -9,6 +9,7 @@
 #include "design/anim.h"
 
 class Store;
+class Menus;
 
 // Shows the page that the store names. Each page is built anew when it is
 // chosen, so its own state starts fresh on every visit; the chat page keeps
@@ -16,7 +17,7 @@ class Store;
 class PageView : public QWidget {
     Q_OBJECT
 public:
-    explicit PageView(Store& store, QWidget* parent = nullptr);
+    PageView(Store& store, Menus& menus, QWidget* parent = nullptr);
     QWidget* page() const { return page_; }
 
 protected:
@@ -27,6 +28,7 @@ private:
     void build();
 
     Store& store_;
+    Menus& menus_;
     QPointer<QWidget> page_;
     std::optional<Page> shown_;
     QPixmap leaving_;

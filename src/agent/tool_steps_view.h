@@ -1,0 +1,114 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "agent/tool_step.h"
+#include "design/ph.h"
+
+class QPainter;
+class QWidget;
+class MdTextFlow;
+
+// The agent's tool calls under an answer: one line per step with its status
+// mark, the tool's verb, its label, the line counts of a changed file and a
+// chevron when the step can unfold to its diff or output. A finished answer
+// with many steps folds to its last four behind an "Ещё …" button.
+//
+// Painted and hit-tested by the view that hosts it (the transcript), in
+// coordinates relative to the list's top-left corner. Its state (folded,
+// which steps are open, hover, the scroll of an open box) is kept here, and
+// the host keeps this object per message.
+class ToolStepsView {
+public:
+    static constexpr qreal kSpacing = 4;
+    static constexpr qreal kRowHeight = 32;
+    static constexpr qreal kRowPadding = 10;
+    static constexpr qreal kRowRadius = 10;
+    static constexpr qreal kRowGap = 8;
+    static constexpr qreal kMarkWidth = 16;
+    static constexpr qreal kIconSize = 14;
+    static constexpr qreal kVerbSize = 13;
+    static constexpr qreal kLabelSize = 12;
+    static constexpr qreal kCountSize = 11.5;
+    static constexpr qreal kChevronSize = 11;
+    static constexpr qreal kBoxGap = 6;
+    static constexpr qreal kBoxMaxHeight = 260;
+    static constexpr qreal kBoxPadding = 10;
+    static constexpr qreal kBoxRadius = 8;
+    static constexpr qreal kBoxTextSize = 11.5;
+    static constexpr int kOutputChars = 6000;
+    static constexpr int kDiffLines = 200;
+    static constexpr int kFoldFrom = 7;
+    static constexpr int kFoldedRows = 4;
+    static constexpr qreal kMoreSize = 12.5;
+    static constexpr qreal kMorePadding = 4;
+
+    explicit ToolStepsView(QWidget* host = nullptr);
+    ~ToolStepsView();
+    ToolStepsView(const ToolStepsView&) = delete;
+    ToolStepsView& operator=(const ToolStepsView&) = delete;
+
+    // The steps of the message and whether it still streams.
+    void set(const QList<ToolStep>& steps, bool streaming);
+    // Lays the list out for `width`; returns the height.
+    qreal layout(qreal width);
+    qreal height() const { return height_; }
+
+    bool folded() const;
+    bool expanded() const { return expanded_; }
+    // The text of the "more" button: "Ещё 3 шага".
+    static QString moreText(int hidden);
+    // The verb and icon of a tool.
+    struct Info {
+        Ph icon;
+        QString verb;
+    };
+    static Info info(const QString& toolName);
+    // Added and removed lines of a unified diff (headers not counted).
+    static std::pair<int, int> diffStat(const QString& diff);
+
+    // The steps shown now, in order (the last four while folded).
+    QList<QString> shownIds() const;
+    bool isOpen(const QString& stepId) const { return open_.contains(stepId); }
+    // True while a step runs (its spinner needs frames).
+    bool animating() const;
+
+    void paint(QPainter& p, const QPointF& origin, const QRectF& clip, double seconds) const;
+
+    // Pointer handling, `local` relative to the list. Each returns true when
+    // the look changed (the host relays out and repaints).
+    bool hoverAt(const QPointF& local);
+    bool leave();
+    bool click(const QPointF& local);
+    // Scrolls an open box under `local`; false when there is none or it
+    // cannot move that way (the host scrolls instead).
+    bool wheel(const QPointF& local, qreal dy);
+    // True when something clickable is under `local` (for the cursor).
+    bool clickableAt(const QPointF& local) const;
+
+private:
+    struct Row;
+    int rowAt(const QPointF& local) const;
+    int moreButtonAt(const QPointF& local) const;
+    void layoutBox(Row& row) const;
+
+    QWidget* host_;
+    QList<ToolStep> steps_;
+    bool streaming_ = false;
+    bool expanded_ = false;
+    QSet<QString> open_;
+    QHash<QString, qreal> boxScroll_;
+    QString hover_;
+    bool hoverMore_ = false;
+    qreal width_ = 0;
+    qreal height_ = 0;
+    QRectF more_;
+    std::vector<std::unique_ptr<Row>> rows_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include "app/attachment.h"
+#include "shell/shell_button.h"
+
+class Store;
+class QScrollArea;
+class QHBoxLayout;
+
+// The small button on a tile that takes the attachment off the draft.
+class AttachmentRemove : public ShellButton {
+    Q_OBJECT
+public:
+    static constexpr qreal kSide = 20, kIcon = 12, kRadius = 6;
+    AttachmentRemove(Store& store, const Attachment& attachment, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {int(kSide), int(kSide)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// One attachment of the draft: a thumbnail with its name under it for a
+// picture that decodes, else a file row with its icon, name and size.
+class AttachmentTile : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kThumb = 64, kThumbRadius = 8, kNameGap = 4, kNameText = 10.5, kCornerInset = 4;
+    static constexpr qreal kFileHeight = 32, kFilePad = 10, kFileGap = 6, kFileIcon = 14, kFileName = 12;
+    static constexpr qreal kFileNameMax = 200, kFileSizeText = 11, kFileRadius = 8;
+
+    AttachmentTile(Store& store, const Attachment& attachment, QWidget* parent = nullptr);
+
+    bool isImage() const { return !thumb_.isNull(); }
+    const Attachment& attachment() const { return a_; }
+    QSize sizeHint() const override;
+    // The size of the data as the file row shows it ("12 КБ").
+    static QString byteCount(qint64 bytes);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    qreal nameWidth() const;
+
+    Attachment a_;
+    QImage thumb_;  // decoded once per tile; null for a file tile
+    AttachmentRemove* remove_;
+};
+
+// The sideways-scrolling row of tiles above the composer's text field, one
+// per attachment of the draft in list order. Takes no room while the draft
+// has no attachments.
+class AttachmentStrip : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kSpacing = 8, kPadX = 6, kPadTop = 6;
+
+    explicit AttachmentStrip(Store& store, QWidget* parent = nullptr);
+    QList<AttachmentTile*> tiles() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void sync();
+
+    Store& store_;
+    QScrollArea* scroll_;
+    QWidget* row_;
+    QHBoxLayout* lay_;
+    QHash<QUuid, QPointer<AttachmentTile>> byId_;
+};

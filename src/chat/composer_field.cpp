@@ -1,0 +1,142 @@
+#include "chat/composer_field.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <cmath>
+
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/theme.h"
+
+ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setTabChangesFocus(true);
+    setPlaceholderText(QStringLiteral("Опишите задачу…"));
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    // Files dropped on the field belong to the composer around it.
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (applying_)
+            return;
+        fit();
+        Q_EMIT edited(toPlainText());
+    });
+    connect(&Theme::instance(), &Theme::changed, this, &ComposerField::restyle);
+    restyle();
+}
+
+void ComposerField::restyle()
+{
+    QPalette p = Theme::palette();
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, Qt::transparent);
+        p.setColor(g, QPalette::Window, Qt::transparent);
+        p.setColor(g, QPalette::Text, T::fg());
+        p.setColor(g, QPalette::PlaceholderText, T::muted());
+    }
+    setPalette(p);
+    const QFont f = Font::inter(size_);
+    setFont(f);
+    document()->setDefaultFont(f);
+    applyLineGap();
+    fit();
+}
+
+void ComposerField::setTextSize(qreal size)
+{
+    if (size_ == size)
+        return;
+    size_ = size;
+    restyle();
+}
+
+// New paragraphs inherit the gap from the one they split, so it is applied
+// only when the whole text is replaced.
+void ComposerField::applyLineGap()
+{
+    applying_ = true;
+    QTextCursor c(document());
+    QTextBlockFormat fmt;
+    fmt.setLineHeight(kLineGap, QTextBlockFormat::LineDistanceHeight);
+    c.select(QTextCursor::Document);
+    c.mergeBlockFormat(fmt);
+    applying_ = false;
+}
+
+void ComposerField::setDraft(const QString& text)
+{
+    if (toPlainText() == text)
+        return;
+    applying_ = true;
+    setPlainText(text);
+    applying_ = false;
+    applyLineGap();
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+    fit();
+}
+
+qreal ComposerField::lineHeight() const
+{
+    return QFontMetricsF(font()).lineSpacing() + kLineGap;
+}
+
+int ComposerField::visibleLines() const
+{
+    const qreal h = document()->size().height();
+    const int lines = int(std::lround(h / lineHeight()));
+    return std::clamp(lines, 1, kMaxLines);
+}
+
+int ComposerField::fieldHeight() const
+{
+    const qreal h = document()->size().height();
+    const qreal one = lineHeight();
+    return int(std::ceil(std::clamp(h, one, one * kMaxLines)));
+}
+
+void ComposerField::fit()
+{
+    document()->setTextWidth(viewport()->width());
+    const int h = fieldHeight();
+    if (h != height())
+        setFixedHeight(h);
+    ensureCursorVisible();
+}
+
+void ComposerField::resizeEvent(QResizeEvent* e)
+{
+    QTextEdit::resizeEvent(e);
+    fit();
+}
+
+void ComposerField::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (e->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)) {
+            textCursor().insertText(QStringLiteral("\n"));
+            ensureCursorVisible();
+            return;
+        }
+        // Plain, Control or Meta Return sends; the key never breaks a line.
+        Q_EMIT submit();
+        e->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
+}

@@ -1,0 +1,351 @@
+#include "chat/new_chat_screen.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "chat/composer.h"
+#include "chat/composer_paint.h"
+#include "chat/composer_slot.h"
+#include "chat/error_banner.h"
+#include "chat/flow_layout.h"
+#include "chat/starter_cards.h"
+#include "chat/starter_chip.h"
+#include "design/face.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "design/reveal.h"
+#include "design/t.h"
+#include "design/theme.h"
+#include "shell/shell_button.h"
+#include "store.h"
+
+namespace {
+
+qreal centredLines(QTextLayout& layout, const QString& text, const QFont& font, qreal width)
+{
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+// The title over the chips: large, tight, its lines centred when it wraps.
+class TitleView : public QWidget {
+public:
+    explicit TitleView(QWidget* parent) : QWidget(parent)
+    {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    QFont font() const
+    {
+        const qreal size = ComposerPaint::belowMedium(this) ? NewChatScreen::kNarrowTitle : NewChatScreen::kWideTitle;
+        QFont f = Font::inter(size, QFont::Medium);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, NewChatScreen::kTracking * size);
+        return f;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override
+    {
+        QTextLayout layout;
+        return int(std::ceil(centredLines(layout, NewChatScreen::title(), font(), w)));
+    }
+    QSize sizeHint() const override
+    {
+        const qreal w = QFontMetricsF(font()).horizontalAdvance(NewChatScreen::title());
+        return QSize(int(std::ceil(w)) + 2, heightForWidth(int(std::ceil(w)) + 2));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == Breakpoints::changeEvent())
+            updateGeometry();
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QTextLayout layout;
+        centredLines(layout, NewChatScreen::title(), font(), width());
+        p.setPen(T::fg());
+        layout.draw(&p, QPointF(0, 0));
+    }
+};
+
+// The link to the session import: an upload icon and one line of muted text.
+class ImportLink : public ShellButton {
+public:
+    static constexpr qreal kIcon = 14, kGap = 6, kPad = 12;
+    static constexpr qreal kNarrowText = 13, kWideText = 12, kNarrowMin = 40, kWideMin = 32;
+
+    explicit ImportLink(QWidget* parent) : ShellButton(0.97, 0.15, parent)
+    {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        setAccessibleName(NewChatScreen::importText());
+    }
+    QFont font() const { return Font::inter(ComposerPaint::narrow(this) ? kNarrowText : kWideText); }
+    qreal minHeight() const { return ComposerPaint::narrow(this) ? kNarrowMin : kWideMin; }
+    qreal textWidth(int w) const { return std::max<qreal>(1, w - 2 * kPad - kIcon - kGap); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override
+    {
+        QTextLayout layout;
+        const qreal h = centredLines(layout, NewChatScreen::importText(), font(), textWidth(w));
+        return int(std::ceil(std::max(minHeight(), h)));
+    }
+    QSize sizeHint() const override
+    {
+        const qreal w = 2 * kPad + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(NewChatScreen::importText());
+        return QSize(int(std::ceil(w)) + 1, int(minHeight()));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == Breakpoints::changeEvent())
+            updateGeometry();
+        return ShellButton::event(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        applyPress(p);
+        QTextLayout layout;
+        const qreal tw = textWidth(width());
+        const qreal th = centredLines(layout, NewChatScreen::importText(), font(), tw);
+        qreal used = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            used = std::max(used, layout.lineAt(i).naturalTextWidth());
+        const qreal total = kIcon + kGap + used;
+        const qreal x = std::max(kPad, (width() - total) / 2);
+        const qreal top = (height() - th) / 2;
+        Icon::paint(p, QRectF(x, height() / 2.0 - kIcon / 2, kIcon, kIcon), Ph::uploadSimple, PhWeight::regular,
+                    T::muted());
+        p.setPen(T::muted());
+        // The text's lines are centred within `tw`; shift so the used width starts after the icon.
+        layout.draw(&p, QPointF(x + kIcon + kGap - (tw - used) / 2, top));
+    }
+};
+
+// Centres the column at its maximum width, or lets it take the whole width
+// when there is less.
+class ColumnHost : public QWidget {
+public:
+    ColumnHost(QWidget* column, QWidget* parent) : QWidget(parent), column_(column)
+    {
+        column_->setParent(this);
+        column_->installEventFilter(this);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    int columnWidth(int w) const { return std::min(w, column_->maximumWidth()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return column_->heightForWidth(columnWidth(w)); }
+    QSize sizeHint() const override { return column_->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int cw = columnWidth(width());
+        column_->setGeometry((width() - cw) / 2, 0, cw, height());
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == column_ && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::eventFilter(o, e);
+    }
+
+private:
+    QWidget* column_;
+};
+
+}  // namespace
+
+const QString& NewChatScreen::title()
+{
+    static const QString text = QStringLiteral("Что сделать агенту?");
+    return text;
+}
+
+const QString& NewChatScreen::importText()
+{
+    static const QString text = QStringLiteral("Продолжить сессию из Claude Code, Codex или DeepSeek");
+    return text;
+}
+
+NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPointer> pointer, QWidget* parent)
+    : QWidget(parent), store_(store), pointer_(std::move(pointer))
+{
+    field_ = new DotField(kPitch, pointer_, this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(content_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addStretch(1);
+    column_ = new QWidget;
+    outer->addWidget(new ColumnHost(column_, content_));
+    outer->addStretch(1);
+    scroll_->setWidget(content_);
+    // The scroll area paints its content opaque by default; the dot field
+    // must show through.
+    content_->setAutoFillBackground(false);
+
+    col_ = new QVBoxLayout(column_);
+    col_->setSpacing(0);
+
+    face_ = new TavlenFace(kFace, store_.running() ? FaceState::thinking : FaceState::idle, column_);
+    col_->addWidget(face_, 0, Qt::AlignHCenter);
+    col_->addSpacing(int(kFaceBottom));
+
+    title_ = new TitleView(column_);
+    col_->addWidget(title_);
+    col_->addSpacing(int(kTitleBottom));
+
+    auto* chipRow = new QWidget(column_);
+    auto* flow = new FlowLayout(chipRow, kChipSpacing, Qt::AlignHCenter);
+    for (const Starter& s : Starter::chips()) {
+        Store* st = &store_;
+        auto* chip = new StarterChip(s, [st, s] { Starter::pick(*st, s); }, chipRow);
+        flow->addWidget(chip);
+        chips_ << chip;
+    }
+    col_->addWidget(chipRow);
+    col_->addSpacing(int(kChipsBottom));
+
+    composer_ = new Composer(store_, menus, true, column_);
+    Composer* c = composer_;
+    col_->addWidget(new ComposerSlot(composer_, Composer::outset(), [c](int) { return c->frameHeight(); }, column_));
+    col_->addSpacing(int(kCardsTop));
+
+    cards_ = new StarterCards(store_, column_);
+    StarterCards* cards = cards_;
+    col_->addWidget(
+        new ComposerSlot(cards_, StarterCards::outset(), [cards](int w) { return cards->panelHeightForWidth(w); },
+                         column_));
+
+    link_ = new ImportLink(column_);
+    static_cast<ImportLink*>(link_)->setAction([this] { store_.setShowImport(true); });
+    col_->addSpacing(int(kLinkTop));
+    col_->addWidget(link_, 0, Qt::AlignHCenter);
+
+    bannerBox_ = new QWidget(column_);
+    auto* bannerLay = new QVBoxLayout(bannerBox_);
+    bannerLay->setContentsMargins(0, int(kBannerTop), 0, 0);
+    banner_ = new ErrorBanner(store_, bannerBox_);
+    bannerLay->addWidget(banner_);
+    bannerBox_->setVisible(store_.error().has_value());
+    col_->addWidget(bannerBox_);
+    connect(&store_, &Store::errorChanged, this,
+            [this] { bannerBox_->setVisible(store_.error().has_value()); });
+
+    connect(&store_, &Store::runningChanged, this,
+            [this] { face_->setState(store_.running() ? FaceState::thinking : FaceState::idle); });
+
+    // The entrance: each item a little after the one before it.
+    Reveal::apply(face_, 0);
+    Reveal::apply(title_, 1);
+    for (int k = 0; k < chips_.size(); ++k)
+        Reveal::apply(chips_[k], k + 2);
+    Reveal::apply(composer_, 5);
+    Reveal::apply(cards_, 6);
+    Reveal::apply(link_, 7);
+
+    for (QObject* o : std::initializer_list<QObject*>{this, scroll_->viewport(), content_, column_, chipRow})
+        track(o);
+    syncWidth();
+}
+
+void NewChatScreen::track(QObject* o)
+{
+    if (auto* w = qobject_cast<QWidget*>(o))
+        w->setMouseTracking(true);
+    if (o != this)
+        o->installEventFilter(this);
+}
+
+void NewChatScreen::pointAt(const QPointF& p)
+{
+    pointer_->tx = p.x();
+    pointer_->ty = p.y();
+}
+
+bool NewChatScreen::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::MouseMove) {
+        auto* w = static_cast<QWidget*>(o);
+        pointAt(w->mapTo(this, static_cast<QMouseEvent*>(e)->position()));
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+bool NewChatScreen::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseMove:
+        pointAt(static_cast<QMouseEvent*>(e)->position());
+        break;
+    case QEvent::WindowDeactivate:
+        pointAt(QPointF(FieldPointer::kNone, FieldPointer::kNone));
+        break;
+    default:
+        if (e->type() == Breakpoints::changeEvent())
+            syncWidth();
+    }
+    return QWidget::event(e);
+}
+
+void NewChatScreen::leaveEvent(QEvent*)
+{
+    pointAt(QPointF(FieldPointer::kNone, FieldPointer::kNone));
+}
+
+void NewChatScreen::syncWidth()
+{
+    const int side = int(ComposerPaint::belowMedium(this) ? kNarrowSide : kWideSide);
+    const int bottom = int(std::round(kBottomShare * height()));
+    col_->setContentsMargins(side, int(kTop), side, bottom);
+    column_->setMaximumWidth(int(kMaxColumn) + 2 * side);
+    column_->updateGeometry();
+}
+
+void NewChatScreen::resizeEvent(QResizeEvent*)
+{
+    field_->setGeometry(rect());
+    scroll_->setGeometry(rect());
+    syncWidth();
+}

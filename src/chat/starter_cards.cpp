@@ -1,0 +1,218 @@
+#include "chat/starter_cards.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+#include "chat/composer_paint.h"
+#include "design/card_shadow.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "design/t.h"
+#include "design/theme.h"
+
+namespace {
+
+qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qreal width, qreal gap)
+{
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    int n = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (n++ > 0)
+            y += gap;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+// The two values of the foreground (#F2F2F3 dark, #111111 light) at `alpha`.
+QColor fgAt(qreal alpha)
+{
+    QColor c = Theme::dark() ? QColor(0xF2, 0xF2, 0xF3) : QColor(0x11, 0x11, 0x11);
+    c.setAlphaF(alpha);
+    return c;
+}
+
+}  // namespace
+
+StarterCard::StarterCard(const Starter& starter, std::function<void()> action, QWidget* parent)
+    : ShellButton(0.99, kHoverSeconds, parent), starter_(starter)
+{
+    setAction(std::move(action));
+    setAccessibleName(starter_.id);
+}
+
+int StarterCard::cardHeightForWidth(int w) const
+{
+    const bool narrow = ComposerPaint::narrow(this);
+    const qreal textW = std::max<qreal>(1, w - 2 * kPad - kTile - kGap);
+    const QFontMetricsF tm(Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium));
+    QTextLayout layout;
+    const qreal desc = layoutText(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
+    const qreal content = std::max(kTile, std::max<qreal>(tm.height(), kArrow) + kTextGap + desc);
+    return int(std::ceil(2 * kPad + content));
+}
+
+void StarterCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    applyPress(p);
+    if (!clip_.isEmpty())
+        p.setClipPath(clip_);
+    const qreal h = hover();
+    const bool narrow = ComposerPaint::narrow(this);
+    if (h > 0.001)
+        p.fillRect(rect(), fgAt(0.035 * h));
+
+    const QRectF tile(kPad, kPad, kTile, kTile);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mix(fgAt(0.06), T::brand(0.12), h));
+    p.drawRoundedRect(tile, kTileRadius, kTileRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(mix(T::line(), T::brand(0.3), h), 1));
+    p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius - 0.5, kTileRadius - 0.5);
+    Icon::paint(p,
+                QRectF(tile.center().x() - kTileIcon / 2, tile.center().y() - kTileIcon / 2, kTileIcon, kTileIcon),
+                starter_.icon, PhWeight::duotone, mix(T::muted(), T::brand(), h));
+
+    const qreal x = kPad + kTile + kGap;
+    const qreal textW = std::max<qreal>(1, width() - x - kPad);
+    const QFont title = Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium);
+    const QFontMetricsF tm(title);
+    const qreal rowH = std::max<qreal>(tm.height(), kArrow);
+    const qreal tw = tm.horizontalAdvance(starter_.id);
+    p.setFont(title);
+    p.setPen(T::fg());
+    p.drawText(QRectF(x, kPad, tw + 1, rowH), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, starter_.id);
+    if (h > 0.001) {
+        p.save();
+        p.setOpacity(h);
+        const qreal ax = x + tw + kArrowGap - kArrowShift * (1 - h);
+        Icon::paint(p, QRectF(ax, kPad + (rowH - kArrow) / 2, kArrow, kArrow), Ph::arrowRight, PhWeight::regular,
+                    T::muted());
+        p.restore();
+    }
+    QTextLayout layout;
+    layoutText(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
+    p.setPen(T::muted());
+    layout.draw(&p, QPointF(x, kPad + rowH + kTextGap));
+}
+
+StarterCards::StarterCards(Store& store, QWidget* parent) : QWidget(parent)
+{
+    for (const Starter& s : Starter::starters()) {
+        Store* st = &store;
+        cards_ << new StarterCard(s, [st, s] { Starter::pick(*st, s); }, this);
+    }
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QMargins StarterCards::outset()
+{
+    return {32, 8, 32, 48};
+}
+
+QRect StarterCards::panel() const
+{
+    return rect().marginsRemoved(outset());
+}
+
+bool StarterCards::stacked() const
+{
+    return ComposerPaint::narrow(this);
+}
+
+int StarterCards::panelHeightForWidth(int w) const
+{
+    if (stacked()) {
+        int h = 0;
+        for (const StarterCard* c : cards_)
+            h += c->cardHeightForWidth(w);
+        return h + int(cards_.size()) - 1;
+    }
+    const int n = int(cards_.size());
+    const int cw = (w - (n - 1)) / n;
+    int h = 0;
+    for (const StarterCard* c : cards_)
+        h = std::max(h, c->cardHeightForWidth(cw));
+    return h;
+}
+
+bool StarterCards::event(QEvent* e)
+{
+    if (e->type() == Breakpoints::changeEvent()) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(e);
+}
+
+void StarterCards::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void StarterCards::place()
+{
+    const QRect p = panel();
+    const int n = int(cards_.size());
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(p), kRadius, kRadius);
+    if (stacked()) {
+        int y = p.top();
+        for (StarterCard* c : cards_) {
+            const int h = c->cardHeightForWidth(p.width());
+            c->setGeometry(p.left(), y, p.width(), h);
+            y += h + 1;
+        }
+    } else {
+        const int cw = (p.width() - (n - 1)) / n;
+        int x = p.left();
+        for (int i = 0; i < n; ++i) {
+            // The last card takes what the division left over.
+            const int w = i == n - 1 ? p.right() + 1 - x : cw;
+            cards_[i]->setGeometry(x, p.top(), w, p.height());
+            x += w + 1;
+        }
+    }
+    for (StarterCard* c : cards_)
+        c->setClip(outline.translated(-QPointF(c->pos())));
+    update();
+}
+
+void StarterCards::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(panel());
+    const bool dark = Theme::dark();
+    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.5 : 0.12))), 22, QPointF(0, 16));
+    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.4 : 0.03))), 1, QPointF(0, 1));
+    QPainterPath shape;
+    shape.addRoundedRect(box, kRadius, kRadius);
+    p.fillPath(shape, T::card());
+    p.save();
+    p.setClipPath(shape);
+    for (int i = 1; i < cards_.size(); ++i) {
+        const QRect c = cards_[i]->geometry();
+        if (stacked())
+            p.fillRect(QRectF(box.left(), c.top() - 1, box.width(), 1), T::line());
+        else
+            p.fillRect(QRectF(c.left() - 1, box.top(), 1, box.height()), T::line());
+    }
+    p.restore();
+    p.setPen(QPen(T::line(0.7), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+}

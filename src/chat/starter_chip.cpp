@@ -1,0 +1,77 @@
+#include "chat/starter_chip.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "chat/composer_paint.h"
+#include "design/card_shadow.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "design/t.h"
+
+StarterChip::StarterChip(const Starter& starter, std::function<void()> action, QWidget* parent)
+    : ShellButton(0.97, 0, parent), starter_(starter)
+{
+    setAction(std::move(action));
+    setAccessibleName(starter_.id);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+qreal StarterChip::faceHeight() const
+{
+    return ComposerPaint::narrow(this) ? kNarrowHeight : kWideHeight;
+}
+
+QSize StarterChip::sizeHint() const
+{
+    const bool narrow = ComposerPaint::narrow(this);
+    const QFontMetricsF fm(Font::inter(narrow ? kNarrowText : kWideText));
+    const qreal w = (narrow ? kNarrowLeft + kNarrowRight : kWideLeft + kWideRight) + fm.horizontalAdvance(starter_.id)
+        + kGap + kIcon;
+    return QSize(int(std::ceil(w)), int(faceHeight() + kLift));
+}
+
+bool StarterChip::event(QEvent* e)
+{
+    if (e->type() == Breakpoints::changeEvent()) {
+        updateGeometry();
+        update();
+    }
+    return ShellButton::event(e);
+}
+
+void StarterChip::enterEvent(QEnterEvent* e)
+{
+    ShellButton::enterEvent(e);
+    lift_.to(1, kHoverSeconds, Curve::standard());
+}
+
+void StarterChip::leaveEvent(QEvent* e)
+{
+    ShellButton::leaveEvent(e);
+    lift_.to(0, kHoverSeconds, Curve::standard());
+}
+
+void StarterChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool narrow = ComposerPaint::narrow(this);
+    const qreal h = lift_.value();
+    const QRectF face(0, kLift - kLift * h, width(), faceHeight());
+    applyPress(p);
+    if (h > 0.001)
+        CardShadow::paint(p, face, face.height() / 2, QColor(0, 0, 0, int(255 * 0.3 * h)), 14, QPointF(0, 10));
+    ComposerPaint::liquid(p, face, 10, true, false, h);
+    const QFont font = Font::inter(narrow ? kNarrowText : kWideText);
+    const qreal left = narrow ? kNarrowLeft : kWideLeft;
+    const qreal tw = QFontMetricsF(font).horizontalAdvance(starter_.id);
+    p.setFont(font);
+    p.setPen(T::fg());
+    p.drawText(QRectF(face.left() + left, face.top(), tw + 1, face.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, starter_.id);
+    Icon::paint(p, QRectF(face.left() + left + tw + kGap, face.center().y() - kIcon / 2, kIcon, kIcon), starter_.icon,
+                PhWeight::regular, T::muted());
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include "chat/starter.h"
+#include "design/anim.h"
+#include "shell/shell_button.h"
+
+// A compact starter above the composer: its title and icon on a glass
+// capsule that lifts and casts a shadow while hovered.
+class StarterChip : public ShellButton {
+    Q_OBJECT
+public:
+    static constexpr qreal kNarrowText = 14, kWideText = 12.5;
+    static constexpr qreal kIcon = 14, kGap = 8;
+    static constexpr qreal kNarrowLeft = 16, kNarrowRight = 14, kWideLeft = 14, kWideRight = 12;
+    static constexpr qreal kNarrowHeight = 40, kWideHeight = 32;
+    static constexpr qreal kLift = 2;
+    static constexpr double kHoverSeconds = 0.42;
+
+    StarterChip(const Starter& starter, std::function<void()> action, QWidget* parent = nullptr);
+    const Starter& starter() const { return starter_; }
+    // The capsule's height now (the widget keeps room above it for the lift).
+    qreal faceHeight() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool event(QEvent*) override;
+
+private:
+    Starter starter_;
+    Anim lift_{this, 0};
+};

@@ -1,0 +1,29 @@
+#pragma once
+#include <QAccessibleWidget>
+#include <QHash>
+
+class Transcript;
+
+// What assistive technology sees of the transcript: the painted small
+// buttons of the rows on screen (copy, edit, retry, a code block's copy, the
+// failure card's retry) as buttons with their labels, each pressable.
+// The transcript draws them itself, so they are offered here instead of as
+// widgets.
+class TranscriptAccessible : public QAccessibleWidget {
+public:
+    explicit TranscriptAccessible(QWidget* viewport);
+    ~TranscriptAccessible() override;
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    // Installs the factory that gives the transcript's painting widget this
+    // interface (once per process).
+    static void install();
+
+private:
+    Transcript* transcript() const;
+    mutable QHash<QString, QAccessible::Id> children_;
+};

@@ -1,0 +1,91 @@
+#include "chat/transcript_jump_button.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "design/effects.h"
+#include "design/icon.h"
+#include "design/t.h"
+#include "design/theme.h"
+
+TranscriptJumpButton::TranscriptJumpButton(QWidget* parent)
+    : QWidget(parent), fade_(this, 0), press_(this, 0.95)
+{
+    setAccessibleName(QStringLiteral("Вниз"));
+    setCursor(Qt::PointingHandCursor);
+    const int side = int(kSide) + 2 * margin();
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+    fade_.onDone([this] {
+        if (!shown_)
+            hide();
+    });
+    hide();
+}
+
+int TranscriptJumpButton::margin()
+{
+    return int(std::ceil(std::max(Liquid::shadowMargin(true), Liquid::shadowMargin(false))));
+}
+
+QRectF TranscriptJumpButton::face() const
+{
+    return QRectF(margin(), margin(), kSide, kSide);
+}
+
+void TranscriptJumpButton::setShown(bool on)
+{
+    if (on == shown_)
+        return;
+    shown_ = on;
+    if (on)
+        show();
+    fade_.to(on ? 1 : 0, kFade, Curve::standard());
+    if (!on && !fade_.isRunning())
+        hide();
+}
+
+bool TranscriptJumpButton::event(QEvent* e)
+{
+    if (e->type() == QEvent::Leave)
+        press_.setPressed(false);
+    return QWidget::event(e);
+}
+
+void TranscriptJumpButton::paintEvent(QPaintEvent*)
+{
+    const qreal f = fade_.value();
+    if (f <= 0.001)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(f);
+    const QRectF r = face();
+    const qreal s = kHiddenScale + (1 - kHiddenScale) * f;
+    p.translate(r.center());
+    p.scale(s, s);
+    p.translate(-r.center());
+    press_.apply(p, r);
+    // A thin translucent backing under the glass.
+    QPainterPath path;
+    path.addRoundedRect(r, kRadius, kRadius);
+    p.fillPath(path, T::bg(0.72));
+    Liquid::paint(p, r, Liquid::Style{kRadius, false, false, false});
+    const QRectF icon(r.center() - QPointF(kIconSize / 2, kIconSize / 2), QSizeF(kIconSize, kIconSize));
+    Icon::paint(p, icon, Ph::arrowDown, PhWeight::regular, T::fg());
+}
+
+void TranscriptJumpButton::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && face().contains(e->position()))
+        press_.setPressed(true);
+}
+
+void TranscriptJumpButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool was = press_.pressed();
+    press_.setPressed(false);
+    if (was && e->button() == Qt::LeftButton && face().contains(e->position()))
+        Q_EMIT clicked();
+}

@@ -1,0 +1,660 @@
+// The transcript: scroll following, the jump button, lazy layout of long
+// chats with stable anchoring, the reveal across rebuilt rows, and pictures
+// of whole conversations in both themes at two widths.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "agent/tool_steps_view.h"
+#include "app/demo_data.h"
+#include "app/paths.h"
+#include "chat/feedback_button.h"
+#include "chat/markdown_document.h"
+#include "chat/message_row.h"
+#include "chat/reveal.h"
+#include "chat/transcript.h"
+#include "design/anim.h"
+#include "design/breakpoints.h"
+#include "design/fonts.h"
+#include "design/theme.h"
+#include "service/api.h"
+#include "store.h"
+#include "support/service_double.h"
+
+namespace {
+
+Message user(const QString& id, const QString& text)
+{
+    Message m;
+    m.id = id;
+    m.role = Message::Role::user;
+    m.text = text;
+    return m;
+}
+
+Message answer(const QString& id, const QString& text, bool streaming = false)
+{
+    Message m;
+    m.id = id;
+    m.role = Message::Role::assistant;
+    m.text = text;
+    m.streaming = streaming;
+    m.model = QStringLiteral("claude-sonnet-5-5");
+    return m;
+}
+
+ToolStep step(const QString& id, const QString& name, ToolStep::Status status, std::optional<QString> label,
+              std::optional<QString> output = std::nullopt, std::optional<QString> diff = std::nullopt)
+{
+    ToolStep s;
+    s.id = id;
+    s.name = name;
+    s.status = status;
+    s.label = std::move(label);
+    s.output = std::move(output);
+    s.diff = std::move(diff);
+    return s;
+}
+
+QByteArray png(int w, int h, QColor colour)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(colour);
+    QPainter p(&img);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRect(w / 4, h / 4, w / 2, h / 2));
+    p.end();
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
+// A long answer of about `chars` characters, a fifth of them with code.
+QString longAnswer(int i, int chars = 1500)
+{
+    QString s = QStringLiteral("Ответ номер %1. ").arg(i);
+    if (i % 5 == 0)
+        s += QStringLiteral("Вот код:\n\n```cpp\nint main() {\n    return %1;\n}\n```\n\n").arg(i);
+    while (s.size() < chars)
+        s += QStringLiteral("Это предложение нужно, чтобы абзац был длинным и переносился. ");
+    return s;
+}
+
+class TranscriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* v : {"TAVLEN_DEMO", "TAVLEN_PROBE", "TAVLEN_TAB", "TAVLEN_PICTURE", "TAVLEN_THEME"})
+            qunsetenv(v);
+        Paths::setRootForTests(root.path());
+        API::resetSharedForTests(svc.origin());
+        static bool fonts = (Fonts::registerAll(), true);
+        (void)fonts;
+        AnimClock::setInstant(true);
+        store = std::make_unique<Store>();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        store.reset();
+        AnimClock::setManualTime(std::nullopt);
+        AnimClock::setInstant(true);
+        qunsetenv("TAVLEN_THEME");
+        Theme::instance().apply();
+    }
+
+    Transcript& open(const QList<Message>& messages, QSize size = {900, 700})
+    {
+        store->setMessages(messages);
+        view = std::make_unique<Transcript>(*store);
+        view->resize(size);
+        view->show();
+        settle();
+        return *view;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        if (view)
+            view->settle();
+    }
+    // Many short exchanges: a chat that scrolls.
+    static QList<Message> chat(int pairs)
+    {
+        QList<Message> out;
+        for (int i = 0; i < pairs; ++i) {
+            out << user(QStringLiteral("u%1").arg(i), QStringLiteral("Вопрос %1").arg(i));
+            out << answer(QStringLiteral("a%1").arg(i), longAnswer(i, 400));
+        }
+        return out;
+    }
+    // Scrolls to `up` above the end; rows laid out on the way may correct
+    // the content's height, so it takes a few rounds to land exactly.
+    static void scrollUp(Transcript& t, qreal up)
+    {
+        for (int i = 0; i < 4; ++i)
+            t.setScrollTop(t.contentHeight() - t.viewport()->height() - up);
+    }
+    void appendToLast(const QString& more)
+    {
+        QList<Message> list = store->messages();
+        list.last().text += more;
+        store->setMessages(list);
+        settle();
+    }
+    static void setTheme(const char* name)
+    {
+        qputenv("TAVLEN_THEME", name);
+        Theme::instance().apply();
+    }
+    static QString shotPath(const QString& name)
+    {
+        QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
+        if (dir.isEmpty())
+            dir = QDir::tempPath() + "/tavlen-shots";
+        QDir().mkpath(dir);
+        return dir + "/" + name + ".png";
+    }
+
+    QTemporaryDir root;
+    ServiceDouble svc;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<Transcript> view;
+};
+
+// ---- Following ------------------------------------------------------------------
+
+TEST_F(TranscriptTest, OpensAtTheEnd)
+{
+    Transcript& t = open(chat(30));
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+    EXPECT_FALSE(t.jumpShown());
+    EXPECT_EQ(t.verticalScrollBar()->value(), t.verticalScrollBar()->maximum());
+}
+
+TEST_F(TranscriptTest, ShortChatHasNegativeDistanceAndNoButton)
+{
+    Transcript& t = open({user("u1", "Привет"), answer("a1", "Здравствуйте!")});
+    EXPECT_LT(t.distance(), 0);
+    EXPECT_FALSE(t.jumpShown());
+    appendToLast(" Чем помочь?");
+    EXPECT_EQ(t.scrollTop(), 0) << "nothing to scroll";
+    EXPECT_FALSE(t.jumpShown());
+}
+
+// Streamed text pulls the view down only within 240 of the end; tool steps
+// within 400; a change of the count always.
+TEST_F(TranscriptTest, FollowRulesByDistance)
+{
+    struct Case {
+        qreal up;          // how far the reader scrolled up
+        bool textFollows;
+        bool stepFollows;
+        bool button;
+    };
+    const Case cases[] = {
+        {0, true, true, false},
+        {239, true, true, false},
+        {240, false, true, false},
+        {300, false, true, true},
+        {399, false, true, true},
+        {400, false, false, true},
+        {1000, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.up);
+        QList<Message> list = chat(30);
+        list.last().streaming = true;
+        Transcript& t = open(list);
+        scrollUp(t, c.up);
+        EXPECT_NEAR(t.distance(), c.up, 0.01);
+        settle();
+        EXPECT_EQ(t.jumpShown(), c.button);
+        // More text of the last answer (several lines).
+        const qreal top = t.scrollTop();
+        appendToLast(QStringLiteral("\n\nЕщё абзац текста, который добавляет строки в ответ. ").repeated(6));
+        if (c.textFollows)
+            EXPECT_NEAR(t.distance(), 0, 0.5);
+        else
+            EXPECT_EQ(t.scrollTop(), top) << "the reader's place stays";
+        // A tool step of the agent.
+        scrollUp(t, c.up);
+        QList<Message> withStep = store->messages();
+        withStep.last().steps << step("s1", "read_file", ToolStep::Status::running, "src/main.cpp");
+        const qreal before = t.scrollTop();
+        store->setMessages(withStep);
+        settle();
+        if (c.stepFollows)
+            EXPECT_NEAR(t.distance(), 0, 0.5);
+        else
+            EXPECT_EQ(t.scrollTop(), before);
+        // A new message: always to the end.
+        t.setScrollTop(0);
+        QList<Message> more = store->messages();
+        more << user("new", "Ещё вопрос");
+        store->setMessages(more);
+        settle();
+        EXPECT_NEAR(t.distance(), 0, 0.5);
+        view.reset();
+    }
+}
+
+TEST_F(TranscriptTest, LastFlagMovesToTheNewRow)
+{
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Ответ")});
+    ASSERT_TRUE(t.row("a1"));
+    EXPECT_TRUE(t.row("a1")->last());
+    EXPECT_TRUE(t.row("a1")->button("Повторить"));
+    QList<Message> more = store->messages();
+    more << user("u2", "Ещё") << answer("a2", QString(), true);
+    store->setMessages(more);
+    settle();
+    EXPECT_FALSE(t.row("a1")->last());
+    EXPECT_FALSE(t.row("a1")->button("Повторить"));
+    EXPECT_TRUE(t.row("a2")->last());
+    store->setMessages({});
+    settle();
+    EXPECT_EQ(t.laidOutRows(), 0);
+}
+
+TEST_F(TranscriptTest, ScrollToEndIsAnimatedWithTheClock)
+{
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(100.0);
+    Transcript& t = open(chat(30));
+    t.setScrollTop(0);
+    QList<Message> more = store->messages();
+    more << user("new", "Ещё вопрос");
+    store->setMessages(more);
+    EXPECT_TRUE(t.scrolling());
+    EXPECT_LT(t.scrollTop(), 1);
+    AnimClock::advance(0.2);
+    EXPECT_GT(t.scrollTop(), 0);
+    EXPECT_GT(t.distance(), 0) << "half-way after 0.2 of 0.4 s";
+    AnimClock::advance(0.25);
+    EXPECT_FALSE(t.scrolling());
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+}
+
+TEST_F(TranscriptTest, JumpButtonBringsTheEndBack)
+{
+    Transcript& t = open(chat(30));
+    t.setScrollTop(0);
+    settle();
+    ASSERT_TRUE(t.jumpShown());
+    auto* button = t.findChild<QWidget*>();
+    QWidget* jump = nullptr;
+    for (QWidget* w : t.findChildren<QWidget*>())
+        if (w->accessibleName() == QStringLiteral("Вниз"))
+            jump = w;
+    ASSERT_TRUE(jump);
+    (void)button;
+    ASSERT_TRUE(jump->isVisible());
+    const QPoint centre = jump->rect().center();
+    QTest::mouseClick(jump, Qt::LeftButton, {}, centre);
+    settle();
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+    EXPECT_FALSE(t.jumpShown());
+}
+
+// ---- Long chats -------------------------------------------------------------------
+
+TEST_F(TranscriptTest, OnlyRowsNearTheViewAreLaidOut)
+{
+    QList<Message> list;
+    for (int i = 0; i < 2500; ++i) {
+        list << user(QStringLiteral("u%1").arg(i), QStringLiteral("Вопрос %1").arg(i));
+        list << answer(QStringLiteral("a%1").arg(i), longAnswer(i));
+    }
+    Transcript& t = open(list);
+    EXPECT_LT(t.laidOutRows(), 40) << "5,000 messages, a screen of rows";
+    EXPECT_LT(t.layoutsDone(), 60);
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+    t.setScrollTop(t.contentHeight() / 2);
+    settle();
+    EXPECT_LT(t.laidOutRows(), 80);
+    t.setScrollTop(0);
+    settle();
+    EXPECT_LT(t.laidOutRows(), 120);
+    EXPECT_LE(t.laidOutRows(), Transcript::kKeepRows);
+    // Streaming into the last answer lays out only that row.
+    t.scrollToBottom(0);
+    settle();
+    const int before = t.layoutsDone();
+    QList<Message> next = store->messages();
+    next.last().text += QStringLiteral(" Ещё.");
+    store->setMessages(next);
+    settle();
+    EXPECT_LE(t.layoutsDone() - before, 2);
+}
+
+// Scrolling up through rows whose heights were only estimated: whatever is
+// corrected above, the rows on screen move exactly by the scrolled amount.
+TEST_F(TranscriptTest, CorrectedEstimatesDoNotMoveTheView)
+{
+    QList<Message> list;
+    for (int i = 0; i < 300; ++i) {
+        list << user(QStringLiteral("u%1").arg(i), QStringLiteral("Вопрос %1").arg(i));
+        list << answer(QStringLiteral("a%1").arg(i), longAnswer(i, 300 + (i * 137) % 2500));
+    }
+    Transcript& t = open(list, {700, 600});
+    int corrected = 0;
+    for (int k = 0; k < 60; ++k) {
+        // The row at the middle of the view before the step.
+        // The row at the middle of the view.
+        QString id;
+        for (const Message& m : store->messages())
+            if (t.rowTop(m.id) <= t.scrollTop() + 300)
+                id = m.id;
+        ASSERT_FALSE(id.isEmpty());
+        const qreal onScreen = t.rowTop(id) - t.scrollTop();
+        const qreal heightBefore = t.contentHeight();
+        t.setScrollTop(t.scrollTop() - 250);
+        settle();
+        if (t.contentHeight() != heightBefore)
+            ++corrected;
+        if (t.scrollTop() == 0)
+            break;
+        EXPECT_NEAR(t.rowTop(id) - t.scrollTop(), onScreen + 250, 0.01) << "step " << k;
+    }
+    EXPECT_GT(corrected, 0) << "the estimates were corrected on the way";
+}
+
+// ---- Reveal -----------------------------------------------------------------------
+
+TEST_F(TranscriptTest, DoneAnswerShowsWholeAndStreamingOneTypes)
+{
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    QList<Message> list = {user("u1", "Вопрос"), answer("a1", "Старый ответ целиком."),
+                           user("u2", "Ещё"), answer("a2", QString(), true)};
+    Transcript& t = open(list);
+    MessageRow* done = t.row("a1");
+    ASSERT_TRUE(done);
+    t.revealTick();
+    EXPECT_EQ(done->revealedChars(), QStringLiteral("Старый ответ целиком.").size());
+    EXPECT_EQ(done->content(), MessageRow::Content::text);
+    EXPECT_EQ(t.row("a2")->content(), MessageRow::Content::typing);
+    appendToLast(QString(100, u'а'));
+    MessageRow* live = t.row("a2");
+    t.revealTick();
+    EXPECT_EQ(live->revealedChars(), 10) << "a tenth of the lag";
+    t.revealTick();
+    EXPECT_EQ(live->revealedChars(), 19);
+    // The clock drives it too: 16 ms a step.
+    AnimClock::advance(0.016);
+    EXPECT_EQ(live->revealedChars(), 27);
+}
+
+// The view follows the revealed text, not only the received one: a burst of
+// text is typed out over several ticks and the end stays in view, unless
+// the reader has scrolled up.
+TEST_F(TranscriptTest, FollowsTheRevealedText)
+{
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    for (qreal up : {0.0, 300.0}) {
+        SCOPED_TRACE(up);
+        QList<Message> list = chat(20);
+        list << user("q", "Вопрос") << answer("live", QString(), true);
+        Transcript& t = open(list);
+        for (int i = 0; i < 100; ++i)
+            t.revealTick();
+        scrollUp(t, up);
+        const qreal top = t.scrollTop();
+        appendToLast(QStringLiteral("Длинный ответ, который появляется постепенно и занимает много строк. ").repeated(40));
+        const qreal height = t.contentHeight();
+        for (int i = 0; i < 40; ++i)
+            t.revealTick();
+        EXPECT_GT(t.contentHeight(), height + 200) << "the answer grew as it was revealed";
+        if (up == 0)
+            EXPECT_NEAR(t.distance(), 0, 0.5);
+        else
+            EXPECT_EQ(t.scrollTop(), top);
+        view.reset();
+    }
+}
+
+// A row made again for the same message continues the reveal where it was.
+TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain)
+{
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    store->setMessages({user("u1", "Вопрос"), answer("a1", QString(500, u'ж'), true)});
+    QWidget host;
+    Reveals reveals;
+    auto first = std::make_unique<MessageRow>(&host, *store, reveals);
+    first->setMessage(store->messages().last(), true);
+    first->layout(700, 1000);
+    for (int i = 0; i < 12; ++i)
+        first->revealTick();
+    const qint64 shown = first->revealedChars();
+    ASSERT_GT(shown, 100);
+    ASSERT_LT(shown, 500);
+    first.reset();
+    MessageRow again(&host, *store, reveals);
+    again.setMessage(store->messages().last(), true);
+    again.layout(700, 1000);
+    EXPECT_EQ(again.revealedChars(), shown);
+    EXPECT_EQ(again.document()->blocks().size(), 1u);
+    EXPECT_EQ(again.document()->blocks()[0].text.size(), shown);
+    again.revealTick();
+    EXPECT_GT(again.revealedChars(), shown);
+    // When the stream ends the reveal catches up and the caret goes.
+    Message done = store->messages().last();
+    done.streaming = false;
+    again.setMessage(done, true);
+    for (int i = 0; i < 200 && again.revealing(); ++i)
+        again.revealTick();
+    again.layout(700, 1000);
+    EXPECT_EQ(again.revealedChars(), 500);
+    EXPECT_FALSE(again.revealing());
+    EXPECT_FALSE(again.animating()) << "no caret once all is shown";
+}
+
+// ---- Pointer ----------------------------------------------------------------------
+
+TEST_F(TranscriptTest, CopyButtonPutsTheWholeTextOnTheClipboard)
+{
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Ответ с **жирным** и `кодом`.")});
+    MessageRow* row = t.row("a1");
+    ASSERT_TRUE(row);
+    ActionButton* copy = row->button(QStringLiteral("Копировать"));
+    ASSERT_TRUE(copy);
+    const QPoint at = (copy->rect.center() + QPointF(t.columnLeft(), t.rowTop("a1") - t.scrollTop())).toPoint();
+    QGuiApplication::clipboard()->setText("before");
+    QTest::mouseMove(t.viewport(), at);
+    QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Ответ с **жирным** и `кодом`."));
+    EXPECT_TRUE(copy->acknowledged());
+    EXPECT_EQ(copy->face(), Ph::check);
+}
+
+// Editing a sent message from its own row: the click removes that row (and
+// the ones after it) from the chat while the row is handling it.
+TEST_F(TranscriptTest, EditFromTheRowTakesTheMessageBack)
+{
+    QList<Message> list = {user("u1", "Первый"), answer("a1", "Ответ"), user("u2", "Второй вопрос"),
+                           answer("a2", "Второй ответ")};
+    for (const Message& m : list)
+        store->raw << QJsonObject{{"id", m.id}, {"role", m.role == Message::Role::user ? "user" : "assistant"}};
+    Transcript& t = open(list);
+    MessageRow* row = t.row("u2");
+    ASSERT_TRUE(row);
+    const QPointF rowAt(t.columnLeft(), t.rowTop("u2") - t.scrollTop());
+    QMouseEvent move(QEvent::MouseMove, rowAt + QPointF(700, 10), t.viewport()->mapToGlobal(rowAt),
+                     Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(t.viewport(), &move);
+    ActionButton* edit = row->button("Изменить");
+    ASSERT_TRUE(edit);
+    const QPoint at = (edit->rect.center() + rowAt).toPoint();
+    QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_EQ(store->draft(), QStringLiteral("Второй вопрос"));
+    EXPECT_EQ(store->messages().size(), 2);
+    EXPECT_FALSE(t.row("u2"));
+    EXPECT_TRUE(t.row("a1")->last());
+}
+
+// The painted buttons are offered to assistive technology with their labels
+// and can be pressed from there.
+TEST_F(TranscriptTest, ButtonsAreAccessible)
+{
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Ответ целиком\n\n```\nx = 1\n```")});
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(t.viewport());
+    ASSERT_TRUE(canvas);
+    QStringList names;
+    QAccessibleInterface* copy = nullptr;
+    for (int i = 0; i < canvas->childCount(); ++i) {
+        QAccessibleInterface* c = canvas->child(i);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->role(), QAccessible::Button);
+        names << c->text(QAccessible::Name);
+        if (t.visibleButtons()[i].row == "a1" && t.visibleButtons()[i].key == "copy")
+            copy = c;
+        EXPECT_EQ(canvas->indexOfChild(c), i);
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Изменить")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Повторить")));
+    EXPECT_GE(names.count(QStringLiteral("Копировать")), 3) << "two rows and the code block";
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->actionInterface());
+    copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Ответ целиком\n\n```\nx = 1\n```"));
+}
+
+// ---- Pictures ---------------------------------------------------------------------
+
+QList<Message> showcase(bool streamingEnd)
+{
+    QList<Message> list;
+    Message u1 = user("u1", QStringLiteral("Посмотри файлы и картинки: что здесь не так?"));
+    u1.files = {"report-2026.pdf", "notes.txt"};
+    u1.thumbs = {png(300, 200, QColor(0xE8, 0x4A, 0x27)), QByteArray("not a picture"), png(160, 240, Qt::darkCyan)};
+    list << u1;
+    list << answer("a1", QStringLiteral(
+                             "## Разбор\n\n"
+                             "В отчёте есть **две ошибки** и одна *опечатка*. Подробнее — в "
+                             "[документации](https://tavlen.example/docs).\n\n"
+                             "1. Итог не сходится\n2. Даты перепутаны\n   - в таблице 3\n\n"
+                             "> Проверяйте суммы перед отправкой.\n\n"
+                             "```python\ndef total(rows):\n    return sum(r.amount for r in rows)  # итог\n```\n\n"
+                             "---\n\nГотово."));
+    list << user("u2", QStringLiteral("Исправь функцию в репозитории"));
+    Message agent = answer("a2", QStringLiteral("Исправил `total`: теперь пустые строки пропускаются."));
+    agent.steps = {
+        step("s1", "search_files", ToolStep::Status::done, "total", "src/report.py:12: def total(rows):"),
+        step("s2", "read_file", ToolStep::Status::done, "src/report.py", "File: src/report.py (40 lines)"),
+        step("s3", "edit_file", ToolStep::Status::done, "src/report.py", "Edited",
+             "--- a/src/report.py\n+++ b/src/report.py\n@@ -1,2 +1,3 @@\n-def total(rows):\n+def total(rows):\n+    "
+             "rows = [r for r in rows if r]\n"),
+        step("s4", "run_command", ToolStep::Status::error, "pytest -q", "1 failed"),
+    };
+    list << agent;
+    list << user("u3", QStringLiteral("Нарисуй логотип"));
+    Message pic = answer("a3", QStringLiteral("Готово. Картинка сохранена в Библиотеке."));
+    pic.image = QStringLiteral("demo0");
+    list << pic;
+    list << user("u4", QStringLiteral("А теперь коротко"));
+    Message failed = answer("a4", QStringLiteral("Частичный ответ"));
+    failed.failed = true;
+    list << failed;
+    list << user("u5", QStringLiteral("Ещё раз, пожалуйста, с примером кода"));
+    if (streamingEnd) {
+        Message live = answer("a5", QStringLiteral("Конечно. Вот пример:\n\n```ts\nconst x: number = 1;\n"), true);
+        list << live;
+    }
+    return list;
+}
+
+TEST_F(TranscriptTest, Pictures)
+{
+    store->library().demo();
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 600}) {
+            for (bool atEnd : {true, false}) {
+                QWidget host;
+                Breakpoints::set(&host, width);
+                store->setMessages(showcase(true));
+                auto* t = new Transcript(*store, &host);
+                host.resize(width, 1400);
+                t->resize(width, 1400);
+                host.show();
+                settle();
+                t->settle();
+                if (!atEnd)
+                    t->setScrollTop(0);
+                t->settle();
+                const QImage img = t->grab().toImage();
+                const QString name = QStringLiteral("transcript-%1-%2-%3").arg(theme).arg(width).arg(atEnd ? "end" : "top");
+                EXPECT_TRUE(img.save(shotPath(name)));
+                if (atEnd) {
+                    EXPECT_EQ(t->row("a5")->content(), MessageRow::Content::text);
+                    EXPECT_TRUE(t->row("a5")->animating()) << "caret of a streaming answer";
+                }
+                if (!atEnd) {
+                    ASSERT_TRUE(t->row("u1"));
+                    EXPECT_EQ(t->row("u1")->thumbsShown(), 2) << "the broken thumbnail is left out";
+                }
+            }
+        }
+    }
+}
+
+// Tool steps folded and unfolded, a running step, the typing indicator and
+// the actions under the pointer.
+TEST_F(TranscriptTest, PicturesOfStates)
+{
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        QList<Message> list;
+        list << user("u1", "Сделай ревью");
+        Message many = answer("a1", "Готово, вот итог.");
+        for (int i = 0; i < 9; ++i)
+            many.steps << step(QStringLiteral("m%1").arg(i), i % 2 ? "read_file" : "list_files", ToolStep::Status::done,
+                               QStringLiteral("src/file%1.cpp").arg(i), "ok");
+        list << many;
+        list << user("u2", "Теперь поправь");
+        Message live = answer("a2", QString(), true);
+        live.steps = {step("r1", "edit_file", ToolStep::Status::done, "src/a.cpp", "Edited",
+                           "--- a/src/a.cpp\n+++ b/src/a.cpp\n@@ -1,3 +1,3 @@\n int a;\n-int b;\n+long b;\n int c;\n"),
+                      step("r2", "run_command", ToolStep::Status::running, "make test")};
+        list << live;
+        list << user("u3", "А это?");
+        list << answer("a3", QString(), true);
+        Transcript& t = open(list, {1180, 1000});
+        // Unfold the diff of the running answer and hover the first answer.
+        MessageRow* row = t.row("a2");
+        ASSERT_TRUE(row);
+        const QPointF stepsAt = QPointF(t.columnLeft(), t.rowTop("a2") - t.scrollTop()) + QPointF(100, 26 + 16);
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, stepsAt.toPoint());
+        settle();
+        EXPECT_TRUE(row->steps()->isOpen("r1"));
+        EXPECT_EQ(t.row("a3")->content(), MessageRow::Content::typing);
+        const QPointF hover = QPointF(t.columnLeft() + 50, t.rowTop("a1") - t.scrollTop() + 30);
+        QMouseEvent move(QEvent::MouseMove, hover, t.viewport()->mapToGlobal(hover), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(t.viewport(), &move);
+        settle();
+        EXPECT_EQ(t.row("a1")->actionsOpacity(), 1);
+        EXPECT_TRUE(t.grab().toImage().save(shotPath(QStringLiteral("transcript-states-%1").arg(theme))));
+        view.reset();
+    }
+}
+
+}  // namespace
