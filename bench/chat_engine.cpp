@@ -1,7 +1,7 @@
 // The chat engine's work on a long chat: the model's history, the body of
 // the whole-chat save, and opening a stored chat. Each must stay linear in
 // the number of entries and well under 20 ms at 2,000 entries.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -94,9 +94,5 @@ BENCHMARK(Open)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::core);
 }

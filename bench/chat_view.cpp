@@ -2,7 +2,7 @@
 // streaming answer with its paint, opening a long chat at its end, and
 // scrolling it from end to start. Each reports its median and 99th
 // percentile (and the slowest frame where frames count).
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -199,12 +199,5 @@ BENCHMARK(BM_TranscriptScrollToStart)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::views);
 }

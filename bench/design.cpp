@@ -1,6 +1,6 @@
 // Costs of the design system's drawing: glyph parsing and icons, the face,
 // the dot field and the blur behind glows, shadows and reveals.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -103,10 +103,5 @@ BENCHMARK(RevealBlur)->Arg(10)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::views);
 }

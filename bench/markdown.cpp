@@ -1,6 +1,6 @@
 // Speed of the answer text pipeline: block parsing, inline parsing, code
 // highlighting and one streaming reveal step, at growing sizes.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -197,12 +197,5 @@ BENCHMARK(BM_DocumentFullLayout)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicros
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::views);
 }

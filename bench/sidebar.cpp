@@ -1,7 +1,7 @@
 // The sidebar with a long chats list: building it with 5,000 chats and
 // painting one frame of it as the list scrolls. Rows are painted, not built,
 // so both stay flat in the number of chats.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -62,13 +62,8 @@ BENCHMARK(ScrollFrame)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Fonts::registerAll();
+int main(int argc, char** argv)
+{
     AnimClock::setInstant(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::views);
 }

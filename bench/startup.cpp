@@ -1,7 +1,7 @@
 // From process start to the first painted frame of the demo window, on the
 // offscreen platform: the program is started afresh for every iteration and
 // the clock stops when it reports its first paint.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,9 +45,5 @@ BENCHMARK(FirstFrameOfDemoWindow)->UseManualTime()->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::core);
 }

@@ -162,7 +162,9 @@ void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state)
         }
     }
     out.setDevicePixelRatio(dpr);
-    p.drawImage(dt.inverted().map(origin), out);
+    // `origin` is in the painter's own coordinates times the ratio; any
+    // translation of the painter applies to the image as to the disc.
+    p.drawImage(QPointF(origin.x() / dpr, origin.y() / dpr), out);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "chat/code_block.h"
 #include "chat/markdown_document.h"
+#include "support/shots.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -153,15 +154,6 @@ TEST_F(MarkdownDocumentTest, BadInputLaysOut)
     EXPECT_EQ(doc.blocks().size(), 300u);
     doc.setText("```\nunclosed\n" + QString(50000, QLatin1Char('*')) + "[[[[`");
     EXPECT_EQ(doc.blocks().size(), 1u);
-}
-
-QString shotsDir()
-{
-    QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
-    if (dir.isEmpty())
-        dir = QDir::currentPath() + "/shots";
-    QDir().mkpath(dir);
-    return dir;
 }
 
 TEST_F(MarkdownDocumentTest, RendersBothThemes)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "shell/shell_fixture.h"
 #include "agent/tool_steps_view.h"
 #include "app/paths.h"
 #include "chat/feedback_button.h"
@@ -50,21 +51,8 @@ ToolStep step(int i, const QString& name = "read_file")
     return s;
 }
 
-class MessageRowTest : public ::testing::Test {
+class MessageRowTest : public ShellFixture {
 protected:
-    void SetUp() override
-    {
-        for (const char* v : {"TAVLEN_DEMO", "TAVLEN_PROBE"})
-            qunsetenv(v);
-        Paths::setRootForTests(root.path());
-        API::resetSharedForTests(svc.origin());
-        static bool fonts = (Fonts::registerAll(), true);
-        (void)fonts;
-        AnimClock::setInstant(true);
-        store = std::make_unique<Store>();
-    }
-    void TearDown() override { store.reset(); }
-
     // A row laid out at 720 in a window of `bp`.
     std::unique_ptr<MessageRow> row(const Message& m, bool last = true, qreal bp = 1000)
     {
@@ -103,9 +91,6 @@ protected:
         return img;
     }
 
-    QTemporaryDir root;
-    ServiceDouble svc;
-    std::unique_ptr<Store> store;
     QWidget host;
     Reveals reveals;
 };

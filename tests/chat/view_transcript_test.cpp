@@ -25,6 +25,7 @@
 #include "chat/message_row.h"
 #include "chat/reveal.h"
 #include "chat/transcript.h"
+#include "shell/shell_fixture.h"
 #include "design/anim.h"
 #include "design/breakpoints.h"
 #include "design/fonts.h"
@@ -94,27 +95,14 @@ QString longAnswer(int i, int chars = 1500)
     return s;
 }
 
-class TranscriptTest : public ::testing::Test {
+class TranscriptTest : public ShellFixture {
 protected:
-    void SetUp() override
-    {
-        for (const char* v : {"TAVLEN_DEMO", "TAVLEN_PROBE", "TAVLEN_TAB", "TAVLEN_PICTURE", "TAVLEN_THEME"})
-            qunsetenv(v);
-        Paths::setRootForTests(root.path());
-        API::resetSharedForTests(svc.origin());
-        static bool fonts = (Fonts::registerAll(), true);
-        (void)fonts;
-        AnimClock::setInstant(true);
-        store = std::make_unique<Store>();
-    }
     void TearDown() override
     {
         view.reset();
-        store.reset();
         AnimClock::setManualTime(std::nullopt);
         AnimClock::setInstant(true);
-        qunsetenv("TAVLEN_THEME");
-        Theme::instance().apply();
+        ShellFixture::TearDown();
     }
 
     Transcript& open(const QList<Message>& messages, QSize size = {900, 700})
@@ -157,23 +145,6 @@ protected:
         store->setMessages(list);
         settle();
     }
-    static void setTheme(const char* name)
-    {
-        qputenv("TAVLEN_THEME", name);
-        Theme::instance().apply();
-    }
-    static QString shotPath(const QString& name)
-    {
-        QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
-        if (dir.isEmpty())
-            dir = QDir::tempPath() + "/tavlen-shots";
-        QDir().mkpath(dir);
-        return dir + "/" + name + ".png";
-    }
-
-    QTemporaryDir root;
-    ServiceDouble svc;
-    std::unique_ptr<Store> store;
     std::unique_ptr<Transcript> view;
 };
 

@@ -1,5 +1,5 @@
 // Renders every control of the design system in both themes into PNG files
-// under $TAVLEN_TEST_OUT (default: shots/ in the build folder), so they can be
+// under $TAVLEN_TEST_OUT (CTest: shots/ in the build folder), so they can be
 // looked at, and checks a few colours at known points.
 #include <gtest/gtest.h>
 

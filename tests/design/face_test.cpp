@@ -125,7 +125,10 @@ TEST(FaceDraw, DiscEyesAndGlowsAtKnownPoints)
         img.fill(T::bg.resolve(dark));
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        TavlenFace::paint(p, QRectF(halo, halo, size, size), 0, FaceState::still);
+        // Painted through a translated painter, as a row or a child view does:
+        // the eyes move with the disc.
+        p.translate(halo / 2, halo / 2);
+        TavlenFace::paint(p, QRectF(halo / 2, halo / 2, size, size), 0, FaceState::still);
         p.end();
         auto at = [&](double ux, double uy) { return img.pixelColor(int(halo + ux * 2), int(halo + uy * 2)); };
         // Eye centre (37.5, 50.2 - 0.6*27 + 13.5): white.

@@ -3,17 +3,10 @@
 // Where the design tests leave their rendered pictures for people to look at.
 
 #include <QDir>
+
+#include "support/shots.h"
 #include <QImage>
 #include <QString>
-
-inline QString shotsDir()
-{
-    QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
-    if (dir.isEmpty())
-        dir = QDir::current().filePath("shots");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 inline bool saveShot(const QImage& image, const QString& name)
 {

@@ -14,6 +14,7 @@
 #include "service/api.h"
 #include "store.h"
 #include "support/service_double.h"
+#include "support/shots.h"
 
 // A store in a fresh preferences folder with its own service double; every
 // animation lands at once so a render shows the settled screen.
@@ -46,13 +47,6 @@ protected:
     }
     static void settle() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    }
-    // Where screenshots go: TAVLEN_TEST_OUT, else a folder under the temp dir.
-    static QString shotPath(const QString& name) {
-        QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
-        if (dir.isEmpty()) dir = QDir::tempPath() + "/tavlen-shots";
-        QDir().mkpath(dir);
-        return dir + "/" + name + ".png";
     }
 
     QTemporaryDir root;
