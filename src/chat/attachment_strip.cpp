@@ -125,9 +125,22 @@ void AttachmentTile::resizeEvent(QResizeEvent*)
         remove_->setGeometry(width() - int(kFilePad) - s, (height() - s) / 2, s, s);
 }
 
+void AttachmentTile::leave(std::function<void()> gone)
+{
+    if (leaving_)
+        return;
+    leaving_ = true;
+    remove_->hide();
+    fullWidth_ = width();
+    presence_.onStep([this] { setFixedWidth(int(fullWidth_ * presence_.value())); });
+    presence_.onDone(std::move(gone));
+    presence_.to(0, 0.25, Curve::standard());
+}
+
 void AttachmentTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setOpacity(presence_.value());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (isImage()) {
@@ -205,6 +218,15 @@ AttachmentStrip::AttachmentStrip(Store& store, QWidget* parent) : QWidget(parent
 QList<AttachmentTile*> AttachmentStrip::tiles() const
 {
     QList<AttachmentTile*> list;
+    for (AttachmentTile* t : laidOut())
+        if (!t->leaving())
+            list << t;
+    return list;
+}
+
+QList<AttachmentTile*> AttachmentStrip::laidOut() const
+{
+    QList<AttachmentTile*> list;
     for (int i = 0; i < lay_->count(); ++i)
         if (auto* t = qobject_cast<AttachmentTile*>(lay_->itemAt(i)->widget()))
             list << t;
@@ -214,26 +236,60 @@ QList<AttachmentTile*> AttachmentStrip::tiles() const
 void AttachmentStrip::sync()
 {
     const QList<Attachment>& list = store_.attachments();
+    const QList<AttachmentTile*> before = laidOut();
     // Tiles of attachments still present are kept (their thumbnails too);
-    // the rest go, and the row is put back in list order.
+    // a tile whose attachment was taken off leaves where it stood while the
+    // others close the gap; the rest of the row follows list order.
     QHash<QUuid, QPointer<AttachmentTile>> keep;
-    while (lay_->count() > 0)
-        delete lay_->takeAt(0);
+    QList<AttachmentTile*> order;
     for (const Attachment& a : list) {
         AttachmentTile* tile = byId_.value(a.id);
         if (!tile || tile->attachment() != a)
             tile = new AttachmentTile(store_, a, row_);
         keep.insert(a.id, tile);
+        order << tile;
+    }
+    QList<AttachmentTile*> going;
+    for (int i = 0; i < before.size(); ++i) {
+        AttachmentTile* tile = before[i];
+        if (order.contains(tile))
+            continue;
+        const bool replaced = byId_.contains(tile->attachment().id) && keep.contains(tile->attachment().id);
+        if (replaced) {
+            tile->deleteLater();
+            continue;
+        }
+        order.insert(std::min<qsizetype>(i, order.size()), tile);
+        if (!tile->leaving())
+            going << tile;
+    }
+    while (lay_->count() > 0)
+        delete lay_->takeAt(0);
+    for (AttachmentTile* tile : order) {
         lay_->addWidget(tile, 0, Qt::AlignTop);
         tile->show();
     }
-    for (auto it = byId_.begin(); it != byId_.end(); ++it)
-        if (it.value() && keep.value(it.key()) != it.value())
-            it.value()->deleteLater();
     byId_ = keep;
+    relayout();
+    for (AttachmentTile* tile : going) {
+        QPointer<AttachmentTile> guard(tile);
+        tile->leave([this, guard] {
+            if (!guard)
+                return;
+            lay_->removeWidget(guard);
+            guard->hide();
+            guard->deleteLater();
+            relayout();
+        });
+    }
+}
+
+void AttachmentStrip::relayout()
+{
     lay_->activate();
     row_->adjustSize();
-    setVisible(!list.isEmpty());
+    // The strip takes no room once no tile is left, leaving ones included.
+    setVisible(!laidOut().isEmpty());
     updateGeometry();
 }
 

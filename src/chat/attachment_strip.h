@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/attachment.h"
+#include "design/anim.h"
 #include "shell/shell_button.h"
 
 class Store;
@@ -40,6 +41,10 @@ public:
     QSize sizeHint() const override;
     // The size of the data as the file row shows it ("12 КБ").
     static QString byteCount(qint64 bytes);
+    // Takes the tile off: it fades and narrows to nothing over 0.25 s, then
+    // `gone` runs.
+    void leave(std::function<void()> gone);
+    bool leaving() const { return leaving_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -49,6 +54,9 @@ private:
     qreal nameWidth() const;
 
     Attachment a_;
+    Anim presence_{this, 1};
+    bool leaving_ = false;
+    int fullWidth_ = 0;
     QImage thumb_;  // decoded once per tile; null for a file tile
     AttachmentRemove* remove_;
 };
@@ -62,6 +70,8 @@ public:
     static constexpr qreal kSpacing = 8, kPadX = 6, kPadTop = 6;
 
     explicit AttachmentStrip(Store& store, QWidget* parent = nullptr);
+    // The tiles of the draft's attachments, in order; tiles on their way
+    // out are not counted.
     QList<AttachmentTile*> tiles() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -71,6 +81,9 @@ protected:
 
 private:
     void sync();
+    void relayout();
+    // Every tile in the row, those on their way out included.
+    QList<AttachmentTile*> laidOut() const;
 
     Store& store_;
     QScrollArea* scroll_;

@@ -396,6 +396,40 @@ TEST_F(ComposerTest, StripShowsTilesAndRemovesByIdentity)
     EXPECT_TRUE(strip->isHidden());
 }
 
+// A removed tile fades and narrows where it stood for 0.25 s, then goes;
+// the strip stays until the last tile has left.
+TEST_F(ComposerTest, ARemovedTileLeavesOverAQuarterSecond)
+{
+    Host host(1180);
+    auto* composer = new Composer(*store, host.menus, false, &host.root);
+    composer->setGeometry(0, 0, 900, 300);
+    host.finish();
+    auto* strip = composer->strip();
+    const Attachment a = attachment("a.txt", Attachment::Kind::text, "a");
+    const Attachment b = attachment("b.txt", Attachment::Kind::text, "b");
+    store->setAttachments({a, b});
+    settle();
+    AnimClock::setManualTime(0.0);
+    AnimClock::setInstant(false);
+    store->setAttachments({b});
+    EXPECT_EQ(strip->tiles().size(), 1);
+    auto* leaving = strip->findChildren<AttachmentTile*>().first();
+    for (AttachmentTile* t : strip->findChildren<AttachmentTile*>())
+        if (t->leaving()) leaving = t;
+    ASSERT_TRUE(leaving->leaving());
+    const int full = leaving->width();
+    AnimClock::advance(0.1);
+    EXPECT_GT(leaving->width(), 0);
+    EXPECT_LT(leaving->width(), full);
+    store->setAttachments({});
+    EXPECT_FALSE(strip->isHidden());  // both tiles still on their way out
+    AnimClock::advance(0.3);
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->tiles().isEmpty());
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+}
+
 TEST(AttachmentTileText, ByteCounts)
 {
     const struct {
