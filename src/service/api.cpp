@@ -1,5 +1,6 @@
 #include "service/api.h"
 
+#include <mutex>
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>

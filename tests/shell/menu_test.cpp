@@ -1,5 +1,6 @@
 // The pop-up menu system in a real widget tree: one menu at a time, a click
 // outside or Escape only closes it, a picked row closes it before acting.
+#include <QPushButton>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
