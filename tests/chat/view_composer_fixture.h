@@ -38,6 +38,15 @@ protected:
         }
     };
 
+    // A composer placed at `geometry` in `host`, shown.
+    Composer* place(Host& host, const QRect& geometry, bool embedded = false)
+    {
+        auto* composer = new Composer(*store, host.menus, embedded, &host.root);
+        composer->setGeometry(geometry);
+        host.finish();
+        return composer;
+    }
+
     static bool waitUntil(const std::function<bool()>& done, int ms = 5000)
     {
         QElapsedTimer t;

@@ -80,9 +80,7 @@ TEST_F(ComposerTest, ReturnSendsAndShiftOrAltReturnBreaksTheLine)
     for (const auto& c : cases) {
         store = std::make_unique<Store>();
         Host host(1180);
-        auto* composer = new Composer(*store, host.menus, false, &host.root);
-        composer->setGeometry(0, 0, 900, 200);
-        host.finish();
+        auto* composer = place(host, QRect(0, 0, 900, 200));
         store->setDraft(c.draft);
         if (c.attach)
             store->attach(QList<QPair<QString, QByteArray>>{{"notes.txt", "hello"}});
@@ -103,9 +101,7 @@ TEST_F(ComposerTest, ReturnSendsAndShiftOrAltReturnBreaksTheLine)
 TEST_F(ComposerTest, StaysEditableWhileAnAnswerRuns)
 {
     Host host(1180);
-    auto* composer = new Composer(*store, host.menus, false, &host.root);
-    composer->setGeometry(0, 0, 900, 200);
-    host.finish();
+    auto* composer = place(host, QRect(0, 0, 900, 200));
     store->setRunning(true);
     QTest::keyClicks(composer->field(), "abc");
     QTest::keyClick(composer->field(), Qt::Key_Return);
@@ -118,9 +114,7 @@ TEST_F(ComposerTest, StaysEditableWhileAnAnswerRuns)
 TEST_F(ComposerTest, FieldGrowsToNineLinesThenScrolls)
 {
     Host host(1180);
-    auto* composer = new Composer(*store, host.menus, false, &host.root);
-    composer->setGeometry(0, 0, 900, 400);
-    host.finish();
+    auto* composer = place(host, QRect(0, 0, 900, 400));
     auto* field = composer->field();
     const int one = field->height();
     EXPECT_EQ(field->visibleLines(), 1);
@@ -148,9 +142,7 @@ TEST_F(ComposerTest, SizesFollowTheWindowWidth)
     } cases[] = {{639, 16, false, 40, 40}, {640, 16, true, 36, 32}, {767, 16, true, 36, 32}, {768, 15, true, 36, 32}};
     for (const auto& c : cases) {
         Host host(c.width);
-        auto* composer = new Composer(*store, host.menus, false, &host.root);
-        composer->setGeometry(0, 0, c.width, 240);
-        host.finish();
+        auto* composer = place(host, QRect(0, 0, c.width, 240));
         EXPECT_EQ(composer->field()->textSize(), c.text) << c.width;
         EXPECT_EQ(composer->hasFlexibleSpace(), c.flex) << c.width;
         EXPECT_EQ(composer->sendButton()->sizeHint().width(), c.send) << c.width;
@@ -174,9 +166,7 @@ TEST_F(ComposerTest, EmbeddedTextRowIsAtLeast76High)
 TEST_F(ComposerTest, SendButtonFollowsCanSendAndRunning)
 {
     Host host(1180);
-    auto* composer = new Composer(*store, host.menus, false, &host.root);
-    composer->setGeometry(0, 0, 900, 200);
-    host.finish();
+    auto* composer = place(host, QRect(0, 0, 900, 200));
     auto* send = composer->sendButton();
     EXPECT_FALSE(send->sendEnabled());
     store->setDraft(" \n ");
@@ -254,9 +244,7 @@ TEST_F(ComposerTest, FileTooLargeIsRefusedByNameWithoutBeingRead)
 TEST_F(ComposerTest, ImporterAttachesInOneCallAndNamesEveryRefusal)
 {
     Host host(1180);
-    auto* composer = new Composer(*store, host.menus, false, &host.root);
-    composer->setGeometry(0, 0, 900, 300);
-    host.finish();
+    auto* composer = place(host, QRect(0, 0, 900, 300));
     const QString huge = files.filePath("дамп.bin");
     {
         QFile f(huge);
@@ -314,9 +302,7 @@ TEST_F(ComposerTest, UnreadableDropsAreSkippedSilently)
 TEST_F(ComposerTest, DroppedFilesAttachOneByOneAndImagesWithoutFileAsImagePng)
 {
     Host host(1180);
-    auto* composer = new Composer(*store, host.menus, false, &host.root);
-    composer->setGeometry(0, 0, 900, 300);
-    host.finish();
+    auto* composer = place(host, QRect(0, 0, 900, 300));
 
     // A drag over the composer marks it with the brand border.
     QMimeData files3;
@@ -366,9 +352,7 @@ TEST_F(ComposerTest, DroppedFilesAttachOneByOneAndImagesWithoutFileAsImagePng)
 TEST_F(ComposerTest, StripShowsTilesAndRemovesByIdentity)
 {
     Host host(1180);
-    auto* composer = new Composer(*store, host.menus, false, &host.root);
-    composer->setGeometry(0, 0, 900, 300);
-    host.finish();
+    auto* composer = place(host, QRect(0, 0, 900, 300));
     auto* strip = composer->strip();
     EXPECT_TRUE(strip->isHidden());
     const Attachment a = attachment("один.png", Attachment::Kind::image, png());
@@ -401,9 +385,7 @@ TEST_F(ComposerTest, StripShowsTilesAndRemovesByIdentity)
 TEST_F(ComposerTest, ARemovedTileLeavesOverAQuarterSecond)
 {
     Host host(1180);
-    auto* composer = new Composer(*store, host.menus, false, &host.root);
-    composer->setGeometry(0, 0, 900, 300);
-    host.finish();
+    auto* composer = place(host, QRect(0, 0, 900, 300));
     auto* strip = composer->strip();
     const Attachment a = attachment("a.txt", Attachment::Kind::text, "a");
     const Attachment b = attachment("b.txt", Attachment::Kind::text, "b");
