@@ -47,7 +47,7 @@ constexpr int kMaxStepsPerFrame = 3;
 }  // namespace
 
 Transcript::Transcript(Store& store, QWidget* parent)
-    : QAbstractScrollArea(parent), store_(store), scrollAnim_(nullptr, 0), revealClock_(nullptr, 0)
+    : QAbstractScrollArea(parent), store_(store), scrollAnim_(nullptr, 0), revealClock_(nullptr, 0), dragClock_(nullptr, 0)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,6 +65,7 @@ Transcript::Transcript(Store& store, QWidget* parent)
         setTop(scrollFrom_ + (maxTop() - scrollFrom_) * v);
     });
     revealClock_.onStep([this] { revealFrame(); });
+    dragClock_.onStep([this] { dragScrollFrame(); });
 
     jump_ = new TranscriptJumpButton(this);
     connect(jump_, &TranscriptJumpButton::clicked, this, [this] { scrollToBottom(kJumpScroll); });
@@ -83,8 +84,10 @@ Transcript::~Transcript()
 {
     scrollAnim_.onStep({});
     revealClock_.onStep({});
+    dragClock_.onStep({});
     scrollAnim_.set(0);
     revealClock_.set(0);
+    dragClock_.set(0);
 }
 
 // ---- Geometry -------------------------------------------------------------------

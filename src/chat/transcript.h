@@ -161,6 +161,10 @@ private:
     Anim scrollAnim_;
     qreal scrollFrom_ = 0;
     Anim revealClock_;
+    // Scrolls while a selection is dragged past the top or bottom edge.
+    Anim dragClock_;
+    QPointF dragPos_;
+    void dragScrollFrame();
     double lastReveal_ = 0;
     double revealCarry_ = 0;
     class FrameTicker* frames_ = nullptr;

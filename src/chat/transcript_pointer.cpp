@@ -136,6 +136,14 @@ void Transcript::mouseMoveEvent(QMouseEvent* e)
         if (MessageRow* row = this->row(selecting_)) {
             row->extendSelection(localIn(selecting_, e->position()));
             viewport()->update();
+            // Past the top or bottom edge the view scrolls on by itself, a
+            // step each frame, so a selection can reach text out of sight.
+            dragPos_ = e->position();
+            const bool outside = dragPos_.y() < 0 || dragPos_.y() > viewport()->height();
+            if (outside && !dragClock_.isRunning() && !AnimClock::instant())
+                dragClock_.to(1, 1e9, Curve::linear());
+            else if (!outside && dragClock_.isRunning())
+                dragClock_.set(0);
         }
         return;
     }
@@ -146,6 +154,8 @@ void Transcript::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return QAbstractScrollArea::mouseReleaseEvent(e);
+    if (dragClock_.isRunning())
+        dragClock_.set(0);
     const QString pressed = pressed_;
     pressed_.clear();
     if (!pressed.isEmpty()) {
@@ -166,6 +176,26 @@ void Transcript::mouseReleaseEvent(QMouseEvent* e)
             if (!link.isEmpty())
                 QDesktopServices::openUrl(QUrl(link));
         }
+    }
+}
+
+void Transcript::dragScrollFrame()
+{
+    MessageRow* row = this->row(selecting_);
+    if (!row) {
+        dragClock_.set(0);
+        return;
+    }
+    const qreal h = viewport()->height();
+    const qreal past = dragPos_.y() < 0 ? dragPos_.y() : dragPos_.y() > h ? dragPos_.y() - h : 0;
+    if (past == 0)
+        return;
+    // Farther past the edge scrolls faster, within bounds a reader can follow.
+    const qreal step = std::clamp(std::abs(past) / 3, 2.0, 40.0);
+    setTop(top_ + (past < 0 ? -step : step));
+    if (MessageRow* again = this->row(selecting_)) {
+        again->extendSelection(localIn(selecting_, dragPos_));
+        viewport()->update();
     }
 }
 

@@ -262,6 +262,28 @@ TEST_F(TranscriptTest, ScrollToEndIsAnimatedWithTheClock)
     EXPECT_NEAR(t.distance(), 0, 0.5);
 }
 
+// A selection dragged past the bottom edge keeps scrolling the view, a step
+// each frame, and stops when the button is let go.
+TEST_F(TranscriptTest, DraggingASelectionPastTheEdgeScrolls)
+{
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(100.0);
+    Transcript& t = open(chat(30));
+    t.setScrollTop(0);
+    const QPoint start = QPointF(t.columnLeft() + 20, t.rowTop("a0") - t.scrollTop() + 60).toPoint();
+    QTest::mousePress(t.viewport(), Qt::LeftButton, {}, start);
+    const QPoint below(start.x(), t.viewport()->height() + 60);
+    QMouseEvent drag(QEvent::MouseMove, below, t.viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(t.viewport(), &drag);
+    for (int i = 0; i < 10; ++i)
+        AnimClock::advance(0.016);
+    const qreal scrolled = t.scrollTop();
+    EXPECT_GT(scrolled, 50);
+    QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, below);
+    AnimClock::advance(0.2);
+    EXPECT_EQ(t.scrollTop(), scrolled);
+}
+
 TEST_F(TranscriptTest, JumpButtonBringsTheEndBack)
 {
     Transcript& t = open(chat(30));
