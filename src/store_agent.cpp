@@ -155,42 +155,38 @@ QCoro::Task<void> Turn::run()
             }
             callOrder.clear();
             auto stream = API::shared().agentStream(model, system, providerMessages, AgentTools::definitions());
-            const auto abort = QObject::connect(flag.get(), &CancelFlag::cancelled, stream.get(),
-                                                [s = stream.get()] { s->cancel(); });
-            std::exception_ptr failure;
-            try {
-                while (auto event = co_await nextEvent<AgentEvent>(stream)) {
-                    if (!store)
-                        co_return;
-                    switch (event->kind) {
-                    case AgentEvent::Kind::text:
-                        roundText += event->text;
-                        texts.last() = roundText;
-                        show();
-                        break;
-                    case AgentEvent::Kind::toolStart:
-                        calls.insert(event->index, Call{event->id, event->name, QString()});
-                        // A block started twice is one call, listed where it first started.
-                        if (!callOrder.contains(event->index))
-                            callOrder.append(event->index);
-                        steps.append(ToolStep{event->id, event->name, QString(), ToolStep::Status::running,
-                                              std::nullopt, std::nullopt, std::nullopt});
-                        show();
-                        break;
-                    case AgentEvent::Kind::toolInput: {
-                        auto it = calls.find(event->index);
-                        if (it != calls.end())
-                            it->json += event->json;
-                        break;
-                    }
-                    case AgentEvent::Kind::stop:
-                        break;
-                    }
+            auto onEvent = [&](const AgentEvent& event) {
+                if (!store)
+                    return false;
+                switch (event.kind) {
+                case AgentEvent::Kind::text:
+                    roundText += event.text;
+                    texts.last() = roundText;
+                    show();
+                    break;
+                case AgentEvent::Kind::toolStart:
+                    calls.insert(event.index, Call{event.id, event.name, QString()});
+                    // A block started twice is one call, listed where it first started.
+                    if (!callOrder.contains(event.index))
+                        callOrder.append(event.index);
+                    steps.append(ToolStep{event.id, event.name, QString(), ToolStep::Status::running,
+                                          std::nullopt, std::nullopt, std::nullopt});
+                    show();
+                    break;
+                case AgentEvent::Kind::toolInput: {
+                    auto it = calls.find(event.index);
+                    if (it != calls.end())
+                        it->json += event.json;
+                    break;
                 }
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QObject::disconnect(abort);
+                case AgentEvent::Kind::stop:
+                    break;
+                }
+                return true;
+            };
+            auto reading = readStream<AgentEvent>(stream, flag, onEvent);
+            const StreamEnd end = co_await std::move(reading);
+            const std::exception_ptr failure = end.failure;
             if (!store)
                 co_return;
             if (!failure) {

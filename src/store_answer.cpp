@@ -43,22 +43,18 @@ QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QStri
             co_return;
         }
         auto stream = API::shared().stream(model, self->systemPrompt(memory), messages);
-        const auto abort = QObject::connect(flag.get(), &CancelFlag::cancelled, stream.get(),
-                                            [s = stream.get()] { s->cancel(); });
-        std::exception_ptr failure;
-        try {
-            while (auto event = co_await nextEvent<StreamEvent>(stream)) {
-                if (!self)
-                    co_return;
-                if (event->isText()) {
-                    text += event->text;
-                    showText(*self, chat, aid, text);
-                }
+        auto onEvent = [&](const StreamEvent& event) {
+            if (!self)
+                return false;
+            if (event.isText()) {
+                text += event.text;
+                showText(*self, chat, aid, text);
             }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QObject::disconnect(abort);
+            return true;
+        };
+        auto reading = readStream<StreamEvent>(stream, flag, onEvent);
+        const StreamEnd end = co_await std::move(reading);
+        const std::exception_ptr failure = end.failure;
         if (!self)
             co_return;
         if (!failure) {
