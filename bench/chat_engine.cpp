@@ -7,8 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "app/chat_document.h"
-#include "app/provider_history.h"
+#include "engine/chat_document.h"
+#include "engine/provider_history.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "chat/md_chars.h"
 #include "chat/message_row.h"
 #include "chat/reveal.h"

@@ -10,10 +10,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/fonts.h"
-#include "shell/menus.h"
+#include "design/menus.h"
 #include "shell/sidebar_content.h"
 #include "store.h"
 

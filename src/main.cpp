@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/probe_run.h"
-#include "app/tavlen_app.h"
+#include "engine/probe_run.h"
+#include "window/tavlen_app.h"
 #include "design/fonts.h"
 #include "design/theme.h"
 #include "service/auth_flow.h"

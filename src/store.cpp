@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/auth_flow.h"
 
 Store::Store(QObject* parent) : QObject(parent) {

@@ -2,7 +2,7 @@
 #include <QPointer>
 #include <cmath>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "store.h"
 
 QString Store::userName() const {

@@ -6,20 +6,19 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "agent/agent_tools.h"
-#include "app/back_off.h"
-#include "app/stream_wait.h"
-#include "app/chat_document.h"
-#include "app/failure_text.h"
-#include "app/graphemes.h"
-#include "app/system_prompt.h"
+#include "engine/agent_tools.h"
+#include "engine/back_off.h"
+#include "engine/stream_wait.h"
+#include "engine/chat_document.h"
+#include "engine/failure_text.h"
+#include "model/graphemes.h"
+#include "engine/system_prompt.h"
 #include "service/agent_stream.h"
 #include "service/api.h"
 #include "service/stream.h"
 #include "store.h"
 
 namespace {
-constexpr int kRetryDelays[] = {400, 1500, 4000};
 constexpr int kLastRound = 39;  // 40 rounds, counted from 0
 constexpr qsizetype kStoredToolResult = 20000;
 

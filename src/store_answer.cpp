@@ -2,16 +2,15 @@
 // retries before any text arrived, and the hand-over to finish.
 #include <QPointer>
 
-#include "app/back_off.h"
-#include "app/stream_wait.h"
-#include "app/chat_document.h"
-#include "app/failure_text.h"
+#include "engine/back_off.h"
+#include "engine/stream_wait.h"
+#include "engine/chat_document.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/stream.h"
 #include "store.h"
 
 namespace {
-constexpr int kRetryDelays[] = {400, 1500, 4000};
 
 // The first message with `id` gets `text`, while the turn's chat is open.
 void showText(Store& store, const QString& chat, const QString& aid, const QString& text)

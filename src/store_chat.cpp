@@ -5,13 +5,13 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-#include "app/attachment_intake.h"
-#include "app/chat_document.h"
-#include "app/chat_saver.h"
-#include "app/failure_text.h"
-#include "app/graphemes.h"
-#include "app/provider_history.h"
-#include "app/system_prompt.h"
+#include "engine/attachment_intake.h"
+#include "engine/chat_document.h"
+#include "engine/chat_saver.h"
+#include "engine/failure_text.h"
+#include "model/graphemes.h"
+#include "engine/provider_history.h"
+#include "engine/system_prompt.h"
 #include "service/api.h"
 #include "service/json.h"
 #include "store.h"

@@ -1,7 +1,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/failure_text.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
 #include "store.h"

@@ -1,6 +1,6 @@
 #include <QDateTime>
 
-#include "app/demo_data.h"
+#include "engine/demo_data.h"
 #include "service/decoding_error.h"
 #include "store.h"
 

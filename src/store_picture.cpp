@@ -2,8 +2,8 @@
 #include <QCoroSignal>
 #include <QPointer>
 
-#include "app/chat_document.h"
-#include "app/failure_text.h"
+#include "engine/chat_document.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "store.h"
 

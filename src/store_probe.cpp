@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "app/failure_text.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/stream.h"
 #include "store.h"

@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "app/failure_text.h"
-#include "app/paths.h"
+#include "engine/failure_text.h"
+#include "service/paths.h"
 #include "service/api.h"
 #include "service/auth_flow.h"
 #include "store.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/paths.h"
-#include "app/placeholder_page.h"
+#include "service/paths.h"
+#include "design/placeholder_page.h"
 
 class Store;
 

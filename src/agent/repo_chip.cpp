@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "agent/workspace.h"
-#include "chat/composer_paint.h"
+#include "engine/workspace.h"
+#include "design/composer_paint.h"
 #include "design/breakpoints.h"
 #include "design/effects.h"
 #include "design/fonts.h"

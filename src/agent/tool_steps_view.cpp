@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <map>
 
-#include "app/graphemes.h"
-#include "chat/md_text_flow.h"
+#include "model/graphemes.h"
+#include "design/md_text_flow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/spinner_paint.h"

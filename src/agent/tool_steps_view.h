@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "agent/tool_step.h"
+#include "model/tool_step.h"
 #include "design/ph.h"
 
 class QPainter;

@@ -5,9 +5,9 @@
 #include <QUuid>
 #include <QWidget>
 
-#include "app/attachment.h"
+#include "model/attachment.h"
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
 class Store;
 class QScrollArea;

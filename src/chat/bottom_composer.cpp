@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "chat/composer.h"
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/error_banner.h"
 #include "design/fonts.h"
 #include "design/t.h"

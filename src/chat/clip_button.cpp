@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "store.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
 class Store;
 

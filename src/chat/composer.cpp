@@ -14,7 +14,7 @@
 #include "chat/attachment_strip.h"
 #include "chat/clip_button.h"
 #include "chat/composer_field.h"
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/drop_intake.h"
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "app/attachment_intake.h"
+#include "engine/attachment_intake.h"
 #include "store.h"
 
 namespace DropIntake {

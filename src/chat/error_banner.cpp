@@ -10,7 +10,7 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "store.h"
 
 namespace {
@@ -19,7 +19,7 @@ const QString kTopUp = QStringLiteral("Пополнить");
 
 // Lays out `text` in lines of `width`, breaking between words and, for a
 // word longer than a line, inside it. Returns the height used.
-qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qreal width)
+qreal layoutBanner(QTextLayout& layout, const QString& text, const QFont& font, qreal width)
 {
     layout.setText(text);
     layout.setFont(font);
@@ -131,7 +131,7 @@ QRectF ErrorBanner::textRect(int width) const
     const qreal w = std::max<qreal>(1, width - x - kPadX - trailingWidth());
     const QFont font = Font::inter(kText);
     QTextLayout layout;
-    const qreal h = layoutText(layout, text(), font, w);
+    const qreal h = layoutBanner(layout, text(), font, w);
     return QRectF(x, kPadY, w, std::max(h, QFontMetricsF(font).height()));
 }
 
@@ -182,7 +182,7 @@ void ErrorBanner::paintEvent(QPaintEvent*)
     // is drawn as plain text, wrapped.
     const QRectF r = textRect(width());
     QTextLayout layout;
-    layoutText(layout, text(), Font::inter(kText), r.width());
+    layoutBanner(layout, text(), Font::inter(kText), r.width());
     p.setPen(T::fg());
     layout.draw(&p, r.topLeft());
 }

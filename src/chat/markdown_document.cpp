@@ -7,7 +7,7 @@
 
 #include "chat/code_block.h"
 #include "chat/markdown_inline.h"
-#include "chat/md_text_flow.h"
+#include "design/md_text_flow.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/message.h"
+#include "model/message.h"
 #include "design/anim.h"
 #include "design/face.h"
 

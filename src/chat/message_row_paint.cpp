@@ -14,7 +14,7 @@
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/md_chars.h"
-#include "chat/md_text_flow.h"
+#include "design/md_text_flow.h"
 #include "chat/message_pictures.h"
 #include "chat/reveal.h"
 #include "design/effects.h"
@@ -23,7 +23,7 @@
 #include "design/reveal.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "library/library.h"
+#include "engine/library.h"
 #include "store.h"
 #include "chat/message_row_parts.h"
 

@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/reveal.h"
 #include "design/t.h"
-#include "shell/menu_button.h"
-#include "shell/menu_row.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
 #include "store.h"
 
 ModeChip::Look ModeChip::look(ChatMode mode)

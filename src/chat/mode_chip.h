@@ -2,7 +2,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/chat_mode.h"
+#include "model/chat_mode.h"
 #include "design/ph.h"
 
 class Store;

@@ -6,15 +6,15 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/model_grouping.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
 #include "design/t.h"
-#include "shell/menu_button.h"
-#include "shell/menu_row.h"
-#include "shell/menus.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
 #include "store.h"
 
 namespace {

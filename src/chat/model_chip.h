@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "design/anim.h"
-#include "shell/menu_side.h"
+#include "design/menu_side.h"
 
 class Store;
 class Menus;

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "chat/composer.h"
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/composer_slot.h"
 #include "chat/error_banner.h"
 #include "chat/flow_layout.h"
@@ -23,7 +23,7 @@
 #include "design/reveal.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "store.h"
 
 namespace {

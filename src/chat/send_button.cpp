@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/blur.h"
 #include "design/icon.h"
 #include "design/t.h"

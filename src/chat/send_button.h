@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
 class Store;
 

@@ -5,7 +5,7 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qreal width, qreal gap)
+qreal layoutCard(QTextLayout& layout, const QString& text, const QFont& font, qreal width, qreal gap)
 {
     layout.setText(text);
     layout.setFont(font);
@@ -58,7 +58,7 @@ int StarterCard::cardHeightForWidth(int w) const
     const qreal textW = std::max<qreal>(1, w - 2 * kPad - kTile - kGap);
     const QFontMetricsF tm(Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium));
     QTextLayout layout;
-    const qreal desc = layoutText(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
+    const qreal desc = layoutCard(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
     const qreal content = std::max(kTile, std::max<qreal>(tm.height(), kArrow) + kTextGap + desc);
     return int(std::ceil(2 * kPad + content));
 }
@@ -104,7 +104,7 @@ void StarterCard::paintEvent(QPaintEvent*)
         p.restore();
     }
     QTextLayout layout;
-    layoutText(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
+    layoutCard(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
     p.setPen(T::muted());
     layout.draw(&p, QPointF(x, kPad + rowH + kTextGap));
 }

@@ -6,7 +6,7 @@
 
 #include "chat/starter.h"
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
 class Store;
 

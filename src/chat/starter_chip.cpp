@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"

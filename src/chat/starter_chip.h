@@ -1,7 +1,7 @@
 #pragma once
 #include "chat/starter.h"
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
 // A compact starter above the composer: its title and icon on a glass
 // capsule that lifts and casts a shadow while hovered.

@@ -38,8 +38,6 @@ bool sameMessage(const Message& a, const Message& b)
         && a.thumbs == b.thumbs && a.steps == b.steps;
 }
 
-// Pixels one notch of a mouse wheel scrolls.
-constexpr qreal kWheelStep = 60;
 // How far beyond the visible area rows are laid out in advance.
 constexpr qreal kAheadFraction = 0.5;
 // Reveal steps taken at most in one frame after a stall.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/message.h"
+#include "model/message.h"
 #include "chat/reveal.h"
 #include "design/anim.h"
 
@@ -114,6 +114,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Pixels one notch of a mouse wheel scrolls.
+    static constexpr qreal kWheelStep = 60;
     struct Slot {
         qreal height = 0;
         bool measured = false;  // laid out at the current width

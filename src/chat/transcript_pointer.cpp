@@ -23,10 +23,6 @@
 #include "design/theme.h"
 #include "store.h"
 
-namespace {
-// Pixels one notch of a mouse wheel scrolls.
-constexpr qreal kWheelStep = 60;
-}  // namespace
 
 // ---- Pointer and keys -------------------------------------------------------------
 

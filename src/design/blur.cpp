@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kCacheLimit = 256;
+constexpr int kBlurCacheLimit = 256;
 
 // Box widths of three passes whose result approaches a Gaussian of `sigma`.
 void boxesFor(double sigma, int sizes[3])
@@ -160,7 +160,7 @@ QImage Blur::shadow(const QString& key, const QPainterPath& shape, double radius
         }
         QImage out = blurred(img, sigmaFor(radius) * dpr);
         out.setDevicePixelRatio(dpr);
-        if (cache.size() >= kCacheLimit)
+        if (cache.size() >= kBlurCacheLimit)
             cache.clear();
         it = cache.insert(full, {out, bounds.topLeft()});
     }

@@ -13,7 +13,6 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "service/translation.h"
-#include "store.h"
 
 namespace {
 
@@ -88,8 +87,9 @@ protected:
 
 }  // namespace
 
-CodeBox::CodeBox(const QString& text, std::optional<QString> copy, Store* store, QWidget* parent)
-    : QWidget(parent), text_(text), copy_(std::move(copy)), store_(store) {
+CodeBox::CodeBox(const QString& text, std::optional<QString> copy, std::function<void(const QString&)> onCopy,
+                 QWidget* parent)
+    : QWidget(parent), text_(text), copy_(std::move(copy)), onCopy_(std::move(onCopy)) {
     auto* view = new CodeView(this);
     view_ = view;
     view_->setReadOnly(true);
@@ -117,7 +117,7 @@ CodeBox::CodeBox(const QString& text, std::optional<QString> copy, Store* store,
 
     button_ = new CopyButton(this);
     connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (store_) store_->copy(copyText());
+        if (onCopy_) onCopy_(copyText());
     });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::instance(), &Theme::changed, this, &CodeBox::restyle);

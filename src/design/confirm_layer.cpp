@@ -11,10 +11,9 @@
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
-#include "store.h"
 
-AskLayer::AskLayer(Store* store, QWidget* parent)
-    : QWidget(parent), store_(store), shownAnim_(this, 0), cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
+AskLayer::AskLayer(QWidget* parent)
+    : QWidget(parent), shownAnim_(this, 0), cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
       confirm_(new Btn(QString(), BtnKind::primary, this)) {
     setFocusPolicy(Qt::StrongFocus);
     cancel_->setAction([this] { close(); });
@@ -33,12 +32,6 @@ AskLayer::AskLayer(Store* store, QWidget* parent)
     if (parent) {
         parent->installEventFilter(this);
         setGeometry(parent->rect());
-    }
-    if (store_) {
-        connect(store_, &Store::askChanged, this, [this] {
-            if (store_) show(store_->ask());
-        });
-        show(store_->ask());
     }
 }
 
@@ -89,7 +82,7 @@ void AskLayer::close() {
     open_ = false;
     shownAnim_.to(0, kClose, Curve::standard());
     layoutButtons();
-    if (store_) store_->setAsk(std::nullopt);
+    Q_EMIT dismissed();
 }
 
 void AskLayer::confirmNow() {

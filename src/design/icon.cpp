@@ -12,7 +12,7 @@ namespace {
 constexpr double kBox = 256;
 // Enough for every icon at a handful of sizes and colours in both themes;
 // past it the cache starts again rather than growing without end.
-constexpr int kCacheLimit = 4096;
+constexpr int kGlyphCacheLimit = 4096;
 
 struct GlyphKey
 {
@@ -157,7 +157,7 @@ void Icon::paint(QPainter& painter, const QRectF& frame, Ph name, PhWeight weigh
             fillLayers(ip, QRectF(ox / 4.0, oy / 4.0, side, side), name, weight, color);
         }
         img.setDevicePixelRatio(scale);
-        if (cache.size() >= kCacheLimit)
+        if (cache.size() >= kGlyphCacheLimit)
             cache.clear();
         it = cache.insert(key, img);
     }

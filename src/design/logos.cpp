@@ -12,7 +12,7 @@
 
 namespace {
 
-QColor rgb(std::uint32_t v, double opacity)
+QColor logoRgb(std::uint32_t v, double opacity)
 {
     QColor c(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
     c.setAlphaF(float(opacity));
@@ -103,7 +103,7 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
         path.setFillRule(layer.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
         switch (layer.fill.kind) {
         case LogoFill::Kind::color:
-            p.fillPath(path, rgb(layer.fill.rgb, layer.fill.opacity));
+            p.fillPath(path, logoRgb(layer.fill.rgb, layer.fill.opacity));
             break;
         case LogoFill::Kind::current:
             p.fillPath(path, current);
@@ -112,7 +112,7 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
             // Points in view-box units are fractions of the layer's frame.
             QLinearGradient g(map.map(layer.fill.start), map.map(layer.fill.end));
             for (const auto& s : layer.fill.stops)
-                g.setColorAt(s.location, rgb(s.color, s.opacity));
+                g.setColorAt(s.location, logoRgb(s.color, s.opacity));
             g.setSpread(QGradient::PadSpread); // beyond the last stop: its colour
             p.fillPath(path, g);
             break;

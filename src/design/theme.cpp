@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <atomic>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/t.h"
 

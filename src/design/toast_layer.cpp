@@ -10,7 +10,6 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/text_block.h"
-#include "store.h"
 
 namespace {
 // The click target over the card: a sibling of the layer, just above it.
@@ -31,20 +30,14 @@ private:
 };
 }  // namespace
 
-ToastLayer::ToastLayer(Store* store, QWidget* parent)
-    : QWidget(parent), store_(store), hit_(new ToastHit(parent, [this] { clicked(); })) {
+ToastLayer::ToastLayer(QWidget* parent)
+    : QWidget(parent), hit_(new ToastHit(parent, [this] { clicked(); })) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     hit_->hide();
     if (parent) {
         parent->installEventFilter(this);
         setGeometry(parent->rect());
-    }
-    if (store_) {
-        connect(store_, &Store::toastChanged, this, [this] {
-            if (store_) show(store_->toast());
-        });
-        show(store_->toast());
     }
 }
 
@@ -100,13 +93,10 @@ void ToastLayer::show(const std::optional<Toast>& t) {
 }
 
 void ToastLayer::clicked() {
-    if (!store_) {
-        clickedClear_ = true;
-        show(std::nullopt);
-        return;
-    }
     clickedClear_ = true;
-    store_->setToast(std::nullopt);
+    Q_EMIT dismissed();
+    // Nobody answered with show(): the layer clears its card itself.
+    if (clickedClear_) show(std::nullopt);
     clickedClear_ = false;
 }
 

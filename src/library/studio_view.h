@@ -1,5 +1,5 @@
 #pragma once
-#include "app/placeholder_page.h"
+#include "design/placeholder_page.h"
 
 class Store;
 class Menus;

@@ -7,7 +7,7 @@
 #include <QMutexLocker>
 #include <QTextBoundaryFinder>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/cookie_jar.h"
 #include "service/decoding_error.h"
 #include "service/demo_api.h"

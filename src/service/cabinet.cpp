@@ -37,7 +37,7 @@ QHash<QString, QString> stringMap(const J& j) {
     return out;
 }
 
-size_t hashOpt(const std::optional<QString>& s, size_t seed) {
+size_t hashOptText(const std::optional<QString>& s, size_t seed) {
     return s ? qHashMulti(seed, true, *s) : qHashMulti(seed, false);
 }
 
@@ -88,7 +88,7 @@ size_t qHash(const Cabinet::Connector& c, size_t seed) {
     seed = qHashMulti(seed, c.id, c.name, c.icon, c.category, c.desc, c.auth);
     for (const auto* o : {&c.tokenHelp, &c.tokenUrl, &c.tokenPlaceholder, &c.fieldKey, &c.fieldLabel,
                           &c.fieldPlaceholder})
-        seed = hashOpt(*o, seed);
+        seed = hashOptText(*o, seed);
     return seed;
 }
 size_t qHash(const Cabinet::Skill& s, size_t seed) { return qHashMulti(seed, s.id, s.name, s.desc, s.icon, s.body); }

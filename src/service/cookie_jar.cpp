@@ -5,7 +5,7 @@
 #include <QNetworkCookie>
 #include <QSaveFile>
 
-#include "app/paths.h"
+#include "service/paths.h"
 
 CookieJar* CookieJar::shared() {
     static CookieJar* jar = new CookieJar(Paths::dataDir() + QStringLiteral("/cookies.json"));

@@ -11,11 +11,6 @@
 
 namespace {
 
-locale_t cLocale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
-}
-
 // printf in the C locale (a decimal point whatever the process locale), with
 // printf's own rounding: an exact tie goes to the even digit.
 QString cFormat(const char* format, double x) {

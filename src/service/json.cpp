@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <locale.h>
 
-namespace {
-
 // Numeric strings are read by the C library's rules in the C locale, whatever
 // locale the process runs in (the application sets the user's at start).
 locale_t cLocale() {
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return loc;
 }
+
+namespace {
 
 bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 

@@ -16,7 +16,7 @@
 #include "design/logos.h"
 #include "design/spinner_paint.h"
 #include "design/t.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "store.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "design/breakpoints.h"
 #include "design/fonts.h"
 #include "design/icon.h"
-#include "shell/faint.h"
+#include "design/faint.h"
 
 NavRow::NavRow(const QString& title, Ph icon, PhWeight weight, std::function<bool()> active, bool external,
                std::function<void()> action, QWidget* parent)

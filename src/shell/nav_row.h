@@ -1,6 +1,6 @@
 #pragma once
 #include "design/ph.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
 // One navigation row of the sidebar: icon, title, highlight while its page
 // is shown, a hover wash.

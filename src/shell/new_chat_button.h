@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
 class Store;
 class TavlenFace;

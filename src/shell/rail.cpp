@@ -8,10 +8,10 @@
 #include "design/icon.h"
 #include "shell/account_menu.h"
 #include "shell/avatar.h"
-#include "shell/faint.h"
-#include "shell/icon_button.h"
-#include "shell/menu_button.h"
-#include "shell/shell_button.h"
+#include "design/faint.h"
+#include "design/icon_button.h"
+#include "design/menu_button.h"
+#include "design/shell_button.h"
 #include "store.h"
 
 namespace {

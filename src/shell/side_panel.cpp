@@ -6,7 +6,7 @@
 
 #include "design/anim.h"
 #include "design/theme.h"
-#include "shell/faint.h"
+#include "design/faint.h"
 #include "shell/rail.h"
 #include "shell/sidebar_content.h"
 #include "store.h"

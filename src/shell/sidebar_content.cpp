@@ -6,18 +6,18 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/chrome.h"
-#include "app/web_page.h"
+#include "shell/chrome.h"
+#include "model/web_page.h"
 #include "design/breakpoints.h"
 #include "design/dot_matrix.h"
 #include "design/t.h"
 #include "shell/account_menu.h"
 #include "shell/chats_list.h"
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 #include "shell/nav_row.h"
 #include "shell/new_chat_button.h"
-#include "shell/page_icon.h"
-#include "shell/shell_button.h"
+#include "design/page_icon.h"
+#include "design/shell_button.h"
 #include "store.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/chrome.h"
+#include "shell/chrome.h"
 #include "design/breakpoints.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/icon.h"
-#include "shell/faint.h"
-#include "shell/icon_button.h"
-#include "shell/page_icon.h"
+#include "design/faint.h"
+#include "design/icon_button.h"
+#include "design/page_icon.h"
 #include "shell/top_up_pill.h"
 #include "store.h"
 

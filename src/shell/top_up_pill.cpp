@@ -7,13 +7,13 @@
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
-#include "shell/faint.h"
-#include "shell/shell_button.h"
+#include "design/faint.h"
+#include "design/shell_button.h"
 #include "store.h"
 
 namespace {
 constexpr qreal kPad = 4;
-constexpr qreal kSpacing = 4;
+constexpr qreal kPillSpacing = 4;
 
 QFont balanceFont(bool compact) {
     QFont f = Font::inter(compact ? 14 : 13, QFont::Medium);
@@ -110,7 +110,7 @@ void TopUpPill::relayout() {
 QSize TopUpPill::sizeHint() const {
     const qreal h = compact() ? 36 : 32;
     const qreal trailing = compact() ? 0 : 4;
-    const qreal w = kPad * 2 + balance_->sizeHint().width() + kSpacing + topUp_->sizeHint().width() + trailing;
+    const qreal w = kPad * 2 + balance_->sizeHint().width() + kPillSpacing + topUp_->sizeHint().width() + trailing;
     return QSizeF(w, h).toSize();
 }
 
@@ -120,7 +120,7 @@ void TopUpPill::resizeEvent(QResizeEvent*) {
     const qreal inner = h - 2 * kPad;
     const int bw = balance_->sizeHint().width();
     balance_->setGeometry(QRectF(kPad, y + kPad, bw, inner).toRect());
-    topUp_->setGeometry(QRectF(kPad + bw + kSpacing, y + kPad, topUp_->sizeHint().width(), inner).toRect());
+    topUp_->setGeometry(QRectF(kPad + bw + kPillSpacing, y + kPad, topUp_->sizeHint().width(), inner).toRect());
 }
 
 bool TopUpPill::event(QEvent* e) {

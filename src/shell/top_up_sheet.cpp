@@ -18,7 +18,7 @@
 #include "service/api_error.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 #include "store.h"
 
 namespace {

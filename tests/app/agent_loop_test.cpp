@@ -1,5 +1,5 @@
 // The agent loop end to end: rounds with tool calls against the service double.
-#include "agent/agent_tools.h"
+#include "engine/agent_tools.h"
 #include "chat_engine_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "app/attachment_intake.h"
+#include "engine/attachment_intake.h"
 
 namespace {
 

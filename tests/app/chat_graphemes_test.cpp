@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/graphemes.h"
+#include "model/graphemes.h"
 
 TEST(ChatGraphemes, PrefixCountsUserPerceivedCharacters)
 {

@@ -1,7 +1,7 @@
 // Opening a stored chat, saving it back, and the order of saves.
 #include <QTest>
 
-#include "app/chat_saver.h"
+#include "engine/chat_saver.h"
 #include "chat_engine_fixture.h"
 
 namespace {

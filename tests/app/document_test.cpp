@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/chat_document.h"
-#include "app/graphemes.h"
+#include "engine/chat_document.h"
+#include "model/graphemes.h"
 
 namespace {
 

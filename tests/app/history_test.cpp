@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/provider_history.h"
+#include "engine/provider_history.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
-#include "library/library.h"
+#include "service/paths.h"
+#include "engine/library.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/graphemes.h"
+#include "model/graphemes.h"
 #include "chat_engine_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "store.h"
 
 namespace {

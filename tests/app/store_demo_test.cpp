@@ -3,8 +3,8 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
-#include "app/demo_data.h"
-#include "app/paths.h"
+#include "engine/demo_data.h"
+#include "service/paths.h"
 #include "store.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 
-#include "app/chat_mode.h"
-#include "app/page.h"
-#include "app/paths.h"
-#include "app/web_page.h"
+#include "model/chat_mode.h"
+#include "model/page.h"
+#include "service/paths.h"
+#include "model/web_page.h"
 #include "store.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/api.h"
 #include "store.h"
 #include "support/service_double.h"

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/translation.h"
 #include "store.h"
 #include "support/service_double.h"

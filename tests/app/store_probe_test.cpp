@@ -1,6 +1,6 @@
 #include "store_fixture.h"
 
-#include "app/probe_run.h"
+#include "engine/probe_run.h"
 #include "service/api_error.h"
 
 namespace {

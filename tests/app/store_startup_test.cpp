@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
 
-#include "app/cancel_flag.h"
+#include "engine/cancel_flag.h"
 #include "service/api_error.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QTextLayout>
 
-#include "chat/md_text_flow.h"
+#include "design/md_text_flow.h"
 #include "design/fonts.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "chat/model_chip.h"
 #include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
-#include "shell/menu_button.h"
+#include "design/menu_button.h"
 #include "view_composer_fixture.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "chat/composer.h"
 #include "design/breakpoints.h"
-#include "shell/menu_layer.h"
-#include "shell/menus.h"
+#include "design/menu_layer.h"
+#include "design/menus.h"
 #include "shell/shell_fixture.h"
 
 class ComposerFixture : public ShellFixture {

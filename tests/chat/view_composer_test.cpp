@@ -18,8 +18,8 @@
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/send_button.h"
-#include "shell/menu_button.h"
-#include "shell/menu_row.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
 #include "view_composer_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "chat/starter_cards.h"
 #include "chat/starter_chip.h"
 #include "design/face.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "view_composer_fixture.h"
 
 class NewChatTest : public ComposerFixture {

@@ -16,7 +16,7 @@
 
 #include "shell/shell_fixture.h"
 #include "agent/tool_steps_view.h"
-#include "app/paths.h"
+#include "service/paths.h"
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/message_pictures.h"

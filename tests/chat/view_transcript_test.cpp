@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "agent/tool_steps_view.h"
-#include "app/demo_data.h"
-#include "app/paths.h"
+#include "engine/demo_data.h"
+#include "service/paths.h"
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/message_row.h"

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/btn.h"
 #include "design/check_mark.h"
@@ -24,6 +24,7 @@
 #include "design/theme.h"
 #include "design/toast_layer.h"
 #include "service/translation.h"
+#include "window/store_layers.h"
 #include "store.h"
 
 namespace {
@@ -249,8 +250,8 @@ TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     Store store;
     QWidget host;
     host.resize(500, 200);
-    CodeBox shown("npm i x", std::nullopt, &store, &host);
-    CodeBox other("shown", QString("copied"), &store, &host);
+    CodeBox shown("npm i x", std::nullopt, [&store](const QString& s) { store.copy(s); }, &host);
+    CodeBox other("shown", QString("copied"), [&store](const QString& s) { store.copy(s); }, &host);
     shown.setGeometry(0, 0, 500, shown.height());
     other.setGeometry(0, 100, 500, other.height());
     host.show();
@@ -267,7 +268,7 @@ TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     // Scrolled to its end, a long line ends 112 pixels from the right edge.
     QStringList many;
     for (int i = 0; i < 20; ++i) many << "x";
-    CodeBox tall(many.join('\n'), std::nullopt, &store);
+    CodeBox tall(many.join('\n'), std::nullopt, [&store](const QString& s) { store.copy(s); });
     EXPECT_GT(tall.height(), shown.height() * 3);
 }
 
@@ -277,7 +278,8 @@ TEST_F(Controls, ToastLayerPassesClicksThroughAndReplacesCards) {
     root.resize(800, 600);
     QWidget below(&root);
     below.setGeometry(root.rect());
-    ToastLayer layer(&store, &root);
+    ToastLayer layer(&root);
+    bindToasts(store, &layer);
     root.show();
     const QPoint bottom(400, 560);
     EXPECT_EQ(root.childAt(bottom), &below);
@@ -309,7 +311,8 @@ TEST_F(Controls, AskLayerConfirmsOnReturnAndCancelsOnBackdrop) {
     Store store;
     QWidget root;
     root.resize(800, 600);
-    AskLayer layer(&store, &root);
+    AskLayer layer(&root);
+    bindAsks(store, &layer);
     root.show();
     bool askGoneWhenRun = false;
     int runs = 0;

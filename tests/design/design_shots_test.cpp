@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/box_card.h"
 #include "design/breakpoints.h"
@@ -36,6 +36,7 @@
 #include "design/text_block.h"
 #include "design/theme.h"
 #include "design/toast_layer.h"
+#include "window/store_layers.h"
 #include "store.h"
 #include "svg_shots.h"
 
@@ -189,7 +190,7 @@ TEST_F(Shots, CodeBoxAndStatusViews) {
     col->setContentsMargins(20, 8, 20, 20);
     col->setSpacing(10);
     col->addWidget(new CodeBox("npm install -g @tavlen/cli\ntavlen login --key sk-live-0123456789abcdef-a-very-long-line-that-scrolls-sideways",
-                               std::nullopt, &store));
+                               std::nullopt, [&store](const QString& s) { store.copy(s); }));
     auto* cell = new Cell;
     cell->addWidget(new TextBlock("Cell line one", Font::inter(13.5), T::fg));
     cell->addWidget(new TextBlock("Cell line two", Font::inter(12), T::muted));
@@ -263,8 +264,10 @@ TEST_F(Shots, ToastAndConfirmLayers) {
     root.resize(800, 520);
     auto* content = new QLabel("Page content", &root);
     content->setGeometry(24, 24, 300, 30);
-    ToastLayer toast(&store, &root);
-    AskLayer ask(&store, &root);
+    ToastLayer toast(&root);
+    AskLayer ask(&root);
+    bindToasts(store, &toast);
+    bindAsks(store, &ask);
     root.show();
     store.notify("Model switched", QString("Answers now come from the deep model; a very long detail line wraps inside the card."), true);
     QApplication::processEvents();

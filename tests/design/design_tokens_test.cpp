@@ -4,7 +4,7 @@
 #include <QFontInfo>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"

@@ -4,7 +4,7 @@
 
 #include "design/logos.h"
 #include "shell/login_view.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "shell_fixture.h"
 
 class LoginTest : public ShellFixture {

@@ -2,7 +2,7 @@
 // the width rules, computed without any widget.
 #include <gtest/gtest.h>
 
-#include "shell/menu_placement.h"
+#include "design/menu_placement.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "shell/menu_button.h"
-#include "shell/menu_card.h"
-#include "shell/menu_layer.h"
-#include "shell/menu_row.h"
-#include "shell/menus.h"
+#include "design/menu_button.h"
+#include "design/menu_card.h"
+#include "design/menu_layer.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
 #include "shell_fixture.h"
 
 namespace {

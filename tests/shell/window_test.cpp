@@ -3,13 +3,13 @@
 #include <QMainWindow>
 #include <QTest>
 
-#include "app/app_root.h"
-#include "app/app_shell.h"
-#include "app/tavlen_app.h"
+#include "window/app_root.h"
+#include "window/app_shell.h"
+#include "window/tavlen_app.h"
 #include "help/help_panel.h"
 #include "design/t.h"
 #include "shell/account_menu.h"
-#include "shell/menu_button.h"
+#include "design/menu_button.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/menu_sheet.h"

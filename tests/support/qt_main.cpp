@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/keychain.h"
 
 int main(int argc, char** argv) {

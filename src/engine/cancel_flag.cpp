@@ -1,0 +1,7 @@
+#include "engine/cancel_flag.h"
+
+void CancelFlag::cancel() {
+    if (m_cancelled) return;
+    m_cancelled = true;
+    Q_EMIT cancelled();
+}
