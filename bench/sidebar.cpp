@@ -17,6 +17,8 @@
 #include "shell/sidebar_content.h"
 #include "store.h"
 
+using namespace tavlen;
+
 namespace {
 
 struct World {
@@ -62,8 +64,7 @@ BENCHMARK(ScrollFrame)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     AnimClock::setInstant(true);
     return runBenchmarks(argc, argv, BenchApp::views);
 }

@@ -11,6 +11,8 @@
 #include "service/scheme_handoff.h"
 #include "store.h"
 
+using namespace tavlen;
+
 namespace {
 // Start-up timing: with TAVLEN_FIRST_FRAME=1 the program says "first frame"
 // on its output as soon as its window paints for the first time, then quits.

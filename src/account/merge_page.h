@@ -1,6 +1,8 @@
 #pragma once
 #include "design/placeholder_page.h"
 
+namespace tavlen {
+
 class Store;
 
 // The key merging page; its screen is not part of this build yet.
@@ -8,3 +10,5 @@ class MergePage : public PlaceholderPage {
 public:
     explicit MergePage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::merge, parent) {}
 };
+
+}  // namespace tavlen

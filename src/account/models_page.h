@@ -2,6 +2,8 @@
 #include "service/paths.h"
 #include "design/placeholder_page.h"
 
+namespace tavlen {
+
 class Store;
 
 // The models page; its screen is not part of this build yet. Its tab is
@@ -12,3 +14,5 @@ public:
     QString tab() const { return Paths::prefs().value("tc-models-tab", "all").toString(); }
     void setTab(const QString& t) { Paths::prefs().setValue("tc-models-tab", t); }
 };
+
+}  // namespace tavlen

@@ -14,6 +14,8 @@
 
 class QPainter;
 class QWidget;
+
+namespace tavlen {
 class MdTextFlow;
 
 // The agent's tool calls under an answer: one line per step with its status
@@ -112,3 +114,5 @@ private:
     QRectF more_;
     std::vector<std::unique_ptr<Row>> rows_;
 };
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 
 #include "design/shell_button.h"
 
+namespace tavlen {
+
 class Store;
 
 // The paperclip at the start of the composer's toolbar: a click asks the
@@ -33,3 +35,5 @@ private:
     bool quiet_;
     std::function<void()> importing_;
 };
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 #include "model/chat_mode.h"
 #include "design/ph.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class MenuButton;
@@ -50,3 +52,5 @@ private:
     bool quiet_;
     MenuButton* button_;
 };
+
+}  // namespace tavlen

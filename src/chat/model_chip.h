@@ -6,6 +6,8 @@
 #include "design/anim.h"
 #include "design/menu_side.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class MenuButton;
@@ -61,3 +63,5 @@ private:
     MenuButton* button_;
     Anim hover_{this, 0};
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include "design/anim.h"
 #include "design/shell_button.h"
 
+namespace tavlen {
+
 class Store;
 
 // The round button at the end of the composer's toolbar: it sends the
@@ -51,3 +53,5 @@ private:
     std::function<void()> send_;
     Anim on_{this, 0};
 };
+
+}  // namespace tavlen

@@ -8,6 +8,8 @@
 #include "design/anim.h"
 #include "design/shell_button.h"
 
+namespace tavlen {
+
 class Store;
 
 // One card of the panel under the composer: an icon tile, the title with an
@@ -60,3 +62,5 @@ private:
 
     QList<StarterCard*> cards_;
 };
+
+}  // namespace tavlen

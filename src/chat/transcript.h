@@ -12,6 +12,8 @@
 #include "chat/reveal.h"
 #include "design/anim.h"
 
+namespace tavlen {
+
 class MessageRow;
 class Store;
 class TranscriptJumpButton;
@@ -178,3 +180,5 @@ private:
     QPointF pressPos_;
     bool dragged_ = false;
 };
+
+}  // namespace tavlen

@@ -14,6 +14,8 @@
 #include "design/theme.h"
 #include "service/translation.h"
 
+namespace tavlen {
+
 namespace {
 
 // The copy button: a small capsule with the word "copy", pressed to 97 %.
@@ -149,8 +151,12 @@ qreal CodeBox::contentHeight() const {
     return doc->size().height();
 }
 
-QSize CodeBox::sizeHint() const { return QSize(400, height()); }
-QSize CodeBox::minimumSizeHint() const { return QSize(int(button_->width() + 2 * kCopyMargin), height()); }
+QSize CodeBox::sizeHint() const {
+    return QSize(400, height());
+}
+QSize CodeBox::minimumSizeHint() const {
+    return QSize(int(button_->width() + 2 * kCopyMargin), height());
+}
 
 void CodeBox::resizeEvent(QResizeEvent*) {
     view_->setGeometry(0, int(kTopSpace), width(), height() - int(kTopSpace));
@@ -169,3 +175,5 @@ void CodeBox::paintEvent(QPaintEvent*) {
     p.setPen(QPen(T::line(), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
 }
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 
 class QTextEdit;
 
+namespace tavlen {
+
 // Ready-made text to copy (a shell command, a settings snippet): Geist Mono
 // 13 on the code background with 16-pixel corners, lines never wrapped (long
 // ones scroll sideways, no scroll bars), selectable with the mouse, and a
@@ -48,3 +50,5 @@ private:
     QTextEdit* view_;
     QAbstractButton* button_;
 };
+
+}  // namespace tavlen

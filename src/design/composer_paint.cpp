@@ -2,10 +2,11 @@
 
 #include <QFontMetricsF>
 
+namespace tavlen {
+
 namespace ComposerPaint {
 
-void liquid(QPainter& p, const QRectF& rect, qreal radius, bool capsule, bool quiet, qreal hover)
-{
+void liquid(QPainter& p, const QRectF& rect, qreal radius, bool capsule, bool quiet, qreal hover) {
     Liquid::Style s;
     s.radius = radius;
     s.capsule = capsule;
@@ -26,17 +27,17 @@ void liquid(QPainter& p, const QRectF& rect, qreal radius, bool capsule, bool qu
 }
 
 void line(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-          Qt::Alignment align)
-{
+          Qt::Alignment align) {
     const QFontMetricsF fm(font);
     QString shown = text;
     // One line: breaks in outside text must not start a second line.
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (fm.horizontalAdvance(shown) > rect.width())
-        shown = fm.elidedText(shown, Qt::ElideRight, rect.width());
+    if (fm.horizontalAdvance(shown) > rect.width()) shown = fm.elidedText(shown, Qt::ElideRight, rect.width());
     p.setFont(font);
     p.setPen(color);
     p.drawText(rect, int(align) | Qt::TextSingleLine, shown);
 }
 
 }  // namespace ComposerPaint
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include "design/breakpoints.h"
 #include "design/effects.h"
 
+namespace tavlen {
+
 // Small drawing and sizing helpers shared by the composer's controls.
 namespace ComposerPaint {
 
@@ -14,8 +16,12 @@ inline constexpr qreal kNarrow = 640;
 // The window width from which the text and the page margins get smaller.
 inline constexpr qreal kMedium = 768;
 
-inline bool narrow(const QWidget* w) { return Breakpoints::of(w).width < kNarrow; }
-inline bool belowMedium(const QWidget* w) { return Breakpoints::of(w).width < kMedium; }
+inline bool narrow(const QWidget* w) {
+    return Breakpoints::of(w).width < kNarrow;
+}
+inline bool belowMedium(const QWidget* w) {
+    return Breakpoints::of(w).width < kMedium;
+}
 
 // The glass backing with its hover look eased: `hover` runs 0…1 and the two
 // looks are blended so the change is smooth rather than a jump.
@@ -27,3 +33,5 @@ void line(QPainter& p, const QRectF& rect, const QString& text, const QFont& fon
           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
 }  // namespace ComposerPaint
+
+}  // namespace tavlen

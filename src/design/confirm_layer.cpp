@@ -12,8 +12,12 @@
 #include "design/text_block.h"
 #include "service/translation.h"
 
+namespace tavlen {
+
 AskLayer::AskLayer(QWidget* parent)
-    : QWidget(parent), shownAnim_(this, 0), cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
+    : QWidget(parent),
+      shownAnim_(this, 0),
+      cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
       confirm_(new Btn(QString(), BtnKind::primary, this)) {
     setFocusPolicy(Qt::StrongFocus);
     cancel_->setAction([this] { close(); });
@@ -45,7 +49,8 @@ qreal AskLayer::cardHeight(qreal w) const {
     if (!ask_) return 0;
     const qreal inner = qMax<qreal>(1, w - 2 * kPad);
     qreal h = TextBlock::measure(ask_->title, titleFont(), inner, 0);
-    if (ask_->message) h += kMessageTop + TextBlock::measure(*ask_->message, Font::inter(kMessageFont), inner, kMessageLineGap);
+    if (ask_->message)
+        h += kMessageTop + TextBlock::measure(*ask_->message, Font::inter(kMessageFont), inner, kMessageLineGap);
     h += kButtonsTop + Btn::kHeight;
     return h + 2 * kPad;
 }
@@ -182,3 +187,5 @@ bool AskLayer::eventFilter(QObject* o, QEvent* e) {
     }
     return QWidget::eventFilter(o, e);
 }
+
+}  // namespace tavlen

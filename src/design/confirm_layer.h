@@ -6,6 +6,8 @@
 #include "model/ask.h"
 #include "design/anim.h"
 
+namespace tavlen {
+
 class Btn;
 // The confirm dialog over a dimmed window: shows an ask as a card of at
 // most 420 pixels with the title, an optional message, a ghost "Cancel"
@@ -65,3 +67,5 @@ private:
     Btn* cancel_;
     Btn* confirm_;
 };
+
+}  // namespace tavlen

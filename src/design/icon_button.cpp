@@ -6,6 +6,8 @@
 #include "design/icon.h"
 #include "design/faint.h"
 
+namespace tavlen {
+
 namespace {
 constexpr qreal kPressScale = 0.94;
 constexpr double kHover = 0.15;
@@ -20,7 +22,9 @@ IconButton::IconButton(Ph icon, qreal size, qreal glyph, PhWeight weight, Color 
     setFixedSize(sizeHint());
 }
 
-QSize IconButton::sizeHint() const { return QSizeF(size_, size_).toSize(); }
+QSize IconButton::sizeHint() const {
+    return QSizeF(size_, size_).toSize();
+}
 
 void IconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -37,3 +41,5 @@ void IconButton::paintEvent(QPaintEvent*) {
     const QRectF g(r.center().x() - glyph_ / 2, r.center().y() - glyph_ / 2, glyph_, glyph_);
     Icon::paint(p, g, icon_, weight_, mix(tint_(), T::fg(), h));
 }
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 #include "design/t.h"
 #include "design/shell_button.h"
 
+namespace tavlen {
+
 // A square icon-only button with a hover wash and a tooltip.
 class IconButton : public ShellButton {
     Q_OBJECT
@@ -20,3 +22,5 @@ private:
     PhWeight weight_;
     Color tint_;
 };
+
+}  // namespace tavlen

@@ -3,14 +3,16 @@
 #include <QPainter>
 #include <QTextOption>
 
+namespace tavlen {
+
 struct MdTextFlow::Piece {
-    int start = 0;                              // offset of the piece in the whole text
-    QString text;                               // up to kPieceChars characters from `start`
-    QList<QTextLayout::FormatRange> formats;    // relative to `text`
-    bool last = false;                          // the piece reaches the end of the text
+    int start = 0;                            // offset of the piece in the whole text
+    QString text;                             // up to kPieceChars characters from `start`
+    QList<QTextLayout::FormatRange> formats;  // relative to `text`
+    bool last = false;                        // the piece reaches the end of the text
     QTextLayout layout;
-    int lines = 0;                              // lines kept (drawn)
-    int next = 0;                               // where the next piece starts
+    int lines = 0;  // lines kept (drawn)
+    int next = 0;   // where the next piece starts
     qreal top = 0;
     qreal height = 0;
 };
@@ -19,8 +21,7 @@ MdTextFlow::MdTextFlow() = default;
 MdTextFlow::~MdTextFlow() = default;
 
 qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                         qreal width, qreal spacing)
-{
+                         qreal width, qreal spacing) {
     const bool same = font == font_ && width == width_ && spacing == spacing_;
     font_ = font;
     width_ = width;
@@ -34,24 +35,20 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
     qreal y = 0;
     do {
         int end = std::min(n, pos + kPieceChars);
-        if (end < n && text[end].isLowSurrogate())
-            ++end;
+        if (end < n && text[end].isLowSurrogate()) ++end;
         const bool last = end >= n;
         QString pieceText = text.sliced(pos, end - pos);
         QList<QTextLayout::FormatRange> pieceFormats;
-        while (fi < formats.size() && formats[fi].start + formats[fi].length <= pos)
-            ++fi;
+        while (fi < formats.size() && formats[fi].start + formats[fi].length <= pos) ++fi;
         for (qsizetype j = fi; j < formats.size() && formats[j].start < end; ++j) {
             const int a = std::max(formats[j].start, pos);
             const int b = std::min(formats[j].start + formats[j].length, end);
-            if (b > a)
-                pieceFormats.append({a - pos, b - a, formats[j].format});
+            if (b > a) pieceFormats.append({a - pos, b - a, formats[j].format});
         }
-        if (k >= pieces_.size())
-            pieces_.push_back(std::make_unique<Piece>());
+        if (k >= pieces_.size()) pieces_.push_back(std::make_unique<Piece>());
         Piece& p = *pieces_[k];
-        if (!(same && p.lines > 0 && p.start == pos && p.last == last && p.text == pieceText
-              && p.formats == pieceFormats)) {
+        if (!(same && p.lines > 0 && p.start == pos && p.last == last && p.text == pieceText &&
+              p.formats == pieceFormats)) {
             p.start = pos;
             p.text = std::move(pieceText);
             p.formats = std::move(pieceFormats);
@@ -69,8 +66,7 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
             p.layout.beginLayout();
             for (QTextLine line = p.layout.createLine(); line.isValid(); line = p.layout.createLine()) {
                 line.setLineWidth(std::max<qreal>(1, width));
-                if (line.lineNumber() > 0)
-                    ly += spacing;
+                if (line.lineNumber() > 0) ly += spacing;
                 line.setPosition(QPointF(0, ly));
                 ly += line.height();
             }
@@ -92,24 +88,20 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
         y += p.height;
         pos = p.next;
         ++k;
-        if (pos < n)
-            y += spacing;
+        if (pos < n) y += spacing;
     } while (pos < n);
     pieces_.resize(k);
     height_ = y;
     return y;
 }
 
-qreal MdTextFlow::firstLineWidth() const
-{
-    if (pieces_.empty() || pieces_.front()->lines == 0)
-        return 0;
+qreal MdTextFlow::firstLineWidth() const {
+    if (pieces_.empty() || pieces_.front()->lines == 0) return 0;
     return pieces_.front()->layout.lineAt(0).naturalTextWidth();
 }
 
 void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int selStart, int selEnd,
-                      const QColor& selection) const
-{
+                      const QColor& selection) const {
     for (const auto& piece : pieces_) {
         const qreal top = at.y() + piece->top;
         if (piece->lines == 0 || (!clip.isNull() && (top > clip.bottom() || top + piece->height < clip.top())))
@@ -126,21 +118,17 @@ void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int se
         }
         // Only the kept lines: the clip ends just above the dropped last line.
         QRectF keep(at.x() - 1e6, top, 2e6, piece->height - 0.01);
-        if (!clip.isNull())
-            keep = keep.intersected(clip);
+        if (!clip.isNull()) keep = keep.intersected(clip);
         piece->layout.draw(p, QPointF(at.x(), top), selections, keep);
     }
 }
 
-int MdTextFlow::cursorAt(const QPointF& local) const
-{
-    if (pieces_.empty())
-        return 0;
+int MdTextFlow::cursorAt(const QPointF& local) const {
+    if (pieces_.empty()) return 0;
     for (size_t k = 0; k < pieces_.size(); ++k) {
         const Piece& piece = *pieces_[k];
         const bool lastPiece = k + 1 == pieces_.size();
-        if (local.y() >= piece.top + piece.height && !lastPiece)
-            continue;
+        if (local.y() >= piece.top + piece.height && !lastPiece) continue;
         for (int i = 0; i < piece.lines; ++i) {
             const QTextLine line = piece.layout.lineAt(i);
             if (local.y() < piece.top + line.y() + line.height() || i + 1 == piece.lines)
@@ -151,21 +139,19 @@ int MdTextFlow::cursorAt(const QPointF& local) const
     return 0;
 }
 
-int MdTextFlow::offsetAt(const QPointF& local) const
-{
+int MdTextFlow::offsetAt(const QPointF& local) const {
     for (const auto& piece : pieces_) {
-        if (local.y() < piece->top || local.y() >= piece->top + piece->height)
-            continue;
+        if (local.y() < piece->top || local.y() >= piece->top + piece->height) continue;
         for (int i = 0; i < piece->lines; ++i) {
             const QTextLine line = piece->layout.lineAt(i);
             const QRectF r = line.naturalTextRect().translated(0, piece->top);
-            if (local.y() < r.top() || local.y() >= r.bottom())
-                continue;
-            if (local.x() < r.left() || local.x() >= r.right())
-                return -1;
+            if (local.y() < r.top() || local.y() >= r.bottom()) continue;
+            if (local.x() < r.left() || local.x() >= r.right()) return -1;
             return piece->start + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
         }
         return -1;
     }
     return -1;
 }
+
+}  // namespace tavlen

@@ -11,6 +11,8 @@
 
 class QPainter;
 
+namespace tavlen {
+
 // A wrapped text of one Markdown block, laid out in pieces of a few
 // thousand characters. Each piece is a QTextLayout; it keeps every line but
 // its last (which may have been cut short by the piece's end) and the next
@@ -28,8 +30,8 @@ public:
 
     // Lays out `text` (line feeds break lines) wrapped to `width`, with
     // `spacing` between lines. Returns the height.
-    qreal layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                 qreal width, qreal spacing);
+    qreal layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats, qreal width,
+                 qreal spacing);
     qreal height() const { return height_; }
     // Width of the first line's text (a list marker's own width).
     qreal firstLineWidth() const;
@@ -56,3 +58,5 @@ private:
     qreal height_ = 0;
     int relaid_ = 0;
 };
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 
 #include "design/menus.h"
 
+namespace tavlen {
+
 namespace {
 constexpr double kFeedback = 0.15;
 }  // namespace
@@ -61,7 +63,9 @@ void MenuButton::paintEvent(QPaintEvent*) {
     if (label_) label_(p, QRectF(rect()), Face{isOpen(), hover_.value(), isEnabled()});
 }
 
-void MenuButton::enterEvent(QEnterEvent*) { hover_.to(1, kFeedback, Curve::easeOut()); }
+void MenuButton::enterEvent(QEnterEvent*) {
+    hover_.to(1, kFeedback, Curve::easeOut());
+}
 
 void MenuButton::leaveEvent(QEvent*) {
     hover_.to(0, kFeedback, Curve::easeOut());
@@ -86,3 +90,5 @@ void MenuButton::keyPressEvent(QKeyEvent* e) {
     }
     QWidget::keyPressEvent(e);
 }
+
+}  // namespace tavlen

@@ -6,8 +6,11 @@
 #include "design/press_style.h"
 #include "design/menu_side.h"
 
-class Menus;
 class QPainter;
+
+namespace tavlen {
+
+class Menus;
 
 // A control that opens a pop-up menu. It paints its face through the
 // caller's label function, shrinking slightly while pressed; a click
@@ -17,8 +20,8 @@ class MenuButton : public QWidget {
     Q_OBJECT
 public:
     struct Face {
-        bool open;      // this button's menu is the open one
-        qreal hover;    // 0…1, eased
+        bool open;    // this button's menu is the open one
+        qreal hover;  // 0…1, eased
         bool enabled;
     };
     using Label = std::function<void(QPainter&, const QRectF&, const Face&)>;
@@ -55,3 +58,5 @@ private:
     PressStyle press_{this};
     Anim hover_{this, 0};
 };
+
+}  // namespace tavlen

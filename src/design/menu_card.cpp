@@ -10,6 +10,8 @@
 #include "design/t.h"
 #include "design/menu_row.h"
 
+namespace tavlen {
+
 MenuCard::MenuCard(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
     auto* column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);
@@ -65,3 +67,5 @@ void MenuCard::paintEvent(QPaintEvent*) {
         if (y >= view.top() && y < view.bottom()) p.fillRect(QRectF(0, y, width(), 1), T::line());
     }
 }
+
+}  // namespace tavlen

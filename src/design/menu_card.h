@@ -3,6 +3,8 @@
 
 class QScrollArea;
 
+namespace tavlen {
+
 // The look of an open menu: a rounded translucent card with a hairline
 // border whose rows scroll, without a scroll bar, past the height allowed.
 class MenuCard : public QWidget {
@@ -31,3 +33,5 @@ private:
     QWidget* content_;
     QScrollArea* scroll_;
 };
+
+}  // namespace tavlen

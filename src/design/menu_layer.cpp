@@ -11,20 +11,26 @@
 #include "design/menu_placement.h"
 #include "design/menus.h"
 
+namespace tavlen {
+
 namespace {
 constexpr double kOpen = 0.24;
 constexpr double kClose = 0.12;
 constexpr qreal kShadowRadius = 14;
 constexpr qreal kShadowDy = 12;
 constexpr qreal kShadowAlpha = 0.25;
-Curve easeIn() { return Curve::bezier(0.42, 0, 1, 1); }
+Curve easeIn() {
+    return Curve::bezier(0.42, 0, 1, 1);
+}
 }  // namespace
 
 MenuLayer::MenuLayer(Menus& menus, QWidget* parent) : QWidget(parent), menus_(menus) {
     setAttribute(Qt::WA_NoSystemBackground);
     hide();
     connect(&menus_, &Menus::currentChanged, this, &MenuLayer::sync);
-    enter_.onStep([this] { if (card_) card_->setVisible(!enter_.isRunning()); });
+    enter_.onStep([this] {
+        if (card_) card_->setVisible(!enter_.isRunning());
+    });
     enter_.onDone([this] {
         enterPix_ = {};
         if (card_) card_->show();
@@ -37,9 +43,13 @@ MenuLayer::MenuLayer(Menus& menus, QWidget* parent) : QWidget(parent), menus_(me
     });
 }
 
-MenuLayer::~MenuLayer() { qApp->removeEventFilter(this); }
+MenuLayer::~MenuLayer() {
+    qApp->removeEventFilter(this);
+}
 
-QRect MenuLayer::cardGeometry() const { return card_ ? card_->geometry() : QRect(); }
+QRect MenuLayer::cardGeometry() const {
+    return card_ ? card_->geometry() : QRect();
+}
 
 void MenuLayer::dropCard(bool animated) {
     if (!card_) return;
@@ -98,8 +108,8 @@ void MenuLayer::place() {
     qreal w = cur->matchWidth ? anchor.width() : std::clamp<qreal>(ideal.width(), cur->minWidth, MenuCard::kMaxWidth);
     if (!cur->matchWidth && cur->minWidth > MenuCard::kMaxWidth) w = cur->minWidth;
     const qreal h = std::min<qreal>(ideal.height(), maxH);
-    const MenuPlacement at = placeMenu(anchor, layer, QSizeF(w, h), cur->side, cur->alignTrailing,
-                                       cur->matchWidth, cur->minWidth);
+    const MenuPlacement at =
+        placeMenu(anchor, layer, QSizeF(w, h), cur->side, cur->alignTrailing, cur->matchWidth, cur->minWidth);
     card_->setGeometry(QRectF(at.origin, QSizeF(w, h)).toAlignedRect());
     update();
 }
@@ -165,3 +175,5 @@ bool MenuLayer::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+}  // namespace tavlen

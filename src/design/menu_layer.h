@@ -6,8 +6,11 @@
 #include "design/anim.h"
 #include "design/menu_side.h"
 
-class Menus;
 #include "design/menu_card.h"
+
+namespace tavlen {
+
+class Menus;
 
 // The top-most layer of the signed-in window. While a menu is open it
 // covers the window: the card stands by its anchor, kept inside the window,
@@ -46,3 +49,5 @@ private:
     QRectF leaveRect_;
     Anim leave_{this, 0};
 };
+
+}  // namespace tavlen

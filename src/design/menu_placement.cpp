@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+namespace tavlen {
+
 namespace {
-constexpr qreal kMargin = 8;     // to every window edge
-constexpr qreal kGapBelow = 6;   // between the anchor and a card under it
-constexpr qreal kGapAbove = 8;   // between the anchor and a card opening above it
+constexpr qreal kMargin = 8;    // to every window edge
+constexpr qreal kGapBelow = 6;  // between the anchor and a card under it
+constexpr qreal kGapAbove = 8;  // between the anchor and a card opening above it
 }  // namespace
 
 MenuPlacement placeMenu(const QRectF& a, const QSizeF& layer, const QSizeF& s, MenuSide side, bool alignTrailing,
@@ -27,17 +29,19 @@ MenuPlacement placeMenu(const QRectF& a, const QSizeF& layer, const QSizeF& s, M
 
     qreal y = 0;
     switch (side) {
-    case MenuSide::below:
-        y = a.bottom() + kGapBelow;
-        if (y + h > H - kMargin) y = std::max(a.top() - kGapBelow - h, kMargin);
-        break;
-    case MenuSide::above:
-        y = a.top() - kGapAbove - h;
-        if (y < kMargin) y = std::min(a.bottom() + kGapBelow, H - h - kMargin);
-        break;
-    case MenuSide::right:
-        y = std::min(std::max(a.top(), kMargin), H - h - kMargin);
-        break;
+        case MenuSide::below:
+            y = a.bottom() + kGapBelow;
+            if (y + h > H - kMargin) y = std::max(a.top() - kGapBelow - h, kMargin);
+            break;
+        case MenuSide::above:
+            y = a.top() - kGapAbove - h;
+            if (y < kMargin) y = std::min(a.bottom() + kGapBelow, H - h - kMargin);
+            break;
+        case MenuSide::right:
+            y = std::min(std::max(a.top(), kMargin), H - h - kMargin);
+            break;
     }
     return {QPointF(x, y), w, h};
 }
+
+}  // namespace tavlen

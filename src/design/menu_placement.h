@@ -5,6 +5,8 @@
 
 #include "design/menu_side.h"
 
+namespace tavlen {
+
 // Where the card of an open menu stands, in the layer's own coordinates.
 // `anchor` is the control's frame in the layer, `layer` the layer's size and
 // `measured` the card's measured size (empty before the first measurement).
@@ -16,3 +18,5 @@ struct MenuPlacement {
 
 MenuPlacement placeMenu(const QRectF& anchor, const QSizeF& layer, const QSizeF& measured, MenuSide side,
                         bool alignTrailing, bool matchWidth, qreal minWidth);
+
+}  // namespace tavlen

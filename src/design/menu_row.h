@@ -5,6 +5,8 @@
 
 #include "design/ph.h"
 
+namespace tavlen {
+
 class Menus;
 
 // One pickable row of a pop-up menu: an optional icon, a title with an
@@ -81,3 +83,5 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
 };
+
+}  // namespace tavlen

@@ -1,5 +1,7 @@
 #include "design/menus.h"
 
+namespace tavlen {
+
 void Menus::open(MenuRequest request) {
     current_ = std::move(request);
     Q_EMIT currentChanged(true);
@@ -16,3 +18,5 @@ void Menus::reset() {
     current_.reset();
     Q_EMIT currentChanged(false);
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "design/menu_request.h"
 
+namespace tavlen {
+
 // The window's one open pop-up menu. Created by the root view; every menu
 // button, the menu layer and the rows of an open menu share it.
 class Menus : public QObject {
@@ -27,3 +29,5 @@ Q_SIGNALS:
 private:
     std::optional<MenuRequest> current_;
 };
+
+}  // namespace tavlen

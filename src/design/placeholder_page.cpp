@@ -8,6 +8,8 @@
 #include "service/translation.h"
 #include "design/page_icon.h"
 
+namespace tavlen {
+
 PlaceholderPage::PlaceholderPage(Page page, QWidget* parent) : QWidget(parent), page_(page) {}
 
 void PlaceholderPage::paintEvent(QPaintEvent*) {
@@ -23,3 +25,5 @@ void PlaceholderPage::paintEvent(QPaintEvent*) {
     p.setFont(Font::inter(13.5));
     p.drawText(QRectF(24, cy + 18, r.width() - 48, 24), Qt::AlignCenter, L("This section is not available yet"));
 }
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 
 #include "model/page.h"
 
+namespace tavlen {
+
 // A page whose screen is not part of this build yet: its title and one
 // quiet line, so the window can still reach it.
 class PlaceholderPage : public QWidget {
@@ -16,3 +18,5 @@ protected:
 private:
     Page page_;
 };
+
+}  // namespace tavlen

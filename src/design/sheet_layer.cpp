@@ -6,6 +6,8 @@
 #include "design/card_shadow.h"
 #include "design/t.h"
 
+namespace tavlen {
+
 namespace {
 constexpr double kSheetOpen = 0.3;
 constexpr qreal kSheetMargin = 24;
@@ -48,13 +50,17 @@ void SheetLayer::place() {
     // An ideal without a height means "as tall as the content at that width".
     QSize s = sheet_->sizeHint();
     if (ideal_.width() > 0) s.setWidth(ideal_.width());
-    if (ideal_.height() > 0) s.setHeight(ideal_.height());
-    else if (sheet_->hasHeightForWidth()) s.setHeight(sheet_->heightForWidth(s.width()));
+    if (ideal_.height() > 0)
+        s.setHeight(ideal_.height());
+    else if (sheet_->hasHeightForWidth())
+        s.setHeight(sheet_->heightForWidth(s.width()));
     s = s.expandedTo(minimum_).boundedTo(avail.expandedTo(QSize(1, 1)));
     sheet_->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
 }
 
-void SheetLayer::resizeEvent(QResizeEvent*) { place(); }
+void SheetLayer::resizeEvent(QResizeEvent*) {
+    place();
+}
 
 void SheetLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -80,3 +86,5 @@ void SheetLayer::keyPressEvent(QKeyEvent* e) {
     }
     QWidget::keyPressEvent(e);
 }
+
+}  // namespace tavlen

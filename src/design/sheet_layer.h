@@ -5,6 +5,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 // Presents one modal sheet over the window: the window dims, the sheet's
 // card stands centred, and a click on the dimmed area or Escape dismisses it.
 // The layer builds the sheet afresh each time it opens and drops it after
@@ -36,3 +38,5 @@ private:
     bool open_ = false;
     Anim shown_{this, 0};
 };
+
+}  // namespace tavlen

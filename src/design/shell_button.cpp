@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+namespace tavlen {
+
 ShellButton::ShellButton(qreal pressScale, double hoverSeconds, QWidget* parent)
     : QWidget(parent), hoverSeconds_(hoverSeconds), press_(this, pressScale) {
     setCursor(Qt::PointingHandCursor);
@@ -18,22 +20,28 @@ void ShellButton::click() {
 
 void ShellButton::enterEvent(QEnterEvent*) {
     hovered_ = true;
-    if (hoverSeconds_ > 0) hover_.to(1, hoverSeconds_, Curve::easeOut());
-    else hover_.set(1);
+    if (hoverSeconds_ > 0)
+        hover_.to(1, hoverSeconds_, Curve::easeOut());
+    else
+        hover_.set(1);
     update();
 }
 
 void ShellButton::leaveEvent(QEvent*) {
     hovered_ = false;
     press_.setPressed(false);
-    if (hoverSeconds_ > 0) hover_.to(0, hoverSeconds_, Curve::easeOut());
-    else hover_.set(0);
+    if (hoverSeconds_ > 0)
+        hover_.to(0, hoverSeconds_, Curve::easeOut());
+    else
+        hover_.set(0);
     update();
 }
 
 void ShellButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) press_.setPressed(true);
-    else QWidget::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton)
+        press_.setPressed(true);
+    else
+        QWidget::mousePressEvent(e);
 }
 
 void ShellButton::mouseReleaseEvent(QMouseEvent* e) {
@@ -43,6 +51,10 @@ void ShellButton::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ShellButton::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) click();
-    else QWidget::keyPressEvent(e);
+    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        click();
+    else
+        QWidget::keyPressEvent(e);
 }
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 #include "design/anim.h"
 #include "design/press_style.h"
 
+namespace tavlen {
+
 // The common ground of the shell's painted buttons: a hover value eased on
 // the pointer's enter and exit, the press scale, the tooltip, keyboard
 // activation and one action per completed click. Subclasses paint the face.
@@ -36,3 +38,5 @@ private:
     Anim hover_{this, 0};
     bool hovered_ = false;
 };
+
+}  // namespace tavlen

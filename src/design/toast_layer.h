@@ -7,6 +7,8 @@
 #include "model/toast.h"
 #include "design/anim.h"
 
+namespace tavlen {
+
 // The notice at the bottom of the window: shows a toast as a card of
 // at most 380 pixels, 24 above the bottom edge, which rises in while fading
 // in and sinks out while fading out. A new notice is a new card: the old one
@@ -64,3 +66,5 @@ private:
     bool clickedClear_ = false;
     bool restacking_ = false;
 };
+
+}  // namespace tavlen

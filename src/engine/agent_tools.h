@@ -8,6 +8,8 @@
 
 #include "model/repo_sel.h"
 
+namespace tavlen {
+
 class Workspace;
 
 // The coding agent's tools: the catalogue sent with every agent request, the
@@ -41,4 +43,6 @@ QString clean(const QString& path);
 // Runs one tool call against the repository session.
 QCoro::Task<Outcome> run(QString name, QString args, Workspace& ws);
 
-}
+}  // namespace AgentTools
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 
 #include "model/attachment.h"
 
+namespace tavlen {
+
 // Turns a picked, pasted or dropped file into something that can travel with
 // a chat message, or refuses it: PDFs as they are, pictures kept or made into
 // a JPEG of a sensible size, and UTF-8 text files with their text.
@@ -30,4 +32,6 @@ std::optional<Attachment> fromFile(const QString& path, const QString& name);
 
 // The extension the way a file name shows it, in lower case.
 QString extension(const QString& name);
-}
+}  // namespace AttachmentIntake
+
+}  // namespace tavlen

@@ -3,10 +3,10 @@
 #include <QCoroSignal>
 #include <QTimer>
 
-QCoro::Task<void> backOff(int ms, TaskHandle flag)
-{
-    if (!flag || flag->isCancelled())
-        co_return;
+namespace tavlen {
+
+QCoro::Task<void> backOff(int ms, TaskHandle flag) {
+    if (!flag || flag->isCancelled()) co_return;
     QTimer timer;
     timer.setSingleShot(true);
     // A coarse timer may fire early; the delays before a retry are minimums.
@@ -15,3 +15,5 @@ QCoro::Task<void> backOff(int ms, TaskHandle flag)
     timer.start(ms);
     co_await qCoro(&timer, &QTimer::timeout);
 }
+
+}  // namespace tavlen

@@ -1,7 +1,11 @@
 #include "engine/cancel_flag.h"
 
+namespace tavlen {
+
 void CancelFlag::cancel() {
-    if (m_cancelled) return;
-    m_cancelled = true;
+    if (cancelled_) return;
+    cancelled_ = true;
     Q_EMIT cancelled();
 }
+
+}  // namespace tavlen

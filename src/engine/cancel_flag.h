@@ -2,6 +2,8 @@
 #include <QObject>
 #include <memory>
 
+namespace tavlen {
+
 // The handle of a running piece of work that can be told to stop. Whoever
 // runs the work checks isCancelled() after each await and listens to
 // cancelled() to abort a reply in flight or cut a sleep short. Replacing a
@@ -9,7 +11,7 @@
 class CancelFlag : public QObject {
     Q_OBJECT
 public:
-    bool isCancelled() const { return m_cancelled; }
+    bool isCancelled() const { return cancelled_; }
     // Idempotent: the signal fires once, on the first call.
     void cancel();
 
@@ -17,7 +19,9 @@ Q_SIGNALS:
     void cancelled();
 
 private:
-    bool m_cancelled = false;
+    bool cancelled_ = false;
 };
 
 using TaskHandle = std::shared_ptr<CancelFlag>;
+
+}  // namespace tavlen

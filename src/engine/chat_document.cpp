@@ -3,6 +3,8 @@
 #include <chrono>
 #include <QUuid>
 
+namespace tavlen {
+
 namespace ChatDocument {
 
 namespace {
@@ -24,70 +26,57 @@ const QString kWireContent = QStringLiteral("wireContent");
 const QString kAppImage = QStringLiteral("appImage");
 const QString kCall = QStringLiteral("call");
 
-QJsonObject textPart(const QString& text)
-{
+QJsonObject textPart(const QString& text) {
     return QJsonObject{{kKind, QStringLiteral("text")}, {kText, text}};
 }
 
-QString dataUrl(const Attachment& a)
-{
-    return QStringLiteral("data:") + a.mediaType + QStringLiteral(";base64,")
-        + QString::fromLatin1(a.data.toBase64());
+QString dataUrl(const Attachment& a) {
+    return QStringLiteral("data:") + a.mediaType + QStringLiteral(";base64,") + QString::fromLatin1(a.data.toBase64());
 }
 
 // Strict standard Base64 with padding: any character outside the alphabet,
 // white space and line breaks included, makes the whole text invalid.
-std::optional<QByteArray> strictBase64(QStringView text)
-{
-    if (text.size() % 4 != 0)
-        return std::nullopt;
+std::optional<QByteArray> strictBase64(QStringView text) {
+    if (text.size() % 4 != 0) return std::nullopt;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
-            || u == '/' || u == '=';
-        if (!ok)
-            return std::nullopt;
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' ||
+                        u == '/' || u == '=';
+        if (!ok) return std::nullopt;
     }
     auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
+    if (!result) return std::nullopt;
     return *result;
 }
 
 // The entry's parts when they are a list; elements that are not objects are
 // left out of every reading.
-QJsonArray partsOf(const QJsonObject& entry)
-{
+QJsonArray partsOf(const QJsonObject& entry) {
     const QJsonValue v = entry.value(kParts);
     return v.isArray() ? v.toArray() : QJsonArray();
 }
-}
+}  // namespace
 
-QString defaultTitle()
-{
+QString defaultTitle() {
     return QStringLiteral("Новый чат");
 }
 
-double nowMs()
-{
+double nowMs() {
     // Microseconds keep the fraction of the millisecond.
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     return double(std::chrono::duration_cast<std::chrono::microseconds>(since).count()) / 1000.0;
 }
 
-QString newId()
-{
+QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-QString newChatId(double now)
-{
+QString newChatId(double now) {
     return QStringLiteral("m") + QString::number(qint64(now)) + QLatin1Char('-') + newId().left(6);
 }
 
 QJsonObject userEntry(const QString& id, const QString& content, double createdAt,
-                      const QList<Attachment>& attachments)
-{
+                      const QList<Attachment>& attachments) {
     QJsonObject e{{kId, id}, {kRole, QStringLiteral("user")}, {kContent, content}, {kCreatedAt, createdAt}};
     QString wire = content;
     QJsonArray images;
@@ -96,8 +85,8 @@ QJsonObject userEntry(const QString& id, const QString& content, double createdA
     for (const Attachment& a : attachments) {
         if (a.kind == Attachment::Kind::text) {
             anyText = true;
-            wire += QStringLiteral("\n\nAttached file `") + a.name + QStringLiteral("`:\n```\n")
-                + a.text.value_or(QString()) + QStringLiteral("\n```");
+            wire += QStringLiteral("\n\nAttached file `") + a.name + QStringLiteral("`:\n```\n") +
+                    a.text.value_or(QString()) + QStringLiteral("\n```");
             files.append(QJsonObject{{kName, a.name}});
         } else {
             images.append(QJsonObject{{kName, a.name}, {kDataUrl, dataUrl(a)}});
@@ -107,13 +96,11 @@ QJsonObject userEntry(const QString& id, const QString& content, double createdA
         e.insert(kWireContent, wire);
         e.insert(kFiles, files);
     }
-    if (!images.isEmpty())
-        e.insert(kImages, images);
+    if (!images.isEmpty()) e.insert(kImages, images);
     return e;
 }
 
-Message userMessage(const QString& id, const QString& content, const QList<Attachment>& attachments)
-{
+Message userMessage(const QString& id, const QString& content, const QList<Attachment>& attachments) {
     Message m;
     m.id = id;
     m.role = Message::Role::user;
@@ -127,40 +114,33 @@ Message userMessage(const QString& id, const QString& content, const QList<Attac
     return m;
 }
 
-QJsonObject placeholder(const QString& id, const std::optional<QString>& model, double createdAt)
-{
+QJsonObject placeholder(const QString& id, const std::optional<QString>& model, double createdAt) {
     QJsonObject e{{kId, id},
                   {kRole, QStringLiteral("assistant")},
                   {kContent, QString()},
                   {kParts, QJsonArray{textPart(QString())}},
                   {kStatus, QString::fromUtf16(kRunning)},
                   {kCreatedAt, createdAt}};
-    if (model)
-        e.insert(kModel, *model);
+    if (model) e.insert(kModel, *model);
     return e;
 }
 
 void close(QJsonObject& entry, const QString& answer, bool failedMark, const QList<ToolStep>& steps,
-           const QJsonArray& wire)
-{
+           const QJsonArray& wire) {
     QJsonArray parts;
     if (steps.isEmpty()) {
         parts.append(textPart(answer));
     } else {
-        for (const ToolStep& s : steps)
-            parts.append(QJsonObject{{kKind, QStringLiteral("tool")}, {kCall, s.dict()}});
-        if (!answer.isEmpty())
-            parts.append(textPart(answer));
+        for (const ToolStep& s : steps) parts.append(QJsonObject{{kKind, QStringLiteral("tool")}, {kCall, s.dict()}});
+        if (!answer.isEmpty()) parts.append(textPart(answer));
     }
     entry.insert(kParts, parts);
     entry.insert(kContent, answer);
-    if (!wire.isEmpty())
-        entry.insert(kWire, wire);
+    if (!wire.isEmpty()) entry.insert(kWire, wire);
     entry.insert(kStatus, failedMark ? QStringLiteral("error") : QStringLiteral("done"));
 }
 
-QList<QJsonObject> forServer(const QList<QJsonObject>& raw)
-{
+QList<QJsonObject> forServer(const QList<QJsonObject>& raw) {
     QList<QJsonObject> out;
     out.reserve(raw.size());
     for (const QJsonObject& entry : raw) {
@@ -175,8 +155,7 @@ QList<QJsonObject> forServer(const QList<QJsonObject>& raw)
         QJsonArray files = filesValue.isArray() ? filesValue.toArray() : QJsonArray();
         for (const QJsonValue& image : images.toArray()) {
             const QJsonValue name = image.toObject().value(kName);
-            if (name.isString())
-                files.append(QJsonObject{{kName, name.toString()}});
+            if (name.isString()) files.append(QJsonObject{{kName, name.toString()}});
         }
         copy.insert(kFiles, files);
         out.append(copy);
@@ -184,39 +163,30 @@ QList<QJsonObject> forServer(const QList<QJsonObject>& raw)
     return out;
 }
 
-QString text(const QJsonObject& entry)
-{
+QString text(const QJsonObject& entry) {
     const QJsonValue role = entry.value(kRole);
     const QJsonValue content = entry.value(kContent);
-    if (role.isString() && role.toString() == u"user")
-        return content.isString() ? content.toString() : QString();
+    if (role.isString() && role.toString() == u"user") return content.isString() ? content.toString() : QString();
     QString joined;
     bool first = true;
     for (const QJsonValue& p : partsOf(entry)) {
-        if (!p.isObject())
-            continue;
+        if (!p.isObject()) continue;
         const QJsonObject part = p.toObject();
         const QJsonValue kind = part.value(kKind);
-        if (!kind.isString() || kind.toString() != u"text")
-            continue;
+        if (!kind.isString() || kind.toString() != u"text") continue;
         const QJsonValue t = part.value(kText);
-        if (!t.isString())
-            continue;
-        if (!first)
-            joined += QStringLiteral("\n\n");
+        if (!t.isString()) continue;
+        if (!first) joined += QStringLiteral("\n\n");
         joined += t.toString();
         first = false;
     }
-    if (!joined.isEmpty())
-        return joined;
+    if (!joined.isEmpty()) return joined;
     return content.isString() ? content.toString() : QString();
 }
 
-std::optional<Message> display(const QJsonObject& entry)
-{
+std::optional<Message> display(const QJsonObject& entry) {
     const QJsonValue role = entry.value(kRole);
-    if (!role.isString())
-        return std::nullopt;
+    if (!role.isString()) return std::nullopt;
     Message m;
     m.role = role.toString() == u"user" ? Message::Role::user : Message::Role::assistant;
     const QJsonValue id = entry.value(kId);
@@ -227,8 +197,7 @@ std::optional<Message> display(const QJsonObject& entry)
     if (files.isArray()) {
         for (const QJsonValue& f : files.toArray()) {
             const QJsonValue name = f.toObject().value(kName);
-            if (name.isString())
-                m.files.append(name.toString());
+            if (name.isString()) m.files.append(name.toString());
         }
     }
     const QJsonValue images = entry.value(kImages);
@@ -247,53 +216,45 @@ std::optional<Message> display(const QJsonObject& entry)
                 }
             }
             const QJsonValue name = image.value(kName);
-            if (name.isString() && !m.files.contains(name.toString()))
-                m.files.append(name.toString());
+            if (name.isString() && !m.files.contains(name.toString())) m.files.append(name.toString());
         }
     }
     const QJsonValue model = entry.value(kModel);
-    if (model.isString() && m.role == Message::Role::assistant)
-        m.model = model.toString();
+    if (model.isString() && m.role == Message::Role::assistant) m.model = model.toString();
     for (const QJsonValue& p : partsOf(entry)) {
         const QJsonObject part = p.toObject();
         const QJsonValue kind = part.value(kKind);
-        if (!kind.isString() || kind.toString() != u"tool")
-            continue;
+        if (!kind.isString() || kind.toString() != u"tool") continue;
         const QJsonValue call = part.value(kCall);
-        if (!call.isObject())
-            continue;
-        if (auto step = ToolStep::from(call.toObject()))
-            m.steps.append(*step);
+        if (!call.isObject()) continue;
+        if (auto step = ToolStep::from(call.toObject())) m.steps.append(*step);
     }
     m.text = text(entry);
     m.failed = status.isString() && status.toString() == u"error" && m.text.isEmpty() && m.steps.isEmpty();
     m.streaming = false;
     const QJsonValue appImage = entry.value(kAppImage);
-    if (appImage.isString())
-        m.image = appImage.toString();
+    if (appImage.isString()) m.image = appImage.toString();
     return m;
 }
 
-QList<Message> displayAll(const QList<QJsonObject>& raw)
-{
+QList<Message> displayAll(const QList<QJsonObject>& raw) {
     QList<Message> out;
     out.reserve(raw.size());
     for (const QJsonObject& entry : raw) {
-        if (auto m = display(entry))
-            out.append(std::move(*m));
+        if (auto m = display(entry)) out.append(std::move(*m));
     }
     return out;
 }
 
-QList<QJsonObject> entries(const QJsonArray& messages)
-{
+QList<QJsonObject> entries(const QJsonArray& messages) {
     QList<QJsonObject> out;
     out.reserve(messages.size());
     for (const QJsonValue& v : messages) {
-        if (v.isObject())
-            out.append(v.toObject());
+        if (v.isObject()) out.append(v.toObject());
     }
     return out;
 }
 
-}
+}  // namespace ChatDocument
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 #include "model/attachment.h"
 #include "model/message.h"
 
+namespace tavlen {
+
 // The form in which the service stores a chat: one JSON object per entry,
 // oldest first. The open chat is kept in exactly this form, the display
 // messages and the model's history are derived from it, and it is written
@@ -57,4 +59,6 @@ QList<Message> displayAll(const QList<QJsonObject>& raw);
 // The entries of a reply's "messages" array; members that are not objects
 // are skipped (they could never be shown or sent).
 QList<QJsonObject> entries(const QJsonArray& messages);
-}
+}  // namespace ChatDocument
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 class Store;
 
 // Writes whole chats to the service, one request per chat at a time: while a
@@ -24,7 +26,7 @@ public:
 
     void save(Store* store, const QString& chat, Body body);
     // True while a save of `chat` is under way or waiting.
-    bool busy(const QString& chat) const { return m_chats.contains(chat); }
+    bool busy(const QString& chat) const { return chats_.contains(chat); }
 
 private:
     struct Queue {
@@ -32,5 +34,7 @@ private:
     };
     void run(QPointer<Store> store, QString chat, Body body);
 
-    QHash<QString, Queue> m_chats;  // chats with a save under way
+    QHash<QString, Queue> chats_;  // chats with a save under way
 };
+
+}  // namespace tavlen

@@ -1,11 +1,12 @@
 #include "engine/demo_data.h"
 
+namespace tavlen {
+
 namespace DemoData {
 
 namespace {
 
-ModelInfo model(const char* id, const char* name, const char* provider, double in, double out, double cr,
-                double cw) {
+ModelInfo model(const char* id, const char* name, const char* provider, double in, double out, double cr, double cw) {
     ModelInfo m;
     m.id = id;
     m.display_name = QString::fromUtf8(name);
@@ -29,10 +30,9 @@ const char* kDemoFile = "export function greet(name: string): string {\n  return
 }  // namespace
 
 QByteArray accountJson() {
-    return QStringLiteral(
-               R"({"id":7,"balance":1284500,"scope":"a0","key_prefix":"tv_live_3f9a…7c2e",)"
-               R"("key_created":"2026-10-12T09:30:00Z",)"
-               R"("profile":{"provider":"google","name":"Анна Смирнова","email":"anna@example.com"}})")
+    return QStringLiteral(R"({"id":7,"balance":1284500,"scope":"a0","key_prefix":"tv_live_3f9a…7c2e",)"
+                          R"("key_created":"2026-10-12T09:30:00Z",)"
+                          R"("profile":{"provider":"google","name":"Анна Смирнова","email":"anna@example.com"}})")
         .toUtf8();
 }
 
@@ -48,8 +48,8 @@ QList<ModelInfo> models() {
 }
 
 QList<ChatMeta> chats(double nowMs) {
-    static const char* titles[] = {"Рефакторинг API на TypeScript", "Письмо клиенту о сроках",
-                                   "План запуска лендинга", "SQL: топ клиентов за месяц"};
+    static const char* titles[] = {"Рефакторинг API на TypeScript", "Письмо клиенту о сроках", "План запуска лендинга",
+                                   "SQL: топ клиентов за месяц"};
     QList<ChatMeta> out;
     for (int i = 0; i < 4; ++i)
         out << ChatMeta{QString("d%1").arg(i), QString::fromUtf8(titles[i]), nowMs, nowMs - i * 3'600'000.0};
@@ -85,15 +85,23 @@ QList<Message> pictureExchange() {
             answer};
 }
 
-QString agentLogin() { return QStringLiteral("anna-dev"); }
-QString agentOwner() { return QStringLiteral("acme-labs"); }
-QString agentRepoName() { return QStringLiteral("greeter"); }
+QString agentLogin() {
+    return QStringLiteral("anna-dev");
+}
+QString agentOwner() {
+    return QStringLiteral("acme-labs");
+}
+QString agentRepoName() {
+    return QStringLiteral("greeter");
+}
 
 Change agentChange() {
     return Change{QStringLiteral("src/greet.ts"), QString::fromUtf8(kDemoFile), QString::fromUtf8(kOriginal)};
 }
 
-QString agentCommitMessage() { return QStringLiteral("feat: typed greeting in Russian"); }
+QString agentCommitMessage() {
+    return QStringLiteral("feat: typed greeting in Russian");
+}
 
 QString agentDiff() {
     // The diff of the two versions above: the first two lines replaced, the
@@ -134,3 +142,5 @@ QList<Message> agentConversation() {
 }
 
 }  // namespace DemoData
+
+}  // namespace tavlen

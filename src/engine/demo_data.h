@@ -8,6 +8,8 @@
 #include "service/chat_meta.h"
 #include "service/model_info.h"
 
+namespace tavlen {
+
 // The fixed contents of the demonstration mode.
 namespace DemoData {
 
@@ -39,3 +41,5 @@ QString agentDiff();
 QList<Message> agentConversation();
 
 }  // namespace DemoData
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include "service/api_error.h"
 #include "service/decoding_error.h"
 
+namespace tavlen {
+
 QString failureText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -21,11 +23,14 @@ QString failureDiagnostic(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const APIError& e) {
         switch (e.kind()) {
-        case APIError::Kind::server:
-            return QString("server(code: %1, status: %2)").arg(e.code().value_or("nil")).arg(e.status());
-        case APIError::Kind::connection: return QString("connection(%1)").arg(e.connectionCode());
-        case APIError::Kind::unauthorized: return "unauthorized";
-        case APIError::Kind::network: return "network";
+            case APIError::Kind::server:
+                return QString("server(code: %1, status: %2)").arg(e.code().value_or("nil")).arg(e.status());
+            case APIError::Kind::connection:
+                return QString("connection(%1)").arg(e.connectionCode());
+            case APIError::Kind::unauthorized:
+                return "unauthorized";
+            case APIError::Kind::network:
+                return "network";
         }
         return "network";
     } catch (const ServerMessage& e) {
@@ -38,3 +43,5 @@ QString failureDiagnostic(std::exception_ptr error) {
         return "error";
     }
 }
+
+}  // namespace tavlen

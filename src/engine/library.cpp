@@ -16,10 +16,12 @@
 
 #include "service/paths.h"
 
+namespace tavlen {
+
 Library::Library(QObject* parent) : QObject(parent) {}
 
 void Library::setItems(QList<Picture> items) {
-    m_items = std::move(items);
+    items_ = std::move(items);
     Q_EMIT itemsChanged();
 }
 
@@ -30,13 +32,13 @@ void Library::use(const std::optional<QString>& scope) {
     const bool ok = scope && valid.match(*scope).hasMatch() &&
                     std::all_of(scope->begin(), scope->end(), [](QChar c) { return c.unicode() < 128; });
     if (!ok) {
-        m_dir.reset();
+        dir_.reset();
         setItems({});
         return;
     }
     const QString dir = Paths::dataDir() + "/library/" + *scope;
     QDir().mkpath(dir);
-    m_dir = dir;
+    dir_ = dir;
     QList<Picture> list;
     QFile index(dir + "/index.json");
     if (index.open(QIODevice::ReadOnly)) {
@@ -61,24 +63,22 @@ void Library::use(const std::optional<QString>& scope) {
 }
 
 std::optional<QString> Library::url(const Picture& picture) const {
-    if (m_dir) return *m_dir + "/" + picture.file;
-    const auto it = m_demoFiles.find(picture.file);
-    if (it == m_demoFiles.end()) return std::nullopt;
+    if (dir_) return *dir_ + "/" + picture.file;
+    const auto it = demoFiles_.find(picture.file);
+    if (it == demoFiles_.end()) return std::nullopt;
     return *it;
 }
 
 std::optional<Picture> Library::add(const QByteArray& data, const QString& type, const QString& prompt,
-                                    const std::optional<QString>& chatId,
-                                    const std::optional<QString>& chatTitle) {
-    if (!m_dir) return std::nullopt;
+                                    const std::optional<QString>& chatId, const std::optional<QString>& chatTitle) {
+    if (!dir_) return std::nullopt;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     const QString ext = type == "image/jpeg" ? "jpg" : type == "image/webp" ? "webp" : "png";
     const QString file = id + "." + ext;
-    QSaveFile out(*m_dir + "/" + file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        return std::nullopt;
+    QSaveFile out(*dir_ + "/" + file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) return std::nullopt;
     const Picture picture{id, prompt, file, double(QDateTime::currentMSecsSinceEpoch()), chatId, chatTitle};
-    QList<Picture> list = m_items;
+    QList<Picture> list = items_;
     list.prepend(picture);
     setItems(list);
     save();
@@ -87,17 +87,17 @@ std::optional<Picture> Library::add(const QByteArray& data, const QString& type,
 
 void Library::remove(const Picture& picture) {
     if (const std::optional<QString> path = url(picture)) QFile::remove(*path);
-    QList<Picture> list = m_items;
+    QList<Picture> list = items_;
     list.removeIf([&](const Picture& p) { return p.id == picture.id; });
     setItems(list);
     save();
 }
 
 void Library::save() {
-    if (!m_dir) return;
+    if (!dir_) return;
     QJsonArray arr;
-    for (const Picture& p : m_items) arr.append(p.json());
-    QSaveFile out(*m_dir + "/index.json");
+    for (const Picture& p : items_) arr.append(p.json());
+    QSaveFile out(*dir_ + "/index.json");
     if (!out.open(QIODevice::WriteOnly)) return;
     out.write(QJsonDocument(arr).toJson(QJsonDocument::Compact));
     out.commit();
@@ -105,13 +105,15 @@ void Library::save() {
 
 void Library::demo() {
     static const char* prompts[] = {"Логотип для кофейни", "Иконка приложения", "Баннер для лендинга",
-                                     "Обложка подкаста", "Стикер с котом", "Постер концерта"};
+                                    "Обложка подкаста",    "Стикер с котом",    "Постер концерта"};
     // Backgrounds of the six demonstration pictures.
-    static const QColor backgrounds[] = {QColor(0xE8, 0x4A, 0x27), QColor(0x2A, 0x2A, 0x2E),
+    static const QColor backgrounds[] = {QColor(0xE8, 0x4A, 0x27),
+                                         QColor(0x2A, 0x2A, 0x2E),
                                          QColor::fromRgbF(0.85f, 0.85f, 0.85f),
                                          QColor::fromRgbF(0.12f, 0.12f, 0.14f),
-                                         QColor(0xE8, 0x4A, 0x27, 178), QColor::fromRgbF(0.3f, 0.3f, 0.3f)};
-    m_dir.reset();
+                                         QColor(0xE8, 0x4A, 0x27, 178),
+                                         QColor::fromRgbF(0.3f, 0.3f, 0.3f)};
+    dir_.reset();
     QList<Picture> list;
     for (int i = 0; i < 6; ++i) {
         QImage image(360, 360, QImage::Format_ARGB32_Premultiplied);
@@ -127,9 +129,11 @@ void Library::demo() {
         const QString name = QString("tavlen-demo-%1.png").arg(i);
         const QString path = QDir::temp().filePath(name);
         image.save(path, "PNG");  // a failed write still lists the picture
-        m_demoFiles.insert(name, path);
-        list << Picture{QString("demo%1").arg(i), QString::fromUtf8(prompts[i]), name, double(i), std::nullopt,
-                        std::nullopt};
+        demoFiles_.insert(name, path);
+        list << Picture{
+            QString("demo%1").arg(i), QString::fromUtf8(prompts[i]), name, double(i), std::nullopt, std::nullopt};
     }
     setItems(list);
 }
+
+}  // namespace tavlen

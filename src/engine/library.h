@@ -8,6 +8,8 @@
 
 #include "model/picture.h"
 
+namespace tavlen {
+
 // The picture library: one folder per account scope with the picture files
 // and an "index.json" that lists them, newest first. Off (no folder) until
 // bound to a valid scope.
@@ -16,9 +18,9 @@ class Library : public QObject {
 public:
     explicit Library(QObject* parent = nullptr);
 
-    QList<Picture> items() const { return m_items; }
-    std::optional<QString> dir() const { return m_dir; }
-    QHash<QString, QString> demoFiles() const { return m_demoFiles; }
+    QList<Picture> items() const { return items_; }
+    std::optional<QString> dir() const { return dir_; }
+    QHash<QString, QString> demoFiles() const { return demoFiles_; }
 
     // A scope like "u42" or "7" turns the library on for that scope's folder
     // and loads its index; anything else turns it off.
@@ -41,7 +43,9 @@ private:
     void save();
     void setItems(QList<Picture> items);
 
-    QList<Picture> m_items;
-    std::optional<QString> m_dir;
-    QHash<QString, QString> m_demoFiles;
+    QList<Picture> items_;
+    std::optional<QString> dir_;
+    QHash<QString, QString> demoFiles_;
 };
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 
 #include "store.h"
 
+namespace tavlen {
+
 int runProbe(Store& store) {
     QEventLoop loop;
     int status = -1;
@@ -32,3 +34,5 @@ int runProbeHeadless(int argc, char** argv) {
     Store store;
     return runProbe(store);
 }
+
+}  // namespace tavlen

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace tavlen {
+
 class Store;
 
 // Runs the start-up of `store` with the probe (TAVLEN_PROBE "1") inside a
@@ -10,3 +12,5 @@ int runProbe(Store& store);
 // The probe run of the program: a headless application, one store, its
 // start-up and the probe; returns the process's exit status.
 int runProbeHeadless(int argc, char** argv);
+
+}  // namespace tavlen

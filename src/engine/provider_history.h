@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QList>
 
+namespace tavlen {
+
 // Turns the stored entries of the open chat into the message list of the
 // streaming endpoint: messages of one role merged, never starting with the
 // assistant, and every tool call answered by a result in the next message.
@@ -16,4 +18,6 @@ void append(QJsonArray& list, const QString& role, const QJsonArray& blocks);
 // Drops tool calls without a result right after them and results without a
 // call right before them.
 QJsonArray paired(const QJsonArray& list);
-}
+}  // namespace ProviderHistory
+
+}  // namespace tavlen

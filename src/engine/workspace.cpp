@@ -6,6 +6,8 @@
 
 #include "service/paths.h"
 
+namespace tavlen {
+
 namespace {
 
 // The values are kept as compact JSON text so they read back unchanged.
@@ -19,14 +21,29 @@ QJsonDocument readJson(const QString& key) {
 
 Workspace::Workspace(QObject* parent) : QObject(parent) {}
 
-void Workspace::setConnected(std::optional<bool> v) { m_connected = v; Q_EMIT connectedChanged(); }
-void Workspace::setLogin(std::optional<QString> v) { m_login = std::move(v); Q_EMIT loginChanged(); }
-void Workspace::setRepo(std::optional<RepoSel> v) { m_repo = std::move(v); Q_EMIT repoChanged(); }
-void Workspace::setPaths(const QStringList& v) { m_paths = v; Q_EMIT pathsChanged(); }
-void Workspace::setProposal(std::optional<Proposal> v) { m_proposal = std::move(v); Q_EMIT proposalChanged(); }
+void Workspace::setConnected(std::optional<bool> v) {
+    connected_ = v;
+    Q_EMIT connectedChanged();
+}
+void Workspace::setLogin(std::optional<QString> v) {
+    login_ = std::move(v);
+    Q_EMIT loginChanged();
+}
+void Workspace::setRepo(std::optional<RepoSel> v) {
+    repo_ = std::move(v);
+    Q_EMIT repoChanged();
+}
+void Workspace::setPaths(const QStringList& v) {
+    paths_ = v;
+    Q_EMIT pathsChanged();
+}
+void Workspace::setProposal(std::optional<Proposal> v) {
+    proposal_ = std::move(v);
+    Q_EMIT proposalChanged();
+}
 
 void Workspace::setChanges(const QList<Change>& v) {
-    m_changes = v;
+    changes_ = v;
     Q_EMIT changesChanged();
     save();
 }
@@ -34,14 +51,14 @@ void Workspace::setChanges(const QList<Change>& v) {
 QStringList Workspace::allPaths() const {
     QStringList out;
     QSet<QString> deleted, seen;
-    for (const Change& c : m_changes)
+    for (const Change& c : changes_)
         if (!c.content) deleted.insert(c.path);
-    for (const QString& p : m_paths) {
+    for (const QString& p : paths_) {
         if (deleted.contains(p)) continue;
         out << p;
         seen.insert(p);
     }
-    for (const Change& c : m_changes)
+    for (const Change& c : changes_)
         if (c.content && !seen.contains(c.path)) {
             out << c.path;
             seen.insert(c.path);
@@ -50,7 +67,7 @@ QStringList Workspace::allPaths() const {
 }
 
 QString Workspace::changesKey(const RepoSel& sel) const {
-    return "changes." + m_scope + "." + sel.owner + "/" + sel.name + "@" + sel.branch;
+    return "changes." + scope_ + "." + sel.owner + "/" + sel.name + "@" + sel.branch;
 }
 
 QList<Change> Workspace::storedChanges(const RepoSel& sel) const {
@@ -66,7 +83,7 @@ QList<Change> Workspace::storedChanges(const RepoSel& sel) const {
 }
 
 void Workspace::use(const std::optional<QString>& scope) {
-    m_scope = scope.value_or(QString());
+    scope_ = scope.value_or(QString());
     setConnected(std::nullopt);
     setLogin(std::nullopt);
     setPaths({});
@@ -82,9 +99,12 @@ void Workspace::use(const std::optional<QString>& scope) {
 
 void Workspace::open(const std::optional<RepoSel>& sel) {
     setRepo(sel);
-    if (!m_scope.isEmpty()) {
-        if (sel) Paths::prefs().setValue("repo." + m_scope, QString::fromUtf8(QJsonDocument(sel->json()).toJson(QJsonDocument::Compact)));
-        else Paths::prefs().remove("repo." + m_scope);
+    if (!scope_.isEmpty()) {
+        if (sel)
+            Paths::prefs().setValue("repo." + scope_,
+                                    QString::fromUtf8(QJsonDocument(sel->json()).toJson(QJsonDocument::Compact)));
+        else
+            Paths::prefs().remove("repo." + scope_);
     }
     setPaths({});
     setProposal(std::nullopt);
@@ -92,13 +112,15 @@ void Workspace::open(const std::optional<RepoSel>& sel) {
 }
 
 void Workspace::save() {
-    if (m_scope.isEmpty() || !m_repo) return;
-    const QString key = changesKey(*m_repo);
-    if (m_changes.isEmpty()) {
+    if (scope_.isEmpty() || !repo_) return;
+    const QString key = changesKey(*repo_);
+    if (changes_.isEmpty()) {
         Paths::prefs().remove(key);
         return;
     }
     QJsonArray arr;
-    for (const Change& c : m_changes) arr.append(c.json());
+    for (const Change& c : changes_) arr.append(c.json());
     Paths::prefs().setValue(key, QString::fromUtf8(QJsonDocument(arr).toJson(QJsonDocument::Compact)));
 }
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 #include "model/proposal.h"
 #include "model/repo_sel.h"
 
+namespace tavlen {
+
 // The GitHub repository session of the coding agent: the chosen repository
 // and branch, its file tree and the changes staged for review. Bound to the
 // account scope; staged changes are kept in the preferences per scope,
@@ -19,18 +21,18 @@ public:
     explicit Workspace(QObject* parent = nullptr);
 
     // Published state.
-    std::optional<bool> connected() const { return m_connected; }  // none until known
+    std::optional<bool> connected() const { return connected_; }  // none until known
     void setConnected(std::optional<bool> v);
-    std::optional<QString> login() const { return m_login; }
+    std::optional<QString> login() const { return login_; }
     void setLogin(std::optional<QString> v);
-    std::optional<RepoSel> repo() const { return m_repo; }
+    std::optional<RepoSel> repo() const { return repo_; }
     void setRepo(std::optional<RepoSel> v);
-    QStringList paths() const { return m_paths; }  // blob paths of the loaded tree
+    QStringList paths() const { return paths_; }  // blob paths of the loaded tree
     void setPaths(const QStringList& v);
-    QList<Change> changes() const { return m_changes; }
+    QList<Change> changes() const { return changes_; }
     // Every assignment stores the changes at once (save()).
     void setChanges(const QList<Change>& v);
-    std::optional<Proposal> proposal() const { return m_proposal; }
+    std::optional<Proposal> proposal() const { return proposal_; }
     void setProposal(std::optional<Proposal> v);
 
     // The tree's paths plus staged new files, minus staged deletions.
@@ -45,7 +47,7 @@ public:
     // removes their key when there are none.
     void save();
 
-    QString scope() const { return m_scope; }
+    QString scope() const { return scope_; }
 
 Q_SIGNALS:
     void connectedChanged();
@@ -59,11 +61,13 @@ private:
     QString changesKey(const RepoSel& sel) const;
     QList<Change> storedChanges(const RepoSel& sel) const;
 
-    std::optional<bool> m_connected;
-    std::optional<QString> m_login;
-    std::optional<RepoSel> m_repo;
-    QStringList m_paths;
-    QList<Change> m_changes;
-    std::optional<Proposal> m_proposal;
-    QString m_scope;
+    std::optional<bool> connected_;
+    std::optional<QString> login_;
+    std::optional<RepoSel> repo_;
+    QStringList paths_;
+    QList<Change> changes_;
+    std::optional<Proposal> proposal_;
+    QString scope_;
 };
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include "design/placeholder_page.h"
 
+namespace tavlen {
+
 class Store;
 
 // The session import sheet; its screen is not part of this build yet.
@@ -10,3 +12,5 @@ public:
         setAutoFillBackground(true);
     }
 };
+
+}  // namespace tavlen

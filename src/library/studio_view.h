@@ -1,6 +1,8 @@
 #pragma once
 #include "design/placeholder_page.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 
@@ -11,3 +13,5 @@ public:
         setAutoFillBackground(true);
     }
 };
+
+}  // namespace tavlen

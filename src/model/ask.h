@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+namespace tavlen {
+
 // The confirm dialog shown over the window. The confirm layer runs `action`
 // when the user presses the action button; it has no equality on purpose.
 struct Ask {
@@ -14,3 +16,5 @@ struct Ask {
     bool destructive = false;
     std::function<void()> action;
 };
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // One staged change of the repository: new text, or a deletion when
 // `content` is none; `original` is none for a file that did not exist.
 struct Change {
@@ -17,3 +19,5 @@ struct Change {
     // "path" must be a string; a missing or null "content"/"original" is none.
     static std::optional<Change> from(const QJsonValue& value);
 };
+
+}  // namespace tavlen

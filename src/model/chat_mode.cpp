@@ -1,15 +1,23 @@
 #include "model/chat_mode.h"
 
+namespace tavlen {
+
 namespace ChatModes {
 
-QList<ChatMode> all() { return {ChatMode::quick, ChatMode::balanced, ChatMode::deep, ChatMode::research}; }
+QList<ChatMode> all() {
+    return {ChatMode::quick, ChatMode::balanced, ChatMode::deep, ChatMode::research};
+}
 
 QString rawValue(ChatMode mode) {
     switch (mode) {
-    case ChatMode::quick: return "quick";
-    case ChatMode::balanced: return "balanced";
-    case ChatMode::deep: return "deep";
-    case ChatMode::research: return "research";
+        case ChatMode::quick:
+            return "quick";
+        case ChatMode::balanced:
+            return "balanced";
+        case ChatMode::deep:
+            return "deep";
+        case ChatMode::research:
+            return "research";
     }
     return "balanced";
 }
@@ -21,3 +29,5 @@ std::optional<ChatMode> fromRaw(const QString& raw) {
 }
 
 }  // namespace ChatModes
+
+}  // namespace tavlen

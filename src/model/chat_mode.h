@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // The answer mode the user picked for the chat.
 enum class ChatMode { quick, balanced, deep, research };
 
@@ -13,4 +15,6 @@ QList<ChatMode> all();
 QString rawValue(ChatMode mode);
 // The mode whose raw value equals `raw` exactly (case-sensitive), or none.
 std::optional<ChatMode> fromRaw(const QString& raw);
-}
+}  // namespace ChatModes
+
+}  // namespace tavlen

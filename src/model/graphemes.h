@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace tavlen {
+
 // Lengths the user sees are counted in user-perceived characters (grapheme
 // clusters), so an emoji or a letter with its accents is one character and a
 // cut never splits one. Every cut of a text to "N characters" goes through here.
@@ -11,4 +13,6 @@ QString prefix(const QString& text, qsizetype n);
 qsizetype count(const QString& text);
 // True when `text` has more than `n` user-perceived characters.
 bool longer(const QString& text, qsizetype n);
-}
+}  // namespace Graphemes
+
+}  // namespace tavlen

@@ -7,11 +7,13 @@
 
 #include "model/tool_step.h"
 
+namespace tavlen {
+
 // One message of the open chat as the transcript shows it.
 struct Message {
     enum class Role { user, assistant };
 
-    QString id;        // the id of its stored entry
+    QString id;  // the id of its stored entry
     Role role = Role::user;
     QString text;
     bool streaming = false;
@@ -24,3 +26,5 @@ struct Message {
 
     bool operator==(const Message&) const = default;
 };
+
+}  // namespace tavlen

@@ -1,5 +1,7 @@
 #include "model/page.h"
 
+namespace tavlen {
+
 namespace {
 
 struct PageRow {
@@ -38,7 +40,9 @@ QList<Page> all() {
     return out;
 }
 
-QString rawValue(Page page) { return QString::fromUtf8(row(page).raw); }
+QString rawValue(Page page) {
+    return QString::fromUtf8(row(page).raw);
+}
 
 std::optional<Page> fromRaw(const QString& raw) {
     for (const PageRow& r : kPages)
@@ -46,8 +50,14 @@ std::optional<Page> fromRaw(const QString& raw) {
     return std::nullopt;
 }
 
-QString title(Page page) { return QString::fromUtf8(row(page).title); }
+QString title(Page page) {
+    return QString::fromUtf8(row(page).title);
+}
 
-QString icon(Page page) { return QString::fromUtf8(row(page).icon); }
+QString icon(Page page) {
+    return QString::fromUtf8(row(page).icon);
+}
 
 }  // namespace Pages
+
+}  // namespace tavlen

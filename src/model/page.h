@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // The pages of the window: the chat, the picture library, the extensions and
 // the pages of the account cabinet.
 enum class Page { code, library, extensions, overview, history, connect, models, merge, settings, faq };
@@ -16,4 +18,6 @@ std::optional<Page> fromRaw(const QString& raw);
 QString title(Page page);
 // The name of the page's icon in the icon set.
 QString icon(Page page);
-}
+}  // namespace Pages
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace tavlen {
+
 // The commit the agent proposes and the user accepts or declines.
 struct Proposal {
     QString message;
@@ -8,3 +10,5 @@ struct Proposal {
 
     bool operator==(const Proposal&) const = default;
 };
+
+}  // namespace tavlen

@@ -1,5 +1,7 @@
 #include "model/repo_sel.h"
 
+namespace tavlen {
+
 QJsonObject RepoSel::json() const {
     return {{"owner", owner}, {"name", name}, {"branch", branch}, {"defaultBranch", defaultBranch}};
 }
@@ -10,3 +12,5 @@ std::optional<RepoSel> RepoSel::from(const QJsonObject& obj) {
     if (!o.isString() || !n.isString() || !b.isString() || !d.isString()) return std::nullopt;
     return RepoSel{o.toString(), n.toString(), b.toString(), d.toString()};
 }
+
+}  // namespace tavlen

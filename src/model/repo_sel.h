@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // The repository and branch the coding agent works on.
 struct RepoSel {
     QString owner;
@@ -16,3 +18,5 @@ struct RepoSel {
     // All four members must be strings; anything else gives none.
     static std::optional<RepoSel> from(const QJsonObject& obj);
 };
+
+}  // namespace tavlen

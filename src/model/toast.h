@@ -3,6 +3,8 @@
 #include <QUuid>
 #include <optional>
 
+namespace tavlen {
+
 // One short notice at the edge of the window; a new one for every notify.
 struct Toast {
     QUuid id;
@@ -12,3 +14,5 @@ struct Toast {
 
     bool operator==(const Toast&) const = default;
 };
+
+}  // namespace tavlen

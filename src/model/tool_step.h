@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // One tool call of the coding agent as a message shows it and a stored chat
 // keeps it.
 struct ToolStep {
@@ -28,3 +30,5 @@ struct ToolStep {
 
     friend bool operator==(const ToolStep&, const ToolStep&) = default;
 };
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+namespace tavlen {
+
 // The C locale, for reading and writing numbers the same whatever locale the
 // process runs in.
 locale_t cLocale();
@@ -53,3 +55,5 @@ public:
     QString str(const QString& fallback) const { return str().value_or(fallback); }
     double num(double fallback) const { return num().value_or(fallback); }
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+namespace tavlen {
+
 namespace {
 
 QString g_root;
@@ -37,8 +39,8 @@ QSettings::Format jsonFormat() {
 namespace Paths {
 
 QString dataDir() {
-    QString dir = g_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                   : g_root + "/data";
+    QString dir =
+        g_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : g_root + "/data";
     if (g_root.isEmpty() && dir.isEmpty()) dir = QDir::homePath() + "/.local/share/Tavlen";
     QDir().mkpath(dir);
     return dir;
@@ -46,9 +48,8 @@ QString dataDir() {
 
 QSettings& prefs() {
     if (!g_prefs) {
-        const QString dir = g_root.isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-            : g_root + "/config";
+        const QString dir =
+            g_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : g_root + "/config";
         QDir().mkpath(dir);
         g_prefs = std::make_unique<QSettings>(dir + "/preferences.json", jsonFormat());
     }
@@ -61,3 +62,5 @@ void setRootForTests(const QString& root) {
 }
 
 }  // namespace Paths
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 #include <QSettings>
 #include <QString>
 
+namespace tavlen {
+
 // Where the program keeps its files and preferences. Tests point both at a
 // temporary folder before anything is read.
 namespace Paths {
@@ -12,4 +14,6 @@ QString dataDir();
 QSettings& prefs();
 // Redirects the data folder and the preferences file under `root`.
 void setRootForTests(const QString& root);
-}
+}  // namespace Paths
+
+}  // namespace tavlen

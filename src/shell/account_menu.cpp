@@ -17,6 +17,8 @@
 #include "design/page_icon.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 
 // The header of the rail's menu: avatar, name and e-mail.
@@ -171,3 +173,5 @@ void AccountMenu::resizeEvent(QResizeEvent*) {
     button_->setGeometry(rect());
     if (auto* avatar = button_->findChild<Avatar*>()) avatar->move(8, (height() - 32) / 2);
 }
+
+}  // namespace tavlen

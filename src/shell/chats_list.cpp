@@ -16,6 +16,8 @@
 #include "design/faint.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 constexpr qreal kRowSpacing = 2;
 constexpr qreal kDelete = 24;
@@ -154,7 +156,9 @@ void ChatsList::mouseMoveEvent(QMouseEvent* e) {
     setHover(row, row >= 0 && deleteRect(row).contains(e->position()));
 }
 
-void ChatsList::leaveEvent(QEvent*) { setHover(-1, false); }
+void ChatsList::leaveEvent(QEvent*) {
+    setHover(-1, false);
+}
 
 void ChatsList::mousePressEvent(QMouseEvent* e) {
     pressRow_ = e->button() == Qt::LeftButton ? rowAt(e->position()) : -1;
@@ -170,8 +174,10 @@ void ChatsList::mouseReleaseEvent(QMouseEvent* e) {
     const int row = rowAt(pos);
     if (row < 0 || row != pressRow_) return;
     const QString id = store_.chats()[row].id;
-    if (deleteRect(row).contains(pos)) store_.deleteChat(id);
-    else store_.openChat(id);
+    if (deleteRect(row).contains(pos))
+        store_.deleteChat(id);
+    else
+        store_.openChat(id);
 }
 
 void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
@@ -182,8 +188,10 @@ void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
     QAction* rename = menu.addAction("Переименовать");
     QAction* remove = menu.addAction("Удалить");
     QAction* picked = menu.exec(e->globalPos());
-    if (picked == rename) this->rename(chat);
-    else if (picked == remove) store_.deleteChat(chat.id);
+    if (picked == rename)
+        this->rename(chat);
+    else if (picked == remove)
+        store_.deleteChat(chat.id);
 }
 
 void ChatsList::rename(const ChatMeta& chat) {
@@ -201,3 +209,5 @@ void ChatsList::rename(const ChatMeta& chat) {
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() == QDialog::Accepted) store_.rename(chat.id, field->text());
 }
+
+}  // namespace tavlen

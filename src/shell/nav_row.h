@@ -2,6 +2,8 @@
 #include "design/ph.h"
 #include "design/shell_button.h"
 
+namespace tavlen {
+
 // One navigation row of the sidebar: icon, title, highlight while its page
 // is shown, a hover wash.
 class NavRow : public ShellButton {
@@ -37,3 +39,5 @@ protected:
 private:
     QString text_;
 };
+
+}  // namespace tavlen

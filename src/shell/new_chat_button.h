@@ -1,6 +1,8 @@
 #pragma once
 #include "design/shell_button.h"
 
+namespace tavlen {
+
 class Store;
 class TavlenFace;
 
@@ -20,3 +22,5 @@ private:
     bool big_;
     TavlenFace* face_;
 };
+
+}  // namespace tavlen

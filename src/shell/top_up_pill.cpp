@@ -11,6 +11,8 @@
 #include "design/shell_button.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 constexpr qreal kPad = 4;
 constexpr qreal kPillSpacing = 4;
@@ -42,7 +44,8 @@ protected:
             path.addRoundedRect(r, r.height() / 2, r.height() / 2);
             p.fillPath(path, faint(0.08 * h));
         }
-        Icon::paint(p, QRectF(6, r.center().y() - 8, 16, 16), Ph::coins, PhWeight::duotone, mix(T::muted(), T::fg(), h));
+        Icon::paint(p, QRectF(6, r.center().y() - 8, 16, 16), Ph::coins, PhWeight::duotone,
+                    mix(T::muted(), T::fg(), h));
         p.setFont(balanceFont(compact));
         p.setPen(T::fg());
         p.drawText(QRectF(30, 0, r.width() - 38, r.height()), Qt::AlignVCenter | Qt::AlignLeft, store_.balanceShort());
@@ -95,7 +98,9 @@ TopUpPill::TopUpPill(Store& store, QWidget* parent) : QWidget(parent), store_(st
     relayout();
 }
 
-bool TopUpPill::compact() const { return Breakpoints::of(this).width < kCompact; }
+bool TopUpPill::compact() const {
+    return Breakpoints::of(this).width < kCompact;
+}
 
 void TopUpPill::relayout() {
     const bool c = compact();
@@ -140,3 +145,5 @@ void TopUpPill::paintEvent(QPaintEvent*) {
     p.setPen(QPen(T::line(), 1));
     p.drawPath(path);
 }
+
+}  // namespace tavlen

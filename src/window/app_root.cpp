@@ -11,6 +11,8 @@
 #include "design/menus.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 constexpr double kPhaseChange = 0.35;
 constexpr qreal kFaceSize = 64;
@@ -24,8 +26,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        face_->setGeometry(QRectF((width() - kFaceSize) / 2, (height() - kFaceSize) / 2, kFaceSize, kFaceSize)
-                               .toRect());
+        face_->setGeometry(
+            QRectF((width() - kFaceSize) / 2, (height() - kFaceSize) / 2, kFaceSize, kFaceSize).toRect());
     }
 
 private:
@@ -38,7 +40,8 @@ AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store)
     // The new content fades in over a picture of the old one.
     fade_.onStep([this] {
         if (content_)
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect())) e->setOpacity(fade_.value());
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect()))
+                e->setOpacity(fade_.value());
         update();
     });
     fade_.onDone([this] {
@@ -56,9 +59,15 @@ AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store)
 void AppRoot::showPhase() {
     QWidget* next = nullptr;
     switch (store_.phase()) {
-    case Store::Phase::loading: next = new LoadingView(this); break;
-    case Store::Phase::signedOut: next = new LoginView(store_, this); break;
-    case Store::Phase::signedIn: next = new AppShell(store_, *menus_, this); break;
+        case Store::Phase::loading:
+            next = new LoadingView(this);
+            break;
+        case Store::Phase::signedOut:
+            next = new LoginView(store_, this);
+            break;
+        case Store::Phase::signedIn:
+            next = new AppShell(store_, *menus_, this);
+            break;
     }
     if (content_) {
         // The leaving content fades out from a picture while the new one fades in.
@@ -91,3 +100,5 @@ void AppRoot::paintEvent(QPaintEvent*) {
         p.drawPixmap(0, 0, leaving_);
     }
 }
+
+}  // namespace tavlen

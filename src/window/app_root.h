@@ -5,6 +5,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 
@@ -31,3 +33,5 @@ private:
     QPixmap leaving_;
     Anim fade_{this, 1};
 };
+
+}  // namespace tavlen

@@ -19,6 +19,8 @@
 #include "window/store_layers.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 constexpr double kCollapse = 0.34;
 constexpr double kWidthReset = 0.3;
@@ -50,8 +52,10 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     connect(&store_, &Store::sidebarWidthChanged, this, [this] {
         if (!side_) return;
         // A drag follows the pointer; a reset to the default width moves.
-        if (side_->dragging()) panelWidth_.set(SidePanel::widthFor(store_));
-        else panelWidth_.to(SidePanel::widthFor(store_), kWidthReset, Curve::standard());
+        if (side_->dragging())
+            panelWidth_.set(SidePanel::widthFor(store_));
+        else
+            panelWidth_.to(SidePanel::widthFor(store_), kWidthReset, Curve::standard());
         relayout();
     });
     for (auto signal : {&Store::showMenuChanged, &Store::showHelpChanged, &Store::showImportChanged,
@@ -139,9 +143,13 @@ void AppShell::syncOverlays() {
 
 AppShell::~AppShell() = default;
 
-void AppShell::resizeEvent(QResizeEvent*) { relayout(); }
+void AppShell::resizeEvent(QResizeEvent*) {
+    relayout();
+}
 
 void AppShell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), T::bg());
 }
+
+}  // namespace tavlen

@@ -7,6 +7,8 @@
 #include "shell/menu_sheet.h"
 #include "shell/side_panel.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class TopBar;
@@ -64,3 +66,5 @@ private:
     // The side panel's width as it moves (collapse, expand, width reset).
     Anim panelWidth_{this, -1};
 };
+
+}  // namespace tavlen

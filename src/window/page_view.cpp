@@ -15,21 +15,33 @@
 #include "settings/settings_page.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 constexpr double kPageChange = 0.3;
 
 QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
     switch (page) {
-    case Page::code: return new ChatView(store, menus, parent);
-    case Page::library: return new LibraryPage(store, parent);
-    case Page::extensions: return new ExtensionsPage(store, parent);
-    case Page::overview: return new OverviewPage(store, parent);
-    case Page::history: return new HistoryPage(store, parent);
-    case Page::connect: return new ConnectPage(store, parent);
-    case Page::models: return new ModelsPage(store, parent);
-    case Page::merge: return new MergePage(store, parent);
-    case Page::settings: return new SettingsPage(store, parent);
-    case Page::faq: return new FaqPage(store, parent);
+        case Page::code:
+            return new ChatView(store, menus, parent);
+        case Page::library:
+            return new LibraryPage(store, parent);
+        case Page::extensions:
+            return new ExtensionsPage(store, parent);
+        case Page::overview:
+            return new OverviewPage(store, parent);
+        case Page::history:
+            return new HistoryPage(store, parent);
+        case Page::connect:
+            return new ConnectPage(store, parent);
+        case Page::models:
+            return new ModelsPage(store, parent);
+        case Page::merge:
+            return new MergePage(store, parent);
+        case Page::settings:
+            return new SettingsPage(store, parent);
+        case Page::faq:
+            return new FaqPage(store, parent);
     }
     return new ChatView(store, menus, parent);
 }
@@ -87,3 +99,5 @@ void PageView::paintEvent(QPaintEvent*) {
     p.setOpacity(1 - fade_.value());
     p.drawPixmap(0, 0, leaving_);
 }
+
+}  // namespace tavlen

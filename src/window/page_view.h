@@ -8,6 +8,8 @@
 #include "model/page.h"
 #include "design/anim.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 
@@ -34,3 +36,5 @@ private:
     QPixmap leaving_;
     Anim fade_{this, 1};
 };
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include "design/toast_layer.h"
 #include "store.h"
 
+namespace tavlen {
+
 void bindToasts(Store& store, ToastLayer* layer) {
     QObject::connect(&store, &Store::toastChanged, layer, [&store, layer] { layer->show(store.toast()); });
     QObject::connect(layer, &ToastLayer::dismissed, &store, [&store] { store.setToast(std::nullopt); });
@@ -15,3 +17,5 @@ void bindAsks(Store& store, AskLayer* layer) {
     QObject::connect(layer, &AskLayer::dismissed, &store, [&store] { store.setAsk(std::nullopt); });
     layer->show(store.ask());
 }
+
+}  // namespace tavlen

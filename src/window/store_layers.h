@@ -1,5 +1,7 @@
 #pragma once
 
+namespace tavlen {
+
 class AskLayer;
 class Store;
 class ToastLayer;
@@ -8,3 +10,5 @@ class ToastLayer;
 // layers are dismissed; the layers themselves know nothing of Store.
 void bindToasts(Store& store, ToastLayer* layer);
 void bindAsks(Store& store, AskLayer* layer);
+
+}  // namespace tavlen

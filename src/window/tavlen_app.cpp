@@ -11,6 +11,8 @@
 #include "design/anim.h"
 #include "store.h"
 
+namespace tavlen {
+
 QSizeF TavlenApp::sizeFrom(const QString& text) {
     QList<double> numbers;
     for (const QString& piece : text.split('x', Qt::SkipEmptyParts)) {
@@ -26,7 +28,9 @@ QSizeF TavlenApp::sizeFrom(const QString& text) {
     return {1180, 780};
 }
 
-QSizeF TavlenApp::size() { return sizeFrom(qEnvironmentVariable("TAVLEN_SIZE")); }
+QSizeF TavlenApp::size() {
+    return sizeFrom(qEnvironmentVariable("TAVLEN_SIZE"));
+}
 
 TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store_(store) {
     setWindowTitle("Tavlen");
@@ -66,9 +70,8 @@ void TavlenApp::buildMenus() {
     sidebarAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
     connect(sidebarAction_, &QAction::triggered, this, [this] { store_.setSidebarOpen(!store_.sidebarOpen()); });
     // The title follows the sidebar whichever way it was changed.
-    connect(&store_, &Store::sidebarOpenChanged, this, [this] {
-        sidebarAction_->setText(store_.sidebarOpen() ? "Скрыть меню" : "Показать меню");
-    });
+    connect(&store_, &Store::sidebarOpenChanged, this,
+            [this] { sidebarAction_->setText(store_.sidebarOpen() ? "Скрыть меню" : "Показать меню"); });
     QAction* library = view->addAction("Библиотека");
     library->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     connect(library, &QAction::triggered, this, [this] { store_.go(Page::library); });
@@ -76,3 +79,5 @@ void TavlenApp::buildMenus() {
     help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
     connect(help, &QAction::triggered, this, [this] { store_.setShowHelp(!store_.showHelp()); });
 }
+
+}  // namespace tavlen

@@ -3,8 +3,11 @@
 #include <QSizeF>
 #include <memory>
 
-class Store;
 class QAction;
+
+namespace tavlen {
+
+class Store;
 
 // The program's one window and what surrounds it: the menu commands, the
 // start-up task and the refresh each time the application becomes active.
@@ -30,3 +33,5 @@ private:
     Store& store_;
     QAction* sidebarAction_ = nullptr;
 };
+
+}  // namespace tavlen

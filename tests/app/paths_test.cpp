@@ -2,6 +2,8 @@
 
 #include "service/paths.h"
 
+using namespace tavlen;
+
 // Preferences must come back with the type they were written with: a Boolean
 // that came back as the text "false" would read as true.
 TEST(Prefs, ValuesKeepTheirTypeAcrossAReload) {

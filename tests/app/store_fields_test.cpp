@@ -8,6 +8,8 @@
 #include "model/web_page.h"
 #include "store.h"
 
+using namespace tavlen;
+
 namespace {
 
 // Each test gets its own preferences file and data folder.
@@ -51,7 +53,7 @@ TEST_F(StoreFields, SidebarPreferencesAreReadOnlyWithTheirType) {
     } cases[] = {
         {false, 300, false, 300.0},
         {QVariant(), 300.5, true, 300.5},
-        {"false", "300", true, 256.0},   // strings are not Booleans or numbers
+        {"false", "300", true, 256.0},  // strings are not Booleans or numbers
         {true, QVariant(), true, 256.0},
     };
     for (const Case& c : cases) {

@@ -10,10 +10,14 @@
 #include "store.h"
 #include "support/service_double.h"
 
+using namespace tavlen;
+
 namespace {
 
 // Runs the event loop for `ms` milliseconds.
-void waitMs(int ms) { waitUntil([] { return false; }, ms); }
+void waitMs(int ms) {
+    waitUntil([] { return false; }, ms);
+}
 
 class StoreNotices : public ::testing::Test {
 protected:

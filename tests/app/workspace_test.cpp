@@ -5,6 +5,8 @@
 #include "engine/workspace.h"
 #include "service/paths.h"
 
+using namespace tavlen;
+
 namespace {
 
 class WorkspaceTest : public ::testing::Test {

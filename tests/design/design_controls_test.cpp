@@ -27,6 +27,8 @@
 #include "window/store_layers.h"
 #include "store.h"
 
+using namespace tavlen;
+
 namespace {
 
 // Input sent straight to a widget, as the window system would deliver it.
@@ -34,9 +36,15 @@ void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) 
     QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
-void press(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton); }
-void moveTo(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseMove, pos, Qt::LeftButton); }
-void release(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton); }
+void press(QWidget* w, QPoint pos) {
+    mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton);
+}
+void moveTo(QWidget* w, QPoint pos) {
+    mouse(w, QEvent::MouseMove, pos, Qt::LeftButton);
+}
+void release(QWidget* w, QPoint pos) {
+    mouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+}
 void click(QWidget* w, std::optional<QPoint> at = std::nullopt) {
     const QPoint pos = at.value_or(w->rect().center());
     press(w, pos);
@@ -250,8 +258,10 @@ TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     Store store;
     QWidget host;
     host.resize(500, 200);
-    CodeBox shown("npm i x", std::nullopt, [&store](const QString& s) { store.copy(s); }, &host);
-    CodeBox other("shown", QString("copied"), [&store](const QString& s) { store.copy(s); }, &host);
+    CodeBox shown(
+        "npm i x", std::nullopt, [&store](const QString& s) { store.copy(s); }, &host);
+    CodeBox other(
+        "shown", QString("copied"), [&store](const QString& s) { store.copy(s); }, &host);
     shown.setGeometry(0, 0, 500, shown.height());
     other.setGeometry(0, 100, 500, other.height());
     host.show();

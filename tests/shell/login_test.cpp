@@ -7,6 +7,8 @@
 #include "design/shell_button.h"
 #include "shell_fixture.h"
 
+using namespace tavlen;
+
 class LoginTest : public ShellFixture {
 protected:
     void SetUp() override {

@@ -16,6 +16,8 @@
 #include "support/service_double.h"
 #include "support/shots.h"
 
+using namespace tavlen;
+
 // A store in a fresh preferences folder with its own service double; every
 // animation lands at once so a render shows the settled screen.
 class ShellFixture : public ::testing::Test {
