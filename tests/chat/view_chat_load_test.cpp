@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "chat/bottom_composer.h"
+#include "chat/composer_field.h"
 #include "chat/error_banner.h"
 #include "chat/send_button.h"
 #include "design/shell_button.h"
