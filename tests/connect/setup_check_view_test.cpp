@@ -105,7 +105,9 @@ TEST_F(SetupCheckTest, LiveTestSendsOnlyTheKeyAndReadsTheStatus) {
     };
     for (const auto& c : cases) {
         svc.clearRequests();
-        svc.on("GET", "/v1/models", c.answer);
+        Answer delayed = c.answer;
+        delayed.headDelayMs = 300;  // long enough to see the line while the test runs
+        svc.on("GET", "/v1/models", delayed);
         View v(*store, models());
         v.type(v.view->keyField(), "  Bearer " + kKey);
         click(v.view->checkButton());
