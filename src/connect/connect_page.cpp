@@ -2,8 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -75,6 +78,24 @@ private:
     PressStyle press_;
 };
 
+// Holds the current step. The section around it lays its content out at
+// preferred heights, so the preferred height here is the one the step needs
+// at the width it has now, and a new width asks for a new layout.
+class StepHost : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override {
+        const QSize s = QWidget::sizeHint();
+        return width() > 0 && hasHeightForWidth() ? QSize(s.width(), heightForWidth(width())) : s;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (e->size().width() != e->oldSize().width()) updateGeometry();
+    }
+};
+
 }  // namespace
 
 ConnectPage::ConnectPage(Store& store, QWidget* parent, ModelTestMaker modelTest)
@@ -85,7 +106,9 @@ ConnectPage::ConnectPage(Store& store, QWidget* parent, ModelTestMaker modelTest
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new PageScroll(this);
+    scroll_ = scroll;
     outer->addWidget(scroll);
+    scroll->widget()->installEventFilter(this);
 
     auto* top = new QWidget(scroll->column());
     auto* topCol = new QVBoxLayout(top);
@@ -95,7 +118,7 @@ ConnectPage::ConnectPage(Store& store, QWidget* parent, ModelTestMaker modelTest
     scroll->addWidget(top);
 
     auto* section = new CardSection(std::nullopt, std::nullopt, true, false, nullptr, scroll->column());
-    host_ = new QWidget(section);
+    host_ = new StepHost(section);
     auto* hostCol = new QVBoxLayout(host_);
     hostCol->setContentsMargins(0, 0, 0, 0);
     hostCol->setSpacing(0);
@@ -124,6 +147,14 @@ ConnectPage::ConnectPage(Store& store, QWidget* parent, ModelTestMaker modelTest
 
     connect(&store, &Store::modelChanged, this, [this] { stepper_->refresh(); });
     showStep();
+}
+
+// The steps grow and shrink as they open boxes and show results; the scroll
+// area learns of it only when asked, so every new layout of its content asks.
+bool ConnectPage::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::LayoutRequest && scroll_ && o == static_cast<QScrollArea*>(scroll_)->widget())
+        QCoreApplication::postEvent(scroll_, new QEvent(QEvent::LayoutRequest));
+    return QWidget::eventFilter(o, e);
 }
 
 QString ConnectPage::origin() {

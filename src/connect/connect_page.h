@@ -65,6 +65,9 @@ Q_SIGNALS:
     // After any change of tool, step, shell or the all-models switch.
     void stateChanged();
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void showStep();
 
@@ -74,6 +77,7 @@ private:
     ConnectStep step_ = ConnectStep::tool;
     ConnectOS os_ = ConnectOS::unixLike;
     bool allModels_ = false;
+    QWidget* scroll_ = nullptr;
     ConnectStepper* stepper_ = nullptr;
     QWidget* host_ = nullptr;
     QWidget* current_ = nullptr;

@@ -51,13 +51,15 @@ protected:
     // the event loop between them and afterwards.
     static void click(QWidget* w) {
         ASSERT_TRUE(w);
+        settle();
         for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
             if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w, 0, 0);
         settle();
         QWidget* win = w->window();
         const QPoint at = w->mapTo(win, w->rect().center());
         QWidget* target = win->childAt(at);
-        ASSERT_TRUE(target) << "nothing under the point";
+        ASSERT_TRUE(target) << "nothing under the point " << at.x() << "," << at.y() << " in " << win->width() << "x"
+                            << win->height();
         const QPoint local = target->mapFrom(win, at);
         QTest::mousePress(target, Qt::LeftButton, {}, local);
         settle();

@@ -32,8 +32,10 @@ protected:
         void type(TField* f, const QString& text) {
             f->editor()->setFocus();
             for (const QChar c : text) {
-                if (c.unicode() < 0x80) QTest::keyClick(f->editor(), c.toLatin1());
-                else QTest::sendKeyEvent(QTest::Click, f->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+                if (c.unicode() < 0x80)
+                    QTest::keyClick(f->editor(), c.toLatin1());
+                else
+                    QTest::sendKeyEvent(QTest::Click, f->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
             }
             settle();
         }
