@@ -1,5 +1,6 @@
 #include "connect/connect_page.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -99,7 +100,15 @@ protected:
 }  // namespace
 
 ConnectPage::ConnectPage(Store& store, QWidget* parent, ModelTestMaker modelTest)
-    : QWidget(parent), store_(&store), modelTest_(std::move(modelTest)) {
+    : QWidget(parent), store_(&store), modelTest_(std::move(modelTest)), fade_(this, 1) {
+    fade_.onStep([this] {
+        if (current_)
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(current_->graphicsEffect()))
+                e->setOpacity(fade_.value());
+    });
+    fade_.onDone([this] {
+        if (current_) current_->setGraphicsEffect(nullptr);
+    });
     tool_ = Paths::prefs().value(kToolKey, QStringLiteral("tavlen")).toString();
     if (store.subPage() == QLatin1String("setup")) step_ = ConnectStep::setup;
 
@@ -242,6 +251,14 @@ void ConnectPage::showStep() {
     }
     host_->layout()->addWidget(current_);
     current_->show();
+    // A new step fades in; the first one is simply there.
+    if (isVisible()) {
+        auto* effect = new QGraphicsOpacityEffect(current_);
+        effect->setOpacity(0);
+        current_->setGraphicsEffect(effect);
+        fade_.set(0);
+        fade_.to(1, kStepChange, Curve::standard());
+    }
     const int i = position(step_);
     back_->setVisible(i > 0);
     next_->setVisible(i < 3);

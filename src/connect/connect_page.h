@@ -6,6 +6,7 @@
 
 #include "connect/connect_os.h"
 #include "connect/connect_step.h"
+#include "design/anim.h"
 #include "design/btn.h"
 #include "service/cabinet.h"
 #include "store.h"
@@ -83,6 +84,7 @@ private:
     QWidget* current_ = nullptr;
     QAbstractButton* back_ = nullptr;
     Btn* next_ = nullptr;
+    Anim fade_;
 };
 
 }  // namespace tavlen

@@ -305,3 +305,21 @@ TEST_F(ConnectPageTest, CheckStepListsIssuesThatOpenOneByOne) {
     EXPECT_FALSE(list->isOpen(items[0].first));
     EXPECT_TRUE(list->isOpen(items[1].first));
 }
+
+TEST_F(ConnectPageTest, CardsAndBoxesAnswerTheKeyboard) {
+    Host h(*store, 1180);
+    PickCard* card = dynamic_cast<ConnectToolStep*>(h.page->currentStep())->card("aider");
+    EXPECT_EQ(card->accessibleName(), "Aider, Парное программирование");
+    card->setFocus();
+    QTest::keyClick(card, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(h.page->step(), ConnectStep::model);
+    EXPECT_EQ(h.page->tool(), "aider");
+    h.page->go(ConnectStep::check);
+    settle();
+    IssuesList* list = dynamic_cast<ConnectCheckStep*>(h.page->currentStep())->issuesList();
+    list->header(0)->setFocus();
+    QTest::keyClick(list->header(0), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(list->isOpen(list->items()[0].first));
+}

@@ -2,6 +2,7 @@
 // themes, every step: rendered to PNG and checked for anything that sticks
 // out of its parent.
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/app_root.h"
 #include "connect/connect_stepper.h"
@@ -70,6 +71,11 @@ TEST_F(ConnectShotsTest, EveryStepAtEveryWidthInBothThemes) {
                         QTest::keyClicks(check->checker()->keyField()->editor(), "Bearer sk-1234567890");
                         click(check->checker()->checkButton());
                     }
+                    settle();
+                    // The check step is pictured at its end, where the verdict is.
+                    if (auto* area = page->findChild<QScrollArea*>())
+                        area->verticalScrollBar()->setValue(
+                            s == ConnectStep::check ? area->verticalScrollBar()->maximum() : 0);
                     settle();
                     const QStringList bad = outside(page);
                     EXPECT_TRUE(bad.isEmpty()) << tool << " " << width << " " << theme << "\n"
