@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "app/graphemes.h"
+#include "model/graphemes.h"
 #include "connect/connect_snippets.h"
 #include "service/translation.h"
 

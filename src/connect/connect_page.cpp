@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "connect/connect_check_step.h"
 #include "connect/connect_snippets.h"
 #include "connect/connect_stepper.h"
@@ -31,18 +31,15 @@ namespace {
 const QString kToolKey = QStringLiteral("connect.tool");
 
 // The quiet outlined "← Back" button of the footer.
-class BackButton : public QAbstractButton {
+class BackButton : public ShellButton {
 public:
     static constexpr qreal kHeight = 36, kPadX = 16, kRadius = 10, kFont = 13;
-    explicit BackButton(QWidget* parent) : QAbstractButton(parent), press_(this, 0.97) {
-        setText(QStringLiteral("← ") + L("Back"));
+    explicit BackButton(QWidget* parent) : ShellButton(0.97, 0.15, parent), text_(QStringLiteral("← ") + L("Back")) {
         setAccessibleName(L("Back"));
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        return QSize(int(std::ceil(QFontMetricsF(Font::inter(kFont)).horizontalAdvance(text()) + 2 * kPadX)),
+        return QSize(int(std::ceil(QFontMetricsF(Font::inter(kFont)).horizontalAdvance(text_) + 2 * kPadX)),
                      int(kHeight));
     }
 
@@ -51,32 +48,17 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        press_.apply(p, r);
-        p.setPen(QPen(hasFocus() && !underMouse() ? T::fg(0.5) : T::line(), 1));
+        applyPress(p);
+        p.setPen(QPen(hasFocus() && !hovered() ? T::fg(0.5) : T::line(), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
         p.setFont(Font::inter(kFont));
         p.setPen(T::muted());
-        p.drawText(r, Qt::AlignCenter, text());
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        QAbstractButton::mousePressEvent(e);
-        press_.setPressed(isDown());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        QAbstractButton::mouseReleaseEvent(e);
-        press_.setPressed(false);
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
+        p.drawText(r, Qt::AlignCenter, text_);
     }
 
 private:
-    PressStyle press_;
+    QString text_;
 };
 
 // Holds the current step. The section around it lays its content out at
@@ -138,7 +120,7 @@ ConnectPage::ConnectPage(Store& store, QWidget* parent, ModelTestMaker modelTest
     row->setContentsMargins(0, int(kFooterTop), 0, 0);
     auto* back = new BackButton(footer);
     back_ = back;
-    connect(back, &QAbstractButton::clicked, this, [this] {
+    back->setAction([this] {
         const int i = position(step_);
         if (i > 0) go(connectSteps()[i - 1]);
     });

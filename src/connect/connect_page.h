@@ -8,10 +8,9 @@
 #include "connect/connect_step.h"
 #include "design/anim.h"
 #include "design/btn.h"
+#include "design/shell_button.h"
 #include "service/cabinet.h"
 #include "store.h"
-
-class QAbstractButton;
 
 namespace tavlen {
 
@@ -59,7 +58,7 @@ public:
 
     QWidget* currentStep() const { return current_; }
     ConnectStepper* stepper() const { return stepper_; }
-    QAbstractButton* backButton() const { return back_; }
+    ShellButton* backButton() const { return back_; }
     Btn* nextButton() const { return next_; }
 
 Q_SIGNALS:
@@ -82,12 +81,9 @@ private:
     ConnectStepper* stepper_ = nullptr;
     QWidget* host_ = nullptr;
     QWidget* current_ = nullptr;
-    QAbstractButton* back_ = nullptr;
+    ShellButton* back_ = nullptr;
     Btn* next_ = nullptr;
     Anim fade_;
 };
 
 }  // namespace tavlen
-
-// The window's page router still lives outside the program's namespace.
-using tavlen::ConnectPage;

@@ -1,8 +1,8 @@
 #include "connect/connect_setup_step.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -17,6 +17,7 @@
 #include "design/code_box.h"
 #include "design/fonts.h"
 #include "design/segmented.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/api.h"
@@ -29,11 +30,9 @@ namespace {
 
 // The paragraph that names the API format and the address, on a tinted
 // box; a click, Space or Return copies the address.
-class AddressNote : public QAbstractButton {
+class AddressNote : public ShellButton {
 public:
-    AddressNote(QList<RunsBlock::Run> runs, QWidget* parent) : QAbstractButton(parent), runs_(std::move(runs)) {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
+    AddressNote(QList<RunsBlock::Run> runs, QWidget* parent) : ShellButton(1, 0, parent), runs_(std::move(runs)) {
         QString all;
         for (const auto& r : runs_) all += r.text;
         setAccessibleName(all);
@@ -52,19 +51,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(hasFocus() && !underMouse() ? QPen(T::fg(0.35), 1.5) : Qt::NoPen);
+        p.setPen(hasFocus() && !hovered() ? QPen(T::fg(0.35), 1.5) : Qt::NoPen);
         p.setBrush(tint(4));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), ConnectSetupStep::kNoteRadius,
                           ConnectSetupStep::kNoteRadius);
         RunsBlock::paint(p, QPointF(ConnectSetupStep::kNotePadX, ConnectSetupStep::kNotePadY),
                          width() - 2 * ConnectSetupStep::kNotePadX, runs_, 3);
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
     }
 
 private:
@@ -72,6 +64,14 @@ private:
 };
 
 }  // namespace
+
+// What the copy buttons run: the store copies and shows the notice.
+std::function<void(const QString&)> ConnectSetupStep::copier() const {
+    QPointer<Store> store(&page_.store());
+    return [store](const QString& text) {
+        if (store) store->copy(text);
+    };
+}
 
 QString ConnectSetupStep::masked(const QString& key) {
     const QString dots(8, QChar(0x2022));
@@ -103,7 +103,7 @@ ConnectSetupStep::ConnectSetupStep(ConnectPage& page, QWidget* parent) : QWidget
                                       {" " + (openai ? L("(with /v1).") : L("(without /v1).")), text, T::fg}},
                                      this);
         Store* store = &page.store();
-        QObject::connect(note, &QAbstractButton::clicked, note, [store, address] { store->copy(address); });
+        note->setAction([store, address] { store->copy(address); });
         note_ = note;
         col_->addWidget(padded(note, kNoteTop, this));
     }
@@ -178,7 +178,7 @@ void ConnectSetupStep::refresh() {
         code_->hide();
         code_->deleteLater();
     }
-    code_ = new CodeBox(shown_, copy_, &page_.store(), codeSlot_);
+    code_ = new CodeBox(shown_, copy_, copier(), codeSlot_);
     code_->setAccessibleName(L("Configuration"));
     codeSlot_->layout()->addWidget(code_);
 
@@ -211,7 +211,7 @@ void ConnectSetupStep::refresh() {
             col->addSpacing(int(kWhereTop));
             col->addWidget(where);
         }
-        col->addWidget(new CodeBox(hide(b.code), b.code, &page_.store(), blocks_));
+        col->addWidget(new CodeBox(hide(b.code), b.code, copier(), blocks_));
     }
     disclosure_->content()->addWidget(blocks_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 class QVBoxLayout;
 
@@ -36,6 +37,7 @@ public:
 
 private:
     void refresh();
+    std::function<void(const QString&)> copier() const;
 
     ConnectPage& page_;
     QVBoxLayout* col_;

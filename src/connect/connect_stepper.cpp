@@ -8,6 +8,7 @@
 #include "connect/connect_page.h"
 #include "connect/connect_tint.h"
 #include "design/breakpoints.h"
+#include "design/shell_button.h"
 #include "design/fonts.h"
 #include "design/t.h"
 
@@ -15,12 +16,11 @@ namespace tavlen {
 
 namespace {
 
-class StepItem : public QAbstractButton {
+class StepItem : public ShellButton {
 public:
-    StepItem(ConnectPage& page, ConnectStep step, QWidget* parent) : QAbstractButton(parent), page_(page), step_(step) {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        connect(this, &QAbstractButton::clicked, this, [this] { page_.go(step_); });
+    StepItem(ConnectPage& page, ConnectStep step, QWidget* parent)
+        : ShellButton(1, 0, parent), page_(page), step_(step) {
+        setAction([this] { page_.go(step_); });
         sync();
     }
     void sync() {
@@ -62,7 +62,7 @@ protected:
             p.setBrush(tint(9));
             p.drawRoundedRect(r, ConnectStepper::kItemRadius, ConnectStepper::kItemRadius);
         }
-        if (hasFocus() && !underMouse()) {
+        if (hasFocus() && !hovered()) {
             p.setPen(QPen(T::fg(0.35), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), ConnectStepper::kItemRadius,
@@ -112,13 +112,6 @@ protected:
                            sm.elidedText(QStringLiteral("· ") + *summary, Qt::ElideRight, right - x));
             }
         }
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
     }
 
 private:

@@ -1,5 +1,5 @@
 #pragma once
-#include <QAbstractButton>
+#include "design/shell_button.h"
 #include <QList>
 #include <QWidget>
 
@@ -25,7 +25,7 @@ public:
     explicit ConnectStepper(ConnectPage& page, QWidget* parent = nullptr);
     // Reads the page state again.
     void refresh();
-    QAbstractButton* item(ConnectStep s) const { return items_[position(s)]; }
+    ShellButton* item(ConnectStep s) const { return items_[position(s)]; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -33,7 +33,7 @@ protected:
 
 private:
     ConnectPage& page_;
-    QList<QAbstractButton*> items_;
+    QList<ShellButton*> items_;
 };
 
 }  // namespace tavlen

@@ -1,6 +1,5 @@
 #include "connect/disclosure.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -10,20 +9,19 @@
 #include "design/anim.h"
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 
 namespace tavlen {
 
 namespace {
 
-class DisclosureHeader : public QAbstractButton {
+class DisclosureHeader : public ShellButton {
 public:
     DisclosureHeader(const QString& title, const std::optional<QString>& note, QWidget* parent)
-        : QAbstractButton(parent), turn_(this, 0) {
+        : ShellButton(1, 0, parent), turn_(this, 0) {
         runs_.append({title, Font::inter(14, QFont::Medium), T::fg});
         if (note) runs_.append({QStringLiteral(" · ") + *note, Font::inter(14), T::muted});
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(note ? title + QStringLiteral(" · ") + *note : title);
         QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
@@ -50,18 +48,11 @@ protected:
                     Ph::caretRight, PhWeight::regular, T::muted());
         p.restore();
         RunsBlock::paint(p, QPointF(Disclosure::kCaret + Disclosure::kGap, 0), textWidth(width()), runs_, 0);
-        if (hasFocus() && !underMouse()) {
+        if (hasFocus() && !hovered()) {
             p.setPen(QPen(T::fg(0.35), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(-4, -3, 4, 3), 6, 6);
         }
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
     }
 
 private:
@@ -85,7 +76,7 @@ Disclosure::Disclosure(const QString& title, std::optional<QString> note, QWidge
     contentCol_->setSpacing(0);
     body_->hide();
     col->addWidget(body_);
-    connect(header, &QAbstractButton::clicked, this, [this] { setOpen(!open_); });
+    header->setAction([this] { setOpen(!open_); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

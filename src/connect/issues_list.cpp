@@ -1,6 +1,5 @@
 #include "connect/issues_list.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "design/anim.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -18,12 +18,10 @@ namespace {
 
 // The question line: the marker "›", turned down while open, and the
 // question wrapping beside it.
-class IssueHeader : public QAbstractButton {
+class IssueHeader : public ShellButton {
 public:
     IssueHeader(const QString& question, QWidget* parent)
-        : QAbstractButton(parent), question_(question), turn_(this, 0) {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
+        : ShellButton(1, 0, parent), question_(question), turn_(this, 0) {
         setAccessibleName(question);
         QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
@@ -51,18 +49,11 @@ protected:
         p.restore();
         RunsBlock::paint(p, QPointF(kMarker + IssuesList::kInner, 0), width() - kMarker - IssuesList::kInner, runs(),
                          0);
-        if (hasFocus() && !underMouse()) {
+        if (hasFocus() && !hovered()) {
             p.setPen(QPen(T::fg(0.35), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(-4, -3, 4, 3), 6, 6);
         }
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
     }
 
 private:
@@ -89,7 +80,7 @@ public:
         answer_->setContentsMargins(int(IssuesList::kIndent), 0, 0, 0);
         answer_->hide();
         col->addWidget(answer_);
-        QObject::connect(header_, &QAbstractButton::clicked, this, [this] { toggle_(); });
+        header_->setAction([this] { toggle_(); });
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     void setOpen(bool open) {

@@ -1,9 +1,7 @@
 #pragma once
-#include <QAbstractButton>
 #include <functional>
 
-#include "design/anim.h"
-#include "design/press_style.h"
+#include "design/shell_button.h"
 
 namespace tavlen {
 
@@ -12,9 +10,9 @@ namespace tavlen {
 // box filled with the foreground tint at 6 % when selected, 3 % under the
 // pointer and the window background otherwise, with a border in the
 // foreground at 60 %, T.line2 or T.line. Hover fades over 0.15 s; a press
-// shrinks the drawing to 98.5 %. `action` runs once per click, Space or
+// shrinks the drawing to 98.5 %. The action runs once per click, Space or
 // Return; the card changes nothing but its own hover.
-class PickCard : public QAbstractButton {
+class PickCard : public ShellButton {
     Q_OBJECT
 public:
     static constexpr qreal kPadX = 12, kPadY = 10, kRadius = 12, kPressScale = 0.985;
@@ -27,9 +25,7 @@ public:
 
     bool on() const { return on_; }
     void setOn(bool on);
-    bool hover() const { return hover_; }
-    void setAction(std::function<void()> f) { action_ = std::move(f); }
-    // The resolved fill and border for the current state (hover fade landed).
+    // The resolved fill and border for the current state.
     QColor fill() const;
     QColor border() const;
 
@@ -38,21 +34,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
-    void setHover(bool on);
     bool on_;
-    bool hover_ = false;
     qreal contentHeight_;
     Paint paint_;
-    std::function<void()> action_;
-    Anim hoverAnim_;
-    PressStyle press_;
 };
 
 }  // namespace tavlen

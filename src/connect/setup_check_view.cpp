@@ -1,6 +1,5 @@
 #include "connect/setup_check_view.h"
 
-#include <QAbstractButton>
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
@@ -15,6 +14,7 @@
 #include "design/breakpoints.h"
 #include "design/btn.h"
 #include "design/fonts.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 #include "design/t_field.h"
 #include "design/text_block.h"
@@ -98,22 +98,20 @@ private:
 
 // The correct address as a plain button: Geist Mono 13 with a dotted
 // underline; a click, Space or Return copies it.
-class AddressLink : public QAbstractButton {
+class AddressLink : public ShellButton {
 public:
-    explicit AddressLink(QWidget* parent) : QAbstractButton(parent) {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
+    explicit AddressLink(QWidget* parent) : ShellButton(1, 0, parent) {
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
     void setAddress(const QString& a) {
-        setText(a);
+        text_ = a;
         setAccessibleName(L("Correct address:") + " " + a);
         updateGeometry();
         update();
     }
     QSize sizeHint() const override {
         const QFontMetricsF fm(Font::mono(13));
-        return QSize(int(std::ceil(qMax<qreal>(24, fm.horizontalAdvance(text())))), int(std::ceil(fm.height() + 4)));
+        return QSize(int(std::ceil(qMax<qreal>(24, fm.horizontalAdvance(text_)))), int(std::ceil(fm.height() + 4)));
     }
     QSize minimumSizeHint() const override { return QSize(24, sizeHint().height()); }
 
@@ -125,25 +123,21 @@ protected:
         const QFontMetricsF fm(f);
         p.setFont(f);
         p.setPen(T::fg());
-        const QString shown = fm.elidedText(text(), Qt::ElideMiddle, width());
+        const QString shown = fm.elidedText(text_, Qt::ElideMiddle, width());
         p.drawText(QRectF(0, 0, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         QPen dots(T::fg(), 1, Qt::DotLine);
         p.setPen(dots);
         const qreal y = fm.ascent() + 2.5;
         p.drawLine(QPointF(0, y), QPointF(qMin<qreal>(width(), qMax<qreal>(24, fm.horizontalAdvance(shown))), y));
-        if (hasFocus() && !underMouse()) {
+        if (hasFocus() && !hovered()) {
             p.setPen(QPen(T::fg(0.35), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
         }
     }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
-    }
+
+private:
+    QString text_;
 };
 
 struct DeleteLater {
@@ -209,7 +203,7 @@ SetupCheckView::SetupCheckView(const QString& wire, const QString& origin, Store
     addr->addWidget(label, 0, Qt::AlignVCenter);
     auto* link = new AddressLink(addressRow_);
     link_ = link;
-    connect(link, &QAbstractButton::clicked, this, [this] {
+    link->setAction([this] {
         if (store_ && res_) store_->copy(res_->address);
     });
     addr->addWidget(link_, 0, Qt::AlignVCenter);

@@ -2,7 +2,7 @@
 // choices and the setup text, driven through real clicks.
 #include <QAbstractButton>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "connect/connect_check_step.h"
 #include "connect/connect_snippets.h"
 #include "connect/connect_stepper.h"

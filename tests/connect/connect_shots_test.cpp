@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/app_root.h"
+#include "window/app_root.h"
 #include "connect/connect_stepper.h"
 #include "connect/connect_setup_step.h"
 #include "connect/disclosure.h"
