@@ -161,7 +161,7 @@ void ConnectStepper::paintEvent(QPaintEvent*) {
 }
 
 bool ConnectStepper::event(QEvent* e) {
-    if (e->type() == Breakpoints::changeEvent()) refresh();
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show) refresh();
     return QWidget::event(e);
 }
 

@@ -293,7 +293,9 @@ void SetupCheckView::arrange() {
 }
 
 bool SetupCheckView::event(QEvent* e) {
-    if (e->type() == Breakpoints::changeEvent()) arrange();
+    // Built before it has its place in the window, it looks again once it has one.
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::ParentChange || e->type() == QEvent::Show)
+        arrange();
     return QWidget::event(e);
 }
 

@@ -57,6 +57,16 @@ TEST_F(SetupCheckTest, ButtonWaitsForSomethingTyped) {
 TEST_F(SetupCheckTest, FieldsStackBelow768) {
     View narrow(*store, models(), 767);
     EXPECT_GT(narrow.view->keyField()->y(), narrow.view->addressField()->y());
+    // Built on its own and placed in a narrow window afterwards.
+    QWidget narrowWindow;
+    narrowWindow.resize(500, 600);
+    Breakpoints::set(&narrowWindow, 500);
+    auto* later = new SetupCheckView("openai", kOrigin, *store);
+    later->setParent(&narrowWindow);
+    later->setGeometry(0, 0, 500, 600);
+    narrowWindow.show();
+    settle();
+    EXPECT_GT(later->keyField()->y(), later->addressField()->y());
     View wide(*store, models(), 768);
     EXPECT_EQ(wide.view->keyField()->y(), wide.view->addressField()->y());
 }
