@@ -12,6 +12,7 @@
 #include "connect/connect_check_step.h"
 #include "connect/setup_check_view.h"
 #include "connect_fixture.h"
+#include "service/api.h"
 #include "support/shots.h"
 
 namespace {
@@ -89,5 +90,39 @@ TEST_F(ConnectShotsTest, EveryStepAtEveryWidthInBothThemes) {
             }
         }
     }
+    qunsetenv("TAVLEN_TAB");
+}
+
+// A user who signed in with a key sees it masked in every text; the
+// all-models view lists every family under its heading.
+TEST_F(ConnectShotsTest, MaskedKeyAndAllModels) {
+    qputenv("TAVLEN_TAB", "connect");
+    API::shared().setKey(QString("tv_live_9f8e7d6c5b4a39281706"));
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        Paths::prefs().setValue("connect.tool", "codex");
+        store = std::make_unique<Store>();
+        startDemo();
+        AppRoot root(*store);
+        root.resize(1180, 900);
+        root.show();
+        settle();
+        auto* page = root.findChild<ConnectPage*>();
+        ASSERT_TRUE(page);
+        page->setOS(ConnectOS::ps);
+        page->go(ConnectStep::setup);
+        settle();
+        auto* setup = dynamic_cast<ConnectSetupStep*>(page->currentStep());
+        ASSERT_TRUE(setup);
+        setup->disclosure()->setOpen(true);
+        settle();
+        EXPECT_FALSE(setup->shownText().contains("9f8e7d6c5b4a39281706"));
+        EXPECT_TRUE(root.grab().save(shotPath(QString("connect-codex-key-%1").arg(theme))));
+        page->go(ConnectStep::model);
+        page->setAllModels(true);
+        settle();
+        EXPECT_TRUE(root.grab().save(shotPath(QString("connect-all-models-%1").arg(theme))));
+    }
+    API::shared().setKey(std::nullopt);
     qunsetenv("TAVLEN_TAB");
 }
