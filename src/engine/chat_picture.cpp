@@ -56,7 +56,7 @@ void ChatSession::makePicture(const QString& text, const std::optional<QString>&
     store_.setRunning(true);
     auto flag = std::make_shared<CancelFlag>();
     task_ = flag;
-    pictureTurn(flag, text, aspect, chat, aid, title_);
+    pictureTurn(this, flag, text, aspect, chat, aid, title_);
 }
 
 void ChatSession::linkPicture(const QString& aid, const QString& pictureId) {
@@ -69,15 +69,15 @@ void ChatSession::linkPicture(const QString& aid, const QString& pictureId) {
     }
 }
 
-QCoro::Task<void> ChatSession::pictureTurn(TaskHandle flag, QString prompt, std::optional<QString> aspect, QString chat,
-                                           QString aid, QString chatTitle) {
-    QPointer<ChatSession> self(this);
+QCoro::Task<void> ChatSession::pictureTurn(QPointer<ChatSession> self, TaskHandle flag, QString prompt,
+                                           std::optional<QString> aspect, QString chat, QString aid,
+                                           QString chatTitle) {
     // The request runs on by itself, so that Stop ends the turn at once; a
     // picture that arrives after that is still kept in the library.
     auto result = std::make_shared<PictureResult>();
     auto arrived = std::make_shared<CancelFlag>();
     auto transfer = std::make_shared<QPointer<Transfer>>();
-    QPointer<Library> library = &store_.library();
+    QPointer<Library> library = &self->store_.library();
     [](std::shared_ptr<PictureResult> result, std::shared_ptr<CancelFlag> arrived,
        std::shared_ptr<QPointer<Transfer>> transfer, QString prompt,
        std::optional<QString> aspect) -> QCoro::Task<void> {
@@ -99,12 +99,12 @@ QCoro::Task<void> ChatSession::pictureTurn(TaskHandle flag, QString prompt, std:
     }
     if (!self) co_return;
 
-    if (!result->finished && stopped_ == flag) {
+    if (!result->finished && self->stopped_ == flag) {
         // Stopped by the user: the request ends here, so the picture is
         // neither made to be paid for nor stored.
         if (*transfer) (*transfer)->cancel();
-        showImage(*this, chat, aid, std::nullopt);
-        finish(chat, aid, QString(), true, {}, {});
+        showImage(*self, chat, aid, std::nullopt);
+        self->finish(chat, aid, QString(), true, {}, {});
         co_return;
     }
     if (!result->finished) {
@@ -115,8 +115,8 @@ QCoro::Task<void> ChatSession::pictureTurn(TaskHandle flag, QString prompt, std:
                 if (library && result->picture)
                     library->add(result->picture->data, result->picture->mediaType, prompt, chat, chatTitle);
             });
-        showImage(*this, chat, aid, std::nullopt);
-        finish(chat, aid, QString(), true, {}, {});
+        showImage(*self, chat, aid, std::nullopt);
+        self->finish(chat, aid, QString(), true, {}, {});
         co_return;
     }
     if (result->failure) {
@@ -127,21 +127,21 @@ QCoro::Task<void> ChatSession::pictureTurn(TaskHandle flag, QString prompt, std:
             error = e;
         } catch (...) {
         }
-        if (currentId_ == chat && !flag->isCancelled()) store_.setError(failureText(result->failure));
-        if (error && error->isUnauthorized()) store_.setPhase(Store::Phase::signedOut);
-        showImage(*this, chat, aid, std::nullopt);
-        finish(chat, aid, QString(), true, {}, {});
+        if (self->currentId_ == chat && !flag->isCancelled()) self->store_.setError(failureText(result->failure));
+        if (error && error->isUnauthorized()) self->store_.setPhase(Store::Phase::signedOut);
+        showImage(*self, chat, aid, std::nullopt);
+        self->finish(chat, aid, QString(), true, {}, {});
         co_return;
     }
     const std::optional<Picture> stored =
-        store_.library().add(result->picture->data, result->picture->mediaType, prompt, chat, chatTitle);
-    showImage(*this, chat, aid, stored ? std::optional<QString>(stored->id) : std::nullopt);
+        self->store_.library().add(result->picture->data, result->picture->mediaType, prompt, chat, chatTitle);
+    showImage(*self, chat, aid, stored ? std::optional<QString>(stored->id) : std::nullopt);
     if (stored) {
-        linkPicture(aid, stored->id);
-        finish(chat, aid, kSaved, false, {}, {});
+        self->linkPicture(aid, stored->id);
+        self->finish(chat, aid, kSaved, false, {}, {});
     } else {
         // The user must not read that the picture is in the library when it is not.
-        finish(chat, aid, kNotSaved, true, {}, {}, true);
+        self->finish(chat, aid, kNotSaved, true, {}, {}, true);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -102,8 +103,8 @@ private:
     // placeholder and marks the store running; the flag cancels the turn.
     std::shared_ptr<CancelFlag> beginTurn(const QString& aid, const QString& model, double now);
     // The in-chat picture turn, after its entries were prepared.
-    QCoro::Task<void> pictureTurn(TaskHandle flag, QString prompt, std::optional<QString> aspect, QString chat,
-                                  QString aid, QString chatTitle);
+    static QCoro::Task<void> pictureTurn(QPointer<ChatSession> self, TaskHandle flag, QString prompt,
+                                         std::optional<QString> aspect, QString chat, QString aid, QString chatTitle);
     // Links the answer entry `aid` to a stored picture.
     void linkPicture(const QString& aid, const QString& pictureId);
     void clear();
