@@ -23,6 +23,8 @@ ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(true);
     setPlaceholderText(QStringLiteral("Опишите задачу…"));
+    // Read out by what it asks for; the draft is its value.
+    setAccessibleName(placeholderText());
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

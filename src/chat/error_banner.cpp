@@ -8,6 +8,7 @@
 
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/shell_button.h"
@@ -43,7 +44,7 @@ qreal layoutBanner(QTextLayout& layout, const QString& text, const QFont& font, 
 // A text button without chrome: "Пополнить" in the brand colour.
 class TopUpLink : public ShellButton {
 public:
-    explicit TopUpLink(QWidget* parent) : ShellButton(0.97, 0.15, parent) {}
+    explicit TopUpLink(QWidget* parent) : ShellButton(0.97, 0.15, parent) { setAccessibleName(kTopUp); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(Font::inter(ErrorBanner::kText, QFont::DemiBold));
         return QSizeF(std::ceil(fm.horizontalAdvance(kTopUp)), std::ceil(fm.height())).toSize();
@@ -104,7 +105,12 @@ QString ErrorBanner::text() const {
 void ErrorBanner::sync() {
     const bool shown = store_.error().has_value();
     topUp_->setVisible(shown && offersTopUp(text()));
+    // Read out as an alert the moment it appears or changes.
+    const bool changed = accessibleName() != text();
+    A11y::mark(this, QAccessible::AlertMessage);
+    setAccessibleName(text());
     setVisible(shown);
+    if (shown && changed) A11y::announce(this);
     updateGeometry();
     resizeEvent(nullptr);
     update();

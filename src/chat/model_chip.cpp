@@ -128,6 +128,8 @@ void ModelChip::sync() {
     } else {
         setToolTip(QString());
     }
+    // Read out as the model it shows; the face may show only the mark.
+    button_->setAccessibleName(QStringLiteral("Модель: ") + store_.modelName());
     const bool narrow = ComposerPaint::narrow(this);
     setSizePolicy(narrow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     button_->setLabelSize(size());

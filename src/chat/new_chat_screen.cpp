@@ -21,6 +21,7 @@
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/reveal.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/shell_button.h"
@@ -51,6 +52,7 @@ qreal centredLines(QTextLayout& layout, const QString& text, const QFont& font, 
 class TitleView : public QWidget {
 public:
     explicit TitleView(QWidget* parent) : QWidget(parent) {
+        A11y::mark(this, QAccessible::Heading, NewChatScreen::title());
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
@@ -185,6 +187,7 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     : QWidget(parent), store_(store), pointer_(std::move(pointer)) {
     field_ = new DotField(kPitch, pointer_, this);
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -17,6 +17,7 @@
 #include "chat/feedback_button.h"
 #include "chat/message_row.h"
 #include "chat/transcript_accessible.h"
+#include "design/a11y.h"
 #include "chat/transcript_jump_button.h"
 #include "design/breakpoints.h"
 #include "design/t.h"
@@ -53,7 +54,9 @@ Transcript::Transcript(Store& store, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::ClickFocus);
+    // A Tab stop: the keyboard reaches the rows' copy, edit and retry.
+    setFocusPolicy(Qt::StrongFocus);
+    A11y::mark(this, QAccessible::Document, QStringLiteral("Переписка"));
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(int(kWheelStep / 3));
@@ -596,6 +599,7 @@ void Transcript::paintEvent(QPaintEvent* e) {
         row.paint(p, origin, clip);
         animating = animating || row.animating();
     }
+    paintKeyRing(p);
     frames_->setEnabled(animating);
 }
 

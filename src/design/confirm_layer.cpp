@@ -12,6 +12,10 @@
 #include "design/text_block.h"
 #include "service/translation.h"
 
+#include <QApplication>
+
+#include "design/a11y.h"
+
 namespace tavlen {
 
 AskLayer::AskLayer(QWidget* parent)
@@ -19,7 +23,9 @@ AskLayer::AskLayer(QWidget* parent)
       shownAnim_(this, 0),
       cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
       confirm_(new Btn(QString(), BtnKind::primary, this)) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Takes the focus when it opens (Return confirms) but is no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
+    A11y::mark(this, QAccessible::Dialog);
     cancel_->setAction([this] { close(); });
     confirm_->setAction([this] { confirmNow(); });
     cancel_->hide();
@@ -69,6 +75,9 @@ void AskLayer::show(const std::optional<Ask>& a) {
         confirm_->setTitle(a->button);
         confirm_->setKind(a->destructive ? BtnKind::danger : BtnKind::primary);
         if (parentWidget()) setGeometry(parentWidget()->rect());
+        setAccessibleName(a->title);
+        setAccessibleDescription(a->message.value_or(QString()));
+        if (QWidget* f = QApplication::focusWidget(); fresh && f && f != this && !isAncestorOf(f)) before_ = f;
         QWidget::show();
         raise();
         setFocus(Qt::OtherFocusReason);
@@ -76,15 +85,28 @@ void AskLayer::show(const std::optional<Ask>& a) {
         layoutButtons();
     } else if (open_) {
         open_ = false;
+        giveFocusBack();
         shownAnim_.to(0, kEnter, Curve::standard());
         layoutButtons();
     }
     update();
 }
 
+void AskLayer::giveFocusBack() {
+    const QWidget* f = QApplication::focusWidget();
+    if ((!f || f == this || isAncestorOf(f)) && before_ && before_->isVisible())
+        before_->setFocus(Qt::OtherFocusReason);
+    before_ = nullptr;
+}
+
+bool AskLayer::focusNextPrevChild(bool next) {
+    return open_ ? A11y::trapTab(this, next) : QWidget::focusNextPrevChild(next);
+}
+
 void AskLayer::close() {
     if (!open_) return;
     open_ = false;
+    giveFocusBack();
     shownAnim_.to(0, kClose, Curve::standard());
     layoutButtons();
     Q_EMIT dismissed();

@@ -51,6 +51,8 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // Tab goes round the two buttons only while the dialog is open.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -66,6 +68,9 @@ private:
     Anim shownAnim_;
     Btn* cancel_;
     Btn* confirm_;
+    // Where the focus was before the dialog opened; it goes back there.
+    QPointer<QWidget> before_;
+    void giveFocusBack();
 };
 
 }  // namespace tavlen

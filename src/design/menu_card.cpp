@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/menu_row.h"
 
@@ -23,6 +24,9 @@ MenuCard::MenuCard(QWidget* content, QWidget* parent) : QWidget(parent), content
         content_->installEventFilter(this);
     }
     scroll_ = new QScrollArea(this);
+    // The rows take the focus, not the area that scrolls them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    A11y::mark(this, QAccessible::PopupMenu);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

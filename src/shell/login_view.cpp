@@ -15,6 +15,7 @@
 #include "design/icon.h"
 #include "design/logos.h"
 #include "design/spinner_paint.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/shell_button.h"
 #include "store.h"
@@ -94,7 +95,10 @@ private:
 // The primary capsule that submits the key.
 class SubmitButton : public ShellButton {
 public:
-    SubmitButton(Store& store, QWidget* parent) : ShellButton(1, 0, parent), store_(store) { setFixedHeight(48); }
+    SubmitButton(Store& store, QWidget* parent) : ShellButton(1, 0, parent), store_(store) {
+        setFixedHeight(48);
+        setAccessibleName(QStringLiteral("Войти по ключу"));
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -170,6 +174,7 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
 
     bannerText_ = plain({}, Font::inter(14), T::fg, true);
     banner_ = new Banner(bannerText_);
+    A11y::mark(banner_, QAccessible::AlertMessage);
     auto* bannerBox = new QWidget;
     auto* bl = new QVBoxLayout(bannerBox);
     bl->setContentsMargins(0, 18, 0, 0);
@@ -203,6 +208,7 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     keyEdit_ = new QLineEdit;
     keyEdit_->setEchoMode(QLineEdit::Password);
     keyEdit_->setPlaceholderText("tv_live_…");
+    keyEdit_->setAccessibleName(QStringLiteral("Ключ Tavlen"));
     keyEdit_->setFrame(false);
     keyEdit_->setFont(Font::mono(16));
     keyEdit_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -261,6 +267,15 @@ void LoginView::sync() {
     submit_->setEnabled(!busy && !keyEdit_->text().trimmed().isEmpty());
     auto* t = static_cast<ToggleButton*>(toggle_);
     t->label = withKey_ ? "Войти через Google или GitHub" : "У меня есть ключ Tavlen";
+    t->setAccessibleName(t->label);
+    // The error is an alert a screen reader speaks when it comes.
+    if (error && banner_->accessibleName() != *error) {
+        A11y::mark(banner_, QAccessible::AlertMessage, *error);
+        A11y::announce(banner_);
+    }
+    // A failed sign-in gives the key field the focus back, for correcting.
+    if (wasBusy_ && !busy && withKey_ && error) keyEdit_->setFocus(Qt::OtherFocusReason);
+    wasBusy_ = busy;
     t->updateGeometry();
     t->update();
     // The spinners turn while a sign-in runs.

@@ -50,6 +50,7 @@ private:
     QLineEdit* keyEdit_;
     ShellButton* submit_;
     ShellButton* toggle_;
+    bool wasBusy_ = false;
     QWidget* dots_;
     FrameTicker ticker_{this};
 };

@@ -1,4 +1,7 @@
 #include "window/app_root.h"
+#include "design/a11y.h"
+
+#include <QApplication>
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -69,6 +72,10 @@ void AppRoot::showPhase() {
             next = new AppShell(store_, *menus_, this);
             break;
     }
+    // The focus was in the content that leaves (a sign-out from the account
+    // menu): the new screen's first control takes it, so it is not lost.
+    const QWidget* f = QApplication::focusWidget();
+    const bool hadFocus = content_ && f && content_->isAncestorOf(f);
     if (content_) {
         // The leaving content fades out from a picture while the new one fades in.
         if (isVisible()) leaving_ = content_->grab();
@@ -78,6 +85,7 @@ void AppRoot::showPhase() {
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
+    if (hadFocus) A11y::trapTab(content_, true);
     if (!leaving_.isNull()) {
         auto* effect = new QGraphicsOpacityEffect(content_);
         effect->setOpacity(0);
