@@ -1,5 +1,7 @@
 #include "shell/login_view.h"
 
+#include <QApplication>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -274,7 +276,8 @@ void LoginView::sync() {
         A11y::announce(banner_);
     }
     // A failed sign-in gives the key field the focus back, for correcting.
-    if (wasBusy_ && !busy && withKey_ && error) keyEdit_->setFocus(Qt::OtherFocusReason);
+    if (!busy && withKey_ && error && (wasBusy_ || submit_->hasFocus() || !QApplication::focusWidget()))
+        keyEdit_->setFocus(Qt::OtherFocusReason);
     wasBusy_ = busy;
     t->updateGeometry();
     t->update();
