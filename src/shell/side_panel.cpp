@@ -122,9 +122,12 @@ void SidePanel::sync() {
     resizeEvent(nullptr);
     if (hadFocus) {
         const QString toggle = store_.sidebarOpen() ? QStringLiteral("Скрыть меню") : QStringLiteral("Показать меню");
-        for (ShellButton* b : findChildren<ShellButton*>())
-            if (b->accessibleName() == toggle && !b->parentWidget()->isHidden())
+        QWidget* part = sidebar_ ? static_cast<QWidget*>(sidebar_.data()) : static_cast<QWidget*>(rail_.data());
+        for (ShellButton* b : part->findChildren<ShellButton*>())
+            if (b->accessibleName() == toggle) {
                 b->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+                break;
+            }
     }
 }
 

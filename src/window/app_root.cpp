@@ -1,5 +1,4 @@
 #include "window/app_root.h"
-#include "design/a11y.h"
 
 #include <QApplication>
 
@@ -8,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "window/app_shell.h"
+#include "design/a11y.h"
 #include "design/face.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 #include "shell/login_view.h"
 #include "design/menus.h"
@@ -76,6 +77,8 @@ void AppRoot::showPhase() {
     // menu): the new screen's first control takes it, so it is not lost.
     const QWidget* f = QApplication::focusWidget();
     const bool hadFocus = content_ && f && content_->isAncestorOf(f);
+    const auto* button = qobject_cast<const ShellButton*>(f);
+    const bool keyboard = hadFocus && button && button->focusRingShown();
     if (content_) {
         // The leaving content fades out from a picture while the new one fades in.
         if (isVisible()) leaving_ = content_->grab();
@@ -85,7 +88,10 @@ void AppRoot::showPhase() {
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
-    if (hadFocus) A11y::trapTab(content_, true);
+    if (keyboard)
+        A11y::trapTab(content_, true);
+    else if (hadFocus)
+        content_->setFocus(Qt::OtherFocusReason);
     if (!leaving_.isNull()) {
         auto* effect = new QGraphicsOpacityEffect(content_);
         effect->setOpacity(0);

@@ -4,12 +4,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 
 #include "chat/transcript.h"
 #include "design/btn.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
 #include "design/shell_button.h"
 #include "design/sheet_layer.h"
+#include "shell/account_menu.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
@@ -33,6 +37,9 @@ protected:
         QWidget* to = QApplication::focusWidget();
         ASSERT_TRUE(to) << "nothing has the focus";
         QTest::keyClick(to, Qt::Key(k), mods);
+        settle();
+        // What the key dropped is gone, as after a turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
     }
     static void wait() {
@@ -58,6 +65,8 @@ TEST_F(A11yKeyboard, ChatsListOpensAChatFromTheKeyboard) {
         EXPECT_FALSE(a->child(i + 1)->text(QAccessible::Name).isEmpty());
     }
     list->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Home);
+    EXPECT_EQ(list->keyRow(), -1);
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     EXPECT_EQ(list->keyRow(), 1);
@@ -65,7 +74,9 @@ TEST_F(A11yKeyboard, ChatsListOpensAChatFromTheKeyboard) {
     key(Qt::Key_Return);
     EXPECT_EQ(store->selection(), store->chats()[1].id);
     EXPECT_TRUE(a->child(2)->state().selected);
-    // Home reaches the header, whose Space folds the list.
+    // The opened chat's composer took the caret; back in the list, Home
+    // reaches the header, whose Space folds the list.
+    list->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Home);
     key(Qt::Key_Space);
     EXPECT_FALSE(store->chatsOpen());
@@ -112,7 +123,7 @@ TEST_F(A11yKeyboard, TranscriptReadsMessagesAndPressesItsButtons) {
     QGuiApplication::clipboard()->setText("прежнее");
     int copy = -1;
     for (size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i].row == "a1" && buttons[i].label == "Копировать") copy = int(i);
+        if (buttons[i].row == "a1" && buttons[i].key == "copy") copy = int(i);
     ASSERT_GE(copy, 0);
     for (int i = int(buttons.size()) - 1; i > copy; --i) key(Qt::Key_Backtab);
     key(Qt::Key_Return);
@@ -167,7 +178,8 @@ TEST_F(A11yKeyboard, SidePanelToggleKeepsTheFocus) {
     EXPECT_TRUE(show->focusRingShown());
     key(Qt::Key_Space);
     EXPECT_TRUE(store->sidebarOpen());
-    EXPECT_EQ(QApplication::focusWidget(), find("Скрыть меню"));
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f, find("Скрыть меню")) << (f ? f->accessibleName().toStdString() : "none");
 }
 
 // A failed key sign-in gives the key field the focus back.
@@ -204,14 +216,16 @@ TEST_F(A11yKeyboard, FocusRingOnlyForTheKeyboard) {
     b.setGeometry(10, 10, 120, 36);
     other.setGeometry(150, 10, 120, 36);
     host.show();
-    QApplication::setActiveWindow(&host);
-    settle();
+    host.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
     int runs = 0;
     b.setAction([&] { ++runs; });
     QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
     settle();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(b.focusRingShown());
+    other.setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(other.focusRingShown());
     b.setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(b.focusRingShown());
     for (int k : {Qt::Key_Space, Qt::Key_Return}) key(k);
@@ -252,4 +266,25 @@ TEST_F(A11yKeyboard, RendersTheFocusMarks) {
         key(Qt::Key_Down);
         EXPECT_TRUE(root->grab().save(shotPath(QString("a11y-focus-chats-%1").arg(theme))));
     }
+}
+
+// Signing out from the account menu with the keyboard leaves the focus on
+// the sign-in screen's first control, not nowhere.
+TEST_F(A11yKeyboard, SignOutLandsOnTheSignInScreen) {
+    auto root = window("1", 1180);
+    MenuButton* account = nullptr;
+    for (MenuButton* b : root->findChildren<MenuButton*>())
+        if (b->isVisible() && qobject_cast<AccountMenu*>(b->parentWidget())) account = b;
+    ASSERT_TRUE(account);
+    account->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    key(Qt::Key_End);
+    ASSERT_TRUE(qobject_cast<MenuRow*>(QApplication::focusWidget()));
+    EXPECT_EQ(static_cast<MenuRow*>(QApplication::focusWidget())->title(), "Выйти");
+    key(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginView*>(root->content()), 5000);
+    settle();
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(root->content()->isAncestorOf(f));
 }
