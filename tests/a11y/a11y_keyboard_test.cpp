@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
 #include "design/btn.h"
 #include "design/menu_button.h"
@@ -287,4 +288,37 @@ TEST_F(A11yKeyboard, SignOutLandsOnTheSignInScreen) {
     QWidget* f = QApplication::focusWidget();
     ASSERT_TRUE(f);
     EXPECT_TRUE(root->content()->isAncestorOf(f));
+}
+
+// On the new-chat screen Tab goes down the page as it is drawn: the starter
+// chips, the composer and its toolbar, the starter cards, the import link.
+TEST_F(A11yKeyboard, TabFollowsTheNewChatScreenTopToBottom) {
+    auto root = window("1", 1180);
+    store->newChat();
+    wait();
+    NewChatScreen* screen = nullptr;
+    for (NewChatScreen* s : root->findChildren<NewChatScreen*>())
+        if (s->isVisible()) screen = s;
+    ASSERT_TRUE(screen);
+    QWidget* start = nullptr;
+    for (QWidget* w : screen->findChildren<QWidget*>())
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&
+            (!start || w->mapTo(root.get(), QPoint()).y() < start->mapTo(root.get(), QPoint()).y()))
+            start = w;
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    QPoint last = start->mapTo(root.get(), start->rect().center());
+    int steps = 0;
+    for (; steps < 40; ++steps) {
+        key(Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        if (!screen->isAncestorOf(f)) break;
+        const QPoint at = f->mapTo(root.get(), f->rect().center());
+        // Down the page, or along the same row.
+        EXPECT_TRUE(at.y() > last.y() + 12 || (std::abs(at.y() - last.y()) <= 12 && at.x() > last.x()))
+            << f->metaObject()->className() << " at " << at.x() << "," << at.y() << " after " << last.x() << ","
+            << last.y();
+        last = at;
+    }
+    EXPECT_GT(steps, 5);
 }
