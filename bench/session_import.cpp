@@ -26,7 +26,8 @@ QString sessionFile(const QTemporaryDir& dir, qint64 bytes) {
         R"({"type":"user","uuid":"u%1","sessionId":"bench","timestamp":"2025-03-01T10:00:00.123456Z","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"t%1","content":"%2"}]}})";
     const QByteArray assistant =
         R"({"type":"assistant","uuid":"a%1","sessionId":"bench","timestamp":"2025-03-01T10:00:01+08:00","message":{"role":"assistant","model":"m","content":[{"type":"text","text":"%2"},{"type":"tool_use","id":"t%1","name":"Read","input":{"file_path":"/src/file%1.cpp"}}]}})";
-    f.write(R"({"type":"user","uuid":"first","sessionId":"bench","message":{"role":"user","content":"Start"}})" "\n");
+    f.write(R"({"type":"user","uuid":"first","sessionId":"bench","message":{"role":"user","content":"Start"}})"
+            "\n");
     const QByteArray text = QByteArray("Some answer text with \\\"quotes\\\" and a path /a/b/c. ").repeated(20);
     qint64 written = 0;
     for (int i = 0; written < bytes; ++i) {
@@ -44,7 +45,9 @@ void BM_ImportParse100MB(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = sessionFile(dir, 100'000'000);
     const qint64 size = QFileInfo(path).size();
-    SessionScript::shared().parse(QStringLiteral("[]")).waitForFinished();  // the engine is made once, outside the timing
+    SessionScript::shared()
+        .parse(QStringLiteral("[]"))
+        .waitForFinished();  // the engine is made once, outside the timing
     double worstGapMs = 0;
     for (auto _ : state) {
         QFutureWatcher<ParsedFile> watcher;
@@ -73,4 +76,6 @@ BENCHMARK(BM_ImportParse100MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv, BenchApp::core); }
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv, BenchApp::core);
+}

@@ -88,11 +88,11 @@ ImportSessionSheet::ImportSessionSheet(Store& store, QWidget* parent) : QWidget(
     lay->addLayout(header);
 
     lay->addSpacing(6);
-    auto* description = new PlainLabel(
+    description_ = new PlainLabel(
         L("Continue a conversation from Claude Code, Codex or DeepSeek here: messages and tool calls come along."),
         Font::inter(13.5), T::muted, true);
-    description->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    lay->addWidget(description);
+    description_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    lay->addWidget(description_);
 
     // Only the column scrolls; the header and the description stay.
     scroll_ = new QScrollArea;
@@ -155,6 +155,8 @@ ImportSessionSheet::ImportSessionSheet(Store& store, QWidget* parent) : QWidget(
     col->addLayout(where);
     col->addStretch(1);
     scroll_->setWidget(column);
+    // The scroll area fills its widget by default; the column shows the card.
+    column->setAutoFillBackground(false);
     lay->addWidget(scroll_, 1);
 
     syncLocal();
@@ -173,7 +175,9 @@ QCoro::Task<void> ImportSessionSheet::loadLocal(QPointer<ImportSessionSheet> sel
     self->syncLocal();
 }
 
-QFileDialog* ImportSessionSheet::picker() const { return picker_; }
+QFileDialog* ImportSessionSheet::picker() const {
+    return picker_;
+}
 
 void ImportSessionSheet::syncLocal() {
     // The section is left out while nothing was found, with no empty text.
@@ -214,6 +218,12 @@ QCoro::Task<void> ImportSessionSheet::runImport(QPointer<ImportSessionSheet> sel
     if (!self) co_return;
     self->setBusy(false);
     if (stored >= 1) store->setShowImport(false);
+}
+
+void ImportSessionSheet::resizeEvent(QResizeEvent* e) {
+    // The description keeps every line it wraps to; only the column below scrolls.
+    description_->setMinimumHeight(description_->heightForWidth(width() - int(2 * kPad)));
+    QWidget::resizeEvent(e);
 }
 
 void ImportSessionSheet::paintEvent(QPaintEvent*) {

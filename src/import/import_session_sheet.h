@@ -48,6 +48,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void pick();
@@ -58,6 +59,7 @@ private:
 
     Store& store_;
     bool busy_ = false;
+    QWidget* description_;
     DropZone* drop_;
     SessionList* list_;
     QWidget* localSection_;

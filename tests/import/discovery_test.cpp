@@ -38,8 +38,8 @@ TEST(LocalSessions, OffersAgentFilesNewestFirstWithTheirProjects) {
     make(claude + "b.jsonl", 100, t0.addSecs(60));
     make(claude + "same1.jsonl", 5, t0.addSecs(30));
     make(home.filePath(".codex/sessions/2025/04/02/rollout-1.jsonl"), 50, t0.addSecs(30));
-    make(claude + "empty.jsonl", 0, t0.addSecs(120));          // 0 bytes
-    make(claude + "CAPS.JSONL", 10, t0.addSecs(120));          // the extension is exactly jsonl
+    make(claude + "empty.jsonl", 0, t0.addSecs(120));  // 0 bytes
+    make(claude + "CAPS.JSONL", 10, t0.addSecs(120));  // the extension is exactly jsonl
     make(claude + "notes.json", 10, t0.addSecs(120));
     make(home.filePath(".claude/other.jsonl"), 10, t0.addSecs(120));  // outside the agent folders
     // A link into a folder outside is not followed.
@@ -71,7 +71,7 @@ TEST(DroppedFiles, FoldersAreSearchedFiveLevelsDownAndCapped) {
     const QString b = root.filePath("b/");
     make(b + "1/one.json");
     make(b + "1/2/3/4/five.NDJSON");
-    make(b + "1/2/3/4/5/six.jsonl");   // level 6
+    make(b + "1/2/3/4/5/six.jsonl");  // level 6
     make(b + "1/notes.txt");
     QDir().mkpath(b + "folder.json");  // chosen by name alone
     const QString single = make(root.filePath("single.txt"));
@@ -87,9 +87,10 @@ TEST(DroppedFiles, FoldersAreSearchedFiveLevelsDownAndCapped) {
     got.sort();
     EXPECT_EQ(got, QStringList({"five.NDJSON", "folder.json", "one.json"}));
     // A file is taken whatever its name, twice if given twice; a missing one is passed over.
-    EXPECT_EQ(names(SessionImporter::files({QUrl::fromLocalFile(single), QUrl::fromLocalFile(root.filePath("gone.jsonl")),
-                                            QUrl::fromLocalFile(single)})),
-              QStringList({"single.txt", "single.txt"}));
+    EXPECT_EQ(
+        names(SessionImporter::files({QUrl::fromLocalFile(single), QUrl::fromLocalFile(root.filePath("gone.jsonl")),
+                                      QUrl::fromLocalFile(single)})),
+        QStringList({"single.txt", "single.txt"}));
 }
 
 TEST(DroppedFiles, LinksInsideADroppedFolderAreNotFollowed) {

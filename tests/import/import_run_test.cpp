@@ -27,9 +27,7 @@ protected:
     QUrl claude(const QString& name, const QByteArray& sid) {
         return file(name, fixtureBytes("claude_code.jsonl").replace("7d1e", sid));
     }
-    static QByteArray chatPath(const QString& hashInput) {
-        return "/api/chats/ci" + sessionHash(hashInput).toUtf8();
-    }
+    static QByteArray chatPath(const QString& hashInput) { return "/api/chats/ci" + sessionHash(hashInput).toUtf8(); }
     int run(const QList<QUrl>& urls) { return QCoro::waitFor(store->importSessions(urls)); }
     QString toastText() const { return store->toast() ? store->toast()->text : QString(); }
 
@@ -56,7 +54,8 @@ TEST_F(ImportRun, StoresTheSessionReportsTheOtherFileAndOpensTheChat) {
     const auto& all = svc.requests();
     const auto putAt = std::find_if(all.begin(), all.end(), [](const auto& r) { return r.method == "PUT"; });
     ASSERT_NE(putAt, all.end());
-    EXPECT_TRUE(std::any_of(putAt, all.end(), [](const auto& r) { return r.method == "GET" && r.path == "/api/chats"; }));
+    EXPECT_TRUE(
+        std::any_of(putAt, all.end(), [](const auto& r) { return r.method == "GET" && r.path == "/api/chats"; }));
     EXPECT_EQ(store->selection(), std::optional<QString>("ci" + sessionHash("claude-code:7d1e")));
     // The success notice replaced the one about the text file.
     EXPECT_EQ(toastText(), "Импортировано из Claude Code: продолжайте чат");
@@ -80,10 +79,11 @@ TEST_F(ImportRun, AnEmptyFolderSaysNothing) {
 }
 
 TEST_F(ImportRun, SeveralChatsCountTheirSourcesInOrder) {
-    for (const char* sid : {"c1", "c2", "c3"}) svc.on("PUT", chatPath(QString("claude-code:") + sid), Answer::empty(200));
+    for (const char* sid : {"c1", "c2", "c3"})
+        svc.on("PUT", chatPath(QString("claude-code:") + sid), Answer::empty(200));
     svc.on("PUT", chatPath("codex:0196-abc"), Answer::empty(200));
-    EXPECT_EQ(run({claude("one.jsonl", "c1"), file("cx.jsonl", fixtureBytes("codex.jsonl")), claude("d/two.jsonl", "c2"),
-                   claude("d/three.jsonl", "c3")}),
+    EXPECT_EQ(run({claude("one.jsonl", "c1"), file("cx.jsonl", fixtureBytes("codex.jsonl")),
+                   claude("d/two.jsonl", "c2"), claude("d/three.jsonl", "c3")}),
               4);
     EXPECT_EQ(svc.requestsTo("PUT", chatPath("claude-code:c2")).size(), 1);
     EXPECT_EQ(toastText(), "Импортировано 4 чата (Claude Code, Codex)");

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/app_root.h"
@@ -78,7 +79,8 @@ protected:
         SessionList* list = sheet->sessionList();
         const QRect r = list->rowRect(i).toRect();
         sheet->scrollArea()->ensureWidgetVisible(list, 0, 0);
-        sheet->scrollArea()->ensureVisible(0, list->mapTo(sheet->scrollArea()->widget(), r.center()).y(), 0, r.height());
+        sheet->scrollArea()->ensureVisible(0, list->mapTo(sheet->scrollArea()->widget(), r.center()).y(), 0,
+                                           r.height());
         settle();
         click(list, r.center());
     }
@@ -237,10 +239,15 @@ TEST_F(ImportSheet, RendersAtEveryWidth) {
             const QRect inWindow(sheet->mapTo(root.get(), QPoint()), sheet->size());
             EXPECT_TRUE(root->rect().contains(inWindow)) << width;
             const int column = sheet->scrollArea()->viewport()->width();
-            for (QWidget* w : std::initializer_list<QWidget*>{sheet->dropZone(), sheet->sessionList(), sheet->folderCards()[0],
-                                                               sheet->folderCards()[1]})
+            for (QWidget* w : std::initializer_list<QWidget*>{sheet->dropZone(), sheet->sessionList(),
+                                                              sheet->folderCards()[0], sheet->folderCards()[1]})
                 EXPECT_LE(w->mapTo(sheet->scrollArea()->widget(), QPoint(w->width(), 0)).x(), column) << width;
             EXPECT_TRUE(root->grab().save(shotPath(QString("import-sheet-%1-%2").arg(theme).arg(width))));
+            // The folder list at the end of the column.
+            QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            settle();
+            EXPECT_TRUE(root->grab().save(shotPath(QString("import-sheet-%1-%2-end").arg(theme).arg(width))));
         }
         // While an import runs.
         ImportSessionSheet* sheet = open(768, 780);

@@ -20,11 +20,17 @@ inline QByteArray fixtureBytes(const QString& name) {
     return f.readAll();
 }
 
-inline QString fixtureText(const QString& name) { return QString::fromUtf8(fixtureBytes(name)); }
+inline QString fixtureText(const QString& name) {
+    return QString::fromUtf8(fixtureBytes(name));
+}
 
-inline QList<QJsonObject> readSessions(const QString& text) { return SessionScript::shared().parse(text).result(); }
+inline QList<QJsonObject> readSessions(const QString& text) {
+    return SessionScript::shared().parse(text).result();
+}
 
-inline QJsonObject obj(const char* json) { return QJsonDocument::fromJson(json).object(); }
+inline QJsonObject obj(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
 // Two 32-bit accumulators over the UTF-16 units, written in base 36.
 inline QString sessionHash(const QString& s) {
@@ -36,4 +42,6 @@ inline QString sessionHash(const QString& s) {
     return QString::number(a, 36) + QString::number(b, 36);
 }
 
-inline QJsonObject message(const QJsonObject& record, int i) { return record["messages"].toArray()[i].toObject(); }
+inline QJsonObject message(const QJsonObject& record, int i) {
+    return record["messages"].toArray()[i].toObject();
+}

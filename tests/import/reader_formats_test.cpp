@@ -67,8 +67,9 @@ TEST(ReaderFormats, CodexWithoutSpokenItemsFallsBackToEventMessages) {
     const QJsonObject r = records[0];
     ASSERT_EQ(r["messages"].toArray().size(), 2);
     EXPECT_EQ(message(r, 0)["content"].toString(), "Hello there");
-    EXPECT_EQ(message(r, 1)["parts"].toArray(),
-              QJsonDocument::fromJson(R"([{"kind":"reasoning","text":"thinking"},{"kind":"text","text":"Hi!"}])").array());
+    EXPECT_EQ(
+        message(r, 1)["parts"].toArray(),
+        QJsonDocument::fromJson(R"([{"kind":"reasoning","text":"thinking"},{"kind":"text","text":"Hi!"}])").array());
 }
 
 TEST(ReaderFormats, ChatGptExportFollowsTheCurrentBranch) {
@@ -98,7 +99,8 @@ TEST(ReaderFormats, DeepSeekExportReadsFragmentsAndSearches) {
     EXPECT_EQ(message(r, 1)["parts"].toArray(), QJsonDocument::fromJson(R"([
         {"kind":"reasoning","text":"search first"},
         {"kind":"tool","call":{"id":"s2","name":"web_search","args":"{}","status":"done","output":"A https://a.example"}},
-        {"kind":"text","text":"Here it is."}])").array());
+        {"kind":"text","text":"Here it is."}])")
+                                                    .array());
 }
 
 TEST(ReaderFormats, MessageListsTakeTheirSourceFromTheModel) {
@@ -111,14 +113,16 @@ TEST(ReaderFormats, MessageListsTakeTheirSourceFromTheModel) {
     EXPECT_EQ(message(deep[0], 1)["parts"].toArray(), QJsonDocument::fromJson(R"([
         {"kind":"reasoning","text":"add them"},
         {"kind":"text","text":"4"},
-        {"kind":"tool","call":{"id":"c1","name":"calc","args":"{\n  \"x\": 2\n}","status":"done","output":"4"}}])").array());
+        {"kind":"tool","call":{"id":"c1","name":"calc","args":"{\n  \"x\": 2\n}","status":"done","output":"4"}}])")
+                                                          .array());
 
     const auto plain = readSessions(fixtureText("messages.ndjson"));
     ASSERT_EQ(plain.size(), 1);
     EXPECT_EQ(plain[0]["source"].toString(), "messages");
     EXPECT_EQ(plain[0]["title"].toString(), "hi");  // no prefix for a plain list
     EXPECT_EQ(plain[0]["createdAt"].toDouble(), 1746421505000.0);
-    EXPECT_EQ(message(plain[0], 1)["parts"].toArray()[0].toObject()["text"].toString(), "hello");  // an answer's picture block has no text
+    EXPECT_EQ(message(plain[0], 1)["parts"].toArray()[0].toObject()["text"].toString(),
+              "hello");  // an answer's picture block has no text
     EXPECT_EQ(plain[0]["id"].toString(), "ci" + sessionHash("messages:hi2"));
 }
 

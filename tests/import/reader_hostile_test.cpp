@@ -27,10 +27,12 @@ TEST(ReaderHostile, MembersMissingOrOfTheWrongTypeAreSkipped) {
     const char* lines =
         "{\"type\":\"user\"}\n"
         "{\"type\":\"assistant\",\"message\":{}}\n"
-        "{\"type\":\"assistant\",\"message\":{\"content\":[null,5,{\"type\":\"tool_use\"},{\"type\":\"text\",\"text\":7}]}}\n"
+        "{\"type\":\"assistant\",\"message\":{\"content\":[null,5,{\"type\":\"tool_use\"},{\"type\":\"text\",\"text\":"
+        "7}]}}\n"
         "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\"}]}}\n"
         "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"still here\"}}\n"
-        "{\"type\":\"assistant\",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"tool_use\",\"id\":null,\"name\":null,\"input\":null}]}}\n";
+        "{\"type\":\"assistant\",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"tool_use\",\"id\":null,"
+        "\"name\":null,\"input\":null}]}}\n";
     const auto records = readSessions(QString::fromUtf8(lines));
     ASSERT_EQ(records.size(), 1);
     const QJsonArray messages = records[0]["messages"].toArray();
@@ -45,7 +47,8 @@ TEST(ReaderHostile, MembersMissingOrOfTheWrongTypeAreSkipped) {
     EXPECT_EQ(call["args"].toString(), "{}");
     EXPECT_TRUE(call["id"].toString().startsWith("mt"));
 
-    const QString trees = R"({"mapping":{"a":{"parent":"b","children":["b"],"message":{"author":{"role":"user"},"content":{"parts":["loop"]}}},
+    const QString trees =
+        R"({"mapping":{"a":{"parent":"b","children":["b"],"message":{"author":{"role":"user"},"content":{"parts":["loop"]}}},
                                           "b":{"parent":"a","children":["a"],"message":{"author":{"role":"assistant"},"content":{"parts":["back"]}}}},
                               "current_node":"a"})";
     const auto loop = readSessions(trees);  // parent links in a circle stop at the first node met twice
@@ -105,7 +108,8 @@ TEST(ReaderHostile, SizeLimitIsExactAndBigFilesRead) {
     const QByteArray lineBytes =
         R"({"type":"assistant","uuid":"%1","message":{"role":"assistant","content":[{"type":"text","text":"answer text that is long enough to fill the file quickly, again and again"}]}})";
     QByteArray big = fixtureBytes("claude_code.jsonl");
-    for (int i = 0; big.size() < 50'000'000; ++i) big += QByteArray(lineBytes).replace("%1", QByteArray::number(i)) + '\n';
+    for (int i = 0; big.size() < 50'000'000; ++i)
+        big += QByteArray(lineBytes).replace("%1", QByteArray::number(i)) + '\n';
     const ParsedFile r = SessionScript::shared().parseFile(writeFile(dir, "big.jsonl", big)).result();
     ASSERT_EQ(int(r.outcome), int(ParsedFile::Outcome::read));
     ASSERT_EQ(r.records.size(), 1);
@@ -127,8 +131,9 @@ TEST(ScriptHost, BrokenScriptsGiveNothingAndTheHostStaysUsable) {
         EXPECT_TRUE(host.parse("again").result().isEmpty()) << source.toStdString();
     }
     // The script is evaluated once: state it keeps shows on the second call.
-    SessionScript counting("var n = 0; var TavlenSessions = { parse: function (t, now) { n++; "
-                           "return JSON.stringify([{calls: n, text: t, nowIsNumber: typeof now === 'number'}]); } };");
+    SessionScript counting(
+        "var n = 0; var TavlenSessions = { parse: function (t, now) { n++; "
+        "return JSON.stringify([{calls: n, text: t, nowIsNumber: typeof now === 'number'}]); } };");
     counting.parse("first").waitForFinished();
     const auto second = counting.parse("a \"quoted\" text'); evil()").result();
     ASSERT_EQ(second.size(), 1);

@@ -6,7 +6,9 @@
 
 namespace {
 
-QString line(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+QString line(const QJsonObject& o) {
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
 
 QString messagesFile(const QJsonArray& messages) {
     return QString::fromUtf8(QJsonDocument(QJsonObject{{"messages", messages}}).toJson(QJsonDocument::Compact));
@@ -25,18 +27,18 @@ TEST(ReaderRules, EveryTimestampFormReadsToItsInstant) {
         QJsonValue ts;
         double ms;
     } cases[] = {
-        {"2025-01-20T12:34:56.789123Z", 1737376496789},        // six fraction digits
-        {"2025-01-20T12:34:56.789123+08:00", 1737347696789},   // and an offset
+        {"2025-01-20T12:34:56.789123Z", 1737376496789},       // six fraction digits
+        {"2025-01-20T12:34:56.789123+08:00", 1737347696789},  // and an offset
         {"2025-01-20T12:34:56+08:00", 1737347696000},
         {"2025-01-20T12:34:56-05:30", 1737396296000},
         {"2025-01-20T12:34:56Z", 1737376496000},
         {"2025-01-20T12:34:56.7Z", 1737376496700},
-        {"2025-01-20T12:34:56.123456789Z", 1737376496123},     // nine digits
-        {"2025-01-20", 1737331200000},                         // a date alone is UTC
-        {1737376496, 1737376496000},                           // seconds
+        {"2025-01-20T12:34:56.123456789Z", 1737376496123},  // nine digits
+        {"2025-01-20", 1737331200000},                      // a date alone is UTC
+        {1737376496, 1737376496000},                        // seconds
         {1737376496.5, 1737376496500},
-        {1737376496789.0, 1737376496789},                      // milliseconds
-        {0, 0},                                                // the epoch itself is a time
+        {1737376496789.0, 1737376496789},  // milliseconds
+        {0, 0},                            // the epoch itself is a time
     };
     for (const auto& c : cases) {
         const QJsonArray list{user("q", c.ts), QJsonObject{{"role", "assistant"}, {"content", "a"}}};
@@ -64,8 +66,11 @@ TEST(ReaderRules, ToolOutputsAndArgumentsAreCutWithACount) {
         const QString output(c.length, QLatin1Char('x'));
         const QJsonArray list{
             user("run it"),
-            QJsonObject{{"role", "assistant"}, {"content", ""},
-                        {"tool_calls", QJsonArray{QJsonObject{{"id", "t1"}, {"function", QJsonObject{{"name", "sh"}, {"arguments", "{}"}}}}}}},
+            QJsonObject{
+                {"role", "assistant"},
+                {"content", ""},
+                {"tool_calls", QJsonArray{QJsonObject{
+                                   {"id", "t1"}, {"function", QJsonObject{{"name", "sh"}, {"arguments", "{}"}}}}}}},
             QJsonObject{{"role", "tool"}, {"tool_call_id", "t1"}, {"content", output}}};
         const auto records = readSessions(messagesFile(list));
         ASSERT_EQ(records.size(), 1);
@@ -73,20 +78,27 @@ TEST(ReaderRules, ToolOutputsAndArgumentsAreCutWithACount) {
         EXPECT_EQ(call["output"].toString(), output.left(8000) + c.tail);
         // The wire text keeps 1200 units and counts from the stored output.
         const QString wire = message(records[0], 1)["wire"].toArray()[0].toObject()["content"].toString();
-        EXPECT_TRUE(wire.endsWith(QString("\n… [%1 more characters]").arg(std::min(c.length, 8000) - 1200))) << c.length;
+        EXPECT_TRUE(wire.endsWith(QString("\n… [%1 more characters]").arg(call["output"].toString().size() - 1200)))
+            << c.length;
     }
 }
 
 TEST(ReaderRules, TitlesAreCutAfterThePrefix) {
     const QString summary = QString(100, QLatin1Char('s'));
-    const QString text = line({{"type", "summary"}, {"summary", summary}}) + "\n" +
-                         line({{"type", "user"}, {"uuid", "1"}, {"message", QJsonObject{{"role", "user"}, {"content", "  a\n\n  b  "}}}}) + "\n" +
-                         line({{"type", "assistant"}, {"uuid", "2"}, {"message", QJsonObject{{"role", "assistant"}, {"content", "ok"}}}});
+    const QString text =
+        line({{"type", "summary"}, {"summary", summary}}) + "\n" +
+        line({{"type", "user"},
+              {"uuid", "1"},
+              {"message", QJsonObject{{"role", "user"}, {"content", "  a\n\n  b  "}}}}) +
+        "\n" +
+        line(
+            {{"type", "assistant"}, {"uuid", "2"}, {"message", QJsonObject{{"role", "assistant"}, {"content", "ok"}}}});
     const auto records = readSessions(text);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0]["title"].toString(), ("Claude Code · " + summary).left(72));
 
-    const auto plain = readSessions(messagesFile({user("  many   words\n\there  "), QJsonObject{{"role", "assistant"}, {"content", "a"}}}));
+    const auto plain = readSessions(
+        messagesFile({user("  many   words\n\there  "), QJsonObject{{"role", "assistant"}, {"content", "a"}}}));
     EXPECT_EQ(plain[0]["title"].toString(), "many words here");
 }
 
@@ -101,7 +113,8 @@ TEST(ReaderRules, SessionsWithoutIdsShareAnIdWhenTextAndLengthMatch) {
 
 TEST(ReaderRules, TurnsJoinAndOpenAsTheRecordSays) {
     // Two user turns in a row become one message; an answer first gets a stand-in.
-    const auto joined = readSessions(messagesFile({user("one"), user("two"), QJsonObject{{"role", "assistant"}, {"content", "a"}}}));
+    const auto joined =
+        readSessions(messagesFile({user("one"), user("two"), QJsonObject{{"role", "assistant"}, {"content", "a"}}}));
     ASSERT_EQ(joined.size(), 1);
     EXPECT_EQ(message(joined[0], 0)["content"].toString(), "one\n\ntwo");
     EXPECT_EQ(message(joined[0], 1)["id"].toString(), "ma1");
@@ -115,13 +128,16 @@ TEST(ReaderRules, TurnsJoinAndOpenAsTheRecordSays) {
 }
 
 TEST(ReaderRules, SessionsOfNothingButReasoningOrResultsGiveNoChat) {
-    const QString reasoningOnly = messagesFile({QJsonObject{{"role", "assistant"}, {"reasoning_content", "hmm"}, {"content", ""}}});
+    const QString reasoningOnly =
+        messagesFile({QJsonObject{{"role", "assistant"}, {"reasoning_content", "hmm"}, {"content", ""}}});
     EXPECT_TRUE(readSessions(reasoningOnly).isEmpty());
-    const QString resultsOnly = messagesFile({QJsonObject{{"role", "tool"}, {"tool_call_id", "x"}, {"content", "out"}}});
+    const QString resultsOnly =
+        messagesFile({QJsonObject{{"role", "tool"}, {"tool_call_id", "x"}, {"content", "out"}}});
     EXPECT_TRUE(readSessions(resultsOnly).isEmpty());
     // A reasoning-only turn before the first question leaves no stand-in behind.
-    const auto later = readSessions(messagesFile({QJsonObject{{"role", "assistant"}, {"reasoning_content", "hmm"}}, user("real"),
-                                                  QJsonObject{{"role", "assistant"}, {"content", "answer"}}}));
+    const auto later =
+        readSessions(messagesFile({QJsonObject{{"role", "assistant"}, {"reasoning_content", "hmm"}}, user("real"),
+                                   QJsonObject{{"role", "assistant"}, {"content", "answer"}}}));
     ASSERT_EQ(later.size(), 1);
     EXPECT_EQ(message(later[0], 0)["content"].toString(), "real");
     EXPECT_EQ(later[0]["messages"].toArray().size(), 2);
@@ -139,15 +155,16 @@ TEST(ReaderRules, JsonLinesTolerateAFewBadLines) {
         int good, bad;
         bool read;
     } cases[] = {{20, 1, true}, {20, 2, true}, {20, 3, false}, {40, 3, false}, {60, 3, true}};
-    for (const auto& c : cases) EXPECT_EQ(!readSessions(file(c.good, c.bad)).isEmpty(), c.read) << c.good << "/" << c.bad;
+    for (const auto& c : cases)
+        EXPECT_EQ(!readSessions(file(c.good, c.bad)).isEmpty(), c.read) << c.good << "/" << c.bad;
 }
 
 TEST(ReaderRules, ShapesThatAreNoSessionGiveNothing) {
     const QString one = fixtureText("claude_code.jsonl").section('\n', 1, 1);
     const QString cases[] = {
-        one,                                   // a single line is one JSON object of no known shape
+        one,  // a single line is one JSON object of no known shape
         "{\"messages\": 5, \"a\": 1}\n{\"b\": 2}",
-        "{\"data\": {\"messages\": []}}",      // an empty list is no session
+        "{\"data\": {\"messages\": []}}",  // an empty list is no session
         "null",
         "\"text\"",
         "plain text, no JSON at all",
