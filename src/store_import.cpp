@@ -46,9 +46,6 @@ QString sourceLabels(const QList<QJsonObject>& records) {
 }
 
 }  // namespace
-}  // namespace tavlen
-
-using namespace tavlen;
 
 QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     QPointer<Store> self(this);
@@ -119,3 +116,5 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     }
     co_return n;
 }
+
+}  // namespace tavlen

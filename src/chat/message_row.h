@@ -8,20 +8,23 @@
 #include <memory>
 #include <vector>
 
-#include "app/message.h"
+#include "model/message.h"
 #include "design/anim.h"
 #include "design/face.h"
+
+class QPainter;
+class QWidget;
+
+namespace tavlen {
 
 class ActionButton;
 class CopyLabelButton;
 class FeedbackButton;
 class MarkdownDocument;
 class MdTextFlow;
-class QPainter;
-class QWidget;
 class Reveals;
 class RevealState;
-class Store;
+class RowDelegate;
 class ToolStepsView;
 
 // One message of the transcript, laid out and painted by the transcript's
@@ -42,8 +45,8 @@ class ToolStepsView;
 class MessageRow {
 public:
     // Both kinds.
-    static constexpr qreal kStackSpacing = 10;     // answer parts
-    static constexpr qreal kUserSpacing = 8;       // user parts
+    static constexpr qreal kStackSpacing = 10;  // answer parts
+    static constexpr qreal kUserSpacing = 8;    // user parts
     static constexpr qreal kActionsSpacing = 2;
     static constexpr qreal kTextSize = 16;
     // User messages.
@@ -88,7 +91,7 @@ public:
     static constexpr double kAppearDuration = 0.42;
     static constexpr double kHoverDuration = 0.15;
 
-    MessageRow(QWidget* host, Store& store, Reveals& reveals);
+    MessageRow(QWidget* host, RowDelegate& delegate, Reveals& reveals);
     ~MessageRow();
     MessageRow(const MessageRow&) = delete;
     MessageRow& operator=(const MessageRow&) = delete;
@@ -200,7 +203,7 @@ private:
     RevealState& reveal() const;
 
     QWidget* host_;
-    Store& store_;
+    RowDelegate& delegate_;
     Reveals& reveals_;
     Message msg_;
     bool last_ = false;
@@ -237,3 +240,5 @@ private:
     int selAnchor_ = 0;
     int selFrom_ = 0, selTo_ = 0;
 };
+
+}  // namespace tavlen

@@ -8,9 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/message.h"
+#include "model/message.h"
 #include "chat/reveal.h"
+#include "chat/row_delegate.h"
 #include "design/anim.h"
+
+namespace tavlen {
 
 class MessageRow;
 class Store;
@@ -114,6 +117,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Pixels one notch of a mouse wheel scrolls.
+    static constexpr qreal kWheelStep = 60;
     struct Slot {
         qreal height = 0;
         bool measured = false;  // laid out at the current width
@@ -142,6 +147,7 @@ private:
     void relayoutRow(const QString& id);
 
     Store& store_;
+    StoreRowDelegate rowDelegate_{store_};
     QList<Message> msgs_;
     std::vector<Slot> slots_;
     std::vector<qreal> tops_;  // tops_[i]: top of row i; tops_[n]: end of the last row
@@ -176,3 +182,5 @@ private:
     QPointF pressPos_;
     bool dragged_ = false;
 };
+
+}  // namespace tavlen

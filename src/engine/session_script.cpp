@@ -110,7 +110,9 @@ ParsedFile SessionScript::parseFileHere(const QString& path) {
         return r;
     }
     QFile f(path);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+    // Only regular files: a pipe or a device dropped by mistake would block
+    // the reader's thread or never end.
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
         r.outcome = ParsedFile::Outcome::unreadable;
         return r;
     }

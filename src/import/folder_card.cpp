@@ -7,7 +7,7 @@
 #include "design/fonts.h"
 #include "design/t.h"
 #include "service/translation.h"
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 
 namespace tavlen {
 

@@ -20,7 +20,7 @@
 #include "import/folder_card.h"
 #include "import/session_list.h"
 #include "service/translation.h"
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 #include "store.h"
 
 namespace tavlen {

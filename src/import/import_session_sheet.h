@@ -7,11 +7,11 @@
 
 class QFileDialog;
 class QScrollArea;
-class Btn;
-class Store;
 
 namespace tavlen {
 
+class Btn;
+class Store;
 class DropZone;
 class FolderCard;
 class SessionList;
@@ -71,5 +71,3 @@ private:
 };
 
 }  // namespace tavlen
-
-using tavlen::ImportSessionSheet;

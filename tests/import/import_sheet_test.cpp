@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/app_root.h"
-#include "app/app_shell.h"
+#include "window/app_root.h"
+#include "window/app_shell.h"
 #include "design/btn.h"
 #include "import/drop_zone.h"
 #include "import/folder_card.h"
@@ -84,7 +84,9 @@ protected:
         settle();
         click(list, r.center());
     }
-    void drop(DropZone* zone, const QList<QUrl>& urls) {
+    // A drag over the zone and its drop; the event loop turns afterwards
+    // unless `turn` is false.
+    void drop(DropZone* zone, const QList<QUrl>& urls, bool turn = true) {
         QMimeData data;
         data.setUrls(urls);
         const QPoint at = zone->rect().center();
@@ -94,7 +96,7 @@ protected:
         EXPECT_TRUE(zone->dragging());
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(zone, &dropped);
-        settle();
+        if (turn) settle();
     }
     bool waitClosed() {
         return QTest::qWaitFor([&] { return !store->showImport(); }, 10000);
@@ -158,15 +160,17 @@ TEST_F(ImportSheet, NoLocalSessionsLeaveTheSectionOut) {
 TEST_F(ImportSheet, DropStartsOneImportAndAFailedOneKeepsTheSheet) {
     ImportSessionSheet* sheet = open();
     ASSERT_TRUE(sheet);
-    QFile notes(home.filePath("notes.txt"));
-    notes.open(QIODevice::WriteOnly);
-    notes.write("not a session");
-    notes.close();
-    drop(sheet->dropZone(), {QUrl::fromLocalFile(notes.fileName())});
-    EXPECT_TRUE(sheet->dropZone()->busy());
+    auto write = [&](const QString& name) {
+        QFile f(home.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("not a session");
+        return QUrl::fromLocalFile(f.fileName());
+    };
+    drop(sheet->dropZone(), {write("notes.txt")}, false);
+    EXPECT_TRUE(sheet->dropZone()->busy());  // at once, before any file is read
     EXPECT_FALSE(sheet->dropZone()->dragging());
-    // A second drop while the first runs starts nothing.
-    drop(sheet->dropZone(), {QUrl::fromLocalFile(notes.fileName())});
+    // A second drop while the first runs is taken and then ignored.
+    drop(sheet->dropZone(), {write("other.txt")}, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 10000));
     EXPECT_TRUE(store->showImport());  // nothing read: the sheet stays
     EXPECT_FALSE(sheet->dropZone()->busy());

@@ -2,6 +2,7 @@
 // files, binary data, deep nesting and records with members missing.
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "import_support.h"
 
@@ -73,6 +74,8 @@ TEST(ReaderHostile, FilesEndWithTheirOutcome) {
     for (char& c : binary) c = char(QRandomGenerator::global()->bounded(256));
     QByteArray zeros(1000, '\0');
     QByteArray latin1 = "{\"role\":\"user\",\"content\":\"caf\xe9\"}\n";
+    const QString fifo = dir.filePath("pipe.jsonl");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     const struct {
         QString path;
         ParsedFile::Outcome outcome;
@@ -84,7 +87,9 @@ TEST(ReaderHostile, FilesEndWithTheirOutcome) {
         {writeFile(dir, "notes.txt", "just some notes\n"), ParsedFile::Outcome::noChats},
         {writeFile(dir, "codex.jsonl", fixtureBytes("codex.jsonl")), ParsedFile::Outcome::read},
         {dir.filePath("missing.jsonl"), ParsedFile::Outcome::unreadable},
-        {dir.path(), ParsedFile::Outcome::unreadable},  // a folder named like a file
+        {dir.path(), ParsedFile::Outcome::unreadable},   // a folder named like a file
+        {"/dev/zero", ParsedFile::Outcome::unreadable},  // a device never ends
+        {fifo, ParsedFile::Outcome::unreadable},         // nor does a pipe nobody writes to
     };
     for (const auto& c : cases) {
         const ParsedFile r = SessionScript::shared().parseFile(c.path).result();
