@@ -72,7 +72,7 @@ void BM_ImportParse100MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["max_main_gap_ms"] = worstGapMs;
 }
-BENCHMARK(BM_ImportParse100MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportParse100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
