@@ -23,7 +23,7 @@ QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
     case Page::code: return new ChatView(store, menus, parent);
     case Page::library: return new LibraryPage(store, parent);
     case Page::extensions: return new ExtensionsPage(store, parent);
-    case Page::overview: return new OverviewPage(store, parent);
+    case Page::overview: return new tavlen::OverviewPage(store, parent);
     case Page::history: return new HistoryPage(store, parent);
     case Page::connect: return new ConnectPage(store, parent);
     case Page::models: return new ModelsPage(store, parent);
