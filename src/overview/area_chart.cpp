@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "design/empty_line.h"
@@ -25,11 +24,9 @@ qreal areaFinite(double v) {
 
 AreaChart::AreaChart(QStringList days, QList<double> values, Format fmt, QString label, QWidget* parent)
     : QWidget(parent), days_(std::move(days)) {
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    auto* line = new EmptyLine(L("No requests yet"), this);
-    col->addWidget(line);
-    emptyLine_ = line;
+    // The empty line is placed by hand: a layout here would decide the
+    // chart's height for its parent's layout.
+    emptyLine_ = new EmptyLine(L("No requests yet"), this);
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -65,7 +62,7 @@ int AreaChart::labelStep(qsizetype n) {
 }
 
 int AreaChart::heightForWidth(int w) const {
-    if (empty_) return layout()->heightForWidth(w);
+    if (empty_) return emptyLine_->heightForWidth(w);
     return int(std::max<qreal>(w / kAspect, kMinHeight));
 }
 
@@ -105,6 +102,10 @@ void AreaChart::setPoint(std::optional<QPointF> p) {
         TipLayer::hide(this);
     }
     update();
+}
+
+void AreaChart::resizeEvent(QResizeEvent*) {
+    emptyLine_->setGeometry(rect());
 }
 
 void AreaChart::mouseMoveEvent(QMouseEvent* e) {

@@ -320,7 +320,12 @@ void OverviewPage::arrange() {
     if (arrangedFor_ >= 0 && (arrangedFor_ >= Breakpoints::xlarge) == one) return;
     arrangedFor_ = w;
     for (Kpi* k : kpis_) k->setParent(nullptr);
-    qDeleteAll(tilesBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    // The old rows may be in the middle of a width change that walks the
+    // page's widgets: they go once it has returned.
+    for (QWidget* old : tilesBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     delete tilesBox_->layout();
     auto* col = new QVBoxLayout(tilesBox_);
     col->setContentsMargins(0, 0, 0, 0);
