@@ -159,12 +159,19 @@ void AreaChart::paintEvent(QPaintEvent*) {
     stroke.setJoinStyle(Qt::RoundJoin);
     p.strokePath(line, stroke);
 
+    // Date labels, counted back from the last day: kept inside the chart,
+    // and one that would run into the label after it is left out.
     const int s = labelStep(n);
     p.setPen(T::fg(0.45));
-    for (qsizetype i = 0; i < n; ++i) {
+    qreal limit = W;
+    for (qsizetype i = n - 1; i >= 0; --i) {
         if (i != n - 1 && i % s != (n - 1) % s) continue;
         const QString t = shortDate(days_[i]);
-        p.drawText(QPointF(xOf(int(i)) - lfm.horizontalAdvance(t) / 2, H - 6 - lfm.descent()), t);
+        const qreal tw = lfm.horizontalAdvance(t);
+        const qreal tx = std::min(xOf(int(i)) - tw / 2, W - tw);
+        if (tx + tw > limit) continue;
+        p.drawText(QPointF(tx, H - 6 - lfm.descent()), t);
+        limit = tx - 6;
     }
     if (const std::optional<int> i = hoveredDay()) {
         const qreal x = xOf(*i);

@@ -121,7 +121,9 @@ void BalanceHero::paintEvent(QPaintEvent*) {
     const qreal sparkTop = height() - m.bottom() - kSpark;
     const QFont rf = Font::inter(kRunwayFont);
     const QFontMetricsF rfm(rf);
-    qreal y = sparkTop - kGapMin;
+    // The two flexible gaps share what the row's height leaves over.
+    const qreal extra = std::max<qreal>(0, height() - sizeHint().height());
+    qreal y = sparkTop - kGapMin - extra / 2;
     if (const std::optional<QString> run = runwayText(runway_)) {
         p.setFont(rf);
         p.setPen(T::muted());

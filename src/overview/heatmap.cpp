@@ -11,6 +11,7 @@
 
 #include "design/empty_line.h"
 #include "design/fonts.h"
+#include "design/theme.h"
 #include "overview/chart_legend.h"
 #include "overview/chart_tip.h"
 #include "overview/viz.h"
@@ -301,58 +302,68 @@ void HeatGrid::hideEvent(QHideEvent*) {
     TipLayer::hide(this);
 }
 
+void HeatGrid::paintCell(QPainter& p, int d, int h, qreal scale) const {
+    const int lvl = Heatmap::level(grid_[d][h].requests, max_);
+    QRectF r = cellRect(d, h);
+    if (scale != 1) {
+        const QPointF c = r.center();
+        r = QRectF(c.x() - r.width() * scale / 2, c.y() - r.height() * scale / 2, r.width() * scale,
+                   r.height() * scale);
+    }
+    p.setPen(Qt::NoPen);
+    // Peak cells glow: a few widening translucent rings.
+    if (lvl == 4) {
+        for (int k = 3; k >= 1; --k) {
+            p.setBrush(Viz::accent(0.6 * 0.12 * (4 - k)));
+            const qreal g = k * 1.5;
+            p.drawRoundedRect(r.adjusted(-g, -g, g, g), 4 + g, 4 + g);
+        }
+    }
+    p.setBrush(Heatmap::fill(lvl));
+    p.drawRoundedRect(r, 4, 4);
+}
+
 void HeatGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The resting grid is drawn once per size and theme; a hover frame only
+    // lays the moving cells over it.
+    const qreal dpr = devicePixelRatioF();
+    const bool dark = Theme::dark();
+    if (layer_.isNull() || layer_.size() != size() * dpr || layerDark_ != dark) {
+        layer_ = QPixmap(size() * dpr);
+        layer_.setDevicePixelRatio(dpr);
+        layer_.fill(Qt::transparent);
+        layerDark_ = dark;
+        QPainter lp(&layer_);
+        lp.setRenderHint(QPainter::Antialiasing);
+        const QFont lf = Font::inter(11);
+        const QFontMetricsF lfm(lf);
+        lp.setFont(lf);
+        lp.setPen(T::muted());
+        for (int d = 0; d < 7; ++d) {
+            const qreal y = d * (kCellH + kGap);
+            lp.drawText(QPointF(0, y + (kCellH - lfm.height()) / 2 + lfm.ascent()),
+                        lfm.elidedText(L(Heatmap::dow()[d]), Qt::ElideRight, kLabel));
+        }
+        for (int d = 0; d < 7; ++d)
+            for (int h = 0; h < 24; ++h) paintCell(lp, d, h, 1);
+        const QFont mf = Font::inter(10.5);
+        const QFontMetricsF mfm(mf);
+        lp.setFont(mf);
+        lp.setPen(T::muted());
+        const qreal cw = cellWidth();
+        const qreal my = 7 * (kCellH + kGap) + 1;
+        for (int h = 0; h < 24; h += 3) {
+            const QString t = QString::number(h);
+            const qreal x = kLabel + kGap + h * (cw + kGap) + (cw - mfm.horizontalAdvance(t)) / 2;
+            lp.drawText(QPointF(x, my + mfm.ascent()), t);
+        }
+    }
+    p.drawPixmap(0, 0, layer_);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont lf = Font::inter(11);
-    const QFontMetricsF lfm(lf);
-    p.setFont(lf);
-    p.setPen(T::muted());
-    for (int d = 0; d < 7; ++d) {
-        const qreal y = d * (kCellH + kGap);
-        p.drawText(QPointF(0, y + (kCellH - lfm.height()) / 2 + lfm.ascent()),
-                   lfm.elidedText(L(Heatmap::dow()[d]), Qt::ElideRight, kLabel));
-    }
-    const qreal cw = cellWidth();
-    // Peak cells glow; the glow is a few widening translucent rings.
-    auto drawCell = [&](int d, int h, qreal scale) {
-        const int lvl = Heatmap::level(grid_[d][h].requests, max_);
-        QRectF r = cellRect(d, h);
-        if (scale != 1) {
-            const QPointF c = r.center();
-            r = QRectF(c.x() - r.width() * scale / 2, c.y() - r.height() * scale / 2, r.width() * scale,
-                       r.height() * scale);
-        }
-        p.setPen(Qt::NoPen);
-        if (lvl == 4) {
-            for (int k = 3; k >= 1; --k) {
-                p.setBrush(Viz::accent(0.6 * 0.12 * (4 - k)));
-                const qreal g = k * 1.5;
-                p.drawRoundedRect(r.adjusted(-g, -g, g, g), 4 + g, 4 + g);
-            }
-        }
-        p.setBrush(Heatmap::fill(lvl));
-        p.drawRoundedRect(r, 4, 4);
-    };
-    for (int d = 0; d < 7; ++d)
-        for (int h = 0; h < 24; ++h) {
-            if ((hot_ && *hot_ == std::make_pair(d, h)) || (cold_ && *cold_ == std::make_pair(d, h))) continue;
-            drawCell(d, h, 1);
-        }
     // The cell shrinking back and the one growing are drawn last, over their neighbours.
-    if (cold_ && cold_ != hot_) drawCell(cold_->first, cold_->second, shrink_.value());
-    if (hot_) drawCell(hot_->first, hot_->second, grow_.value());
-
-    const QFont mf = Font::inter(10.5);
-    const QFontMetricsF mfm(mf);
-    p.setFont(mf);
-    p.setPen(T::muted());
-    const qreal my = 7 * (kCellH + kGap) + 1;
-    for (int h = 0; h < 24; h += 3) {
-        const QString t = QString::number(h);
-        const qreal x = kLabel + kGap + h * (cw + kGap) + (cw - mfm.horizontalAdvance(t)) / 2;
-        p.drawText(QPointF(x, my + mfm.ascent()), t);
-    }
+    if (cold_ && cold_ != hot_ && shrink_.value() != 1) paintCell(p, cold_->first, cold_->second, shrink_.value());
+    if (hot_) paintCell(p, hot_->first, hot_->second, grow_.value());
 }
 
 }  // namespace tavlen

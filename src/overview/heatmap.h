@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -73,12 +74,15 @@ protected:
 private:
     void setPoint(std::optional<QPointF> p);
     QRectF cellRect(int row, int hour) const;
+    void paintCell(QPainter& p, int row, int hour, qreal scale) const;
 
     Heatmap::Grid grid_;
     double max_ = 0;
     std::optional<QPointF> point_;
     std::optional<std::pair<int, int>> hot_, cold_;
     Anim grow_, shrink_;
+    QPixmap layer_;
+    bool layerDark_ = false;
 };
 
 }  // namespace tavlen

@@ -90,7 +90,7 @@ void OverviewPage::setMetric(const QString& metric) {
 QCoro::Task<void> OverviewPage::load() {
     const quint64 generation = ++generation_;
     report_.reset();
-    render();
+    showState();
     QPointer<OverviewPage> self(this);
     Store* store = &store_;
     const QString path = UsageReport::path(days_, UsageReport::localOffsetSeconds());
@@ -113,10 +113,10 @@ QCoro::Task<void> OverviewPage::load() {
     self->report_ = report;
     self->error_ = failure;
     if (failure) self->report_.reset();
-    self->render();
+    self->showState();
 }
 
-void OverviewPage::render() {
+void OverviewPage::showState() {
     if (body_) {
         // The old block may hold the control whose click started this
         // render: it goes after the click has returned.

@@ -60,7 +60,7 @@ protected:
 
 private:
     QCoro::Task<void> load();
-    void render();
+    void showState();
     QWidget* content(const UsageReport& report);
     void arrange();
     void applyMetric();

@@ -189,13 +189,20 @@ void StackedBars::paintEvent(QPaintEvent*) {
                 }
             }
         }
-        if (labelled(i, n)) {
-            const QString t = shortDate(days_[i]);
-            const qreal tw = lfm.horizontalAdvance(t);
-            const qreal tx = i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;
-            p.setPen(T::fg(0.45));
-            p.drawText(QPointF(tx, H - 6 - lfm.descent()), t);
-        }
+    }
+    // Date labels, counted back from the last day; one that would run into
+    // the label after it (a narrow card) is left out.
+    p.setPen(T::fg(0.45));
+    qreal limit = W;
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        if (!labelled(i, n)) continue;
+        const qreal x = kLeft + i * s + (s - bw) / 2;
+        const QString t = shortDate(days_[i]);
+        const qreal tw = lfm.horizontalAdvance(t);
+        const qreal tx = i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;
+        if (tx + tw > limit) continue;
+        p.drawText(QPointF(tx, H - 6 - lfm.descent()), t);
+        limit = tx - 6;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "overview/model_bars.h"
 #include "overview/stacked_bars.h"
 #include "overview/area_chart.h"
+#include "overview/chart_tip.h"
 #include "overview/usage_aggregation.h"
 #include "overview/viz.h"
 #include "design/theme.h"
@@ -344,4 +345,26 @@ TEST(ModelBarsRules, SharesAndTableCells) {
     EXPECT_EQ(ByModelTable::charged(12.34), Fmt::nf(12.3, 1));
     EXPECT_EQ(ByModelTable::cells({"m", 1234, 15000, 999, 5}),
               QStringList({Fmt::nf(1234, 0), Fmt::tok(15000), Fmt::tok(999), Fmt::nf(5, 1)}));
+}
+
+TEST(TipPlacement, FlipsPastTheMiddleAndKeepsItsCentreOffTheEdges) {
+    const QSizeF tip(150, 60);
+    const struct {
+        QPointF at;
+        QSizeF area;
+        QPointF topLeft;
+    } cases[] = {
+        {{100, 100}, {200, 200}, {112, 70}},  // exactly in the middle: to the right
+        {{101, 100}, {200, 200}, {-61, 70}},  // past it: to the left, may leave the chart
+        {{10, 5}, {200, 200}, {22, 6}},       // centre held 36 from the top
+        {{10, 195}, {200, 200}, {22, 134}},   // and from the bottom
+        {{10, 50}, {200, 60}, {22, 6}},       // a low chart: always 36
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tip::place(c.at, c.area, tip), c.topLeft) << c.at.x() << "," << c.at.y();
+}
+
+TEST(TipPlacement, TakesAtLeastItsMinimumWidthAndGrowsForLongLines) {
+    EXPECT_EQ(Tip::size({TipLine::head("x")}).width(), Tip::kMinWidth);
+    const QSizeF wide = Tip::size({TipLine::head("x"), TipLine::row(Qt::red, QString(60, QChar('w')), "1")});
+    EXPECT_GT(wide.width(), 300);
 }
