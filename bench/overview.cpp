@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/breakpoints.h"
 #include "overview/heatmap.h"

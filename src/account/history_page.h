@@ -1,5 +1,7 @@
 #pragma once
-#include "app/placeholder_page.h"
+#include "design/placeholder_page.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -8,3 +10,5 @@ class HistoryPage : public PlaceholderPage {
 public:
     explicit HistoryPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::history, parent) {}
 };
+
+}  // namespace tavlen

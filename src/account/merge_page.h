@@ -1,5 +1,7 @@
 #pragma once
-#include "app/placeholder_page.h"
+#include "design/placeholder_page.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -8,3 +10,5 @@ class MergePage : public PlaceholderPage {
 public:
     explicit MergePage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::merge, parent) {}
 };
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
-#include "app/paths.h"
-#include "app/placeholder_page.h"
+#include "service/paths.h"
+#include "design/placeholder_page.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -12,3 +14,5 @@ public:
     QString tab() const { return Paths::prefs().value("tc-models-tab", "all").toString(); }
     void setTab(const QString& t) { Paths::prefs().setValue("tc-models-tab", t); }
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWidget>
 
+namespace tavlen {
+
 namespace {
 const char* kProp = "tavlenBp";
 }
@@ -37,3 +39,5 @@ void Breakpoints::set(QWidget* host, qreal width) {
     for (const QPointer<QWidget>& k : kids)
         if (k) QCoreApplication::sendEvent(k, &e);
 }
+
+}  // namespace tavlen

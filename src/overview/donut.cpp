@@ -22,7 +22,7 @@ namespace tavlen {
 
 namespace {
 constexpr double kHoverDuration = 0.3;
-constexpr Color kRowTint{0x111111, 0xF2F2F3, 0.05, 0.05};
+constexpr Color kLegendHot{0x111111, 0xF2F2F3, 0.05, 0.05};
 Curve hoverCurve() {
     return Curve::bezier(0.2, 0, 0, 1);
 }
@@ -224,7 +224,7 @@ void Donut::paintEvent(QPaintEvent*) {
         const QRectF r = legendRow(i);
         if (hover_ && *hover_ == rows_[i].first) {
             p.setPen(Qt::NoPen);
-            p.setBrush(kRowTint());
+            p.setBrush(kLegendHot());
             p.drawRoundedRect(r, 6, 6);
         }
         p.setPen(Qt::NoPen);

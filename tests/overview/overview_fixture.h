@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/demo_data.h"
-#include "app/paths.h"
+#include "engine/demo_data.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/breakpoints.h"
 #include "design/fonts.h"
@@ -20,6 +20,8 @@
 #include "store.h"
 #include "support/service_double.h"
 #include "support/shots.h"
+
+using namespace tavlen;
 
 // The overview page in a window of its own, against the service double:
 // the account and the usage report answered as the demo answers them.

@@ -7,6 +7,7 @@
 #include "overview/chart_tip.h"
 #include "overview/stacked_bars.h"
 #include "overview_fixture.h"
+#include "window/app_root.h"
 
 using namespace tavlen;
 
@@ -74,5 +75,32 @@ TEST_F(OverviewShotsTest, HoverTooltipsOverflowTheirCharts) {
     StackedBars* bars = findView<StackedBars>(p.body());
     hover(bars, QPointF(60, 30));
     window->grab().toImage().save(shotPath("overview_hover_bars"));
+    qunsetenv("TAVLEN_DEMO");
+}
+
+// The page as the demo window shows it when TAVLEN_TAB names it.
+TEST_F(OverviewShotsTest, DemoWindowOpensOnTheOverview) {
+    qputenv("TAVLEN_DEMO", "1");
+    qputenv("TAVLEN_TAB", "overview");
+    QCoro::waitFor(store->start());
+    qunsetenv("TAVLEN_TAB");
+    ASSERT_EQ(store->page(), Page::overview);
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 700}) {
+            AppRoot root(*store);
+            root.resize(width, 780);
+            root.show();
+            OverviewPage* p = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                settle();
+                p = findView<OverviewPage>(&root);
+                return p && p->state() == OverviewPage::State::loaded;
+            }));
+            settle();
+            EXPECT_TRUE(
+                root.grab().toImage().save(shotPath(QStringLiteral("overview_window_%1_%2").arg(theme).arg(width))));
+        }
+    }
     qunsetenv("TAVLEN_DEMO");
 }
