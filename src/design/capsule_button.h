@@ -1,22 +1,21 @@
 #pragma once
-#include <QAbstractButton>
 #include <functional>
 #include <optional>
 
 #include "design/anim.h"
 #include "design/ph.h"
 #include "design/press_style.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 
 namespace tavlen {
 
 // A small painted button whose look the caller describes: a capsule (or no
 // chrome at all) with an optional leading and trailing icon and one line of
-// text. It has the platform button role with its text as name, takes the
-// keyboard focus with Tab, shows a focus ring, answers Space and Return, and
-// shrinks while pressed. `action` runs once per completed click; it is
-// copied before it runs, so it may delete the button.
-class CapsuleButton : public QAbstractButton {
+// text. On the shared button base: its text is its accessible name, it takes
+// the keyboard focus with Tab and shows a focus ring, answers Space and
+// Return, and shrinks while pressed; the action runs once per click.
+class CapsuleButton : public ShellButton {
     Q_OBJECT
 public:
     struct Look {
@@ -36,21 +35,16 @@ public:
 
     CapsuleButton(const QString& text, const Look& look, std::function<void()> action, QWidget* parent = nullptr);
     const Look& look() const { return look_; }
+    QString text() const { return text_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    void fire();
-
+    QString text_;
     Look look_;
-    std::function<void()> action_;
-    PressStyle press_;
 };
 
 }  // namespace tavlen
