@@ -29,8 +29,7 @@ struct RowFonts {
 };
 
 RowFonts fontsFor(bool narrow, bool mono) {
-    return {Font::inter(narrow ? 15 : 13),
-            mono ? Font::mono(narrow ? 12 : 11) : Font::inter(narrow ? 13 : 11.5),
+    return {Font::inter(narrow ? 15 : 13), mono ? Font::mono(narrow ? 12 : 11) : Font::inter(narrow ? 13 : 11.5),
             Font::inter(kTrailingSize)};
 }
 }  // namespace
@@ -49,7 +48,9 @@ void MenuRow::setLead(Lead lead, qreal width) {
     update();
 }
 
-bool MenuRow::narrow() const { return Breakpoints::of(this).width < Breakpoints::medium; }
+bool MenuRow::narrow() const {
+    return Breakpoints::of(this).width < Breakpoints::medium;
+}
 
 qreal MenuRow::leadWidth() const {
     if (lead_) return leadWidth_;
@@ -78,15 +79,19 @@ QSize MenuRow::sizeHint() const {
     return QSizeF(w, h + 2 * padY).toSize() + QSize(1, 1);
 }
 
-QSize MenuRow::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize MenuRow::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
 
 void MenuRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     QColor wash;
-    if (hover_) wash = o_.destructive ? T::danger(0.1) : T::accent();
-    else if (o_.selected) wash = T::accent();
+    if (hover_)
+        wash = o_.destructive ? T::danger(0.1) : T::accent();
+    else if (o_.selected)
+        wash = T::accent();
     if (wash.isValid()) {
         QPainterPath path;
         path.addRoundedRect(r, kRadius, kRadius);
@@ -153,6 +158,13 @@ void MenuRow::enterEvent(QEnterEvent*) {
 void MenuRow::leaveEvent(QEvent*) {
     hover_ = false;
     update();
+}
+
+void MenuRow::mousePressEvent(QMouseEvent* e) {
+    // Kept here: a press left to travel up reaches the menu layer, which
+    // takes it for a click outside the card and closes the menu before the
+    // release could pick the row.
+    e->accept();
 }
 
 void MenuRow::mouseReleaseEvent(QMouseEvent* e) {
