@@ -20,26 +20,16 @@ constexpr double kPageChange = 0.3;
 
 QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
     switch (page) {
-        case Page::code:
-            return new ChatView(store, menus, parent);
-        case Page::library:
-            return new LibraryPage(store, parent);
-        case Page::extensions:
-            return new ExtensionsPage(store, parent);
-        case Page::overview:
-            return new OverviewPage(store, parent);
-        case Page::history:
-            return new tavlen::HistoryPage(store, menus, parent);
-        case Page::connect:
-            return new ConnectPage(store, parent);
-        case Page::models:
-            return new tavlen::ModelsPage(store, parent);
-        case Page::merge:
-            return new tavlen::MergePage(store, parent);
-        case Page::settings:
-            return new SettingsPage(store, parent);
-        case Page::faq:
-            return new tavlen::FaqPage(store, parent);
+    case Page::code: return new ChatView(store, menus, parent);
+    case Page::library: return new LibraryPage(store, parent);
+    case Page::extensions: return new ExtensionsPage(store, parent);
+    case Page::overview: return new OverviewPage(store, parent);
+    case Page::history: return new tavlen::HistoryPage(store, menus, parent);
+    case Page::connect: return new ConnectPage(store, parent);
+    case Page::models: return new tavlen::ModelsPage(store, parent);
+    case Page::merge: return new tavlen::MergePage(store, parent);
+    case Page::settings: return new SettingsPage(store, parent);
+    case Page::faq: return new tavlen::FaqPage(store, parent);
     }
     return new ChatView(store, menus, parent);
 }

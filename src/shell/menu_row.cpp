@@ -29,7 +29,8 @@ struct RowFonts {
 };
 
 RowFonts fontsFor(bool narrow, bool mono) {
-    return {Font::inter(narrow ? 15 : 13), mono ? Font::mono(narrow ? 12 : 11) : Font::inter(narrow ? 13 : 11.5),
+    return {Font::inter(narrow ? 15 : 13),
+            mono ? Font::mono(narrow ? 12 : 11) : Font::inter(narrow ? 13 : 11.5),
             Font::inter(kTrailingSize)};
 }
 }  // namespace
@@ -48,9 +49,7 @@ void MenuRow::setLead(Lead lead, qreal width) {
     update();
 }
 
-bool MenuRow::narrow() const {
-    return Breakpoints::of(this).width < Breakpoints::medium;
-}
+bool MenuRow::narrow() const { return Breakpoints::of(this).width < Breakpoints::medium; }
 
 qreal MenuRow::leadWidth() const {
     if (lead_) return leadWidth_;
@@ -79,19 +78,15 @@ QSize MenuRow::sizeHint() const {
     return QSizeF(w, h + 2 * padY).toSize() + QSize(1, 1);
 }
 
-QSize MenuRow::minimumSizeHint() const {
-    return {0, sizeHint().height()};
-}
+QSize MenuRow::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void MenuRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     QColor wash;
-    if (hover_)
-        wash = o_.destructive ? T::danger(0.1) : T::accent();
-    else if (o_.selected)
-        wash = T::accent();
+    if (hover_) wash = o_.destructive ? T::danger(0.1) : T::accent();
+    else if (o_.selected) wash = T::accent();
     if (wash.isValid()) {
         QPainterPath path;
         path.addRoundedRect(r, kRadius, kRadius);
