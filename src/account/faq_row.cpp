@@ -25,7 +25,8 @@ FaqRow::FaqRow(const QString& question, const QString& answer, std::optional<QSt
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(question_);
     answer_ = new PlainLabel(answer, Font::inter(kAnswerFont), T::muted, true, this);
@@ -163,7 +164,7 @@ void FaqRow::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         p.setPen(QPen(T::fg(0.45), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(0, 0, width(), hh).adjusted(-4, 4, 4, -4), 6, 6);
+        p.drawRoundedRect(QRectF(0, 0, width(), hh).adjusted(1, 4, -1, -4), 6, 6);
     }
 }
 

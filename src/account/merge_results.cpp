@@ -7,6 +7,7 @@
 #include "design/hairline.h"
 #include "design/icon.h"
 #include "design/t.h"
+#include "design/text_block.h"
 
 namespace tavlen {
 
@@ -26,14 +27,23 @@ QString MergeResults::mask(const QString& key) {
     return key.left(12) + QStringLiteral("…") + key.right(4);
 }
 
-qreal MergeResults::rowHeight() const {
-    const QFontMetricsF fm(Font::inter(kTextFont));
-    return std::ceil(2 * kPadY + std::max<qreal>(kMark, fm.height()));
+qreal MergeResults::textWidth(const MergeResult& r, qreal width) {
+    // The text takes what it needs up to a little over half the row; a long
+    // error wraps there rather than being cut.
+    const qreal natural = TextBlock::naturalWidth(r.text, Font::inter(kTextFont));
+    return std::ceil(std::min(natural, std::max<qreal>(0, width * 0.55)));
 }
 
-int MergeResults::heightForWidth(int) const {
+qreal MergeResults::rowHeight(const MergeResult& r, qreal width) {
+    const qreal text = TextBlock::measure(r.text, Font::inter(kTextFont), std::max<qreal>(1, textWidth(r, width)), 0);
+    return std::ceil(2 * kPadY + std::max<qreal>(kMark, text));
+}
+
+int MergeResults::heightForWidth(int w) const {
     if (results_.isEmpty()) return 0;
-    return int(results_.size() * rowHeight() + (results_.size() - 1));
+    qreal h = qreal(results_.size() - 1);
+    for (const MergeResult& r : results_) h += rowHeight(r, w);
+    return int(h);
 }
 
 QSize MergeResults::sizeHint() const {
@@ -45,12 +55,13 @@ void MergeResults::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal rh = rowHeight();
     const QFont keyFont = Font::mono(kKeyFont), textFont = Font::inter(kTextFont);
-    const QFontMetricsF kf(keyFont), tf(textFont);
+    const QFontMetricsF kf(keyFont);
+    qreal top = 0;
     for (int i = 0; i < results_.size(); ++i) {
         const MergeResult& r = results_[i];
-        const qreal top = i * (rh + 1);
+        if (i > 0) top += 1;
+        const qreal rh = rowHeight(r, width());
         if (i > 0) p.fillRect(QRectF(1, top - 1, width() - 2, 1), T::line(Hairline::kOpacity));
         const qreal cy = top + rh / 2;
         // The pass or fail mark, drawn as the design's check mark draws it.
@@ -65,18 +76,17 @@ void MergeResults::paintEvent(QPaintEvent*) {
         Icon::paint(p, QRectF(mark.center().x() - g / 2, mark.center().y() - g / 2, g, g), r.ok ? Ph::check : Ph::x,
                     PhWeight::bold, c);
 
-        const qreal textW = std::min(tf.horizontalAdvance(r.text), width() * 0.55);
+        const qreal textW = textWidth(r, width());
         const qreal right = width() - kPadX;
-        p.setFont(textFont);
-        p.setPen(r.ok ? T::fg() : T::danger());
-        p.drawText(QRectF(right - textW, top, textW, rh), Qt::AlignRight | Qt::AlignVCenter,
-                   tf.elidedText(r.text, Qt::ElideRight, textW));
+        TextBlock::paint(p, QRectF(right - textW, top + kPadY, textW, rh - 2 * kPadY), r.text, textFont,
+                         r.ok ? T::fg() : T::danger(), 0, Qt::AlignRight, false);
         const qreal keyX = mark.right() + kGap;
         const qreal keyW = std::max<qreal>(0, right - textW - kGap - keyX);
         p.setFont(keyFont);
         p.setPen(T::muted());
         p.drawText(QRectF(keyX, top, keyW, rh), Qt::AlignLeft | Qt::AlignVCenter,
                    kf.elidedText(mask(r.key), Qt::ElideRight, keyW));
+        top += rh;
     }
     p.setPen(QPen(T::line(), 1));
     p.setBrush(Qt::NoBrush);

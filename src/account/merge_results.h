@@ -25,7 +25,8 @@ public:
 
     // "tv_live_abcd…wxyz": the first 12 characters, "…", the last 4.
     static QString mask(const QString& key);
-    qreal rowHeight() const;
+    static qreal textWidth(const MergeResult& r, qreal width);
+    static qreal rowHeight(const MergeResult& r, qreal width);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

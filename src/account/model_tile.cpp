@@ -32,7 +32,8 @@ ModelTile::ModelTile(Store& store, ModelInfo model, QWidget* parent)
       turn_(this, 0),
       press_(this, kPressScale) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(kHeight));

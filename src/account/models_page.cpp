@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/auto_grid.h"
+#include "design/breakpoints.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
 #include "design/logos.h"
@@ -95,6 +96,15 @@ QString ModelsPage::shownTab(const QString& stored, const QList<Group>& groups) 
 }
 
 ModelsPage::ModelsPage(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    // The vendor tabs show the vendors' marks; nothing else installs the
+    // painter for pills yet, which otherwise draw a sparkle.
+    static const bool logos = [] {
+        Pill::setLogoPainter([](QPainter& p, const QRectF& r, const QString& provider, const QColor& c) {
+            Logos::paintProvider(p, r, provider, c);
+        });
+        return true;
+    }();
+    (void)logos;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new PageScroll(this);
@@ -127,17 +137,27 @@ ModelsPage::ModelsPage(Store& store, QWidget* parent) : QWidget(parent), store_(
     section->addWidget(groupsHost_);
 
     auto* foot = new QWidget;
-    auto* fl = new QHBoxLayout(foot);
+    auto* fl = new QBoxLayout(QBoxLayout::LeftToRight, foot);
+    foot_ = fl;
     fl->setContentsMargins(0, int(kGroupGap) + 4, 0, 0);
     fl->setSpacing(16);
-    auto* label = new TextBlock(L("Selected") + QStringLiteral(": "), Font::inter(13.5), T::muted, foot);
+    // "Selected: <name>" on one line, centred on the check's button.
+    auto* line = new QWidget(foot);
+    auto* ll = new QHBoxLayout(line);
+    const QFont font = Font::inter(13.5);
+    const int lift = int((Btn::kHeight - QFontMetricsF(font).height()) / 2);
+    ll->setContentsMargins(0, std::max(0, lift), 0, 0);
+    ll->setSpacing(0);
+    auto* label = new TextBlock(L("Selected") + QStringLiteral(":"), font, T::muted, line);
     label->setSingleLine(true);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    fl->addWidget(label, 0, Qt::AlignTop);
-    selected_ = new TextBlock(QString(), Font::inter(13.5, QFont::Medium), T::fg, foot);
+    ll->addWidget(label, 0, Qt::AlignTop);
+    ll->addSpacing(4);
+    selected_ = new TextBlock(QString(), Font::inter(13.5, QFont::Medium), T::fg, line);
     selected_->setSingleLine(true);
     selected_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    fl->addWidget(selected_, 0, Qt::AlignTop);
+    ll->addWidget(selected_, 0, Qt::AlignTop);
+    fl->addWidget(line, 0, Qt::AlignTop);
     Store* s = &store_;
     test_ = new TestModelButton([s] { return s->model(); }, [s] { return s->refreshBalance(); }, foot);
     fl->addWidget(test_, 1, Qt::AlignTop);
@@ -150,6 +170,15 @@ ModelsPage::ModelsPage(Store& store, QWidget* parent) : QWidget(parent), store_(
     connect(&store_, &Store::modelChanged, this, &ModelsPage::syncSelected);
     badge->setCount(int(store_.models().size()));
     rebuild();
+}
+
+bool ModelsPage::event(QEvent* e) {
+    // A narrow window puts the check under the model's name, so its button
+    // keeps its whole title.
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show)
+        foot_->setDirection(Breakpoints::of(this).width < Breakpoints::narrow ? QBoxLayout::TopToBottom
+                                                                              : QBoxLayout::LeftToRight);
+    return QWidget::event(e);
 }
 
 QList<ModelTile*> ModelsPage::tiles() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QBoxLayout>
 #include <QList>
 #include <QWidget>
 
@@ -45,6 +46,9 @@ public:
     // Titles of the group headers shown now (none while one vendor is shown).
     QStringList sectionTitles() const { return sectionTitles_; }
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     void rebuild();
     void syncSelected();
@@ -55,6 +59,7 @@ private:
     QWidget* pillHost_;
     QWidget* groupsHost_;
     TextBlock* selected_;
+    QBoxLayout* foot_;
     TestModelButton* test_;
     QList<Pill*> pills_;
     QStringList sectionTitles_;

@@ -6,6 +6,8 @@
 #include "account/models_page.h"
 #include "account_fixture.h"
 
+#include <QScrollBar>
+
 namespace {
 const int kWidths[] = {1180, 900, 768, 700, 640, 600, 400};
 const char* kThemes[] = {"dark", "light"};
@@ -26,6 +28,12 @@ protected:
                 EXPECT_TRUE(out.isEmpty()) << name.toStdString() << " at " << width << ":\n"
                                            << out.join('\n').toStdString();
                 shoot(w.root, QString("account_%1_%2_%3").arg(name).arg(width).arg(theme));
+                // And scrolled to the end, where the pager and the check stand.
+                if (auto* area = page->findChild<QScrollArea*>()) {
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                    pump();
+                    shoot(w.root, QString("account_%1_%2_%3_end").arg(name).arg(width).arg(theme));
+                }
             }
         }
     }
