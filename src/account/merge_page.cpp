@@ -94,6 +94,7 @@ MergePage::MergePage(Store& store, QWidget* parent) : QWidget(parent), store_(st
     summary_ = new TextBlock(QString(), Font::inter(kSummaryFont, QFont::Medium), T::fg, resultsBlock_);
     bl->addWidget(summary_);
     list_ = new MergeResults(resultsBlock_);
+    list_->setAccessibleName(L("Keys to merge"));
     bl->addWidget(list_);
     col->addWidget(resultsBlock_);
 

@@ -19,6 +19,10 @@ MergeResults::MergeResults(QWidget* parent) : QWidget(parent) {
 
 void MergeResults::setResults(QList<MergeResult> results) {
     results_ = std::move(results);
+    // What a screen reader reads: each key masked, as it is drawn.
+    QStringList lines;
+    for (const MergeResult& r : results_) lines << mask(r.key) + QStringLiteral(": ") + r.text;
+    setAccessibleDescription(lines.join(QLatin1Char('\n')));
     updateGeometry();
     update();
 }
