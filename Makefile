@@ -1,7 +1,7 @@
 # `make run` and `make test` set up a fresh Debian machine themselves: they
 # install the packages that are missing, build, then start or test the program.
 
-PACKAGES := cmake ninja-build g++ make pkg-config \
+PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
 	qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libgl-dev \
 	qcoro-qt6-dev qtkeychain-qt6-dev \
 	libgtest-dev libgmock-dev googletest libbenchmark-dev \

@@ -7,10 +7,11 @@
 
 #include "design/fonts.h"
 
+using namespace tavlen;
+
 enum class BenchApp { core, views };
 
-inline int runBenchmarks(int argc, char** argv, BenchApp kind)
-{
+inline int runBenchmarks(int argc, char** argv, BenchApp kind) {
     if (kind == BenchApp::core) {
         QCoreApplication app(argc, argv);
         benchmark::Initialize(&argc, argv);
@@ -18,8 +19,7 @@ inline int runBenchmarks(int argc, char** argv, BenchApp kind)
         benchmark::Shutdown();
         return 0;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Fonts::registerAll();
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,8 @@
 
 #include "service/cabinet.h"
 
+using namespace tavlen;
+
 static QByteArray resource() {
     QFile file(":/resources/catalog.json");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -7,15 +7,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "app/chat_document.h"
-#include "app/provider_history.h"
+#include "engine/chat_document.h"
+#include "engine/provider_history.h"
+
+using namespace tavlen;
 
 namespace {
 
 // A chat of `n` entries: questions, plain answers and, every tenth answer,
 // an agent turn with two rounds and two tool steps.
-QList<QJsonObject> chat(int n)
-{
+QList<QJsonObject> chat(int n) {
     const QString words = QString("Some text of a message with a few words in it. ").repeated(10);
     QList<QJsonObject> raw;
     for (int i = 0; i < n; ++i) {
@@ -32,13 +33,14 @@ QList<QJsonObject> chat(int n)
                 const QString call = QString("call%1").arg(s);
                 steps.append(ToolStep{call, "read_file", R"({"path":"src/a.cpp"})", ToolStep::Status::done,
                                       QString("src/a.cpp"), words, std::nullopt});
-                wire.append(QJsonObject{{"role", "assistant"},
-                                        {"content", "Reading"},
-                                        {"tool_calls", QJsonArray{QJsonObject{
-                                                           {"id", call},
-                                                           {"type", "function"},
-                                                           {"function", QJsonObject{{"name", "read_file"},
-                                                                                    {"arguments", R"({"path":"src/a.cpp"})"}}}}}}});
+                wire.append(QJsonObject{
+                    {"role", "assistant"},
+                    {"content", "Reading"},
+                    {"tool_calls",
+                     QJsonArray{QJsonObject{{"id", call},
+                                            {"type", "function"},
+                                            {"function", QJsonObject{{"name", "read_file"},
+                                                                     {"arguments", R"({"path":"src/a.cpp"})"}}}}}}});
                 wire.append(QJsonObject{{"role", "tool"}, {"tool_call_id", call}, {"content", words}});
             }
             wire.append(QJsonObject{{"role", "assistant"}, {"content", words}});
@@ -49,22 +51,18 @@ QList<QJsonObject> chat(int n)
     return raw;
 }
 
-void History(benchmark::State& state)
-{
+void History(benchmark::State& state) {
     const QList<QJsonObject> raw = chat(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ProviderHistory::wire(raw));
+    for (auto _ : state) benchmark::DoNotOptimize(ProviderHistory::wire(raw));
     state.SetComplexityN(state.range(0));
 }
 
 // What a save puts on the wire: the saved copy and the compact JSON body.
-void SaveBody(benchmark::State& state)
-{
+void SaveBody(benchmark::State& state) {
     const QList<QJsonObject> raw = chat(int(state.range(0)));
     for (auto _ : state) {
         QJsonArray list;
-        for (const QJsonObject& m : ChatDocument::forServer(raw))
-            list.append(m);
+        for (const QJsonObject& m : ChatDocument::forServer(raw)) list.append(m);
         const QJsonObject body{{"title", "Chat"}, {"created", 1.7e12}, {"updated", 1.7e12}, {"messages", list}};
         benchmark::DoNotOptimize(QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
@@ -72,11 +70,9 @@ void SaveBody(benchmark::State& state)
 }
 
 // Opening: the service's reply parsed, its entries kept and shown.
-void Open(benchmark::State& state)
-{
+void Open(benchmark::State& state) {
     QJsonArray list;
-    for (const QJsonObject& m : chat(int(state.range(0))))
-        list.append(m);
+    for (const QJsonObject& m : chat(int(state.range(0)))) list.append(m);
     const QByteArray reply = QJsonDocument(QJsonObject{{"messages", list}}).toJson(QJsonDocument::Compact);
     for (auto _ : state) {
         const QJsonObject stored = QJsonDocument::fromJson(reply).object();
@@ -86,13 +82,12 @@ void Open(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-}
+}  // namespace
 
 BENCHMARK(History)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(SaveBody)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(Open)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::core);
 }

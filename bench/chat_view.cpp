@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "chat/md_chars.h"
 #include "chat/message_row.h"
 #include "chat/reveal.h"
@@ -22,10 +22,11 @@
 #include "design/fonts.h"
 #include "store.h"
 
+using namespace tavlen;
+
 namespace {
 
-QString prose(qsizetype size)
-{
+QString prose(qsizetype size) {
     const QString piece = QStringLiteral(
         "## Раздел\n\n"
         "Абзац с **жирным**, *курсивом*, `кодом` и [ссылкой](https://tavlen.example/docs). "
@@ -33,21 +34,17 @@ QString prose(qsizetype size)
         "- пункт списка с `inline` кодом\n  - вложенный пункт\n1. первый\n2. второй\n\n"
         "> цитата\n\n");
     QString out;
-    while (out.size() < size)
-        out += piece;
+    while (out.size() < size) out += piece;
     return out.first(size);
 }
 
-QString withLongCode(qsizetype size)
-{
+QString withLongCode(qsizetype size) {
     QString text = prose(size) + QStringLiteral("\n\n```cpp\n");
-    for (int i = 0; i < 1500; ++i)
-        text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
+    for (int i = 0; i < 1500; ++i) text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
     return text;
 }
 
-QString longMessage(int i)
-{
+QString longMessage(int i) {
     QString s = QStringLiteral("Сообщение %1. ").arg(i);
     if (i % 5 == 0)
         s += QStringLiteral("Пример:\n\n```python\ndef f(x):\n    return x * %1  # коммент\n```\n\n").arg(i);
@@ -56,32 +53,27 @@ QString longMessage(int i)
     return s;
 }
 
-Message make(const QString& id, Message::Role role, const QString& text, bool streaming = false)
-{
+Message make(const QString& id, Message::Role role, const QString& text, bool streaming = false) {
     Message m;
     m.id = id;
     m.role = role;
     m.text = text;
     m.streaming = streaming;
-    if (role == Message::Role::assistant)
-        m.model = QStringLiteral("claude-sonnet-5-5");
+    if (role == Message::Role::assistant) m.model = QStringLiteral("claude-sonnet-5-5");
     return m;
 }
 
 struct Env {
     QTemporaryDir root;
     std::unique_ptr<Store> store;
-    Env()
-    {
+    Env() {
         Paths::setRootForTests(root.path());
         store = std::make_unique<Store>();
     }
 };
 
-void report(benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
+void report(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
@@ -90,8 +82,7 @@ void report(benchmark::State& state, std::vector<double>& ms)
 
 // One reveal tick of the last answer: pace, prefix, incremental parse,
 // layout of the changed blocks, follow, and the paint of the visible area.
-void BM_TranscriptRevealTick(benchmark::State& state)
-{
+void BM_TranscriptRevealTick(benchmark::State& state) {
     Env env;
     AnimClock::setInstant(false);
     AnimClock::setManualTime(1000.0);
@@ -131,8 +122,7 @@ void BM_TranscriptRevealTick(benchmark::State& state)
 }
 BENCHMARK(BM_TranscriptRevealTick)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-QList<Message> longChat()
-{
+QList<Message> longChat() {
     QList<Message> list;
     for (int i = 0; i < 1000; ++i)
         list << make(QStringLiteral("u%1").arg(i), Message::Role::user, longMessage(i + 1).left(300))
@@ -142,8 +132,7 @@ QList<Message> longChat()
 
 // Opening a chat of 2,000 messages: the transcript is made, shown and its
 // last screen painted.
-void BM_TranscriptOpenLongChat(benchmark::State& state)
-{
+void BM_TranscriptOpenLongChat(benchmark::State& state) {
     Env env;
     AnimClock::setInstant(true);
     env.store->setMessages(longChat());
@@ -168,8 +157,7 @@ BENCHMARK(BM_TranscriptOpenLongChat)->Unit(benchmark::kMillisecond)->Iterations(
 
 // Scrolling the same chat from its end to its start, 90 points a frame (a
 // brisk wheel), each frame laid out as needed and painted.
-void BM_TranscriptScrollToStart(benchmark::State& state)
-{
+void BM_TranscriptScrollToStart(benchmark::State& state) {
     Env env;
     AnimClock::setInstant(true);
     env.store->setMessages(longChat());
@@ -197,7 +185,6 @@ BENCHMARK(BM_TranscriptScrollToStart)->Unit(benchmark::kMillisecond)->Iterations
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::views);
 }

@@ -12,50 +12,43 @@
 #include "design/icon.h"
 #include "design/svg_path.h"
 
+using namespace tavlen;
+
 namespace {
 
-void ParseIconPath(benchmark::State& state)
-{
+void ParseIconPath(benchmark::State& state) {
     const char* d = PhIcons::regular(Ph::gear)[0].d;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SVGPath::parse(d));
+    for (auto _ : state) benchmark::DoNotOptimize(SVGPath::parse(d));
 }
 BENCHMARK(ParseIconPath);
 
-void CachedPathLookup(benchmark::State& state)
-{
+void CachedPathLookup(benchmark::State& state) {
     const char* d = PhIcons::regular(Ph::gear)[0].d;
     SVGPath::path(d);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SVGPath::path(d));
+    for (auto _ : state) benchmark::DoNotOptimize(SVGPath::path(d));
 }
 BENCHMARK(CachedPathLookup);
 
 // One 20-pixel icon drawn again (its glyph already rendered once).
-void DrawCachedIcon20(benchmark::State& state)
-{
+void DrawCachedIcon20(benchmark::State& state) {
     QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
     QPainter p(&img);
     Icon::paint(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
-    for (auto _ : state)
-        Icon::paint(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
+    for (auto _ : state) Icon::paint(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
 }
 BENCHMARK(DrawCachedIcon20);
 
 // The same icon filled from its outline every time, for comparison.
-void DrawUncachedIcon20(benchmark::State& state)
-{
+void DrawUncachedIcon20(benchmark::State& state) {
     QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
     QPainter p(&img);
-    for (auto _ : state)
-        Icon::paintUncached(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
+    for (auto _ : state) Icon::paintUncached(p, QRectF(10, 10, 20, 20), Ph::gear, PhWeight::duotone, Qt::white);
 }
 BENCHMARK(DrawUncachedIcon20);
 
-void FaceFrame(benchmark::State& state)
-{
+void FaceFrame(benchmark::State& state) {
     const double size = double(state.range(0));
     const double halo = TavlenFace::halo(size);
     QImage img(int(size + 2 * halo), int(size + 2 * halo), QImage::Format_ARGB32_Premultiplied);
@@ -71,8 +64,7 @@ void FaceFrame(benchmark::State& state)
 BENCHMARK(FaceFrame)->Arg(64)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // One frame of a 1180×780 field with a pointer, rendered and put on screen.
-void DotFieldFrame(benchmark::State& state)
-{
+void DotFieldFrame(benchmark::State& state) {
     QImage frame;
     QImage screen(1180, 780, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&screen);
@@ -89,19 +81,16 @@ void DotFieldFrame(benchmark::State& state)
 BENCHMARK(DotFieldFrame)->Unit(benchmark::kMicrosecond);
 
 // The reveal's blur of a 600×80 row at its start (radius 10).
-void RevealBlur(benchmark::State& state)
-{
+void RevealBlur(benchmark::State& state) {
     QImage row(600, 80, QImage::Format_ARGB32_Premultiplied);
     row.fill(Qt::transparent);
     QPainter(&row).fillRect(20, 20, 400, 40, Qt::white);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Blur::blurred(row, Blur::sigmaFor(double(state.range(0)))));
+    for (auto _ : state) benchmark::DoNotOptimize(Blur::blurred(row, Blur::sigmaFor(double(state.range(0)))));
 }
 BENCHMARK(RevealBlur)->Arg(10)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::views);
 }

@@ -5,15 +5,19 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace tavlen;
+
 namespace {
 
 QByteArray typicalBody(int events) {
     static const char* pieces[] = {"Hello", ", ", "world", "! Here is", " a short", " answer", " in pieces", "."};
-    QByteArray body = "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"id\":\"msg_1\","
-                      "\"role\":\"assistant\",\"model\":\"m\"}}\n\n";
+    QByteArray body =
+        "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"id\":\"msg_1\","
+        "\"role\":\"assistant\",\"model\":\"m\"}}\n\n";
     for (int i = 0; i < events; ++i) {
-        body += "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
-                "\"delta\":{\"type\":\"text_delta\",\"text\":\"";
+        body +=
+            "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
+            "\"delta\":{\"type\":\"text_delta\",\"text\":\"";
         body += pieces[i % 8];
         body += "\"}}\n\n";
     }

@@ -18,12 +18,13 @@
 #include "chat/md_chars.h"
 #include "chat/reveal.h"
 
+using namespace tavlen;
+
 namespace {
 
 // A mixed answer: headings, paragraphs with inline markup (Latin and
 // Cyrillic), lists, a quote and code blocks, repeated to the size asked.
-QString answer(qsizetype size)
-{
+QString answer(qsizetype size) {
     const QString piece = QStringLiteral(
         "## Раздел\n\n"
         "Первый абзац с **жирным**, *курсивом*, `кодом` и [ссылкой](https://tavlen.example/docs). "
@@ -40,13 +41,11 @@ QString answer(qsizetype size)
         "```\n\n");
     QString out;
     out.reserve(size + piece.size());
-    while (out.size() < size)
-        out += piece;
+    while (out.size() < size) out += piece;
     return out.first(size);
 }
 
-QString code(qsizetype size)
-{
+QString code(qsizetype size) {
     const QString piece = QStringLiteral(
         "def handle(request, *args, **kwargs):\n"
         "    \"\"\"Serve one request.\"\"\"  # comment here\n"
@@ -56,23 +55,19 @@ QString code(qsizetype size)
         "    return render(request, `template`, context=self.build(args))\n");
     QString out;
     out.reserve(size + piece.size());
-    while (out.size() < size)
-        out += piece;
+    while (out.size() < size) out += piece;
     return out.first(size);
 }
 
-void BM_ParseBlocks(benchmark::State& state)
-{
+void BM_ParseBlocks(benchmark::State& state) {
     const QString text = answer(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MarkdownParser::parse(text));
+    for (auto _ : state) benchmark::DoNotOptimize(MarkdownParser::parse(text));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_ParseBlocks)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 // Blocks and the inline markup of every block: the whole text model.
-void BM_ParseBlocksAndInline(benchmark::State& state)
-{
+void BM_ParseBlocksAndInline(benchmark::State& state) {
     const QString text = answer(state.range(0));
     for (auto _ : state) {
         const auto blocks = MarkdownParser::parse(text);
@@ -84,21 +79,17 @@ void BM_ParseBlocksAndInline(benchmark::State& state)
 }
 BENCHMARK(BM_ParseBlocksAndInline)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
-void BM_InlineHostile(benchmark::State& state)
-{
+void BM_InlineHostile(benchmark::State& state) {
     const char ch = "*[`_"[state.range(0)];
-    const QString text = QString(50000, QLatin1Char(ch)) + QStringLiteral("a*b[c](d)`e`")
-        + QString(50000, QLatin1Char(ch));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MarkdownInline::parse(text));
+    const QString text =
+        QString(50000, QLatin1Char(ch)) + QStringLiteral("a*b[c](d)`e`") + QString(50000, QLatin1Char(ch));
+    for (auto _ : state) benchmark::DoNotOptimize(MarkdownInline::parse(text));
 }
 BENCHMARK(BM_InlineHostile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-void BM_Highlight(benchmark::State& state)
-{
+void BM_Highlight(benchmark::State& state) {
     const QString text = code(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Highlighter::highlight(text, QStringLiteral("python")));
+    for (auto _ : state) benchmark::DoNotOptimize(Highlighter::highlight(text, QStringLiteral("python")));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_Highlight)->Arg(200 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
@@ -106,11 +97,9 @@ BENCHMARK(BM_Highlight)->Arg(200 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosec
 // One reveal tick of a streaming answer whose last block is a long code
 // block: pace, prefix, incremental block parse and the changed block's
 // inline or code model. It must not grow with the answer's length.
-void BM_RevealTickModel(benchmark::State& state)
-{
+void BM_RevealTickModel(benchmark::State& state) {
     QString text = answer(state.range(0)) + QStringLiteral("```cpp\n");
-    for (int i = 0; i < 1500; ++i)
-        text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
+    for (int i = 0; i < 1500; ++i) text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
     RevealState reveal;
     reveal.begin(false);
     MarkdownParser parser;
@@ -127,8 +116,7 @@ void BM_RevealTickModel(benchmark::State& state)
             else
                 benchmark::DoNotOptimize(MarkdownInline::parse(blocks[i].text));
         }
-        if (reveal.shown() >= total - 10)
-            reveal.setShownForTests(total - 20000);
+        if (reveal.shown() >= total - 10) reveal.setShownForTests(total - 20000);
     }
 }
 BENCHMARK(BM_RevealTickModel)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -136,11 +124,9 @@ BENCHMARK(BM_RevealTickModel)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmar
 // One whole reveal tick as the transcript runs it: pace, prefix, incremental
 // parse, layout of the changed blocks, and paint of the visible end of the
 // answer. Reports the median and the 99th percentile of the ticks.
-void BM_RevealTickDocument(benchmark::State& state)
-{
+void BM_RevealTickDocument(benchmark::State& state) {
     QString text = answer(state.range(0)) + QStringLiteral("```cpp\n");
-    for (int i = 0; i < 1500; ++i)
-        text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
+    for (int i = 0; i < 1500; ++i) text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
     const qint64 total = MdChars::count(text);
     const qint64 lag = state.range(1);
     RevealState reveal;
@@ -180,8 +166,7 @@ BENCHMARK(BM_RevealTickDocument)
     ->Unit(benchmark::kMicrosecond);
 
 // Laying out a whole long answer at once (an opened chat).
-void BM_DocumentFullLayout(benchmark::State& state)
-{
+void BM_DocumentFullLayout(benchmark::State& state) {
     const QString text = answer(state.range(0));
     for (auto _ : state) {
         MarkdownDocument doc(16);
@@ -195,7 +180,6 @@ BENCHMARK(BM_DocumentFullLayout)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicros
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::views);
 }

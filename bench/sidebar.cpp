@@ -10,12 +10,14 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/fonts.h"
-#include "shell/menus.h"
+#include "design/menus.h"
 #include "shell/sidebar_content.h"
 #include "store.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -62,8 +64,7 @@ BENCHMARK(ScrollFrame)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     AnimClock::setInstant(true);
     return runBenchmarks(argc, argv, BenchApp::views);
 }

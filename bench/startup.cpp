@@ -8,10 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+using namespace tavlen;
+
 namespace {
 
-void FirstFrameOfDemoWindow(benchmark::State& state)
-{
+void FirstFrameOfDemoWindow(benchmark::State& state) {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -29,8 +30,7 @@ void FirstFrameOfDemoWindow(benchmark::State& state)
         clock.start();
         app.start(TAVLEN_APP_BINARY, {});
         bool painted = false;
-        while (!painted && app.waitForReadyRead(10000))
-            painted = app.readAllStandardOutput().contains("first frame");
+        while (!painted && app.waitForReadyRead(10000)) painted = app.readAllStandardOutput().contains("first frame");
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         if (!painted) {
             state.SkipWithError("the window never painted");
@@ -39,11 +39,15 @@ void FirstFrameOfDemoWindow(benchmark::State& state)
         app.waitForFinished(10000);
     }
 }
-BENCHMARK(FirstFrameOfDemoWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(FirstFrameOfDemoWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::core);
 }

@@ -3,13 +3,15 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/probe_run.h"
-#include "app/tavlen_app.h"
+#include "engine/probe_run.h"
+#include "window/tavlen_app.h"
 #include "design/fonts.h"
 #include "design/theme.h"
 #include "service/auth_flow.h"
 #include "service/scheme_handoff.h"
 #include "store.h"
+
+using namespace tavlen;
 
 namespace {
 // Start-up timing: with TAVLEN_FIRST_FRAME=1 the program says "first frame"

@@ -11,21 +11,23 @@
 #include <memory>
 #include <optional>
 
-#include "agent/tool_step.h"
-#include "agent/workspace.h"
-#include "app/ask.h"
-#include "app/attachment.h"
-#include "app/cancel_flag.h"
-#include "app/chat_mode.h"
-#include "app/message.h"
-#include "app/page.h"
-#include "app/toast.h"
-#include "library/library.h"
-#include "library/picture.h"
+#include "model/tool_step.h"
+#include "engine/workspace.h"
+#include "model/ask.h"
+#include "model/attachment.h"
+#include "engine/cancel_flag.h"
+#include "model/chat_mode.h"
+#include "model/message.h"
+#include "model/page.h"
+#include "model/toast.h"
+#include "engine/library.h"
+#include "model/picture.h"
 #include "service/account.h"
 #include "service/chat_meta.h"
 #include "service/json.h"
 #include "service/model_info.h"
+
+namespace tavlen {
 
 class AuthFlow;
 
@@ -50,66 +52,66 @@ public:
     static QUrl topUp();
 
     // ---- Published fields -------------------------------------------------
-    Phase phase() const { return m_phase; }
+    Phase phase() const { return phase_; }
     void setPhase(Phase v);
-    const std::optional<Account>& account() const { return m_account; }
+    const std::optional<Account>& account() const { return account_; }
     void setAccount(std::optional<Account> v);
-    const QList<ModelInfo>& models() const { return m_models; }
+    const QList<ModelInfo>& models() const { return models_; }
     void setModels(QList<ModelInfo> v);
     // Written to "model.<scope>" while an account with a scope is held.
-    const QString& model() const { return m_model; }
+    const QString& model() const { return model_; }
     void setModel(const QString& v);
     // Written to "mode.<scope>" while an account with a scope is held.
-    ChatMode mode() const { return m_mode; }
+    ChatMode mode() const { return mode_; }
     void setMode(ChatMode v);
-    Library& library() const { return *m_library; }
-    Workspace& workspace() const { return *m_workspace; }
-    const QList<ChatMeta>& chats() const { return m_chats; }
+    Library& library() const { return *library_; }
+    Workspace& workspace() const { return *workspace_; }
+    const QList<ChatMeta>& chats() const { return chats_; }
     void setChats(QList<ChatMeta> v);
     // Setting a different chat id opens that chat (the selection rule).
-    const std::optional<QString>& selection() const { return m_selection; }
+    const std::optional<QString>& selection() const { return selection_; }
     void setSelection(std::optional<QString> v);
-    const QList<Message>& messages() const { return m_messages; }
+    const QList<Message>& messages() const { return messages_; }
     void setMessages(QList<Message> v);
-    bool running() const { return m_running; }
+    bool running() const { return running_; }
     void setRunning(bool v);
-    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& error() const { return error_; }
     void setError(std::optional<QString> v);
-    bool signingIn() const { return m_signingIn; }
+    bool signingIn() const { return signingIn_; }
     void setSigningIn(bool v);
-    Page page() const { return m_page; }
+    Page page() const { return page_; }
     void setPage(Page v);
-    const QString& subPage() const { return m_subPage; }
+    const QString& subPage() const { return subPage_; }
     void setSubPage(const QString& v);
-    const std::optional<Toast>& toast() const { return m_toast; }
+    const std::optional<Toast>& toast() const { return toast_; }
     void setToast(std::optional<Toast> v);
-    const std::optional<Ask>& ask() const { return m_ask; }
+    const std::optional<Ask>& ask() const { return ask_; }
     void setAsk(std::optional<Ask> v);
-    bool showStudio() const { return m_showStudio; }
+    bool showStudio() const { return showStudio_; }
     void setShowStudio(bool v);
-    bool showTopUp() const { return m_showTopUp; }
+    bool showTopUp() const { return showTopUp_; }
     void setShowTopUp(bool v);
-    bool showImport() const { return m_showImport; }
+    bool showImport() const { return showImport_; }
     void setShowImport(bool v);
-    bool showHelp() const { return m_showHelp; }
+    bool showHelp() const { return showHelp_; }
     void setShowHelp(bool v);
-    bool showMenu() const { return m_showMenu; }
+    bool showMenu() const { return showMenu_; }
     void setShowMenu(bool v);
     // Written to "sidebarOpen".
-    bool sidebarOpen() const { return m_sidebarOpen; }
+    bool sidebarOpen() const { return sidebarOpen_; }
     void setSidebarOpen(bool v);
     // Written to "sidebarWidth" as it comes; bounding it is the caller's job.
-    double sidebarWidth() const { return m_sidebarWidth; }
+    double sidebarWidth() const { return sidebarWidth_; }
     void setSidebarWidth(double v);
     // Written to "chatsOpen.<scope>" while an account with a scope is held.
-    bool chatsOpen() const { return m_chatsOpen; }
+    bool chatsOpen() const { return chatsOpen_; }
     void setChatsOpen(bool v);
-    const QString& draft() const { return m_draft; }
+    const QString& draft() const { return draft_; }
     void setDraft(const QString& v);
-    const QList<Attachment>& attachments() const { return m_attachments; }
+    const QList<Attachment>& attachments() const { return attachments_; }
     void setAttachments(QList<Attachment> v);
     // Each increase asks the composer to take the keyboard focus.
-    int focusComposer() const { return m_focusComposer; }
+    int focusComposer() const { return focusComposer_; }
     void setFocusComposer(int v);
 
     // ---- Start-up, sign-in and account ------------------------------------
@@ -163,8 +165,8 @@ public:
     void copy(const QString& text);
     void go(Page page);
     void go(Page page, const QString& sub);
-    void confirm(const QString& title, const std::optional<QString>& message, const QString& button,
-                 bool destructive, std::function<void()> action);
+    void confirm(const QString& title, const std::optional<QString>& message, const QString& button, bool destructive,
+                 std::function<void()> action);
 
     // ---- Demo and probe ---------------------------------------------------
     // Fills the built-in demonstration set (TAVLEN_DEMO "1").
@@ -181,13 +183,13 @@ public:
 
     // ---- Open chat (private to the store's own operations) ----------------
     // Public only so the chat engine's files and the tests can reach them.
-    QList<QJsonObject> raw;          // the open chat's stored entries, oldest first
+    QList<QJsonObject> raw;            // the open chat's stored entries, oldest first
     std::optional<QString> currentId;  // id of the open chat on the service
-    double created = 0;              // creation time of the open chat, ms since 1970
-    QString title;                   // title of the open chat
-    TaskHandle task;                 // the running answer or in-chat picture
-    TaskHandle toastTask;            // the pending removal of the toast
-    AuthFlow& auth() const { return *m_auth; }
+    double created = 0;                // creation time of the open chat, ms since 1970
+    QString title;                     // title of the open chat
+    TaskHandle task;                   // the running answer or in-chat picture
+    TaskHandle toastTask;              // the pending removal of the toast
+    AuthFlow& auth() const { return *auth_; }
 
     // ======================================================================
     // Chat engine
@@ -235,7 +237,7 @@ public:
     // placeholder and marks the store running; the flag cancels the turn.
     std::shared_ptr<CancelFlag> beginTurn(const QString& aid, const QString& model, double now);
     // Whole-chat saves, one at a time per chat (made on first use).
-    std::shared_ptr<class ChatSaver> m_chatSaver;
+    std::shared_ptr<class ChatSaver> chatSaver_;
     ChatSaver& chatSaver();
     // ======================================================================
     // End of chat engine
@@ -287,33 +289,35 @@ private:
     void probeFailed(const QString& diagnostic, const QString& text);
     void endProbe(int status);
 
-    Phase m_phase = Phase::loading;
-    std::optional<Account> m_account;
-    QList<ModelInfo> m_models;
-    QString m_model = "claude-sonnet-5-5";
-    ChatMode m_mode = ChatMode::balanced;
-    Library* m_library = nullptr;
-    Workspace* m_workspace = nullptr;
-    QList<ChatMeta> m_chats;
-    std::optional<QString> m_selection;
-    QList<Message> m_messages;
-    bool m_running = false;
-    std::optional<QString> m_error;
-    bool m_signingIn = false;
-    Page m_page = Page::code;
-    QString m_subPage;
-    std::optional<Toast> m_toast;
-    std::optional<Ask> m_ask;
-    bool m_showStudio = false;
-    bool m_showTopUp = false;
-    bool m_showImport = false;
-    bool m_showHelp = false;
-    bool m_showMenu = false;
-    bool m_sidebarOpen = true;
-    double m_sidebarWidth = 256.0;
-    bool m_chatsOpen = true;
-    QString m_draft;
-    QList<Attachment> m_attachments;
-    int m_focusComposer = 0;
-    AuthFlow* m_auth = nullptr;
+    Phase phase_ = Phase::loading;
+    std::optional<Account> account_;
+    QList<ModelInfo> models_;
+    QString model_ = "claude-sonnet-5-5";
+    ChatMode mode_ = ChatMode::balanced;
+    Library* library_ = nullptr;
+    Workspace* workspace_ = nullptr;
+    QList<ChatMeta> chats_;
+    std::optional<QString> selection_;
+    QList<Message> messages_;
+    bool running_ = false;
+    std::optional<QString> error_;
+    bool signingIn_ = false;
+    Page page_ = Page::code;
+    QString subPage_;
+    std::optional<Toast> toast_;
+    std::optional<Ask> ask_;
+    bool showStudio_ = false;
+    bool showTopUp_ = false;
+    bool showImport_ = false;
+    bool showHelp_ = false;
+    bool showMenu_ = false;
+    bool sidebarOpen_ = true;
+    double sidebarWidth_ = 256.0;
+    bool chatsOpen_ = true;
+    QString draft_;
+    QList<Attachment> attachments_;
+    int focusComposer_ = 0;
+    AuthFlow* auth_ = nullptr;
 };
+
+}  // namespace tavlen

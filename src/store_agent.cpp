@@ -6,20 +6,21 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "agent/agent_tools.h"
-#include "app/back_off.h"
-#include "app/stream_wait.h"
-#include "app/chat_document.h"
-#include "app/failure_text.h"
-#include "app/graphemes.h"
-#include "app/system_prompt.h"
+#include "engine/agent_tools.h"
+#include "engine/back_off.h"
+#include "engine/stream_wait.h"
+#include "engine/chat_document.h"
+#include "engine/failure_text.h"
+#include "model/graphemes.h"
+#include "engine/system_prompt.h"
 #include "service/agent_stream.h"
 #include "service/api.h"
 #include "service/stream.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
-constexpr int kRetryDelays[] = {400, 1500, 4000};
 constexpr int kLastRound = 39;  // 40 rounds, counted from 0
 constexpr qsizetype kStoredToolResult = 20000;
 
@@ -32,15 +33,12 @@ struct Call {
 // Loads the tree of the open branch when the session can; the agent reads
 // the top level of the repository from it.
 template <class W>
-QCoro::Task<void> loadTree(W& ws)
-{
-    if constexpr (requires { ws.loadTree(); })
-        co_await ws.loadTree();
+QCoro::Task<void> loadTree(W& ws) {
+    if constexpr (requires { ws.loadTree(); }) co_await ws.loadTree();
     co_return;
 }
 
-QStringList topLevel(const QStringList& paths)
-{
+QStringList topLevel(const QStringList& paths) {
     QStringList top;
     for (const QString& p : paths) {
         const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -51,8 +49,7 @@ QStringList topLevel(const QStringList& paths)
     return top;
 }
 
-QJsonObject inputObject(const QString& json)
-{
+QJsonObject inputObject(const QString& json) {
     const QJsonDocument doc = QJsonDocument::fromJson((json.isEmpty() ? QStringLiteral("{}") : json).toUtf8());
     return doc.isObject() ? doc.object() : QJsonObject();
 }
@@ -60,32 +57,29 @@ QJsonObject inputObject(const QString& json)
 class Turn {
 public:
     Turn(QPointer<Store> store, TaskHandle flag, QString chat, QString aid, QString model, QList<QJsonObject> history)
-        : store(std::move(store)), flag(std::move(flag)), chat(std::move(chat)), aid(std::move(aid)),
-          model(std::move(model)), providerMessages(std::move(history))
-    {
-    }
+        : store(std::move(store)),
+          flag(std::move(flag)),
+          chat(std::move(chat)),
+          aid(std::move(aid)),
+          model(std::move(model)),
+          providerMessages(std::move(history)) {}
 
     QCoro::Task<void> run();
 
 private:
-    QString answer() const
-    {
+    QString answer() const {
         QStringList parts;
         for (const QString& t : texts)
-            if (!t.isEmpty())
-                parts.append(t);
+            if (!t.isEmpty()) parts.append(t);
         return parts.join(QStringLiteral("\n\n"));
     }
 
     // Copies the turn's texts and steps into the shown message.
-    void show()
-    {
-        if (!store || store->currentId != chat)
-            return;
+    void show() {
+        if (!store || store->currentId != chat) return;
         QList<Message> list = store->messages();
         for (Message& m : list) {
-            if (m.id != aid)
-                continue;
+            if (m.id != aid) continue;
             m.text = answer();
             store->setMessages(list);
             m.steps = steps;
@@ -94,19 +88,15 @@ private:
         }
     }
 
-    ToolStep* step(const QString& id)
-    {
+    ToolStep* step(const QString& id) {
         for (ToolStep& s : steps)
-            if (s.id == id)
-                return &s;
+            if (s.id == id) return &s;
         return nullptr;
     }
 
-    void close(bool failed)
-    {
+    void close(bool failed) {
         for (ToolStep& s : steps)
-            if (s.status == ToolStep::Status::running)
-                s.status = ToolStep::Status::error;
+            if (s.status == ToolStep::Status::running) s.status = ToolStep::Status::error;
         store->finish(chat, aid, answer(), failed, steps, wire);
     }
 
@@ -124,24 +114,21 @@ private:
     QString roundText;
 };
 
-QCoro::Task<void> Turn::run()
-{
+QCoro::Task<void> Turn::run() {
     Workspace* ws = &store->workspace();
     const QString memory = co_await API::shared().memory();
-    if (!store)
-        co_return;
+    if (!store) co_return;
     if (ws->paths().isEmpty()) {
         co_await loadTree(*ws);
-        if (!store)
-            co_return;
+        if (!store) co_return;
     }
     const std::optional<RepoSel> repo = ws->repo();
     if (!repo) {
         store->finish(chat, aid, QString(), true, {}, {});
         co_return;
     }
-    const QString system = AgentTools::systemPrompt(*repo, topLevel(ws->allPaths()), memory,
-                                                    SystemPrompt::modeLine(store->mode()));
+    const QString system =
+        AgentTools::systemPrompt(*repo, topLevel(ws->allPaths()), memory, SystemPrompt::modeLine(store->mode()));
     for (int round = 0;; ++round) {
         calls.clear();
         roundText.clear();
@@ -156,39 +143,35 @@ QCoro::Task<void> Turn::run()
             callOrder.clear();
             auto stream = API::shared().agentStream(model, system, providerMessages, AgentTools::definitions());
             auto onEvent = [&](const AgentEvent& event) {
-                if (!store)
-                    return false;
+                if (!store) return false;
                 switch (event.kind) {
-                case AgentEvent::Kind::text:
-                    roundText += event.text;
-                    texts.last() = roundText;
-                    show();
-                    break;
-                case AgentEvent::Kind::toolStart:
-                    calls.insert(event.index, Call{event.id, event.name, QString()});
-                    // A block started twice is one call, listed where it first started.
-                    if (!callOrder.contains(event.index))
-                        callOrder.append(event.index);
-                    steps.append(ToolStep{event.id, event.name, QString(), ToolStep::Status::running,
-                                          std::nullopt, std::nullopt, std::nullopt});
-                    show();
-                    break;
-                case AgentEvent::Kind::toolInput: {
-                    auto it = calls.find(event.index);
-                    if (it != calls.end())
-                        it->json += event.json;
-                    break;
-                }
-                case AgentEvent::Kind::stop:
-                    break;
+                    case AgentEvent::Kind::text:
+                        roundText += event.text;
+                        texts.last() = roundText;
+                        show();
+                        break;
+                    case AgentEvent::Kind::toolStart:
+                        calls.insert(event.index, Call{event.id, event.name, QString()});
+                        // A block started twice is one call, listed where it first started.
+                        if (!callOrder.contains(event.index)) callOrder.append(event.index);
+                        steps.append(ToolStep{event.id, event.name, QString(), ToolStep::Status::running, std::nullopt,
+                                              std::nullopt, std::nullopt});
+                        show();
+                        break;
+                    case AgentEvent::Kind::toolInput: {
+                        auto it = calls.find(event.index);
+                        if (it != calls.end()) it->json += event.json;
+                        break;
+                    }
+                    case AgentEvent::Kind::stop:
+                        break;
                 }
                 return true;
             };
             auto reading = readStream<AgentEvent>(stream, flag, onEvent);
             const StreamEnd end = co_await std::move(reading);
             const std::exception_ptr failure = end.failure;
-            if (!store)
-                co_return;
+            if (!store) co_return;
             if (!failure) {
                 if (flag->isCancelled()) {
                     close(false);
@@ -197,11 +180,9 @@ QCoro::Task<void> Turn::run()
                 break;
             }
             // The round failed: what it showed goes away.
-            if (roundText.isEmpty())
-                texts.removeLast();
+            if (roundText.isEmpty()) texts.removeLast();
             QSet<QString> pending;
-            for (const Call& c : calls)
-                pending.insert(c.id);
+            for (const Call& c : calls) pending.insert(c.id);
             steps.removeIf([&](const ToolStep& s) { return pending.contains(s.id); });
             std::optional<APIError> error;
             try {
@@ -210,12 +191,11 @@ QCoro::Task<void> Turn::run()
                 error = e;
             } catch (...) {
             }
-            if (roundText.isEmpty() && calls.isEmpty() && attempt < 3 && !flag->isCancelled() && error
-                && error->retryable()) {
+            if (roundText.isEmpty() && calls.isEmpty() && attempt < 3 && !flag->isCancelled() && error &&
+                error->retryable()) {
                 show();
                 co_await backOff(kRetryDelays[attempt], flag);
-                if (!store)
-                    co_return;
+                if (!store) co_return;
                 ++attempt;
                 roundText.clear();
                 calls.clear();
@@ -225,10 +205,8 @@ QCoro::Task<void> Turn::run()
             show();
             const bool cancelled = flag->isCancelled();
             if (!cancelled) {
-                if (store->currentId == chat)
-                    store->setError(failureText(failure));
-                if (error && error->isUnauthorized())
-                    store->setPhase(Store::Phase::signedOut);
+                if (store->currentId == chat) store->setError(failureText(failure));
+                if (error && error->isUnauthorized()) store->setPhase(Store::Phase::signedOut);
             }
             close(!cancelled);
             co_return;
@@ -236,26 +214,25 @@ QCoro::Task<void> Turn::run()
 
         // End of the round.
         QList<Call> roundCalls;
-        for (int index : callOrder)
-            roundCalls.append(calls.value(index));
+        for (int index : callOrder) roundCalls.append(calls.value(index));
         QJsonObject assistantWire{{"role", "assistant"}, {"content", roundText}};
         QJsonArray blocks;
-        if (!roundText.trimmed().isEmpty())
-            blocks.append(QJsonObject{{"type", "text"}, {"text", roundText}});
+        if (!roundText.trimmed().isEmpty()) blocks.append(QJsonObject{{"type", "text"}, {"text", roundText}});
         if (!roundCalls.isEmpty()) {
             QJsonArray toolCalls;
             for (const Call& c : roundCalls) {
                 toolCalls.append(QJsonObject{
                     {"id", c.id},
                     {"type", "function"},
-                    {"function", QJsonObject{{"name", c.name}, {"arguments", c.json.isEmpty() ? QStringLiteral("{}") : c.json}}}});
-                blocks.append(QJsonObject{{"type", "tool_use"}, {"id", c.id}, {"name", c.name}, {"input", inputObject(c.json)}});
+                    {"function",
+                     QJsonObject{{"name", c.name}, {"arguments", c.json.isEmpty() ? QStringLiteral("{}") : c.json}}}});
+                blocks.append(
+                    QJsonObject{{"type", "tool_use"}, {"id", c.id}, {"name", c.name}, {"input", inputObject(c.json)}});
             }
             assistantWire.insert("tool_calls", toolCalls);
         }
         wire.append(assistantWire);
-        if (!blocks.isEmpty())
-            providerMessages.append(QJsonObject{{"role", "assistant"}, {"content", blocks}});
+        if (!blocks.isEmpty()) providerMessages.append(QJsonObject{{"role", "assistant"}, {"content", blocks}});
         if (roundCalls.isEmpty()) {
             close(false);
             co_return;
@@ -269,14 +246,12 @@ QCoro::Task<void> Turn::run()
                 show();
             }
             const AgentTools::Outcome outcome = co_await AgentTools::run(c.name, c.json, *ws);
-            if (!store)
-                co_return;
+            if (!store) co_return;
             if (ToolStep* s = step(c.id)) {
                 s->status = outcome.isError ? ToolStep::Status::error : ToolStep::Status::done;
                 s->output = outcome.text;
                 s->diff = outcome.diff;
-                if (outcome.label)
-                    s->label = outcome.label;
+                if (outcome.label) s->label = outcome.label;
                 show();
             }
             results.append(QJsonObject{{"type", "tool_result"},
@@ -286,8 +261,7 @@ QCoro::Task<void> Turn::run()
             wire.append(QJsonObject{{"role", "tool"},
                                     {"tool_call_id", c.id},
                                     {"content", Graphemes::prefix(outcome.text, kStoredToolResult)}});
-            if (flag->isCancelled())
-                break;
+            if (flag->isCancelled()) break;
         }
         providerMessages.append(QJsonObject{{"role", "user"}, {"content", results}});
         if (flag->isCancelled() || round == kLastRound) {
@@ -296,14 +270,16 @@ QCoro::Task<void> Turn::run()
         }
     }
 }
-}
+}  // namespace
 
-void Store::agent(const QString& chat, double now)
-{
+void Store::agent(const QString& chat, double now) {
     const QList<QJsonObject> history = wire();
     const QString aid = ChatDocument::newId();
-    const QString turnModel = m_model;
+    const QString turnModel = model_;
     auto flag = beginTurn(aid, turnModel, now);
-    [](std::shared_ptr<Turn> turn) -> QCoro::Task<void> { co_await turn->run(); }(
-        std::make_shared<Turn>(this, flag, chat, aid, turnModel, history));
+    [](std::shared_ptr<Turn> turn) -> QCoro::Task<void> {
+        co_await turn->run();
+    }(std::make_shared<Turn>(this, flag, chat, aid, turnModel, history));
 }
+
+}  // namespace tavlen

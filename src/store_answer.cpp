@@ -2,22 +2,21 @@
 // retries before any text arrived, and the hand-over to finish.
 #include <QPointer>
 
-#include "app/back_off.h"
-#include "app/stream_wait.h"
-#include "app/chat_document.h"
-#include "app/failure_text.h"
+#include "engine/back_off.h"
+#include "engine/stream_wait.h"
+#include "engine/chat_document.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/stream.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
-constexpr int kRetryDelays[] = {400, 1500, 4000};
 
 // The first message with `id` gets `text`, while the turn's chat is open.
-void showText(Store& store, const QString& chat, const QString& aid, const QString& text)
-{
-    if (store.currentId != chat)
-        return;
+void showText(Store& store, const QString& chat, const QString& aid, const QString& text) {
+    if (store.currentId != chat) return;
     QList<Message> list = store.messages();
     for (Message& m : list) {
         if (m.id == aid) {
@@ -29,12 +28,10 @@ void showText(Store& store, const QString& chat, const QString& aid, const QStri
 }
 
 QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QString aid, QString model,
-                      QList<QJsonObject> messages)
-{
+                      QList<QJsonObject> messages) {
     QString text;
     const QString memory = co_await API::shared().memory();
-    if (!self)
-        co_return;
+    if (!self) co_return;
     int attempt = 0;
     for (;;) {
         // Nothing that costs the user is asked for once the turn was stopped.
@@ -44,8 +41,7 @@ QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QStri
         }
         auto stream = API::shared().stream(model, self->systemPrompt(memory), messages);
         auto onEvent = [&](const StreamEvent& event) {
-            if (!self)
-                return false;
+            if (!self) return false;
             if (event.isText()) {
                 text += event.text;
                 showText(*self, chat, aid, text);
@@ -55,8 +51,7 @@ QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QStri
         auto reading = readStream<StreamEvent>(stream, flag, onEvent);
         const StreamEnd end = co_await std::move(reading);
         const std::exception_ptr failure = end.failure;
-        if (!self)
-            co_return;
+        if (!self) co_return;
         if (!failure) {
             self->finish(chat, aid, text, false, {}, {});
             co_return;
@@ -70,31 +65,27 @@ QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QStri
         }
         if (text.isEmpty() && attempt < 3 && !flag->isCancelled() && error && error->retryable()) {
             co_await backOff(kRetryDelays[attempt], flag);
-            if (!self)
-                co_return;
+            if (!self) co_return;
             ++attempt;
             continue;
         }
         const bool cancelled = flag->isCancelled();
-        if (!cancelled && self->currentId == chat)
-            self->setError(failureText(failure));
-        if (error && error->isUnauthorized())
-            self->setPhase(Store::Phase::signedOut);
+        if (!cancelled && self->currentId == chat) self->setError(failureText(failure));
+        if (error && error->isUnauthorized()) self->setPhase(Store::Phase::signedOut);
         self->finish(chat, aid, text, !cancelled, {}, {});
         co_return;
     }
 }
-}
+}  // namespace
 
-std::shared_ptr<CancelFlag> Store::beginTurn(const QString& aid, const QString& model, double now)
-{
+std::shared_ptr<CancelFlag> Store::beginTurn(const QString& aid, const QString& model, double now) {
     raw.append(ChatDocument::placeholder(aid, model, now));
     Message m;
     m.id = aid;
     m.role = Message::Role::assistant;
     m.streaming = true;
     m.model = model;
-    QList<Message> list = m_messages;
+    QList<Message> list = messages_;
     list.append(m);
     setMessages(std::move(list));
     setRunning(true);
@@ -103,8 +94,7 @@ std::shared_ptr<CancelFlag> Store::beginTurn(const QString& aid, const QString& 
     return flag;
 }
 
-void Store::answer(const QString& chat, double now)
-{
+void Store::answer(const QString& chat, double now) {
     const Workspace& ws = workspace();
     if (ws.repo() && ws.connected() != std::optional<bool>(false)) {
         agent(chat, now);
@@ -112,7 +102,9 @@ void Store::answer(const QString& chat, double now)
     }
     const QList<QJsonObject> history = wire();
     const QString aid = ChatDocument::newId();
-    const QString turnModel = m_model;
+    const QString turnModel = model_;
     auto flag = beginTurn(aid, turnModel, now);
     run(this, flag, chat, aid, turnModel, history);
 }
+
+}  // namespace tavlen

@@ -5,16 +5,18 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-#include "app/attachment_intake.h"
-#include "app/chat_document.h"
-#include "app/chat_saver.h"
-#include "app/failure_text.h"
-#include "app/graphemes.h"
-#include "app/provider_history.h"
-#include "app/system_prompt.h"
+#include "engine/attachment_intake.h"
+#include "engine/chat_document.h"
+#include "engine/chat_saver.h"
+#include "engine/failure_text.h"
+#include "model/graphemes.h"
+#include "engine/provider_history.h"
+#include "engine/system_prompt.h"
 #include "service/api.h"
 #include "service/json.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 constexpr qsizetype kTitleLength = 60;
@@ -23,46 +25,36 @@ const QString kId = QStringLiteral("id");
 const QString kRole = QStringLiteral("role");
 
 // The index of the first entry whose "id" is the string `id`, or -1.
-qsizetype entryIndex(const QList<QJsonObject>& raw, const QString& id)
-{
+qsizetype entryIndex(const QList<QJsonObject>& raw, const QString& id) {
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const QJsonValue v = raw.at(i).value(kId);
-        if (v.isString() && v.toString() == id)
-            return i;
+        if (v.isString() && v.toString() == id) return i;
     }
     return -1;
 }
 
-qsizetype messageIndex(const QList<Message>& messages, const QString& id)
-{
+qsizetype messageIndex(const QList<Message>& messages, const QString& id) {
     for (qsizetype i = 0; i < messages.size(); ++i)
-        if (messages.at(i).id == id)
-            return i;
+        if (messages.at(i).id == id) return i;
     return -1;
 }
 
-QString refusedText(const QStringList& names)
-{
-    return QStringLiteral("Не удалось прикрепить: ") + names.join(QStringLiteral(", "))
-        + QStringLiteral(". Подходят фото, PDF и текстовые файлы.");
+QString refusedText(const QStringList& names) {
+    return QStringLiteral("Не удалось прикрепить: ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(". Подходят фото, PDF и текстовые файлы.");
 }
+}  // namespace
+
+ChatSaver& Store::chatSaver() {
+    if (!chatSaver_) chatSaver_ = std::make_shared<ChatSaver>();
+    return *chatSaver_;
 }
 
-ChatSaver& Store::chatSaver()
-{
-    if (!m_chatSaver)
-        m_chatSaver = std::make_shared<ChatSaver>();
-    return *m_chatSaver;
-}
-
-void Store::send()
-{
-    const QString text = m_draft.trimmed();
-    const QList<Attachment> files = m_attachments;
-    if (text.isEmpty() && files.isEmpty())
-        return;
-    if (m_running)
-        return;
+void Store::send() {
+    const QString text = draft_.trimmed();
+    const QList<Attachment> files = attachments_;
+    if (text.isEmpty() && files.isEmpty()) return;
+    if (running_) return;
     setDraft(QString());
     setAttachments({});
     setError(std::nullopt);
@@ -70,49 +62,40 @@ void Store::send()
     const QString chat = ensureChat(text.isEmpty() ? files.first().name : text, now);
     const QString id = ChatDocument::newId();
     raw.append(ChatDocument::userEntry(id, text, now, files));
-    QList<Message> list = m_messages;
+    QList<Message> list = messages_;
     list.append(ChatDocument::userMessage(id, text, files));
     setMessages(std::move(list));
     answer(chat, now);
 }
 
-void Store::stop()
-{
-    if (task)
-        task->cancel();
+void Store::stop() {
+    if (task) task->cancel();
 }
 
-void Store::edit(const QString& id)
-{
-    if (m_running)
-        return;
-    const qsizetype m = messageIndex(m_messages, id);
+void Store::edit(const QString& id) {
+    if (running_) return;
+    const qsizetype m = messageIndex(messages_, id);
     const qsizetype e = entryIndex(raw, id);
-    if (m < 0 || e < 0)
-        return;
-    setDraft(m_messages.at(m).text);
-    setMessages(m_messages.first(m));
+    if (m < 0 || e < 0) return;
+    setDraft(messages_.at(m).text);
+    setMessages(messages_.first(m));
     raw = raw.first(e);
-    setFocusComposer(m_focusComposer + 1);
+    setFocusComposer(focusComposer_ + 1);
 }
 
-void Store::regenerate()
-{
-    if (m_running || !currentId || raw.isEmpty())
-        return;
+void Store::regenerate() {
+    if (running_ || !currentId || raw.isEmpty()) return;
     const QJsonValue role = raw.last().value(kRole);
-    if (!role.isString() || role.toString() != u"assistant")
-        return;
+    if (!role.isString() || role.toString() != u"assistant") return;
     raw.removeLast();
-    if (!m_messages.isEmpty() && m_messages.last().role == Message::Role::assistant)
-        setMessages(m_messages.first(m_messages.size() - 1));
+    if (!messages_.isEmpty() && messages_.last().role == Message::Role::assistant)
+        setMessages(messages_.first(messages_.size() - 1));
     setError(std::nullopt);
     answer(*currentId, ChatDocument::nowMs());
 }
 
-void Store::attach(const QList<QPair<QString, QByteArray>>& files)
-{
-    QList<Attachment> list = m_attachments;
+void Store::attach(const QList<QPair<QString, QByteArray>>& files) {
+    QList<Attachment> list = attachments_;
     QStringList refused;
     for (const auto& [name, data] : files) {
         if (auto a = AttachmentIntake::make(name, data))
@@ -120,15 +103,12 @@ void Store::attach(const QList<QPair<QString, QByteArray>>& files)
         else
             refused.append(name);
     }
-    if (list.size() != m_attachments.size())
-        setAttachments(std::move(list));
-    if (!refused.isEmpty())
-        setError(refusedText(refused));
+    if (list.size() != attachments_.size()) setAttachments(std::move(list));
+    if (!refused.isEmpty()) setError(refusedText(refused));
 }
 
-void Store::attach(const QList<QUrl>& urls)
-{
-    QList<Attachment> list = m_attachments;
+void Store::attach(const QList<QUrl>& urls) {
+    QList<Attachment> list = attachments_;
     QStringList refused;
     for (const QUrl& url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
@@ -138,26 +118,21 @@ void Store::attach(const QList<QUrl>& urls)
         else
             refused.append(name);
     }
-    if (list.size() != m_attachments.size())
-        setAttachments(std::move(list));
-    if (!refused.isEmpty())
-        setError(refusedText(refused));
+    if (list.size() != attachments_.size()) setAttachments(std::move(list));
+    if (!refused.isEmpty()) setError(refusedText(refused));
 }
 
-QString Store::systemPrompt(const QString& memory) const
-{
-    return SystemPrompt::plain(m_mode, memory);
+QString Store::systemPrompt(const QString& memory) const {
+    return SystemPrompt::plain(mode_, memory);
 }
 
-QString Store::ensureChat(const QString& titleFrom, double now)
-{
-    if (currentId)
-        return *currentId;
+QString Store::ensureChat(const QString& titleFrom, double now) {
+    if (currentId) return *currentId;
     const QString id = ChatDocument::newChatId(now);
     currentId = id;
     created = now;
     title = Graphemes::prefix(QString(titleFrom).replace(QLatin1Char('\n'), QLatin1Char(' ')), kTitleLength);
-    QList<ChatMeta> list = m_chats;
+    QList<ChatMeta> list = chats_;
     ChatMeta meta;
     meta.id = id;
     meta.title = title;
@@ -170,35 +145,30 @@ QString Store::ensureChat(const QString& titleFrom, double now)
 }
 
 void Store::finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
-                   const QList<ToolStep>& steps, const QList<QJsonObject>& wire, bool markFailed)
-{
+                   const QList<ToolStep>& steps, const QList<QJsonObject>& wire, bool markFailed) {
     setRunning(false);
     // The answer of a chat that is no longer open is dropped: it must never
     // be written under another chat's id.
-    if (!currentId || *currentId != chat)
-        return;
+    if (!currentId || *currentId != chat) return;
     const bool failedMark = failed && ((answer.isEmpty() && steps.isEmpty()) || markFailed);
-    const qsizetype m = messageIndex(m_messages, aid);
+    const qsizetype m = messageIndex(messages_, aid);
     if (m >= 0) {
-        QList<Message> list = m_messages;
+        QList<Message> list = messages_;
         Message& msg = list[m];
         msg.streaming = false;
         msg.failed = failedMark;
-        if (!steps.isEmpty())
-            msg.steps = steps;
+        if (!steps.isEmpty()) msg.steps = steps;
         msg.text = answer;
         setMessages(std::move(list));
     }
     const qsizetype e = entryIndex(raw, aid);
-    if (e < 0)
-        return;
+    if (e < 0) return;
     QJsonArray wireItems;
-    for (const QJsonObject& item : wire)
-        wireItems.append(item);
+    for (const QJsonObject& item : wire) wireItems.append(item);
     ChatDocument::close(raw[e], answer, failedMark, steps, wireItems);
 
     const double updated = ChatDocument::nowMs();
-    QList<ChatMeta> list = m_chats;
+    QList<ChatMeta> list = chats_;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).id == chat) {
             ChatMeta meta = list.takeAt(i);
@@ -216,27 +186,21 @@ void Store::finish(const QString& chat, const QString& aid, const QString& answe
     chatSaver().save(this, chat, std::move(body));
 }
 
-QList<QJsonObject> Store::wire() const
-{
+QList<QJsonObject> Store::wire() const {
     return ProviderHistory::wire(raw);
 }
 
-std::optional<Message> Store::display(const QJsonObject& entry, const QList<ModelInfo>&)
-{
+std::optional<Message> Store::display(const QJsonObject& entry, const QList<ModelInfo>&) {
     return ChatDocument::display(entry);
 }
 
-QJsonArray Store::blocks(const QJsonObject& entry)
-{
+QJsonArray Store::blocks(const QJsonObject& entry) {
     return ProviderHistory::blocks(entry);
 }
 
-QCoro::Task<void> Store::open(std::optional<QString> id)
-{
-    if (!id)
-        co_return;
-    if (task)
-        task->cancel();
+QCoro::Task<void> Store::open(std::optional<QString> id) {
+    if (!id) co_return;
+    if (task) task->cancel();
     currentId = *id;
     setError(std::nullopt);
     // Nothing of the chat that was open may survive into this one: a turn
@@ -257,8 +221,7 @@ QCoro::Task<void> Store::open(std::optional<QString> id)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->currentId != chat)
-        co_return;
+    if (!self || self->currentId != chat) co_return;
     if (failure) {
         setError(failureText(failure));
         co_return;
@@ -274,7 +237,7 @@ QCoro::Task<void> Store::open(std::optional<QString> id)
     raw = ChatDocument::entries(messages.isArray() ? messages.toArray() : QJsonArray());
 
     const ChatMeta* meta = nullptr;
-    for (const ChatMeta& c : m_chats)
+    for (const ChatMeta& c : chats_)
         if (c.id == chat) {
             meta = &c;
             break;
@@ -288,11 +251,12 @@ QCoro::Task<void> Store::open(std::optional<QString> id)
         title = storedTitle.isString() ? storedTitle.toString() : QString();
     std::optional<double> when = meta ? meta->createdAt : std::nullopt;
     for (const QString& key : {QStringLiteral("created"), QStringLiteral("createdAt")}) {
-        if (!when && stored.value(key).isDouble())
-            when = stored.value(key).toDouble();
+        if (!when && stored.value(key).isDouble()) when = stored.value(key).toDouble();
     }
     if (!when && !raw.isEmpty() && raw.first().value(QStringLiteral("createdAt")).isDouble())
         when = raw.first().value(QStringLiteral("createdAt")).toDouble();
     created = when.value_or(ChatDocument::nowMs());
     setMessages(ChatDocument::displayAll(raw));
 }
+
+}  // namespace tavlen

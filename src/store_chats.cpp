@@ -1,10 +1,12 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/failure_text.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
 #include "store.h"
+
+namespace tavlen {
 
 QCoro::Task<void> Store::loadChats() {
     // The demonstration set lives only in memory; nothing is fetched for it.
@@ -24,7 +26,7 @@ QCoro::Task<void> Store::loadChats() {
 }
 
 void Store::newChat() {
-    setFocusComposer(m_focusComposer + 1);
+    setFocusComposer(focusComposer_ + 1);
     if (task) task->cancel();
     currentId.reset();
     setSelection(std::nullopt);
@@ -46,7 +48,7 @@ void Store::rename(const QString& id, const QString& to) {
     const QString t = to.trimmed();
     if (t.isEmpty()) return;
     QString previous;
-    QList<ChatMeta> list = m_chats;
+    QList<ChatMeta> list = chats_;
     for (ChatMeta& c : list)
         if (c.id == id) {
             previous = c.title;
@@ -69,7 +71,7 @@ QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous
     if (!self || !failure) co_return;
     // The service kept the old title: show it again, unless another rename
     // has changed the title since.
-    QList<ChatMeta> list = m_chats;
+    QList<ChatMeta> list = chats_;
     for (ChatMeta& c : list)
         if (c.id == id) {
             if (c.title == t) {
@@ -82,7 +84,9 @@ QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous
     notify(L("Could not rename the chat"), failureText(failure), false);
 }
 
-void Store::deleteChat(const QString& id) { deleteOnService(id); }
+void Store::deleteChat(const QString& id) {
+    deleteOnService(id);
+}
 
 QCoro::Task<void> Store::deleteOnService(QString id) {
     QPointer<Store> self(this);
@@ -98,8 +102,10 @@ QCoro::Task<void> Store::deleteOnService(QString id) {
         notify(L("Could not delete the chat"), failureText(failure), false);
         co_return;
     }
-    QList<ChatMeta> list = m_chats;
+    QList<ChatMeta> list = chats_;
     list.removeIf([&](const ChatMeta& c) { return c.id == id; });
     setChats(list);
     if (currentId == id) newChat();
 }
+
+}  // namespace tavlen

@@ -1,8 +1,10 @@
 #include <QDateTime>
 
-#include "app/demo_data.h"
+#include "engine/demo_data.h"
 #include "service/decoding_error.h"
 #include "store.h"
+
+namespace tavlen {
 
 void Store::demo() {
     const double now = double(QDateTime::currentMSecsSinceEpoch());
@@ -11,14 +13,18 @@ void Store::demo() {
     } catch (const std::exception&) {
         setAccount(std::nullopt);
     }
-    m_library->demo();
+    library_->demo();
 
     if (qEnvironmentVariableIsSet("TAVLEN_TAB")) {
         const QString tab = qEnvironmentVariable("TAVLEN_TAB");
-        if (tab == "menu") setShowMenu(true);
-        else if (tab == "help") setShowHelp(true);
-        else if (tab == "studio") setShowStudio(true);
-        else if (tab == "rail") setSidebarOpen(false);
+        if (tab == "menu")
+            setShowMenu(true);
+        else if (tab == "help")
+            setShowHelp(true);
+        else if (tab == "studio")
+            setShowStudio(true);
+        else if (tab == "rail")
+            setSidebarOpen(false);
         else if (const std::optional<Page> page = Pages::fromRaw(tab)) {
             setPage(*page);
             setSubPage(qEnvironmentVariable(DemoData::kSubVar));
@@ -36,12 +42,12 @@ void Store::demo() {
     setMessages(messages);
 
     if (qEnvironmentVariable(DemoData::kAgentVar) == "1") {
-        m_workspace->setConnected(true);
-        m_workspace->setLogin(DemoData::agentLogin());
-        m_workspace->setRepo(RepoSel{DemoData::agentOwner(), DemoData::agentRepoName(), "main", "main"});
-        m_workspace->setChanges({DemoData::agentChange()});
-        m_workspace->setPaths({"README.md", "package.json", "src/greet.ts", "src/index.ts"});
-        m_workspace->setProposal(Proposal{DemoData::agentCommitMessage(), QString()});
+        workspace_->setConnected(true);
+        workspace_->setLogin(DemoData::agentLogin());
+        workspace_->setRepo(RepoSel{DemoData::agentOwner(), DemoData::agentRepoName(), "main", "main"});
+        workspace_->setChanges({DemoData::agentChange()});
+        workspace_->setPaths({"README.md", "package.json", "src/greet.ts", "src/index.ts"});
+        workspace_->setProposal(Proposal{DemoData::agentCommitMessage(), QString()});
         setMessages(DemoData::agentConversation());
     }
 
@@ -53,3 +59,5 @@ void Store::demo() {
 
     setPhase(Phase::signedIn);
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include "service/translation.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 const QString kFallbackModel = QStringLiteral("claude-sonnet-5-5");
 }
@@ -22,11 +24,11 @@ QCoro::Task<void> Store::loadModels() {
     for (const ModelInfo& m : reply) (m.provider == QStringLiteral("own") ? own : ordered) << m;
     ordered << own;
     setModels(ordered);
-    for (const ModelInfo& m : m_models)
-        if (m.id == m_model) co_return;
+    for (const ModelInfo& m : models_)
+        if (m.id == model_) co_return;
     bool hasFallback = false;
-    for (const ModelInfo& m : m_models) hasFallback = hasFallback || m.id == kFallbackModel;
-    setModel(hasFallback ? kFallbackModel : m_models.first().id);
+    for (const ModelInfo& m : models_) hasFallback = hasFallback || m.id == kFallbackModel;
+    setModel(hasFallback ? kFallbackModel : models_.first().id);
 }
 
 void Store::useModel(const QString& id) {
@@ -36,17 +38,19 @@ void Store::useModel(const QString& id) {
 }
 
 std::optional<QString> Store::modelProvider() const {
-    for (const ModelInfo& m : m_models)
-        if (m.id == m_model) return m.provider;
+    for (const ModelInfo& m : models_)
+        if (m.id == model_) return m.provider;
     return std::nullopt;
 }
 
 QString Store::modelName() const {
-    for (const ModelInfo& m : m_models)
-        if (m.id == m_model) return m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
-    return m_model;
+    for (const ModelInfo& m : models_)
+        if (m.id == model_) return m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
+    return model_;
 }
 
 bool Store::modelLocked() const {
-    return m_account && m_account->family_label.has_value() && m_models.size() < 2;
+    return account_ && account_->family_label.has_value() && models_.size() < 2;
 }
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include "service/translation.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 // How long a notice stays after the latest notify.
 constexpr int kToastMs = 3200;
@@ -30,7 +32,9 @@ void Store::copy(const QString& text) {
     notify(L("Copied"), std::nullopt, true);
 }
 
-void Store::go(Page page) { go(page, QString()); }
+void Store::go(Page page) {
+    go(page, QString());
+}
 
 void Store::go(Page page, const QString& sub) {
     setPage(page);
@@ -42,3 +46,5 @@ void Store::confirm(const QString& title, const std::optional<QString>& message,
                     bool destructive, std::function<void()> action) {
     setAsk(Ask{QUuid::createUuid(), title, message, button, destructive, std::move(action)});
 }
+
+}  // namespace tavlen

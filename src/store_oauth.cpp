@@ -6,6 +6,8 @@
 #include "service/auth_flow.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 
 // The id as one or more path segments: percent-encoded with the characters a
@@ -41,7 +43,7 @@ QCoro::Task<std::optional<J>> Store::connectOAuth(const QString& id) {
     if (!urlText || urlText->isEmpty() || !url.isValid() || url.isRelative()) throw APIError::network();
     if (!self) throw APIError::network();
 
-    const QUrl callback = co_await m_auth->browse(url);
+    const QUrl callback = co_await auth_->browse(url);
     const QUrlQuery query(callback);
     if (query.hasQueryItem("why")) {
         throw ServerMessage(QStringLiteral("oauth"), query.queryItemValue("why", QUrl::FullyDecoded), 400);
@@ -52,3 +54,5 @@ QCoro::Task<std::optional<J>> Store::connectOAuth(const QString& id) {
     if (github) co_return std::nullopt;
     co_return finished.json;
 }
+
+}  // namespace tavlen

@@ -2,10 +2,12 @@
 #include <QCoroSignal>
 #include <QPointer>
 
-#include "app/chat_document.h"
-#include "app/failure_text.h"
+#include "engine/chat_document.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 const QString kSaved = QStringLiteral("Готово. Картинка сохранена в Библиотеке.");
@@ -19,39 +21,31 @@ struct PictureResult {
     bool finished = false;
 };
 
-QCoro::Task<void> studio(QPointer<Store> self, QString prompt, std::optional<QString> aspect, Done done)
-{
+QCoro::Task<void> studio(QPointer<Store> self, QString prompt, std::optional<QString> aspect, Done done) {
     API::Picture picture;
     try {
         picture = co_await API::shared().picture(prompt, aspect);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (!self)
-            co_return;
+        if (!self) co_return;
         try {
             std::rethrow_exception(failure);
         } catch (const APIError& e) {
-            if (e.isUnauthorized())
-                self->setPhase(Store::Phase::signedOut);
+            if (e.isUnauthorized()) self->setPhase(Store::Phase::signedOut);
         } catch (...) {
         }
-        if (done)
-            done(std::nullopt, failureText(failure));
+        if (done) done(std::nullopt, failureText(failure));
         co_return;
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     const std::optional<Picture> stored = self->library().add(picture.data, picture.mediaType, prompt);
-    if (done)
-        done(stored, std::nullopt);
+    if (done) done(stored, std::nullopt);
     co_await self->refreshBalance();
 }
 
 // Sets the picture of the answer's message while its chat is open.
-void showImage(Store& store, const QString& chat, const QString& aid, const std::optional<QString>& image)
-{
-    if (store.currentId != chat)
-        return;
+void showImage(Store& store, const QString& chat, const QString& aid, const std::optional<QString>& image) {
+    if (store.currentId != chat) return;
     QList<Message> list = store.messages();
     for (Message& m : list) {
         if (m.id == aid) {
@@ -63,8 +57,7 @@ void showImage(Store& store, const QString& chat, const QString& aid, const std:
 }
 
 QCoro::Task<void> inChat(QPointer<Store> self, TaskHandle flag, QString prompt, std::optional<QString> aspect,
-                         QString chat, QString aid, QString chatTitle)
-{
+                         QString chat, QString aid, QString chatTitle) {
     // The request runs on by itself, so that Stop ends the turn at once; a
     // picture that arrives after that is still kept in the library.
     auto result = std::make_shared<PictureResult>();
@@ -87,17 +80,15 @@ QCoro::Task<void> inChat(QPointer<Store> self, TaskHandle flag, QString prompt, 
         QObject::connect(flag.get(), &CancelFlag::cancelled, &either, &CancelFlag::cancel);
         co_await qCoro(&either, &CancelFlag::cancelled);
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
 
     if (!result->finished) {
         // Stopped while the picture was being made.
-        QObject::connect(arrived.get(), &CancelFlag::cancelled, library.data(),
-                         [result, library, prompt, chat, chatTitle] {
-                             if (library && result->picture)
-                                 library->add(result->picture->data, result->picture->mediaType, prompt, chat,
-                                              chatTitle);
-                         });
+        QObject::connect(
+            arrived.get(), &CancelFlag::cancelled, library.data(), [result, library, prompt, chat, chatTitle] {
+                if (library && result->picture)
+                    library->add(result->picture->data, result->picture->mediaType, prompt, chat, chatTitle);
+            });
         showImage(*self, chat, aid, std::nullopt);
         self->finish(chat, aid, QString(), true, {}, {});
         co_return;
@@ -110,10 +101,8 @@ QCoro::Task<void> inChat(QPointer<Store> self, TaskHandle flag, QString prompt, 
             error = e;
         } catch (...) {
         }
-        if (self->currentId == chat && !flag->isCancelled())
-            self->setError(failureText(result->failure));
-        if (error && error->isUnauthorized())
-            self->setPhase(Store::Phase::signedOut);
+        if (self->currentId == chat && !flag->isCancelled()) self->setError(failureText(result->failure));
+        if (error && error->isUnauthorized()) self->setPhase(Store::Phase::signedOut);
         showImage(*self, chat, aid, std::nullopt);
         self->finish(chat, aid, QString(), true, {}, {});
         co_return;
@@ -135,20 +124,17 @@ QCoro::Task<void> inChat(QPointer<Store> self, TaskHandle flag, QString prompt, 
         self->finish(chat, aid, kNotSaved, true, {}, {}, true);
     }
 }
-}
+}  // namespace
 
 void Store::makePicture(const QString& prompt, const std::optional<QString>& aspect, bool inChatForm,
-                        std::function<void(std::optional<Picture>, std::optional<QString>)> done)
-{
+                        std::function<void(std::optional<Picture>, std::optional<QString>)> done) {
     const QString text = prompt.trimmed();
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     if (!inChatForm) {
         studio(this, text, aspect, std::move(done));
         return;
     }
-    if (m_running)
-        return;
+    if (running_) return;
     setError(std::nullopt);
     const double now = ChatDocument::nowMs();
     const QString chat = ensureChat(text, now);
@@ -156,7 +142,7 @@ void Store::makePicture(const QString& prompt, const std::optional<QString>& asp
     const QString aid = ChatDocument::newId();
     raw.append(ChatDocument::userEntry(uid, text, now));
     raw.append(ChatDocument::placeholder(aid, std::nullopt, now));
-    QList<Message> list = m_messages;
+    QList<Message> list = messages_;
     list.append(ChatDocument::userMessage(uid, text));
     Message answerMessage;
     answerMessage.id = aid;
@@ -169,3 +155,5 @@ void Store::makePicture(const QString& prompt, const std::optional<QString>& asp
     task = flag;
     inChat(this, flag, text, aspect, chat, aid, title);
 }
+
+}  // namespace tavlen

@@ -3,10 +3,12 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "app/failure_text.h"
+#include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/stream.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -20,7 +22,7 @@ void printLine(QTextStream* out, const QString& line) {
 }  // namespace
 
 QCoro::Task<int> Store::probe() {
-    const QString model = m_model;
+    const QString model = model_;
     const QString scopeText = scope().value_or("-");
     printLine(probeOut, "probe: model " + model + ", scope " + scopeText);
     QPointer<Store> self(this);
@@ -51,6 +53,10 @@ void Store::probeFailed(const QString& diagnostic, const QString& text) {
 }
 
 void Store::endProbe(int status) {
-    if (exitHandler) exitHandler(status);
-    else QCoreApplication::exit(status);
+    if (exitHandler)
+        exitHandler(status);
+    else
+        QCoreApplication::exit(status);
 }
+
+}  // namespace tavlen

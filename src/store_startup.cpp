@@ -1,13 +1,17 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "app/failure_text.h"
-#include "app/paths.h"
+#include "engine/failure_text.h"
+#include "service/paths.h"
 #include "service/api.h"
 #include "service/auth_flow.h"
 #include "store.h"
 
-QCoro::Task<void> Store::start() { co_await startUp(); }
+namespace tavlen {
+
+QCoro::Task<void> Store::start() {
+    co_await startUp();
+}
 
 QCoro::Task<Store::StartOutcome> Store::startUp() {
     QPointer<Store> self(this);
@@ -41,7 +45,7 @@ QCoro::Task<Store::StartOutcome> Store::startUp() {
         if (unauthorized) {
             setPhase(Phase::signedOut);
         } else {
-            setPhase(m_account ? Phase::signedIn : Phase::signedOut);
+            setPhase(account_ ? Phase::signedIn : Phase::signedOut);
             setError(failureText(failure));
         }
         // A probe run must not wait forever on a sign-in screen.
@@ -55,8 +59,8 @@ QCoro::Task<Store::StartOutcome> Store::startUp() {
     if (fetched.scope != scope()) forget();
     setAccount(fetched);
     const std::optional<QString> s = fetched.scope;
-    m_library->use(s);
-    m_workspace->use(s);
+    library_->use(s);
+    workspace_->use(s);
     if (s) {
         const QVariant storedModel = Paths::prefs().value("model." + *s);
         if (storedModel.typeId() == QMetaType::QString) setModel(storedModel.toString());
@@ -92,7 +96,7 @@ QCoro::Task<void> Store::refreshBalance() {
 }
 
 QCoro::Task<void> Store::refreshOnActivation() {
-    if (demoMode() || m_phase != Phase::signedIn) co_return;
+    if (demoMode() || phase_ != Phase::signedIn) co_return;
     QPointer<Store> self(this);
     co_await refreshBalance();
     if (!self) co_return;
@@ -100,14 +104,14 @@ QCoro::Task<void> Store::refreshOnActivation() {
 }
 
 void Store::signIn(const QString& provider) {
-    if (m_signingIn) return;
+    if (signingIn_) return;
     setSigningIn(true);
     setError(std::nullopt);
     runWebSignIn(provider);
 }
 
 void Store::signInKey(const QString& key) {
-    if (m_signingIn) return;
+    if (signingIn_) return;
     setSigningIn(true);
     setError(std::nullopt);
     runKeySignIn(key);
@@ -117,7 +121,7 @@ QCoro::Task<void> Store::runWebSignIn(QString provider) {
     QPointer<Store> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_auth->signIn(provider);
+        co_await auth_->signIn(provider);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -161,7 +165,9 @@ QCoro::Task<void> Store::runKeySignIn(QString key) {
     setSigningIn(false);
 }
 
-void Store::signOut() { runSignOut(); }
+void Store::signOut() {
+    runSignOut();
+}
 
 QCoro::Task<void> Store::runSignOut() {
     QPointer<Store> self(this);
@@ -171,3 +177,5 @@ QCoro::Task<void> Store::runSignOut() {
     setAccount(std::nullopt);
     setPhase(Phase::signedOut);
 }
+
+}  // namespace tavlen

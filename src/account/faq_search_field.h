@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 
 namespace tavlen {
 

@@ -14,7 +14,7 @@
 #include "service/api_error.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "shell/menu_row.h"
+#include "design/menu_row.h"
 
 namespace tavlen {
 

@@ -10,8 +10,8 @@
 #include "design/spinner.h"
 #include "design/text_block.h"
 #include "model/history_item.h"
-#include "shell/menu_button.h"
-#include "shell/menus.h"
+#include "design/menu_button.h"
+#include "design/menus.h"
 #include "store.h"
 
 namespace tavlen {

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "account/model_tile.h"
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/page_scroll.h"
 #include "design/pill.h"
 #include "design/test_model_button.h"

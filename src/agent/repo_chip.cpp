@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "agent/workspace.h"
-#include "chat/composer_paint.h"
+#include "engine/workspace.h"
+#include "design/composer_paint.h"
 #include "design/breakpoints.h"
 #include "design/effects.h"
 #include "design/fonts.h"
@@ -14,15 +14,15 @@
 #include "design/t.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
-bool narrowAt(const QWidget* w)
-{
+bool narrowAt(const QWidget* w) {
     return Breakpoints::of(w).width < Breakpoints::narrow;
 }
 }  // namespace
 
-RepoChip::RepoChip(Store& store, bool quiet, QWidget* parent) : QWidget(parent), store_(store), quiet_(quiet)
-{
+RepoChip::RepoChip(Store& store, bool quiet, QWidget* parent) : QWidget(parent), store_(store), quiet_(quiet) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Workspace& ws = store_.workspace();
     for (auto signal : {&Workspace::connectedChanged, &Workspace::repoChanged, &Workspace::changesChanged})
@@ -32,40 +32,33 @@ RepoChip::RepoChip(Store& store, bool quiet, QWidget* parent) : QWidget(parent),
         });
 }
 
-QString RepoChip::title(const Workspace& ws)
-{
+QString RepoChip::title(const Workspace& ws) {
     if (const auto repo = ws.repo()) {
-        if (repo->branch != repo->defaultBranch)
-            return repo->name + QStringLiteral(" · ") + repo->branch;
+        if (repo->branch != repo->defaultBranch) return repo->name + QStringLiteral(" · ") + repo->branch;
         return repo->name;
     }
     return ws.connected().value_or(false) ? QStringLiteral("Репозиторий") : QStringLiteral("Подключить GitHub");
 }
 
-QString RepoChip::badge() const
-{
+QString RepoChip::badge() const {
     const auto n = store_.workspace().changes().size();
     return n > 0 ? QString::number(n) : QString();
 }
 
-qreal RepoChip::captionWidth() const
-{
+qreal RepoChip::captionWidth() const {
     return std::min(kMaxCaption, QFontMetricsF(Font::inter(kText)).horizontalAdvance(title(store_.workspace())));
 }
 
-QSize RepoChip::sizeHint() const
-{
-    if (narrowAt(this))
-        return QSize(int(kNarrowSide), int(kNarrowSide));
+QSize RepoChip::sizeHint() const {
+    if (narrowAt(this)) return QSize(int(kNarrowSide), int(kNarrowSide));
     qreal w = 2 * kWidePad + kWideIcon + kGap + captionWidth() + kGap + kCaret;
     if (const QString b = badge(); !b.isEmpty())
-        w += kGap + std::max(kBadgeMin, QFontMetricsF(Font::inter(kBadgeText, QFont::DemiBold)).horizontalAdvance(b)
-                                            + 2 * kBadgePad);
+        w += kGap + std::max(kBadgeMin, QFontMetricsF(Font::inter(kBadgeText, QFont::DemiBold)).horizontalAdvance(b) +
+                                            2 * kBadgePad);
     return QSize(int(std::ceil(w)), int(kWideHeight));
 }
 
-bool RepoChip::event(QEvent* e)
-{
+bool RepoChip::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) {
         updateGeometry();
         update();
@@ -73,18 +66,15 @@ bool RepoChip::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void RepoChip::enterEvent(QEnterEvent*)
-{
+void RepoChip::enterEvent(QEnterEvent*) {
     hover_.to(1, kHoverSeconds, Curve::easeOut());
 }
 
-void RepoChip::leaveEvent(QEvent*)
-{
+void RepoChip::leaveEvent(QEvent*) {
     hover_.to(0, kHoverSeconds, Curve::easeOut());
 }
 
-void RepoChip::paintEvent(QPaintEvent*)
-{
+void RepoChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool narrow = narrowAt(this);
@@ -97,9 +87,10 @@ void RepoChip::paintEvent(QPaintEvent*)
     const QColor iconColor = chosen ? T::fg() : T::muted();
     const QString b = badge();
     if (narrow) {
-        Icon::paint(p, QRectF(face.center().x() - kNarrowIcon / 2, face.center().y() - kNarrowIcon / 2, kNarrowIcon,
-                              kNarrowIcon),
-                    icon, PhWeight::regular, iconColor);
+        Icon::paint(
+            p,
+            QRectF(face.center().x() - kNarrowIcon / 2, face.center().y() - kNarrowIcon / 2, kNarrowIcon, kNarrowIcon),
+            icon, PhWeight::regular, iconColor);
         if (!b.isEmpty()) {
             p.setPen(Qt::NoPen);
             p.setBrush(T::brand());
@@ -135,3 +126,5 @@ void RepoChip::paintEvent(QPaintEvent*)
     Icon::paint(p, QRectF(x, face.center().y() - kCaret / 2, kCaret, kCaret), Ph::caretDown, PhWeight::regular,
                 T::muted());
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 class Store;
 class Workspace;
 
@@ -43,3 +45,5 @@ private:
     bool quiet_;
     Anim hover_{this, 0};
 };
+
+}  // namespace tavlen

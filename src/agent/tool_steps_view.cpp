@@ -6,21 +6,23 @@
 #include <QWidget>
 #include <map>
 
-#include "app/graphemes.h"
-#include "chat/md_text_flow.h"
+#include "model/graphemes.h"
+#include "design/md_text_flow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/spinner_paint.h"
 #include "design/t.h"
 #include "design/theme.h"
 
+namespace tavlen {
+
 struct ToolStepsView::Row {
-    int step = -1;        // index into steps_
-    QString id;           // the step's id
-    QRectF header;        // relative to the list
-    QRectF box;           // empty while closed
+    int step = -1;  // index into steps_
+    QString id;     // the step's id
+    QRectF header;  // relative to the list
+    QRectF box;     // empty while closed
     std::unique_ptr<MdTextFlow> flow;
-    QString source;       // what the flow holds
+    QString source;  // what the flow holds
     bool dark = true;
     qreal contentHeight = 0;
 };
@@ -29,18 +31,14 @@ namespace {
 constexpr Color kRowTint{0x111111, 0xF2F2F3, 0.03, 0.03};
 
 // The Russian plural form for a count: one, few, many.
-QString ruPlural(qint64 n, const QString& one, const QString& few, const QString& many)
-{
+QString ruPlural(qint64 n, const QString& one, const QString& few, const QString& many) {
     const qint64 m10 = n % 10, m100 = n % 100;
-    if (m10 == 1 && m100 != 11)
-        return one;
-    if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14))
-        return few;
+    if (m10 == 1 && m100 != 11) return one;
+    if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14)) return few;
     return many;
 }
 
-bool hasDetail(const ToolStep& s)
-{
+bool hasDetail(const ToolStep& s) {
     return s.diff.has_value() || s.output.has_value();
 }
 }  // namespace
@@ -49,41 +47,30 @@ ToolStepsView::ToolStepsView(QWidget* host) : host_(host) {}
 
 ToolStepsView::~ToolStepsView() = default;
 
-QString ToolStepsView::moreText(int hidden)
-{
-    return QStringLiteral("Ещё %1 %2").arg(hidden).arg(ruPlural(hidden, QStringLiteral("шаг"), QStringLiteral("шага"),
-                                                                  QStringLiteral("шагов")));
+QString ToolStepsView::moreText(int hidden) {
+    return QStringLiteral("Ещё %1 %2")
+        .arg(hidden)
+        .arg(ruPlural(hidden, QStringLiteral("шаг"), QStringLiteral("шага"), QStringLiteral("шагов")));
 }
 
-ToolStepsView::Info ToolStepsView::info(const QString& name)
-{
-    if (name == u"list_files")
-        return {Ph::folderOpen, QStringLiteral("Смотрит файлы")};
-    if (name == u"read_file")
-        return {Ph::fileText, QStringLiteral("Читает")};
-    if (name == u"write_file")
-        return {Ph::filePlus, QStringLiteral("Пишет")};
-    if (name == u"edit_file")
-        return {Ph::pencilSimple, QStringLiteral("Правит")};
-    if (name == u"delete_file")
-        return {Ph::trash, QStringLiteral("Удаляет")};
-    if (name == u"search_files")
-        return {Ph::magnifyingGlass, QStringLiteral("Ищет")};
-    if (name == u"run_command")
-        return {Ph::terminalWindow, QStringLiteral("Команда")};
-    if (name == u"propose_commit")
-        return {Ph::gitCommit, QStringLiteral("Коммит")};
+ToolStepsView::Info ToolStepsView::info(const QString& name) {
+    if (name == u"list_files") return {Ph::folderOpen, QStringLiteral("Смотрит файлы")};
+    if (name == u"read_file") return {Ph::fileText, QStringLiteral("Читает")};
+    if (name == u"write_file") return {Ph::filePlus, QStringLiteral("Пишет")};
+    if (name == u"edit_file") return {Ph::pencilSimple, QStringLiteral("Правит")};
+    if (name == u"delete_file") return {Ph::trash, QStringLiteral("Удаляет")};
+    if (name == u"search_files") return {Ph::magnifyingGlass, QStringLiteral("Ищет")};
+    if (name == u"run_command") return {Ph::terminalWindow, QStringLiteral("Команда")};
+    if (name == u"propose_commit") return {Ph::gitCommit, QStringLiteral("Коммит")};
     return {Ph::wrench, name};
 }
 
-std::pair<int, int> ToolStepsView::diffStat(const QString& diff)
-{
+std::pair<int, int> ToolStepsView::diffStat(const QString& diff) {
     int added = 0, removed = 0;
     qsizetype start = 0;
     while (start < diff.size()) {
         qsizetype end = diff.indexOf(u'\n', start);
-        if (end < 0)
-            end = diff.size();
+        if (end < 0) end = diff.size();
         const QStringView line = QStringView(diff).mid(start, end - start);
         if (line.startsWith(u'+') && !line.startsWith(u"+++"))
             ++added;
@@ -94,36 +81,29 @@ std::pair<int, int> ToolStepsView::diffStat(const QString& diff)
     return {added, removed};
 }
 
-void ToolStepsView::set(const QList<ToolStep>& steps, bool streaming)
-{
+void ToolStepsView::set(const QList<ToolStep>& steps, bool streaming) {
     steps_ = steps;
     streaming_ = streaming;
 }
 
-bool ToolStepsView::folded() const
-{
+bool ToolStepsView::folded() const {
     return !streaming_ && !expanded_ && steps_.size() >= kFoldFrom;
 }
 
-QList<QString> ToolStepsView::shownIds() const
-{
+QList<QString> ToolStepsView::shownIds() const {
     QList<QString> out;
     const int from = folded() ? int(steps_.size()) - kFoldedRows : 0;
-    for (int i = from; i < steps_.size(); ++i)
-        out << steps_[i].id;
+    for (int i = from; i < steps_.size(); ++i) out << steps_[i].id;
     return out;
 }
 
-bool ToolStepsView::animating() const
-{
+bool ToolStepsView::animating() const {
     for (const ToolStep& s : steps_)
-        if (s.status == ToolStep::Status::running)
-            return true;
+        if (s.status == ToolStep::Status::running) return true;
     return false;
 }
 
-void ToolStepsView::layoutBox(Row& row) const
-{
+void ToolStepsView::layoutBox(Row& row) const {
     const ToolStep& s = steps_[row.step];
     QString source;
     QList<QTextLayout::FormatRange> formats;
@@ -134,11 +114,9 @@ void ToolStepsView::layoutBox(Row& row) const
         int lines = 0;
         while (start < s.diff->size() && lines < kDiffLines) {
             qsizetype end = s.diff->indexOf(u'\n', start);
-            if (end < 0)
-                end = s.diff->size();
+            if (end < 0) end = s.diff->size();
             const QStringView line = QStringView(*s.diff).mid(start, end - start);
-            if (!source.isEmpty())
-                source += u'\n';
+            if (!source.isEmpty()) source += u'\n';
             const int at = int(source.size());
             source += line;
             QTextCharFormat f;
@@ -148,8 +126,7 @@ void ToolStepsView::layoutBox(Row& row) const
                 f.setForeground(T::danger.resolve(dark));
             else if (line.startsWith(u"@@"))
                 f.setForeground(T::link.resolve(dark));
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
-                formats.append({at, int(line.size()), f});
+            if (f.hasProperty(QTextFormat::ForegroundBrush)) formats.append({at, int(line.size()), f});
             start = end + 1;
             ++lines;
         }
@@ -165,13 +142,11 @@ void ToolStepsView::layoutBox(Row& row) const
     row.contentHeight = row.flow->layout(source, Font::mono(kBoxTextSize), formats, textWidth, 0) + 2 * kBoxPadding;
 }
 
-qreal ToolStepsView::layout(qreal width)
-{
+qreal ToolStepsView::layout(qreal width) {
     width_ = width;
     // Keep the laid-out boxes of steps still shown.
     std::map<QString, std::unique_ptr<Row>> old;
-    for (auto& r : rows_)
-        old[r->id] = std::move(r);
+    for (auto& r : rows_) old[r->id] = std::move(r);
     rows_.clear();
     qreal y = 0;
     more_ = QRectF();
@@ -205,15 +180,13 @@ qreal ToolStepsView::layout(qreal width)
             sc = std::clamp<qreal>(sc, 0, std::max<qreal>(0, row->contentHeight - h));
         }
         rows_.push_back(std::move(row));
-        if (i + 1 < steps_.size())
-            y += kSpacing;
+        if (i + 1 < steps_.size()) y += kSpacing;
     }
     height_ = y;
     return height_;
 }
 
-void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip, double seconds) const
-{
+void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip, double seconds) const {
     const bool dark = Theme::dark();
     p.save();
     p.translate(origin);
@@ -225,12 +198,11 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         p.setFont(Font::inter(kMoreSize));
         p.setPen(T::muted());
         p.drawText(QRectF(icon.right() + 6, more_.top(), more_.width(), more_.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   moreText(int(steps_.size()) - kFoldedRows));
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, moreText(int(steps_.size()) - kFoldedRows));
     }
     for (const auto& row : rows_) {
-        if (!local.isNull() && (row->header.top() > local.bottom()
-                                || std::max(row->header.bottom(), row->box.bottom()) < local.top()))
+        if (!local.isNull() &&
+            (row->header.top() > local.bottom() || std::max(row->header.bottom(), row->box.bottom()) < local.top()))
             continue;
         const ToolStep& s = steps_[row->step];
         const bool hovered = hover_ == s.id;
@@ -244,9 +216,15 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         const QRectF mark(x + (kMarkWidth - kIconSize) / 2, cy - kIconSize / 2, kIconSize, kIconSize);
         const Info inf = info(s.name);
         switch (s.status) {
-        case ToolStep::Status::running: SpinnerPaint::paint(p, mark, T::muted(), seconds); break;
-        case ToolStep::Status::done: Icon::paint(p, mark, inf.icon, PhWeight::regular, T::muted()); break;
-        case ToolStep::Status::error: Icon::paint(p, mark, Ph::warningCircle, PhWeight::regular, T::danger()); break;
+            case ToolStep::Status::running:
+                SpinnerPaint::paint(p, mark, T::muted(), seconds);
+                break;
+            case ToolStep::Status::done:
+                Icon::paint(p, mark, inf.icon, PhWeight::regular, T::muted());
+                break;
+            case ToolStep::Status::error:
+                Icon::paint(p, mark, Ph::warningCircle, PhWeight::regular, T::danger());
+                break;
         }
         x += kMarkWidth + kRowGap;
         // What the trailing side needs: the counts and the chevron.
@@ -299,8 +277,8 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
             const QFontMetricsF fm(countFont);
             p.setFont(countFont);
             p.setPen(T::success());
-            p.drawText(QRectF(x, h.top(), fm.horizontalAdvance(plus) + 1, h.height()),
-                       Qt::AlignVCenter | Qt::AlignLeft, plus);
+            p.drawText(QRectF(x, h.top(), fm.horizontalAdvance(plus) + 1, h.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       plus);
             x += fm.horizontalAdvance(plus) + kRowGap;
             p.setPen(T::danger());
             p.drawText(QRectF(x, h.top(), fm.horizontalAdvance(minus) + 1, h.height()),
@@ -322,60 +300,48 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
     p.restore();
 }
 
-int ToolStepsView::rowAt(const QPointF& local) const
-{
+int ToolStepsView::rowAt(const QPointF& local) const {
     for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i]->header.contains(local))
-            return int(i);
+        if (rows_[i]->header.contains(local)) return int(i);
     return -1;
 }
 
-int ToolStepsView::moreButtonAt(const QPointF& local) const
-{
+int ToolStepsView::moreButtonAt(const QPointF& local) const {
     return !more_.isNull() && more_.contains(local) ? 1 : 0;
 }
 
-bool ToolStepsView::clickableAt(const QPointF& local) const
-{
-    if (moreButtonAt(local))
-        return true;
+bool ToolStepsView::clickableAt(const QPointF& local) const {
+    if (moreButtonAt(local)) return true;
     const int r = rowAt(local);
     return r >= 0 && hasDetail(steps_[rows_[r]->step]);
 }
 
-bool ToolStepsView::hoverAt(const QPointF& local)
-{
+bool ToolStepsView::hoverAt(const QPointF& local) {
     const int r = rowAt(local);
     const QString id = r >= 0 ? steps_[rows_[r]->step].id : QString();
     const bool more = moreButtonAt(local);
-    if (id == hover_ && more == hoverMore_)
-        return false;
+    if (id == hover_ && more == hoverMore_) return false;
     hover_ = id;
     hoverMore_ = more;
     return true;
 }
 
-bool ToolStepsView::leave()
-{
-    if (hover_.isEmpty() && !hoverMore_)
-        return false;
+bool ToolStepsView::leave() {
+    if (hover_.isEmpty() && !hoverMore_) return false;
     hover_.clear();
     hoverMore_ = false;
     return true;
 }
 
-bool ToolStepsView::click(const QPointF& local)
-{
+bool ToolStepsView::click(const QPointF& local) {
     if (moreButtonAt(local)) {
         expanded_ = true;
         return true;
     }
     const int r = rowAt(local);
-    if (r < 0)
-        return false;
+    if (r < 0) return false;
     const ToolStep& s = steps_[rows_[r]->step];
-    if (!hasDetail(s))
-        return false;
+    if (!hasDetail(s)) return false;
     if (open_.contains(s.id))
         open_.remove(s.id);
     else
@@ -383,19 +349,18 @@ bool ToolStepsView::click(const QPointF& local)
     return true;
 }
 
-bool ToolStepsView::wheel(const QPointF& local, qreal dy)
-{
+bool ToolStepsView::wheel(const QPointF& local, qreal dy) {
     for (const auto& row : rows_) {
-        if (row->box.isNull() || !row->box.contains(local))
-            continue;
+        if (row->box.isNull() || !row->box.contains(local)) continue;
         const QString& id = steps_[row->step].id;
         const qreal max = std::max<qreal>(0, row->contentHeight - row->box.height());
         qreal& sc = boxScroll_[id];
         const qreal next = std::clamp<qreal>(sc - dy, 0, max);
-        if (next == sc)
-            return false;
+        if (next == sc) return false;
         sc = next;
         return true;
     }
     return false;
 }
+
+}  // namespace tavlen

@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "agent/tool_step.h"
+#include "model/tool_step.h"
 #include "design/ph.h"
 
 class QPainter;
 class QWidget;
+
+namespace tavlen {
 class MdTextFlow;
 
 // The agent's tool calls under an answer: one line per step with its status
@@ -112,3 +114,5 @@ private:
     QRectF more_;
     std::vector<std::unique_ptr<Row>> rows_;
 };
+
+}  // namespace tavlen

@@ -12,21 +12,21 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/anim.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 // Thumbnails are decoded at a small size: the tile never shows more.
-QImage thumbnail(const QByteArray& data)
-{
+QImage thumbnail(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -38,8 +38,7 @@ QImage thumbnail(const QByteArray& data)
 }  // namespace
 
 AttachmentRemove::AttachmentRemove(Store& store, const Attachment& attachment, QWidget* parent)
-    : ShellButton(0.97, 0.15, parent)
-{
+    : ShellButton(0.97, 0.15, parent) {
     setAccessibleName(QStringLiteral("Убрать ") + attachment.name);
     const QUuid id = attachment.id;
     Store* s = &store;
@@ -50,8 +49,7 @@ AttachmentRemove::AttachmentRemove(Store& store, const Attachment& attachment, Q
     });
 }
 
-void AttachmentRemove::paintEvent(QPaintEvent*)
-{
+void AttachmentRemove::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
@@ -64,22 +62,17 @@ void AttachmentRemove::paintEvent(QPaintEvent*)
 }
 
 AttachmentTile::AttachmentTile(Store& store, const Attachment& attachment, QWidget* parent)
-    : QWidget(parent), a_(attachment)
-{
-    if (a_.kind == Attachment::Kind::image)
-        thumb_ = thumbnail(a_.data);
+    : QWidget(parent), a_(attachment) {
+    if (a_.kind == Attachment::Kind::image) thumb_ = thumbnail(a_.data);
     remove_ = new AttachmentRemove(store, a_, this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QString());
 }
 
-QString AttachmentTile::byteCount(qint64 bytes)
-{
+QString AttachmentTile::byteCount(qint64 bytes) {
     const QLocale ru(QLocale::Russian, QLocale::Russia);
-    if (bytes == 0)
-        return QStringLiteral("0 КБ");
-    if (bytes < 1000)
-        return ru.toString(bytes) + QStringLiteral(" байт");
+    if (bytes == 0) return QStringLiteral("0 КБ");
+    if (bytes < 1000) return ru.toString(bytes) + QStringLiteral(" байт");
     static const char* const kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
     double v = double(bytes) / 1000;
     int u = 0;
@@ -93,31 +86,27 @@ QString AttachmentTile::byteCount(qint64 bytes)
         number = ru.toString(qint64(std::llround(v)));
     else {
         number = ru.toString(v, 'f', 1);
-        if (number.endsWith(QStringLiteral(",0")))
-            number.chop(2);
+        if (number.endsWith(QStringLiteral(",0"))) number.chop(2);
     }
     return number + QChar(0x00A0) + QString::fromUtf8(kUnits[u]);
 }
 
-qreal AttachmentTile::nameWidth() const
-{
+qreal AttachmentTile::nameWidth() const {
     return std::min(kFileNameMax, QFontMetricsF(Font::mono(kFileName)).horizontalAdvance(a_.name));
 }
 
-QSize AttachmentTile::sizeHint() const
-{
+QSize AttachmentTile::sizeHint() const {
     if (isImage()) {
         const QFontMetricsF fm(Font::inter(kNameText));
         return QSize(int(kThumb), int(std::ceil(kThumb + kNameGap + fm.height())));
     }
     const qreal sizeW = QFontMetricsF(Font::inter(kFileSizeText)).horizontalAdvance(byteCount(a_.data.size()));
-    const qreal w = kFilePad + kFileIcon + kFileGap + nameWidth() + kFileGap + sizeW + kFileGap
-        + AttachmentRemove::kSide + kFilePad;
+    const qreal w = kFilePad + kFileIcon + kFileGap + nameWidth() + kFileGap + sizeW + kFileGap +
+                    AttachmentRemove::kSide + kFilePad;
     return QSize(int(std::ceil(w)), int(kFileHeight));
 }
 
-void AttachmentTile::resizeEvent(QResizeEvent*)
-{
+void AttachmentTile::resizeEvent(QResizeEvent*) {
     const int s = int(AttachmentRemove::kSide);
     if (isImage())
         remove_->setGeometry(int(kThumb - kCornerInset) - s, int(kCornerInset), s, s);
@@ -125,10 +114,8 @@ void AttachmentTile::resizeEvent(QResizeEvent*)
         remove_->setGeometry(width() - int(kFilePad) - s, (height() - s) / 2, s, s);
 }
 
-void AttachmentTile::leave(std::function<void()> gone)
-{
-    if (leaving_)
-        return;
+void AttachmentTile::leave(std::function<void()> gone) {
+    if (leaving_) return;
     leaving_ = true;
     remove_->hide();
     fullWidth_ = width();
@@ -137,8 +124,7 @@ void AttachmentTile::leave(std::function<void()> gone)
     presence_.to(0, 0.25, Curve::standard());
 }
 
-void AttachmentTile::paintEvent(QPaintEvent*)
-{
+void AttachmentTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setOpacity(presence_.value());
     p.setRenderHint(QPainter::Antialiasing);
@@ -177,12 +163,10 @@ void AttachmentTile::paintEvent(QPaintEvent*)
     x += nw + kFileGap;
     const QString size = byteCount(a_.data.size());
     const QFont sf = Font::inter(kFileSizeText);
-    ComposerPaint::line(p, QRectF(x, 0, QFontMetricsF(sf).horizontalAdvance(size) + 1, height()), size, sf,
-                        T::muted());
+    ComposerPaint::line(p, QRectF(x, 0, QFontMetricsF(sf).horizontalAdvance(size) + 1, height()), size, sf, T::muted());
 }
 
-AttachmentStrip::AttachmentStrip(Store& store, QWidget* parent) : QWidget(parent), store_(store)
-{
+AttachmentStrip::AttachmentStrip(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -215,26 +199,21 @@ AttachmentStrip::AttachmentStrip(Store& store, QWidget* parent) : QWidget(parent
     sync();
 }
 
-QList<AttachmentTile*> AttachmentStrip::tiles() const
-{
+QList<AttachmentTile*> AttachmentStrip::tiles() const {
     QList<AttachmentTile*> list;
     for (AttachmentTile* t : laidOut())
-        if (!t->leaving())
-            list << t;
+        if (!t->leaving()) list << t;
     return list;
 }
 
-QList<AttachmentTile*> AttachmentStrip::laidOut() const
-{
+QList<AttachmentTile*> AttachmentStrip::laidOut() const {
     QList<AttachmentTile*> list;
     for (int i = 0; i < lay_->count(); ++i)
-        if (auto* t = qobject_cast<AttachmentTile*>(lay_->itemAt(i)->widget()))
-            list << t;
+        if (auto* t = qobject_cast<AttachmentTile*>(lay_->itemAt(i)->widget())) list << t;
     return list;
 }
 
-void AttachmentStrip::sync()
-{
+void AttachmentStrip::sync() {
     const QList<Attachment>& list = store_.attachments();
     const QList<AttachmentTile*> before = laidOut();
     // Tiles of attachments still present are kept (their thumbnails too);
@@ -244,27 +223,23 @@ void AttachmentStrip::sync()
     QList<AttachmentTile*> order;
     for (const Attachment& a : list) {
         AttachmentTile* tile = byId_.value(a.id);
-        if (!tile || tile->attachment() != a)
-            tile = new AttachmentTile(store_, a, row_);
+        if (!tile || tile->attachment() != a) tile = new AttachmentTile(store_, a, row_);
         keep.insert(a.id, tile);
         order << tile;
     }
     QList<AttachmentTile*> going;
     for (int i = 0; i < before.size(); ++i) {
         AttachmentTile* tile = before[i];
-        if (order.contains(tile))
-            continue;
+        if (order.contains(tile)) continue;
         const bool replaced = byId_.contains(tile->attachment().id) && keep.contains(tile->attachment().id);
         if (replaced) {
             tile->deleteLater();
             continue;
         }
         order.insert(std::min<qsizetype>(i, order.size()), tile);
-        if (!tile->leaving())
-            going << tile;
+        if (!tile->leaving()) going << tile;
     }
-    while (lay_->count() > 0)
-        delete lay_->takeAt(0);
+    while (lay_->count() > 0) delete lay_->takeAt(0);
     for (AttachmentTile* tile : order) {
         lay_->addWidget(tile, 0, Qt::AlignTop);
         tile->show();
@@ -274,8 +249,7 @@ void AttachmentStrip::sync()
     for (AttachmentTile* tile : going) {
         QPointer<AttachmentTile> guard(tile);
         tile->leave([this, guard] {
-            if (!guard)
-                return;
+            if (!guard) return;
             lay_->removeWidget(guard);
             guard->hide();
             guard->deleteLater();
@@ -284,8 +258,7 @@ void AttachmentStrip::sync()
     }
 }
 
-void AttachmentStrip::relayout()
-{
+void AttachmentStrip::relayout() {
     lay_->activate();
     row_->adjustSize();
     // The strip takes no room once no tile is left, leaving ones included.
@@ -293,18 +266,15 @@ void AttachmentStrip::relayout()
     updateGeometry();
 }
 
-QSize AttachmentStrip::sizeHint() const
-{
+QSize AttachmentStrip::sizeHint() const {
     return QSize(row_->sizeHint().width(), row_->sizeHint().height());
 }
 
-QSize AttachmentStrip::minimumSizeHint() const
-{
+QSize AttachmentStrip::minimumSizeHint() const {
     return QSize(0, row_->sizeHint().height());
 }
 
-bool AttachmentStrip::eventFilter(QObject* o, QEvent* e)
-{
+bool AttachmentStrip::eventFilter(QObject* o, QEvent* e) {
     // The row only scrolls sideways, so a vertical wheel moves it too.
     if (o == scroll_->viewport() && e->type() == QEvent::Wheel) {
         auto* w = static_cast<QWheelEvent*>(e);
@@ -316,3 +286,5 @@ bool AttachmentStrip::eventFilter(QObject* o, QEvent* e)
     }
     return QWidget::eventFilter(o, e);
 }
+
+}  // namespace tavlen

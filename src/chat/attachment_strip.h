@@ -5,13 +5,16 @@
 #include <QUuid>
 #include <QWidget>
 
-#include "app/attachment.h"
+#include "model/attachment.h"
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 
-class Store;
 class QScrollArea;
 class QHBoxLayout;
+
+namespace tavlen {
+
+class Store;
 
 // The small button on a tile that takes the attachment off the draft.
 class AttachmentRemove : public ShellButton {
@@ -91,3 +94,5 @@ private:
     QHBoxLayout* lay_;
     QHash<QUuid, QPointer<AttachmentTile>> byId_;
 };
+
+}  // namespace tavlen

@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "chat/composer.h"
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/error_banner.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -19,15 +21,13 @@ namespace {
 // dock; it takes no pointer events.
 class TopFade : public QWidget {
 public:
-    explicit TopFade(QWidget* parent) : QWidget(parent)
-    {
+    explicit TopFade(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QLinearGradient g(QPointF(0, 0), QPointF(0, height()));
         g.setColorAt(0, T::bg(0));
@@ -43,8 +43,7 @@ public:
     explicit NoticeLine(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(Font::inter(BottomComposer::kNoticeText));
         p.setPen(T::muted());
@@ -54,22 +53,19 @@ protected:
 
 }  // namespace
 
-const QString& BottomComposer::notice()
-{
+const QString& BottomComposer::notice() {
     static const QString text = QStringLiteral("ИИ может ошибаться. Проверяйте каждое изменение перед коммитом.");
     return text;
 }
 
-BottomComposer::BottomComposer(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store)
-{
+BottomComposer::BottomComposer(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store) {
     banner_ = new ErrorBanner(store_, this);
     composer_ = new Composer(store_, menus, false, this);
     composer_->lower();
     notice_ = new NoticeLine(this);
     banner_->installEventFilter(this);
     composer_->installEventFilter(this);
-    if (parent)
-        fade_ = new TopFade(parent);
+    if (parent) fade_ = new TopFade(parent);
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -77,53 +73,43 @@ BottomComposer::BottomComposer(Store& store, Menus& menus, QWidget* parent) : QW
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-BottomComposer::~BottomComposer()
-{
+BottomComposer::~BottomComposer() {
     delete fade_;
 }
 
-bool BottomComposer::showsNotice() const
-{
+bool BottomComposer::showsNotice() const {
     return !ComposerPaint::narrow(this);
 }
 
-qreal BottomComposer::inset() const
-{
+qreal BottomComposer::inset() const {
     return ComposerPaint::belowMedium(this) ? kNarrowInset : kWideInset;
 }
 
-QRectF BottomComposer::stackRect() const
-{
+QRectF BottomComposer::stackRect() const {
     const qreal w = std::max<qreal>(0, std::min(kMaxWidth, width() - 2 * inset()));
     return QRectF((width() - w) / 2, 0, w, height() - kBottom);
 }
 
-int BottomComposer::heightForWidth(int width) const
-{
+int BottomComposer::heightForWidth(int width) const {
     const qreal w = std::max<qreal>(0, std::min(kMaxWidth, width - 2 * inset()));
     qreal y = 0;
-    if (!banner_->isHidden())
-        y += banner_->heightForWidth(int(w)) + kGap;
+    if (!banner_->isHidden()) y += banner_->heightForWidth(int(w)) + kGap;
     y += composer_->frameHeight();
-    if (showsNotice())
-        y += kGap + QFontMetricsF(Font::inter(kNoticeText)).height() + kNoticeBottom;
+    if (showsNotice()) y += kGap + QFontMetricsF(Font::inter(kNoticeText)).height() + kNoticeBottom;
     return int(std::ceil(y + kBottom));
 }
 
-QSize BottomComposer::sizeHint() const
-{
+QSize BottomComposer::sizeHint() const {
     const int w = std::max(width(), 320);
     return QSize(w, heightForWidth(w));
 }
 
-void BottomComposer::relayout()
-{
+void BottomComposer::relayout() {
     updateGeometry();
     place();
 }
 
-void BottomComposer::place()
-{
+void BottomComposer::place() {
     const QRectF s = stackRect();
     qreal y = 0;
     if (!banner_->isHidden()) {
@@ -146,33 +132,29 @@ void BottomComposer::place()
     update();
 }
 
-void BottomComposer::resizeEvent(QResizeEvent*)
-{
+void BottomComposer::resizeEvent(QResizeEvent*) {
     place();
 }
 
-void BottomComposer::moveEvent(QMoveEvent*)
-{
+void BottomComposer::moveEvent(QMoveEvent*) {
     place();
 }
 
-bool BottomComposer::event(QEvent* e)
-{
-    if (e->type() == Breakpoints::changeEvent())
-        relayout();
+bool BottomComposer::event(QEvent* e) {
+    if (e->type() == Breakpoints::changeEvent()) relayout();
     return QWidget::event(e);
 }
 
-bool BottomComposer::eventFilter(QObject* o, QEvent* e)
-{
-    if ((o == composer_ && e->type() == QEvent::LayoutRequest)
-        || (o == banner_ && (e->type() == QEvent::Show || e->type() == QEvent::Hide)))
+bool BottomComposer::eventFilter(QObject* o, QEvent* e) {
+    if ((o == composer_ && e->type() == QEvent::LayoutRequest) ||
+        (o == banner_ && (e->type() == QEvent::Show || e->type() == QEvent::Hide)))
         relayout();
     return QWidget::eventFilter(o, e);
 }
 
-void BottomComposer::paintEvent(QPaintEvent*)
-{
+void BottomComposer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), T::bg());
 }
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class Composer;
@@ -52,3 +54,5 @@ private:
     QWidget* notice_;
     QPointer<QWidget> fade_;
 };
+
+}  // namespace tavlen

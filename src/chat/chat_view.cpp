@@ -12,13 +12,14 @@
 #include "design/theme.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 
 // The conversation face: the transcript over the docked composer.
 class Conversation : public QWidget {
 public:
-    Conversation(Store& store, Menus& menus, QWidget* parent) : QWidget(parent)
-    {
+    Conversation(Store& store, Menus& menus, QWidget* parent) : QWidget(parent) {
         transcript = new Transcript(store, this);
         bottom = new BottomComposer(store, menus, this);
         bottom->installEventFilter(this);
@@ -26,8 +27,7 @@ public:
     Transcript* transcript;
     BottomComposer* bottom;
 
-    void place()
-    {
+    void place() {
         const int h = bottom->heightForWidth(width());
         bottom->setGeometry(0, height() - h, width(), h);
         transcript->setGeometry(0, 0, width(), height() - h);
@@ -35,34 +35,27 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == bottom && e->type() == QEvent::LayoutRequest)
-            place();
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == bottom && e->type() == QEvent::LayoutRequest) place();
         return QWidget::eventFilter(o, e);
     }
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::LayoutRequest)
-            place();
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) place();
         return QWidget::event(e);
     }
 };
 
 }  // namespace
 
-ChatView::ChatView(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store), menus_(menus)
-{
+ChatView::ChatView(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store), menus_(menus) {
     fade_.onStep([this] {
         if (face_)
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(face_->graphicsEffect()))
-                e->setOpacity(fade_.value());
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(face_->graphicsEffect())) e->setOpacity(fade_.value());
         update();
     });
     fade_.onDone([this] {
         leaving_ = {};
-        if (face_)
-            face_->setGraphicsEffect(nullptr);
+        if (face_) face_->setGraphicsEffect(nullptr);
         update();
     });
     connect(&store_, &Store::messagesChanged, this, [this] { sync(true); });
@@ -70,37 +63,30 @@ ChatView::ChatView(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     sync(false);
 }
 
-bool ChatView::showsNewChat() const
-{
+bool ChatView::showsNewChat() const {
     return !newChat_.isNull();
 }
 
-NewChatScreen* ChatView::newChatScreen() const
-{
+NewChatScreen* ChatView::newChatScreen() const {
     return newChat_;
 }
 
-Transcript* ChatView::transcript() const
-{
+Transcript* ChatView::transcript() const {
     return transcript_;
 }
 
-BottomComposer* ChatView::bottomComposer() const
-{
+BottomComposer* ChatView::bottomComposer() const {
     return bottom_;
 }
 
-void ChatView::sync(bool animated)
-{
+void ChatView::sync(bool animated) {
     const bool empty = store_.messages().isEmpty();
     // Only a change between empty and not empty switches the face.
-    if (empty_ == empty)
-        return;
+    if (empty_ == empty) return;
     empty_ = empty;
     const bool fade = animated && face_ && isVisible();
     if (face_) {
-        if (fade)
-            leaving_ = face_->grab();
+        if (fade) leaving_ = face_->grab();
         face_->hide();
         face_->deleteLater();
     }
@@ -131,14 +117,11 @@ void ChatView::sync(bool animated)
     update();
 }
 
-void ChatView::resizeEvent(QResizeEvent*)
-{
-    if (face_)
-        face_->setGeometry(rect());
+void ChatView::resizeEvent(QResizeEvent*) {
+    if (face_) face_->setGeometry(rect());
 }
 
-void ChatView::paintEvent(QPaintEvent*)
-{
+void ChatView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), T::bg());
     if (!leaving_.isNull()) {
@@ -146,3 +129,5 @@ void ChatView::paintEvent(QPaintEvent*)
         p.drawPixmap(0, 0, leaving_);
     }
 }
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class NewChatScreen;
@@ -47,3 +49,5 @@ private:
     QPixmap leaving_;
     Anim fade_{this, 1};
 };
+
+}  // namespace tavlen

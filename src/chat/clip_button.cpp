@@ -2,19 +2,19 @@
 
 #include <QPainter>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "store.h"
 
+namespace tavlen {
+
 ClipButton::ClipButton(Store& store, bool quiet, std::function<void()> importing, QWidget* parent)
-    : ShellButton(kPressScale, kHoverSeconds, parent), store_(store), quiet_(quiet), importing_(std::move(importing))
-{
+    : ShellButton(kPressScale, kHoverSeconds, parent), store_(store), quiet_(quiet), importing_(std::move(importing)) {
     setToolTip(QStringLiteral("Прикрепить фото, PDF или файлы"));
     setAccessibleName(QStringLiteral("Прикрепить"));
     setAction([this] {
-        if (!store_.running() && importing_)
-            importing_();
+        if (!store_.running() && importing_) importing_();
     });
     connect(&store_, &Store::runningChanged, this, [this] {
         setEnabled(!store_.running());
@@ -23,14 +23,12 @@ ClipButton::ClipButton(Store& store, bool quiet, std::function<void()> importing
     setEnabled(!store_.running());
 }
 
-QSize ClipButton::sizeHint() const
-{
+QSize ClipButton::sizeHint() const {
     const int s = int(ComposerPaint::narrow(this) ? kNarrowSide : kWideSide);
     return {s, s};
 }
 
-bool ClipButton::event(QEvent* e)
-{
+bool ClipButton::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) {
         updateGeometry();
         update();
@@ -38,12 +36,10 @@ bool ClipButton::event(QEvent* e)
     return ShellButton::event(e);
 }
 
-void ClipButton::paintEvent(QPaintEvent*)
-{
+void ClipButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (store_.running())
-        p.setOpacity(kRunningOpacity);
+    if (store_.running()) p.setOpacity(kRunningOpacity);
     applyPress(p);
     const bool narrow = ComposerPaint::narrow(this);
     const qreal side = narrow ? kNarrowSide : kWideSide;
@@ -53,3 +49,5 @@ void ClipButton::paintEvent(QPaintEvent*)
     const QRectF r(face.center().x() - icon / 2, face.center().y() - icon / 2, icon, icon);
     Icon::paint(p, r, Ph::paperclip, PhWeight::regular, mix(T::muted(), T::fg(), hover()));
 }
+
+}  // namespace tavlen

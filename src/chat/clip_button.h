@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -33,3 +35,5 @@ private:
     bool quiet_;
     std::function<void()> importing_;
 };
+
+}  // namespace tavlen

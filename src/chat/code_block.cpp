@@ -9,18 +9,25 @@
 #include "design/t.h"
 #include "design/theme.h"
 
+namespace tavlen {
+
 namespace {
 
-QColor tokenColor(Highlighter::Token t)
-{
+QColor tokenColor(Highlighter::Token t) {
     switch (t) {
-    case Highlighter::Token::comment: return T::hlComment;
-    case Highlighter::Token::string: return T::hlString;
-    case Highlighter::Token::number:
-    case Highlighter::Token::builtin: return T::hlBuiltin;
-    case Highlighter::Token::keyword: return T::hlKeyword;
-    case Highlighter::Token::call: return T::hlStrong;
-    case Highlighter::Token::plain: break;
+        case Highlighter::Token::comment:
+            return T::hlComment;
+        case Highlighter::Token::string:
+            return T::hlString;
+        case Highlighter::Token::number:
+        case Highlighter::Token::builtin:
+            return T::hlBuiltin;
+        case Highlighter::Token::keyword:
+            return T::hlKeyword;
+        case Highlighter::Token::call:
+            return T::hlStrong;
+        case Highlighter::Token::plain:
+            break;
     }
     return T::fg;
 }
@@ -29,7 +36,7 @@ QColor tokenColor(Highlighter::Token t)
 
 struct CodeBlockLayout::Chunk {
     int start = 0;                         // offset of the chunk in the code
-    QString text;                         // its lines joined by line feeds
+    QString text;                          // its lines joined by line feeds
     std::vector<Highlighter::Span> spans;  // coloured spans, relative to `text`
     bool dark = true;                      // the appearance its colours were taken for
     QTextLayout layout;
@@ -41,13 +48,11 @@ struct CodeBlockLayout::Chunk {
 CodeBlockLayout::CodeBlockLayout() = default;
 CodeBlockLayout::~CodeBlockLayout() = default;
 
-QString CodeBlockLayout::label() const
-{
+QString CodeBlockLayout::label() const {
     return lang_.isEmpty() ? QStringLiteral("code") : lang_;
 }
 
-void CodeBlockLayout::layoutChunk(Chunk& c) const
-{
+void CodeBlockLayout::layoutChunk(Chunk& c) const {
     QString shown = c.text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     c.layout.clearLayout();
@@ -71,8 +76,7 @@ void CodeBlockLayout::layoutChunk(Chunk& c) const
     c.layout.beginLayout();
     for (QTextLine line = c.layout.createLine(); line.isValid(); line = c.layout.createLine()) {
         line.setLineWidth(1e7);
-        if (!first)
-            y += kLineSpacing;
+        if (!first) y += kLineSpacing;
         first = false;
         line.setPosition(QPointF(0, y));
         y += line.height();
@@ -83,8 +87,7 @@ void CodeBlockLayout::layoutChunk(Chunk& c) const
     c.width = width;
 }
 
-void CodeBlockLayout::set(const QString& input, const QString& lang)
-{
+void CodeBlockLayout::set(const QString& input, const QString& lang) {
     const QString code = MdChars::normalizeLineEnds(input);
     const bool sameLang = lang == lang_;
     code_ = code;
@@ -109,56 +112,47 @@ void CodeBlockLayout::set(const QString& input, const QString& lang)
                 break;
             }
             end = lf;
-            if (lines == kChunkLines)
-                break;
+            if (lines == kChunkLines) break;
             end = lf + 1;
         }
         const bool last = end >= n;
         Chunk fresh;
         fresh.text = code_.sliced(start, end - start);
-        while (span < hl.spans.size() && hl.spans[span].start + hl.spans[span].length <= start)
-            ++span;
+        while (span < hl.spans.size() && hl.spans[span].start + hl.spans[span].length <= start) ++span;
         for (size_t k = span; k < hl.spans.size() && hl.spans[k].start < end; ++k) {
             const Highlighter::Span& s = hl.spans[k];
-            if (s.token == Highlighter::Token::plain)
-                continue;
+            if (s.token == Highlighter::Token::plain) continue;
             const qsizetype a = std::max(s.start, start), b = std::min(s.start + s.length, end);
-            if (b > a)
-                fresh.spans.push_back({a - start, b - a, s.token});
+            if (b > a) fresh.spans.push_back({a - start, b - a, s.token});
         }
-        if (index >= chunks_.size())
-            chunks_.push_back(std::make_unique<Chunk>());
+        if (index >= chunks_.size()) chunks_.push_back(std::make_unique<Chunk>());
         Chunk& c = *chunks_[index];
         c.start = int(start);
-        if (!sameLang || c.dark != dark || c.text != fresh.text || c.spans != fresh.spans || c.layout.lineCount() == 0) {
+        if (!sameLang || c.dark != dark || c.text != fresh.text || c.spans != fresh.spans ||
+            c.layout.lineCount() == 0) {
             c.text = std::move(fresh.text);
             c.spans = std::move(fresh.spans);
             layoutChunk(c);
             ++relaid_;
         }
         ++index;
-        if (last)
-            break;
+        if (last) break;
         start = end + 1;
     }
     chunks_.resize(index);
     place();
 }
 
-void CodeBlockLayout::relayColors()
-{
-    for (auto& c : chunks_)
-        layoutChunk(*c);
+void CodeBlockLayout::relayColors() {
+    for (auto& c : chunks_) layoutChunk(*c);
     place();
 }
 
-void CodeBlockLayout::place()
-{
+void CodeBlockLayout::place() {
     qreal y = 0;
     width_ = 0;
     for (size_t i = 0; i < chunks_.size(); ++i) {
-        if (i > 0)
-            y += kLineSpacing;
+        if (i > 0) y += kLineSpacing;
         chunks_[i]->top = y;
         y += chunks_[i]->height;
         width_ = std::max(width_, chunks_[i]->width);
@@ -166,34 +160,27 @@ void CodeBlockLayout::place()
     linesHeight_ = y;
 }
 
-qreal CodeBlockLayout::height() const
-{
+qreal CodeBlockLayout::height() const {
     return kHeaderHeight + kPadding + linesHeight_ + kPadding;
 }
 
-qreal CodeBlockLayout::contentWidth() const
-{
+qreal CodeBlockLayout::contentWidth() const {
     return width_ + 2 * kPadding;
 }
 
-qreal CodeBlockLayout::maxScroll(qreal cardWidth) const
-{
+qreal CodeBlockLayout::maxScroll(qreal cardWidth) const {
     return std::max<qreal>(0, contentWidth() - cardWidth);
 }
 
-QRectF CodeBlockLayout::copyButtonArea(qreal cardWidth) const
-{
-    return QRectF(kHeaderLeading, 0, std::max<qreal>(0, cardWidth - kHeaderLeading - kHeaderTrailing),
-                  kHeaderHeight);
+QRectF CodeBlockLayout::copyButtonArea(qreal cardWidth) const {
+    return QRectF(kHeaderLeading, 0, std::max<qreal>(0, cardWidth - kHeaderLeading - kHeaderTrailing), kHeaderHeight);
 }
 
-int CodeBlockLayout::cursorAt(const QPointF& local, qreal scrollX) const
-{
+int CodeBlockLayout::cursorAt(const QPointF& local, qreal scrollX) const {
     const QPointF at = local - QPointF(kPadding - scrollX, kHeaderHeight + kPadding);
     for (size_t k = 0; k < chunks_.size(); ++k) {
         const Chunk& c = *chunks_[k];
-        if (at.y() >= c.top + c.height && k + 1 < chunks_.size())
-            continue;
+        if (at.y() >= c.top + c.height && k + 1 < chunks_.size()) continue;
         for (int i = 0; i < c.layout.lineCount(); ++i) {
             const QTextLine line = c.layout.lineAt(i);
             if (at.y() - c.top < line.y() + line.height() || i + 1 == c.layout.lineCount())
@@ -205,8 +192,7 @@ int CodeBlockLayout::cursorAt(const QPointF& local, qreal scrollX) const
 }
 
 void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, const QRectF& clip, int selStart,
-                            int selEnd, const QColor& selection) const
-{
+                            int selEnd, const QColor& selection) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
@@ -228,8 +214,7 @@ void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, cons
     p->setPen(T::fg());
     for (const auto& c : chunks_) {
         const qreal top = origin.y() + c->top;
-        if (!clip.isNull() && (top > clip.bottom() || top + c->height < clip.top()))
-            continue;
+        if (!clip.isNull() && (top > clip.bottom() || top + c->height < clip.top())) continue;
         QList<QTextLayout::FormatRange> selections;
         const int a = std::max(selStart, c->start) - c->start;
         const int b = std::min<int>(selEnd, c->start + int(c->text.size())) - c->start;
@@ -251,3 +236,5 @@ void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, cons
     p->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
     p->restore();
 }
+
+}  // namespace tavlen

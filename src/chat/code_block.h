@@ -9,6 +9,8 @@
 
 class QPainter;
 
+namespace tavlen {
+
 // The painted card of one fenced code block: a 36-high header naming the
 // language (or "code") with room for the copy button on its trailing side,
 // then the highlighted code in the mono face at 13, line spacing 4, 16 of
@@ -59,8 +61,8 @@ public:
     // Paints the card into `card`, the code scrolled left by `scrollX`.
     // Only the chunks that cross `clip` are drawn.
     // Characters [selStart, selEnd) of the code get the selection's background.
-    void paint(QPainter* p, const QRectF& card, qreal scrollX, const QRectF& clip, int selStart = 0,
-               int selEnd = 0, const QColor& selection = QColor()) const;
+    void paint(QPainter* p, const QRectF& card, qreal scrollX, const QRectF& clip, int selStart = 0, int selEnd = 0,
+               const QColor& selection = QColor()) const;
     // The cursor position in `code()` nearest to `local` (card coordinates,
     // the code scrolled by `scrollX`).
     int cursorAt(const QPointF& local, qreal scrollX) const;
@@ -81,3 +83,5 @@ private:
     qreal lineHeight_ = 0;
     int relaid_ = 0;
 };
+
+}  // namespace tavlen

@@ -14,7 +14,7 @@
 #include "chat/attachment_strip.h"
 #include "chat/clip_button.h"
 #include "chat/composer_field.h"
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/drop_intake.h"
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
@@ -25,6 +25,8 @@
 #include "design/theme.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 
 // The sparkle before the embedded composer's text, painted with the brand's
@@ -32,14 +34,12 @@ namespace {
 class SparkleMark : public QWidget {
 public:
     static constexpr qreal kTop = 3;
-    explicit SparkleMark(QWidget* parent = nullptr) : QWidget(parent)
-    {
+    explicit SparkleMark(QWidget* parent = nullptr) : QWidget(parent) {
         setFixedSize(int(Composer::kSparkle), int(Composer::kSparkle + kTop));
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         const qreal s = Composer::kSparkle;
         const qreal dpr = devicePixelRatioF();
         QImage mask(QSize(int(std::ceil(s * dpr)), int(std::ceil(s * dpr))), QImage::Format_ARGB32_Premultiplied);
@@ -65,8 +65,7 @@ constexpr int kOutsetX = 28, kOutsetTop = 16, kOutsetBottom = 40;
 }  // namespace
 
 Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
-    : QWidget(parent), store_(store), embedded_(embedded)
-{
+    : QWidget(parent), store_(store), embedded_(embedded) {
     setAcceptDrops(true);
     auto* col = new QVBoxLayout(this);
     const QMargins o = outset();
@@ -97,7 +96,8 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     tools_ = new QHBoxLayout(toolbar);
     tools_->setContentsMargins(4, 4, 4, 2);
     tools_->setSpacing(6);
-    clip_ = new ClipButton(store_, embedded_, [this] { openImporter(); }, toolbar);
+    clip_ = new ClipButton(
+        store_, embedded_, [this] { openImporter(); }, toolbar);
     repo_ = new RepoChip(store_, embedded_, toolbar);
     model_ = new ModelChip(store_, menus, embedded_, embedded_ ? MenuSide::below : MenuSide::above, toolbar);
     mode_ = new ModeChip(store_, menus, embedded_, toolbar);
@@ -115,8 +115,7 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     field_->installEventFilter(this);
     connect(field_, &ComposerField::submit, this, &Composer::send);
     connect(field_, &ComposerField::edited, this, [this](const QString& text) {
-        if (store_.draft() != text)
-            store_.setDraft(text);
+        if (store_.draft() != text) store_.setDraft(text);
     });
     connect(&store_, &Store::draftChanged, this, [this] {
         field_->setDraft(store_.draft());
@@ -125,8 +124,7 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     connect(&store_, &Store::attachmentsChanged, this, &Composer::syncButtons);
     connect(&store_, &Store::runningChanged, this, &Composer::syncButtons);
     connect(&store_, &Store::focusComposerChanged, this, [this] {
-        if (isVisible())
-            takeFocus();
+        if (isVisible()) takeFocus();
     });
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     field_->setDraft(store_.draft());
@@ -134,40 +132,32 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     syncButtons();
 }
 
-QMargins Composer::outset()
-{
+QMargins Composer::outset() {
     return {kOutsetX, kOutsetTop, kOutsetX, kOutsetBottom};
 }
 
-QRect Composer::frame() const
-{
+QRect Composer::frame() const {
     return rect().marginsRemoved(outset());
 }
 
-int Composer::frameHeight() const
-{
+int Composer::frameHeight() const {
     const QMargins o = outset();
     return layout()->sizeHint().height() - o.top() - o.bottom();
 }
 
-bool Composer::canSend() const
-{
+bool Composer::canSend() const {
     return !store_.draft().trimmed().isEmpty() || !store_.attachments().isEmpty();
 }
 
-void Composer::send()
-{
-    if (canSend() && !store_.running())
-        store_.send();
+void Composer::send() {
+    if (canSend() && !store_.running()) store_.send();
 }
 
-bool Composer::hasFlexibleSpace() const
-{
+bool Composer::hasFlexibleSpace() const {
     return !flex_->isHidden();
 }
 
-void Composer::syncWidth()
-{
+void Composer::syncWidth() {
     const bool narrow = ComposerPaint::narrow(this);
     field_->setTextSize(ComposerPaint::belowMedium(this) ? ComposerField::kNarrowText : ComposerField::kWideText);
     // From 640 up a flexible space pushes the send button to the end; below,
@@ -176,47 +166,38 @@ void Composer::syncWidth()
     updateGeometry();
 }
 
-void Composer::syncButtons()
-{
+void Composer::syncButtons() {
     send_->setRunning(store_.running());
     send_->setSendEnabled(canSend());
 }
 
-bool Composer::event(QEvent* e)
-{
+bool Composer::event(QEvent* e) {
     // A control built before it was placed in the window learns its width when shown.
-    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show)
-        syncWidth();
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show) syncWidth();
     return QWidget::event(e);
 }
 
-void Composer::showEvent(QShowEvent* e)
-{
+void Composer::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // A composer that comes onto the page takes the caret by itself.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible())
-            takeFocus();
+        if (isVisible()) takeFocus();
     });
 }
 
-void Composer::takeFocus()
-{
+void Composer::takeFocus() {
     field_->setFocus(Qt::OtherFocusReason);
     setFocused(true);
 }
 
-void Composer::setFocused(bool on)
-{
-    if (focused_ == on)
-        return;
+void Composer::setFocused(bool on) {
+    if (focused_ == on) return;
     focused_ = on;
     focus_.to(on ? 1 : 0, kFocusSeconds, Curve::easeOut());
     update();
 }
 
-bool Composer::eventFilter(QObject* o, QEvent* e)
-{
+bool Composer::eventFilter(QObject* o, QEvent* e) {
     if (o == field_) {
         if (e->type() == QEvent::FocusIn)
             setFocused(true);
@@ -228,23 +209,19 @@ bool Composer::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
-QColor Composer::borderColor() const
-{
-    if (dropping_)
-        return T::brand(0.6);
+QColor Composer::borderColor() const {
+    if (dropping_) return T::brand(0.6);
     const bool dark = Theme::dark();
     const QColor rest = T::prismLine();
     const QColor focus = dark ? QColor(0x56, 0x28, 0x2D) : T::prismFocus();
     return mix(rest, focus, focus_.value());
 }
 
-qreal Composer::borderWidth() const
-{
+qreal Composer::borderWidth() const {
     return dropping_ ? 2 : 1;
 }
 
-void Composer::paintEvent(QPaintEvent*)
-{
+void Composer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(frame());
@@ -272,8 +249,7 @@ void Composer::paintEvent(QPaintEvent*)
     p.drawRoundedRect(box.adjusted(in, in, -in, -in), kRadius - in, kRadius - in);
 }
 
-void Composer::dragEnterEvent(QDragEnterEvent* e)
-{
+void Composer::dragEnterEvent(QDragEnterEvent* e) {
     if (!e->mimeData() || !DropIntake::acceptable(*e->mimeData())) {
         e->ignore();
         return;
@@ -283,29 +259,24 @@ void Composer::dragEnterEvent(QDragEnterEvent* e)
     update();
 }
 
-void Composer::dragMoveEvent(QDragMoveEvent* e)
-{
+void Composer::dragMoveEvent(QDragMoveEvent* e) {
     e->acceptProposedAction();
 }
 
-void Composer::dragLeaveEvent(QDragLeaveEvent*)
-{
+void Composer::dragLeaveEvent(QDragLeaveEvent*) {
     dropping_ = false;
     update();
 }
 
-void Composer::dropEvent(QDropEvent* e)
-{
+void Composer::dropEvent(QDropEvent* e) {
     dropping_ = false;
     update();
     // Accepted before anything has loaded; each item attaches when read.
     e->acceptProposedAction();
-    if (e->mimeData())
-        takeDrop(*e->mimeData());
+    if (e->mimeData()) takeDrop(*e->mimeData());
 }
 
-bool Composer::takeDrop(const QMimeData& mime)
-{
+bool Composer::takeDrop(const QMimeData& mime) {
     const DropIntake::Dropped d = DropIntake::dropped(mime);
     if (!d.paths.isEmpty()) {
         DropIntake::loadEach(store_, d.paths);
@@ -318,10 +289,8 @@ bool Composer::takeDrop(const QMimeData& mime)
     return false;
 }
 
-void Composer::openImporter()
-{
-    if (store_.running() || dialog_)
-        return;
+void Composer::openImporter() {
+    if (store_.running() || dialog_) return;
     importing_ = true;
     auto* dialog = new QFileDialog(window(), QStringLiteral("Прикрепить"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -332,8 +301,8 @@ void Composer::openImporter()
     dialog->open();
 }
 
-void Composer::importFiles(const QStringList& paths)
-{
+void Composer::importFiles(const QStringList& paths) {
     DropIntake::loadAll(store_, paths);
 }
 
+}  // namespace tavlen

@@ -5,6 +5,12 @@
 
 #include "design/anim.h"
 
+class QHBoxLayout;
+class QMimeData;
+class QFileDialog;
+
+namespace tavlen {
+
 class Store;
 class Menus;
 class ComposerField;
@@ -14,9 +20,6 @@ class RepoChip;
 class ModelChip;
 class ModeChip;
 class SendButton;
-class QHBoxLayout;
-class QMimeData;
-class QFileDialog;
 
 // The box in which the user writes the next message: the attachment strip,
 // the text field bound to the store's draft, and the toolbar with the
@@ -106,3 +109,4 @@ private:
     Anim focus_{this, 0};
 };
 
+}  // namespace tavlen

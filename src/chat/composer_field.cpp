@@ -12,8 +12,9 @@
 #include "design/t.h"
 #include "design/theme.h"
 
-ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent)
-{
+namespace tavlen {
+
+ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -30,8 +31,7 @@ ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent)
     viewport()->setAcceptDrops(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QTextEdit::textChanged, this, [this] {
-        if (applying_)
-            return;
+        if (applying_) return;
         fit();
         Q_EMIT edited(toPlainText());
     });
@@ -39,8 +39,7 @@ ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent)
     restyle();
 }
 
-void ComposerField::restyle()
-{
+void ComposerField::restyle() {
     QPalette p = Theme::palette();
     for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(g, QPalette::Base, Qt::transparent);
@@ -56,18 +55,15 @@ void ComposerField::restyle()
     fit();
 }
 
-void ComposerField::setTextSize(qreal size)
-{
-    if (size_ == size)
-        return;
+void ComposerField::setTextSize(qreal size) {
+    if (size_ == size) return;
     size_ = size;
     restyle();
 }
 
 // New paragraphs inherit the gap from the one they split, so it is applied
 // only when the whole text is replaced.
-void ComposerField::applyLineGap()
-{
+void ComposerField::applyLineGap() {
     applying_ = true;
     QTextCursor c(document());
     QTextBlockFormat fmt;
@@ -77,10 +73,8 @@ void ComposerField::applyLineGap()
     applying_ = false;
 }
 
-void ComposerField::setDraft(const QString& text)
-{
-    if (toPlainText() == text)
-        return;
+void ComposerField::setDraft(const QString& text) {
+    if (toPlainText() == text) return;
     applying_ = true;
     setPlainText(text);
     applying_ = false;
@@ -91,42 +85,35 @@ void ComposerField::setDraft(const QString& text)
     fit();
 }
 
-qreal ComposerField::lineHeight() const
-{
+qreal ComposerField::lineHeight() const {
     return QFontMetricsF(font()).lineSpacing() + kLineGap;
 }
 
-int ComposerField::visibleLines() const
-{
+int ComposerField::visibleLines() const {
     const qreal h = document()->size().height();
     const int lines = int(std::lround(h / lineHeight()));
     return std::clamp(lines, 1, kMaxLines);
 }
 
-int ComposerField::fieldHeight() const
-{
+int ComposerField::fieldHeight() const {
     const qreal h = document()->size().height();
     const qreal one = lineHeight();
     return int(std::ceil(std::clamp(h, one, one * kMaxLines)));
 }
 
-void ComposerField::fit()
-{
+void ComposerField::fit() {
     document()->setTextWidth(viewport()->width());
     const int h = fieldHeight();
-    if (h != height())
-        setFixedHeight(h);
+    if (h != height()) setFixedHeight(h);
     ensureCursorVisible();
 }
 
-void ComposerField::resizeEvent(QResizeEvent* e)
-{
+void ComposerField::resizeEvent(QResizeEvent* e) {
     QTextEdit::resizeEvent(e);
     fit();
 }
 
-void ComposerField::keyPressEvent(QKeyEvent* e)
-{
+void ComposerField::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (e->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)) {
             textCursor().insertText(QStringLiteral("\n"));
@@ -140,3 +127,5 @@ void ComposerField::keyPressEvent(QKeyEvent* e)
     }
     QTextEdit::keyPressEvent(e);
 }
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QTextEdit>
 
+namespace tavlen {
+
 // The composer's text field: plain text with no box of its own, growing
 // from one to nine lines and scrolling inside beyond that. Return asks to
 // send (`submit`) and never inserts a line break itself; Shift+Return and
@@ -40,3 +42,5 @@ private:
     qreal size_ = kWideText;
     bool applying_ = false;
 };
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace tavlen {
+
 // Holds the place of a drawn box in a layout at the box's own size, while
 // the widget that draws it, a sibling, is laid over the place grown by
 // `outset` so that its shadow has room beyond the box. Widgets added to the
@@ -33,3 +35,5 @@ private:
     QMargins outset_;
     Height height_;
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 
 class QFile;
 class QMimeData;
+
+namespace tavlen {
 class Store;
 
 // How the composer turns dropped items and picked files into (name, bytes)
@@ -53,3 +55,5 @@ void loadAll(Store& store, const QStringList& paths);
 void postImage(Store& store, const QByteArray& bytes);
 
 }  // namespace DropIntake
+
+}  // namespace tavlen

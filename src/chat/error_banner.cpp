@@ -10,8 +10,10 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -19,8 +21,7 @@ const QString kTopUp = QStringLiteral("Пополнить");
 
 // Lays out `text` in lines of `width`, breaking between words and, for a
 // word longer than a line, inside it. Returns the height used.
-qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qreal width)
-{
+qreal layoutBanner(QTextLayout& layout, const QString& text, const QFont& font, qreal width) {
     layout.setText(text);
     layout.setFont(font);
     QTextOption option;
@@ -43,15 +44,13 @@ qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qr
 class TopUpLink : public ShellButton {
 public:
     explicit TopUpLink(QWidget* parent) : ShellButton(0.97, 0.15, parent) {}
-    QSize sizeHint() const override
-    {
+    QSize sizeHint() const override {
         const QFontMetricsF fm(Font::inter(ErrorBanner::kText, QFont::DemiBold));
         return QSizeF(std::ceil(fm.horizontalAdvance(kTopUp)), std::ceil(fm.height())).toSize();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         applyPress(p);
@@ -64,15 +63,13 @@ protected:
 // The dismiss cross, without chrome.
 class DismissButton : public ShellButton {
 public:
-    explicit DismissButton(QWidget* parent) : ShellButton(0.97, 0.15, parent)
-    {
+    explicit DismissButton(QWidget* parent) : ShellButton(0.97, 0.15, parent) {
         setAccessibleName(QStringLiteral("Закрыть"));
     }
     QSize sizeHint() const override { return {int(ErrorBanner::kDismiss), int(ErrorBanner::kDismiss)}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         applyPress(p);
@@ -83,8 +80,7 @@ protected:
 
 }  // namespace
 
-ErrorBanner::ErrorBanner(Store& store, QWidget* parent) : QWidget(parent), store_(store)
-{
+ErrorBanner::ErrorBanner(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     topUp_ = new TopUpLink(this);
     topUp_->setAction([this] { store_.setShowTopUp(true); });
     dismiss_ = new DismissButton(this);
@@ -97,18 +93,15 @@ ErrorBanner::ErrorBanner(Store& store, QWidget* parent) : QWidget(parent), store
     sync();
 }
 
-bool ErrorBanner::offersTopUp(const QString& text)
-{
+bool ErrorBanner::offersTopUp(const QString& text) {
     return text.contains(QStringLiteral("токенов"));
 }
 
-QString ErrorBanner::text() const
-{
+QString ErrorBanner::text() const {
     return store_.error().value_or(QString());
 }
 
-void ErrorBanner::sync()
-{
+void ErrorBanner::sync() {
     const bool shown = store_.error().has_value();
     topUp_->setVisible(shown && offersTopUp(text()));
     setVisible(shown);
@@ -117,43 +110,36 @@ void ErrorBanner::sync()
     update();
 }
 
-qreal ErrorBanner::trailingWidth() const
-{
+qreal ErrorBanner::trailingWidth() const {
     qreal w = kGap + kDismiss;
-    if (offersTopUp(text()))
-        w += kGap + topUp_->sizeHint().width();
+    if (offersTopUp(text())) w += kGap + topUp_->sizeHint().width();
     return w;
 }
 
-QRectF ErrorBanner::textRect(int width) const
-{
+QRectF ErrorBanner::textRect(int width) const {
     const qreal x = kPadX + kIcon + kGap;
     const qreal w = std::max<qreal>(1, width - x - kPadX - trailingWidth());
     const QFont font = Font::inter(kText);
     QTextLayout layout;
-    const qreal h = layoutText(layout, text(), font, w);
+    const qreal h = layoutBanner(layout, text(), font, w);
     return QRectF(x, kPadY, w, std::max(h, QFontMetricsF(font).height()));
 }
 
-int ErrorBanner::heightForWidth(int w) const
-{
+int ErrorBanner::heightForWidth(int w) const {
     const qreal content = std::max(textRect(w).height(), kIcon + kIconTop);
     return int(std::ceil(content + 2 * kPadY));
 }
 
-QSize ErrorBanner::sizeHint() const
-{
+QSize ErrorBanner::sizeHint() const {
     const int w = std::max(width(), 320);
     return QSize(w, heightForWidth(w));
 }
 
-QSize ErrorBanner::minimumSizeHint() const
-{
+QSize ErrorBanner::minimumSizeHint() const {
     return QSize(0, heightForWidth(std::max(width(), 320)));
 }
 
-void ErrorBanner::resizeEvent(QResizeEvent*)
-{
+void ErrorBanner::resizeEvent(QResizeEvent*) {
     const QFontMetricsF fm(Font::inter(kText));
     // Both buttons stay level with the first line of the text.
     const qreal firstLine = kPadY + fm.height() / 2;
@@ -166,8 +152,7 @@ void ErrorBanner::resizeEvent(QResizeEvent*)
     }
 }
 
-void ErrorBanner::paintEvent(QPaintEvent*)
-{
+void ErrorBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
@@ -182,7 +167,9 @@ void ErrorBanner::paintEvent(QPaintEvent*)
     // is drawn as plain text, wrapped.
     const QRectF r = textRect(width());
     QTextLayout layout;
-    layoutText(layout, text(), Font::inter(kText), r.width());
+    layoutBanner(layout, text(), Font::inter(kText), r.width());
     p.setPen(T::fg());
     layout.draw(&p, r.topLeft());
 }
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 class Store;
 class ShellButton;
 
@@ -40,3 +42,5 @@ private:
     ShellButton* topUp_;
     ShellButton* dismiss_;
 };
+
+}  // namespace tavlen

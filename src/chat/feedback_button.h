@@ -11,6 +11,8 @@
 class QPainter;
 class QWidget;
 
+namespace tavlen {
+
 // The small buttons of the transcript that acknowledge a click by changing
 // their face for 1.4 s. They are painted and hit-tested by the widget that
 // hosts them (the transcript paints thousands of rows and owns no widget per
@@ -47,10 +49,8 @@ protected:
     // click schedules its own end and nothing cancels one, so the earliest
     // pending end finishes the look.
     void acknowledge();
-    void notify() const
-    {
-        if (changed)
-            changed();
+    void notify() const {
+        if (changed) changed();
     }
     const PressStyle& press() const { return press_; }
 
@@ -116,3 +116,5 @@ public:
 private:
     QString text_;
 };
+
+}  // namespace tavlen

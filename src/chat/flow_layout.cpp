@@ -3,25 +3,22 @@
 #include <QWidget>
 #include <cmath>
 
+namespace tavlen {
+
 FlowLayout::FlowLayout(QWidget* parent, qreal spacing, Qt::Alignment alignment)
-    : QLayout(parent), spacing_(spacing), alignment_(alignment)
-{
+    : QLayout(parent), spacing_(spacing), alignment_(alignment) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-std::vector<FlowLayout::Row> FlowLayout::arrange(qreal width, const std::vector<QSizeF>& sizes, qreal spacing)
-{
+std::vector<FlowLayout::Row> FlowLayout::arrange(qreal width, const std::vector<QSizeF>& sizes, qreal spacing) {
     std::vector<Row> rows(1);
     for (int i = 0; i < int(sizes.size()); ++i) {
         const QSizeF& s = sizes[i];
-        if (!rows.back().items.empty() && rows.back().width + spacing + s.width() > width)
-            rows.emplace_back();
+        if (!rows.back().items.empty() && rows.back().width + spacing + s.width() > width) rows.emplace_back();
         Row& row = rows.back();
         row.width += s.width() + (row.items.empty() ? 0 : spacing);
         row.items.push_back(i);
@@ -30,8 +27,7 @@ std::vector<FlowLayout::Row> FlowLayout::arrange(qreal width, const std::vector<
     return rows;
 }
 
-QSizeF FlowLayout::sizeThatFits(std::optional<qreal> width, const std::vector<QSizeF>& sizes, qreal spacing)
-{
+QSizeF FlowLayout::sizeThatFits(std::optional<qreal> width, const std::vector<QSizeF>& sizes, qreal spacing) {
     const qreal w = width.value_or(std::numeric_limits<qreal>::infinity());
     const std::vector<Row> rows = arrange(w, sizes, spacing);
     qreal height = spacing * qreal(rows.size() - 1);
@@ -44,8 +40,7 @@ QSizeF FlowLayout::sizeThatFits(std::optional<qreal> width, const std::vector<QS
 }
 
 std::vector<QRectF> FlowLayout::place(const QRectF& bounds, const std::vector<QSizeF>& sizes, qreal spacing,
-                                      bool centred)
-{
+                                      bool centred) {
     std::vector<QRectF> out(sizes.size());
     qreal y = bounds.top();
     for (const Row& row : arrange(bounds.width(), sizes, spacing)) {
@@ -60,44 +55,36 @@ std::vector<QRectF> FlowLayout::place(const QRectF& bounds, const std::vector<QS
     return out;
 }
 
-void FlowLayout::setFlowSpacing(qreal spacing)
-{
+void FlowLayout::setFlowSpacing(qreal spacing) {
     spacing_ = spacing;
     invalidate();
 }
 
-void FlowLayout::addItem(QLayoutItem* item)
-{
+void FlowLayout::addItem(QLayoutItem* item) {
     items_.append(item);
     invalidate();
 }
 
-QLayoutItem* FlowLayout::itemAt(int index) const
-{
+QLayoutItem* FlowLayout::itemAt(int index) const {
     return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
 }
 
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= items_.size())
-        return nullptr;
+QLayoutItem* FlowLayout::takeAt(int index) {
+    if (index < 0 || index >= items_.size()) return nullptr;
     QLayoutItem* item = items_.takeAt(index);
     invalidate();
     return item;
 }
 
-std::vector<QSizeF> FlowLayout::idealSizes() const
-{
+std::vector<QSizeF> FlowLayout::idealSizes() const {
     // Hidden children take no place at all.
     std::vector<QSizeF> sizes;
     sizes.reserve(items_.size());
-    for (QLayoutItem* item : items_)
-        sizes.push_back(item->isEmpty() ? QSizeF() : QSizeF(item->sizeHint()));
+    for (QLayoutItem* item : items_) sizes.push_back(item->isEmpty() ? QSizeF() : QSizeF(item->sizeHint()));
     return sizes;
 }
 
-int FlowLayout::heightForWidth(int width) const
-{
+int FlowLayout::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
     std::vector<QSizeF> sizes = idealSizes();
     std::erase_if(sizes, [](const QSizeF& s) { return s.isEmpty(); });
@@ -105,8 +92,7 @@ int FlowLayout::heightForWidth(int width) const
     return int(std::ceil(s.height())) + m.top() + m.bottom();
 }
 
-QSize FlowLayout::sizeHint() const
-{
+QSize FlowLayout::sizeHint() const {
     const QMargins m = contentsMargins();
     std::vector<QSizeF> sizes = idealSizes();
     std::erase_if(sizes, [](const QSizeF& s) { return s.isEmpty(); });
@@ -114,14 +100,12 @@ QSize FlowLayout::sizeHint() const
     return QSize(int(std::ceil(s.width())), int(std::ceil(s.height()))).grownBy(m);
 }
 
-QSize FlowLayout::minimumSize() const
-{
+QSize FlowLayout::minimumSize() const {
     const QMargins m = contentsMargins();
     return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-void FlowLayout::setGeometry(const QRect& rect)
-{
+void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QRectF bounds = rect.marginsRemoved(contentsMargins());
     const std::vector<QSizeF> all = idealSizes();
@@ -134,6 +118,7 @@ void FlowLayout::setGeometry(const QRect& rect)
         }
     }
     const std::vector<QRectF> rects = place(bounds, shown, spacing_, centred());
-    for (size_t k = 0; k < rects.size(); ++k)
-        items_.at(index[k])->setGeometry(rects[k].toAlignedRect());
+    for (size_t k = 0; k < rects.size(); ++k) items_.at(index[k])->setGeometry(rects[k].toAlignedRect());
 }
+
+}  // namespace tavlen

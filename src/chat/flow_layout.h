@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace tavlen {
+
 // Sets its children side by side from left to right and wraps to a new row
 // when the next child would not fit, like words in a paragraph; rows stack
 // from the top. Children are always measured and placed at their ideal size
@@ -64,3 +66,5 @@ private:
     qreal spacing_;
     Qt::Alignment alignment_;
 };
+
+}  // namespace tavlen

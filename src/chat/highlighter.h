@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <vector>
 
+namespace tavlen {
+
 // Colours the code of a fenced code block: one small lexer for every
 // language, a single left-to-right pass that finds comments, string
 // literals, numbers, keywords, builtin words and names of called functions.
@@ -46,3 +48,5 @@ const QSet<QStringView>& keywords();
 const QSet<QStringView>& builtins();
 
 }  // namespace Highlighter
+
+}  // namespace tavlen

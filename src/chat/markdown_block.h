@@ -2,6 +2,11 @@
 #include <QHashFunctions>
 #include <QString>
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 // One block of an answer's Markdown, as the block parser finds it.
 struct MarkdownBlock {
     enum class Kind { para, heading, code, bullet, quote, rule };
@@ -21,8 +26,7 @@ struct MarkdownBlock {
     static MarkdownBlock para(const QString& text) { return {Kind::para, text, {}, 0, {}}; }
     static MarkdownBlock heading(const QString& text, int level) { return {Kind::heading, text, {}, level, {}}; }
     static MarkdownBlock code(const QString& code, const QString& lang) { return {Kind::code, code, lang, 0, {}}; }
-    static MarkdownBlock bullet(const QString& text, int level, const QString& marker)
-    {
+    static MarkdownBlock bullet(const QString& text, int level, const QString& marker) {
         return {Kind::bullet, text, {}, level, marker};
     }
     static MarkdownBlock quote(const QString& text) { return {Kind::quote, text, {}, 0, {}}; }
@@ -31,7 +35,8 @@ struct MarkdownBlock {
     bool operator==(const MarkdownBlock&) const = default;
 };
 
-inline size_t qHash(const MarkdownBlock& b, size_t seed = 0)
-{
+inline size_t qHash(const MarkdownBlock& b, size_t seed = 0) {
     return qHashMulti(seed, int(b.kind), b.text, b.lang, b.level, b.marker);
 }
+
+}  // namespace tavlen

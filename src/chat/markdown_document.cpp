@@ -7,10 +7,12 @@
 
 #include "chat/code_block.h"
 #include "chat/markdown_inline.h"
-#include "chat/md_text_flow.h"
+#include "design/md_text_flow.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
+
+namespace tavlen {
 
 struct MarkdownDocument::Item {
     MarkdownBlock block;
@@ -27,17 +29,14 @@ struct MarkdownDocument::Item {
 
 namespace {
 
-qreal headingGrowth(int level)
-{
+qreal headingGrowth(int level) {
     return level == 1 ? 6 : level == 2 ? 3 : 1;
 }
 
-QList<QTextLayout::FormatRange> inlineFormats(const MarkdownInline::Text& t, qreal size)
-{
+QList<QTextLayout::FormatRange> inlineFormats(const MarkdownInline::Text& t, qreal size) {
     QList<QTextLayout::FormatRange> out;
     for (const MarkdownInline::Run& r : t.runs) {
-        if (r.style == MarkdownInline::Plain && r.link < 0)
-            continue;
+        if (r.style == MarkdownInline::Plain && r.link < 0) continue;
         QTextCharFormat f;
         if (r.style & MarkdownInline::Code) {
             f.setFont(Font::mono(size * 0.875), QTextCharFormat::FontPropertiesAll);
@@ -46,12 +45,9 @@ QList<QTextLayout::FormatRange> inlineFormats(const MarkdownInline::Text& t, qre
             // Strong text keeps the body size, in a heading too.
             f.setFont(Font::inter(size, QFont::DemiBold), QTextCharFormat::FontPropertiesAll);
         }
-        if (r.style & MarkdownInline::Emphasis)
-            f.setFontItalic(true);
-        if (r.style & MarkdownInline::Strike)
-            f.setFontStrikeOut(true);
-        if (r.link >= 0)
-            f.setForeground(T::link());
+        if (r.style & MarkdownInline::Emphasis) f.setFontItalic(true);
+        if (r.style & MarkdownInline::Strike) f.setFontStrikeOut(true);
+        if (r.link >= 0) f.setForeground(T::link());
         QTextLayout::FormatRange range;
         range.start = int(r.start);
         range.length = int(r.length);
@@ -67,52 +63,51 @@ MarkdownDocument::MarkdownDocument(qreal size) : size_(size), dark_(Theme::dark(
 
 MarkdownDocument::~MarkdownDocument() = default;
 
-void MarkdownDocument::layoutItem(Item& item) const
-{
+void MarkdownDocument::layoutItem(Item& item) const {
     const MarkdownBlock& b = item.block;
     const qreal spacing = 0.45 * size_;
     item.textX = 0;
     switch (b.kind) {
-    case MarkdownBlock::Kind::para:
-        item.height = item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_), width_,
-                                       spacing);
-        break;
-    case MarkdownBlock::Kind::heading: {
-        QFont font = Font::inter(size_ + headingGrowth(b.level), QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-        item.height = item.text.layout(item.inl.text, font, inlineFormats(item.inl, size_), width_, 0);
-        break;
-    }
-    case MarkdownBlock::Kind::bullet: {
-        const qreal indent = kBulletIndentStep * b.level + kBulletIndent;
-        const qreal markerHeight = item.marker.layout(b.marker, Font::inter(size_), {}, 1e6, 0);
-        const qreal natural = item.marker.firstLineWidth();
-        const qreal box = std::max(kMarkerMinWidth, natural);
-        item.markerX = indent + box - natural;
-        item.textX = indent + box + kMarkerSpacing;
-        const qreal textHeight = item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_),
-                                                  width_ - item.textX, spacing);
-        item.height = std::max(markerHeight, textHeight);
-        break;
-    }
-    case MarkdownBlock::Kind::quote:
-        item.textX = kQuoteBar + kQuoteSpacing;
-        item.height = item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_),
-                                       width_ - item.textX, spacing);
-        break;
-    case MarkdownBlock::Kind::rule: item.height = 1; break;
-    case MarkdownBlock::Kind::code:
-        if (!item.code)
-            item.code = std::make_unique<CodeBlockLayout>();
-        item.code->set(b.text, b.lang);
-        item.height = item.code->height();
-        item.scroll = std::clamp<qreal>(item.scroll, 0, item.code->maxScroll(width_));
-        break;
+        case MarkdownBlock::Kind::para:
+            item.height =
+                item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_), width_, spacing);
+            break;
+        case MarkdownBlock::Kind::heading: {
+            QFont font = Font::inter(size_ + headingGrowth(b.level), QFont::DemiBold);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+            item.height = item.text.layout(item.inl.text, font, inlineFormats(item.inl, size_), width_, 0);
+            break;
+        }
+        case MarkdownBlock::Kind::bullet: {
+            const qreal indent = kBulletIndentStep * b.level + kBulletIndent;
+            const qreal markerHeight = item.marker.layout(b.marker, Font::inter(size_), {}, 1e6, 0);
+            const qreal natural = item.marker.firstLineWidth();
+            const qreal box = std::max(kMarkerMinWidth, natural);
+            item.markerX = indent + box - natural;
+            item.textX = indent + box + kMarkerSpacing;
+            const qreal textHeight = item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_),
+                                                      width_ - item.textX, spacing);
+            item.height = std::max(markerHeight, textHeight);
+            break;
+        }
+        case MarkdownBlock::Kind::quote:
+            item.textX = kQuoteBar + kQuoteSpacing;
+            item.height = item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_),
+                                           width_ - item.textX, spacing);
+            break;
+        case MarkdownBlock::Kind::rule:
+            item.height = 1;
+            break;
+        case MarkdownBlock::Kind::code:
+            if (!item.code) item.code = std::make_unique<CodeBlockLayout>();
+            item.code->set(b.text, b.lang);
+            item.height = item.code->height();
+            item.scroll = std::clamp<qreal>(item.scroll, 0, item.code->maxScroll(width_));
+            break;
     }
 }
 
-void MarkdownDocument::setText(const QString& text)
-{
+void MarkdownDocument::setText(const QString& text) {
     if (Theme::dark() != dark_) {
         themeChanged();
     }
@@ -122,11 +117,9 @@ void MarkdownDocument::setText(const QString& text)
     items_.resize(std::max(unchanged, blocks.size()));
     for (size_t i = unchanged; i < blocks.size(); ++i) {
         // A block that changes its kind at the same place starts afresh.
-        if (!items_[i] || items_[i]->block.kind != blocks[i].kind)
-            items_[i] = std::make_unique<Item>();
+        if (!items_[i] || items_[i]->block.kind != blocks[i].kind) items_[i] = std::make_unique<Item>();
         Item& item = *items_[i];
-        if (item.block == blocks[i] && (item.height > 0 || item.block.kind == MarkdownBlock::Kind::rule))
-            continue;
+        if (item.block == blocks[i] && (item.height > 0 || item.block.kind == MarkdownBlock::Kind::rule)) continue;
         item.block = blocks[i];
         if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule)
             item.inl = MarkdownInline::parse(item.block.text);
@@ -137,10 +130,8 @@ void MarkdownDocument::setText(const QString& text)
     place();
 }
 
-void MarkdownDocument::setWidth(qreal width)
-{
-    if (qFuzzyCompare(width, width_) && !items_.empty())
-        return;
+void MarkdownDocument::setWidth(qreal width) {
+    if (qFuzzyCompare(width, width_) && !items_.empty()) return;
     width_ = width;
     relaid_ = 0;
     for (auto& item : items_) {
@@ -155,8 +146,7 @@ void MarkdownDocument::setWidth(qreal width)
     place();
 }
 
-void MarkdownDocument::themeChanged()
-{
+void MarkdownDocument::themeChanged() {
     dark_ = Theme::dark();
     for (auto& item : items_) {
         if (item->code)
@@ -167,67 +157,52 @@ void MarkdownDocument::themeChanged()
     place();
 }
 
-void MarkdownDocument::place()
-{
+void MarkdownDocument::place() {
     qreal y = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = *items_[i];
         if (i > 0) {
             y += kBlockSpacing;
-            if (item.block.kind == MarkdownBlock::Kind::bullet)
-                y -= kBulletPull;
+            if (item.block.kind == MarkdownBlock::Kind::bullet) y -= kBulletPull;
         }
-        if (item.block.kind == MarkdownBlock::Kind::heading)
-            y += kHeadingTop;
-        if (item.block.kind == MarkdownBlock::Kind::rule)
-            y += kRulePadding;
+        if (item.block.kind == MarkdownBlock::Kind::heading) y += kHeadingTop;
+        if (item.block.kind == MarkdownBlock::Kind::rule) y += kRulePadding;
         item.top = y;
         y += item.height;
-        if (item.block.kind == MarkdownBlock::Kind::rule)
-            y += kRulePadding;
+        if (item.block.kind == MarkdownBlock::Kind::rule) y += kRulePadding;
     }
     height_ = y;
 }
 
-QRectF MarkdownDocument::blockRect(size_t i) const
-{
-    if (i >= items_.size())
-        return {};
+QRectF MarkdownDocument::blockRect(size_t i) const {
+    if (i >= items_.size()) return {};
     return QRectF(0, items_[i]->top, width_, items_[i]->height);
 }
 
 namespace {
-bool selectable(MarkdownBlock::Kind k)
-{
+bool selectable(MarkdownBlock::Kind k) {
     return k == MarkdownBlock::Kind::para || k == MarkdownBlock::Kind::bullet || k == MarkdownBlock::Kind::code;
 }
 }  // namespace
 
-MarkdownDocument::Position MarkdownDocument::hit(const QPointF& pos) const
-{
+MarkdownDocument::Position MarkdownDocument::hit(const QPointF& pos) const {
     for (size_t i = 0; i < items_.size(); ++i) {
         const Item& item = *items_[i];
-        if (pos.y() < item.top || pos.y() >= item.top + item.height)
-            continue;
-        if (!selectable(item.block.kind))
-            return {};
+        if (pos.y() < item.top || pos.y() >= item.top + item.height) continue;
+        if (!selectable(item.block.kind)) return {};
         return {int(i), offsetIn(int(i), pos)};
     }
     return {};
 }
 
-int MarkdownDocument::offsetIn(int block, const QPointF& pos) const
-{
-    if (block < 0 || size_t(block) >= items_.size())
-        return 0;
+int MarkdownDocument::offsetIn(int block, const QPointF& pos) const {
+    if (block < 0 || size_t(block) >= items_.size()) return 0;
     const Item& item = *items_[block];
-    if (item.code)
-        return item.code->cursorAt(pos - QPointF(0, item.top), item.scroll);
+    if (item.code) return item.code->cursorAt(pos - QPointF(0, item.top), item.scroll);
     return item.text.cursorAt(pos - QPointF(item.textX, item.top));
 }
 
-void MarkdownDocument::select(int block, int from, int to)
-{
+void MarkdownDocument::select(int block, int from, int to) {
     if (block < 0 || size_t(block) >= items_.size() || !selectable(items_[block]->block.kind)) {
         selBlock_ = -1;
         return;
@@ -238,24 +213,19 @@ void MarkdownDocument::select(int block, int from, int to)
     selEnd_ = std::clamp(std::max(from, to), 0, length);
 }
 
-QString MarkdownDocument::selectedText() const
-{
-    if (!hasSelection() || size_t(selBlock_) >= items_.size())
-        return {};
+QString MarkdownDocument::selectedText() const {
+    if (!hasSelection() || size_t(selBlock_) >= items_.size()) return {};
     const Item& item = *items_[selBlock_];
     const QString& all = item.code ? item.block.text : item.inl.text;
     return all.mid(selStart_, selEnd_ - selStart_);
 }
 
-qreal MarkdownDocument::textLeft(size_t i) const
-{
+qreal MarkdownDocument::textLeft(size_t i) const {
     return i < items_.size() ? items_[i]->textX : 0;
 }
 
-void MarkdownDocument::paint(QPainter* p, const QPointF& origin, const QRectF& clip)
-{
-    if (Theme::dark() != dark_)
-        themeChanged();
+void MarkdownDocument::paint(QPainter* p, const QPointF& origin, const QRectF& clip) {
+    if (Theme::dark() != dark_) themeChanged();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     // The first block that reaches into the clip; tops are in order.
@@ -272,104 +242,94 @@ void MarkdownDocument::paint(QPainter* p, const QPointF& origin, const QRectF& c
         const int from = selected ? selStart_ : 0;
         const int to = selected ? selEnd_ : 0;
         const QPointF at = origin + QPointF(0, item.top);
-        if (!clip.isNull() && at.y() > clip.bottom())
-            break;
+        if (!clip.isNull() && at.y() > clip.bottom()) break;
         switch (item.block.kind) {
-        case MarkdownBlock::Kind::para:
-        case MarkdownBlock::Kind::heading:
-            p->setPen(T::fg());
-            item.text.draw(p, at, clip, from, to, selection);
-            break;
-        case MarkdownBlock::Kind::bullet:
-            p->setPen(T::muted());
-            item.marker.draw(p, at + QPointF(item.markerX, 0));
-            p->setPen(T::fg());
-            item.text.draw(p, at + QPointF(item.textX, 0), clip, from, to, selection);
-            break;
-        case MarkdownBlock::Kind::quote: {
-            QPainterPath bar;
-            bar.addRoundedRect(QRectF(at, QSizeF(kQuoteBar, item.height)), 1, 1);
-            p->fillPath(bar, T::line2());
-            p->setPen(T::muted());
-            item.text.draw(p, at + QPointF(item.textX, 0), clip);
-            break;
-        }
-        case MarkdownBlock::Kind::rule: p->fillRect(QRectF(at, QSizeF(width_, 1)), T::line()); break;
-        case MarkdownBlock::Kind::code:
-            item.code->paint(p, QRectF(at, QSizeF(width_, item.height)), item.scroll, clip, from, to, selection);
-            break;
+            case MarkdownBlock::Kind::para:
+            case MarkdownBlock::Kind::heading:
+                p->setPen(T::fg());
+                item.text.draw(p, at, clip, from, to, selection);
+                break;
+            case MarkdownBlock::Kind::bullet:
+                p->setPen(T::muted());
+                item.marker.draw(p, at + QPointF(item.markerX, 0));
+                p->setPen(T::fg());
+                item.text.draw(p, at + QPointF(item.textX, 0), clip, from, to, selection);
+                break;
+            case MarkdownBlock::Kind::quote: {
+                QPainterPath bar;
+                bar.addRoundedRect(QRectF(at, QSizeF(kQuoteBar, item.height)), 1, 1);
+                p->fillPath(bar, T::line2());
+                p->setPen(T::muted());
+                item.text.draw(p, at + QPointF(item.textX, 0), clip);
+                break;
+            }
+            case MarkdownBlock::Kind::rule:
+                p->fillRect(QRectF(at, QSizeF(width_, 1)), T::line());
+                break;
+            case MarkdownBlock::Kind::code:
+                item.code->paint(p, QRectF(at, QSizeF(width_, item.height)), item.scroll, clip, from, to, selection);
+                break;
         }
     }
     p->restore();
 }
 
-QString MarkdownDocument::linkAt(const QPointF& pos) const
-{
+QString MarkdownDocument::linkAt(const QPointF& pos) const {
     for (const auto& item : items_) {
-        if (pos.y() < item->top || pos.y() >= item->top + item->height)
-            continue;
+        if (pos.y() < item->top || pos.y() >= item->top + item->height) continue;
         switch (item->block.kind) {
-        case MarkdownBlock::Kind::para:
-        case MarkdownBlock::Kind::heading:
-        case MarkdownBlock::Kind::bullet:
-        case MarkdownBlock::Kind::quote: {
-            const int offset = item->text.offsetAt(pos - QPointF(item->textX, item->top));
-            return offset < 0 ? QString() : item->inl.linkAt(offset);
-        }
-        default: return {};
+            case MarkdownBlock::Kind::para:
+            case MarkdownBlock::Kind::heading:
+            case MarkdownBlock::Kind::bullet:
+            case MarkdownBlock::Kind::quote: {
+                const int offset = item->text.offsetAt(pos - QPointF(item->textX, item->top));
+                return offset < 0 ? QString() : item->inl.linkAt(offset);
+            }
+            default:
+                return {};
         }
     }
     return {};
 }
 
-int MarkdownDocument::codeBlockAt(const QPointF& pos) const
-{
+int MarkdownDocument::codeBlockAt(const QPointF& pos) const {
     for (size_t i = 0; i < items_.size(); ++i) {
         const Item& item = *items_[i];
-        if (item.block.kind == MarkdownBlock::Kind::code && pos.y() >= item.top && pos.y() < item.top + item.height
-            && pos.x() >= 0 && pos.x() < width_)
+        if (item.block.kind == MarkdownBlock::Kind::code && pos.y() >= item.top && pos.y() < item.top + item.height &&
+            pos.x() >= 0 && pos.x() < width_)
             return int(i);
     }
     return -1;
 }
 
-QRectF MarkdownDocument::codeCard(int block) const
-{
-    if (block < 0 || size_t(block) >= items_.size() || !items_[block]->code)
-        return {};
+QRectF MarkdownDocument::codeCard(int block) const {
+    if (block < 0 || size_t(block) >= items_.size() || !items_[block]->code) return {};
     return QRectF(0, items_[block]->top, width_, items_[block]->height);
 }
 
-QString MarkdownDocument::codeOf(int block) const
-{
-    if (block < 0 || size_t(block) >= items_.size() || !items_[block]->code)
-        return {};
+QString MarkdownDocument::codeOf(int block) const {
+    if (block < 0 || size_t(block) >= items_.size() || !items_[block]->code) return {};
     return items_[block]->block.text;
 }
 
-QRectF MarkdownDocument::copyButtonArea(int block) const
-{
+QRectF MarkdownDocument::copyButtonArea(int block) const {
     const QRectF card = codeCard(block);
-    if (card.isNull())
-        return {};
+    if (card.isNull()) return {};
     return items_[block]->code->copyButtonArea(width_).translated(card.topLeft());
 }
 
-qreal MarkdownDocument::codeScroll(int block) const
-{
-    if (block < 0 || size_t(block) >= items_.size())
-        return 0;
+qreal MarkdownDocument::codeScroll(int block) const {
+    if (block < 0 || size_t(block) >= items_.size()) return 0;
     return items_[block]->scroll;
 }
 
-bool MarkdownDocument::scrollCode(int block, qreal dx)
-{
-    if (block < 0 || size_t(block) >= items_.size() || !items_[block]->code)
-        return false;
+bool MarkdownDocument::scrollCode(int block, qreal dx) {
+    if (block < 0 || size_t(block) >= items_.size() || !items_[block]->code) return false;
     Item& item = *items_[block];
     const qreal next = std::clamp<qreal>(item.scroll + dx, 0, item.code->maxScroll(width_));
-    if (qFuzzyCompare(next + 1, item.scroll + 1))
-        return false;
+    if (qFuzzyCompare(next + 1, item.scroll + 1)) return false;
     item.scroll = next;
     return true;
 }
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 #include "chat/markdown_parser.h"
 
 class QPainter;
+
+namespace tavlen {
 class CodeBlockLayout;
 
 // A Markdown answer laid out for painting: the blocks of the parser, each
@@ -126,3 +128,5 @@ private:
     int selStart_ = 0;
     int selEnd_ = 0;
 };
+
+}  // namespace tavlen

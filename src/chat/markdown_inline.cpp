@@ -7,36 +7,35 @@
 
 #include "chat/md_chars.h"
 
+namespace tavlen {
+
 namespace MarkdownInline {
 
 namespace {
 
-bool isAsciiPunct(char16_t c)
-{
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60)
-        || (c >= 0x7B && c <= 0x7E);
+bool isAsciiPunct(char16_t c) {
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
 // Characters at which plain text stops and markup may begin.
-bool isSpecial(char16_t c)
-{
+bool isSpecial(char16_t c) {
     switch (c) {
-    case u'\\':
-    case u'`':
-    case u'*':
-    case u'_':
-    case u'~':
-    case u'[':
-    case u']':
-    case u'<': return true;
-    default: return false;
+        case u'\\':
+        case u'`':
+        case u'*':
+        case u'_':
+        case u'~':
+        case u'[':
+        case u']':
+        case u'<':
+            return true;
+        default:
+            return false;
     }
 }
 
-bool isPunctuation(char32_t cp)
-{
-    if (cp < 0x80)
-        return isAsciiPunct(char16_t(cp));
+bool isPunctuation(char32_t cp) {
+    if (cp < 0x80) return isAsciiPunct(char16_t(cp));
     return QChar::isPunct(cp) || QChar::isSymbol(cp);
 }
 
@@ -76,30 +75,25 @@ struct Span {
 // one forward sweep.
 class BacktickRuns {
 public:
-    explicit BacktickRuns(QStringView s)
-    {
+    explicit BacktickRuns(QStringView s) {
         for (qsizetype i = 0; i < s.size();) {
             if (s[i] != u'`') {
                 ++i;
                 continue;
             }
             qsizetype j = i;
-            while (j < s.size() && s[j] == u'`')
-                ++j;
+            while (j < s.size() && s[j] == u'`') ++j;
             byLength_[j - i].starts.push_back(i);
             i = j;
         }
     }
     // The start of the first run of exactly `len` backticks at or after
     // `from`, or -1. Calls come with growing `from`, so each list is walked once.
-    qsizetype find(qsizetype len, qsizetype from)
-    {
+    qsizetype find(qsizetype len, qsizetype from) {
         auto it = byLength_.find(len);
-        if (it == byLength_.end())
-            return -1;
+        if (it == byLength_.end()) return -1;
         Runs& r = it.value();
-        while (r.cursor < r.starts.size() && r.starts[r.cursor] < from)
-            ++r.cursor;
+        while (r.cursor < r.starts.size() && r.starts[r.cursor] < from) ++r.cursor;
         return r.cursor < r.starts.size() ? r.starts[r.cursor] : -1;
     }
 
@@ -118,17 +112,12 @@ public:
     Text run();
 
 private:
-    void pushText(qsizetype from, qsizetype to)
-    {
-        if (to > from)
-            nodes_.push_back({int(from), int(to - from), false});
+    void pushText(qsizetype from, qsizetype to) {
+        if (to > from) nodes_.push_back({int(from), int(to - from), false});
     }
-    char32_t before(qsizetype i) const
-    {
-        if (i <= 0)
-            return u'\n';
-        if (QChar::isLowSurrogate(s_[i - 1].unicode()) && i >= 2)
-            return MdChars::codePointAt(s_, i - 2);
+    char32_t before(qsizetype i) const {
+        if (i <= 0) return u'\n';
+        if (QChar::isLowSurrogate(s_[i - 1].unicode()) && i >= 2) return MdChars::codePointAt(s_, i - 2);
         return s_[i - 1].unicode();
     }
     char32_t at(qsizetype i) const { return i >= n_ ? U'\n' : MdChars::codePointAt(s_, i); }
@@ -154,14 +143,11 @@ private:
     std::unique_ptr<BacktickRuns> backticks_;
 };
 
-qsizetype Parser::codeSpan(qsizetype i)
-{
+qsizetype Parser::codeSpan(qsizetype i) {
     qsizetype k = i;
-    while (k < n_ && s_[k] == u'`')
-        ++k;
+    while (k < n_ && s_[k] == u'`') ++k;
     const qsizetype len = k - i;
-    if (!backticks_)
-        backticks_ = std::make_unique<BacktickRuns>(s_);
+    if (!backticks_) backticks_ = std::make_unique<BacktickRuns>(s_);
     const qsizetype close = backticks_->find(len, k);
     if (close < 0) {
         pushText(i, k);
@@ -172,24 +158,20 @@ qsizetype Parser::codeSpan(qsizetype i)
     // is not only spaces.
     if (b - a >= 2 && s_[a] == u' ' && s_[b - 1] == u' ') {
         bool allSpaces = true;
-        for (qsizetype x = a; x < b && allSpaces; ++x)
-            allSpaces = s_[x] == u' ';
+        for (qsizetype x = a; x < b && allSpaces; ++x) allSpaces = s_[x] == u' ';
         if (!allSpaces) {
             ++a;
             --b;
         }
     }
-    if (b > a)
-        nodes_.push_back({int(a), int(b - a), true});
+    if (b > a) nodes_.push_back({int(a), int(b - a), true});
     return close + len;
 }
 
-qsizetype Parser::delimiterRun(qsizetype i)
-{
+qsizetype Parser::delimiterRun(qsizetype i) {
     const char16_t ch = s_[i].unicode();
     qsizetype k = i;
-    while (k < n_ && s_[k] == ch)
-        ++k;
+    while (k < n_ && s_[k] == ch) ++k;
     const int len = int(qMin<qsizetype>(k - i, 1 << 30));
     const char32_t prev = before(i), next = at(k);
     const bool prevSpace = MdChars::isSpaceOrBreak(prev), nextSpace = MdChars::isSpaceOrBreak(next);
@@ -201,8 +183,7 @@ qsizetype Parser::delimiterRun(qsizetype i)
         canOpen = left && (!right || prevPunct);
         canClose = right && (!left || nextPunct);
     }
-    if (ch == u'~' && len > 2)
-        canOpen = canClose = false;
+    if (ch == u'~' && len > 2) canOpen = canClose = false;
     nodes_.push_back({int(i), int(k - i), false});
     if (canOpen || canClose) {
         Delim d;
@@ -214,8 +195,7 @@ qsizetype Parser::delimiterRun(qsizetype i)
         d.prev = delimTop_;
         delims_.push_back(d);
         const int id = int(delims_.size()) - 1;
-        if (delimTop_ >= 0)
-            delims_[delimTop_].next = id;
+        if (delimTop_ >= 0) delims_[delimTop_].next = id;
         delimTop_ = id;
     }
     return k;
@@ -224,75 +204,59 @@ qsizetype Parser::delimiterRun(qsizetype i)
 // Reads "(destination "title")" at p. Destinations and titles never contain
 // brackets, so the scans of different "](" never overlap and the whole parse
 // stays linear.
-bool Parser::linkTail(qsizetype p, qsizetype& end, QStringView& dest) const
-{
-    if (p >= n_ || s_[p] != u'(')
-        return false;
+bool Parser::linkTail(qsizetype p, qsizetype& end, QStringView& dest) const {
+    if (p >= n_ || s_[p] != u'(') return false;
     qsizetype j = p + 1;
     auto skipSpace = [&] {
-        while (j < n_ && (s_[j] == u' ' || s_[j] == u'\t' || s_[j] == u'\n'))
-            ++j;
+        while (j < n_ && (s_[j] == u' ' || s_[j] == u'\t' || s_[j] == u'\n')) ++j;
     };
     skipSpace();
     const qsizetype d0 = j;
     int depth = 0;
     while (j < n_) {
         const char16_t c = s_[j].unicode();
-        if (c <= u' ' || c == 0x7F)
-            break;
-        if (c == u'[' || c == u']')
-            return false;
-        if (c == u'\\' && j + 1 < n_ && isAsciiPunct(s_[j + 1].unicode()) && s_[j + 1] != u'['
-            && s_[j + 1] != u']') {
+        if (c <= u' ' || c == 0x7F) break;
+        if (c == u'[' || c == u']') return false;
+        if (c == u'\\' && j + 1 < n_ && isAsciiPunct(s_[j + 1].unicode()) && s_[j + 1] != u'[' && s_[j + 1] != u']') {
             j += 2;
             continue;
         }
         if (c == u'(') {
-            if (++depth > 32)
-                return false;
+            if (++depth > 32) return false;
         } else if (c == u')') {
-            if (depth == 0)
-                break;
+            if (depth == 0) break;
             --depth;
         }
         ++j;
     }
-    if (depth != 0)
-        return false;
+    if (depth != 0) return false;
     dest = s_.sliced(d0, j - d0);
-    if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>')
-        dest = dest.sliced(1, dest.size() - 2);
+    if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.sliced(1, dest.size() - 2);
     const qsizetype afterDest = j;
     skipSpace();
     if (j < n_ && (s_[j] == u'"' || s_[j] == u'\'') && j > afterDest) {
         const char16_t q = s_[j].unicode();
         ++j;
         while (j < n_ && s_[j] != q) {
-            if (s_[j] == u'[' || s_[j] == u']')
-                return false;
+            if (s_[j] == u'[' || s_[j] == u']') return false;
             j += (s_[j] == u'\\' && j + 1 < n_) ? 2 : 1;
         }
-        if (j >= n_)
-            return false;
+        if (j >= n_) return false;
         ++j;
         skipSpace();
     }
-    if (j >= n_ || s_[j] != u')')
-        return false;
+    if (j >= n_ || s_[j] != u')') return false;
     end = j + 1;
     return true;
 }
 
-int Parser::addLink(QStringView url)
-{
-    if (!isOpenable(url))
-        return -1;
+int Parser::addLink(QStringView url) {
+    if (!isOpenable(url)) return -1;
     links_.push_back(url.toString());
     return int(links_.size()) - 1;
 }
 
-qsizetype Parser::closeBracket(qsizetype i)
-{
+qsizetype Parser::closeBracket(qsizetype i) {
     if (brackets_.empty()) {
         pushText(i, i + 1);
         return i + 1;
@@ -308,23 +272,19 @@ qsizetype Parser::closeBracket(qsizetype i)
     processEmphasis(open.delimBelow);
     nodes_[open.node].len = 0;  // the "[" itself is markup
     const int link = addLink(dest);
-    if (link >= 0)
-        linkSpans_.push_back({open.node + 1, int(nodes_.size()), link});
+    if (link >= 0) linkSpans_.push_back({open.node + 1, int(nodes_.size()), link});
     // Links do not nest: brackets opened before this link can no longer
     // form one. The walk stops at the first inactive bracket, which already
     // had its earlier neighbours switched off, so each bracket is visited once.
-    for (auto it = brackets_.rbegin(); it != brackets_.rend() && it->active; ++it)
-        it->active = false;
+    for (auto it = brackets_.rbegin(); it != brackets_.rend() && it->active; ++it) it->active = false;
     return end;
 }
 
-qsizetype Parser::autolink(qsizetype i)
-{
+qsizetype Parser::autolink(qsizetype i) {
     qsizetype j = i + 1;
     while (j < n_) {
         const char16_t c = s_[j].unicode();
-        if (c == u'>' || c == u'<' || c <= u' ' || c == 0x7F)
-            break;
+        if (c == u'>' || c == u'<' || c <= u' ' || c == 0x7F) break;
         ++j;
     }
     if (j >= n_ || s_[j] != u'>' || j == i + 1) {
@@ -350,22 +310,17 @@ qsizetype Parser::autolink(qsizetype i)
     return j + 1;
 }
 
-void Parser::removeDelim(int d)
-{
+void Parser::removeDelim(int d) {
     Delim& x = delims_[d];
-    if (x.prev >= 0)
-        delims_[x.prev].next = x.next;
-    if (x.next >= 0)
-        delims_[x.next].prev = x.prev;
-    if (delimTop_ == d)
-        delimTop_ = x.prev;
+    if (x.prev >= 0) delims_[x.prev].next = x.next;
+    if (x.next >= 0) delims_[x.next].prev = x.prev;
+    if (delimTop_ == d) delimTop_ = x.prev;
 }
 
 // CommonMark's emphasis pass over the delimiters above `bottom`, with its
 // "openers bottom" memory so that each opener is looked at a bounded number
 // of times.
-void Parser::processEmphasis(int bottom)
-{
+void Parser::processEmphasis(int bottom) {
     std::array<int, 3 * 2 * 3> openersBottom;
     openersBottom.fill(bottom);
     auto slot = [](const Delim& d) {
@@ -376,8 +331,7 @@ void Parser::processEmphasis(int bottom)
 
     // The first delimiter above bottom.
     int closer = delimTop_ == bottom ? -1 : delimTop_;
-    while (closer >= 0 && delims_[closer].prev != bottom)
-        closer = delims_[closer].prev;
+    while (closer >= 0 && delims_[closer].prev != bottom) closer = delims_[closer].prev;
 
     while (closer >= 0) {
         Delim& c = delims_[closer];
@@ -394,20 +348,18 @@ void Parser::processEmphasis(int bottom)
                 if (c.ch == u'~') {
                     found = o.len == c.len;
                 } else {
-                    const bool ruleOfThree = (o.canClose || c.canOpen) && (o.origLen + c.origLen) % 3 == 0
-                        && !(o.origLen % 3 == 0 && c.origLen % 3 == 0);
+                    const bool ruleOfThree = (o.canClose || c.canOpen) && (o.origLen + c.origLen) % 3 == 0 &&
+                                             !(o.origLen % 3 == 0 && c.origLen % 3 == 0);
                     found = !ruleOfThree;
                 }
-                if (found)
-                    break;
+                if (found) break;
             }
             opener = o.prev;
         }
         if (!found) {
             openersBottom[slot(c)] = c.prev;
             const int next = c.next;
-            if (!c.canOpen)
-                removeDelim(closer);
+            if (!c.canOpen) removeDelim(closer);
             closer = next;
             continue;
         }
@@ -423,8 +375,7 @@ void Parser::processEmphasis(int bottom)
         // Delimiters between the pair can no longer match anything.
         o.next = closer;
         c.prev = opener;
-        if (o.len == 0)
-            removeDelim(opener);
+        if (o.len == 0) removeDelim(opener);
         if (c.len == 0) {
             const int next = c.next;
             removeDelim(closer);
@@ -433,21 +384,16 @@ void Parser::processEmphasis(int bottom)
     }
     // Whatever is left above bottom stays literal text.
     delimTop_ = bottom;
-    if (bottom >= 0)
-        delims_[bottom].next = -1;
+    if (bottom >= 0) delims_[bottom].next = -1;
 }
 
-Text Parser::run()
-{
+Text Parser::run() {
     // Every markup character may become a node of its own; plain text
     // between them takes one more.
     qsizetype specials = 0;
-    for (qsizetype i = 0; i < n_; ++i)
-        specials += isSpecial(s_[i].unicode()) ? 1 : 0;
-    if (n_ == 0)
-        return {};
-    if (specials == 0)
-        return {s_.toString(), {{0, n_, Plain, -1}}, {}};
+    for (qsizetype i = 0; i < n_; ++i) specials += isSpecial(s_[i].unicode()) ? 1 : 0;
+    if (n_ == 0) return {};
+    if (specials == 0) return {s_.toString(), {{0, n_, Plain, -1}}, {}};
     nodes_.reserve(2 * specials + 1);
     qsizetype textFrom = 0;
     qsizetype i = 0;
@@ -463,21 +409,29 @@ Text Parser::run()
         }
         pushText(textFrom, i);
         switch (c) {
-        case u'\\':
-            pushText(i + 1, i + 2);
-            i += 2;
-            break;
-        case u'`': i = codeSpan(i); break;
-        case u'*':
-        case u'_':
-        case u'~': i = delimiterRun(i); break;
-        case u'[':
-            pushText(i, i + 1);
-            brackets_.push_back({int(nodes_.size()) - 1, delimTop_, true});
-            ++i;
-            break;
-        case u']': i = closeBracket(i); break;
-        case u'<': i = autolink(i); break;
+            case u'\\':
+                pushText(i + 1, i + 2);
+                i += 2;
+                break;
+            case u'`':
+                i = codeSpan(i);
+                break;
+            case u'*':
+            case u'_':
+            case u'~':
+                i = delimiterRun(i);
+                break;
+            case u'[':
+                pushText(i, i + 1);
+                brackets_.push_back({int(nodes_.size()) - 1, delimTop_, true});
+                ++i;
+                break;
+            case u']':
+                i = closeBracket(i);
+                break;
+            case u'<':
+                i = autolink(i);
+                break;
         }
         textFrom = i;
     }
@@ -493,22 +447,21 @@ Text Parser::run()
     if (!styles_.empty() || !linkSpans_.empty()) {
         marks.resize(count + 1);
         for (const Span& sp : styles_) {
-            if (sp.from >= sp.to)
-                continue;
-            int Marks::*field = sp.what == Strong ? &Marks::strong : sp.what == Emphasis ? &Marks::emph : &Marks::strike;
+            if (sp.from >= sp.to) continue;
+            int Marks::*field = sp.what == Strong     ? &Marks::strong
+                                : sp.what == Emphasis ? &Marks::emph
+                                                      : &Marks::strike;
             ++(marks[sp.from].*field);
             --(marks[sp.to].*field);
         }
         for (const Span& sp : linkSpans_)
-            for (int k = sp.from; k < sp.to; ++k)
-                marks[k].link = sp.what;
+            for (int k = sp.from; k < sp.to; ++k) marks[k].link = sp.what;
     }
 
     Text out;
     out.links = links_;
     qsizetype total = 0;
-    for (const Node& nd : nodes_)
-        total += nd.len;
+    for (const Node& nd : nodes_) total += nd.len;
     out.text.reserve(total);
     int st = 0, em = 0, sk = 0;
     for (int k = 0; k < count; ++k) {
@@ -520,17 +473,12 @@ Text Parser::run()
             link = marks[k].link;
         }
         const Node& nd = nodes_[k];
-        if (nd.len <= 0)
-            continue;
+        if (nd.len <= 0) continue;
         quint8 style = Plain;
-        if (nd.code)
-            style |= Code;
-        if (st > 0)
-            style |= Strong;
-        if (em > 0)
-            style |= Emphasis;
-        if (sk > 0)
-            style |= Strike;
+        if (nd.code) style |= Code;
+        if (st > 0) style |= Strong;
+        if (em > 0) style |= Emphasis;
+        if (sk > 0) style |= Strike;
         const qsizetype at = out.text.size();
         out.text += s_.sliced(nd.start, nd.len);
         if (!out.runs.empty() && out.runs.back().style == style && out.runs.back().link == link)
@@ -543,30 +491,25 @@ Text Parser::run()
 
 }  // namespace
 
-QString Text::linkAt(qsizetype pos) const
-{
-    auto it = std::upper_bound(runs.begin(), runs.end(), pos,
-                               [](qsizetype p, const Run& r) { return p < r.start; });
-    if (it == runs.begin())
-        return {};
+QString Text::linkAt(qsizetype pos) const {
+    auto it = std::upper_bound(runs.begin(), runs.end(), pos, [](qsizetype p, const Run& r) { return p < r.start; });
+    if (it == runs.begin()) return {};
     --it;
-    if (pos >= it->start + it->length || it->link < 0 || it->link >= links.size())
-        return {};
+    if (pos >= it->start + it->length || it->link < 0 || it->link >= links.size()) return {};
     return links.at(it->link);
 }
 
-Text parse(QStringView source)
-{
+Text parse(QStringView source) {
     // Offsets are kept in 32 bits; no answer comes near that size.
-    if (source.size() >= (qsizetype(1) << 30))
-        return {source.toString(), {{0, source.size(), Plain, -1}}, {}};
+    if (source.size() >= (qsizetype(1) << 30)) return {source.toString(), {{0, source.size(), Plain, -1}}, {}};
     return Parser(source).run();
 }
 
-bool isOpenable(QStringView url)
-{
-    return url.startsWith(u"http://", Qt::CaseInsensitive) || url.startsWith(u"https://", Qt::CaseInsensitive)
-        || (url.startsWith(u"mailto:", Qt::CaseInsensitive) && url.size() > 7);
+bool isOpenable(QStringView url) {
+    return url.startsWith(u"http://", Qt::CaseInsensitive) || url.startsWith(u"https://", Qt::CaseInsensitive) ||
+           (url.startsWith(u"mailto:", Qt::CaseInsensitive) && url.size() > 7);
 }
 
 }  // namespace MarkdownInline
+
+}  // namespace tavlen

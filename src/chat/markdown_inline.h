@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <vector>
 
+namespace tavlen {
+
 // The inline Markdown inside one block: code spans, strong emphasis,
 // emphasis, strike-through and links. `parse` turns a block's text into its
 // visible text plus runs of style; the renderer maps styles to fonts and
@@ -39,9 +41,9 @@ struct Run {
 };
 
 struct Text {
-    QString text;             // what is shown: markup removed
-    std::vector<Run> runs;    // cover `text` in order; neighbours differ
-    QStringList links;        // destinations of the link runs
+    QString text;           // what is shown: markup removed
+    std::vector<Run> runs;  // cover `text` in order; neighbours differ
+    QStringList links;      // destinations of the link runs
 
     // The destination of the link under UTF-16 offset `pos`, or empty.
     QString linkAt(qsizetype pos) const;
@@ -53,3 +55,5 @@ Text parse(QStringView source);
 bool isOpenable(QStringView url);
 
 }  // namespace MarkdownInline
+
+}  // namespace tavlen

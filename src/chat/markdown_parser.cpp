@@ -2,6 +2,8 @@
 
 #include "chat/md_chars.h"
 
+namespace tavlen {
+
 namespace {
 
 using Blocks = std::vector<MarkdownBlock>;
@@ -10,46 +12,36 @@ using State = MarkdownParser::State;
 const QString kBulletMarker = QStringLiteral("\u2022");
 
 // Emits the pending paragraph (if any); the pending quote stays.
-void flushPara(const QString& t, State& s, Blocks& out)
-{
-    if (s.paraStart < 0)
-        return;
-    const QStringView v = MdChars::trimmedSpacesAndBreaks(
-        QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
-    if (!v.isEmpty())
-        out.push_back(MarkdownBlock::para(v.toString()));
+void flushPara(const QString& t, State& s, Blocks& out) {
+    if (s.paraStart < 0) return;
+    const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
+    if (!v.isEmpty()) out.push_back(MarkdownBlock::para(v.toString()));
     s.paraStart = s.paraEnd = -1;
 }
 
-void flush(const QString& t, State& s, Blocks& out)
-{
+void flush(const QString& t, State& s, Blocks& out) {
     flushPara(t, s, out);
     if (s.quoteLines > 0) {
         const QStringView v = MdChars::trimmedSpacesAndBreaks(s.quote);
-        if (!v.isEmpty())
-            out.push_back(MarkdownBlock::quote(v.toString()));
+        if (!v.isEmpty()) out.push_back(MarkdownBlock::quote(v.toString()));
         s.quote.clear();
         s.quoteLines = 0;
     }
 }
 
-QString codeText(const QString& t, const State& s)
-{
+QString codeText(const QString& t, const State& s) {
     return s.codeStart < 0 ? QString() : t.sliced(s.codeStart, s.codeEnd - s.codeStart);
 }
 
-qsizetype indentOf(QStringView raw)
-{
+qsizetype indentOf(QStringView raw) {
     qsizetype n = 0;
-    while (n < raw.size() && raw[n] == u' ')
-        ++n;
+    while (n < raw.size() && raw[n] == u' ') ++n;
     return n;
 }
 
 // The position of the full stop that ends a list number ("12. text"), or -1:
 // the line starts with numeric characters directly followed by ". ".
-qsizetype numberedDot(QStringView line)
-{
+qsizetype numberedDot(QStringView line) {
     qsizetype i = 0;
     while (i < line.size()) {
         const char16_t c = line[i].unicode();
@@ -61,13 +53,11 @@ qsizetype numberedDot(QStringView line)
             break;
         }
     }
-    if (i == 0 || i + 1 >= line.size() || line[i] != u'.' || line[i + 1] != u' ')
-        return -1;
+    if (i == 0 || i + 1 >= line.size() || line[i] != u'.' || line[i + 1] != u' ') return -1;
     return i;
 }
 
-void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out)
-{
+void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out) {
     const QStringView raw = QStringView(t).sliced(b, e - b);
     const QStringView line = MdChars::trimmedSpaces(raw);
 
@@ -85,15 +75,13 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         return;
     }
     if (s.inCode) {
-        if (s.codeStart < 0)
-            s.codeStart = b;
+        if (s.codeStart < 0) s.codeStart = b;
         s.codeEnd = e;
         return;
     }
     if (line.startsWith(u'#')) {
         qsizetype h = 0;
-        while (h < line.size() && line[h] == u'#')
-            ++h;
+        while (h < line.size() && line[h] == u'#') ++h;
         if (h <= 6 && h < line.size() && line[h] == u' ') {
             flush(t, s, out);
             out.push_back(MarkdownBlock::heading(line.sliced(h + 1).toString(), int(h)));
@@ -107,10 +95,8 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
     }
     if (line.startsWith(u"> ") || line == u">") {
         flushPara(t, s, out);
-        if (s.quoteLines > 0)
-            s.quote += u'\n';
-        if (line.size() > 1)
-            s.quote += line.sliced(2);
+        if (s.quoteLines > 0) s.quote += u'\n';
+        if (line.size() > 1) s.quote += line.sliced(2);
         ++s.quoteLines;
         return;
     }
@@ -126,42 +112,35 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         return;
     }
     if (!line.isEmpty()) {
-        if (s.quoteLines > 0)
-            flush(t, s, out);
-        if (s.paraStart < 0)
-            s.paraStart = b;
+        if (s.quoteLines > 0) flush(t, s, out);
+        if (s.paraStart < 0) s.paraStart = b;
         s.paraEnd = e;
         return;
     }
     flush(t, s, out);
 }
 
-void finish(const QString& t, State& s, Blocks& out)
-{
-    if (s.inCode)
-        out.push_back(MarkdownBlock::code(codeText(t, s), s.lang));
+void finish(const QString& t, State& s, Blocks& out) {
+    if (s.inCode) out.push_back(MarkdownBlock::code(codeText(t, s), s.lang));
     flush(t, s, out);
 }
 
 }  // namespace
 
-std::vector<MarkdownBlock> MarkdownParser::parse(const QString& text)
-{
+std::vector<MarkdownBlock> MarkdownParser::parse(const QString& text) {
     MarkdownParser p;
     p.update(text);
     return std::move(p.blocks_);
 }
 
-void MarkdownParser::reset()
-{
+void MarkdownParser::reset() {
     *this = MarkdownParser();
 }
 
-const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input)
-{
+const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input) {
     const QString t = MdChars::normalizeLineEnds(input);
-    const bool resume = resumeAt_ > 0 && t.size() >= resumeAt_
-        && QStringView(t).first(resumeAt_) == QStringView(text_).first(resumeAt_);
+    const bool resume = resumeAt_ > 0 && t.size() >= resumeAt_ &&
+                        QStringView(t).first(resumeAt_) == QStringView(text_).first(resumeAt_);
     if (!resume) {
         resume_ = State();
         resumeBlocks_ = 0;
@@ -178,8 +157,7 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input)
     State s = resume_;
     qsizetype pos = resumeAt_;
     const qsizetype n = t.size();
-    for (qsizetype lf; (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1)
-        parseLine(t, pos, lf, s, blocks_);
+    for (qsizetype lf; (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1) parseLine(t, pos, lf, s, blocks_);
     resume_ = s;
     resumeBlocks_ = blocks_.size();
     resumeAt_ = pos;
@@ -188,8 +166,9 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input)
     text_ = t;
 
     size_t same = kept;
-    while (same < blocks_.size() && same - kept < previous.size() && blocks_[same] == previous[same - kept])
-        ++same;
+    while (same < blocks_.size() && same - kept < previous.size() && blocks_[same] == previous[same - kept]) ++same;
     unchanged_ = same;
     return blocks_;
 }
+
+}  // namespace tavlen

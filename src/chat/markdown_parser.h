@@ -4,6 +4,8 @@
 
 #include "chat/markdown_block.h"
 
+namespace tavlen {
+
 // Splits an answer's Markdown into blocks: paragraphs, headings, fenced code,
 // list items, quotes and rules. One pass over the lines, no backtracking, no
 // regular expressions; any prefix of a document is accepted (an unclosed
@@ -49,10 +51,12 @@ public:
     };
 
 private:
-    QString text_;                 // the text of the last update
-    State resume_;                 // state after the last complete line
-    size_t resumeBlocks_ = 0;      // blocks emitted before that point
-    qsizetype resumeAt_ = 0;       // offset just after that line's line feed
+    QString text_;             // the text of the last update
+    State resume_;             // state after the last complete line
+    size_t resumeBlocks_ = 0;  // blocks emitted before that point
+    qsizetype resumeAt_ = 0;   // offset just after that line's line feed
     std::vector<MarkdownBlock> blocks_;
     size_t unchanged_ = 0;
 };
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace tavlen {
+
 // Character-level helpers shared by the Markdown parser, the inline parser,
 // the syntax highlighter and the streaming reveal.
 //
@@ -49,3 +51,5 @@ QStringView trimmedSpacesAndBreaks(QStringView s);
 qsizetype count(QStringView s);
 
 }  // namespace MdChars
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include <QSizeF>
 #include <QString>
 
+namespace tavlen {
+
 // Decoded pictures of the transcript: the thumbnails of user messages and
 // the answers' library pictures. Each is decoded once, scaled down to what
 // the row can show, and kept in a small cache bounded by bytes (least
@@ -24,3 +26,5 @@ void clear();
 int decodes();
 
 }  // namespace MessagePictures
+
+}  // namespace tavlen

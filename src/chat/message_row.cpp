@@ -14,7 +14,7 @@
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/md_chars.h"
-#include "chat/md_text_flow.h"
+#include "design/md_text_flow.h"
 #include "chat/message_pictures.h"
 #include "chat/reveal.h"
 #include "design/effects.h"
@@ -23,42 +23,38 @@
 #include "design/reveal.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "library/library.h"
+#include "engine/library.h"
 #include "store.h"
 #include "chat/message_row_parts.h"
 
+namespace tavlen {
+
 using namespace MessageRowParts;
 
-
 MessageRow::MessageRow(QWidget* host, Store& store, Reveals& reveals)
-    : host_(host), store_(store), reveals_(reveals), dark_(Theme::dark()), hoverAnim_(host, 0), appear_(host, 1)
-{
+    : host_(host), store_(store), reveals_(reveals), dark_(Theme::dark()), hoverAnim_(host, 0), appear_(host, 1) {
     auto repaint = [this] {
-        if (host_)
-            host_->update();
+        if (host_) host_->update();
     };
-    copy_ = std::make_unique<ActionButton>(host, Ph::copy, Ph::check, QStringLiteral("Копировать"),
-                                           [this] { copyText(); });
+    copy_ =
+        std::make_unique<ActionButton>(host, Ph::copy, Ph::check, QStringLiteral("Копировать"), [this] { copyText(); });
     copy_->changed = repaint;
 }
 
 MessageRow::~MessageRow() = default;
 
-RevealState& MessageRow::reveal() const
-{
+RevealState& MessageRow::reveal() const {
     return reveals_.state(msg_.id);
 }
 
-void MessageRow::setMessage(const Message& m, bool last)
-{
+void MessageRow::setMessage(const Message& m, bool last) {
     const bool first = msg_.id.isEmpty();
     const bool wasStreaming = msg_.streaming;
     const Message before = msg_;
     msg_ = m;
     last_ = last;
     auto repaint = [this] {
-        if (host_)
-            host_->update();
+        if (host_) host_->update();
     };
     if (m.role == Message::Role::user) {
         if (!edit_) {
@@ -71,80 +67,64 @@ void MessageRow::setMessage(const Message& m, bool last)
     } else {
         if (!retryAction_) {
             Store* store = &store_;
-            retryAction_ = std::make_unique<ActionButton>(host_, Ph::arrowCounterClockwise, std::nullopt,
-                                                          QStringLiteral("Повторить"), [store] { store->regenerate(); });
+            retryAction_ =
+                std::make_unique<ActionButton>(host_, Ph::arrowCounterClockwise, std::nullopt,
+                                               QStringLiteral("Повторить"), [store] { store->regenerate(); });
             retryAction_->changed = repaint;
             cardRetry_ = std::make_unique<CardRetry>(host_, [store] { store->regenerate(); });
             cardRetry_->changed = repaint;
         }
-        if (!steps_)
-            steps_ = std::make_unique<ToolStepsView>(host_);
+        if (!steps_) steps_ = std::make_unique<ToolStepsView>(host_);
         // The reveal loop starts when the row is first made and again when
         // the answer stops streaming; a reveal already under way continues.
-        if (first || (wasStreaming && !m.streaming))
-            reveal().begin(!m.streaming);
+        if (first || (wasStreaming && !m.streaming)) reveal().begin(!m.streaming);
     }
-    if (first || before.text.constData() != m.text.constData() || before.text.size() != m.text.size()
-        || before.text != m.text)
+    if (first || before.text.constData() != m.text.constData() || before.text.size() != m.text.size() ||
+        before.text != m.text)
         docDirty_ = true;
-    if (first || !(before == m))
-        dirty_ = true;
+    if (first || !(before == m)) dirty_ = true;
 }
 
-bool MessageRow::needsLayout(qreal width, qreal bpWidth) const
-{
-    return dirty_ || docDirty_ || width != width_ || (msg_.role == Message::Role::user && bpWidth != bp_)
-        || Theme::dark() != dark_;
+bool MessageRow::needsLayout(qreal width, qreal bpWidth) const {
+    return dirty_ || docDirty_ || width != width_ || (msg_.role == Message::Role::user && bpWidth != bp_) ||
+           Theme::dark() != dark_;
 }
 
-MessageRow::Content MessageRow::content() const
-{
-    if (msg_.role != Message::Role::assistant)
-        return Content::none;
-    if (msg_.streaming && msg_.text.isEmpty())
-        return msg_.steps.isEmpty() ? Content::typing : Content::none;
-    if (msg_.failed)
-        return Content::failure;
+MessageRow::Content MessageRow::content() const {
+    if (msg_.role != Message::Role::assistant) return Content::none;
+    if (msg_.streaming && msg_.text.isEmpty()) return msg_.steps.isEmpty() ? Content::typing : Content::none;
+    if (msg_.failed) return Content::failure;
     return Content::text;
 }
 
-FaceState MessageRow::faceState() const
-{
-    if (!msg_.streaming)
-        return FaceState::still;
+FaceState MessageRow::faceState() const {
+    if (!msg_.streaming) return FaceState::still;
     return msg_.text.isEmpty() ? FaceState::thinking : FaceState::speaking;
 }
 
-bool MessageRow::revealing() const
-{
+bool MessageRow::revealing() const {
     return content() == Content::text && (msg_.streaming || !reveal().finished());
 }
 
-bool MessageRow::revealTick()
-{
-    if (content() != Content::text)
-        return false;
+bool MessageRow::revealTick() {
+    if (content() != Content::text) return false;
     RevealState& r = reveal();
-    if (!r.tick(msg_.text, !msg_.streaming))
-        return false;
+    if (!r.tick(msg_.text, !msg_.streaming)) return false;
     docDirty_ = true;
     return true;
 }
 
-void MessageRow::revealAll()
-{
+void MessageRow::revealAll() {
     for (int i = 0; i < 4000 && revealing() && revealTick(); ++i) {
     }
 }
 
-qint64 MessageRow::revealedChars() const
-{
+qint64 MessageRow::revealedChars() const {
     RevealState& r = reveal();
     return std::min(r.shown(), r.count(msg_.text));
 }
 
-void MessageRow::updateDocument()
-{
+void MessageRow::updateDocument() {
     if (!doc_) {
         doc_ = std::make_unique<MarkdownDocument>(kTextSize);
     }
@@ -153,22 +133,18 @@ void MessageRow::updateDocument()
     docDirty_ = false;
 }
 
-qreal MessageRow::layout(qreal width, qreal bpWidth)
-{
-    if (!needsLayout(width, bpWidth))
-        return height_;
+qreal MessageRow::layout(qreal width, qreal bpWidth) {
+    if (!needsLayout(width, bpWidth)) return height_;
     const bool dark = Theme::dark();
     if (dark != dark_) {
         dark_ = dark;
-        if (doc_)
-            doc_->themeChanged();
+        if (doc_) doc_->themeChanged();
         text_.reset();
     }
     if (msg_.role == Message::Role::user) {
         layoutUser(width, bpWidth);
         docDirty_ = false;
-    }
-    else {
+    } else {
         layoutAssistant(width);
     }
     width_ = width;
@@ -177,8 +153,7 @@ qreal MessageRow::layout(qreal width, qreal bpWidth)
     return height_;
 }
 
-void MessageRow::layoutUser(qreal width, qreal bpWidth)
-{
+void MessageRow::layoutUser(qreal width, qreal bpWidth) {
     const qreal inset = bpWidth < 640 ? kUserInsetNarrow : kUserInsetWide;
     const qreal avail = std::max<qreal>(40, width - inset);
     qreal y = 0;
@@ -189,8 +164,7 @@ void MessageRow::layoutUser(qreal width, qreal bpWidth)
         std::vector<QImage> images;
         for (int i = 0; i < msg_.thumbs.size(); ++i) {
             const QImage img = MessagePictures::thumb(msg_.id, i, msg_.thumbs[i], box);
-            if (!img.isNull())
-                images.push_back(img);
+            if (!img.isNull()) images.push_back(img);
         }
         qreal rowH = 0;
         std::vector<QSizeF> sizes;
@@ -208,8 +182,7 @@ void MessageRow::layoutUser(qreal width, qreal bpWidth)
             thumbs_.emplace_back(r, images[i]);
             x += sizes[i].width() + kUserSpacing;
         }
-        if (!images.empty())
-            y += rowH + kUserSpacing;
+        if (!images.empty()) y += rowH + kUserSpacing;
     }
     // The bubble: file chips, then the text.
     chips_.clear();
@@ -220,7 +193,8 @@ void MessageRow::layoutUser(qreal width, qreal bpWidth)
         const QFontMetricsF chipFm(Font::mono(kChipTextSize));
         std::vector<qreal> chipW;
         for (const QString& name : msg_.files) {
-            const qreal w = std::min(inner, kChipPadX + kChipIcon + kChipSpacing + chipFm.horizontalAdvance(name) + kChipPadX);
+            const qreal w =
+                std::min(inner, kChipPadX + kChipIcon + kChipSpacing + chipFm.horizontalAdvance(name) + kChipPadX);
             chipW.push_back(w);
             contentW = std::max(contentW, w);
         }
@@ -248,16 +222,14 @@ void MessageRow::layoutUser(qreal width, qreal bpWidth)
             chips_.emplace_back(bubble_.left() + kBubblePadX, cy, w, kChipHeight);
             cy += kChipHeight + kUserSpacing;
         }
-        if (textH > 0)
-            textRect_ = QRectF(bubble_.left() + kBubblePadX, cy, contentW, textH);
+        if (textH > 0) textRect_ = QRectF(bubble_.left() + kBubblePadX, cy, contentW, textH);
         y = bubble_.bottom() + kUserSpacing;
     }
     actions_ = QRectF(0, y, width, ActionButton::kSide);
     height_ = y + ActionButton::kSide;
 }
 
-void MessageRow::layoutAssistant(qreal width)
-{
+void MessageRow::layoutAssistant(qreal width) {
     const QFontMetricsF hfm(Font::inter(kHeaderTextSize, QFont::Medium));
     const qreal headerH = std::max(kHeaderFace, std::ceil(hfm.height()));
     header_ = QRectF(0, 0, width, headerH);
@@ -273,41 +245,40 @@ void MessageRow::layoutAssistant(qreal width)
     content_ = caret_ = card_ = retry_ = QRectF();
     failed_ = false;
     switch (content()) {
-    case Content::none: break;
-    case Content::typing:
-        y += kStackSpacing;
-        content_ = QRectF(0, y, width, kTypingPad * 2 + kTypingFace);
-        y = content_.bottom();
-        break;
-    case Content::text: {
-        y += kStackSpacing;
-        if (!doc_ || docDirty_)
-            updateDocument();
-        doc_->setWidth(width);
-        content_ = QRectF(0, y, width, doc_->height());
-        y = content_.bottom();
-        if (reveal().caretVisible(msg_.text, !msg_.streaming)) {
-            caret_ = QRectF(0, y + kCaretGap, kCaretSize, kCaretSize);
-            y = caret_.bottom();
+        case Content::none:
+            break;
+        case Content::typing:
+            y += kStackSpacing;
+            content_ = QRectF(0, y, width, kTypingPad * 2 + kTypingFace);
+            y = content_.bottom();
+            break;
+        case Content::text: {
+            y += kStackSpacing;
+            if (!doc_ || docDirty_) updateDocument();
+            doc_->setWidth(width);
+            content_ = QRectF(0, y, width, doc_->height());
+            y = content_.bottom();
+            if (reveal().caretVisible(msg_.text, !msg_.streaming)) {
+                caret_ = QRectF(0, y + kCaretGap, kCaretSize, kCaretSize);
+                y = caret_.bottom();
+            }
+            placeCodeButtons();
+            break;
         }
-        placeCodeButtons();
-        break;
-    }
-    case Content::failure: {
-        failed_ = true;
-        y += kStackSpacing;
-        const qreal titleH = QFontMetricsF(Font::inter(13, QFont::Medium)).height();
-        const qreal subH = QFontMetricsF(Font::inter(12.5)).height();
-        qreal inner = std::max<qreal>(16 + 2, titleH + 2 + subH);
-        if (last_)
-            inner = std::max(inner, kRetryHeight);
-        card_ = QRectF(0, y, width, inner + 2 * kCardPadY);
-        const qreal rw = CardRetry::width();
-        retry_ = QRectF(card_.right() - kCardPadX - rw, card_.top() + kCardPadY, rw, kRetryHeight);
-        cardRetry_->rect = retry_;
-        y = card_.bottom();
-        break;
-    }
+        case Content::failure: {
+            failed_ = true;
+            y += kStackSpacing;
+            const qreal titleH = QFontMetricsF(Font::inter(13, QFont::Medium)).height();
+            const qreal subH = QFontMetricsF(Font::inter(12.5)).height();
+            qreal inner = std::max<qreal>(16 + 2, titleH + 2 + subH);
+            if (last_) inner = std::max(inner, kRetryHeight);
+            card_ = QRectF(0, y, width, inner + 2 * kCardPadY);
+            const qreal rw = CardRetry::width();
+            retry_ = QRectF(card_.right() - kCardPadX - rw, card_.top() + kCardPadY, rw, kRetryHeight);
+            cardRetry_->rect = retry_;
+            y = card_.bottom();
+            break;
+        }
     }
     // The answer's picture from the library.
     picRect_ = QRectF();
@@ -315,10 +286,8 @@ void MessageRow::layoutAssistant(qreal width)
     if (msg_.image) {
         const QList<Picture> items = store_.library().items();
         for (const Picture& pic : items) {
-            if (pic.id != *msg_.image)
-                continue;
-            if (const auto path = store_.library().url(pic))
-                picture_ = MessagePictures::file(*path, kPictureMax);
+            if (pic.id != *msg_.image) continue;
+            if (const auto path = store_.library().url(pic)) picture_ = MessagePictures::file(*path, kPictureMax);
             break;
         }
         if (!picture_.isNull()) {
@@ -338,10 +307,8 @@ void MessageRow::layoutAssistant(qreal width)
     height_ = y;
 }
 
-void MessageRow::placeCodeButtons()
-{
-    if (!doc_)
-        return;
+void MessageRow::placeCodeButtons() {
+    if (!doc_) return;
     const auto& blocks = doc_->blocks();
     // Drop the buttons of blocks that are gone or no longer code.
     for (auto it = codeCopy_.begin(); it != codeCopy_.end();) {
@@ -351,33 +318,29 @@ void MessageRow::placeCodeButtons()
             ++it;
     }
     for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].kind != MarkdownBlock::Kind::code)
-            continue;
+        if (blocks[i].kind != MarkdownBlock::Kind::code) continue;
         auto& b = codeCopy_[int(i)];
         if (!b) {
             b = std::make_unique<CopyLabelButton>(host_, QString());
             b->changed = [this] {
-                if (host_)
-                    host_->update();
+                if (host_) host_->update();
             };
         }
         b->setText(doc_->codeOf(int(i)));
         const QRectF area = doc_->copyButtonArea(int(i)).translated(content_.topLeft());
         const qreal w = b->width();
-        b->rect = QRectF(area.right() - w, area.center().y() - CopyLabelButton::kHeight / 2, w, CopyLabelButton::kHeight);
+        b->rect =
+            QRectF(area.right() - w, area.center().y() - CopyLabelButton::kHeight / 2, w, CopyLabelButton::kHeight);
     }
 }
 
-bool MessageRow::actionsVisible() const
-{
+bool MessageRow::actionsVisible() const {
     return !actions_.isNull();
 }
 
-std::vector<const ActionButton*> MessageRow::actionButtons() const
-{
+std::vector<const ActionButton*> MessageRow::actionButtons() const {
     std::vector<const ActionButton*> out;
-    if (actions_.isNull())
-        return out;
+    if (actions_.isNull()) return out;
     const bool running = store_.running();
     if (msg_.role == Message::Role::user) {
         // Trailing-aligned: copy, then edit at the trailing edge.
@@ -390,8 +353,7 @@ std::vector<const ActionButton*> MessageRow::actionButtons() const
         }
         copy_->rect = QRectF(x - side, actions_.top(), side, side);
         out.push_back(copy_.get());
-        if (!running)
-            out.push_back(edit_.get());
+        if (!running) out.push_back(edit_.get());
     } else {
         const qreal side = ActionButton::kSide;
         copy_->rect = QRectF(actions_.left(), actions_.top(), side, side);
@@ -404,42 +366,33 @@ std::vector<const ActionButton*> MessageRow::actionButtons() const
     return out;
 }
 
-ActionButton* MessageRow::button(const QString& label) const
-{
+ActionButton* MessageRow::button(const QString& label) const {
     for (const ActionButton* b : actionButtons())
-        if (b->label() == label)
-            return const_cast<ActionButton*>(b);
+        if (b->label() == label) return const_cast<ActionButton*>(b);
     return nullptr;
 }
 
-std::vector<const CopyLabelButton*> MessageRow::codeButtons() const
-{
+std::vector<const CopyLabelButton*> MessageRow::codeButtons() const {
     std::vector<const CopyLabelButton*> out;
-    if (content() != Content::text)
-        return out;
-    for (const auto& [i, b] : codeCopy_)
-        out.push_back(b.get());
+    if (content() != Content::text) return out;
+    for (const auto& [i, b] : codeCopy_) out.push_back(b.get());
     return out;
 }
 
-std::vector<FeedbackButton*> MessageRow::allButtons() const
-{
+std::vector<FeedbackButton*> MessageRow::allButtons() const {
     std::vector<FeedbackButton*> out;
-    for (const ActionButton* b : actionButtons())
-        out.push_back(const_cast<ActionButton*>(b));
-    if (failed_ && last_)
-        out.push_back(cardRetry_.get());
-    for (const CopyLabelButton* b : codeButtons())
-        out.push_back(const_cast<CopyLabelButton*>(b));
+    for (const ActionButton* b : actionButtons()) out.push_back(const_cast<ActionButton*>(b));
+    if (failed_ && last_) out.push_back(cardRetry_.get());
+    for (const CopyLabelButton* b : codeButtons()) out.push_back(const_cast<CopyLabelButton*>(b));
     return out;
 }
 
-std::vector<MessageRow::ButtonRef> MessageRow::buttons() const
-{
+std::vector<MessageRow::ButtonRef> MessageRow::buttons() const {
     std::vector<ButtonRef> out;
     for (const ActionButton* b : actionButtons()) {
-        const QString key = b == copy_.get() ? QStringLiteral("copy") : b == edit_.get() ? QStringLiteral("edit")
-                                                                                        : QStringLiteral("retry");
+        const QString key = b == copy_.get()   ? QStringLiteral("copy")
+                            : b == edit_.get() ? QStringLiteral("edit")
+                                               : QStringLiteral("retry");
         out.push_back({key, b->label(), b->rect, const_cast<ActionButton*>(b)});
     }
     if (failed_ && last_)
@@ -450,35 +403,28 @@ std::vector<MessageRow::ButtonRef> MessageRow::buttons() const
     return out;
 }
 
-int MessageRow::thumbsShown() const
-{
+int MessageRow::thumbsShown() const {
     return int(thumbs_.size());
 }
 
-qreal MessageRow::actionsOpacity() const
-{
-    if (msg_.role == Message::Role::assistant && last_)
-        return 1;
+qreal MessageRow::actionsOpacity() const {
+    if (msg_.role == Message::Role::assistant && last_) return 1;
     return hoverAnim_.value();
 }
 
-bool MessageRow::animating() const
-{
-    if (msg_.role != Message::Role::assistant)
-        return appear_.isRunning();
-    if (msg_.streaming || !caret_.isNull())
-        return true;
+bool MessageRow::animating() const {
+    if (msg_.role != Message::Role::assistant) return appear_.isRunning();
+    if (msg_.streaming || !caret_.isNull()) return true;
     return steps_ && steps_->animating();
 }
 
-void MessageRow::appear()
-{
+void MessageRow::appear() {
     appear_.set(0);
     appear_.to(1, kAppearDuration, Curve::standard());
 }
 
-void MessageRow::copyText() const
-{
-    if (QClipboard* c = QGuiApplication::clipboard())
-        c->setText(msg_.text, QClipboard::Clipboard);
+void MessageRow::copyText() const {
+    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(msg_.text, QClipboard::Clipboard);
 }
+
+}  // namespace tavlen

@@ -8,17 +8,20 @@
 #include <memory>
 #include <vector>
 
-#include "app/message.h"
+#include "model/message.h"
 #include "design/anim.h"
 #include "design/face.h"
+
+class QPainter;
+class QWidget;
+
+namespace tavlen {
 
 class ActionButton;
 class CopyLabelButton;
 class FeedbackButton;
 class MarkdownDocument;
 class MdTextFlow;
-class QPainter;
-class QWidget;
 class Reveals;
 class RevealState;
 class Store;
@@ -42,8 +45,8 @@ class ToolStepsView;
 class MessageRow {
 public:
     // Both kinds.
-    static constexpr qreal kStackSpacing = 10;     // answer parts
-    static constexpr qreal kUserSpacing = 8;       // user parts
+    static constexpr qreal kStackSpacing = 10;  // answer parts
+    static constexpr qreal kUserSpacing = 8;    // user parts
     static constexpr qreal kActionsSpacing = 2;
     static constexpr qreal kTextSize = 16;
     // User messages.
@@ -237,3 +240,5 @@ private:
     int selAnchor_ = 0;
     int selFrom_ = 0, selTo_ = 0;
 };
+
+}  // namespace tavlen

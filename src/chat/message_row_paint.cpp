@@ -14,7 +14,7 @@
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/md_chars.h"
-#include "chat/md_text_flow.h"
+#include "design/md_text_flow.h"
 #include "chat/message_pictures.h"
 #include "chat/reveal.h"
 #include "design/effects.h"
@@ -23,16 +23,17 @@
 #include "design/reveal.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "library/library.h"
+#include "engine/library.h"
 #include "store.h"
 #include "chat/message_row_parts.h"
+
+namespace tavlen {
 
 using namespace MessageRowParts;
 
 // ---- Painting -----------------------------------------------------------------
 
-void MessageRow::paint(QPainter& p, const QPointF& origin, const QRectF& clip) const
-{
+void MessageRow::paint(QPainter& p, const QPointF& origin, const QRectF& clip) const {
     p.save();
     const Reveal::Look look = Reveal::lookAt(appear_.value(), kAppearDistance);
     p.translate(origin + QPointF(0, look.offset));
@@ -55,15 +56,13 @@ void MessageRow::paint(QPainter& p, const QPointF& origin, const QRectF& clip) c
     if (opacity > 0.001) {
         p.save();
         p.setOpacity(p.opacity() * opacity);
-        for (const ActionButton* b : actionButtons())
-            b->paint(p);
+        for (const ActionButton* b : actionButtons()) b->paint(p);
         p.restore();
     }
     p.restore();
 }
 
-void MessageRow::paintUser(QPainter& p) const
-{
+void MessageRow::paintUser(QPainter& p) const {
     for (const auto& [r, img] : thumbs_) {
         QPainterPath path;
         path.addRoundedRect(r, kThumbRadius, kThumbRadius);
@@ -72,8 +71,7 @@ void MessageRow::paintUser(QPainter& p) const
         p.drawImage(r, img);
         p.restore();
     }
-    if (bubble_.isNull())
-        return;
+    if (bubble_.isNull()) return;
     roundedFill(p, bubble_, kBubbleRadius, T::bubble());
     innerBorder(p, bubble_, kBubbleRadius, T::line());
     const QFont chipFont = Font::mono(kChipTextSize);
@@ -98,8 +96,7 @@ void MessageRow::paintUser(QPainter& p) const
     }
 }
 
-void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const
-{
+void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const {
     const double now = FaceMotion::now();
     // Header: face, "Агент", the model.
     {
@@ -119,65 +116,64 @@ void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const
             const qreal room = std::max<qreal>(0, header_.right() - x);
             p.setPen(T::muted(0.7));
             p.drawText(QRectF(x, header_.top(), room, header_.height()),
-                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(model, Qt::ElideRight, room));
+                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                       fm.elidedText(model, Qt::ElideRight, room));
         }
     }
-    if (!stepsRect_.isNull() && steps_)
-        steps_->paint(p, stepsRect_.topLeft(), clip, AnimClock::now());
+    if (!stepsRect_.isNull() && steps_) steps_->paint(p, stepsRect_.topLeft(), clip, AnimClock::now());
     switch (content()) {
-    case Content::none: break;
-    case Content::typing: {
-        const QRectF face(0, content_.top() + kTypingPad, kTypingFace, kTypingFace);
-        paintFace(p, face, FaceState::thinking, now);
-        const QFontMetricsF fm(Font::inter(kShimmerSize));
-        const QPointF at(face.right() + kTypingSpacing, face.center().y() - fm.height() / 2);
-        Shimmer::paint(p, at, QStringLiteral("Пишет…"), kShimmerSize,
-                       AnimClock::instant() ? 0.0 : Shimmer::phase(now));
-        break;
-    }
-    case Content::text:
-        if (doc_) {
-            doc_->paint(&p, content_.topLeft(), clip);
-            for (const auto& [i, b] : codeCopy_)
-                if (b->rect.intersects(clip))
-                    b->paint(p);
+        case Content::none:
+            break;
+        case Content::typing: {
+            const QRectF face(0, content_.top() + kTypingPad, kTypingFace, kTypingFace);
+            paintFace(p, face, FaceState::thinking, now);
+            const QFontMetricsF fm(Font::inter(kShimmerSize));
+            const QPointF at(face.right() + kTypingSpacing, face.center().y() - fm.height() / 2);
+            Shimmer::paint(p, at, QStringLiteral("Пишет…"), kShimmerSize,
+                           AnimClock::instant() ? 0.0 : Shimmer::phase(now));
+            break;
         }
-        if (!caret_.isNull()) {
-            const qreal e = caretPulse();
-            const qreal opacity = 0.25 + 0.75 * e;
-            const qreal scale = 0.8 + 0.2 * e;
-            const QPointF c = caret_.center();
-            const qreal r = kCaretSize / 2 * scale;
-            p.save();
-            p.setOpacity(p.opacity() * opacity);
-            p.setPen(Qt::NoPen);
-            p.setBrush(T::fg());
-            p.drawEllipse(c, r, r);
-            p.restore();
+        case Content::text:
+            if (doc_) {
+                doc_->paint(&p, content_.topLeft(), clip);
+                for (const auto& [i, b] : codeCopy_)
+                    if (b->rect.intersects(clip)) b->paint(p);
+            }
+            if (!caret_.isNull()) {
+                const qreal e = caretPulse();
+                const qreal opacity = 0.25 + 0.75 * e;
+                const qreal scale = 0.8 + 0.2 * e;
+                const QPointF c = caret_.center();
+                const qreal r = kCaretSize / 2 * scale;
+                p.save();
+                p.setOpacity(p.opacity() * opacity);
+                p.setPen(Qt::NoPen);
+                p.setBrush(T::fg());
+                p.drawEllipse(c, r, r);
+                p.restore();
+            }
+            break;
+        case Content::failure: {
+            roundedFill(p, card_, kCardRadius, T::danger(0.05));
+            innerBorder(p, card_, kCardRadius, T::danger(0.25));
+            const QRectF icon(card_.left() + kCardPadX, card_.top() + kCardPadY + 2, 16, 16);
+            Icon::paint(p, icon, Ph::warning, PhWeight::regular, T::danger());
+            const QFont title = Font::inter(13, QFont::Medium);
+            const QFont sub = Font::inter(12.5);
+            const qreal tx = icon.right() + kCardSpacing;
+            const qreal room = (last_ ? retry_.left() - kCardSpacing : card_.right() - kCardPadX) - tx;
+            const qreal th = QFontMetricsF(title).height();
+            p.setFont(title);
+            p.setPen(T::fg());
+            p.drawText(QRectF(tx, card_.top() + kCardPadY, room, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       QStringLiteral("Не удалось ответить"));
+            p.setFont(sub);
+            p.setPen(T::muted());
+            p.drawText(QRectF(tx, card_.top() + kCardPadY + th + 2, room, QFontMetricsF(sub).height()),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("Попробуйте ещё раз."));
+            if (last_) static_cast<const CardRetry*>(cardRetry_.get())->paint(p);
+            break;
         }
-        break;
-    case Content::failure: {
-        roundedFill(p, card_, kCardRadius, T::danger(0.05));
-        innerBorder(p, card_, kCardRadius, T::danger(0.25));
-        const QRectF icon(card_.left() + kCardPadX, card_.top() + kCardPadY + 2, 16, 16);
-        Icon::paint(p, icon, Ph::warning, PhWeight::regular, T::danger());
-        const QFont title = Font::inter(13, QFont::Medium);
-        const QFont sub = Font::inter(12.5);
-        const qreal tx = icon.right() + kCardSpacing;
-        const qreal room = (last_ ? retry_.left() - kCardSpacing : card_.right() - kCardPadX) - tx;
-        const qreal th = QFontMetricsF(title).height();
-        p.setFont(title);
-        p.setPen(T::fg());
-        p.drawText(QRectF(tx, card_.top() + kCardPadY, room, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   QStringLiteral("Не удалось ответить"));
-        p.setFont(sub);
-        p.setPen(T::muted());
-        p.drawText(QRectF(tx, card_.top() + kCardPadY + th + 2, room, QFontMetricsF(sub).height()),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("Попробуйте ещё раз."));
-        if (last_)
-            static_cast<const CardRetry*>(cardRetry_.get())->paint(p);
-        break;
-    }
     }
     if (!picRect_.isNull()) {
         QPainterPath path;
@@ -189,3 +185,5 @@ void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const
         innerBorder(p, picRect_, kPictureRadius, T::line());
     }
 }
+
+}  // namespace tavlen

@@ -13,6 +13,8 @@
 #include "design/icon.h"
 #include "design/t.h"
 
+namespace tavlen {
+
 // Drawing helpers shared by the message row's layout, painting and pointer
 // code (not used elsewhere).
 namespace MessageRowParts {
@@ -38,20 +40,16 @@ void paintFace(QPainter& p, const QRectF& frame, FaceState state, double now);
 class CardRetry : public FeedbackButton {
 public:
     CardRetry(QWidget* host, std::function<void()> action) : FeedbackButton(host, 0.97), action_(std::move(action)) {}
-    void click() override
-    {
+    void click() override {
         auto action = action_;
-        if (action)
-            action();
+        if (action) action();
     }
     static QString caption() { return QStringLiteral("Повторить"); }
-    static qreal width()
-    {
-        return MessageRow::kRetryPadX + 14 + 6 + QFontMetricsF(Font::inter(12.5, QFont::Medium)).horizontalAdvance(caption())
-            + MessageRow::kRetryPadX;
+    static qreal width() {
+        return MessageRow::kRetryPadX + 14 + 6 +
+               QFontMetricsF(Font::inter(12.5, QFont::Medium)).horizontalAdvance(caption()) + MessageRow::kRetryPadX;
     }
-    void paint(QPainter& p) const
-    {
+    void paint(QPainter& p) const {
         p.save();
         press().apply(p, rect);
         roundedFill(p, rect, MessageRow::kRetryRadius, kSoftFill());
@@ -69,3 +67,5 @@ private:
 };
 
 }  // namespace MessageRowParts
+
+}  // namespace tavlen

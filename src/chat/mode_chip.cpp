@@ -5,33 +5,34 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/reveal.h"
 #include "design/t.h"
-#include "shell/menu_button.h"
-#include "shell/menu_row.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
 #include "store.h"
 
-ModeChip::Look ModeChip::look(ChatMode mode)
-{
+namespace tavlen {
+
+ModeChip::Look ModeChip::look(ChatMode mode) {
     switch (mode) {
-    case ChatMode::quick:
-        return {QStringLiteral("Быстрый ответ"), QStringLiteral("Коротко и быстро, минимум шагов"), Ph::lightning};
-    case ChatMode::balanced:
-        return {QStringLiteral("Баланс"), QStringLiteral("Обычный режим работы"), Ph::scales};
-    case ChatMode::deep:
-        return {QStringLiteral("Глубокое мышление"), QStringLiteral("Планирует и проверяет перед ответом"), Ph::brain};
-    case ChatMode::research:
-        return {QStringLiteral("Исследование"), QStringLiteral("Изучает подробно, в конце отчёт"), Ph::flask};
+        case ChatMode::quick:
+            return {QStringLiteral("Быстрый ответ"), QStringLiteral("Коротко и быстро, минимум шагов"), Ph::lightning};
+        case ChatMode::balanced:
+            return {QStringLiteral("Баланс"), QStringLiteral("Обычный режим работы"), Ph::scales};
+        case ChatMode::deep:
+            return {QStringLiteral("Глубокое мышление"), QStringLiteral("Планирует и проверяет перед ответом"),
+                    Ph::brain};
+        case ChatMode::research:
+            return {QStringLiteral("Исследование"), QStringLiteral("Изучает подробно, в конце отчёт"), Ph::flask};
     }
     return look(ChatMode::balanced);
 }
 
 ModeChip::ModeChip(Store& store, Menus& menus, bool quiet, QWidget* parent)
-    : QWidget(parent), store_(store), quiet_(quiet)
-{
+    : QWidget(parent), store_(store), quiet_(quiet) {
     button_ = new MenuButton(
         menus, MenuSide::above, false, false, kMenuMinWidth,
         [this](QPainter& p, const QRectF& r, const MenuButton::Face& face) { paintFace(p, r, face.hover, face.open); },
@@ -40,49 +41,42 @@ ModeChip::ModeChip(Store& store, Menus& menus, bool quiet, QWidget* parent)
     sync();
 }
 
-void ModeChip::sync()
-{
+void ModeChip::sync() {
     button_->setToolTip(QStringLiteral("Режим: ") + look(store_.mode()).label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
     button_->update();
 }
 
-bool ModeChip::event(QEvent* e)
-{
+bool ModeChip::event(QEvent* e) {
     // A control built before it was placed in the window learns its width when shown.
-    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show)
-        sync();
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show) sync();
     return QWidget::event(e);
 }
 
-QSize ModeChip::sizeHint() const
-{
-    if (ComposerPaint::narrow(this))
-        return QSize(int(kNarrowSide), int(kNarrowSide));
+QSize ModeChip::sizeHint() const {
+    if (ComposerPaint::narrow(this)) return QSize(int(kNarrowSide), int(kNarrowSide));
     const QFontMetricsF fm(Font::inter(kText));
     const qreal w = 2 * kWidePad + kWideIcon + kGap + fm.horizontalAdvance(look(store_.mode()).label) + kGap + kCaret;
     return QSize(int(std::ceil(w)), int(kWideHeight));
 }
 
-void ModeChip::resizeEvent(QResizeEvent*)
-{
+void ModeChip::resizeEvent(QResizeEvent*) {
     button_->setGeometry(rect());
     button_->setLabelSize(size());
 }
 
-void ModeChip::paintFace(QPainter& p, const QRectF& r, qreal hover, bool open) const
-{
+void ModeChip::paintFace(QPainter& p, const QRectF& r, qreal hover, bool open) const {
     const bool narrow = ComposerPaint::narrow(this);
     const qreal h = narrow ? kNarrowSide : kWideHeight;
     const QRectF face(r.left(), r.center().y() - h / 2, r.width(), h);
     ComposerPaint::liquid(p, face, kRadius, false, quiet_, hover);
     const Look l = look(store_.mode());
     if (narrow) {
-        Icon::paint(p,
-                    QRectF(face.center().x() - kNarrowIcon / 2, face.center().y() - kNarrowIcon / 2, kNarrowIcon,
-                           kNarrowIcon),
-                    l.icon, PhWeight::regular, T::muted());
+        Icon::paint(
+            p,
+            QRectF(face.center().x() - kNarrowIcon / 2, face.center().y() - kNarrowIcon / 2, kNarrowIcon, kNarrowIcon),
+            l.icon, PhWeight::regular, T::muted());
         return;
     }
     qreal x = face.left() + kWidePad;
@@ -108,8 +102,7 @@ void ModeChip::paintFace(QPainter& p, const QRectF& r, qreal hover, bool open) c
     p.restore();
 }
 
-QWidget* ModeChip::items(Menus& menus)
-{
+QWidget* ModeChip::items(Menus& menus) {
     auto* box = new QWidget;
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -129,3 +122,5 @@ QWidget* ModeChip::items(Menus& menus)
     }
     return box;
 }
+
+}  // namespace tavlen

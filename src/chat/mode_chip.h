@@ -2,8 +2,10 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/chat_mode.h"
+#include "model/chat_mode.h"
 #include "design/ph.h"
+
+namespace tavlen {
 
 class Store;
 class Menus;
@@ -50,3 +52,5 @@ private:
     bool quiet_;
     MenuButton* button_;
 };
+
+}  // namespace tavlen

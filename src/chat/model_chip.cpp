@@ -6,16 +6,18 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/model_grouping.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
 #include "design/t.h"
-#include "shell/menu_button.h"
-#include "shell/menu_row.h"
-#include "shell/menus.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -26,19 +28,15 @@ const QString kZaiName = QStringLiteral("Zai Cloud");
 class MenuNote : public QWidget {
 public:
     MenuNote(const QString& text, qreal size, qreal padX, qreal padY, QWidget* parent = nullptr)
-        : QWidget(parent), text_(text), size_(size), padX_(padX), padY_(padY)
-    {
-    }
-    QSize sizeHint() const override
-    {
+        : QWidget(parent), text_(text), size_(size), padX_(padX), padY_(padY) {}
+    QSize sizeHint() const override {
         const QFontMetricsF fm(Font::inter(size_));
         return QSizeF(fm.horizontalAdvance(text_) + 2 * padX_, fm.height() + 2 * padY_).toSize();
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         ComposerPaint::line(p, QRectF(rect()).adjusted(padX_, padY_, -padX_, -padY_), text_, Font::inter(size_),
                             T::muted());
@@ -55,11 +53,8 @@ public:
     static constexpr qreal kLogo = 14, kText = 11.5, kPadX = 10, kTop = 8, kBottom = 4, kGap = 6;
 
     GroupHeader(std::optional<QString> provider, const QString& title, QWidget* parent = nullptr)
-        : QWidget(parent), provider_(std::move(provider)), title_(title)
-    {
-    }
-    QSize sizeHint() const override
-    {
+        : QWidget(parent), provider_(std::move(provider)), title_(title) {}
+    QSize sizeHint() const override {
         const QFontMetricsF fm(Font::inter(kText, QFont::Medium));
         const qreal h = std::max<qreal>(kLogo, fm.height());
         return QSizeF(2 * kPadX + kLogo + kGap + fm.horizontalAdvance(title_), kTop + h + kBottom).toSize();
@@ -67,8 +62,7 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF body = QRectF(rect()).adjusted(kPadX, kTop, -kPadX, -kBottom);
@@ -85,8 +79,7 @@ private:
 
 }  // namespace
 
-const QHash<QString, QString>& ModelChip::providerNames()
-{
+const QHash<QString, QString>& ModelChip::providerNames() {
     static const QHash<QString, QString> names{
         {QStringLiteral("anthropic"), QStringLiteral("Anthropic")},
         {QStringLiteral("openai"), QStringLiteral("OpenAI")},
@@ -102,16 +95,13 @@ const QHash<QString, QString>& ModelChip::providerNames()
     return names;
 }
 
-QString ModelChip::groupTitle(const QString& key)
-{
-    if (key.startsWith(QLatin1String("own:")))
-        return key.mid(4) + QStringLiteral(" · свой провайдер");
+QString ModelChip::groupTitle(const QString& key) {
+    if (key.startsWith(QLatin1String("own:"))) return key.mid(4) + QStringLiteral(" · свой провайдер");
     return providerNames().value(key, key);
 }
 
 ModelChip::ModelChip(Store& store, Menus& menus, bool quiet, MenuSide side, QWidget* parent)
-    : QWidget(parent), store_(store), menus_(menus), quiet_(quiet)
-{
+    : QWidget(parent), store_(store), menus_(menus), quiet_(quiet) {
     button_ = new MenuButton(
         menus, side, false, false, kMenuMinWidth,
         [this](QPainter& p, const QRectF& r, const MenuButton::Face& face) { paintFace(p, r, face.hover); },
@@ -121,19 +111,16 @@ ModelChip::ModelChip(Store& store, Menus& menus, bool quiet, MenuSide side, QWid
     sync();
 }
 
-bool ModelChip::locked() const
-{
+bool ModelChip::locked() const {
     return store_.modelLocked();
 }
 
-void ModelChip::sync()
-{
+void ModelChip::sync() {
     const bool lock = locked();
     button_->setVisible(!lock);
     if (lock) {
         QString label;
-        if (const auto& acc = store_.account(); acc && acc->family_label)
-            label = *acc->family_label;
+        if (const auto& acc = store_.account(); acc && acc->family_label) label = *acc->family_label;
         // The family's name comes from the service: never read as markup.
         const QString tip = QStringLiteral("Ключ куплен для ") + label;
         setToolTip(Qt::mightBeRichText(tip) ? QStringLiteral("<qt>") + tip.toHtmlEscaped() + QStringLiteral("</qt>")
@@ -149,67 +136,54 @@ void ModelChip::sync()
     button_->update();
 }
 
-bool ModelChip::event(QEvent* e)
-{
+bool ModelChip::event(QEvent* e) {
     // A control built before it was placed in the window learns its width when shown.
-    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show)
-        sync();
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show) sync();
     return QWidget::event(e);
 }
 
-qreal ModelChip::naturalWidth() const
-{
+qreal ModelChip::naturalWidth() const {
     const bool narrow = ComposerPaint::narrow(this);
     const QFontMetricsF fm(Font::inter(narrow ? kNarrowText : kWideText));
-    qreal w = 2 * (narrow ? kNarrowPad : kWidePad) + (narrow ? kNarrowLogo : kWideLogo) + kGap
-        + fm.horizontalAdvance(store_.modelName());
-    if (!locked())
-        w += kGap + kCaret;
+    qreal w = 2 * (narrow ? kNarrowPad : kWidePad) + (narrow ? kNarrowLogo : kWideLogo) + kGap +
+              fm.horizontalAdvance(store_.modelName());
+    if (!locked()) w += kGap + kCaret;
     return std::ceil(w);
 }
 
-QSize ModelChip::sizeHint() const
-{
+QSize ModelChip::sizeHint() const {
     const bool narrow = ComposerPaint::narrow(this);
     return QSize(int(naturalWidth()), int(narrow ? kNarrowHeight : kWideHeight));
 }
 
-QSize ModelChip::minimumSizeHint() const
-{
+QSize ModelChip::minimumSizeHint() const {
     // In a narrow window the name may be cut short; in a wide one it never is.
     const bool narrow = ComposerPaint::narrow(this);
-    if (!narrow)
-        return sizeHint();
+    if (!narrow) return sizeHint();
     return QSize(int(2 * kNarrowPad + kNarrowLogo + (locked() ? 0 : kGap + kCaret)), int(kNarrowHeight));
 }
 
-void ModelChip::resizeEvent(QResizeEvent*)
-{
+void ModelChip::resizeEvent(QResizeEvent*) {
     button_->setGeometry(rect());
     button_->setLabelSize(size());
 }
 
-void ModelChip::enterEvent(QEnterEvent*)
-{
+void ModelChip::enterEvent(QEnterEvent*) {
     hover_.to(1, kHoverSeconds, Curve::easeOut());
 }
 
-void ModelChip::leaveEvent(QEvent*)
-{
+void ModelChip::leaveEvent(QEvent*) {
     hover_.to(0, kHoverSeconds, Curve::easeOut());
 }
 
-void ModelChip::paintEvent(QPaintEvent*)
-{
-    if (!locked())
-        return;  // the menu button draws the face
+void ModelChip::paintEvent(QPaintEvent*) {
+    if (!locked()) return;  // the menu button draws the face
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintFace(p, QRectF(rect()), hover_.value());
 }
 
-void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const
-{
+void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
     const bool narrow = ComposerPaint::narrow(this);
     const bool lock = locked();
     const qreal h = narrow ? kNarrowHeight : kWideHeight;
@@ -225,8 +199,7 @@ void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const
     const qreal textW = std::min(avail, QFontMetricsF(font).horizontalAdvance(name));
     // Narrow and locked: the content sits centred in the stretched face.
     qreal x = face.left() + pad;
-    if (lock)
-        x = face.left() + std::max(pad, (face.width() - (logo + kGap + textW)) / 2);
+    if (lock) x = face.left() + std::max(pad, (face.width() - (logo + kGap + textW)) / 2);
     Logos::paintProvider(p, QRectF(x, face.center().y() - logo / 2, logo, logo), store_.modelProvider(), T::fg());
     x += logo + kGap;
     ComposerPaint::line(p, QRectF(x, face.top(), std::max<qreal>(0, textW) + 1, face.height()), name, font, T::fg());
@@ -237,16 +210,14 @@ void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const
     }
 }
 
-QWidget* ModelChip::items(Menus& menus)
-{
+QWidget* ModelChip::items(Menus& menus) {
     auto* box = new QWidget;
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     Store& store = store_;
     const QList<ModelInfo>& models = store.models();
-    if (models.isEmpty())
-        lay->addWidget(new MenuNote(QStringLiteral("Загружаем модели…"), 12.5, 10, 10));
+    if (models.isEmpty()) lay->addWidget(new MenuNote(QStringLiteral("Загружаем модели…"), 12.5, 10, 10));
     for (const auto& group : ModelGrouping::grouped(models)) {
         lay->addWidget(new GroupHeader(group.models.first().provider, groupTitle(group.key)));
         for (const ModelInfo& m : group.models) {
@@ -272,3 +243,5 @@ QWidget* ModelChip::items(Menus& menus)
     }
     return box;
 }
+
+}  // namespace tavlen

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include "design/anim.h"
-#include "shell/menu_side.h"
+#include "design/menu_side.h"
+
+namespace tavlen {
 
 class Store;
 class Menus;
@@ -61,3 +63,5 @@ private:
     MenuButton* button_;
     Anim hover_{this, 0};
 };
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace tavlen {
+
 // The pure rules behind the composer's model menu: how the offered models
 // become provider groups, and the price text on each model row.
 //
@@ -40,8 +42,7 @@ struct Group {
 // Groups in order of first appearance, every own-provider group ("own:"
 // keys) moved in front of all others, each set keeping its order.
 template <typename Model>
-QList<Group<Model>> grouped(const QList<Model>& models)
-{
+QList<Group<Model>> grouped(const QList<Model>& models) {
     QList<Group<Model>> groups;
     QHash<QString, qsizetype> index;
     for (const Model& m : models) {
@@ -59,12 +60,12 @@ QList<Group<Model>> grouped(const QList<Model>& models)
 }
 
 template <typename Model>
-std::optional<QString> priceText(const Model& m)
-{
+std::optional<QString> priceText(const Model& m) {
     std::optional<double> output;
-    if (m.multipliers)
-        output = m.multipliers->output;
+    if (m.multipliers) output = m.multipliers->output;
     return priceText(m.provider, output);
 }
 
 }  // namespace ModelGrouping
+
+}  // namespace tavlen

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "chat/composer.h"
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "chat/composer_slot.h"
 #include "chat/error_banner.h"
 #include "chat/flow_layout.h"
@@ -23,13 +23,14 @@
 #include "design/reveal.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
-qreal centredLines(QTextLayout& layout, const QString& text, const QFont& font, qreal width)
-{
+qreal centredLines(QTextLayout& layout, const QString& text, const QFont& font, qreal width) {
     layout.setText(text);
     layout.setFont(font);
     QTextOption option(Qt::AlignHCenter);
@@ -49,41 +50,34 @@ qreal centredLines(QTextLayout& layout, const QString& text, const QFont& font, 
 // The title over the chips: large, tight, its lines centred when it wraps.
 class TitleView : public QWidget {
 public:
-    explicit TitleView(QWidget* parent) : QWidget(parent)
-    {
+    explicit TitleView(QWidget* parent) : QWidget(parent) {
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
     }
-    QFont font() const
-    {
+    QFont font() const {
         const qreal size = ComposerPaint::belowMedium(this) ? NewChatScreen::kNarrowTitle : NewChatScreen::kWideTitle;
         QFont f = Font::inter(size, QFont::Medium);
         f.setLetterSpacing(QFont::AbsoluteSpacing, NewChatScreen::kTracking * size);
         return f;
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override
-    {
+    int heightForWidth(int w) const override {
         QTextLayout layout;
         return int(std::ceil(centredLines(layout, NewChatScreen::title(), font(), w)));
     }
-    QSize sizeHint() const override
-    {
+    QSize sizeHint() const override {
         const qreal w = QFontMetricsF(font()).horizontalAdvance(NewChatScreen::title());
         return QSize(int(std::ceil(w)) + 2, heightForWidth(int(std::ceil(w)) + 2));
     }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == Breakpoints::changeEvent())
-            updateGeometry();
+    bool event(QEvent* e) override {
+        if (e->type() == Breakpoints::changeEvent()) updateGeometry();
         return QWidget::event(e);
     }
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QTextLayout layout;
         centredLines(layout, NewChatScreen::title(), font(), width());
@@ -98,8 +92,7 @@ public:
     static constexpr qreal kIcon = 14, kGap = 6, kPad = 12;
     static constexpr qreal kNarrowText = 13, kWideText = 12, kNarrowMin = 40, kWideMin = 32;
 
-    explicit ImportLink(QWidget* parent) : ShellButton(0.97, 0.15, parent)
-    {
+    explicit ImportLink(QWidget* parent) : ShellButton(0.97, 0.15, parent) {
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
@@ -109,28 +102,23 @@ public:
     qreal minHeight() const { return ComposerPaint::narrow(this) ? kNarrowMin : kWideMin; }
     qreal textWidth(int w) const { return std::max<qreal>(1, w - 2 * kPad - kIcon - kGap); }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override
-    {
+    int heightForWidth(int w) const override {
         QTextLayout layout;
         const qreal h = centredLines(layout, NewChatScreen::importText(), font(), textWidth(w));
         return int(std::ceil(std::max(minHeight(), h)));
     }
-    QSize sizeHint() const override
-    {
+    QSize sizeHint() const override {
         const qreal w = 2 * kPad + kIcon + kGap + QFontMetricsF(font()).horizontalAdvance(NewChatScreen::importText());
         return QSize(int(std::ceil(w)) + 1, int(minHeight()));
     }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == Breakpoints::changeEvent())
-            updateGeometry();
+    bool event(QEvent* e) override {
+        if (e->type() == Breakpoints::changeEvent()) updateGeometry();
         return ShellButton::event(e);
     }
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         applyPress(p);
@@ -138,8 +126,7 @@ protected:
         const qreal tw = textWidth(width());
         const qreal th = centredLines(layout, NewChatScreen::importText(), font(), tw);
         qreal used = 0;
-        for (int i = 0; i < layout.lineCount(); ++i)
-            used = std::max(used, layout.lineAt(i).naturalTextWidth());
+        for (int i = 0; i < layout.lineCount(); ++i) used = std::max(used, layout.lineAt(i).naturalTextWidth());
         const qreal total = kIcon + kGap + used;
         const qreal x = std::max(kPad, (width() - total) / 2);
         const qreal top = (height() - th) / 2;
@@ -155,8 +142,7 @@ protected:
 // when there is less.
 class ColumnHost : public QWidget {
 public:
-    ColumnHost(QWidget* column, QWidget* parent) : QWidget(parent), column_(column)
-    {
+    ColumnHost(QWidget* column, QWidget* parent) : QWidget(parent), column_(column) {
         column_->setParent(this);
         column_->installEventFilter(this);
         QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -170,15 +156,12 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
-    {
+    void resizeEvent(QResizeEvent*) override {
         const int cw = columnWidth(width());
         column_->setGeometry((width() - cw) / 2, 0, cw, height());
     }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == column_ && e->type() == QEvent::LayoutRequest)
-            updateGeometry();
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == column_ && e->type() == QEvent::LayoutRequest) updateGeometry();
         return QWidget::eventFilter(o, e);
     }
 
@@ -188,21 +171,18 @@ private:
 
 }  // namespace
 
-const QString& NewChatScreen::title()
-{
+const QString& NewChatScreen::title() {
     static const QString text = QStringLiteral("Что сделать агенту?");
     return text;
 }
 
-const QString& NewChatScreen::importText()
-{
+const QString& NewChatScreen::importText() {
     static const QString text = QStringLiteral("Продолжить сессию из Claude Code, Codex или DeepSeek");
     return text;
 }
 
 NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPointer> pointer, QWidget* parent)
-    : QWidget(parent), store_(store), pointer_(std::move(pointer))
-{
+    : QWidget(parent), store_(store), pointer_(std::move(pointer)) {
     field_ = new DotField(kPitch, pointer_, this);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -240,7 +220,8 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     auto* flow = new FlowLayout(chipRow, kChipSpacing, Qt::AlignHCenter);
     for (const Starter& s : Starter::chips()) {
         Store* st = &store_;
-        auto* chip = new StarterChip(s, [st, s] { Starter::pick(*st, s); }, chipRow);
+        auto* chip = new StarterChip(
+            s, [st, s] { Starter::pick(*st, s); }, chipRow);
         flow->addWidget(chip);
         chips_ << chip;
     }
@@ -249,14 +230,14 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
 
     composer_ = new Composer(store_, menus, true, column_);
     Composer* c = composer_;
-    col_->addWidget(new ComposerSlot(composer_, Composer::outset(), [c](int) { return c->frameHeight(); }, column_));
+    col_->addWidget(new ComposerSlot(
+        composer_, Composer::outset(), [c](int) { return c->frameHeight(); }, column_));
     col_->addSpacing(int(kCardsTop));
 
     cards_ = new StarterCards(store_, column_);
     StarterCards* cards = cards_;
-    col_->addWidget(
-        new ComposerSlot(cards_, StarterCards::outset(), [cards](int w) { return cards->panelHeightForWidth(w); },
-                         column_));
+    col_->addWidget(new ComposerSlot(
+        cards_, StarterCards::outset(), [cards](int w) { return cards->panelHeightForWidth(w); }, column_));
 
     link_ = new ImportLink(column_);
     static_cast<ImportLink*>(link_)->setAction([this] { store_.setShowImport(true); });
@@ -270,8 +251,7 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     bannerLay->addWidget(banner_);
     bannerBox_->setVisible(store_.error().has_value());
     col_->addWidget(bannerBox_);
-    connect(&store_, &Store::errorChanged, this,
-            [this] { bannerBox_->setVisible(store_.error().has_value()); });
+    connect(&store_, &Store::errorChanged, this, [this] { bannerBox_->setVisible(store_.error().has_value()); });
 
     connect(&store_, &Store::runningChanged, this,
             [this] { face_->setState(store_.running() ? FaceState::thinking : FaceState::idle); });
@@ -279,33 +259,26 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     // The entrance: each item a little after the one before it.
     Reveal::apply(face_, 0);
     Reveal::apply(title_, 1);
-    for (int k = 0; k < chips_.size(); ++k)
-        Reveal::apply(chips_[k], k + 2);
+    for (int k = 0; k < chips_.size(); ++k) Reveal::apply(chips_[k], k + 2);
     Reveal::apply(composer_, 5);
     Reveal::apply(cards_, 6);
     Reveal::apply(link_, 7);
 
-    for (QObject* o : std::initializer_list<QObject*>{this, scroll_->viewport(), content_, column_, chipRow})
-        track(o);
+    for (QObject* o : std::initializer_list<QObject*>{this, scroll_->viewport(), content_, column_, chipRow}) track(o);
     syncWidth();
 }
 
-void NewChatScreen::track(QObject* o)
-{
-    if (auto* w = qobject_cast<QWidget*>(o))
-        w->setMouseTracking(true);
-    if (o != this)
-        o->installEventFilter(this);
+void NewChatScreen::track(QObject* o) {
+    if (auto* w = qobject_cast<QWidget*>(o)) w->setMouseTracking(true);
+    if (o != this) o->installEventFilter(this);
 }
 
-void NewChatScreen::pointAt(const QPointF& p)
-{
+void NewChatScreen::pointAt(const QPointF& p) {
     pointer_->tx = p.x();
     pointer_->ty = p.y();
 }
 
-bool NewChatScreen::eventFilter(QObject* o, QEvent* e)
-{
+bool NewChatScreen::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::MouseMove) {
         auto* w = static_cast<QWidget*>(o);
         pointAt(w->mapTo(this, static_cast<QMouseEvent*>(e)->position()));
@@ -313,29 +286,25 @@ bool NewChatScreen::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
-bool NewChatScreen::event(QEvent* e)
-{
+bool NewChatScreen::event(QEvent* e) {
     switch (e->type()) {
-    case QEvent::MouseMove:
-        pointAt(static_cast<QMouseEvent*>(e)->position());
-        break;
-    case QEvent::WindowDeactivate:
-        pointAt(QPointF(FieldPointer::kNone, FieldPointer::kNone));
-        break;
-    default:
-        if (e->type() == Breakpoints::changeEvent())
-            syncWidth();
+        case QEvent::MouseMove:
+            pointAt(static_cast<QMouseEvent*>(e)->position());
+            break;
+        case QEvent::WindowDeactivate:
+            pointAt(QPointF(FieldPointer::kNone, FieldPointer::kNone));
+            break;
+        default:
+            if (e->type() == Breakpoints::changeEvent()) syncWidth();
     }
     return QWidget::event(e);
 }
 
-void NewChatScreen::leaveEvent(QEvent*)
-{
+void NewChatScreen::leaveEvent(QEvent*) {
     pointAt(QPointF(FieldPointer::kNone, FieldPointer::kNone));
 }
 
-void NewChatScreen::syncWidth()
-{
+void NewChatScreen::syncWidth() {
     const int side = int(ComposerPaint::belowMedium(this) ? kNarrowSide : kWideSide);
     const int bottom = int(std::round(kBottomShare * height()));
     col_->setContentsMargins(side, int(kTop), side, bottom);
@@ -343,9 +312,10 @@ void NewChatScreen::syncWidth()
     column_->updateGeometry();
 }
 
-void NewChatScreen::resizeEvent(QResizeEvent*)
-{
+void NewChatScreen::resizeEvent(QResizeEvent*) {
     field_->setGeometry(rect());
     scroll_->setGeometry(rect());
     syncWidth();
 }
+
+}  // namespace tavlen

@@ -4,6 +4,12 @@
 
 #include "design/dot_field.h"
 
+class QScrollArea;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace tavlen {
+
 class Store;
 class Menus;
 class Composer;
@@ -11,9 +17,6 @@ class ErrorBanner;
 class StarterCards;
 class StarterChip;
 class TavlenFace;
-class QScrollArea;
-class QVBoxLayout;
-class QHBoxLayout;
 
 // The face of the chat page while the open chat has no messages: the
 // animated face over a dot field that follows the mouse, the title, the
@@ -70,3 +73,5 @@ private:
     QWidget* bannerBox_;
     ErrorBanner* banner_;
 };
+
+}  // namespace tavlen

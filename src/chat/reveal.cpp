@@ -2,26 +2,22 @@
 
 #include "chat/md_chars.h"
 
-qint64 RevealState::step(qint64 shown, qint64 count)
-{
+namespace tavlen {
+
+qint64 RevealState::step(qint64 shown, qint64 count) {
     const qint64 s = (count - shown) / 10;
     return s < 2 ? 1 : s;
 }
 
-void RevealState::begin(bool final)
-{
-    if (!final && shown_ == kRevealAll)
-        shown_ = 0;
+void RevealState::begin(bool final) {
+    if (!final && shown_ == kRevealAll) shown_ = 0;
     final_ = final;
     finished_ = false;
 }
 
-bool RevealState::tick(const QString& text, bool final)
-{
-    if (final != final_)
-        begin(final);
-    if (finished_)
-        return false;
+bool RevealState::tick(const QString& text, bool final) {
+    if (final != final_) begin(final);
+    if (finished_) return false;
     sync(text);
     if (shown_ < count_) {
         shown_ += step(shown_, count_);
@@ -36,33 +32,27 @@ bool RevealState::tick(const QString& text, bool final)
     return false;
 }
 
-qint64 RevealState::count(const QString& text)
-{
+qint64 RevealState::count(const QString& text) {
     sync(text);
     return count_;
 }
 
-QString RevealState::prefix(const QString& text)
-{
+QString RevealState::prefix(const QString& text) {
     sync(text);
-    if (shown_ >= count_)
-        return text_;
+    if (shown_ >= count_) return text_;
     return text_.first(unitsFor(shown_));
 }
 
-bool RevealState::caretVisible(const QString& text, bool final)
-{
+bool RevealState::caretVisible(const QString& text, bool final) {
     sync(text);
     return !(final && shown_ >= count_);
 }
 
-void RevealState::sync(const QString& input)
-{
-    if (input.constData() == text_.constData() && input.size() == text_.size())
-        return;
+void RevealState::sync(const QString& input) {
+    if (input.constData() == text_.constData() && input.size() == text_.size()) return;
     const QString text = MdChars::normalizeLineEnds(input);
-    const bool continues = text.size() >= stableUnits_
-        && QStringView(text).first(stableUnits_) == QStringView(text_).first(stableUnits_);
+    const bool continues =
+        text.size() >= stableUnits_ && QStringView(text).first(stableUnits_) == QStringView(text_).first(stableUnits_);
     if (!continues) {
         stableUnits_ = cursorUnits_ = 0;
         stableCount_ = cursorCount_ = 0;
@@ -92,8 +82,7 @@ void RevealState::sync(const QString& input)
 // UTF-16 length of the first `chars` characters of the synced text, for
 // chars < count_. Walks on from the last answer, so successive ticks cost
 // only what they reveal.
-qsizetype RevealState::unitsFor(qint64 chars)
-{
+qsizetype RevealState::unitsFor(qint64 chars) {
     if (cursorCount_ > chars) {
         cursorUnits_ = 0;
         cursorCount_ = 0;
@@ -105,3 +94,5 @@ qsizetype RevealState::unitsFor(qint64 chars)
     }
     return cursorUnits_;
 }
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 #include <QString>
 #include <limits>
 
+namespace tavlen {
+
 // The pace of the streaming reveal of one assistant message: an answer that
 // arrives in pieces is shown as if typed. Every tick (the view ticks every
 // `kTickMs`) reveals a tenth of the characters not yet shown, at least one;
@@ -81,12 +83,10 @@ public:
     void forget(const QString& id) { states_.remove(id); }
     // Drops the states of messages that are gone (another chat was opened).
     template <typename IdRange>
-    void keepOnly(const IdRange& ids)
-    {
+    void keepOnly(const IdRange& ids) {
         QHash<QString, RevealState> kept;
         for (const QString& id : ids)
-            if (auto it = states_.find(id); it != states_.end())
-                kept.insert(id, it.value());
+            if (auto it = states_.find(id); it != states_.end()) kept.insert(id, it.value());
         states_ = std::move(kept);
     }
     void clear() { states_.clear(); }
@@ -94,3 +94,5 @@ public:
 private:
     QHash<QString, RevealState> states_;
 };
+
+}  // namespace tavlen

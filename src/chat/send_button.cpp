@@ -5,54 +5,47 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/blur.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "store.h"
 
-SendButton::SendButton(Store& store, QWidget* parent)
-    : ShellButton(kPressScale, kHoverSeconds, parent), store_(store)
-{
+namespace tavlen {
+
+SendButton::SendButton(Store& store, QWidget* parent) : ShellButton(kPressScale, kHoverSeconds, parent), store_(store) {
     setAction([this] { tap(); });
     on_.onStep([this] { Q_EMIT glowChanged(); });
     on_.onDone([this] { Q_EMIT glowChanged(); });
     sync();
 }
 
-qreal SendButton::diameter() const
-{
+qreal SendButton::diameter() const {
     return ComposerPaint::narrow(this) ? kNarrowDiameter : kWideDiameter;
 }
 
-QSize SendButton::sizeHint() const
-{
+QSize SendButton::sizeHint() const {
     const int d = int(diameter());
     return {d, d};
 }
 
-void SendButton::setRunning(bool running)
-{
-    if (running_ == running)
-        return;
+void SendButton::setRunning(bool running) {
+    if (running_ == running) return;
     running_ = running;
     sync();
     Q_EMIT glowChanged();
 }
 
-void SendButton::setSendEnabled(bool enabled)
-{
-    if (enabled_ == enabled)
-        return;
+void SendButton::setSendEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
     enabled_ = enabled;
     on_.to(enabled ? 1 : 0, kEnabledSeconds, Curve::easeOut());
     sync();
     Q_EMIT glowChanged();
 }
 
-void SendButton::sync()
-{
+void SendButton::sync() {
     // The stop face is never disabled; the send face only reacts when enabled.
     const QString text = running_ ? QStringLiteral("Остановить") : QStringLiteral("Отправить");
     setAccessibleName(text);
@@ -61,30 +54,25 @@ void SendButton::sync()
     update();
 }
 
-std::optional<std::pair<QRectF, qreal>> SendButton::glow() const
-{
+std::optional<std::pair<QRectF, qreal>> SendButton::glow() const {
     const qreal on = on_.value();
-    if (running_ || on <= 0.001)
-        return std::nullopt;
+    if (running_ || on <= 0.001) return std::nullopt;
     const qreal d = diameter();
     const qreal lift = enabled_ ? hover() : 0;
     return std::pair{QRectF((width() - d) / 2, (height() - d) / 2 - lift, d, d), on};
 }
 
-void SendButton::tap()
-{
+void SendButton::tap() {
     if (running_) {
         // Cancels the running answer's task when there is one; the answer
         // then ends by itself and the running flag clears.
         store_.stop();
         return;
     }
-    if (enabled_ && send_)
-        send_();
+    if (enabled_ && send_) send_();
 }
 
-bool SendButton::event(QEvent* e)
-{
+bool SendButton::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) {
         updateGeometry();
         update();
@@ -92,8 +80,7 @@ bool SendButton::event(QEvent* e)
     return ShellButton::event(e);
 }
 
-void SendButton::paintEvent(QPaintEvent*)
-{
+void SendButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
@@ -119,8 +106,7 @@ void SendButton::paintEvent(QPaintEvent*)
     QColor offFill = off;
     offFill.setAlphaF(0.08);
     QColor fill = mix(offFill, T::brand(), on);
-    if (lift > 0)
-        fill = fill.lighter(100 + int(std::lround(5 * lift)));
+    if (lift > 0) fill = fill.lighter(100 + int(std::lround(5 * lift)));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(circle);
@@ -139,3 +125,5 @@ void SendButton::paintEvent(QPaintEvent*)
     const QColor iconColor = mix(T::muted(), QColor(Qt::white), on);
     Icon::paint(p, icon, Ph::arrowUp, on >= 0.5 ? PhWeight::bold : PhWeight::regular, iconColor);
 }
+
+}  // namespace tavlen

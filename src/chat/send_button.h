@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -51,3 +53,5 @@ private:
     std::function<void()> send_;
     Anim on_{this, 0};
 };
+
+}  // namespace tavlen

@@ -2,8 +2,9 @@
 
 #include "store.h"
 
-const QList<Starter>& Starter::chips()
-{
+namespace tavlen {
+
+const QList<Starter>& Starter::chips() {
     static const QList<Starter> list{
         {QStringLiteral("Объяснить код"), Ph::fileText, {}, QStringLiteral("Объясни архитектуру этого проекта")},
         {QStringLiteral("Добавить тесты"), Ph::wrench, {}, QStringLiteral("Добавь тесты для самых важных функций")},
@@ -12,8 +13,7 @@ const QList<Starter>& Starter::chips()
     return list;
 }
 
-const QList<Starter>& Starter::starters()
-{
+const QList<Starter>& Starter::starters() {
     static const QList<Starter> list{
         {QStringLiteral("Написать код"), Ph::fileCode,
          QStringLiteral("Фича, фикс или скрипт: изменения ждут вашей проверки."),
@@ -28,8 +28,9 @@ const QList<Starter>& Starter::starters()
     return list;
 }
 
-void Starter::pick(Store& store, const Starter& starter)
-{
+void Starter::pick(Store& store, const Starter& starter) {
     store.setDraft(starter.prompt);
     store.setFocusComposer(store.focusComposer() + 1);
 }
+
+}  // namespace tavlen

@@ -4,11 +4,13 @@
 
 #include "design/ph.h"
 
+namespace tavlen {
+
 class Store;
 
 // A ready-made beginning of a request that the new-chat screen offers.
 struct Starter {
-    QString id;      // the visible title; unique within its table
+    QString id;  // the visible title; unique within its table
     Ph icon;
     QString text;    // the card's description; empty for chips
     QString prompt;  // what picking it puts into the composer
@@ -22,3 +24,5 @@ struct Starter {
     // composer's focus; sends nothing and changes nothing else.
     static void pick(Store& store, const Starter& starter);
 };
+
+}  // namespace tavlen

@@ -5,17 +5,18 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/theme.h"
 
+namespace tavlen {
+
 namespace {
 
-qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qreal width, qreal gap)
-{
+qreal layoutCard(QTextLayout& layout, const QString& text, const QFont& font, qreal width, qreal gap) {
     layout.setText(text);
     layout.setFont(font);
     QTextOption option;
@@ -26,8 +27,7 @@ qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qr
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (n++ > 0)
-            y += gap;
+        if (n++ > 0) y += gap;
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -36,8 +36,7 @@ qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qr
 }
 
 // The two values of the foreground (#F2F2F3 dark, #111111 light) at `alpha`.
-QColor fgAt(qreal alpha)
-{
+QColor fgAt(qreal alpha) {
     QColor c = Theme::dark() ? QColor(0xF2, 0xF2, 0xF3) : QColor(0x11, 0x11, 0x11);
     c.setAlphaF(alpha);
     return c;
@@ -46,34 +45,30 @@ QColor fgAt(qreal alpha)
 }  // namespace
 
 StarterCard::StarterCard(const Starter& starter, std::function<void()> action, QWidget* parent)
-    : ShellButton(0.99, kHoverSeconds, parent), starter_(starter)
-{
+    : ShellButton(0.99, kHoverSeconds, parent), starter_(starter) {
     setAction(std::move(action));
     setAccessibleName(starter_.id);
 }
 
-int StarterCard::cardHeightForWidth(int w) const
-{
+int StarterCard::cardHeightForWidth(int w) const {
     const bool narrow = ComposerPaint::narrow(this);
     const qreal textW = std::max<qreal>(1, w - 2 * kPad - kTile - kGap);
     const QFontMetricsF tm(Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium));
     QTextLayout layout;
-    const qreal desc = layoutText(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
+    const qreal desc =
+        layoutCard(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
     const qreal content = std::max(kTile, std::max<qreal>(tm.height(), kArrow) + kTextGap + desc);
     return int(std::ceil(2 * kPad + content));
 }
 
-void StarterCard::paintEvent(QPaintEvent*)
-{
+void StarterCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
-    if (!clip_.isEmpty())
-        p.setClipPath(clip_);
+    if (!clip_.isEmpty()) p.setClipPath(clip_);
     const qreal h = hover();
     const bool narrow = ComposerPaint::narrow(this);
-    if (h > 0.001)
-        p.fillRect(rect(), fgAt(0.035 * h));
+    if (h > 0.001) p.fillRect(rect(), fgAt(0.035 * h));
 
     const QRectF tile(kPad, kPad, kTile, kTile);
     p.setPen(Qt::NoPen);
@@ -82,8 +77,7 @@ void StarterCard::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(mix(T::line(), T::brand(0.3), h), 1));
     p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius - 0.5, kTileRadius - 0.5);
-    Icon::paint(p,
-                QRectF(tile.center().x() - kTileIcon / 2, tile.center().y() - kTileIcon / 2, kTileIcon, kTileIcon),
+    Icon::paint(p, QRectF(tile.center().x() - kTileIcon / 2, tile.center().y() - kTileIcon / 2, kTileIcon, kTileIcon),
                 starter_.icon, PhWeight::duotone, mix(T::muted(), T::brand(), h));
 
     const qreal x = kPad + kTile + kGap;
@@ -104,53 +98,46 @@ void StarterCard::paintEvent(QPaintEvent*)
         p.restore();
     }
     QTextLayout layout;
-    layoutText(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
+    layoutCard(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
     p.setPen(T::muted());
     layout.draw(&p, QPointF(x, kPad + rowH + kTextGap));
 }
 
-StarterCards::StarterCards(Store& store, QWidget* parent) : QWidget(parent)
-{
+StarterCards::StarterCards(Store& store, QWidget* parent) : QWidget(parent) {
     for (const Starter& s : Starter::starters()) {
         Store* st = &store;
-        cards_ << new StarterCard(s, [st, s] { Starter::pick(*st, s); }, this);
+        cards_ << new StarterCard(
+            s, [st, s] { Starter::pick(*st, s); }, this);
     }
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-QMargins StarterCards::outset()
-{
+QMargins StarterCards::outset() {
     return {32, 8, 32, 48};
 }
 
-QRect StarterCards::panel() const
-{
+QRect StarterCards::panel() const {
     return rect().marginsRemoved(outset());
 }
 
-bool StarterCards::stacked() const
-{
+bool StarterCards::stacked() const {
     return ComposerPaint::narrow(this);
 }
 
-int StarterCards::panelHeightForWidth(int w) const
-{
+int StarterCards::panelHeightForWidth(int w) const {
     if (stacked()) {
         int h = 0;
-        for (const StarterCard* c : cards_)
-            h += c->cardHeightForWidth(w);
+        for (const StarterCard* c : cards_) h += c->cardHeightForWidth(w);
         return h + int(cards_.size()) - 1;
     }
     const int n = int(cards_.size());
     const int cw = (w - (n - 1)) / n;
     int h = 0;
-    for (const StarterCard* c : cards_)
-        h = std::max(h, c->cardHeightForWidth(cw));
+    for (const StarterCard* c : cards_) h = std::max(h, c->cardHeightForWidth(cw));
     return h;
 }
 
-bool StarterCards::event(QEvent* e)
-{
+bool StarterCards::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) {
         updateGeometry();
         place();
@@ -158,13 +145,11 @@ bool StarterCards::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void StarterCards::resizeEvent(QResizeEvent*)
-{
+void StarterCards::resizeEvent(QResizeEvent*) {
     place();
 }
 
-void StarterCards::place()
-{
+void StarterCards::place() {
     const QRect p = panel();
     const int n = int(cards_.size());
     QPainterPath outline;
@@ -186,13 +171,11 @@ void StarterCards::place()
             x += w + 1;
         }
     }
-    for (StarterCard* c : cards_)
-        c->setClip(outline.translated(-QPointF(c->pos())));
+    for (StarterCard* c : cards_) c->setClip(outline.translated(-QPointF(c->pos())));
     update();
 }
 
-void StarterCards::paintEvent(QPaintEvent*)
-{
+void StarterCards::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(panel());
@@ -216,3 +199,5 @@ void StarterCards::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
 }
+
+}  // namespace tavlen

@@ -6,7 +6,9 @@
 
 #include "chat/starter.h"
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -60,3 +62,5 @@ private:
 
     QList<StarterCard*> cards_;
 };
+
+}  // namespace tavlen

@@ -5,36 +5,34 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "chat/composer_paint.h"
+#include "design/composer_paint.h"
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
 
+namespace tavlen {
+
 StarterChip::StarterChip(const Starter& starter, std::function<void()> action, QWidget* parent)
-    : ShellButton(0.97, 0, parent), starter_(starter)
-{
+    : ShellButton(0.97, 0, parent), starter_(starter) {
     setAction(std::move(action));
     setAccessibleName(starter_.id);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-qreal StarterChip::faceHeight() const
-{
+qreal StarterChip::faceHeight() const {
     return ComposerPaint::narrow(this) ? kNarrowHeight : kWideHeight;
 }
 
-QSize StarterChip::sizeHint() const
-{
+QSize StarterChip::sizeHint() const {
     const bool narrow = ComposerPaint::narrow(this);
     const QFontMetricsF fm(Font::inter(narrow ? kNarrowText : kWideText));
-    const qreal w = (narrow ? kNarrowLeft + kNarrowRight : kWideLeft + kWideRight) + fm.horizontalAdvance(starter_.id)
-        + kGap + kIcon;
+    const qreal w = (narrow ? kNarrowLeft + kNarrowRight : kWideLeft + kWideRight) + fm.horizontalAdvance(starter_.id) +
+                    kGap + kIcon;
     return QSize(int(std::ceil(w)), int(faceHeight() + kLift));
 }
 
-bool StarterChip::event(QEvent* e)
-{
+bool StarterChip::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) {
         updateGeometry();
         update();
@@ -42,20 +40,17 @@ bool StarterChip::event(QEvent* e)
     return ShellButton::event(e);
 }
 
-void StarterChip::enterEvent(QEnterEvent* e)
-{
+void StarterChip::enterEvent(QEnterEvent* e) {
     ShellButton::enterEvent(e);
     lift_.to(1, kHoverSeconds, Curve::standard());
 }
 
-void StarterChip::leaveEvent(QEvent* e)
-{
+void StarterChip::leaveEvent(QEvent* e) {
     ShellButton::leaveEvent(e);
     lift_.to(0, kHoverSeconds, Curve::standard());
 }
 
-void StarterChip::paintEvent(QPaintEvent*)
-{
+void StarterChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool narrow = ComposerPaint::narrow(this);
@@ -75,3 +70,5 @@ void StarterChip::paintEvent(QPaintEvent*)
     Icon::paint(p, QRectF(face.left() + left + tw + kGap, face.center().y() - kIcon / 2, kIcon, kIcon), starter_.icon,
                 PhWeight::regular, T::muted());
 }
+
+}  // namespace tavlen

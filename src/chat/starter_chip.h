@@ -1,7 +1,9 @@
 #pragma once
 #include "chat/starter.h"
 #include "design/anim.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
+
+namespace tavlen {
 
 // A compact starter above the composer: its title and icon on a glass
 // capsule that lifts and casts a shadow while hovered.
@@ -31,3 +33,5 @@ private:
     Starter starter_;
     Anim lift_{this, 0};
 };
+
+}  // namespace tavlen

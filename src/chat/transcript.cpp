@@ -23,23 +23,21 @@
 #include "design/theme.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 // Cheap equality for the common case of a list rebuilt around shared data:
 // texts and lists that share their storage are equal without a scan.
-bool sameText(const QString& a, const QString& b)
-{
+bool sameText(const QString& a, const QString& b) {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-bool sameMessage(const Message& a, const Message& b)
-{
-    return a.id == b.id && a.role == b.role && a.streaming == b.streaming && a.failed == b.failed
-        && a.image == b.image && a.model == b.model && a.files == b.files && sameText(a.text, b.text)
-        && a.thumbs == b.thumbs && a.steps == b.steps;
+bool sameMessage(const Message& a, const Message& b) {
+    return a.id == b.id && a.role == b.role && a.streaming == b.streaming && a.failed == b.failed &&
+           a.image == b.image && a.model == b.model && a.files == b.files && sameText(a.text, b.text) &&
+           a.thumbs == b.thumbs && a.steps == b.steps;
 }
 
-// Pixels one notch of a mouse wheel scrolls.
-constexpr qreal kWheelStep = 60;
 // How far beyond the visible area rows are laid out in advance.
 constexpr qreal kAheadFraction = 0.5;
 // Reveal steps taken at most in one frame after a stall.
@@ -47,8 +45,11 @@ constexpr int kMaxStepsPerFrame = 3;
 }  // namespace
 
 Transcript::Transcript(Store& store, QWidget* parent)
-    : QAbstractScrollArea(parent), store_(store), scrollAnim_(nullptr, 0), revealClock_(nullptr, 0), dragClock_(nullptr, 0)
-{
+    : QAbstractScrollArea(parent),
+      store_(store),
+      scrollAnim_(nullptr, 0),
+      revealClock_(nullptr, 0),
+      dragClock_(nullptr, 0) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -80,8 +81,7 @@ Transcript::Transcript(Store& store, QWidget* parent)
     sync();
 }
 
-Transcript::~Transcript()
-{
+Transcript::~Transcript() {
     scrollAnim_.onStep({});
     revealClock_.onStep({});
     dragClock_.onStep({});
@@ -92,51 +92,40 @@ Transcript::~Transcript()
 
 // ---- Geometry -------------------------------------------------------------------
 
-qreal Transcript::columnWidth() const
-{
+qreal Transcript::columnWidth() const {
     const qreal w = viewport()->width();
     const qreal inset = Breakpoints::of(this).width < Breakpoints::medium ? kInsetNarrow : kInsetWide;
     return std::max<qreal>(1, std::min(kMaxColumn, w - 2 * inset));
 }
 
-qreal Transcript::columnLeft() const
-{
+qreal Transcript::columnLeft() const {
     return std::floor((viewport()->width() - columnWidth()) / 2);
 }
 
-qreal Transcript::contentHeight() const
-{
+qreal Transcript::contentHeight() const {
     const qreal rows = tops_.empty() ? kTop : tops_.back();
     return rows + kBottom + kAnchorGap + 1;
 }
 
-qreal Transcript::distance() const
-{
+qreal Transcript::distance() const {
     return contentHeight() - (top_ + viewport()->height());
 }
 
-qreal Transcript::maxTop() const
-{
+qreal Transcript::maxTop() const {
     return std::max<qreal>(0, contentHeight() - viewport()->height());
 }
 
-void Transcript::rebuildTops(size_t from)
-{
+void Transcript::rebuildTops(size_t from) {
     const size_t n = slots_.size();
     tops_.resize(n + 1);
-    if (from == 0)
-        tops_[0] = kTop;
-    for (size_t i = from; i < n; ++i)
-        tops_[i + 1] = tops_[i] + slots_[i].height + (i + 1 < n ? kRowSpacing : 0);
-    if (n == 0)
-        tops_[0] = kTop;
+    if (from == 0) tops_[0] = kTop;
+    for (size_t i = from; i < n; ++i) tops_[i + 1] = tops_[i] + slots_[i].height + (i + 1 < n ? kRowSpacing : 0);
+    if (n == 0) tops_[0] = kTop;
 }
 
-std::pair<int, int> Transcript::visibleRange(qreal margin) const
-{
+std::pair<int, int> Transcript::visibleRange(qreal margin) const {
     const int n = int(slots_.size());
-    if (n == 0)
-        return {0, 0};
+    if (n == 0) return {0, 0};
     const qreal from = top_ - margin, to = top_ + viewport()->height() + margin;
     // First row whose bottom reaches `from`.
     int a = int(std::upper_bound(tops_.begin() + 1, tops_.begin() + n + 1, from) - (tops_.begin() + 1));
@@ -146,19 +135,15 @@ std::pair<int, int> Transcript::visibleRange(qreal margin) const
     return {a, b};
 }
 
-int Transcript::rowIndexAt(qreal y) const
-{
+int Transcript::rowIndexAt(qreal y) const {
     const int n = int(slots_.size());
-    if (n == 0)
-        return -1;
+    if (n == 0) return -1;
     const int i = int(std::upper_bound(tops_.begin(), tops_.begin() + n, y) - tops_.begin()) - 1;
-    if (i < 0 || y > tops_[i] + slots_[i].height)
-        return -1;
+    if (i < 0 || y > tops_[i] + slots_[i].height) return -1;
     return i;
 }
 
-qreal Transcript::estimate(const Message& m) const
-{
+qreal Transcript::estimate(const Message& m) const {
     const qreal w = std::max<qreal>(100, colWidth_ > 0 ? colWidth_ : 720);
     const qsizetype len = m.text.size();
     const qsizetype breaks = m.text.count(u'\n');
@@ -167,23 +152,19 @@ qreal Transcript::estimate(const Message& m) const
         qreal h = ActionButton::kSide;
         if (len > 0 || !m.files.isEmpty())
             h += 8 + 20 + (std::ceil(len / perLine) + breaks) * 25.6 + m.files.size() * 36;
-        if (!m.thumbs.isEmpty())
-            h += (m.thumbs.size() == 1 ? 320 : 224) + 8;
+        if (!m.thumbs.isEmpty()) h += (m.thumbs.size() == 1 ? 320 : 224) + 8;
         return h;
     }
     const qreal perLine = std::max<qreal>(10, w / 8.6);
     qreal h = 16 + 10 + (len / perLine + breaks * 0.55) * 23.2 + 10 + 28;
-    if (!m.steps.isEmpty())
-        h += 10 + m.steps.size() * 36;
-    if (m.image)
-        h += 10 + 440;
+    if (!m.steps.isEmpty()) h += 10 + m.steps.size() * 36;
+    if (m.image) h += 10 + 440;
     return std::ceil(h);
 }
 
 // ---- Messages -------------------------------------------------------------------
 
-void Transcript::sync()
-{
+void Transcript::sync() {
     const QList<Message>& next = store_.messages();
     const qsizetype oldCount = msgs_.size();
     const std::optional<QString> oldLastText = msgs_.isEmpty() ? std::nullopt : std::optional(msgs_.last().text);
@@ -194,8 +175,7 @@ void Transcript::sync()
 
     // Whether the list is the same messages in the same order.
     bool sameIds = next.size() == msgs_.size();
-    for (qsizetype i = 0; sameIds && i < next.size(); ++i)
-        sameIds = next[i].id == msgs_[i].id;
+    for (qsizetype i = 0; sameIds && i < next.size(); ++i) sameIds = next[i].id == msgs_[i].id;
 
     // The anchor: the first visible row and where it is on screen.
     QString anchorId;
@@ -210,8 +190,7 @@ void Transcript::sync()
 
     std::vector<Slot> fresh(next.size());
     QHash<QString, int> index;
-    if (!sameIds)
-        index.reserve(next.size());
+    if (!sameIds) index.reserve(next.size());
     for (qsizetype i = 0; i < next.size(); ++i) {
         const Message& m = next[i];
         const bool last = i + 1 == next.size();
@@ -223,22 +202,18 @@ void Transcript::sync()
             old = index_.value(m.id, -1);
         }
         const bool same = old >= 0 && sameMessage(msgs_[old], m);
-        if (old >= 0)
-            fresh[i] = slots_[old];
+        if (old >= 0) fresh[i] = slots_[old];
         if (!same || old < 0) {
             fresh[i].measured = false;
             if (old < 0) {
                 fresh[i].height = estimate(m);
-                if (shownOnce_ && !msgs_.isEmpty())
-                    arriving_.insert(m.id);
+                if (shownOnce_ && !msgs_.isEmpty()) arriving_.insert(m.id);
             }
         }
         if (auto it = rows_.find(m.id); it != rows_.end()) {
             MessageRow& row = **it;
-            if (!same || row.last() != last)
-                row.setMessage(m, last);
-            if (!same || row.last() != last)
-                fresh[i].measured = false;
+            if (!same || row.last() != last) row.setMessage(m, last);
+            if (!same || row.last() != last) fresh[i].measured = false;
         }
     }
     if (!sameIds) {
@@ -253,25 +228,19 @@ void Transcript::sync()
                 ++it;
             }
         }
-        if (!graveyard_.empty())
-            QTimer::singleShot(0, this, [this] { graveyard_.clear(); });
+        if (!graveyard_.empty()) QTimer::singleShot(0, this, [this] { graveyard_.clear(); });
         QList<QString> ids;
         ids.reserve(next.size());
-        for (const Message& m : next)
-            ids.append(m.id);
+        for (const Message& m : next) ids.append(m.id);
         reveals_.keepOnly(ids);
         for (auto it = arriving_.begin(); it != arriving_.end();)
             it = index_.contains(*it) ? std::next(it) : arriving_.erase(it);
-        if (!index_.contains(hovered_))
-            hovered_.clear();
-        if (!index_.contains(pressed_))
-            pressed_.clear();
-        if (!index_.contains(selecting_))
-            selecting_.clear();
+        if (!index_.contains(hovered_)) hovered_.clear();
+        if (!index_.contains(pressed_)) pressed_.clear();
+        if (!index_.contains(selecting_)) selecting_.clear();
     } else if (index_.size() != next.size()) {
         index_.clear();
-        for (qsizetype i = 0; i < next.size(); ++i)
-            index_.insert(next[i].id, int(i));
+        for (qsizetype i = 0; i < next.size(); ++i) index_.insert(next[i].id, int(i));
     }
     msgs_ = next;
     slots_ = std::move(fresh);
@@ -285,42 +254,33 @@ void Transcript::sync()
         top_ = std::clamp<qreal>(top_, 0, maxTop());
     ensureLaidOut();
 
-    if (AnimClock::instant())
-        catchUpReveals();
+    if (AnimClock::instant()) catchUpReveals();
     startRevealClock();
 
     const std::optional<QString> lastText = msgs_.isEmpty() ? std::nullopt : std::optional(msgs_.last().text);
     const std::optional<qsizetype> lastSteps =
         msgs_.isEmpty() ? std::nullopt : std::optional(msgs_.last().steps.size());
-    if (msgs_.size() != oldCount)
-        scrollToBottom(kCountScroll);
-    if (lastText != oldLastText && before < kFollowText)
-        scrollToBottom(0);
-    if (lastSteps != oldLastSteps && before < kFollowSteps)
-        scrollToBottom(kStepScroll);
+    if (msgs_.size() != oldCount) scrollToBottom(kCountScroll);
+    if (lastText != oldLastText && before < kFollowText) scrollToBottom(0);
+    if (lastSteps != oldLastSteps && before < kFollowSteps) scrollToBottom(kStepScroll);
     updateScrollBar();
     updateJump();
     viewport()->update();
 }
 
-MessageRow& Transcript::materialise(int i)
-{
+MessageRow& Transcript::materialise(int i) {
     const Message& m = msgs_[i];
     auto it = rows_.find(m.id);
-    if (it != rows_.end())
-        return **it;
+    if (it != rows_.end()) return **it;
     auto row = std::make_shared<MessageRow>(viewport(), store_, reveals_);
     row->setMessage(m, i + 1 == msgs_.size());
-    if (arriving_.remove(m.id))
-        row->appear();
+    if (arriving_.remove(m.id)) row->appear();
     rows_.insert(m.id, row);
     return *row;
 }
 
-void Transcript::ensureLaidOut()
-{
-    if (inLayout_)
-        return;
+void Transcript::ensureLaidOut() {
+    if (inLayout_) return;
     inLayout_ = true;
     const qreal width = columnWidth();
     const qreal bp = Breakpoints::of(this).width;
@@ -343,8 +303,7 @@ void Transcript::ensureLaidOut()
         // again; rows never laid out are estimated for the new width.
         for (size_t i = 0; i < slots_.size(); ++i) {
             slots_[i].measured = false;
-            if (!slots_[i].known)
-                slots_[i].height = estimate(msgs_[int(i)]);
+            if (!slots_[i].known) slots_[i].height = estimate(msgs_[int(i)]);
         }
         rebuildTops();
         if (atEnd)
@@ -368,10 +327,8 @@ void Transcript::ensureLaidOut()
         for (int i = a; i < b; ++i) {
             Slot& s = slots_[i];
             MessageRow& row = materialise(i);
-            if (s.measured && !row.needsLayout(colWidth_, bp_))
-                continue;
-            if (AnimClock::instant())
-                row.revealAll();
+            if (s.measured && !row.needsLayout(colWidth_, bp_)) continue;
+            if (AnimClock::instant()) row.revealAll();
             const qreal h = row.layout(colWidth_, bp_);
             ++layouts_;
             s.measured = s.known = true;
@@ -380,8 +337,7 @@ void Transcript::ensureLaidOut()
                 firstChanged = std::min(firstChanged, size_t(i));
             }
         }
-        if (firstChanged == slots_.size())
-            break;
+        if (firstChanged == slots_.size()) break;
         rebuildTops(firstChanged);
         if (atEnd)
             top_ = maxTop();
@@ -394,44 +350,36 @@ void Transcript::ensureLaidOut()
     updateScrollBar();
 }
 
-void Transcript::settle()
-{
+void Transcript::settle() {
     ensureLaidOut();
     updateJump();
 }
 
-void Transcript::evict()
-{
-    if (rows_.size() <= kKeepRows)
-        return;
+void Transcript::evict() {
+    if (rows_.size() <= kKeepRows) return;
     const auto [a, b] = visibleRange(viewport()->height() * 2);
     std::vector<std::pair<int, QString>> far;
     for (auto it = rows_.begin(); it != rows_.end(); ++it) {
         const int i = index_.value(it.key(), -1);
-        if (i >= a && i < b)
-            continue;
+        if (i >= a && i < b) continue;
         MessageRow& row = **it;
-        if (row.revealing() || row.message().streaming || it.key() == selecting_ || it.key() == pressed_
-            || it.key() == hovered_)
+        if (row.revealing() || row.message().streaming || it.key() == selecting_ || it.key() == pressed_ ||
+            it.key() == hovered_)
             continue;
         far.emplace_back(i < a ? a - i : i - b, it.key());
     }
     std::sort(far.begin(), far.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
     for (const auto& [d, id] : far) {
-        if (rows_.size() <= kKeepRows * 3 / 4)
-            break;
+        if (rows_.size() <= kKeepRows * 3 / 4) break;
         graveyard_.push_back(rows_.take(id));
     }
-    if (!graveyard_.empty())
-        QTimer::singleShot(0, this, [this] { graveyard_.clear(); });
+    if (!graveyard_.empty()) QTimer::singleShot(0, this, [this] { graveyard_.clear(); });
 }
 
-void Transcript::relayoutRow(const QString& id)
-{
+void Transcript::relayoutRow(const QString& id) {
     const int i = index_.value(id, -1);
     auto it = rows_.find(id);
-    if (i < 0 || it == rows_.end())
-        return;
+    if (i < 0 || it == rows_.end()) return;
     const bool atEnd = distance() <= 0.5;
     int anchor = -1;
     qreal offset = 0;
@@ -458,51 +406,42 @@ void Transcript::relayoutRow(const QString& id)
     }
 }
 
-MessageRow* Transcript::row(const QString& id) const
-{
+MessageRow* Transcript::row(const QString& id) const {
     auto it = rows_.find(id);
     return it == rows_.end() ? nullptr : it->get();
 }
 
-int Transcript::laidOutRows() const
-{
+int Transcript::laidOutRows() const {
     return int(rows_.size());
 }
 
-qreal Transcript::rowTop(const QString& id) const
-{
+qreal Transcript::rowTop(const QString& id) const {
     const int i = index_.value(id, -1);
     return i < 0 ? -1 : tops_[i];
 }
 
-std::vector<Transcript::VisibleButton> Transcript::visibleButtons() const
-{
+std::vector<Transcript::VisibleButton> Transcript::visibleButtons() const {
     std::vector<VisibleButton> out;
     const auto [a, b] = visibleRange(0);
     const qreal left = columnLeft();
     for (int i = a; i < b; ++i) {
         auto it = rows_.find(msgs_[i].id);
-        if (it == rows_.end())
-            continue;
+        if (it == rows_.end()) continue;
         const QPointF origin(left, tops_[i] - top_);
         for (const MessageRow::ButtonRef& ref : (*it)->buttons()) {
             const QRect r = ref.rect.translated(origin).toAlignedRect();
-            if (r.intersects(viewport()->rect()))
-                out.push_back({msgs_[i].id, ref.key, ref.label, r});
+            if (r.intersects(viewport()->rect())) out.push_back({msgs_[i].id, ref.key, ref.label, r});
         }
     }
     return out;
 }
 
-bool Transcript::pressButton(const QString& row, const QString& key)
-{
+bool Transcript::pressButton(const QString& row, const QString& key) {
     auto it = rows_.find(row);
-    if (it == rows_.end())
-        return false;
+    if (it == rows_.end()) return false;
     std::shared_ptr<MessageRow> keep = *it;  // the click may drop the row
     for (const MessageRow::ButtonRef& ref : keep->buttons()) {
-        if (ref.key != key)
-            continue;
+        if (ref.key != key) continue;
         ref.button->click();
         viewport()->update();
         return true;
@@ -512,11 +451,9 @@ bool Transcript::pressButton(const QString& row, const QString& key)
 
 // ---- Scrolling ------------------------------------------------------------------
 
-void Transcript::setTop(qreal top)
-{
+void Transcript::setTop(qreal top) {
     top = std::clamp<qreal>(top, 0, maxTop());
-    if (top == top_)
-        return;
+    if (top == top_) return;
     top_ = top;
     ensureLaidOut();
     updateScrollBar();
@@ -524,20 +461,17 @@ void Transcript::setTop(qreal top)
     viewport()->update();
 }
 
-void Transcript::setScrollTop(qreal top)
-{
+void Transcript::setScrollTop(qreal top) {
     scrollAnim_.set(0);
     setTop(top);
 }
 
-void Transcript::scrollToBottom(double seconds)
-{
+void Transcript::scrollToBottom(double seconds) {
     if (seconds <= 0 || AnimClock::instant() || !isVisible()) {
         // A running animation keeps heading for the end from here.
         scrollFrom_ = maxTop();
         setTop(maxTop());
-        if (!scrollAnim_.isRunning())
-            updateJump();
+        if (!scrollAnim_.isRunning()) updateJump();
         return;
     }
     scrollFrom_ = top_;
@@ -545,8 +479,7 @@ void Transcript::scrollToBottom(double seconds)
     scrollAnim_.to(1, seconds, Curve::standard());
 }
 
-void Transcript::updateScrollBar()
-{
+void Transcript::updateScrollBar() {
     QScrollBar* bar = verticalScrollBar();
     settingBar_ = true;
     bar->setPageStep(std::max(1, viewport()->height()));
@@ -555,29 +488,24 @@ void Transcript::updateScrollBar()
     settingBar_ = false;
 }
 
-void Transcript::scrollContentsBy(int, int)
-{
-    if (settingBar_)
-        return;
+void Transcript::scrollContentsBy(int, int) {
+    if (settingBar_) return;
     scrollAnim_.set(0);
     const qreal v = verticalScrollBar()->value();
     // The bar counts whole pixels; the end of the range means the very end.
     setTop(v >= verticalScrollBar()->maximum() ? maxTop() : v);
 }
 
-bool Transcript::jumpShown() const
-{
+bool Transcript::jumpShown() const {
     return jump_->shown();
 }
 
-void Transcript::updateJump()
-{
+void Transcript::updateJump() {
     jump_->setShown(distance() > kFollowText);
     placeJump();
 }
 
-void Transcript::placeJump()
-{
+void Transcript::placeJump() {
     const QRect vp = viewport()->geometry();
     const int m = TranscriptJumpButton::margin();
     const int x = vp.left() + (vp.width() - int(TranscriptJumpButton::kSide)) / 2 - m;
@@ -588,52 +516,41 @@ void Transcript::placeJump()
 
 // ---- Reveal ---------------------------------------------------------------------
 
-bool Transcript::revealing() const
-{
+bool Transcript::revealing() const {
     for (const auto& row : rows_)
-        if (row->revealing())
-            return true;
+        if (row->revealing()) return true;
     return false;
 }
 
-void Transcript::revealTick()
-{
+void Transcript::revealTick() {
     // Usually one answer, the last message.
     std::vector<QString> grown;
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
-        if ((*it)->revealing() && (*it)->revealTick())
-            grown.push_back(it.key());
-    if (grown.empty())
-        return;
+        if ((*it)->revealing() && (*it)->revealTick()) grown.push_back(it.key());
+    if (grown.empty()) return;
     for (const QString& id : grown) {
         const qreal before = distance();
         relayoutRow(id);
         const bool isLast = !msgs_.isEmpty() && msgs_.last().id == id;
-        if (isLast && before < kFollowText)
-            scrollToBottom(0);
+        if (isLast && before < kFollowText) scrollToBottom(0);
     }
     updateScrollBar();
     updateJump();
     viewport()->update();
 }
 
-void Transcript::catchUpReveals()
-{
+void Transcript::catchUpReveals() {
     // With motion reduced, an answer shows whatever has arrived at once.
     for (int i = 0; i < 4000 && revealing(); ++i) {
         bool any = false;
-        for (const auto& row : rows_)
-            any = (row->revealing() && row->revealTick()) || any;
-        if (!any)
-            break;
+        for (const auto& row : rows_) any = (row->revealing() && row->revealTick()) || any;
+        if (!any) break;
     }
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
-        if ((*it)->needsLayout(colWidth_, bp_))
-            relayoutRow(it.key());
+        if ((*it)->needsLayout(colWidth_, bp_)) relayoutRow(it.key());
 }
 
-void Transcript::startRevealClock()
-{
+void Transcript::startRevealClock() {
     const bool want = revealing() && isVisible() && !AnimClock::instant();
     if (want && !revealClock_.isRunning()) {
         lastReveal_ = AnimClock::now();
@@ -647,8 +564,7 @@ void Transcript::startRevealClock()
     }
 }
 
-void Transcript::revealFrame()
-{
+void Transcript::revealFrame() {
     const double now = AnimClock::now();
     revealCarry_ += now - lastReveal_;
     lastReveal_ = now;
@@ -659,16 +575,13 @@ void Transcript::revealFrame()
         revealTick();
         ++steps;
     }
-    if (steps == kMaxStepsPerFrame)
-        revealCarry_ = 0;
-    if (!revealing() || !isVisible())
-        QTimer::singleShot(0, this, [this] { startRevealClock(); });
+    if (steps == kMaxStepsPerFrame) revealCarry_ = 0;
+    if (!revealing() || !isVisible()) QTimer::singleShot(0, this, [this] { startRevealClock(); });
 }
 
 // ---- Events ---------------------------------------------------------------------
 
-void Transcript::paintEvent(QPaintEvent* e)
-{
+void Transcript::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const QRectF clip = e->rect();
     p.fillRect(clip, T::bg());
@@ -677,8 +590,7 @@ void Transcript::paintEvent(QPaintEvent* e)
     bool animating = false;
     for (int i = a; i < b; ++i) {
         auto it = rows_.find(msgs_[i].id);
-        if (it == rows_.end())
-            continue;  // laid out on the next change; never here
+        if (it == rows_.end()) continue;  // laid out on the next change; never here
         MessageRow& row = **it;
         const QPointF origin(left, tops_[i] - top_);
         row.paint(p, origin, clip);
@@ -687,18 +599,15 @@ void Transcript::paintEvent(QPaintEvent* e)
     frames_->setEnabled(animating);
 }
 
-void Transcript::resizeEvent(QResizeEvent* e)
-{
+void Transcript::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     ensureLaidOut();
-    if (!shownOnce_ || distance() < 0.5)
-        top_ = maxTop();
+    if (!shownOnce_ || distance() < 0.5) top_ = maxTop();
     updateScrollBar();
     updateJump();
 }
 
-void Transcript::showEvent(QShowEvent* e)
-{
+void Transcript::showEvent(QShowEvent* e) {
     QAbstractScrollArea::showEvent(e);
     if (!shownOnce_) {
         ensureLaidOut();
@@ -709,17 +618,17 @@ void Transcript::showEvent(QShowEvent* e)
     updateJump();
 }
 
-void Transcript::hideEvent(QHideEvent* e)
-{
+void Transcript::hideEvent(QHideEvent* e) {
     QAbstractScrollArea::hideEvent(e);
     revealClock_.set(0);
 }
 
-bool Transcript::event(QEvent* e)
-{
+bool Transcript::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) {
         ensureLaidOut();
         viewport()->update();
     }
     return QAbstractScrollArea::event(e);
 }
+
+}  // namespace tavlen

@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/message.h"
+#include "model/message.h"
 #include "chat/reveal.h"
 #include "design/anim.h"
+
+namespace tavlen {
 
 class MessageRow;
 class Store;
@@ -114,6 +116,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Pixels one notch of a mouse wheel scrolls.
+    static constexpr qreal kWheelStep = 60;
     struct Slot {
         qreal height = 0;
         bool measured = false;  // laid out at the current width
@@ -176,3 +180,5 @@ private:
     QPointF pressPos_;
     bool dragged_ = false;
 };
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 #include <QAccessibleWidget>
 #include <QHash>
 
+namespace tavlen {
+
 class Transcript;
 
 // What assistive technology sees of the transcript: the painted small
@@ -27,3 +29,5 @@ private:
     Transcript* transcript() const;
     mutable QHash<QString, QAccessible::Id> children_;
 };
+
+}  // namespace tavlen

@@ -9,55 +9,44 @@
 #include "design/t.h"
 #include "design/theme.h"
 
-TranscriptJumpButton::TranscriptJumpButton(QWidget* parent)
-    : QWidget(parent), fade_(this, 0), press_(this, 0.95)
-{
+namespace tavlen {
+
+TranscriptJumpButton::TranscriptJumpButton(QWidget* parent) : QWidget(parent), fade_(this, 0), press_(this, 0.95) {
     setAccessibleName(QStringLiteral("Вниз"));
     setCursor(Qt::PointingHandCursor);
     const int side = int(kSide) + 2 * margin();
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
     fade_.onDone([this] {
-        if (!shown_)
-            hide();
+        if (!shown_) hide();
     });
     hide();
 }
 
-int TranscriptJumpButton::margin()
-{
+int TranscriptJumpButton::margin() {
     return int(std::ceil(std::max(Liquid::shadowMargin(true), Liquid::shadowMargin(false))));
 }
 
-QRectF TranscriptJumpButton::face() const
-{
+QRectF TranscriptJumpButton::face() const {
     return QRectF(margin(), margin(), kSide, kSide);
 }
 
-void TranscriptJumpButton::setShown(bool on)
-{
-    if (on == shown_)
-        return;
+void TranscriptJumpButton::setShown(bool on) {
+    if (on == shown_) return;
     shown_ = on;
-    if (on)
-        show();
+    if (on) show();
     fade_.to(on ? 1 : 0, kFade, Curve::standard());
-    if (!on && !fade_.isRunning())
-        hide();
+    if (!on && !fade_.isRunning()) hide();
 }
 
-bool TranscriptJumpButton::event(QEvent* e)
-{
-    if (e->type() == QEvent::Leave)
-        press_.setPressed(false);
+bool TranscriptJumpButton::event(QEvent* e) {
+    if (e->type() == QEvent::Leave) press_.setPressed(false);
     return QWidget::event(e);
 }
 
-void TranscriptJumpButton::paintEvent(QPaintEvent*)
-{
+void TranscriptJumpButton::paintEvent(QPaintEvent*) {
     const qreal f = fade_.value();
-    if (f <= 0.001)
-        return;
+    if (f <= 0.001) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(f);
@@ -76,16 +65,14 @@ void TranscriptJumpButton::paintEvent(QPaintEvent*)
     Icon::paint(p, icon, Ph::arrowDown, PhWeight::regular, T::fg());
 }
 
-void TranscriptJumpButton::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && face().contains(e->position()))
-        press_.setPressed(true);
+void TranscriptJumpButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && face().contains(e->position())) press_.setPressed(true);
 }
 
-void TranscriptJumpButton::mouseReleaseEvent(QMouseEvent* e)
-{
+void TranscriptJumpButton::mouseReleaseEvent(QMouseEvent* e) {
     const bool was = press_.pressed();
     press_.setPressed(false);
-    if (was && e->button() == Qt::LeftButton && face().contains(e->position()))
-        Q_EMIT clicked();
+    if (was && e->button() == Qt::LeftButton && face().contains(e->position())) Q_EMIT clicked();
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include "design/anim.h"
 #include "design/press_style.h"
 
+namespace tavlen {
+
 // The round-cornered "to the end" button over the transcript: shown while
 // the reader is far from the end, it grows from 90 % while fading in and
 // shrinks while fading out, over 0.3 s.
@@ -42,3 +44,5 @@ private:
     Anim fade_;
     PressStyle press_;
 };
+
+}  // namespace tavlen

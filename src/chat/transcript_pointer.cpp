@@ -23,96 +23,81 @@
 #include "design/theme.h"
 #include "store.h"
 
-namespace {
-// Pixels one notch of a mouse wheel scrolls.
-constexpr qreal kWheelStep = 60;
-}  // namespace
+namespace tavlen {
 
 // ---- Pointer and keys -------------------------------------------------------------
 
-bool Transcript::viewportEvent(QEvent* e)
-{
+bool Transcript::viewportEvent(QEvent* e) {
     switch (e->type()) {
-    case QEvent::ToolTip: {
-        auto* help = static_cast<QHelpEvent*>(e);
-        QPointF local;
-        if (MessageRow* row = rowAtPoint(help->pos(), &local)) {
-            const QString tip = row->tooltipAt(local);
-            if (!tip.isEmpty()) {
-                QToolTip::showText(help->globalPos(), tip, viewport());
-                return true;
+        case QEvent::ToolTip: {
+            auto* help = static_cast<QHelpEvent*>(e);
+            QPointF local;
+            if (MessageRow* row = rowAtPoint(help->pos(), &local)) {
+                const QString tip = row->tooltipAt(local);
+                if (!tip.isEmpty()) {
+                    QToolTip::showText(help->globalPos(), tip, viewport());
+                    return true;
+                }
             }
+            QToolTip::hideText();
+            e->ignore();
+            return true;
         }
-        QToolTip::hideText();
-        e->ignore();
-        return true;
-    }
-    case QEvent::Leave: hoverAt(QPointF(-1, -1e9)); break;
-    default: break;
+        case QEvent::Leave:
+            hoverAt(QPointF(-1, -1e9));
+            break;
+        default:
+            break;
     }
     return QAbstractScrollArea::viewportEvent(e);
 }
 
-MessageRow* Transcript::rowAtPoint(const QPointF& pos, QPointF* local) const
-{
+MessageRow* Transcript::rowAtPoint(const QPointF& pos, QPointF* local) const {
     const qreal left = columnLeft();
     const qreal y = pos.y() + top_;
     const int i = rowIndexAt(y);
-    if (i < 0 || pos.x() < left - MessageRow::kActionsPull || pos.x() > left + colWidth_)
-        return nullptr;
+    if (i < 0 || pos.x() < left - MessageRow::kActionsPull || pos.x() > left + colWidth_) return nullptr;
     auto it = rows_.find(msgs_[i].id);
-    if (it == rows_.end())
-        return nullptr;
-    if (local)
-        *local = QPointF(pos.x() - left, y - tops_[i]);
+    if (it == rows_.end()) return nullptr;
+    if (local) *local = QPointF(pos.x() - left, y - tops_[i]);
     return it->get();
 }
 
-QPointF Transcript::localIn(const QString& id, const QPointF& pos) const
-{
+QPointF Transcript::localIn(const QString& id, const QPointF& pos) const {
     const int i = index_.value(id, -1);
-    if (i < 0)
-        return {};
+    if (i < 0) return {};
     return QPointF(pos.x() - columnLeft(), pos.y() + top_ - tops_[i]);
 }
 
-void Transcript::hoverAt(const QPointF& pos)
-{
+void Transcript::hoverAt(const QPointF& pos) {
     QPointF local;
     MessageRow* row = rowAtPoint(pos, &local);
     const QString id = row ? row->message().id : QString();
     bool changed = false;
     if (id != hovered_) {
-        if (MessageRow* old = this->row(hovered_))
-            changed = old->hoverAt(std::nullopt) || changed;
+        if (MessageRow* old = this->row(hovered_)) changed = old->hoverAt(std::nullopt) || changed;
         hovered_ = id;
     }
-    if (row)
-        changed = row->hoverAt(local) || changed;
+    if (row) changed = row->hoverAt(local) || changed;
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (row && row->clickableAt(local))
         shape = Qt::PointingHandCursor;
     else if (row && row->selectableAt(local))
         shape = Qt::IBeamCursor;
-    if (viewport()->cursor().shape() != shape)
-        viewport()->setCursor(shape);
+    if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
     if (changed) {
-        if (row && row->needsLayout(colWidth_, bp_))
-            relayoutRow(id);
+        if (row && row->needsLayout(colWidth_, bp_)) relayoutRow(id);
         viewport()->update();
     }
 }
 
-void Transcript::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton)
-        return QAbstractScrollArea::mousePressEvent(e);
+void Transcript::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
     pressPos_ = e->position();
     dragged_ = false;
     QPointF local;
     MessageRow* row = rowAtPoint(e->position(), &local);
-    if (MessageRow* old = this->row(selecting_); old && old != row)
-        old->clearSelection();
+    if (MessageRow* old = this->row(selecting_); old && old != row) old->clearSelection();
     selecting_.clear();
     pressed_.clear();
     if (row) {
@@ -128,10 +113,8 @@ void Transcript::mousePressEvent(QMouseEvent* e)
     e->accept();
 }
 
-void Transcript::mouseMoveEvent(QMouseEvent* e)
-{
-    if ((e->position() - pressPos_).manhattanLength() > 4)
-        dragged_ = true;
+void Transcript::mouseMoveEvent(QMouseEvent* e) {
+    if ((e->position() - pressPos_).manhattanLength() > 4) dragged_ = true;
     if (e->buttons() & Qt::LeftButton) {
         if (MessageRow* row = this->row(selecting_)) {
             row->extendSelection(localIn(selecting_, e->position()));
@@ -150,12 +133,9 @@ void Transcript::mouseMoveEvent(QMouseEvent* e)
     hoverAt(e->position());
 }
 
-void Transcript::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton)
-        return QAbstractScrollArea::mouseReleaseEvent(e);
-    if (dragClock_.isRunning())
-        dragClock_.set(0);
+void Transcript::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(e);
+    if (dragClock_.isRunning()) dragClock_.set(0);
     const QString pressed = pressed_;
     pressed_.clear();
     if (!pressed.isEmpty()) {
@@ -163,8 +143,7 @@ void Transcript::mouseReleaseEvent(QMouseEvent* e)
         // the message list (its removal waits for the event loop).
         if (auto it = rows_.find(pressed); it != rows_.end()) {
             std::shared_ptr<MessageRow> keep = *it;
-            if (keep->release(localIn(pressed, e->position())))
-                relayoutRow(pressed);
+            if (keep->release(localIn(pressed, e->position()))) relayoutRow(pressed);
         }
         viewport()->update();
         return;
@@ -173,14 +152,12 @@ void Transcript::mouseReleaseEvent(QMouseEvent* e)
         QPointF local;
         if (MessageRow* row = rowAtPoint(e->position(), &local)) {
             const QString link = row->linkAt(local);
-            if (!link.isEmpty())
-                QDesktopServices::openUrl(QUrl(link));
+            if (!link.isEmpty()) QDesktopServices::openUrl(QUrl(link));
         }
     }
 }
 
-void Transcript::dragScrollFrame()
-{
+void Transcript::dragScrollFrame() {
     MessageRow* row = this->row(selecting_);
     if (!row) {
         dragClock_.set(0);
@@ -188,8 +165,7 @@ void Transcript::dragScrollFrame()
     }
     const qreal h = viewport()->height();
     const qreal past = dragPos_.y() < 0 ? dragPos_.y() : dragPos_.y() > h ? dragPos_.y() - h : 0;
-    if (past == 0)
-        return;
+    if (past == 0) return;
     // Farther past the edge scrolls faster, within bounds a reader can follow.
     const qreal step = std::clamp(std::abs(past) / 3, 2.0, 40.0);
     setTop(top_ + (past < 0 ? -step : step));
@@ -199,8 +175,7 @@ void Transcript::dragScrollFrame()
     }
 }
 
-void Transcript::wheelEvent(QWheelEvent* e)
-{
+void Transcript::wheelEvent(QWheelEvent* e) {
     QPointF local;
     qreal dx = 0, dy = 0;
     if (!e->pixelDelta().isNull()) {
@@ -216,8 +191,7 @@ void Transcript::wheelEvent(QWheelEvent* e)
     }
     if (MessageRow* row = rowAtPoint(e->position(), &local)) {
         if (row->wheel(local, dx, dy)) {
-            if (row->needsLayout(colWidth_, bp_))
-                relayoutRow(row->message().id);
+            if (row->needsLayout(colWidth_, bp_)) relayoutRow(row->message().id);
             viewport()->update();
             e->accept();
             return;
@@ -230,17 +204,17 @@ void Transcript::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
-void Transcript::keyPressEvent(QKeyEvent* e)
-{
+void Transcript::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Copy)) {
         if (MessageRow* row = this->row(selecting_)) {
             const QString text = row->selectedText();
             if (!text.isEmpty())
-                if (QClipboard* c = QGuiApplication::clipboard())
-                    c->setText(text);
+                if (QClipboard* c = QGuiApplication::clipboard()) c->setText(text);
         }
         e->accept();
         return;
     }
     QAbstractScrollArea::keyPressEvent(e);
 }
+
+}  // namespace tavlen

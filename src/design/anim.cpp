@@ -7,9 +7,13 @@
 #include <QTimer>
 #include <cmath>
 
+namespace tavlen {
+
 // ---- Curve ----------------------------------------------------------------
 
-Curve Curve::linear() { return Curve(); }
+Curve Curve::linear() {
+    return Curve();
+}
 
 Curve Curve::bezier(qreal x1, qreal y1, qreal x2, qreal y2) {
     Curve c;
@@ -62,7 +66,10 @@ qreal Curve::ease(qreal x) const {
     for (int i = 0; i < 60; ++i) {
         const qreal v = bez(t, x1, x2);
         if (std::abs(v - x) < 1e-7) break;
-        if (v < x) lo = t; else hi = t;
+        if (v < x)
+            lo = t;
+        else
+            hi = t;
         t = (lo + hi) / 2;
     }
     return bez(t, y1, y2);
@@ -116,8 +123,10 @@ qreal Curve::springSettle(qreal d0, qreal v0, qreal eps) const {
     // visible; springs of the window settle well within that.
     qreal last = 0;
     for (qreal t = 0; t <= 10.0; t += 0.002) {
-        if (std::abs(springOffset(t, d0, v0)) > thr || std::abs(springVelocity(t, d0, v0)) / w0 > thr) last = t;
-        else if (t - last > 1.0) break;
+        if (std::abs(springOffset(t, d0, v0)) > thr || std::abs(springVelocity(t, d0, v0)) / w0 > thr)
+            last = t;
+        else if (t - last > 1.0)
+            break;
     }
     return last + 0.002;
 }
@@ -126,7 +135,11 @@ qreal Curve::springSettle(qreal d0, qreal v0, qreal eps) const {
 
 namespace {
 QElapsedTimer& monotonic() {
-    static QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
     return t;
 }
 }  // namespace
@@ -163,7 +176,9 @@ void AnimClock::setInstant(bool on) {
     c.ensureTimer();
 }
 
-bool AnimClock::instant() { return instance().instant_; }
+bool AnimClock::instant() {
+    return instance().instant_;
+}
 
 void AnimClock::setManualTime(std::optional<double> t) {
     auto& c = instance();
@@ -178,7 +193,9 @@ void AnimClock::advance(double seconds) {
     c.tick();
 }
 
-bool AnimClock::running() { return instance().timer_->isActive(); }
+bool AnimClock::running() {
+    return instance().timer_->isActive();
+}
 int AnimClock::activeCount() {
     auto& c = instance();
     int n = c.anims_.size();
@@ -207,8 +224,10 @@ void AnimClock::ensureTimer() {
     bool want = !anims_.isEmpty();
     for (auto* f : tickers_) want = want || f->isTicking();
     if (manual_) want = false;
-    if (want && !timer_->isActive()) timer_->start();
-    else if (!want && timer_->isActive()) timer_->stop();
+    if (want && !timer_->isActive())
+        timer_->start();
+    else if (!want && timer_->isActive())
+        timer_->stop();
 }
 
 void AnimClock::tick() {
@@ -275,9 +294,13 @@ qreal Anim::velocityAt(double t) const {
     return (to_ - from_) * (b - a) / (h * dur_);
 }
 
-qreal Anim::value() const { return valueAt(AnimClock::now()); }
+qreal Anim::value() const {
+    return valueAt(AnimClock::now());
+}
 
-void Anim::to(qreal target, double seconds, const Curve& curve) { toAfter(0, target, seconds, curve); }
+void Anim::to(qreal target, double seconds, const Curve& curve) {
+    toAfter(0, target, seconds, curve);
+}
 
 void Anim::toAfter(double delay, qreal target, double seconds, const Curve& curve) {
     const double t = AnimClock::now();
@@ -318,7 +341,9 @@ FrameTicker::FrameTicker(QWidget* owner) : QObject(owner), owner_(owner) {
     if (owner) owner->installEventFilter(this);
 }
 
-FrameTicker::~FrameTicker() { AnimClock::instance().remove(this); }
+FrameTicker::~FrameTicker() {
+    AnimClock::instance().remove(this);
+}
 
 void FrameTicker::setEnabled(bool on) {
     enabled_ = on;
@@ -329,11 +354,15 @@ void FrameTicker::sync() {
     const bool want = enabled_ && owner_ && owner_->isVisible() && !AnimClock::instant();
     if (want == ticking_) return;
     ticking_ = want;
-    if (want) AnimClock::instance().add(this);
-    else AnimClock::instance().remove(this);
+    if (want)
+        AnimClock::instance().add(this);
+    else
+        AnimClock::instance().remove(this);
 }
 
 bool FrameTicker::eventFilter(QObject* o, QEvent* e) {
     if (o == owner_ && (e->type() == QEvent::Show || e->type() == QEvent::Hide)) sync();
     return false;
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace tavlen {
+
 // One clock drives every animation of the window. A widget keeps small value
 // animations (`Anim`) as members and reads their current value in paintEvent;
 // the clock ticks at display rate only while something runs, repaints the
@@ -148,3 +150,5 @@ private:
     bool enabled_ = false;
     bool ticking_ = false;
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 
 #include "design/breakpoints.h"
 
+namespace tavlen {
+
 namespace {
 
 class GridLayout : public QLayout {
@@ -51,7 +53,8 @@ private:
                 rowH = qMax(rowH, h);
                 if (apply) {
                     const qreal x = r.left() + c * (colW + gap) + (colW - w) / 2;
-                    it->setGeometry(QRect(int(std::round(x)), int(std::round(y)), int(std::round(w)), int(std::round(h))));
+                    it->setGeometry(
+                        QRect(int(std::round(x)), int(std::round(y)), int(std::round(w)), int(std::round(h))));
                 }
             }
             if (row > 0) total += gap;
@@ -74,7 +77,9 @@ AutoGrid::AutoGrid(int max, qreal spacing, QWidget* parent) : QWidget(parent), m
     setSizePolicy(sp);
 }
 
-void AutoGrid::addWidget(QWidget* w) { layout()->addWidget(w); }
+void AutoGrid::addWidget(QWidget* w) {
+    layout()->addWidget(w);
+}
 
 int AutoGrid::columns(qreal width, int max) {
     max = qMax(1, max);
@@ -84,7 +89,9 @@ int AutoGrid::columns(qreal width, int max) {
     return max;
 }
 
-int AutoGrid::columns() const { return columns(Breakpoints::of(this).width, max_); }
+int AutoGrid::columns() const {
+    return columns(Breakpoints::of(this).width, max_);
+}
 
 bool AutoGrid::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) {
@@ -93,3 +100,5 @@ bool AutoGrid::event(QEvent* e) {
     }
     return QWidget::event(e);
 }
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 
 class QLayout;
 
+namespace tavlen {
+
 // A grid whose column count follows the window width: one column below 640,
 // two below 1024, min(max, 3) below 1280 and `max` from there on. Columns
 // share the width equally (after the gaps); rows and columns are `spacing`
@@ -26,3 +28,5 @@ private:
     int max_;
     qreal spacing_;
 };
+
+}  // namespace tavlen

@@ -6,32 +6,29 @@
 #include <cmath>
 #include <vector>
 
+namespace tavlen {
+
 namespace {
 
-constexpr int kCacheLimit = 256;
+constexpr int kBlurCacheLimit = 256;
 
 // Box widths of three passes whose result approaches a Gaussian of `sigma`.
-void boxesFor(double sigma, int sizes[3])
-{
+void boxesFor(double sigma, int sizes[3]) {
     const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
     int lower = int(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
+    if (lower % 2 == 0) --lower;
     const int upper = lower + 2;
     const double m = std::round((12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4));
-    for (int i = 0; i < 3; ++i)
-        sizes[i] = i < m ? lower : upper;
+    for (int i = 0; i < 3; ++i) sizes[i] = i < m ? lower : upper;
 }
 
 // One running-sum box pass of radius r over `count` samples of `channels`
 // interleaved bytes each, `stride` bytes apart, from src into dst.
 template <int Channels>
-void boxLine(const uchar* src, uchar* dst, int count, int stride, int r)
-{
+void boxLine(const uchar* src, uchar* dst, int count, int stride, int r) {
     if (r <= 0) {
         for (int i = 0; i < count; ++i)
-            for (int c = 0; c < Channels; ++c)
-                dst[i * stride + c] = src[i * stride + c];
+            for (int c = 0; c < Channels; ++c) dst[i * stride + c] = src[i * stride + c];
         return;
     }
     const int window = 2 * r + 1;
@@ -39,28 +36,22 @@ void boxLine(const uchar* src, uchar* dst, int count, int stride, int r)
     const unsigned scale = (1u << 24) / unsigned(window);
     unsigned sum[Channels] = {};
     for (int i = 0; i < std::min(r, count); ++i)
-        for (int c = 0; c < Channels; ++c)
-            sum[c] += src[i * stride + c];
+        for (int c = 0; c < Channels; ++c) sum[c] += src[i * stride + c];
     for (int i = 0; i < count; ++i) {
         const int in = i + r;
         if (in < count)
-            for (int c = 0; c < Channels; ++c)
-                sum[c] += src[in * stride + c];
-        for (int c = 0; c < Channels; ++c)
-            dst[i * stride + c] = uchar((sum[c] * scale + (1u << 23)) >> 24);
+            for (int c = 0; c < Channels; ++c) sum[c] += src[in * stride + c];
+        for (int c = 0; c < Channels; ++c) dst[i * stride + c] = uchar((sum[c] * scale + (1u << 23)) >> 24);
         const int out = i - r;
         if (out >= 0)
-            for (int c = 0; c < Channels; ++c)
-                sum[c] -= src[out * stride + c];
+            for (int c = 0; c < Channels; ++c) sum[c] -= src[out * stride + c];
     }
 }
 
 template <int Channels>
-void blurChannels(QImage& img, double sigma)
-{
+void blurChannels(QImage& img, double sigma) {
     const int w = img.width(), h = img.height();
-    if (w == 0 || h == 0 || sigma <= 0)
-        return;
+    if (w == 0 || h == 0 || sigma <= 0) return;
     int boxes[3];
     boxesFor(sigma, boxes);
     std::vector<uchar> line(size_t(std::max(w, h)) * Channels);
@@ -78,35 +69,29 @@ void blurChannels(QImage& img, double sigma)
     std::vector<uchar> col(size_t(h) * Channels);
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y)
-            for (int c = 0; c < Channels; ++c)
-                col[size_t(y) * Channels + c] = bits[y * bpl + x * Channels + c];
+            for (int c = 0; c < Channels; ++c) col[size_t(y) * Channels + c] = bits[y * bpl + x * Channels + c];
         boxLine<Channels>(col.data(), line.data(), h, Channels, (boxes[0] - 1) / 2);
         boxLine<Channels>(line.data(), line2.data(), h, Channels, (boxes[1] - 1) / 2);
         boxLine<Channels>(line2.data(), col.data(), h, Channels, (boxes[2] - 1) / 2);
         for (int y = 0; y < h; ++y)
-            for (int c = 0; c < Channels; ++c)
-                bits[y * bpl + x * Channels + c] = col[size_t(y) * Channels + c];
+            for (int c = 0; c < Channels; ++c) bits[y * bpl + x * Channels + c] = col[size_t(y) * Channels + c];
     }
 }
 
-struct ShadowEntry
-{
+struct ShadowEntry {
     QImage image;
     QPointF origin;
 };
 
-QHash<QString, ShadowEntry>& shadows()
-{
+QHash<QString, ShadowEntry>& shadows() {
     static QHash<QString, ShadowEntry> cache;
     return cache;
 }
 
-} // namespace
+}  // namespace
 
-void Blur::blur(QImage& image, double sigma)
-{
-    if (sigma <= 0 || image.isNull())
-        return;
+void Blur::blur(QImage& image, double sigma) {
+    if (sigma <= 0 || image.isNull()) return;
     if (image.format() == QImage::Format_Alpha8 || image.format() == QImage::Format_Grayscale8)
         blurChannels<1>(image, sigma);
     else {
@@ -116,10 +101,8 @@ void Blur::blur(QImage& image, double sigma)
     }
 }
 
-QImage Blur::blurred(const QImage& image, double sigma)
-{
-    if (sigma <= 0 || image.isNull())
-        return image;
+QImage Blur::blurred(const QImage& image, double sigma) {
+    if (sigma <= 0 || image.isNull()) return image;
     // Above a deviation of two pixels, blur a reduced copy: the result is
     // smooth anyway and the work drops with the square of the factor.
     const int factor = std::clamp(int(sigma / 2), 1, 8);
@@ -138,11 +121,10 @@ QImage Blur::blurred(const QImage& image, double sigma)
     return out;
 }
 
-QImage Blur::shadow(const QString& key, const QPainterPath& shape, double radius, const QColor& color,
-                    qreal dpr, QPointF* origin)
-{
-    const QString full = key + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|')
-                         + QString::number(dpr) + QLatin1Char('|') + QString::number(radius);
+QImage Blur::shadow(const QString& key, const QPainterPath& shape, double radius, const QColor& color, qreal dpr,
+                    QPointF* origin) {
+    const QString full = key + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|') +
+                         QString::number(dpr) + QLatin1Char('|') + QString::number(radius);
     auto& cache = shadows();
     auto it = cache.constFind(full);
     if (it == cache.constEnd()) {
@@ -160,16 +142,15 @@ QImage Blur::shadow(const QString& key, const QPainterPath& shape, double radius
         }
         QImage out = blurred(img, sigmaFor(radius) * dpr);
         out.setDevicePixelRatio(dpr);
-        if (cache.size() >= kCacheLimit)
-            cache.clear();
+        if (cache.size() >= kBlurCacheLimit) cache.clear();
         it = cache.insert(full, {out, bounds.topLeft()});
     }
-    if (origin)
-        *origin = it->origin;
+    if (origin) *origin = it->origin;
     return it->image;
 }
 
-int Blur::cachedCount()
-{
+int Blur::cachedCount() {
     return int(shadows().size());
 }
+
+}  // namespace tavlen

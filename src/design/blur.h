@@ -12,11 +12,15 @@
 
 #include <functional>
 
+namespace tavlen {
+
 namespace Blur {
 
 // The Gaussian deviation, in pixels, of a shadow "blur radius" as the design
 // gives it: the shadow fades over about twice the deviation on each side.
-inline double sigmaFor(double radius) { return radius / 2; }
+inline double sigmaFor(double radius) {
+    return radius / 2;
+}
 
 // Blurs `image` in place with deviation `sigma` pixels. Works on
 // Format_ARGB32_Premultiplied (all four channels) and Format_Alpha8. Pixels
@@ -33,13 +37,17 @@ QImage blurred(const QImage& image, double sigma);
 // the logical position of its top-left corner relative to the shape's
 // coordinates. Cached under `key` (which must name the shape, its size and
 // the radius) with the colour and ratio added.
-QImage shadow(const QString& key, const QPainterPath& shape, double radius, const QColor& color,
-              qreal dpr, QPointF* origin);
+QImage shadow(const QString& key, const QPainterPath& shape, double radius, const QColor& color, qreal dpr,
+              QPointF* origin);
 
 // The margin, in logical units, that a blur of `radius` spreads beyond a shape.
-inline double margin(double radius) { return 3 * sigmaFor(radius) + 1; }
+inline double margin(double radius) {
+    return 3 * sigmaFor(radius) + 1;
+}
 
 // How many shadows are held; for tests.
 int cachedCount();
 
-} // namespace Blur
+}  // namespace Blur
+
+}  // namespace tavlen

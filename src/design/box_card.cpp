@@ -5,6 +5,8 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 QMargins BoxCard::marginsFor(qreal padding) {
     const int side = int(std::round(padding));
     const int vert = padding == 20 ? 22 : side;
@@ -18,7 +20,9 @@ BoxCard::BoxCard(qreal padding, QWidget* parent) : QWidget(parent), col_(new QVB
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void BoxCard::addWidget(QWidget* w) { col_->addWidget(w); }
+void BoxCard::addWidget(QWidget* w) {
+    col_->addWidget(w);
+}
 
 void BoxCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -31,3 +35,5 @@ void BoxCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(T::line(), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
 }
+
+}  // namespace tavlen

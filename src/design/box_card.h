@@ -2,6 +2,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace tavlen {
+
 // A padded card: children stacked at the leading edge, `padding` on every
 // side (a padding of exactly 20 gives 22 at top and bottom), T.card with
 // 12-pixel corners and a hairline border in T.line.
@@ -20,3 +22,5 @@ protected:
 private:
     QVBoxLayout* col_;
 };
+
+}  // namespace tavlen

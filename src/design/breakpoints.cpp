@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QWidget>
 
+namespace tavlen {
+
 namespace {
 const char* kProp = "tavlenBp";
 }
@@ -31,3 +33,5 @@ void Breakpoints::set(QWidget* host, qreal width) {
     QCoreApplication::sendEvent(host, &e);
     for (QWidget* k : kids) QCoreApplication::sendEvent(k, &e);
 }
+
+}  // namespace tavlen

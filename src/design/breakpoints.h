@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace tavlen {
+
 // The width of the window's content area, which every view compares with a
 // few fixed values to choose a narrow or a wide arrangement. Comparisons are
 // strict: below a threshold means width < threshold.
@@ -29,3 +31,5 @@ struct Breakpoints {
     // The event type sent to descendants of a host whose width changed.
     static QEvent::Type changeEvent();
 };
+
+}  // namespace tavlen

@@ -9,9 +9,10 @@
 #include "design/spinner_paint.h"
 #include "design/t.h"
 
+namespace tavlen {
+
 Btn::Btn(const QString& title, BtnKind kind, QWidget* parent)
-    : QAbstractButton(parent), title_(title), kind_(kind), hoverAnim_(this, 0), press_(this, kPressScale),
-      spin_(this) {
+    : QAbstractButton(parent), title_(title), kind_(kind), hoverAnim_(this, 0), press_(this, kPressScale), spin_(this) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -75,39 +76,59 @@ void Btn::syncEnabled() {
     QWidget::setEnabled(en);
 }
 
-qreal Btn::capsuleHeight() const { return large_ ? kHeightLarge : small_ ? kHeightSmall : kHeight; }
-qreal Btn::padding() const { return large_ ? kPadLarge : small_ ? kPadSmall : kPad; }
-qreal Btn::titleSize() const { return large_ ? kFontLarge : small_ ? kFontSmall : kFont; }
-qreal Btn::iconSize() const { return small_ ? kIconSmall : large_ ? kIconLarge : kIcon; }
+qreal Btn::capsuleHeight() const {
+    return large_ ? kHeightLarge : small_ ? kHeightSmall : kHeight;
+}
+qreal Btn::padding() const {
+    return large_ ? kPadLarge : small_ ? kPadSmall : kPad;
+}
+qreal Btn::titleSize() const {
+    return large_ ? kFontLarge : small_ ? kFontSmall : kFont;
+}
+qreal Btn::iconSize() const {
+    return small_ ? kIconSmall : large_ ? kIconLarge : kIcon;
+}
 
 QColor Btn::contentColor(qreal h) const {
     switch (kind_) {
-    case BtnKind::primary: return T::onPrimary();
-    case BtnKind::outline:
-    case BtnKind::ghost: return T::fg();
-    case BtnKind::subtle: return mix(T::muted(), T::fg(), h);
-    case BtnKind::danger: return QColor(Qt::white);
+        case BtnKind::primary:
+            return T::onPrimary();
+        case BtnKind::outline:
+        case BtnKind::ghost:
+            return T::fg();
+        case BtnKind::subtle:
+            return mix(T::muted(), T::fg(), h);
+        case BtnKind::danger:
+            return QColor(Qt::white);
     }
     return T::fg();
 }
 
 QColor Btn::fillColor(qreal h) const {
     switch (kind_) {
-    case BtnKind::primary: return T::primary(1 - 0.15 * h);
-    case BtnKind::danger: return T::danger(1 - 0.15 * h);
-    case BtnKind::ghost:
-    case BtnKind::subtle: return T::accent(h);
-    case BtnKind::outline: return QColor(0, 0, 0, 0);
+        case BtnKind::primary:
+            return T::primary(1 - 0.15 * h);
+        case BtnKind::danger:
+            return T::danger(1 - 0.15 * h);
+        case BtnKind::ghost:
+        case BtnKind::subtle:
+            return T::accent(h);
+        case BtnKind::outline:
+            return QColor(0, 0, 0, 0);
     }
     return QColor(0, 0, 0, 0);
 }
 
 QColor Btn::strokeColor(qreal h) const {
     switch (kind_) {
-    case BtnKind::primary: return T::primary();
-    case BtnKind::danger: return T::danger();
-    case BtnKind::outline: return mix(T::line2(), T::fg(), h);
-    default: return QColor(0, 0, 0, 0);
+        case BtnKind::primary:
+            return T::primary();
+        case BtnKind::danger:
+            return T::danger();
+        case BtnKind::outline:
+            return mix(T::line2(), T::fg(), h);
+        default:
+            return QColor(0, 0, 0, 0);
     }
 }
 
@@ -190,7 +211,9 @@ void Btn::leaveEvent(QEvent* e) {
     QAbstractButton::leaveEvent(e);
 }
 
-void Btn::syncPress() { press_.setPressed(isEnabled() && isDown()); }
+void Btn::syncPress() {
+    press_.setPressed(isEnabled() && isDown());
+}
 
 void Btn::mousePressEvent(QMouseEvent* e) {
     QAbstractButton::mousePressEvent(e);
@@ -204,3 +227,5 @@ void Btn::mouseReleaseEvent(QMouseEvent* e) {
     QAbstractButton::mouseReleaseEvent(e);
     syncPress();
 }
+
+}  // namespace tavlen

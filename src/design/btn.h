@@ -7,6 +7,8 @@
 #include "design/ph.h"
 #include "design/press_style.h"
 
+namespace tavlen {
+
 // The five looks of the push button.
 enum class BtnKind { primary, outline, ghost, subtle, danger };
 
@@ -89,3 +91,5 @@ private:
     PressStyle press_;
     FrameTicker spin_;
 };
+
+}  // namespace tavlen

@@ -10,6 +10,8 @@
 #include "design/t.h"
 #include "design/text_block.h"
 
+namespace tavlen {
+
 CardSection::CardSection(std::optional<QString> title, std::optional<QString> sub, bool first, bool split,
                          QWidget* right, QWidget* parent)
     : QWidget(parent), first_(first), split_(split) {
@@ -58,15 +60,20 @@ CardSection::CardSection(std::optional<QString> title, std::optional<QString> su
     arrange();
 }
 
-void CardSection::addWidget(QWidget* w) { contentCol_->addWidget(w); }
+void CardSection::addWidget(QWidget* w) {
+    contentCol_->addWidget(w);
+}
 
-bool CardSection::sideBySide() const { return split_ && Breakpoints::of(this).width >= Breakpoints::large; }
+bool CardSection::sideBySide() const {
+    return split_ && Breakpoints::of(this).width >= Breakpoints::large;
+}
 
 void CardSection::arrange() {
     const bool side = sideBySide();
     arrangement_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     arrangement_->setSpacing(side ? int(kSplitGap) : 0);
-    if (side) head_->setFixedWidth(int(kHeadWidth));
+    if (side)
+        head_->setFixedWidth(int(kHeadWidth));
     else {
         head_->setMinimumWidth(0);
         head_->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -85,3 +92,5 @@ void CardSection::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(QRectF(0, 0, width(), 1), T::line());
 }
+
+}  // namespace tavlen

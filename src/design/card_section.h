@@ -4,6 +4,8 @@
 
 class QBoxLayout;
 class QVBoxLayout;
+
+namespace tavlen {
 class TextBlock;
 
 // A section of a page or card: an optional title line (title, then `right`
@@ -42,3 +44,5 @@ private:
     QVBoxLayout* contentCol_;
     QBoxLayout* arrangement_;
 };
+
+}  // namespace tavlen

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+namespace tavlen {
+
 namespace CardShadow {
 
 void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, qreal blur, QPointF offset) {
@@ -51,3 +53,5 @@ void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, q
 }
 
 }  // namespace CardShadow
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace tavlen {
+
 Cell::Cell(QWidget* parent) : QWidget(parent), col_(new QVBoxLayout(this)) {
     col_->setContentsMargins(int(kPadding), int(kPadding), int(kPadding), int(kPadding));
     col_->setSpacing(int(kSpacing));
@@ -9,7 +11,9 @@ Cell::Cell(QWidget* parent) : QWidget(parent), col_(new QVBoxLayout(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void Cell::addWidget(QWidget* w) { col_->addWidget(w, 0, Qt::AlignLeft); }
+void Cell::addWidget(QWidget* w) {
+    col_->addWidget(w, 0, Qt::AlignLeft);
+}
 
 void Cell::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -22,3 +26,5 @@ void Cell::paintEvent(QPaintEvent*) {
     p.setPen(QPen(T::line(), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 // A framed box for a few lines: children stacked 4 pixels apart at the
 // leading edge, 14 pixels of padding, a faint T.fg tint (4 %) with 10-pixel
 // corners and a hairline border.
@@ -22,3 +24,5 @@ protected:
 private:
     QVBoxLayout* col_;
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include "design/icon.h"
 #include "design/t.h"
 
+namespace tavlen {
+
 CheckMark::CheckMark(bool ok, bool warn, QWidget* parent) : QWidget(parent), ok_(ok), warn_(warn) {
     setFixedSize(int(kSize), int(kSize));
 }
@@ -16,7 +18,9 @@ void CheckMark::set(bool ok, bool warn) {
     update();
 }
 
-QColor CheckMark::color() const { return ok_ ? T::success() : warn_ ? T::warning() : T::danger(); }
+QColor CheckMark::color() const {
+    return ok_ ? T::success() : warn_ ? T::warning() : T::danger();
+}
 
 void CheckMark::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -39,3 +43,5 @@ void CheckMark::paintEvent(QPaintEvent*) {
         Icon::paint(p, g, Ph::x, PhWeight::bold, c);
     }
 }
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 // The round pass, warning or fail badge: a 20-pixel disc in the state's
 // colour at 15 % with a check, "!" or cross on top. `ok` wins over `warn`.
 class CheckMark : public QWidget {
@@ -18,3 +20,5 @@ protected:
 private:
     bool ok_, warn_;
 };
+
+}  // namespace tavlen

@@ -13,7 +13,8 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "service/translation.h"
-#include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -88,8 +89,9 @@ protected:
 
 }  // namespace
 
-CodeBox::CodeBox(const QString& text, std::optional<QString> copy, Store* store, QWidget* parent)
-    : QWidget(parent), text_(text), copy_(std::move(copy)), store_(store) {
+CodeBox::CodeBox(const QString& text, std::optional<QString> copy, std::function<void(const QString&)> onCopy,
+                 QWidget* parent)
+    : QWidget(parent), text_(text), copy_(std::move(copy)), onCopy_(std::move(onCopy)) {
     auto* view = new CodeView(this);
     view_ = view;
     view_->setReadOnly(true);
@@ -117,7 +119,7 @@ CodeBox::CodeBox(const QString& text, std::optional<QString> copy, Store* store,
 
     button_ = new CopyButton(this);
     connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (store_) store_->copy(copyText());
+        if (onCopy_) onCopy_(copyText());
     });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::instance(), &Theme::changed, this, &CodeBox::restyle);
@@ -149,8 +151,12 @@ qreal CodeBox::contentHeight() const {
     return doc->size().height();
 }
 
-QSize CodeBox::sizeHint() const { return QSize(400, height()); }
-QSize CodeBox::minimumSizeHint() const { return QSize(int(button_->width() + 2 * kCopyMargin), height()); }
+QSize CodeBox::sizeHint() const {
+    return QSize(400, height());
+}
+QSize CodeBox::minimumSizeHint() const {
+    return QSize(int(button_->width() + 2 * kCopyMargin), height());
+}
 
 void CodeBox::resizeEvent(QResizeEvent*) {
     view_->setGeometry(0, int(kTopSpace), width(), height() - int(kTopSpace));
@@ -169,3 +175,5 @@ void CodeBox::paintEvent(QPaintEvent*) {
     p.setPen(QPen(T::line(), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
 }
+
+}  // namespace tavlen

@@ -8,13 +8,14 @@
 #include "design/press_style.h"
 
 class QTextEdit;
-class Store;
+
+namespace tavlen {
 
 // Ready-made text to copy (a shell command, a settings snippet): Geist Mono
 // 13 on the code background with 16-pixel corners, lines never wrapped (long
 // ones scroll sideways, no scroll bars), selectable with the mouse, and a
 // small "copy" button at the top right that hands `copy` (or the text) to
-// Store::copy, which also shows the notice.
+// `onCopy` (the page passes Store::copy, which also shows the notice).
 class CodeBox : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +24,8 @@ public:
     static constexpr qreal kRadius = 16, kTopSpace = 12;
     static constexpr qreal kCopyHeight = 28, kCopyPadX = 12, kCopyMargin = 10, kCopyFont = 12;
 
-    CodeBox(const QString& text, std::optional<QString> copy, Store* store, QWidget* parent = nullptr);
+    CodeBox(const QString& text, std::optional<QString> copy, std::function<void(const QString&)> onCopy,
+            QWidget* parent = nullptr);
 
     QString text() const { return text_; }
     // What the button copies.
@@ -44,7 +46,9 @@ private:
 
     QString text_;
     std::optional<QString> copy_;
-    QPointer<Store> store_;
+    std::function<void(const QString&)> onCopy_;
     QTextEdit* view_;
     QAbstractButton* button_;
 };
+
+}  // namespace tavlen

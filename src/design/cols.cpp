@@ -4,6 +4,8 @@
 
 #include "design/weight_row.h"
 
+namespace tavlen {
+
 namespace {
 // A child that wants the width fills it; a narrower one stands centred.
 Qt::Alignment centred(QWidget* w) {
@@ -22,8 +24,10 @@ Cols::Cols(bool wide, QList<qreal> weights, QWidget* parent)
 void Cols::addWidget(QWidget* w) {
     children_.append(w);
     w->setParent(this);
-    if (wide_) layout()->addWidget(w);
-    else static_cast<QVBoxLayout*>(layout())->addWidget(w, 0, centred(w));
+    if (wide_)
+        layout()->addWidget(w);
+    else
+        static_cast<QVBoxLayout*>(layout())->addWidget(w, 0, centred(w));
     w->show();
 }
 
@@ -46,3 +50,5 @@ void Cols::rebuild() {
     }
     updateGeometry();
 }
+
+}  // namespace tavlen

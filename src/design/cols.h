@@ -2,6 +2,8 @@
 #include <QList>
 #include <QWidget>
 
+namespace tavlen {
+
 // Columns side by side with fixed weights (a WeightRow, 14 pixels apart)
 // when `wide`, otherwise the same children stacked 14 pixels apart, each
 // centred. Which one a page wants is the page's decision.
@@ -20,3 +22,5 @@ private:
     QList<qreal> weights_;
     QList<QWidget*> children_;
 };
+
+}  // namespace tavlen

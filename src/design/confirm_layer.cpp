@@ -11,10 +11,13 @@
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
-#include "store.h"
 
-AskLayer::AskLayer(Store* store, QWidget* parent)
-    : QWidget(parent), store_(store), shownAnim_(this, 0), cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
+namespace tavlen {
+
+AskLayer::AskLayer(QWidget* parent)
+    : QWidget(parent),
+      shownAnim_(this, 0),
+      cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
       confirm_(new Btn(QString(), BtnKind::primary, this)) {
     setFocusPolicy(Qt::StrongFocus);
     cancel_->setAction([this] { close(); });
@@ -34,12 +37,6 @@ AskLayer::AskLayer(Store* store, QWidget* parent)
         parent->installEventFilter(this);
         setGeometry(parent->rect());
     }
-    if (store_) {
-        connect(store_, &Store::askChanged, this, [this] {
-            if (store_) show(store_->ask());
-        });
-        show(store_->ask());
-    }
 }
 
 QFont AskLayer::titleFont() const {
@@ -52,7 +49,8 @@ qreal AskLayer::cardHeight(qreal w) const {
     if (!ask_) return 0;
     const qreal inner = qMax<qreal>(1, w - 2 * kPad);
     qreal h = TextBlock::measure(ask_->title, titleFont(), inner, 0);
-    if (ask_->message) h += kMessageTop + TextBlock::measure(*ask_->message, Font::inter(kMessageFont), inner, kMessageLineGap);
+    if (ask_->message)
+        h += kMessageTop + TextBlock::measure(*ask_->message, Font::inter(kMessageFont), inner, kMessageLineGap);
     h += kButtonsTop + Btn::kHeight;
     return h + 2 * kPad;
 }
@@ -89,7 +87,7 @@ void AskLayer::close() {
     open_ = false;
     shownAnim_.to(0, kClose, Curve::standard());
     layoutButtons();
-    if (store_) store_->setAsk(std::nullopt);
+    Q_EMIT dismissed();
 }
 
 void AskLayer::confirmNow() {
@@ -189,3 +187,5 @@ bool AskLayer::eventFilter(QObject* o, QEvent* e) {
     }
     return QWidget::eventFilter(o, e);
 }
+
+}  // namespace tavlen

@@ -3,13 +3,13 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/ask.h"
+#include "model/ask.h"
 #include "design/anim.h"
 
-class Btn;
-class Store;
+namespace tavlen {
 
-// The confirm dialog over a dimmed window: shows Store's ask as a card of at
+class Btn;
+// The confirm dialog over a dimmed window: shows an ask as a card of at
 // most 420 pixels with the title, an optional message, a ghost "Cancel"
 // button and the confirming button (danger style when destructive). The card
 // grows in from 96 % while fading in. A click on the backdrop or Cancel
@@ -30,9 +30,9 @@ public:
     static constexpr qreal kEnterScale = 0.96;
     static constexpr double kEnter = 0.3, kClose = 0.25;
 
-    explicit AskLayer(Store* store, QWidget* parent);
+    explicit AskLayer(QWidget* parent);
 
-    // Shows `a` (or clears), as Store's ask changes; public for tests.
+    // Shows `a` (or clears); the owner calls it as its ask changes.
     void show(const std::optional<Ask>& a);
     QRectF cardRect() const;
     Btn* cancelButton() const { return cancel_; }
@@ -40,6 +40,11 @@ public:
     // The request the buttons act on.
     const std::optional<Ask>& shown() const { return ask_; }
     qreal progress() const { return shownAnim_.value(); }
+
+Q_SIGNALS:
+    // Closed by Cancel, the backdrop, Escape or the confirming button (which
+    // then runs the action): the owner clears its ask.
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -55,7 +60,6 @@ private:
     qreal cardHeight(qreal w) const;
     QFont titleFont() const;
 
-    QPointer<Store> store_;
     std::optional<Ask> ask_;  // also kept while the card leaves
     bool open_ = false;
     bool pressedBackdrop_ = false;
@@ -63,3 +67,5 @@ private:
     Btn* cancel_;
     Btn* confirm_;
 };
+
+}  // namespace tavlen

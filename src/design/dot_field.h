@@ -10,20 +10,20 @@
 
 #include <memory>
 
+namespace tavlen {
+
 class FrameTicker;
 
 // Where the pointer is, shared between the screen that owns a DotField (which
 // writes only the target tx, ty) and the field (which eases x, y towards it).
 // -10000 stands for "no pointer".
-struct FieldPointer
-{
+struct FieldPointer {
     static constexpr qreal kNone = -10000;
     qreal x = kNone, y = kNone;
     qreal tx = kNone, ty = kNone;
 };
 
-class DotField : public QWidget
-{
+class DotField : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kMinInterval = 1.0 / 30;
@@ -32,20 +32,18 @@ public:
 
     bool isAnimating() const;
 
-    struct Style
-    {
+    struct Style {
         bool dark = true;
         bool reducedMotion = false;
     };
     // One frame of a field of `size` (logical) at time t into `image`, which
     // is resized and cleared as needed (device pixels at `dpr`). Eases the
     // pointer once when there is one.
-    static void render(QImage& image, const QSizeF& size, qreal dpr, qreal pitch, double t,
-                       FieldPointer* pointer, Style style);
+    static void render(QImage& image, const QSizeF& size, qreal dpr, qreal pitch, double t, FieldPointer* pointer,
+                       Style style);
 
     // The pieces of the frame, exposed for tests.
-    struct Grid
-    {
+    struct Grid {
         int columns, rows;
         qreal ox, oy;
     };
@@ -53,8 +51,7 @@ public:
     static double wave(int i, int j, double t);
     // Radius (points) and colour of a dot at distance d from the pointer;
     // `plain` when it does not react.
-    struct Dot
-    {
+    struct Dot {
         qreal radius;
         bool red;
         double opacity;
@@ -75,3 +72,5 @@ private:
     double frameTime_ = -1;
     bool frameDark_ = true;
 };
+
+}  // namespace tavlen

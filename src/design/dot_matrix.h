@@ -10,11 +10,12 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 // A short text in the window's own dot-matrix font: every letter is a grid
 // of 7 rows of round dots, one blank column between letters. Only the
 // letters of the product name exist; any other character is skipped.
-class DotText : public QWidget
-{
+class DotText : public QWidget {
     Q_OBJECT
 public:
     DotText(const QString& text, qreal height, const Color& color, QWidget* parent = nullptr);
@@ -24,13 +25,12 @@ public:
     QString text() const { return text_; }
     QSize sizeHint() const override;
 
-    using Glyph = QList<QList<bool>>; // 7 rows of cells, true for a dot
+    using Glyph = QList<QList<bool>>;  // 7 rows of cells, true for a dot
     // The glyphs of `text`, upper-cased, unknown characters dropped.
     static QList<Glyph> rows(const QString& text);
     // Width of the lettering at `height`: columns × height / 7.
     static qreal widthFor(const QString& text, qreal height);
-    static void paint(QPainter& p, const QPointF& topLeft, const QString& text, qreal height,
-                      const QColor& color);
+    static void paint(QPainter& p, const QPointF& topLeft, const QString& text, qreal height, const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -43,8 +43,7 @@ private:
 
 // A fixed grid of small dots (1.8 points, T.dot) every `step` points,
 // starting half a step in. Clicks pass through it.
-class DotGrid : public QWidget
-{
+class DotGrid : public QWidget {
     Q_OBJECT
 public:
     explicit DotGrid(qreal step, QWidget* parent = nullptr);
@@ -56,3 +55,5 @@ protected:
 private:
     qreal step_;
 };
+
+}  // namespace tavlen

@@ -13,75 +13,63 @@
 #include "design/t.h"
 #include "design/theme.h"
 
+namespace tavlen {
+
 namespace {
 
 constexpr qreal kCapsuleRadius = 999;
 
-struct ShadowSpec
-{
+struct ShadowSpec {
     double opacity, radius, dy;
 };
 constexpr ShadowSpec kDarkShadow{0.35, 10, 6};
 constexpr ShadowSpec kLightShadow{0.06, 8, 4};
 
-QColor withAlpha(QRgb rgb, double a)
-{
+QColor withAlpha(QRgb rgb, double a) {
     QColor c = QColor::fromRgb(rgb);
     c.setAlphaF(float(a));
     return c;
 }
 
-QPainterPath shape(const QRectF& r, qreal radius)
-{
+QPainterPath shape(const QRectF& r, qreal radius) {
     const qreal rr = std::min({radius, r.width() / 2, r.height() / 2});
     QPainterPath p;
     p.addRoundedRect(r, rr, rr);
     return p;
 }
 
-} // namespace
+}  // namespace
 
-qreal Liquid::cornerRadius(const Style& style)
-{
+qreal Liquid::cornerRadius(const Style& style) {
     return style.capsule ? kCapsuleRadius : style.radius;
 }
 
-QColor Liquid::fill(const Style& s, bool dark)
-{
-    if (s.quiet)
-        return s.hover ? withAlpha(dark ? 0xF2F2F3 : 0x111111, 0.06) : QColor(Qt::transparent);
-    if (dark)
-        return withAlpha(0xFFFFFF, s.hover ? 0.06 : 0.035);
+QColor Liquid::fill(const Style& s, bool dark) {
+    if (s.quiet) return s.hover ? withAlpha(dark ? 0xF2F2F3 : 0x111111, 0.06) : QColor(Qt::transparent);
+    if (dark) return withAlpha(0xFFFFFF, s.hover ? 0.06 : 0.035);
     return withAlpha(0x111111, s.hover ? 0.07 : 0.04);
 }
 
-QColor Liquid::border(const Style& s, bool dark)
-{
-    if (s.quiet)
-        return Qt::transparent;
+QColor Liquid::border(const Style& s, bool dark) {
+    if (s.quiet) return Qt::transparent;
     return dark ? withAlpha(0xFFFFFF, 0.07) : withAlpha(0x111111, 0.07);
 }
 
-bool Liquid::hasEdgeLight(const Style& s, bool dark)
-{
+bool Liquid::hasEdgeLight(const Style& s, bool dark) {
     return dark && !s.quiet;
 }
 
-qreal Liquid::shadowMargin(bool dark)
-{
+qreal Liquid::shadowMargin(bool dark) {
     const ShadowSpec s = dark ? kDarkShadow : kLightShadow;
     return Blur::margin(s.radius) + s.dy;
 }
 
-void Liquid::paint(QPainter& p, const QRectF& rect, const Style& style)
-{
+void Liquid::paint(QPainter& p, const QRectF& rect, const Style& style) {
     paint(p, rect, style, Theme::dark());
 }
 
-void Liquid::paint(QPainter& p, const QRectF& rect, const Style& style, bool dark)
-{
-    if (rect.isEmpty())
-        return;
+void Liquid::paint(QPainter& p, const QRectF& rect, const Style& style, bool dark) {
+    if (rect.isEmpty()) return;
     const qreal radius = cornerRadius(style);
     const QPainterPath r = shape(rect, radius);
     const QColor fillColour = fill(style, dark);
@@ -106,8 +94,7 @@ void Liquid::paint(QPainter& p, const QRectF& rect, const Style& style, bool dar
 
     const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath edge = shape(inner, std::max<qreal>(0, radius - 0.5));
-    if (border(style, dark).alpha() > 0)
-        p.strokePath(edge, QPen(border(style, dark), 1));
+    if (border(style, dark).alpha() > 0) p.strokePath(edge, QPen(border(style, dark), 1));
     if (hasEdgeLight(style, dark)) {
         QLinearGradient g(rect.topLeft(), rect.bottomLeft());
         g.setColorAt(0, withAlpha(0xFFFFFF, 0.08));
@@ -121,42 +108,33 @@ void Liquid::paint(QPainter& p, const QRectF& rect, const Style& style, bool dar
 // ---- Shimmer ----------------------------------------------------------------
 
 Shimmer::Shimmer(const QString& text, qreal size, QWidget* parent)
-    : QWidget(parent)
-    , text_(text)
-    , size_(size)
-    , ticker_(new FrameTicker(this))
-{
+    : QWidget(parent), text_(text), size_(size), ticker_(new FrameTicker(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The sweep is how the line says "still working", so it runs even with
     // reduced motion; the clock's instant switch still stops it.
     ticker_->setEnabled(true);
 }
 
-void Shimmer::setText(const QString& text)
-{
+void Shimmer::setText(const QString& text) {
     text_ = text;
     updateGeometry();
     update();
 }
 
-QSize Shimmer::sizeHint() const
-{
+QSize Shimmer::sizeHint() const {
     const QFontMetricsF fm(Font::inter(size_));
     return {int(std::ceil(fm.horizontalAdvance(text_))), int(std::ceil(fm.height()))};
 }
 
-bool Shimmer::isAnimating() const
-{
+bool Shimmer::isAnimating() const {
     return ticker_->isTicking();
 }
 
-double Shimmer::phase(double t)
-{
+double Shimmer::phase(double t) {
     return std::fmod(t, kPeriod) / kPeriod;
 }
 
-void Shimmer::paint(QPainter& p, const QPointF& topLeft, const QString& text, qreal size, double phase)
-{
+void Shimmer::paint(QPainter& p, const QPointF& topLeft, const QString& text, qreal size, double phase) {
     const QFont font = Font::inter(size);
     const QFontMetricsF fm(font);
     const qreal w = fm.horizontalAdvance(text);
@@ -181,8 +159,9 @@ void Shimmer::paint(QPainter& p, const QPointF& topLeft, const QString& text, qr
     p.restore();
 }
 
-void Shimmer::paintEvent(QPaintEvent*)
-{
+void Shimmer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint(p, QPointF(0, 0), text_, size_, phase(FaceMotion::now()));
 }
+
+}  // namespace tavlen

@@ -7,16 +7,18 @@
 #include <QRectF>
 #include <QWidget>
 
-class FrameTicker;
 class QPainter;
+
+namespace tavlen {
+
+class FrameTicker;
 
 namespace Liquid {
 
-struct Style
-{
+struct Style {
     qreal radius = 12;
-    bool capsule = false; // fully rounded ends, whatever the radius
-    bool quiet = false;   // no fill until hovered, no border, edge light or shadow
+    bool capsule = false;  // fully rounded ends, whatever the radius
+    bool quiet = false;    // no fill until hovered, no border, edge light or shadow
     bool hover = false;
 };
 
@@ -35,12 +37,11 @@ void paint(QPainter& p, const QRectF& rect, const Style& style);
 // How far the shadow reaches beyond the rect (so a widget can leave room).
 qreal shadowMargin(bool dark);
 
-} // namespace Liquid
+}  // namespace Liquid
 
 // A line of secondary text across which a bright band sweeps every 2.2 s,
 // shown while waiting. Animates only while on screen.
-class Shimmer : public QWidget
-{
+class Shimmer : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kPeriod = 2.2;
@@ -64,3 +65,5 @@ private:
     qreal size_;
     FrameTicker* ticker_;
 };
+
+}  // namespace tavlen

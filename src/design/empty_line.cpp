@@ -7,6 +7,8 @@
 #include "design/t.h"
 #include "design/text_block.h"
 
+namespace tavlen {
+
 EmptyLine::EmptyLine(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -34,3 +36,5 @@ void EmptyLine::paintEvent(QPaintEvent*) {
     TextBlock::paint(p, QRectF(0, kPadY, width(), height() - 2 * kPadY), text_, Font::inter(kFont), T::muted(), 0,
                      Qt::AlignHCenter, false);
 }
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 // The centred text shown where a list or chart has nothing to show: Inter
 // Regular 13.5 in T.muted, lines centred, 36 pixels above and below.
 class EmptyLine : public QWidget {
@@ -20,3 +22,5 @@ protected:
 private:
     QString text_;
 };
+
+}  // namespace tavlen

@@ -14,6 +14,8 @@
 #include "design/t.h"
 #include "design/theme.h"
 
+namespace tavlen {
+
 namespace {
 
 constexpr double kTau = 2 * M_PI;
@@ -28,22 +30,26 @@ constexpr double kRimOpacity = 0.08;
 constexpr double kShadowOpacity = 0.14;
 
 constexpr std::pair<double, QPointF> kIdleFrames[] = {
-    {0, {0, 0}},   {0.28, {0, 0}},   {0.34, {6, -2}}, {0.50, {6, -2}},
-    {0.56, {-6, -1}}, {0.72, {-6, -1}}, {0.78, {0, 0}}, {1.0, {0, 0}},
+    {0, {0, 0}},      {0.28, {0, 0}},   {0.34, {6, -2}}, {0.50, {6, -2}},
+    {0.56, {-6, -1}}, {0.72, {-6, -1}}, {0.78, {0, 0}},  {1.0, {0, 0}},
 };
 constexpr std::pair<double, QPointF> kThinkingFrames[] = {
-    {0, {-6, -5}}, {0.5, {6, -5}}, {1.0, {-6, -5}},
+    {0, {-6, -5}},
+    {0.5, {6, -5}},
+    {1.0, {-6, -5}},
 };
 
-double floatOffset(double t) { return -1.25 * (1 - std::cos(kTau * t / 6)); }
-double pulse(double t) { return (1 - std::cos(kTau * t / 1.6)) / 2; }
+double floatOffset(double t) {
+    return -1.25 * (1 - std::cos(kTau * t / 6));
+}
+double pulse(double t) {
+    return (1 - std::cos(kTau * t / 1.6)) / 2;
+}
 
 // The disc with its rim and red shadow never changes for a size, so it is
 // drawn once per size and pixel ratio.
-const QImage& discImage(double size, qreal dpr, QPointF* origin)
-{
-    struct Entry
-    {
+const QImage& discImage(double size, qreal dpr, QPointF* origin) {
+    struct Entry {
         QImage image;
         QPointF origin;
     };
@@ -79,16 +85,14 @@ const QImage& discImage(double size, qreal dpr, QPointF* origin)
             p.setPen(QPen(QColor(255, 255, 255, int(std::lround(255 * kRimOpacity))), 1));
             p.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
         }
-        if (cache.size() > 32)
-            cache.clear();
+        if (cache.size() > 32) cache.clear();
         it = cache.insert(key, {img, QPointF(-halo, -halo)});
     }
     *origin = it->origin;
     return it->image;
 }
 
-void fillEyes(QPainter& p, const FaceMotion::Values& v, double u)
-{
+void fillEyes(QPainter& p, const FaceMotion::Values& v, double u) {
     const auto [left, right] = FaceMotion::eyes(v);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
@@ -101,8 +105,7 @@ void fillEyes(QPainter& p, const FaceMotion::Values& v, double u)
 
 // The eyes with their two glows: the white inner glow is cast by the eyes,
 // then the red outer glow by the eyes and that inner glow together.
-void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state)
-{
+void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state) {
     const double u = frame.width() / 100;
     const FaceMotion::Values v = FaceMotion::values(t, state);
     const QTransform dt = p.deviceTransform();
@@ -120,8 +123,7 @@ void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state)
     const QPointF origin(std::floor(eyesRect.left() * dpr) - pad, std::floor(eyesRect.top() * dpr) - pad);
     const int w = int(std::ceil(eyesRect.right() * dpr) - origin.x()) + pad;
     const int h = int(std::ceil(eyesRect.bottom() * dpr) - origin.y()) + pad;
-    if (w <= 0 || h <= 0)
-        return;
+    if (w <= 0 || h <= 0) return;
 
     QImage mask(w, h, QImage::Format_Alpha8);
     mask.fill(0);
@@ -154,11 +156,10 @@ void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state)
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const int a = a1[x];
-            const int ro = (og[x] * glow) >> 8;            // red glow alpha
-            const int under = (ro * (255 - a) + 127) / 255; // the part not covered by white
+            const int ro = (og[x] * glow) >> 8;              // red glow alpha
+            const int under = (ro * (255 - a) + 127) / 255;  // the part not covered by white
             const int alpha = a + under;
-            o[x] = qRgba(a + (under * kGlowR) / 255, a + (under * kGlowG) / 255, a + (under * kGlowB) / 255,
-                         alpha);
+            o[x] = qRgba(a + (under * kGlowR) / 255, a + (under * kGlowG) / 255, a + (under * kGlowB) / 255, alpha);
         }
     }
     out.setDevicePixelRatio(dpr);
@@ -167,16 +168,13 @@ void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state)
     p.drawImage(QPointF(origin.x() / dpr, origin.y() / dpr), out);
 }
 
-} // namespace
+}  // namespace
 
-double FaceMotion::spring(double x)
-{
-    static constexpr QPointF points[] = {{0, 0},      {0.07, 0.22},  {0.17, 0.72}, {0.29, 1.06},
+double FaceMotion::spring(double x) {
+    static constexpr QPointF points[] = {{0, 0},       {0.07, 0.22},  {0.17, 0.72},  {0.29, 1.06},
                                          {0.38, 1.04}, {0.52, 0.995}, {0.70, 1.002}, {1.0, 1.0}};
-    if (!(x > 0))
-        return 0;
-    if (x > 1)
-        x = 1;
+    if (!(x > 0)) return 0;
+    if (x > 1) x = 1;
     for (size_t i = 1; i < std::size(points); ++i) {
         if (points[i].x() >= x) {
             const QPointF& a = points[i - 1];
@@ -187,12 +185,9 @@ double FaceMotion::spring(double x)
     return 1;
 }
 
-QPointF FaceMotion::keyframes(double p, std::span<const std::pair<double, QPointF>> frames)
-{
-    if (frames.empty())
-        return {};
-    if (frames.size() == 1)
-        return frames[0].second;
+QPointF FaceMotion::keyframes(double p, std::span<const std::pair<double, QPointF>> frames) {
+    if (frames.empty()) return {};
+    if (frames.size() == 1) return frames[0].second;
     for (size_t i = 1; i < frames.size(); ++i) {
         if (frames[i].first >= p) {
             const auto& a = frames[i - 1];
@@ -204,11 +199,9 @@ QPointF FaceMotion::keyframes(double p, std::span<const std::pair<double, QPoint
     return frames.back().second;
 }
 
-QSizeF FaceMotion::blink(double t, double period)
-{
+QSizeF FaceMotion::blink(double t, double period) {
     const double p = std::fmod(t, period) / period;
-    if (p < 0.90)
-        return {1, 1};
+    if (p < 0.90) return {1, 1};
     if (p < 0.93) {
         const double c = std::pow((p - 0.90) / 0.03, 2);
         return {1 + 0.08 * c, 1 - 0.92 * c};
@@ -217,43 +210,41 @@ QSizeF FaceMotion::blink(double t, double period)
     return {1.08 - 0.08 * o, 0.08 + 0.92 * o};
 }
 
-FaceMotion::Values FaceMotion::values(double t, FaceState state)
-{
+FaceMotion::Values FaceMotion::values(double t, FaceState state) {
     Values v;
     switch (state) {
-    case FaceState::idle: {
-        v.floatY = floatOffset(t);
-        v.glance = keyframes(std::fmod(t, 10) / 10, kIdleFrames);
-        const QSizeF b = blink(t, 5.2);
-        v.widthFactor = b.width();
-        v.leftHeight = v.rightHeight = b.height();
-        break;
-    }
-    case FaceState::thinking: {
-        const double w = pulse(t);
-        v.floatY = floatOffset(t);
-        v.glance = keyframes(std::fmod(t, 1.6) / 1.6, kThinkingFrames);
-        const QSizeF b = blink(t, 2.6);
-        v.widthFactor = b.width();
-        v.leftHeight = v.rightHeight = b.height();
-        v.glowOpacity = 0.5 + 0.45 * w;
-        v.outerGlow = 6 + 7 * w;
-        v.innerGlow = 2 + w;
-        break;
-    }
-    case FaceState::speaking:
-        v.floatY = floatOffset(t);
-        v.leftHeight = 0.62 + 0.22 * (1 - std::cos(kTau * t));
-        v.rightHeight = 0.62 + 0.22 * (1 - std::cos(kTau * (t + 0.18)));
-        break;
-    case FaceState::still:
-        break;
+        case FaceState::idle: {
+            v.floatY = floatOffset(t);
+            v.glance = keyframes(std::fmod(t, 10) / 10, kIdleFrames);
+            const QSizeF b = blink(t, 5.2);
+            v.widthFactor = b.width();
+            v.leftHeight = v.rightHeight = b.height();
+            break;
+        }
+        case FaceState::thinking: {
+            const double w = pulse(t);
+            v.floatY = floatOffset(t);
+            v.glance = keyframes(std::fmod(t, 1.6) / 1.6, kThinkingFrames);
+            const QSizeF b = blink(t, 2.6);
+            v.widthFactor = b.width();
+            v.leftHeight = v.rightHeight = b.height();
+            v.glowOpacity = 0.5 + 0.45 * w;
+            v.outerGlow = 6 + 7 * w;
+            v.innerGlow = 2 + w;
+            break;
+        }
+        case FaceState::speaking:
+            v.floatY = floatOffset(t);
+            v.leftHeight = 0.62 + 0.22 * (1 - std::cos(kTau * t));
+            v.rightHeight = 0.62 + 0.22 * (1 - std::cos(kTau * (t + 0.18)));
+            break;
+        case FaceState::still:
+            break;
     }
     return v;
 }
 
-std::pair<QRectF, QRectF> FaceMotion::eyes(const Values& v)
-{
+std::pair<QRectF, QRectF> FaceMotion::eyes(const Values& v) {
     const double w = 13 * v.widthFactor;
     auto eye = [w](double cx, double heightFactor) {
         const double h = 27 * heightFactor;
@@ -262,8 +253,7 @@ std::pair<QRectF, QRectF> FaceMotion::eyes(const Values& v)
     return {eye(37.5, v.leftHeight), eye(62.5, v.rightHeight)};
 }
 
-double FaceMotion::now()
-{
+double FaceMotion::now() {
     // Anchor the animation clock (monotonic, or a test's manual time) to the
     // wall clock once, so frames follow the clock and t still counts from the
     // face's time origin.
@@ -274,69 +264,54 @@ double FaceMotion::now()
 // ---- TavlenFace -------------------------------------------------------------
 
 TavlenFace::TavlenFace(qreal size, FaceState state, QWidget* parent)
-    : QWidget(parent)
-    , size_(size)
-    , state_(state)
-    , ticker_(new FrameTicker(this))
-{
+    : QWidget(parent), size_(size), state_(state), ticker_(new FrameTicker(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
     sync();
 }
 
-void TavlenFace::setState(FaceState state)
-{
-    if (state == state_)
-        return;
+void TavlenFace::setState(FaceState state) {
+    if (state == state_) return;
     state_ = state;
     sync();
     update();
 }
 
-void TavlenFace::setFaceSize(qreal size)
-{
+void TavlenFace::setFaceSize(qreal size) {
     size_ = size;
     setFixedSize(sizeHint());
     update();
 }
 
-qreal TavlenFace::halo(qreal size)
-{
+qreal TavlenFace::halo(qreal size) {
     return std::ceil(Blur::margin(0.25 * size));
 }
 
-QRectF TavlenFace::faceRect() const
-{
+QRectF TavlenFace::faceRect() const {
     return {(width() - size_) / 2, (height() - size_) / 2, size_, size_};
 }
 
-QSize TavlenFace::sizeHint() const
-{
+QSize TavlenFace::sizeHint() const {
     const int side = int(std::ceil(size_));
     return {side, side};
 }
 
-bool TavlenFace::isAnimating() const
-{
+bool TavlenFace::isAnimating() const {
     return ticker_->isTicking();
 }
 
-void TavlenFace::sync()
-{
+void TavlenFace::sync() {
     // The ticker itself stops while the face is hidden and when the clock is
     // switched to instant (reduced motion).
     ticker_->setEnabled(state_ != FaceState::still && !Motion::reduced());
 }
 
-std::pair<FaceState, double> TavlenFace::drawn(FaceState state, bool reducedMotion, double t)
-{
-    if (state == FaceState::still || reducedMotion)
-        return {FaceState::still, 0};
+std::pair<FaceState, double> TavlenFace::drawn(FaceState state, bool reducedMotion, double t) {
+    if (state == FaceState::still || reducedMotion) return {FaceState::still, 0};
     return {state, t};
 }
 
-void TavlenFace::paint(QPainter& p, const QRectF& frame, double t, FaceState state)
-{
+void TavlenFace::paint(QPainter& p, const QRectF& frame, double t, FaceState state) {
     const QTransform dt = p.deviceTransform();
     const double dpr = dt.type() <= QTransform::TxScale && dt.m11() > 0 ? dt.m11() : 1.0;
     QPointF origin;
@@ -345,10 +320,11 @@ void TavlenFace::paint(QPainter& p, const QRectF& frame, double t, FaceState sta
     drawEyes(p, frame, t, state);
 }
 
-void TavlenFace::paintEvent(QPaintEvent*)
-{
+void TavlenFace::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), FaceMotion::now());
     paint(p, faceRect(), t, state);
 }
+
+}  // namespace tavlen

@@ -12,6 +12,8 @@
 #include <span>
 #include <utility>
 
+namespace tavlen {
+
 class FrameTicker;
 
 enum class FaceState { idle, thinking, speaking, still };
@@ -27,8 +29,7 @@ QPointF keyframes(double p, std::span<const std::pair<double, QPointF>> frames);
 QSizeF blink(double t, double period);
 
 // Everything the eyes need for one frame, lengths in face units (size / 100).
-struct Values
-{
+struct Values {
     double floatY = 0;
     QPointF glance;
     double widthFactor = 1;
@@ -48,10 +49,9 @@ std::pair<QRectF, QRectF> eyes(const Values& v);
 // Seconds since 2001-01-01 00:00 UTC, advancing with the animation clock.
 double now();
 
-} // namespace FaceMotion
+}  // namespace FaceMotion
 
-class TavlenFace : public QWidget
-{
+class TavlenFace : public QWidget {
     Q_OBJECT
 public:
     TavlenFace(qreal size, FaceState state, QWidget* parent = nullptr);
@@ -89,3 +89,5 @@ private:
     FaceState state_;
     FrameTicker* ticker_;
 };
+
+}  // namespace tavlen

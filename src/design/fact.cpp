@@ -3,6 +3,8 @@
 #include "design/fonts.h"
 #include "design/text_block.h"
 
+namespace tavlen {
+
 Fact::Fact(const QString& label, const QString& value, bool mono, QWidget* parent) : Cell(parent) {
     label_ = new TextBlock(label, Font::inter(kLabelFont, QFont::Medium), T::muted, this);
     label_->setSingleLine(true);
@@ -14,4 +16,8 @@ Fact::Fact(const QString& label, const QString& value, bool mono, QWidget* paren
     column()->addWidget(value_);
 }
 
-void Fact::setValue(const QString& v) { value_->setText(v); }
+void Fact::setValue(const QString& v) {
+    value_->setText(v);
+}
+
+}  // namespace tavlen

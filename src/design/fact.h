@@ -1,6 +1,8 @@
 #pragma once
 #include "design/cell.h"
 
+namespace tavlen {
+
 class TextBlock;
 
 // A labelled value in a Cell: the label in Inter Medium 12 (T.muted), the
@@ -18,3 +20,5 @@ private:
     TextBlock* label_;
     TextBlock* value_;
 };
+
+}  // namespace tavlen

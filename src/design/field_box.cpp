@@ -4,6 +4,8 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 void FieldBox::paint(QPainter& p, const QRectF& r, qreal radius, const QColor& border) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -13,3 +15,5 @@ void FieldBox::paint(QPainter& p, const QRectF& r, qreal radius, const QColor& b
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 }
+
+}  // namespace tavlen

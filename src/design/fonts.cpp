@@ -5,6 +5,8 @@
 
 #include "design/units.h"
 
+namespace tavlen {
+
 namespace Font {
 
 namespace {
@@ -39,10 +41,14 @@ QFont mono(qreal size, bool medium) {
 
 QString interFace(QFont::Weight weight) {
     switch (interWeight(weight)) {
-    case QFont::Bold: return QStringLiteral("Inter-Bold");
-    case QFont::DemiBold: return QStringLiteral("Inter-SemiBold");
-    case QFont::Medium: return QStringLiteral("Inter-Medium");
-    default: return QStringLiteral("Inter-Regular");
+        case QFont::Bold:
+            return QStringLiteral("Inter-Bold");
+        case QFont::DemiBold:
+            return QStringLiteral("Inter-SemiBold");
+        case QFont::Medium:
+            return QStringLiteral("Inter-Medium");
+        default:
+            return QStringLiteral("Inter-Regular");
     }
 }
 
@@ -76,3 +82,5 @@ void registerAll() {
 }
 
 }  // namespace Fonts
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QFont>
 
+namespace tavlen {
+
 // Text faces of the window. Sizes are device-independent pixels (see
 // units.h), fixed: text does not follow any desktop text-size setting.
 namespace Font {
@@ -24,4 +26,6 @@ void registerAll();
 // Tests pass their own list; only direct entries ending in .otf or .ttf (any
 // case) are registered. Returns how many files were accepted.
 int registerFrom(const QStringList& folders);
-}
+}  // namespace Fonts
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 Hairline::Hairline(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(1);
@@ -13,3 +15,5 @@ void Hairline::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), T::line(kOpacity));
 }
+
+}  // namespace tavlen

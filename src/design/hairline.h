@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 // A 1-pixel separator across the full width, T.line at 60 %.
 class Hairline : public QWidget {
 public:
@@ -10,3 +12,5 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
 };
+
+}  // namespace tavlen

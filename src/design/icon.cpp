@@ -7,36 +7,37 @@
 
 #include "design/svg_path.h"
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 namespace {
 
 constexpr double kBox = 256;
 // Enough for every icon at a handful of sizes and colours in both themes;
 // past it the cache starts again rather than growing without end.
-constexpr int kCacheLimit = 4096;
+constexpr int kGlyphCacheLimit = 4096;
 
-struct GlyphKey
-{
+struct GlyphKey {
     int name;
     int weight;
-    int pixels;   // side in device pixels × 4
-    int offset;   // sub-pixel offset of the frame, in quarter pixels (x × 4 + y)
+    int pixels;  // side in device pixels × 4
+    int offset;  // sub-pixel offset of the frame, in quarter pixels (x × 4 + y)
     QRgb color;
     bool operator==(const GlyphKey&) const = default;
 };
 
-size_t qHash(const GlyphKey& k, size_t seed = 0)
-{
+size_t qHash(const GlyphKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.name, k.weight, k.pixels, k.offset, k.color);
 }
 
-QHash<GlyphKey, QImage>& glyphs()
-{
+QHash<GlyphKey, QImage>& glyphs() {
     static QHash<GlyphKey, QImage> cache;
     return cache;
 }
 
-void fillLayers(QPainter& p, const QRectF& frame, Ph name, PhWeight weight, const QColor& color)
-{
+void fillLayers(QPainter& p, const QRectF& frame, Ph name, PhWeight weight, const QColor& color) {
     const QTransform map = SVGShape::transform(kBox, frame);
     p.setPen(Qt::NoPen);
     for (const PhLayer& layer : PhIcons::layers(name, weight)) {
@@ -48,66 +49,54 @@ void fillLayers(QPainter& p, const QRectF& frame, Ph name, PhWeight weight, cons
     }
 }
 
-} // namespace
+}  // namespace
 
 Icon::Icon(Ph name, qreal size, PhWeight weight, QWidget* parent)
-    : QWidget(parent)
-    , name_(name)
-    , size_(size)
-    , weight_(weight)
-{
+    : QWidget(parent), name_(name), size_(size), weight_(weight) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
 }
 
-void Icon::setName(Ph name)
-{
+void Icon::setName(Ph name) {
     name_ = name;
     update();
 }
 
-void Icon::setIconSize(qreal size)
-{
+void Icon::setIconSize(qreal size) {
     size_ = size;
     setFixedSize(sizeHint());
     update();
 }
 
-void Icon::setWeight(PhWeight weight)
-{
+void Icon::setWeight(PhWeight weight) {
     weight_ = weight;
     update();
 }
 
-void Icon::setColor(const Color& color)
-{
+void Icon::setColor(const Color& color) {
     token_ = color;
     color_.reset();
     update();
 }
 
-void Icon::setColor(const QColor& color)
-{
+void Icon::setColor(const QColor& color) {
     color_ = color;
     token_.reset();
     update();
 }
 
-void Icon::clearColor()
-{
+void Icon::clearColor() {
     color_.reset();
     token_.reset();
     update();
 }
 
-QSize Icon::sizeHint() const
-{
+QSize Icon::sizeHint() const {
     const int side = int(std::ceil(size_));
     return {side, side};
 }
 
-void Icon::paintEvent(QPaintEvent*)
-{
+void Icon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QColor c = color_ ? *color_ : token_ ? (*token_)() : T::fg();
     // Centred in the widget, which may be a little larger than the icon.
@@ -115,24 +104,20 @@ void Icon::paintEvent(QPaintEvent*)
     paint(p, frame, name_, weight_, c);
 }
 
-void Icon::paintUncached(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight,
-                         const QColor& color)
-{
+void Icon::paintUncached(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight, const QColor& color) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     fillLayers(painter, frame, name, weight, color);
     painter.restore();
 }
 
-void Icon::paint(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight,
-                 const QColor& color)
-{
+void Icon::paint(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight, const QColor& color) {
     const QTransform dt = painter.deviceTransform();
     const double scale = dt.m11();
     // Only plain translation and uniform scale can reuse a rendered glyph;
     // a rotated or skewed painter (rare) fills the outlines directly.
-    if (dt.type() > QTransform::TxScale || scale <= 0 || dt.m22() != scale || frame.width() <= 0
-        || frame.width() * scale > 512) {
+    if (dt.type() > QTransform::TxScale || scale <= 0 || dt.m22() != scale || frame.width() <= 0 ||
+        frame.width() * scale > 512) {
         paintUncached(painter, frame, name, weight, color);
         return;
     }
@@ -157,15 +142,15 @@ void Icon::paint(QPainter& painter, const QRectF& frame, Ph name, PhWeight weigh
             fillLayers(ip, QRectF(ox / 4.0, oy / 4.0, side, side), name, weight, color);
         }
         img.setDevicePixelRatio(scale);
-        if (cache.size() >= kCacheLimit)
-            cache.clear();
+        if (cache.size() >= kGlyphCacheLimit) cache.clear();
         it = cache.insert(key, img);
     }
     const QPointF at = dt.inverted().map(QPointF(fx, fy));
     painter.drawImage(at, *it);
 }
 
-int Icon::cachedCount()
-{
+int Icon::cachedCount() {
     return int(glyphs().size());
 }
+
+}  // namespace tavlen

@@ -13,8 +13,9 @@
 #include "design/ph.h"
 #include "design/t.h"
 
-class Icon : public QWidget
-{
+namespace tavlen {
+
+class Icon : public QWidget {
     Q_OBJECT
 public:
     Icon(Ph name, qreal size, PhWeight weight, QWidget* parent = nullptr);
@@ -37,11 +38,9 @@ public:
     // side / 256, non-zero rule, antialiased, at the layer's opacity times the
     // colour's own alpha). Rendered glyphs are kept in a small cache keyed by
     // icon, weight, pixel size and colour, so drawing one again is a blit.
-    static void paint(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight,
-                      const QColor& color);
+    static void paint(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight, const QColor& color);
     // The same without the cache: the outlines are filled directly.
-    static void paintUncached(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight,
-                              const QColor& color);
+    static void paintUncached(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight, const QColor& color);
     // Rendered glyphs held now; for tests and benchmarks.
     static int cachedCount();
 
@@ -55,3 +54,5 @@ private:
     std::optional<Color> token_;
     std::optional<QColor> color_;
 };
+
+}  // namespace tavlen

@@ -8,20 +8,20 @@
 
 #include "design/logos.h"
 
+namespace tavlen {
+
 namespace LogoData {
 
-struct RawLayer
-{
+struct RawLayer {
     const char* d;
     LogoFill::Kind kind;
     std::uint32_t color;  // 0xRRGGBB for LogoFill::color
     double opacity;
     bool evenOdd;
-    int gradient;         // which of the Gemini tints, for LogoFill::gradient
+    int gradient;  // which of the Gemini tints, for LogoFill::gradient
 };
 
-struct RawLogo
-{
+struct RawLogo {
     const char* id;
     double box;
     std::span<const RawLayer> layers;
@@ -31,4 +31,6 @@ const std::span<const RawLogo> providers();
 const std::span<const RawLogo> tools();
 const std::span<const RawLayer> google();
 
-} // namespace LogoData
+}  // namespace LogoData
+
+}  // namespace tavlen

@@ -10,10 +10,11 @@
 #include "design/logo_data.h"
 #include "design/svg_path.h"
 
+namespace tavlen {
+
 namespace {
 
-QColor rgb(std::uint32_t v, double opacity)
-{
+QColor logoRgb(std::uint32_t v, double opacity) {
     QColor c(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
     c.setAlphaF(float(opacity));
     return c;
@@ -21,10 +22,8 @@ QColor rgb(std::uint32_t v, double opacity)
 
 // The three tints over the Gemini star: each from its colour, opaque, to the
 // same colour, clear.
-LogoFill geminiTint(int which)
-{
-    struct Tint
-    {
+LogoFill geminiTint(int which) {
+    struct Tint {
         std::uint32_t color;
         QPointF start, end;
         double endLocation;
@@ -38,8 +37,7 @@ LogoFill geminiTint(int which)
     return LogoFill::gradient({{t.color, 1, 0}, {t.color, 0, t.endLocation}}, t.start, t.end);
 }
 
-QList<LogoLayer> build(std::span<const LogoData::RawLayer> raw)
-{
+QList<LogoLayer> build(std::span<const LogoData::RawLayer> raw) {
     QList<LogoLayer> out;
     out.reserve(qsizetype(raw.size()));
     for (const auto& r : raw) {
@@ -47,50 +45,42 @@ QList<LogoLayer> build(std::span<const LogoData::RawLayer> raw)
         l.d = QString::fromLatin1(r.d);
         l.evenOdd = r.evenOdd;
         switch (r.kind) {
-        case LogoFill::Kind::color:
-            l.fill = LogoFill::color(r.color, r.opacity);
-            break;
-        case LogoFill::Kind::gradient:
-            l.fill = geminiTint(r.gradient);
-            break;
-        case LogoFill::Kind::current:
-            l.fill = LogoFill::current();
-            break;
+            case LogoFill::Kind::color:
+                l.fill = LogoFill::color(r.color, r.opacity);
+                break;
+            case LogoFill::Kind::gradient:
+                l.fill = geminiTint(r.gradient);
+                break;
+            case LogoFill::Kind::current:
+                l.fill = LogoFill::current();
+                break;
         }
         out << l;
     }
     return out;
 }
 
-const LogoData::RawLogo* find(std::span<const LogoData::RawLogo> table, const QString& id)
-{
+const LogoData::RawLogo* find(std::span<const LogoData::RawLogo> table, const QString& id) {
     for (const auto& logo : table)
-        if (id == QLatin1String(logo.id))
-            return &logo;
+        if (id == QLatin1String(logo.id)) return &logo;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<QList<LogoLayer>> ProviderLogos::layers(const QString& provider)
-{
+std::optional<QList<LogoLayer>> ProviderLogos::layers(const QString& provider) {
     const auto* logo = find(LogoData::providers(), provider);
-    if (!logo)
-        return std::nullopt;
+    if (!logo) return std::nullopt;
     return build(logo->layers);
 }
 
-std::optional<ToolLogo> ToolLogos::logo(const QString& tool)
-{
+std::optional<ToolLogo> ToolLogos::logo(const QString& tool) {
     const auto* logo = find(LogoData::tools(), tool);
-    if (!logo)
-        return std::nullopt;
+    if (!logo) return std::nullopt;
     return ToolLogo{logo->box, build(logo->layers)};
 }
 
-void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<LogoLayer>& layers,
-                  const QColor& current)
-{
+void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<LogoLayer>& layers, const QColor& current) {
     // Centred in the frame like a stack of equal squares.
     const double side = std::min(frame.width(), frame.height());
     const QRectF square(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side);
@@ -102,29 +92,27 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
         QPainterPath path = map.map(SVGPath::path(layer.d));
         path.setFillRule(layer.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
         switch (layer.fill.kind) {
-        case LogoFill::Kind::color:
-            p.fillPath(path, rgb(layer.fill.rgb, layer.fill.opacity));
-            break;
-        case LogoFill::Kind::current:
-            p.fillPath(path, current);
-            break;
-        case LogoFill::Kind::gradient: {
-            // Points in view-box units are fractions of the layer's frame.
-            QLinearGradient g(map.map(layer.fill.start), map.map(layer.fill.end));
-            for (const auto& s : layer.fill.stops)
-                g.setColorAt(s.location, rgb(s.color, s.opacity));
-            g.setSpread(QGradient::PadSpread); // beyond the last stop: its colour
-            p.fillPath(path, g);
-            break;
-        }
+            case LogoFill::Kind::color:
+                p.fillPath(path, logoRgb(layer.fill.rgb, layer.fill.opacity));
+                break;
+            case LogoFill::Kind::current:
+                p.fillPath(path, current);
+                break;
+            case LogoFill::Kind::gradient: {
+                // Points in view-box units are fractions of the layer's frame.
+                QLinearGradient g(map.map(layer.fill.start), map.map(layer.fill.end));
+                for (const auto& s : layer.fill.stops) g.setColorAt(s.location, logoRgb(s.color, s.opacity));
+                g.setSpread(QGradient::PadSpread);  // beyond the last stop: its colour
+                p.fillPath(path, g);
+                break;
+            }
         }
     }
     p.restore();
 }
 
 void Logos::paintProvider(QPainter& p, const QRectF& frame, const std::optional<QString>& provider,
-                          const QColor& current)
-{
+                          const QColor& current) {
     const auto layers = ProviderLogos::layers(provider.value_or(QStringLiteral("anthropic")));
     if (layers)
         paint(p, frame, 24, *layers, current);
@@ -132,84 +120,65 @@ void Logos::paintProvider(QPainter& p, const QRectF& frame, const std::optional<
         Icon::paint(p, frame, Ph::sparkle, PhWeight::regular, current);
 }
 
-void Logos::paintGoogle(QPainter& p, const QRectF& frame)
-{
+void Logos::paintGoogle(QPainter& p, const QRectF& frame) {
     static const QList<LogoLayer> layers = build(LogoData::google());
     paint(p, frame, 48, layers, Qt::black);
 }
 
-void Logos::paintGitHub(QPainter& p, const QRectF& frame, const QColor& current)
-{
+void Logos::paintGitHub(QPainter& p, const QRectF& frame, const QColor& current) {
     Icon::paint(p, frame, Ph::githubLogo, PhWeight::regular, current);
 }
 
 // ---- widgets ----------------------------------------------------------------
 
-LogoView::LogoView(qreal size, QWidget* parent)
-    : QWidget(parent)
-    , size_(size)
-{
+LogoView::LogoView(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
 }
 
-void LogoView::setColor(const QColor& color)
-{
+void LogoView::setColor(const QColor& color) {
     color_ = color;
     update();
 }
 
-QSize LogoView::sizeHint() const
-{
+QSize LogoView::sizeHint() const {
     const int side = int(std::ceil(size_));
     return {side, side};
 }
 
-QColor LogoView::foreground() const
-{
+QColor LogoView::foreground() const {
     return color_ ? *color_ : T::fg();
 }
 
-void LogoView::paintEvent(QPaintEvent*)
-{
+void LogoView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintMark(p, QRectF((width() - size_) / 2, (height() - size_) / 2, size_, size_));
 }
 
 ProviderLogo::ProviderLogo(std::optional<QString> provider, qreal size, QWidget* parent)
-    : LogoView(size, parent)
-    , provider_(std::move(provider))
-{
-}
+    : LogoView(size, parent), provider_(std::move(provider)) {}
 
-void ProviderLogo::setProvider(std::optional<QString> provider)
-{
+void ProviderLogo::setProvider(std::optional<QString> provider) {
     provider_ = std::move(provider);
     update();
 }
 
-void ProviderLogo::paintMark(QPainter& p, const QRectF& frame)
-{
+void ProviderLogo::paintMark(QPainter& p, const QRectF& frame) {
     Logos::paintProvider(p, frame, provider_, foreground());
 }
 
-void GoogleMark::paintMark(QPainter& p, const QRectF& frame)
-{
+void GoogleMark::paintMark(QPainter& p, const QRectF& frame) {
     Logos::paintGoogle(p, frame);
 }
 
-void GitHubMark::paintMark(QPainter& p, const QRectF& frame)
-{
+void GitHubMark::paintMark(QPainter& p, const QRectF& frame) {
     Logos::paintGitHub(p, frame, foreground());
 }
 
 // ---- OutlineButton ----------------------------------------------------------
 
 OutlineButton::OutlineButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent)
-    , press_(this)
-    , tint_(this, 0)
-{
+    : QAbstractButton(parent), press_(this), tint_(this, 0) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -223,37 +192,31 @@ OutlineButton::OutlineButton(const QString& text, QWidget* parent)
     });
 }
 
-void OutlineButton::setMark(std::function<void(QPainter&, const QRectF&)> mark)
-{
+void OutlineButton::setMark(std::function<void(QPainter&, const QRectF&)> mark) {
     mark_ = std::move(mark);
     updateGeometry();
     update();
 }
 
-QSize OutlineButton::sizeHint() const
-{
+QSize OutlineButton::sizeHint() const {
     const QFontMetricsF fm(Font::inter(kFontSize, QFont::Medium));
     qreal w = fm.horizontalAdvance(text()) + 2 * kHeight;
-    if (mark_)
-        w += kMarkSize + kMarkGap;
+    if (mark_) w += kMarkSize + kMarkGap;
     return {int(std::ceil(w)), int(kHeight)};
 }
 
-QSize OutlineButton::minimumSizeHint() const
-{
+QSize OutlineButton::minimumSizeHint() const {
     return {int(kHeight), int(kHeight)};
 }
 
-bool OutlineButton::hitButton(const QPoint& pos) const
-{
+bool OutlineButton::hitButton(const QPoint& pos) const {
     // The whole capsule, also where it is clear.
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     return capsule.contains(QPointF(pos));
 }
 
-void OutlineButton::paintEvent(QPaintEvent*)
-{
+void OutlineButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, (height() - kHeight) / 2, width(), kHeight);
@@ -283,3 +246,5 @@ void OutlineButton::paintEvent(QPaintEvent*)
     p.setPen(T::fg());
     p.drawText(QRectF(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
+
+}  // namespace tavlen

@@ -20,11 +20,11 @@
 #include "design/press_style.h"
 #include "design/t.h"
 
-struct LogoFill
-{
+namespace tavlen {
+
+struct LogoFill {
     enum class Kind { color, gradient, current };
-    struct Stop
-    {
+    struct Stop {
         std::uint32_t color;
         double opacity;
         double location;
@@ -37,22 +37,19 @@ struct LogoFill
     QPointF start, end;  // gradient only, in view-box units
 
     static LogoFill color(std::uint32_t rgb, double opacity) { return {Kind::color, rgb, opacity, {}, {}, {}}; }
-    static LogoFill gradient(QList<Stop> stops, QPointF start, QPointF end)
-    {
+    static LogoFill gradient(QList<Stop> stops, QPointF start, QPointF end) {
         return {Kind::gradient, 0, 1, std::move(stops), start, end};
     }
     static LogoFill current() { return {}; }
 };
 
-struct LogoLayer
-{
+struct LogoLayer {
     QString d;
     LogoFill fill;
     bool evenOdd = false;
 };
 
-struct ToolLogo
-{
+struct ToolLogo {
     double box;
     QList<LogoLayer> layers;
 };
@@ -61,31 +58,29 @@ namespace ProviderLogos {
 // The vendor mark for a provider id (exact, case-sensitive), 24-unit box;
 // nothing for an id outside the table.
 std::optional<QList<LogoLayer>> layers(const QString& provider);
-}
+}  // namespace ProviderLogos
 
 namespace ToolLogos {
 // The mark of a coding tool and its view-box side; nothing for an unknown id.
 std::optional<ToolLogo> logo(const QString& tool);
-}
+}  // namespace ToolLogos
 
 namespace Logos {
 // Fills `layers` into the square `frame`, scaled by side / box, first layer
 // at the bottom. `current` is the colour of the layers that follow the
 // foreground.
-void paint(QPainter& painter, const QRectF& frame, double box, const QList<LogoLayer>& layers,
-           const QColor& current);
+void paint(QPainter& painter, const QRectF& frame, double box, const QList<LogoLayer>& layers, const QColor& current);
 // The vendor mark, or the regular sparkle icon for an id outside the table;
 // an absent provider means "anthropic".
 void paintProvider(QPainter& painter, const QRectF& frame, const std::optional<QString>& provider,
                    const QColor& current);
 void paintGoogle(QPainter& painter, const QRectF& frame);
 void paintGitHub(QPainter& painter, const QRectF& frame, const QColor& current);
-}
+}  // namespace Logos
 
 // A mark widget of a fixed square side. Foreground layers take T.fg unless a
 // colour is set.
-class LogoView : public QWidget
-{
+class LogoView : public QWidget {
     Q_OBJECT
 public:
     explicit LogoView(qreal size, QWidget* parent = nullptr);
@@ -100,8 +95,7 @@ protected:
     std::optional<QColor> color_;
 };
 
-class ProviderLogo : public LogoView
-{
+class ProviderLogo : public LogoView {
     Q_OBJECT
 public:
     ProviderLogo(std::optional<QString> provider, qreal size, QWidget* parent = nullptr);
@@ -114,8 +108,7 @@ private:
     std::optional<QString> provider_;
 };
 
-class GoogleMark : public LogoView
-{
+class GoogleMark : public LogoView {
     Q_OBJECT
 public:
     explicit GoogleMark(qreal size, QWidget* parent = nullptr) : LogoView(size, parent) {}
@@ -124,8 +117,7 @@ protected:
     void paintMark(QPainter& p, const QRectF& frame) override;
 };
 
-class GitHubMark : public LogoView
-{
+class GitHubMark : public LogoView {
     Q_OBJECT
 public:
     explicit GitHubMark(qreal size, QWidget* parent = nullptr) : LogoView(size, parent) {}
@@ -138,8 +130,7 @@ protected:
 // column, text in Inter 15 medium, a 1-point T.line2 border, T.accent while
 // held, shrinking to 97 % while pressed. An optional mark is drawn before the
 // text (the Google or GitHub mark).
-class OutlineButton : public QAbstractButton
-{
+class OutlineButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr qreal kHeight = 46;
@@ -163,3 +154,5 @@ private:
     PressStyle press_;
     Anim tint_;
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 
 #include "design/breakpoints.h"
 
+namespace tavlen {
+
 PageScroll::PageScroll(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -31,7 +33,9 @@ PageScroll::PageScroll(QWidget* parent) : QScrollArea(parent) {
     applyMargins();
 }
 
-void PageScroll::addWidget(QWidget* w) { blocks_->addWidget(w); }
+void PageScroll::addWidget(QWidget* w) {
+    blocks_->addWidget(w);
+}
 
 QMargins PageScroll::pageMargins() const {
     const bool wide = Breakpoints::of(this).width >= Breakpoints::medium;
@@ -47,3 +51,5 @@ bool PageScroll::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) applyMargins();
     return QScrollArea::event(e);
 }
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 
 class QVBoxLayout;
 
+namespace tavlen {
+
 // The scrolling frame of an account page: one column, at most 1440 pixels
 // wide, at the leading edge, with margins of 16 at the sides and 20 on top
 // in a window narrower than 768, 24 and 24 from there on, and 64 below.
@@ -25,3 +27,5 @@ private:
     QWidget* column_;
     QVBoxLayout* blocks_;
 };
+
+}  // namespace tavlen

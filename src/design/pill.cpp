@@ -9,6 +9,8 @@
 #include "design/icon.h"
 #include "design/t.h"
 
+namespace tavlen {
+
 namespace {
 Pill::LogoPainter& logoPainter() {
     static Pill::LogoPainter f;
@@ -17,13 +19,23 @@ Pill::LogoPainter& logoPainter() {
 constexpr Color kTint{0x111111, 0xF2F2F3};
 }  // namespace
 
-void Pill::setLogoPainter(LogoPainter f) { logoPainter() = std::move(f); }
+void Pill::setLogoPainter(LogoPainter f) {
+    logoPainter() = std::move(f);
+}
 
 Pill::Pill(const QString& title, std::optional<int> count, bool active, std::optional<Ph> icon,
            std::optional<QString> provider, bool grow, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), title_(title), count_(count), active_(active), icon_(icon),
-      provider_(std::move(provider)), grow_(grow), action_(std::move(action)), hoverAnim_(this, 0),
-      activeAnim_(this, active ? 1 : 0), press_(this, kPressScale) {
+    : QAbstractButton(parent),
+      title_(title),
+      count_(count),
+      active_(active),
+      icon_(icon),
+      provider_(std::move(provider)),
+      grow_(grow),
+      action_(std::move(action)),
+      hoverAnim_(this, 0),
+      activeAnim_(this, active ? 1 : 0),
+      press_(this, kPressScale) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(int(kHeight));
@@ -54,7 +66,9 @@ void Pill::setGrow(bool on) {
     updateGeometry();
 }
 
-QString Pill::countText() const { return count_ ? QString::number(*count_) : QString(); }
+QString Pill::countText() const {
+    return count_ ? QString::number(*count_) : QString();
+}
 
 QColor Pill::contentColor() const {
     const QColor inactive = mix(T::fg(kRestContent), T::fg(), hoverAnim_.value());
@@ -66,7 +80,9 @@ QColor Pill::fillColor() const {
     return mix(tint, T::fg(), activeAnim_.value());
 }
 
-QColor Pill::countColor() const { return mix(T::muted(), T::bg(kActiveCountOpacity), activeAnim_.value()); }
+QColor Pill::countColor() const {
+    return mix(T::muted(), T::bg(kActiveCountOpacity), activeAnim_.value());
+}
 
 // Digits of equal width: each one is centred in a cell as wide as the widest.
 qreal Pill::countWidth() const {
@@ -91,7 +107,9 @@ QSize Pill::sizeHint() const {
     const QFontMetricsF fm(Font::inter(kFont, QFont::Medium));
     return QSize(int(std::ceil(fixedWidth() + fm.horizontalAdvance(title_))), int(kHeight));
 }
-QSize Pill::minimumSizeHint() const { return QSize(int(std::ceil(fixedWidth())), int(kHeight)); }
+QSize Pill::minimumSizeHint() const {
+    return QSize(int(std::ceil(fixedWidth())), int(kHeight));
+}
 
 void Pill::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -117,8 +135,10 @@ void Pill::paintEvent(QPaintEvent*) {
     const qreal cy = box.center().y();
     if (provider_) {
         const QRectF lr(x, cy - kLogo / 2, kLogo, kLogo);
-        if (logoPainter()) logoPainter()(p, lr, *provider_, fg);
-        else Icon::paint(p, lr, Ph::sparkle, PhWeight::regular, fg);
+        if (logoPainter())
+            logoPainter()(p, lr, *provider_, fg);
+        else
+            Icon::paint(p, lr, Ph::sparkle, PhWeight::regular, fg);
         x += kLogo + kGap;
     }
     if (icon_) {
@@ -167,3 +187,5 @@ void Pill::mouseReleaseEvent(QMouseEvent* e) {
     QAbstractButton::mouseReleaseEvent(e);
     press_.setPressed(isDown());
 }
+
+}  // namespace tavlen

@@ -7,6 +7,8 @@
 #include "design/ph.h"
 #include "design/press_style.h"
 
+namespace tavlen {
+
 // The small capsule toggle: a filter chip, a tab of a small tab bar, a
 // choice among a few options. It shows an optional vendor logo and icon, a
 // title and an optional count; active it is filled with T.fg, inactive a
@@ -77,3 +79,5 @@ private:
     Anim activeAnim_;
     PressStyle press_;
 };
+
+}  // namespace tavlen

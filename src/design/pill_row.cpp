@@ -6,6 +6,8 @@
 
 #include "design/breakpoints.h"
 
+namespace tavlen {
+
 PillRow::PillRow(QWidget* parent) : QWidget(parent) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -20,7 +22,9 @@ void PillRow::addWidget(QWidget* w) {
     place(width(), true);
 }
 
-bool PillRow::scrolls() const { return Breakpoints::of(this).width < Breakpoints::narrow; }
+bool PillRow::scrolls() const {
+    return Breakpoints::of(this).width < Breakpoints::narrow;
+}
 
 qreal PillRow::rowWidth() const {
     qreal w = 2 * kEndInset;
@@ -28,7 +32,9 @@ qreal PillRow::rowWidth() const {
     return w;
 }
 
-qreal PillRow::scrollRange() const { return scrolls() ? qMax<qreal>(0, rowWidth() - width()) : 0; }
+qreal PillRow::scrollRange() const {
+    return scrolls() ? qMax<qreal>(0, rowWidth() - width()) : 0;
+}
 
 void PillRow::setScrollOffset(qreal x) {
     offset_ = qBound<qreal>(0, x, scrollRange());
@@ -56,7 +62,9 @@ qreal PillRow::place(qreal width, bool apply) const {
         qreal lx = 0;
         for (QWidget* p : line) {
             const QSize s = p->sizeHint();
-            if (apply) p->setGeometry(int(std::round(lx)), int(std::round(y + (lineH - s.height()) / 2)), s.width(), s.height());
+            if (apply)
+                p->setGeometry(int(std::round(lx)), int(std::round(y + (lineH - s.height()) / 2)), s.width(),
+                               s.height());
             lx += s.width() + kSpacing;
         }
         y += lineH + (last ? 0 : kSpacing);
@@ -79,8 +87,12 @@ QSize PillRow::sizeHint() const {
     const int w = int(std::ceil(rowWidth()));
     return QSize(w, int(std::ceil(place(w, false))));
 }
-QSize PillRow::minimumSizeHint() const { return QSize(0, scrolls() ? sizeHint().height() : 0); }
-int PillRow::heightForWidth(int w) const { return int(std::ceil(place(w, false))); }
+QSize PillRow::minimumSizeHint() const {
+    return QSize(0, scrolls() ? sizeHint().height() : 0);
+}
+int PillRow::heightForWidth(int w) const {
+    return int(std::ceil(place(w, false)));
+}
 
 void PillRow::resizeEvent(QResizeEvent*) {
     offset_ = qBound<qreal>(0, offset_, scrollRange());
@@ -108,3 +120,5 @@ void PillRow::wheelEvent(QWheelEvent* e) {
     setScrollOffset(offset_ - (d.x() != 0 ? d.x() : d.y()));
     e->accept();
 }
+
+}  // namespace tavlen

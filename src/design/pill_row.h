@@ -2,6 +2,8 @@
 #include <QList>
 #include <QWidget>
 
+namespace tavlen {
+
 // A page's row of pills: in a window narrower than 640 one line that scrolls
 // sideways (no scroll bar, 1 pixel kept at each end), from 640 on a wrapping
 // row whose lines start at the leading edge. Pills keep their own widths and
@@ -35,3 +37,5 @@ private:
     QList<QWidget*> pills_;
     qreal offset_ = 0;
 };
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include "design/theme.h"
 
+namespace tavlen {
+
 PlainLabel::PlainLabel(const QString& text, const QFont& font, const Color& color, bool wrap, QWidget* parent)
     : QLabel(parent), color_(color) {
     setTextFormat(Qt::PlainText);
@@ -22,3 +24,5 @@ void PlainLabel::recolor() {
     pal.setColor(QPalette::WindowText, color_());
     setPalette(pal);
 }
+
+}  // namespace tavlen

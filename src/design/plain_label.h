@@ -3,6 +3,8 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 // A label for text that may come from outside (names, server messages,
 // typed keys): always plain text, never HTML. Its colour is a theme token
 // resolved again whenever the theme changes, so a label built under one
@@ -18,3 +20,5 @@ private:
     void recolor();
     Color color_;
 };
+
+}  // namespace tavlen

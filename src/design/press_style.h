@@ -4,6 +4,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 // The press feedback of buttons, pills and tiles: while the mouse button is
 // held, the drawing shrinks about its centre to `scale`, and grows back on
 // release, each change on a 0.15 s ease-out. Only the drawing scales; the
@@ -37,3 +39,5 @@ private:
     bool pressed_ = false;
     Anim anim_;
 };
+
+}  // namespace tavlen

@@ -9,27 +9,21 @@
 #include "design/blur.h"
 #include "design/theme.h"
 
-Reveal* Reveal::apply(QWidget* target, int i, qreal distance, double duration)
-{
+namespace tavlen {
+
+Reveal* Reveal::apply(QWidget* target, int i, qreal distance, double duration) {
     auto* r = new Reveal(target, i, distance, duration);
     target->setGraphicsEffect(r);
-    if (target->isVisible())
-        r->start();
+    if (target->isVisible()) r->start();
     return r;
 }
 
 Reveal::Reveal(QWidget* target, int i, qreal distance, double duration)
-    : QGraphicsEffect(target)
-    , i_(i)
-    , distance_(distance)
-    , duration_(duration)
-    , progress_(target, 0)
-{
+    : QGraphicsEffect(target), i_(i), distance_(distance), duration_(duration), progress_(target, 0) {
     target->installEventFilter(this);
     progress_.onDone([this] {
         // Shown for good: draw the view directly from now on.
-        if (progress_.value() >= 1)
-            setEnabled(false);
+        if (progress_.value() >= 1) setEnabled(false);
     });
     if (Motion::reduced() || AnimClock::instant()) {
         on_ = true;
@@ -38,27 +32,21 @@ Reveal::Reveal(QWidget* target, int i, qreal distance, double duration)
     }
 }
 
-double Reveal::delayFor(int i)
-{
+double Reveal::delayFor(int i) {
     return std::max(0.0, 0.04 + 0.07 * i);
 }
 
-Reveal::Look Reveal::lookAt(qreal f, qreal distance)
-{
+Reveal::Look Reveal::lookAt(qreal f, qreal distance) {
     return {f, distance * (1 - f), kStartScale + (1 - kStartScale) * f, kStartBlur * (1 - f)};
 }
 
-bool Reveal::eventFilter(QObject* o, QEvent* e)
-{
-    if (e->type() == QEvent::Show && !on_)
-        start();
+bool Reveal::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::Show && !on_) start();
     return QGraphicsEffect::eventFilter(o, e);
 }
 
-void Reveal::start()
-{
-    if (on_)
-        return;
+void Reveal::start() {
+    if (on_) return;
     on_ = true;
     if (Motion::reduced() || AnimClock::instant()) {
         progress_.set(1);
@@ -68,29 +56,24 @@ void Reveal::start()
     progress_.toAfter(delayFor(i_), 1, duration_, Curve::standard());
 }
 
-QRectF Reveal::boundingRectFor(const QRectF& rect) const
-{
+QRectF Reveal::boundingRectFor(const QRectF& rect) const {
     const qreal m = Blur::margin(kStartBlur);
     return rect.adjusted(-m, -m, m, m + distance_);
 }
 
-void Reveal::draw(QPainter* painter)
-{
+void Reveal::draw(QPainter* painter) {
     const Look l = look();
     if (l.opacity >= 1 && l.blur <= 0) {
         drawSource(painter);
         return;
     }
-    if (l.opacity <= 0)
-        return;
+    if (l.opacity <= 0) return;
     QPoint offset;
     const QPixmap pix = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-    if (pix.isNull())
-        return;
+    if (pix.isNull()) return;
     const qreal dpr = pix.devicePixelRatio();
     QImage img = pix.toImage();
-    if (l.blur > 0.05)
-        img = Blur::blurred(img, Blur::sigmaFor(l.blur) * dpr);
+    if (l.blur > 0.05) img = Blur::blurred(img, Blur::sigmaFor(l.blur) * dpr);
     img.setDevicePixelRatio(dpr);
 
     const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
@@ -105,3 +88,5 @@ void Reveal::draw(QPainter* painter)
     painter->drawImage(QPointF(offset), img);
     painter->restore();
 }
+
+}  // namespace tavlen

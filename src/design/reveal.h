@@ -10,8 +10,9 @@
 
 #include "design/anim.h"
 
-class Reveal : public QGraphicsEffect
-{
+namespace tavlen {
+
+class Reveal : public QGraphicsEffect {
     Q_OBJECT
 public:
     static constexpr qreal kDistance = 14;
@@ -27,8 +28,7 @@ public:
     static double delayFor(int i);
 
     // The look at progress f (0 not yet shown, 1 shown), after the curve.
-    struct Look
-    {
+    struct Look {
         qreal opacity, offset, scale, blur;
     };
     static Look lookAt(qreal f, qreal distance);
@@ -52,3 +52,5 @@ private:
     bool on_ = false;
     Anim progress_;
 };
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "design/pill.h"
 
+namespace tavlen {
+
 Seg::Seg(QList<Option> options, QVariant value, bool grow, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), value_(std::move(value)) {
     auto* row = new QHBoxLayout(this);
@@ -28,3 +30,5 @@ void Seg::setValue(const QVariant& v) {
     value_ = v;
     for (int i = 0; i < pills_.size(); ++i) pills_[i]->setActive(options_[i].value == v);
 }
+
+}  // namespace tavlen

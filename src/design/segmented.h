@@ -4,8 +4,11 @@
 #include <QWidget>
 #include <functional>
 
-class Pill;
 class QHBoxLayout;
+
+namespace tavlen {
+
+class Pill;
 
 // A row of pills bound to one value: one pill per option, in order, the pill
 // of the current value active; a click writes that option's value (the same
@@ -38,3 +41,5 @@ private:
     QList<Pill*> pills_;
     std::function<void(const QVariant&)> change_;
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include "design/spinner_paint.h"
 #include "design/t.h"
 
+namespace tavlen {
+
 Spinner::Spinner(QWidget* parent) : QWidget(parent), ticker_(this) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(SpinnerPaint::kSmall + 2 * kPadY)));
@@ -18,6 +20,7 @@ QSize Spinner::sizeHint() const {
 
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    SpinnerPaint::paint(p, QRectF(0, kPadY, SpinnerPaint::kSmall, SpinnerPaint::kSmall), T::muted(),
-                        AnimClock::now());
+    SpinnerPaint::paint(p, QRectF(0, kPadY, SpinnerPaint::kSmall, SpinnerPaint::kSmall), T::muted(), AnimClock::now());
 }
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 // A small busy indicator in T.muted at the leading edge of a full-width row,
 // 8 pixels above and below. It turns while it is shown.
 class Spinner : public QWidget {
@@ -18,3 +20,5 @@ protected:
 private:
     FrameTicker ticker_;
 };
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace tavlen {
+
 namespace SpinnerPaint {
 
 void paint(QPainter& p, const QRectF& r, const QColor& tint, double seconds) {
@@ -25,3 +27,5 @@ void paint(QPainter& p, const QRectF& r, const QColor& tint, double seconds) {
 }
 
 }  // namespace SpinnerPaint
+
+}  // namespace tavlen

@@ -9,58 +9,55 @@
 #include <cmath>
 #include <cstring>
 
+namespace tavlen {
+
 namespace {
 
-bool isSeparator(unsigned char c)
-{
+bool isSeparator(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
 }
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The whole text must convert; anything less (an empty text, a lone sign or
 // point, an exponent without digits, a value out of range) reads as 0.
 // std::from_chars never consults the process locale, so "1.5" is one and a
 // half under any LC_NUMERIC.
-double convert(const char* first, const char* last)
-{
-    if (first == last)
-        return 0;
+double convert(const char* first, const char* last) {
+    if (first == last) return 0;
     if (*first == '+') {
         ++first;
         // "+-1" cannot come from the scanner, but from_chars would take it.
-        if (first == last || *first == '-')
-            return 0;
+        if (first == last || *first == '-') return 0;
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec != std::errc() || end != last || !std::isfinite(value))
-        return 0;
+    if (ec != std::errc() || end != last || !std::isfinite(value)) return 0;
     return value;
 }
 
-struct Cache
-{
+struct Cache {
     QMutex lock;
     QHash<QByteArray, QPainterPath> paths;
     qsizetype parses = 0;
 };
 
-Cache& cache()
-{
+Cache& cache() {
     static Cache c;
     return c;
 }
 
-QPainterPath cached(const QByteArray& key)
-{
+QPainterPath cached(const QByteArray& key) {
     Cache& c = cache();
     QMutexLocker locker(&c.lock);
     auto it = c.paths.constFind(key);
-    if (it != c.paths.constEnd())
-        return *it;
+    if (it != c.paths.constEnd()) return *it;
     // Parsed under the lock so that one text is parsed at most once even when
     // several threads ask for it at the same time.
     QPainterPath p = SVGPath::parse(key);
@@ -69,51 +66,39 @@ QPainterPath cached(const QByteArray& key)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 SVGPath::Scanner::Scanner(QByteArrayView text)
-    : bytes(reinterpret_cast<const unsigned char*>(text.data()))
-    , size(text.size())
-{
+    : bytes(reinterpret_cast<const unsigned char*>(text.data())), size(text.size()) {}
+
+void SVGPath::Scanner::skip() {
+    while (index < size && isSeparator(bytes[index])) ++index;
 }
 
-void SVGPath::Scanner::skip()
-{
-    while (index < size && isSeparator(bytes[index]))
-        ++index;
-}
-
-double SVGPath::Scanner::number()
-{
+double SVGPath::Scanner::number() {
     skip();
     const qsizetype start = index;
     auto at = [this](qsizetype i) -> int { return i < size ? bytes[i] : -1; };
-    if (at(index) == '+' || at(index) == '-')
-        ++index;
-    while (index < size && isDigit(bytes[index]))
-        ++index;
+    if (at(index) == '+' || at(index) == '-') ++index;
+    while (index < size && isDigit(bytes[index])) ++index;
     bool exponent = false;
     if (at(index) == 'e' || at(index) == 'E') {
         exponent = true;
     } else if (at(index) == '.') {
         ++index;
-        while (index < size && isDigit(bytes[index]))
-            ++index;
+        while (index < size && isDigit(bytes[index])) ++index;
         exponent = at(index) == 'e' || at(index) == 'E';
     }
     if (exponent) {
         ++index;
-        if (at(index) == '+' || at(index) == '-')
-            ++index;
-        while (index < size && isDigit(bytes[index]))
-            ++index;
+        if (at(index) == '+' || at(index) == '-') ++index;
+        while (index < size && isDigit(bytes[index])) ++index;
     }
     const char* text = reinterpret_cast<const char*>(bytes);
     return convert(text + start, text + index);
 }
 
-QPainterPath SVGPath::parse(QByteArrayView utf8)
-{
+QPainterPath SVGPath::parse(QByteArrayView utf8) {
     QPainterPath path;
     Scanner s(utf8);
     unsigned char command = 'M';
@@ -126,8 +111,7 @@ QPainterPath SVGPath::parse(QByteArrayView utf8)
 
     for (;;) {
         s.skip();
-        if (s.atEnd())
-            return path;
+        if (s.atEnd()) return path;
         const unsigned char c = s.peek();
         if (isLetter(c) && c != 'e' && c != 'E') {
             ++s.index;
@@ -148,107 +132,106 @@ QPainterPath SVGPath::parse(QByteArrayView utf8)
         bool keepQuad = false;
 
         switch (command) {
-        case 'M':
-        case 'm': {
-            const QPointF p = point();
-            path.moveTo(p);
-            current = subpathStart = p;
-            command = command == 'M' ? 'L' : 'l';
-            break;
-        }
-        case 'L':
-        case 'l': {
-            const QPointF p = point();
-            path.lineTo(p);
-            current = p;
-            break;
-        }
-        case 'H':
-        case 'h': {
-            const QPointF p(base.x() + s.number(), current.y());
-            path.lineTo(p);
-            current = p;
-            break;
-        }
-        case 'V':
-        case 'v': {
-            const QPointF p(current.x(), base.y() + s.number());
-            path.lineTo(p);
-            current = p;
-            break;
-        }
-        case 'C':
-        case 'c': {
-            const QPointF c1 = point();
-            const QPointF c2 = point();
-            const QPointF p = point();
-            path.cubicTo(c1, c2, p);
-            current = p;
-            lastCubic = c2;
-            keepCubic = true;
-            break;
-        }
-        case 'S':
-        case 's': {
-            const QPointF c1 = hasCubic ? 2 * current - lastCubic : current;
-            const QPointF c2 = point();
-            const QPointF p = point();
-            path.cubicTo(c1, c2, p);
-            current = p;
-            lastCubic = c2;
-            keepCubic = true;
-            break;
-        }
-        case 'Q':
-        case 'q': {
-            const QPointF c1 = point();
-            const QPointF p = point();
-            path.quadTo(c1, p);
-            current = p;
-            lastQuad = c1;
-            keepQuad = true;
-            break;
-        }
-        case 'T':
-        case 't': {
-            const QPointF c1 = hasQuad ? 2 * current - lastQuad : current;
-            const QPointF p = point();
-            path.quadTo(c1, p);
-            current = p;
-            lastQuad = c1;
-            keepQuad = true;
-            break;
-        }
-        case 'A':
-        case 'a': {
-            // Radii and rotation are lengths and an angle, never offset.
-            const double rx = s.number();
-            const double ry = s.number();
-            const double rotation = s.number();
-            auto flag = [&s] {
-                s.skip();
-                if (s.atEnd())
-                    return false;
-                return s.bytes[s.index++] == '1';
-            };
-            const bool large = flag();
-            const bool sweep = flag();
-            const QPointF p = point();
-            arc(path, current, p, rx, ry, rotation, large, sweep);
-            current = p;
-            break;
-        }
-        case 'Z':
-        case 'z':
-            path.closeSubpath();
-            current = subpathStart;
-            command = 'L';
-            break;
-        default:
-            // An unknown command draws nothing and reads its numbers one at a
-            // time; it leaves every record as it was.
-            s.number();
-            continue;
+            case 'M':
+            case 'm': {
+                const QPointF p = point();
+                path.moveTo(p);
+                current = subpathStart = p;
+                command = command == 'M' ? 'L' : 'l';
+                break;
+            }
+            case 'L':
+            case 'l': {
+                const QPointF p = point();
+                path.lineTo(p);
+                current = p;
+                break;
+            }
+            case 'H':
+            case 'h': {
+                const QPointF p(base.x() + s.number(), current.y());
+                path.lineTo(p);
+                current = p;
+                break;
+            }
+            case 'V':
+            case 'v': {
+                const QPointF p(current.x(), base.y() + s.number());
+                path.lineTo(p);
+                current = p;
+                break;
+            }
+            case 'C':
+            case 'c': {
+                const QPointF c1 = point();
+                const QPointF c2 = point();
+                const QPointF p = point();
+                path.cubicTo(c1, c2, p);
+                current = p;
+                lastCubic = c2;
+                keepCubic = true;
+                break;
+            }
+            case 'S':
+            case 's': {
+                const QPointF c1 = hasCubic ? 2 * current - lastCubic : current;
+                const QPointF c2 = point();
+                const QPointF p = point();
+                path.cubicTo(c1, c2, p);
+                current = p;
+                lastCubic = c2;
+                keepCubic = true;
+                break;
+            }
+            case 'Q':
+            case 'q': {
+                const QPointF c1 = point();
+                const QPointF p = point();
+                path.quadTo(c1, p);
+                current = p;
+                lastQuad = c1;
+                keepQuad = true;
+                break;
+            }
+            case 'T':
+            case 't': {
+                const QPointF c1 = hasQuad ? 2 * current - lastQuad : current;
+                const QPointF p = point();
+                path.quadTo(c1, p);
+                current = p;
+                lastQuad = c1;
+                keepQuad = true;
+                break;
+            }
+            case 'A':
+            case 'a': {
+                // Radii and rotation are lengths and an angle, never offset.
+                const double rx = s.number();
+                const double ry = s.number();
+                const double rotation = s.number();
+                auto flag = [&s] {
+                    s.skip();
+                    if (s.atEnd()) return false;
+                    return s.bytes[s.index++] == '1';
+                };
+                const bool large = flag();
+                const bool sweep = flag();
+                const QPointF p = point();
+                arc(path, current, p, rx, ry, rotation, large, sweep);
+                current = p;
+                break;
+            }
+            case 'Z':
+            case 'z':
+                path.closeSubpath();
+                current = subpathStart;
+                command = 'L';
+                break;
+            default:
+                // An unknown command draws nothing and reads its numbers one at a
+                // time; it leaves every record as it was.
+                s.number();
+                continue;
         }
         if (!keepCubic) {
             hasCubic = false;
@@ -265,12 +248,10 @@ QPainterPath SVGPath::parse(QByteArrayView utf8)
     }
 }
 
-void SVGPath::arc(QPainterPath& path, QPointF from, QPointF to, double rx, double ry,
-                  double rotation, bool large, bool sweep)
-{
+void SVGPath::arc(QPainterPath& path, QPointF from, QPointF to, double rx, double ry, double rotation, bool large,
+                  bool sweep) {
     const double x1 = from.x(), y1 = from.y(), x2 = to.x(), y2 = to.y();
-    if (x1 == x2 && y1 == y2)
-        return;
+    if (x1 == x2 && y1 == y2) return;
     if (rx == 0 || ry == 0) {
         path.lineTo(to);
         return;
@@ -293,8 +274,7 @@ void SVGPath::arc(QPainterPath& path, QPointF from, QPointF to, double rx, doubl
     const double num = rx2 * ry2 - rx2 * y1p * y1p - ry2 * x1p * x1p;
     const double den = rx2 * y1p * y1p + ry2 * x1p * x1p;
     double k = den == 0 ? 0 : std::sqrt(std::max(0.0, num / den));
-    if (large == sweep)
-        k = -k;
+    if (large == sweep) k = -k;
     const double cxp = k * rx * y1p / ry;
     const double cyp = -k * ry * x1p / rx;
     const double cx = cosPhi * cxp - sinPhi * cyp + (x1 + x2) / 2;
@@ -332,39 +312,35 @@ void SVGPath::arc(QPainterPath& path, QPointF from, QPointF to, double rx, doubl
     }
 }
 
-QPainterPath SVGPath::path(const QString& d)
-{
+QPainterPath SVGPath::path(const QString& d) {
     return cached(d.toUtf8());
 }
 
-QPainterPath SVGPath::path(const char* utf8)
-{
+QPainterPath SVGPath::path(const char* utf8) {
     // The glyph tables live for the whole run, so the key may borrow their
     // bytes instead of copying the text on every lookup.
     return cached(QByteArray::fromRawData(utf8, qsizetype(std::strlen(utf8))));
 }
 
-qsizetype SVGPath::parseCount()
-{
+qsizetype SVGPath::parseCount() {
     Cache& c = cache();
     QMutexLocker locker(&c.lock);
     return c.parses;
 }
 
-qsizetype SVGPath::cacheSize()
-{
+qsizetype SVGPath::cacheSize() {
     Cache& c = cache();
     QMutexLocker locker(&c.lock);
     return c.paths.size();
 }
 
-QTransform SVGShape::transform(double box, const QRectF& rect)
-{
+QTransform SVGShape::transform(double box, const QRectF& rect) {
     const double s = box > 0 ? std::min(rect.width(), rect.height()) / box : 0;
     return QTransform(s, 0, 0, s, rect.left(), rect.top());
 }
 
-QPainterPath SVGShape::path(const QRectF& rect) const
-{
+QPainterPath SVGShape::path(const QRectF& rect) const {
     return transform(box, rect).map(SVGPath::path(d));
 }
+
+}  // namespace tavlen

@@ -11,8 +11,9 @@
 #include <QRectF>
 #include <QString>
 
-class SVGPath
-{
+namespace tavlen {
+
+class SVGPath {
 public:
     // The unscaled outline of `d`, parsed on the first request for that text
     // and served from the process-wide cache afterwards. Safe from any thread.
@@ -27,12 +28,11 @@ public:
 
     // Appends one elliptical arc from `from` to `to` as up to four cubic
     // segments (endpoint-to-centre conversion of the SVG arc).
-    static void arc(QPainterPath& path, QPointF from, QPointF to, double rx, double ry,
-                    double rotation, bool large, bool sweep);
+    static void arc(QPainterPath& path, QPointF from, QPointF to, double rx, double ry, double rotation, bool large,
+                    bool sweep);
 
     // A cursor over the bytes of one path text.
-    struct Scanner
-    {
+    struct Scanner {
         const unsigned char* bytes = nullptr;
         qsizetype size = 0;
         qsizetype index = 0;
@@ -55,8 +55,7 @@ public:
 
 // A glyph outline drawn from a square view box of side `box`, scaled uniformly
 // into a rect and anchored at its top-left corner.
-struct SVGShape
-{
+struct SVGShape {
     QString d;
     double box = 24;
 
@@ -64,3 +63,5 @@ struct SVGShape
     // The transform that maps view-box units into `rect` (scale, then anchor).
     static QTransform transform(double box, const QRectF& rect);
 };
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include "design/theme.h"
 
+namespace tavlen {
+
 namespace {
 QColor rgb(std::uint32_t v, double alpha) {
     return QColor::fromRgbF(((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f,
@@ -13,7 +15,9 @@ QColor Color::resolve(bool darkAppearance, qreal opacity) const {
     return darkAppearance ? rgb(dark, darkAlpha * opacity) : rgb(light, lightAlpha * opacity);
 }
 
-QColor Color::operator()(qreal opacity) const { return resolve(Theme::dark(), opacity); }
+QColor Color::operator()(qreal opacity) const {
+    return resolve(Theme::dark(), opacity);
+}
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
     t = qBound<qreal>(0, t, 1);
@@ -26,3 +30,5 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
     auto ch = [&](float x, float y) { return qBound(0.0f, (x * aa + (y * ba - x * aa) * float(t)) / al, 1.0f); };
     return QColor::fromRgbF(ch(a.redF(), b.redF()), ch(a.greenF(), b.greenF()), ch(a.blueF(), b.blueF()), al);
 }
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 #include <QColor>
 #include <cstdint>
 
+namespace tavlen {
+
 // A colour with one value for the light and one for the dark appearance. It
 // resolves when it is drawn, from the theme in force (theme.h), so a theme
 // change recolours the window without rebuilding any view.
@@ -60,3 +62,5 @@ inline constexpr Color kBlack{0x000000, 0x000000};
 
 // Mixes two colours channel by channel (alpha included); t = 0 gives a.
 QColor mix(const QColor& a, const QColor& b, qreal t);
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 #include "design/t.h"
 #include "design/theme.h"
 
+namespace tavlen {
+
 namespace {
 // The native editor draws only its text: no frame, no fill of its own.
 void paletteForEditor(QWidget* w) {
@@ -52,21 +54,33 @@ void TField::restyle() {
     update();
 }
 
-void TField::setPlaceholder(const QString& p) { edit_->setPlaceholderText(p); }
+void TField::setPlaceholder(const QString& p) {
+    edit_->setPlaceholderText(p);
+}
 void TField::setText(const QString& t) {
     if (edit_->text() != t) edit_->setText(t);
 }
-QString TField::text() const { return edit_->text(); }
+QString TField::text() const {
+    return edit_->text();
+}
 void TField::setMono(bool on) {
     mono_ = on;
     restyle();
 }
-void TField::setSecure(bool on) { edit_->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal); }
+void TField::setSecure(bool on) {
+    edit_->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+}
 
-QColor TField::borderColor() const { return mix(T::line(), T::fg(), focus_.value()); }
+QColor TField::borderColor() const {
+    return mix(T::line(), T::fg(), focus_.value());
+}
 
-QSize TField::sizeHint() const { return QSize(240, int(kHeight)); }
-QSize TField::minimumSizeHint() const { return QSize(int(2 * kPadX + 20), int(kHeight)); }
+QSize TField::sizeHint() const {
+    return QSize(240, int(kHeight));
+}
+QSize TField::minimumSizeHint() const {
+    return QSize(int(2 * kPadX + 20), int(kHeight));
+}
 
 void TField::resizeEvent(QResizeEvent*) {
     const int eh = edit_->sizeHint().height();
@@ -86,4 +100,8 @@ bool TField::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
-void TField::mousePressEvent(QMouseEvent*) { edit_->setFocus(Qt::MouseFocusReason); }
+void TField::mousePressEvent(QMouseEvent*) {
+    edit_->setFocus(Qt::MouseFocusReason);
+}
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 // The one-line text field: a 40-pixel box with 12-pixel corners on the
 // window background, a 1-pixel border in T.line that fades to T.fg over
 // 0.15 s while the field has the keyboard focus, and a dimmed placeholder.
@@ -16,8 +18,8 @@ public:
     static constexpr qreal kHeight = 40;
     static constexpr qreal kRadius = 12;
     static constexpr qreal kPadX = 14;
-    static constexpr qreal kFont = 13.5;      // Inter Regular
-    static constexpr qreal kMonoFont = 13;    // Geist Mono Regular
+    static constexpr qreal kFont = 13.5;    // Inter Regular
+    static constexpr qreal kMonoFont = 13;  // Geist Mono Regular
     static constexpr double kFocusDuration = 0.15;
 
     explicit TField(const QString& placeholder = {}, QWidget* parent = nullptr);
@@ -60,3 +62,5 @@ private:
     std::function<void(const QString&)> change_;
     std::function<void()> submit_;
 };
+
+}  // namespace tavlen

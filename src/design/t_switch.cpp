@@ -5,11 +5,15 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 TSwitch::TSwitch(bool on, QWidget* parent) : QWidget(parent), on_(on), pos_(this, on ? 1 : 0) {
     setFixedSize(int(kWidth), int(kHeight));
 }
 
-Curve TSwitch::spring() { return Curve::spring(kSpringMass, kSpringStiffness, kSpringDamping); }
+Curve TSwitch::spring() {
+    return Curve::spring(kSpringMass, kSpringStiffness, kSpringDamping);
+}
 
 void TSwitch::setOn(bool on) {
     if (on == on_) return;
@@ -22,7 +26,9 @@ void TSwitch::setAction(std::function<void()> f) {
     setCursor(action_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-qreal TSwitch::knobOffset() const { return -kTravel + 2 * kTravel * pos_.value(); }
+qreal TSwitch::knobOffset() const {
+    return -kTravel + 2 * kTravel * pos_.value();
+}
 
 QColor TSwitch::trackColor() const {
     const qreal v = qBound<qreal>(0, pos_.value(), 1);
@@ -68,3 +74,5 @@ void TSwitch::mouseReleaseEvent(QMouseEvent* e) {
     }
     if (was && e->button() == Qt::LeftButton && hitTrack(e->position())) action_();
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 // The on/off switch. It shows `on` and never changes it itself: a click
 // calls `action` (when there is one), and the caller hands the new state back
 // through setOn. Every change of `on` moves the knob on a spring (mass 1,
@@ -47,3 +49,5 @@ private:
     Anim pos_;
     std::function<void()> action_;
 };
+
+}  // namespace tavlen

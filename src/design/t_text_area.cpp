@@ -13,6 +13,8 @@
 #include "design/t.h"
 #include "design/theme.h"
 
+namespace tavlen {
+
 TTextArea::TTextArea(const QString& placeholder, qreal minHeight, QWidget* parent)
     : QWidget(parent), edit_(new QTextEdit(this)), minHeight_(minHeight) {
     edit_->setAcceptRichText(false);
@@ -72,12 +74,16 @@ void TTextArea::applyLineGap() {
     applying_ = false;
 }
 
-void TTextArea::setPlaceholder(const QString& p) { edit_->setPlaceholderText(p); }
+void TTextArea::setPlaceholder(const QString& p) {
+    edit_->setPlaceholderText(p);
+}
 void TTextArea::setText(const QString& t) {
     if (text() == t) return;
     edit_->setPlainText(t);
 }
-QString TTextArea::text() const { return edit_->toPlainText(); }
+QString TTextArea::text() const {
+    return edit_->toPlainText();
+}
 void TTextArea::setMono(bool on) {
     mono_ = on;
     restyle();
@@ -87,7 +93,9 @@ void TTextArea::setMinHeight(qreal h) {
     updateGeometry();
 }
 
-QColor TTextArea::borderColor() const { return focused_ ? T::fg() : T::line(); }
+QColor TTextArea::borderColor() const {
+    return focused_ ? T::fg() : T::line();
+}
 
 qreal TTextArea::textHeightAt(qreal textWidth) const {
     QTextDocument* doc = edit_->document();
@@ -114,7 +122,9 @@ QSize TTextArea::sizeHint() const {
     const int w = qMax(240, width());
     return QSize(w, heightForWidth(w));
 }
-QSize TTextArea::minimumSizeHint() const { return QSize(int(2 * kPadX + 20), int(std::ceil(minHeight_))); }
+QSize TTextArea::minimumSizeHint() const {
+    return QSize(int(2 * kPadX + 20), int(std::ceil(minHeight_)));
+}
 
 void TTextArea::resizeEvent(QResizeEvent*) {
     const qreal tw = qMax<qreal>(1, width() - 2 * kPadX);
@@ -138,4 +148,8 @@ bool TTextArea::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
-void TTextArea::mousePressEvent(QMouseEvent*) { edit_->setFocus(Qt::MouseFocusReason); }
+void TTextArea::mousePressEvent(QMouseEvent*) {
+    edit_->setFocus(Qt::MouseFocusReason);
+}
+
+}  // namespace tavlen

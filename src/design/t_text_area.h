@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+namespace tavlen {
+
 // The multi-line text field: the same box as TField (12-pixel corners,
 // window background, border T.fg while focused and T.line otherwise, here
 // without a fade), plain text that wraps at the width and grows the box line
@@ -54,3 +56,5 @@ private:
     bool mono_ = false, focused_ = false, applying_ = false;
     std::function<void(const QString&)> change_;
 };
+
+}  // namespace tavlen

@@ -4,12 +4,14 @@
 #include <QTextLayout>
 #include <cmath>
 
+namespace tavlen {
+
 namespace {
 
 // Lays the text out line by line at `width`; returns the total height and,
 // when `p` is given, draws every line.
-qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, qreal width,
-                 qreal extra, Qt::Alignment align) {
+qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, qreal width, qreal extra,
+                 Qt::Alignment align) {
     const QFontMetricsF fm(font);
     const qreal lineH = fm.height();
     qreal y = 0;
@@ -43,8 +45,10 @@ qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont&
             for (int i = 0; i < layout.lineCount(); ++i) {
                 QTextLine line = layout.lineAt(i);
                 qreal dx = 0;
-                if (align & Qt::AlignHCenter) dx = (width - line.naturalTextWidth()) / 2;
-                else if (align & Qt::AlignRight) dx = width - line.naturalTextWidth();
+                if (align & Qt::AlignHCenter)
+                    dx = (width - line.naturalTextWidth()) / 2;
+                else if (align & Qt::AlignRight)
+                    dx = width - line.naturalTextWidth();
                 line.draw(p, r.topLeft() + QPointF(dx, 0));
             }
         }
@@ -143,3 +147,5 @@ void TextBlock::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_);
 }
+
+}  // namespace tavlen

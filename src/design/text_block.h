@@ -4,6 +4,8 @@
 
 #include "design/t.h"
 
+namespace tavlen {
+
 // A block of plain text painted in one face and colour token: wraps at the
 // width it gets (or stays on one line, cut with an ellipsis), with extra
 // space between lines as the design asks. Text is never read as markup.
@@ -48,3 +50,5 @@ private:
     Qt::Alignment align_ = Qt::AlignLeft;
     bool single_ = false;
 };
+
+}  // namespace tavlen

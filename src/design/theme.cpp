@@ -6,9 +6,11 @@
 #include <QWidget>
 #include <atomic>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/t.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -67,8 +69,12 @@ Theme::Theme() {
                     SLOT(onPortalSetting(QString, QString, QDBusVariant)));
 }
 
-bool Theme::dark() { return g_dark.load(std::memory_order_relaxed); }
-ThemeMode Theme::mode() { return instance().mode_; }
+bool Theme::dark() {
+    return g_dark.load(std::memory_order_relaxed);
+}
+ThemeMode Theme::mode() {
+    return instance().mode_;
+}
 
 ThemeMode Theme::parse(const QString& raw) {
     if (raw == QLatin1String("light")) return ThemeMode::Light;
@@ -86,8 +92,10 @@ void Theme::apply() {
     const ThemeMode m = modeFor(env, stored);
     if (m == ThemeMode::System && !portalAsked_) queryPortal();
     bool d = true;
-    if (m == ThemeMode::Light) d = false;
-    else if (m == ThemeMode::System) d = systemDark_.value_or(true);
+    if (m == ThemeMode::Light)
+        d = false;
+    else if (m == ThemeMode::System)
+        d = systemDark_.value_or(true);
     update(m, d);
 }
 
@@ -169,7 +177,9 @@ void tavlenTheme(QWidget* root) {
 
 namespace Motion {
 
-bool reduced() { return g_reduced; }
+bool reduced() {
+    return g_reduced;
+}
 
 void readFromDesktop() {
     Theme::instance();  // listens for later changes
@@ -179,3 +189,5 @@ void readFromDesktop() {
 }
 
 }  // namespace Motion
+
+}  // namespace tavlen

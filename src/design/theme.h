@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace tavlen {
+
 // The stored theme.
 enum class ThemeMode { Dark, Light, System };
 
@@ -71,4 +73,6 @@ namespace Motion {
 bool reduced();
 // Reads the desktop once and applies the answer; called at start-up.
 void readFromDesktop();
-}
+}  // namespace Motion
+
+}  // namespace tavlen

@@ -10,7 +10,8 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/text_block.h"
-#include "store.h"
+
+namespace tavlen {
 
 namespace {
 // The click target over the card: a sibling of the layer, just above it.
@@ -31,8 +32,7 @@ private:
 };
 }  // namespace
 
-ToastLayer::ToastLayer(Store* store, QWidget* parent)
-    : QWidget(parent), store_(store), hit_(new ToastHit(parent, [this] { clicked(); })) {
+ToastLayer::ToastLayer(QWidget* parent) : QWidget(parent), hit_(new ToastHit(parent, [this] { clicked(); })) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     hit_->hide();
@@ -40,17 +40,15 @@ ToastLayer::ToastLayer(Store* store, QWidget* parent)
         parent->installEventFilter(this);
         setGeometry(parent->rect());
     }
-    if (store_) {
-        connect(store_, &Store::toastChanged, this, [this] {
-            if (store_) show(store_->toast());
-        });
-        show(store_->toast());
-    }
 }
 
-ToastLayer::~ToastLayer() { delete hit_; }
+ToastLayer::~ToastLayer() {
+    delete hit_;
+}
 
-qreal ToastLayer::cardWidth() const { return qMax<qreal>(0, qMin(kMaxWidth, width() - 2 * kSide)); }
+qreal ToastLayer::cardWidth() const {
+    return qMax<qreal>(0, qMin(kMaxWidth, width() - 2 * kSide));
+}
 
 QRectF ToastLayer::cardRectFor(const Toast& t) const {
     const qreal w = cardWidth();
@@ -79,16 +77,24 @@ void ToastLayer::show(const std::optional<Toast>& t) {
         const Toast id = c.toast;
         a->onDone([this, id] {
             // Removed after its transition, never inside a handler of its own.
-            QMetaObject::invokeMethod(this, [this, id] {
-                std::erase_if(cards_, [&](const Card& k) { return k.leaving && k.toast.id == id.id && k.shown->value() <= 0; });
-                update();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id] {
+                    std::erase_if(cards_, [&](const Card& k) {
+                        return k.leaving && k.toast.id == id.id && k.shown->value() <= 0;
+                    });
+                    update();
+                },
+                Qt::QueuedConnection);
         });
         // Replaced: the shared curve at the notice's pace; cleared by a click:
         // 0.3 s on the shared curve; cleared by the timer: the exit curve.
-        if (t) a->to(0, kEnter, Curve::standard());
-        else if (byClick) a->to(0, kDismiss, Curve::standard());
-        else a->to(0, kDismiss, Curve::exit());
+        if (t)
+            a->to(0, kEnter, Curve::standard());
+        else if (byClick)
+            a->to(0, kDismiss, Curve::standard());
+        else
+            a->to(0, kDismiss, Curve::exit());
     }
     if (t) {
         Card c{*t, std::make_unique<Anim>(this, 0), false};
@@ -100,13 +106,10 @@ void ToastLayer::show(const std::optional<Toast>& t) {
 }
 
 void ToastLayer::clicked() {
-    if (!store_) {
-        clickedClear_ = true;
-        show(std::nullopt);
-        return;
-    }
     clickedClear_ = true;
-    store_->setToast(std::nullopt);
+    Q_EMIT dismissed();
+    // Nobody answered with show(): the layer clears its card itself.
+    if (clickedClear_) show(std::nullopt);
     clickedClear_ = false;
 }
 
@@ -174,8 +177,8 @@ void ToastLayer::paintCard(QPainter& p, const Card& c) {
     if (t.detail) {
         const QFont df = Font::inter(kDetailFont);
         const qreal dy = inner.top() + th + kLineGap;
-        TextBlock::paint(p, QRectF(tx, dy, tw, TextBlock::measure(*t.detail, df, tw, 0)), *t.detail, df, T::muted(),
-                         0, Qt::AlignLeft, false);
+        TextBlock::paint(p, QRectF(tx, dy, tw, TextBlock::measure(*t.detail, df, tw, 0)), *t.detail, df, T::muted(), 0,
+                         Qt::AlignLeft, false);
     }
     p.restore();
 }
@@ -186,3 +189,5 @@ void ToastLayer::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     for (const Card& c : cards_) paintCard(p, c);
 }
+
+}  // namespace tavlen

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/toast.h"
+#include "model/toast.h"
 #include "design/anim.h"
 
-class Store;
+namespace tavlen {
 
-// The notice at the bottom of the window: shows Store's toast as a card of
+// The notice at the bottom of the window: shows a toast as a card of
 // at most 380 pixels, 24 above the bottom edge, which rises in while fading
 // in and sinks out while fading out. A new notice is a new card: the old one
 // keeps leaving while the new one enters. A click on the card clears the
@@ -29,17 +29,20 @@ public:
     static constexpr qreal kShadowOpacity = 0.25, kShadowBlur = 18, kShadowY = 10;
     static constexpr double kEnter = 0.4, kDismiss = 0.3;
 
-    explicit ToastLayer(Store* store, QWidget* parent);
+    explicit ToastLayer(QWidget* parent);
     ~ToastLayer() override;
 
-    // Shows `t` (or clears), as Store's toast changes. Public so the layer
-    // can be driven without a Store in tests.
+    // Shows `t` (or clears); the owner calls it as its toast changes.
     void show(const std::optional<Toast>& t);
     // Geometry of the current card, in layer coordinates (empty when none).
     QRectF cardRect() const;
     QRectF cardRectFor(const Toast& t) const;
     int cardsOnScreen() const { return int(cards_.size()); }
     QWidget* hitArea() const { return hit_; }
+
+Q_SIGNALS:
+    // The card was clicked: the owner clears its toast (and calls show).
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -58,9 +61,10 @@ private:
     void paintCard(QPainter& p, const Card& c);
     qreal cardWidth() const;
 
-    QPointer<Store> store_;
     std::vector<Card> cards_;
     QWidget* hit_;
     bool clickedClear_ = false;
     bool restacking_ = false;
 };
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace tavlen {
+
 namespace Units {
 
 qreal pointsForPixels(qreal px) {
@@ -14,3 +16,5 @@ qreal pointsForPixels(qreal px) {
 }
 
 }  // namespace Units
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace tavlen {
+
 WeightRow::WeightRow(QList<qreal> weights, qreal spacing, QWidget* parent)
     : QLayout(parent), weights_(std::move(weights)), spacing_(spacing) {
     setContentsMargins(0, 0, 0, 0);
@@ -26,10 +28,18 @@ QList<qreal> WeightRow::widths(qreal width, int n) const {
     return out;
 }
 
-void WeightRow::addItem(QLayoutItem* item) { items_.append(item); }
-int WeightRow::count() const { return int(items_.size()); }
-QLayoutItem* WeightRow::itemAt(int i) const { return i >= 0 && i < items_.size() ? items_[i] : nullptr; }
-QLayoutItem* WeightRow::takeAt(int i) { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+void WeightRow::addItem(QLayoutItem* item) {
+    items_.append(item);
+}
+int WeightRow::count() const {
+    return int(items_.size());
+}
+QLayoutItem* WeightRow::itemAt(int i) const {
+    return i >= 0 && i < items_.size() ? items_[i] : nullptr;
+}
+QLayoutItem* WeightRow::takeAt(int i) {
+    return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr;
+}
 
 int WeightRow::heightForWidth(int width) const {
     const QList<qreal> w = widths(width, int(items_.size()));
@@ -41,8 +51,12 @@ int WeightRow::heightForWidth(int width) const {
     return h;
 }
 
-QSize WeightRow::sizeHint() const { return QSize(int(kOpenWidth), heightForWidth(int(kOpenWidth))); }
-QSize WeightRow::minimumSize() const { return QSize(0, 0); }
+QSize WeightRow::sizeHint() const {
+    return QSize(int(kOpenWidth), heightForWidth(int(kOpenWidth)));
+}
+QSize WeightRow::minimumSize() const {
+    return QSize(0, 0);
+}
 
 void WeightRow::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
@@ -53,3 +67,5 @@ void WeightRow::setGeometry(const QRect& r) {
         x += w[i] + spacing_;
     }
 }
+
+}  // namespace tavlen

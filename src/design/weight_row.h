@@ -2,6 +2,8 @@
 #include <QLayout>
 #include <QList>
 
+namespace tavlen {
+
 // Columns whose widths follow fixed weights: after the gaps, each column gets
 // weight ÷ total of the rest. A missing weight counts 1, extra weights are
 // ignored; gaps wider than the row leave every column 0 wide. Every column
@@ -32,3 +34,5 @@ private:
     qreal spacing_;
     QList<QLayoutItem*> items_;
 };
+
+}  // namespace tavlen

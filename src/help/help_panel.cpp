@@ -7,12 +7,14 @@
 #include "design/fonts.h"
 #include "design/t.h"
 #include "service/translation.h"
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 #include "store.h"
 
+namespace tavlen {
+
 HelpPanel::HelpPanel(Store& store, bool full, QWidget* parent) : QWidget(parent), store_(store), full_(full) {
-    close_ = new IconButton(Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть",
-                            [this] { store_.setShowHelp(false); }, this);
+    close_ = new IconButton(
+        Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть", [this] { store_.setShowHelp(false); }, this);
 }
 
 void HelpPanel::setFull(bool full) {
@@ -48,3 +50,5 @@ void HelpPanel::paintEvent(QPaintEvent*) {
     p.drawText(r.adjusted(24, 60, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
                L("This section is not available yet"));
 }
+
+}  // namespace tavlen

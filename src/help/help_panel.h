@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 class Store;
 
 // The help panel over the page. The support conversation is not part of
@@ -24,3 +26,5 @@ private:
     bool full_;
     QWidget* close_;
 };
+
+}  // namespace tavlen

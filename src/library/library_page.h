@@ -1,5 +1,7 @@
 #pragma once
-#include "app/placeholder_page.h"
+#include "design/placeholder_page.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -8,3 +10,5 @@ class LibraryPage : public PlaceholderPage {
 public:
     explicit LibraryPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::library, parent) {}
 };
+
+}  // namespace tavlen

@@ -1,5 +1,7 @@
 #pragma once
-#include "app/placeholder_page.h"
+#include "design/placeholder_page.h"
+
+namespace tavlen {
 
 class Store;
 class Menus;
@@ -11,3 +13,5 @@ public:
         setAutoFillBackground(true);
     }
 };
+
+}  // namespace tavlen

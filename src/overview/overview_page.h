@@ -1,5 +1,7 @@
 #pragma once
-#include "app/placeholder_page.h"
+#include "design/placeholder_page.h"
+
+namespace tavlen {
 
 class Store;
 
@@ -8,3 +10,5 @@ class OverviewPage : public PlaceholderPage {
 public:
     explicit OverviewPage(Store&, QWidget* parent = nullptr) : PlaceholderPage(Page::overview, parent) {}
 };
+
+}  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include "service/record_decoding.h"
 
+namespace tavlen {
+
 using namespace RecordDecoding;
 
 Profile Profile::decode(const QJsonValue& value) {
@@ -31,4 +33,8 @@ Account Account::decode(const QJsonValue& value) {
     return a;
 }
 
-Account Account::decode(const QByteArray& body) { return decode(parse(body)); }
+Account Account::decode(const QByteArray& body) {
+    return decode(parse(body));
+}
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // The sign-in profile inside the account reply.
 struct Profile {
     std::optional<QString> provider;
@@ -35,3 +37,5 @@ struct Account {
     // Parses a reply body first; a body that is not JSON throws DecodingError.
     static Account decode(const QByteArray& body);
 };
+
+}  // namespace tavlen

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tavlen {
+
 AgentEvent AgentEvent::makeText(QString piece) {
     AgentEvent e;
     e.kind = Kind::text;
@@ -55,7 +57,9 @@ QString stringOr(const QJsonObject& object, QLatin1String key, const QString& fa
     return v.isString() ? v.toString() : fallback;
 }
 
-QString newCallId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newCallId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 }  // namespace
 
@@ -111,8 +115,10 @@ QList<AgentEvent> AgentEventRules::whole(const QByteArray& body) {
             const QJsonValue input = block.contains(QLatin1String("input")) ? block.value(QLatin1String("input"))
                                                                             : QJsonValue(QJsonObject());
             QString json = QStringLiteral("{}");
-            if (input.isObject()) json = QString::fromUtf8(QJsonDocument(input.toObject()).toJson(QJsonDocument::Compact));
-            if (input.isArray()) json = QString::fromUtf8(QJsonDocument(input.toArray()).toJson(QJsonDocument::Compact));
+            if (input.isObject())
+                json = QString::fromUtf8(QJsonDocument(input.toObject()).toJson(QJsonDocument::Compact));
+            if (input.isArray())
+                json = QString::fromUtf8(QJsonDocument(input.toArray()).toJson(QJsonDocument::Compact));
             out.append(AgentEvent::toolInput(p, json));
         }
     }
@@ -128,7 +134,9 @@ std::optional<StreamEventError> AgentStream::onObject(const QJsonObject& object)
     return failure;
 }
 
-void AgentStream::onBodyEnd() { yield(rules_.end()); }
+void AgentStream::onBodyEnd() {
+    yield(rules_.end());
+}
 
 void AgentStream::onWhole(const QByteArray& body) {
     QList<AgentEvent> events = AgentEventRules::whole(body);
@@ -153,3 +161,5 @@ std::shared_ptr<AgentStream> API::agentStream(const QString& model, const QStrin
     stream->start(Transfer::start(session(), std::move(req), stream.get()));
     return stream;
 }
+
+}  // namespace tavlen

@@ -8,16 +8,18 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // One event of a coding agent's round.
 struct AgentEvent {
     enum class Kind { text, toolStart, toolInput, stop };
     Kind kind = Kind::stop;
-    QString text;                  // text: the piece
-    int index = 0;                 // toolStart, toolInput: the content block of the call
-    QString id;                    // toolStart: the call's id
-    QString name;                  // toolStart: the tool's name
-    QString json;                  // toolInput: a fragment of the call's input
-    std::optional<QString> reason; // stop: the stop reason the service last reported
+    QString text;                   // text: the piece
+    int index = 0;                  // toolStart, toolInput: the content block of the call
+    QString id;                     // toolStart: the call's id
+    QString name;                   // toolStart: the tool's name
+    QString json;                   // toolInput: a fragment of the call's input
+    std::optional<QString> reason;  // stop: the stop reason the service last reported
 
     static AgentEvent makeText(QString piece);
     static AgentEvent toolStart(int index, QString id, QString name);
@@ -56,3 +58,5 @@ private:
     AgentEventRules rules_;
     QList<AgentEvent> batch_;
 };
+
+}  // namespace tavlen

@@ -7,12 +7,14 @@
 #include <QMutexLocker>
 #include <QTextBoundaryFinder>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/cookie_jar.h"
 #include "service/decoding_error.h"
 #include "service/demo_api.h"
 #include "service/keychain.h"
 #include "service/record_decoding.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -73,8 +75,7 @@ API& API::shared() {
         QSettings& prefs = Paths::prefs();
         std::optional<QString> preference;
         const QVariant value = prefs.value(QStringLiteral("baseURL"));
-        if (value.isValid() && !value.isNull() && value.canConvert<QString>() &&
-            value.typeId() != QMetaType::Bool)
+        if (value.isValid() && !value.isNull() && value.canConvert<QString>() && value.typeId() != QMetaType::Bool)
             preference = value.toString();
         std::optional<QString> environment;
         if (qEnvironmentVariableIsSet("TAVLEN_URL")) environment = qEnvironmentVariable("TAVLEN_URL");
@@ -91,7 +92,9 @@ void API::resetSharedForTests(const QUrl& base) {
 
 API::API(const QUrl& base) : base_(base), key_(Keychain::read()) {}
 
-QUrl API::builtInOrigin() { return QUrl(QStringLiteral(TAVLEN_ORIGIN)); }
+QUrl API::builtInOrigin() {
+    return QUrl(QStringLiteral(TAVLEN_ORIGIN));
+}
 
 bool API::isSafeOrigin(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty()) return false;
@@ -109,7 +112,9 @@ QUrl API::resolveBase(const std::optional<QString>& preference, const std::optio
     return builtInOrigin();
 }
 
-QByteArray API::userAgent() { return QByteArrayLiteral("TavlenMac/" TAVLEN_VERSION); }
+QByteArray API::userAgent() {
+    return QByteArrayLiteral("TavlenMac/" TAVLEN_VERSION);
+}
 
 QNetworkAccessManager* API::session() {
     static QNetworkAccessManager* session = [] {
@@ -149,14 +154,18 @@ HttpRequest API::request(const QString& path, const QByteArray& method, const st
     if (json) {
         // Only an object or an array can be written as a JSON body; the type
         // is announced either way.
-        if (json->isObject()) r.body = QJsonDocument(json->toObject()).toJson(QJsonDocument::Compact);
-        else if (json->isArray()) r.body = QJsonDocument(json->toArray()).toJson(QJsonDocument::Compact);
+        if (json->isObject())
+            r.body = QJsonDocument(json->toObject()).toJson(QJsonDocument::Compact);
+        else if (json->isArray())
+            r.body = QJsonDocument(json->toArray()).toJson(QJsonDocument::Compact);
         r.setHeader("Content-Type", "application/json");
     }
     return r;
 }
 
-Transfer* API::open(HttpRequest request, QObject* parent) { return Transfer::start(session(), std::move(request), parent); }
+Transfer* API::open(HttpRequest request, QObject* parent) {
+    return Transfer::start(session(), std::move(request), parent);
+}
 
 QCoro::Task<API::Response> API::perform(HttpRequest request) {
     std::unique_ptr<Transfer, DeleteLater> t(Transfer::start(session(), std::move(request)));
@@ -188,7 +197,8 @@ QCoro::Task<API::Raw> API::callRaw(QString path, QByteArray method, std::optiona
     if (json.raw && json.raw->isObject()) {
         const QJsonObject o = json.raw->toObject();
         const QJsonValue error = o.value(QLatin1String("error"));
-        if (o.value(QLatin1String("message")).isString()) message = o.value(QLatin1String("message")).toString();
+        if (o.value(QLatin1String("message")).isString())
+            message = o.value(QLatin1String("message")).toString();
         else if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
             message = error.toObject().value(QLatin1String("message")).toString();
         if (error.isString()) code = error.toString();
@@ -233,8 +243,7 @@ QCoro::Task<QList<QJsonObject>> API::chat(QString id) {
     co_return out;
 }
 
-QCoro::Task<void> API::putChat(QString id, QString title, double created, double updated,
-                               QList<QJsonObject> messages) {
+QCoro::Task<void> API::putChat(QString id, QString title, double created, double updated, QList<QJsonObject> messages) {
     const QString path = QStringLiteral("/api/chats/") + segment(id);
     QJsonArray list;
     for (const QJsonObject& m : messages) list.append(m);
@@ -343,11 +352,15 @@ QCoro::Task<void> API::signOut() {
     clearServiceCookies();
 }
 
-void API::clearServiceCookies() const { CookieJar::shared()->removeCookiesForOrigin(base_); }
+void API::clearServiceCookies() const {
+    CookieJar::shared()->removeCookiesForOrigin(base_);
+}
 
 // ---- helpers ----
 
-APIError API::wrap(std::exception_ptr error) { return APIError::wrap(std::move(error)); }
+APIError API::wrap(std::exception_ptr error) {
+    return APIError::wrap(std::move(error));
+}
 
 std::optional<QString> API::errorCode(const QByteArray& body) {
     const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
@@ -363,3 +376,5 @@ QString API::segment(const QString& id) {
         throw APIError::server(QStringLiteral("invalid_id"), 400);
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
+
+}  // namespace tavlen

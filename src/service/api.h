@@ -19,6 +19,8 @@
 #include "service/model_info.h"
 #include "service/transfer.h"
 
+namespace tavlen {
+
 class ChatStream;
 class AgentStream;
 class SupportStream;
@@ -163,7 +165,8 @@ public:
     std::shared_ptr<SupportStream> support(const QList<QJsonObject>& messages, const QString& conv);
 
     // The GitHub proxy (github.h): any status but "not connected", or JSON.
-    QCoro::Task<GitHubReply> github(QString path, QByteArray method = "GET", std::optional<QJsonValue> body = std::nullopt,
+    QCoro::Task<GitHubReply> github(QString path, QByteArray method = "GET",
+                                    std::optional<QJsonValue> body = std::nullopt,
                                     std::optional<QByteArray> accept = std::nullopt);
     QCoro::Task<J> githubJSON(QString path, QByteArray method = "GET", std::optional<QJsonValue> body = std::nullopt);
 
@@ -189,3 +192,5 @@ private:
     mutable QMutex keyLock_;
     std::optional<QString> key_;
 };
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "service/translation.h"
 
+namespace tavlen {
+
 namespace {
 
 QString serverText(const std::optional<QString>& code, int status) {
@@ -36,9 +38,15 @@ APIError::APIError(Kind kind, std::optional<QString> code, int status, int conne
 APIError APIError::server(std::optional<QString> code, int status) {
     return APIError(Kind::server, std::move(code), status, 0);
 }
-APIError APIError::connection(int code) { return APIError(Kind::connection, std::nullopt, 0, code); }
-APIError APIError::unauthorized() { return APIError(Kind::unauthorized, std::nullopt, 0, 0); }
-APIError APIError::network() { return APIError(Kind::network, std::nullopt, 0, 0); }
+APIError APIError::connection(int code) {
+    return APIError(Kind::connection, std::nullopt, 0, code);
+}
+APIError APIError::unauthorized() {
+    return APIError(Kind::unauthorized, std::nullopt, 0, 0);
+}
+APIError APIError::network() {
+    return APIError(Kind::network, std::nullopt, 0, 0);
+}
 
 QString APIError::serviceHost() {
     static const QString host = QUrl(QStringLiteral(TAVLEN_ORIGIN)).host();
@@ -47,43 +55,45 @@ QString APIError::serviceHost() {
 
 QString APIError::errorDescription() const {
     switch (kind_) {
-    case Kind::server:
-        return serverText(code_, status_);
-    case Kind::connection:
-        if (connectionCode_ == -1009)
-            return QStringLiteral("Нет интернета. Проверьте подключение (код %1).").arg(connectionCode_);
-        if (connectionCode_ == -1001)
-            return QStringLiteral("%1 долго не отвечает. Попробуйте ещё раз (код %2).")
+        case Kind::server:
+            return serverText(code_, status_);
+        case Kind::connection:
+            if (connectionCode_ == -1009)
+                return QStringLiteral("Нет интернета. Проверьте подключение (код %1).").arg(connectionCode_);
+            if (connectionCode_ == -1001)
+                return QStringLiteral("%1 долго не отвечает. Попробуйте ещё раз (код %2).")
+                    .arg(serviceHost())
+                    .arg(connectionCode_);
+            return QStringLiteral("Связь с %1 оборвалась. Попробуйте ещё раз (код %2).")
                 .arg(serviceHost())
                 .arg(connectionCode_);
-        return QStringLiteral("Связь с %1 оборвалась. Попробуйте ещё раз (код %2).")
-            .arg(serviceHost())
-            .arg(connectionCode_);
-    case Kind::unauthorized:
-        return QStringLiteral("Нужно войти заново.");
-    case Kind::network:
-        return QStringLiteral("Нет связи с %1. Проверьте интернет и попробуйте ещё раз.").arg(serviceHost());
+        case Kind::unauthorized:
+            return QStringLiteral("Нужно войти заново.");
+        case Kind::network:
+            return QStringLiteral("Нет связи с %1. Проверьте интернет и попробуйте ещё раз.").arg(serviceHost());
     }
     return {};
 }
 
 bool APIError::retryable() const {
     switch (kind_) {
-    case Kind::server: {
-        if (code_ && *code_ == QLatin1String("insufficient_balance")) return false;
-        static constexpr int statuses[] = {0, 408, 425, 429, 500, 502, 503, 504, 520, 522, 524, 529};
-        return std::find(std::begin(statuses), std::end(statuses), status_) != std::end(statuses);
-    }
-    case Kind::connection:
-    case Kind::network:
-        return true;
-    case Kind::unauthorized:
-        return false;
+        case Kind::server: {
+            if (code_ && *code_ == QLatin1String("insufficient_balance")) return false;
+            static constexpr int statuses[] = {0, 408, 425, 429, 500, 502, 503, 504, 520, 522, 524, 529};
+            return std::find(std::begin(statuses), std::end(statuses), status_) != std::end(statuses);
+        }
+        case Kind::connection:
+        case Kind::network:
+            return true;
+        case Kind::unauthorized:
+            return false;
     }
     return false;
 }
 
-const char* APIError::what() const noexcept { return what_.constData(); }
+const char* APIError::what() const noexcept {
+    return what_.constData();
+}
 
 APIError APIError::wrap(std::exception_ptr error) {
     try {
@@ -107,3 +117,5 @@ const char* ServerMessage::what() const noexcept {
     what_ = errorDescription().toUtf8();
     return what_.constData();
 }
+
+}  // namespace tavlen

@@ -3,6 +3,8 @@
 #include <exception>
 #include <optional>
 
+namespace tavlen {
+
 // The error of every typed service call and of the streamed answers. Its
 // description is the Russian text that toasts, banners and dialogs show, and
 // `retryable()` tells a caller whether the failed call may be made again.
@@ -75,3 +77,5 @@ public:
 private:
     mutable QByteArray what_;
 };
+
+}  // namespace tavlen

@@ -9,13 +9,17 @@
 #include "service/api.h"
 #include "service/keychain.h"
 
+namespace tavlen {
+
 namespace {
 
 QString base64url(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString encoded(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 }  // namespace
 
@@ -86,8 +90,10 @@ QCoro::Task<QUrl> AuthFlow::browse(QUrl url) {
     const bool wasPending = pending_;
     pending_ = true;
     result_.reset();
-    if (wasPending) wake();  // the run before is replaced
-    else Q_EMIT pendingChanged(true);
+    if (wasPending)
+        wake();  // the run before is replaced
+    else
+        Q_EMIT pendingChanged(true);
 
     const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
     if (!opened) {
@@ -137,3 +143,5 @@ QCoro::Task<void> API::redeem(QString grant, QString verifier) {
         throw APIError::server(QStringLiteral("desktop_expired"), 400);
     }
 }
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+namespace tavlen {
+
 // A failure of the desktop sign-in that is not the service's, so that no
 // message is shown for it: the user cancelled the pending sign-in (or a new
 // one replaced it), or the redemption's transfer failed.
@@ -82,3 +84,5 @@ private:
     bool pending_ = false;
     std::optional<QUrl> result_;
 };
+
+}  // namespace tavlen

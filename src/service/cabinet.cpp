@@ -6,10 +6,17 @@
 
 #include "service/json.h"
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 namespace {
 
 // Required text: the member's text, or empty.
-QString text(const J& j) { return j.str().value_or(QString()); }
+QString text(const J& j) {
+    return j.str().value_or(QString());
+}
 
 QStringList texts(const J& j) {
     QStringList out;
@@ -37,16 +44,17 @@ QHash<QString, QString> stringMap(const J& j) {
     return out;
 }
 
-size_t hashOpt(const std::optional<QString>& s, size_t seed) {
+size_t hashOptText(const std::optional<QString>& s, size_t seed) {
     return s ? qHashMulti(seed, true, *s) : qHashMulti(seed, false);
 }
 
 }  // namespace
 
-Cabinet::Cabinet() : Cabinet([] {
-    QFile file(QStringLiteral(":/resources/catalog.json"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}()) {}
+Cabinet::Cabinet()
+    : Cabinet([] {
+          QFile file(QStringLiteral(":/resources/catalog.json"));
+          return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      }()) {}
 
 Cabinet::Cabinet(const QByteArray& json) {
     J root = J::parse(json);
@@ -86,17 +94,27 @@ const Cabinet& Cabinet::shared() {
 
 size_t qHash(const Cabinet::Connector& c, size_t seed) {
     seed = qHashMulti(seed, c.id, c.name, c.icon, c.category, c.desc, c.auth);
-    for (const auto* o : {&c.tokenHelp, &c.tokenUrl, &c.tokenPlaceholder, &c.fieldKey, &c.fieldLabel,
-                          &c.fieldPlaceholder})
-        seed = hashOpt(*o, seed);
+    for (const auto* o :
+         {&c.tokenHelp, &c.tokenUrl, &c.tokenPlaceholder, &c.fieldKey, &c.fieldLabel, &c.fieldPlaceholder})
+        seed = hashOptText(*o, seed);
     return seed;
 }
-size_t qHash(const Cabinet::Skill& s, size_t seed) { return qHashMulti(seed, s.id, s.name, s.desc, s.icon, s.body); }
-size_t qHash(const Cabinet::Command& c, size_t seed) { return qHashMulti(seed, c.name, c.desc); }
+size_t qHash(const Cabinet::Skill& s, size_t seed) {
+    return qHashMulti(seed, s.id, s.name, s.desc, s.icon, s.body);
+}
+size_t qHash(const Cabinet::Command& c, size_t seed) {
+    return qHashMulti(seed, c.name, c.desc);
+}
 size_t qHash(const Cabinet::Plugin& p, size_t seed) {
     seed = qHashMulti(seed, p.id, p.name, p.desc, p.icon, p.skills, p.connectors);
     for (const auto& c : p.commands) seed = qHash(c, seed);
     return qHashMulti(seed, p.commands.size());
 }
-size_t qHash(const Cabinet::Tool& t, size_t seed) { return qHashMulti(seed, t.id, t.name, t.note, t.short_); }
-size_t qHash(const Cabinet::ToolGroup& g, size_t seed) { return qHashMulti(seed, g.title, g.ids); }
+size_t qHash(const Cabinet::Tool& t, size_t seed) {
+    return qHashMulti(seed, t.id, t.name, t.note, t.short_);
+}
+size_t qHash(const Cabinet::ToolGroup& g, size_t seed) {
+    return qHashMulti(seed, g.title, g.ids);
+}
+
+}  // namespace tavlen

@@ -6,6 +6,11 @@
 #include <optional>
 #include <utility>
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 // The built-in catalog: what the program offers without asking the service
 // (connectors, skills, plugins, coding tools and their guides, FAQ lists,
 // brand logos) and the English-to-Russian table behind L and LN.
@@ -78,3 +83,5 @@ size_t qHash(const Cabinet::Command& c, size_t seed = 0);
 size_t qHash(const Cabinet::Plugin& p, size_t seed = 0);
 size_t qHash(const Cabinet::Tool& t, size_t seed = 0);
 size_t qHash(const Cabinet::ToolGroup& g, size_t seed = 0);
+
+}  // namespace tavlen

@@ -4,6 +4,11 @@
 
 #include "service/record_decoding.h"
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 using namespace RecordDecoding;
 
 ChatMeta ChatMeta::decode(const QJsonValue& value) {
@@ -31,3 +36,5 @@ size_t qHash(const ChatMeta& c, size_t seed) {
     seed = c.createdAt ? qHash(*c.createdAt, seed) : qHash(0x9e3779b9u, seed);
     return c.updatedAt ? qHash(*c.updatedAt, seed) : qHash(0x9e3779b9u, seed);
 }
+
+}  // namespace tavlen

@@ -6,6 +6,11 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 // A chat of the user's chats list, identified by its `id`. Times are
 // milliseconds since 1970-01-01 UTC.
 struct ChatMeta {
@@ -24,3 +29,5 @@ struct ChatMeta {
 };
 
 size_t qHash(const ChatMeta& c, size_t seed = 0);
+
+}  // namespace tavlen

@@ -5,14 +5,18 @@
 #include <QNetworkCookie>
 #include <QSaveFile>
 
-#include "app/paths.h"
+#include "service/paths.h"
+
+namespace tavlen {
 
 CookieJar* CookieJar::shared() {
     static CookieJar* jar = new CookieJar(Paths::dataDir() + QStringLiteral("/cookies.json"));
     return jar;
 }
 
-CookieJar::CookieJar(const QString& file, QObject* parent) : QNetworkCookieJar(parent), file_(file) { load(); }
+CookieJar::CookieJar(const QString& file, QObject* parent) : QNetworkCookieJar(parent), file_(file) {
+    load();
+}
 
 void CookieJar::load() {
     QFile f(file_);
@@ -86,8 +90,10 @@ void CookieJar::removeCookiesForOrigin(const QUrl& url) {
         QString domain = c.domain().toLower();
         if (domain.startsWith(QLatin1Char('.'))) domain = domain.mid(1);
         const bool matches = host == domain || host.endsWith(QLatin1Char('.') + domain);
-        if (matches) changed = true;
-        else keep.append(c);
+        if (matches)
+            changed = true;
+        else
+            keep.append(c);
     }
     if (!changed) return;
     setAllCookies(keep);
@@ -98,3 +104,5 @@ void CookieJar::clear() {
     setAllCookies({});
     save();
 }
+
+}  // namespace tavlen

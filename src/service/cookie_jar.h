@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+namespace tavlen {
+
 // The one cookie store of the process. It keeps the service's cookies between
 // runs in "cookies.json" in the data folder, readable by the owner only, and
 // writes that file whenever its content changes. Cookies without an expiry
@@ -36,3 +38,5 @@ private:
     QString file_;
     bool loading_ = false;
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // Answers the general JSON call in demo mode (TAVLEN_DEMO=1) from built-in
 // data, with the shapes of the service's real replies and numbers made
 // afresh relative to the current time. Keeps no state and never fails.
@@ -30,3 +32,5 @@ private:
     static QJsonObject it(const QString& id, const QString& kind, bool enabled, std::optional<bool> connected,
                           int tools);
 };
+
+}  // namespace tavlen

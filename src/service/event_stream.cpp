@@ -4,6 +4,8 @@
 #include <QJsonParseError>
 #include <QString>
 
+namespace tavlen {
+
 namespace {
 
 using uchar8 = unsigned char;
@@ -13,14 +15,14 @@ using uchar8 = unsigned char;
 int spaceAt(const uchar8* p, const uchar8* end) {
     const auto n = end - p;
     if (n >= 1 && (p[0] == ' ' || p[0] == '\t')) return 1;
-    if (n >= 2 && p[0] == 0xC2 && p[1] == 0xA0) return 2;                     // U+00A0
+    if (n >= 2 && p[0] == 0xC2 && p[1] == 0xA0) return 2;  // U+00A0
     if (n >= 3) {
-        if (p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) return 3;           // U+1680
+        if (p[0] == 0xE1 && p[1] == 0x9A && p[2] == 0x80) return 3;            // U+1680
         if (p[0] == 0xE2 && p[1] == 0x80 && (p[2] <= 0x8A || p[2] == 0xAF)) {  // U+2000..200A, U+202F
             return p[2] >= 0x80 ? 3 : 0;
         }
-        if (p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) return 3;           // U+205F
-        if (p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return 3;           // U+3000
+        if (p[0] == 0xE2 && p[1] == 0x81 && p[2] == 0x9F) return 3;  // U+205F
+        if (p[0] == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return 3;  // U+3000
     }
     return 0;
 }
@@ -129,7 +131,8 @@ std::optional<QJsonObject> EventStream::dataObject(QByteArrayView line) {
     const auto payload = dataPayload(line, storage);
     if (!payload) return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(payload->data(), payload->size()), &error);
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromRawData(payload->data(), payload->size()), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return doc.object();
 }
@@ -145,7 +148,9 @@ const char* skipSpace(const char* p, const char* end) {
     return p;
 }
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // Past the string that starts at p (on its quote), or null. `escaped` tells
 // whether it held a backslash.
@@ -163,15 +168,22 @@ const char* skipString(const char* p, const char* end, bool* escaped = nullptr) 
             any = true;
             if (++p == end) return nullptr;
             switch (*p) {
-            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-                ++p;
-                break;
-            case 'u':
-                if (end - p < 5 || !isHex(p[1]) || !isHex(p[2]) || !isHex(p[3]) || !isHex(p[4])) return nullptr;
-                p += 5;
-                break;
-            default:
-                return nullptr;
+                case '"':
+                case '\\':
+                case '/':
+                case 'b':
+                case 'f':
+                case 'n':
+                case 'r':
+                case 't':
+                    ++p;
+                    break;
+                case 'u':
+                    if (end - p < 5 || !isHex(p[1]) || !isHex(p[2]) || !isHex(p[3]) || !isHex(p[4])) return nullptr;
+                    p += 5;
+                    break;
+                default:
+                    return nullptr;
             }
             continue;
         }
@@ -248,13 +260,20 @@ const char* skipArray(const char* p, const char* end, int depth) {
 const char* skipValue(const char* p, const char* end, int depth) {
     if (p == end) return nullptr;
     switch (*p) {
-    case '{': return skipObject(p, end, depth);
-    case '[': return skipArray(p, end, depth);
-    case '"': return skipString(p, end);
-    case 't': return skipWord(p, end, "true", 4);
-    case 'f': return skipWord(p, end, "false", 5);
-    case 'n': return skipWord(p, end, "null", 4);
-    default: return skipNumber(p, end);
+        case '{':
+            return skipObject(p, end, depth);
+        case '[':
+            return skipArray(p, end, depth);
+        case '"':
+            return skipString(p, end);
+        case 't':
+            return skipWord(p, end, "true", 4);
+        case 'f':
+            return skipWord(p, end, "false", 5);
+        case 'n':
+            return skipWord(p, end, "null", 4);
+        default:
+            return skipNumber(p, end);
     }
 }
 
@@ -273,13 +292,28 @@ QString decode(const char* p, const char* end) {
         out += QString::fromUtf8(run, p - run);
         ++p;
         switch (*p) {
-        case 'b': out += QChar(0x08); break;
-        case 'f': out += QChar(0x0C); break;
-        case 'n': out += QChar(0x0A); break;
-        case 'r': out += QChar(0x0D); break;
-        case 't': out += QChar(0x09); break;
-        case 'u': out += QChar(static_cast<char16_t>(QByteArray(p + 1, 4).toUShort(nullptr, 16))); p += 4; break;
-        default: out += QChar::fromLatin1(*p); break;  // " \ /
+            case 'b':
+                out += QChar(0x08);
+                break;
+            case 'f':
+                out += QChar(0x0C);
+                break;
+            case 'n':
+                out += QChar(0x0A);
+                break;
+            case 'r':
+                out += QChar(0x0D);
+                break;
+            case 't':
+                out += QChar(0x09);
+                break;
+            case 'u':
+                out += QChar(static_cast<char16_t>(QByteArray(p + 1, 4).toUShort(nullptr, 16)));
+                p += 4;
+                break;
+            default:
+                out += QChar::fromLatin1(*p);
+                break;  // " \ /
         }
         run = ++p;
     }
@@ -333,3 +367,5 @@ std::optional<QString> JsonScan::string(QByteArrayView value) {
     if (value.size() < 2 || value.front() != '"') return std::nullopt;
     return decode(value.data(), value.data() + value.size());
 }
+
+}  // namespace tavlen

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+namespace tavlen {
+
 // Reads JSON text in place, without building a document: a strict check of
 // the grammar, and the members of an object as raw spans. It serves the hot
 // path of the answer streams, where most events need two or three members.
@@ -76,9 +78,9 @@ private:
     void scan(QByteArrayView bytes, Sink& sink);
     void keep(const char* from, const char* to);
 
-    QByteArray pending_;        // the unfinished line carried over from earlier chunks
-    bool afterCR_ = false;      // the previous chunk ended with a CR: a leading LF belongs to it
-    bool discarding_ = false;   // the unfinished line is not a data line: drop it up to its end
+    QByteArray pending_;       // the unfinished line carried over from earlier chunks
+    bool afterCR_ = false;     // the previous chunk ended with a CR: a leading LF belongs to it
+    bool discarding_ = false;  // the unfinished line is not a data line: drop it up to its end
     bool stopped_ = false;
 };
 
@@ -170,3 +172,5 @@ void EventStream::finishPayloads(Sink&& sink) {
     discarding_ = false;
     afterCR_ = false;
 }
+
+}  // namespace tavlen

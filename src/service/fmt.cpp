@@ -9,12 +9,9 @@
 #include "service/json.h"
 #include "service/translation.h"
 
-namespace {
+namespace tavlen {
 
-locale_t cLocale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
-}
+namespace {
 
 // printf in the C locale (a decimal point whatever the process locale), with
 // printf's own rounding: an exact tie goes to the even digit.
@@ -64,8 +61,8 @@ QString formatLocal(const QString& iso, const QString& pattern) {
 }  // namespace
 
 std::optional<QDateTime> Fmt::date(const QString& iso) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})$)"));
     const auto m = re.match(iso);
     if (!m.hasMatch()) return std::nullopt;
     const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -82,9 +79,13 @@ std::optional<QDateTime> Fmt::date(const QString& iso) {
     return QDateTime(day, time, Qt::UTC).addSecs(-offset);
 }
 
-QString Fmt::when(const QString& iso) { return formatLocal(iso, QStringLiteral("d MMM yyyy, HH:mm")); }
+QString Fmt::when(const QString& iso) {
+    return formatLocal(iso, QStringLiteral("d MMM yyyy, HH:mm"));
+}
 
-QString Fmt::stamp(const QString& iso) { return formatLocal(iso, QStringLiteral("dd.MM.yyyy, HH:mm:ss")); }
+QString Fmt::stamp(const QString& iso) {
+    return formatLocal(iso, QStringLiteral("dd.MM.yyyy, HH:mm:ss"));
+}
 
 QString Fmt::ago(const QString& iso, const QDateTime& now) {
     const auto d = date(iso);
@@ -146,11 +147,12 @@ QString Fmt::device(const std::optional<QString>& ua) {
         const char* pattern;
         const char* name;
     };
-    static const Rule browsers[] = {{"Edg/", "Edge"},          {"OPR/|Opera", "Opera"}, {"YaBrowser", "Yandex Browser"},
-                                    {"Firefox/", "Firefox"},   {"Chrome/", "Chrome"},   {"Safari/", "Safari"},
+    static const Rule browsers[] = {{"Edg/", "Edge"},        {"OPR/|Opera", "Opera"}, {"YaBrowser", "Yandex Browser"},
+                                    {"Firefox/", "Firefox"}, {"Chrome/", "Chrome"},   {"Safari/", "Safari"},
                                     {"Tavlen-", "Tavlen"}};
-    static const Rule systems[] = {{"iPhone", "iPhone"},  {"iPad", "iPad"},   {"Android", "Android"},
-                                   {"Mac OS X|Macintosh|macOS", "macOS"}, {"Windows", "Windows"}, {"Linux", "Linux"}};
+    static const Rule systems[] = {{"iPhone", "iPhone"},   {"iPad", "iPad"},
+                                   {"Android", "Android"}, {"Mac OS X|Macintosh|macOS", "macOS"},
+                                   {"Windows", "Windows"}, {"Linux", "Linux"}};
     QString browser;
     for (const Rule& r : browsers) {
         if (QRegularExpression(QString::fromLatin1(r.pattern)).match(s).hasMatch()) {
@@ -176,3 +178,5 @@ QString Fmt::device(const std::optional<QString>& ua) {
     }
     return browser;
 }
+
+}  // namespace tavlen

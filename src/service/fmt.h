@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // Turns the service's raw values into the texts the screens show: ISO 8601
 // timestamps, relative times, token counts, price multipliers, plain numbers
 // and the device behind a user-agent string. Dates and numbers follow the
@@ -30,3 +32,5 @@ public:
     // "Chrome · Windows", "curl", or the translation of "Unknown device".
     static QString device(const std::optional<QString>& ua);
 };
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 
 #include "service/event_stream.h"
 
+namespace tavlen {
+
 QString githubPath(const QStringList& segments, const QString& query) {
     QString path;
     for (const QString& s : segments) path += QLatin1Char('/') + API::segment(s);
@@ -60,3 +62,5 @@ QCoro::Task<J> API::githubJSON(QString path, QByteArray method, std::optional<QJ
     }
     throw GitHubError::failed(r.status, message);
 }
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include "service/api.h"
 #include "service/github_error.h"
 
+namespace tavlen {
+
 // The GitHub REST calls go through the service's proxy ("/api/github/api"
 // followed by the GitHub path); the client never holds a GitHub token.
 //
@@ -34,3 +36,5 @@ QString githubPath(const QStringList& segments, const QString& query = QString()
 // segment of it, percent-decoded, is empty, "." or "..", or holds a control
 // character. Throws the same error as `githubPath`.
 void checkGitHubPath(const QString& path);
+
+}  // namespace tavlen

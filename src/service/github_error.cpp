@@ -1,5 +1,7 @@
 #include "service/github_error.h"
 
+namespace tavlen {
+
 GitHubError::GitHubError(int status, QString message)
     : status(status), message(std::move(message)), what_(this->message.toUtf8()) {}
 
@@ -14,3 +16,5 @@ GitHubError GitHubError::failed(int status, const QString& message) {
     }
     return GitHubError(status, text);
 }
+
+}  // namespace tavlen

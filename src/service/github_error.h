@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+namespace tavlen {
+
 // The error of the GitHub calls made through the service's proxy. Its
 // description is `message`, the complete user text, unchanged.
 class GitHubError : public std::exception {
@@ -24,3 +26,5 @@ public:
 private:
     QByteArray what_;
 };
+
+}  // namespace tavlen

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <locale.h>
 
-namespace {
+namespace tavlen {
 
 // Numeric strings are read by the C library's rules in the C locale, whatever
 // locale the process runs in (the application sets the user's at start).
@@ -14,7 +14,11 @@ locale_t cLocale() {
     return loc;
 }
 
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+namespace {
+
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Code point order; UTF-16 order differs from it only where surrogates meet U+E000..U+FFFF.
 bool codePointLess(const QString& a, const QString& b) {
@@ -36,8 +40,10 @@ J::J(const QJsonValue& value) {
 }
 
 J::J(const QJsonDocument& doc) {
-    if (doc.isObject()) raw = QJsonValue(doc.object());
-    else if (doc.isArray()) raw = QJsonValue(doc.array());
+    if (doc.isObject())
+        raw = QJsonValue(doc.object());
+    else if (doc.isArray())
+        raw = QJsonValue(doc.array());
 }
 
 J J::parse(const QByteArray& bytes) {
@@ -117,3 +123,5 @@ bool J::boolean() const {
     if (raw->isDouble()) return raw->toDouble() != 0.0;
     return false;
 }
+
+}  // namespace tavlen

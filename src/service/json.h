@@ -1,4 +1,5 @@
 #pragma once
+#include <locale.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +8,12 @@
 #include <QString>
 #include <optional>
 #include <utility>
+
+namespace tavlen {
+
+// The C locale, for reading and writing numbers the same whatever locale the
+// process runs in.
+locale_t cLocale();
 
 // A read-only view of one parsed JSON value that never fails: a missing
 // member, a wrong type and a null all read as "missing", so lookups chain
@@ -48,3 +55,5 @@ public:
     QString str(const QString& fallback) const { return str().value_or(fallback); }
     double num(double fallback) const { return num().value_or(fallback); }
 };
+
+}  // namespace tavlen

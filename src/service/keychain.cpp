@@ -7,6 +7,8 @@
 
 #include "service/translation.h"
 
+namespace tavlen {
+
 namespace {
 
 // A locked store may ask the user to unlock it; give that some time, but never hang.
@@ -80,13 +82,17 @@ bool MemorySecretStore::write(const QString& service, const QString& account, co
     return true;
 }
 
-void MemorySecretStore::remove(const QString& service, const QString& account) { items_.erase({service, account}); }
+void MemorySecretStore::remove(const QString& service, const QString& account) {
+    items_.erase({service, account});
+}
 
 // ---- Keychain ----
 
 namespace Keychain {
 
-SecretStore& store() { return *currentStore(); }
+SecretStore& store() {
+    return *currentStore();
+}
 
 void setStoreForTests(std::shared_ptr<SecretStore> store) {
     currentStore() = store ? std::move(store) : std::make_shared<SystemSecretStore>();
@@ -123,7 +129,9 @@ void remove() {
     store().remove(QLatin1String(service), QLatin1String(account));
 }
 
-bool sessionOnly() { return g_sessionOnly; }
+bool sessionOnly() {
+    return g_sessionOnly;
+}
 
 QString sessionOnlyNotice() {
     return L("The system keychain is not available: the key is kept until the program closes.");
@@ -135,3 +143,5 @@ Notifier* notifier() {
 }
 
 }  // namespace Keychain
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+namespace tavlen {
+
 // Where the one secret lives: the desktop's secret store in the program, a
 // map in memory in tests. One secret per (service, account) pair.
 class SecretStore {
@@ -78,3 +80,5 @@ Q_SIGNALS:
 };
 Notifier* notifier();
 }  // namespace Keychain
+
+}  // namespace tavlen

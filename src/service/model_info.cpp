@@ -4,6 +4,11 @@
 
 #include "service/record_decoding.h"
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 using namespace RecordDecoding;
 
 namespace {
@@ -61,3 +66,5 @@ size_t qHash(const ModelInfo& m, size_t seed) {
     seed = m.multipliers ? qHash(*m.multipliers, seed) : qHash(0x2545f491u, seed);
     return hashOpt(m.provider_name, seed);
 }
+
+}  // namespace tavlen

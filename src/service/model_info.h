@@ -6,6 +6,11 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
+// Our overloads below hide the library's for built-in types otherwise.
+using ::qHash;
+
 // A model that the service offers, identified by its `id`.
 struct ModelInfo {
     // The price factors of the model.
@@ -37,3 +42,5 @@ struct ModelInfo {
 
 size_t qHash(const ModelInfo::Multipliers& m, size_t seed = 0);
 size_t qHash(const ModelInfo& m, size_t seed = 0);
+
+}  // namespace tavlen

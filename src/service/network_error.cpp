@@ -1,34 +1,48 @@
 #include "service/network_error.h"
 
+namespace tavlen {
+
 namespace NetworkError {
 
 std::optional<int> platformCode(QNetworkReply::NetworkError error, Ending ending) {
     using E = QNetworkReply::NetworkError;
     switch (error) {
-    case E::NoError: return std::nullopt;
-    case E::OperationCanceledError:
-        // Qt aborts a transfer that waited too long for a byte the same way as
-        // a cancel; only our own flag tells the two apart.
-        return ending == Ending::cancelled ? cancelled : timedOut;
-    case E::TimeoutError:
-    case E::ProxyTimeoutError: return timedOut;
-    case E::HostNotFoundError:
-    case E::ProxyNotFoundError: return cannotFindHost;
-    case E::ConnectionRefusedError:
-    case E::ProxyConnectionRefusedError:
-    case E::ProxyAuthenticationRequiredError:
-    case E::UnknownProxyError: return cannotConnectToHost;
-    case E::RemoteHostClosedError:
-    case E::ProxyConnectionClosedError: return connectionLost;
-    case E::SslHandshakeFailedError: return secureConnectionFailed;
-    case E::TemporaryNetworkFailureError:
-    case E::NetworkSessionFailedError:
-    case E::BackgroundRequestNotAllowedError: return notConnected;
-    case E::TooManyRedirectsError: return tooManyRedirects;
-    case E::InsecureRedirectError: return insecureRedirect;
-    case E::ProtocolUnknownError: return unsupportedURL;
-    case E::ProtocolFailure: return cannotParseResponse;
-    default: return std::nullopt;
+        case E::NoError:
+            return std::nullopt;
+        case E::OperationCanceledError:
+            // Qt aborts a transfer that waited too long for a byte the same way as
+            // a cancel; only our own flag tells the two apart.
+            return ending == Ending::cancelled ? cancelled : timedOut;
+        case E::TimeoutError:
+        case E::ProxyTimeoutError:
+            return timedOut;
+        case E::HostNotFoundError:
+        case E::ProxyNotFoundError:
+            return cannotFindHost;
+        case E::ConnectionRefusedError:
+        case E::ProxyConnectionRefusedError:
+        case E::ProxyAuthenticationRequiredError:
+        case E::UnknownProxyError:
+            return cannotConnectToHost;
+        case E::RemoteHostClosedError:
+        case E::ProxyConnectionClosedError:
+            return connectionLost;
+        case E::SslHandshakeFailedError:
+            return secureConnectionFailed;
+        case E::TemporaryNetworkFailureError:
+        case E::NetworkSessionFailedError:
+        case E::BackgroundRequestNotAllowedError:
+            return notConnected;
+        case E::TooManyRedirectsError:
+            return tooManyRedirects;
+        case E::InsecureRedirectError:
+            return insecureRedirect;
+        case E::ProtocolUnknownError:
+            return unsupportedURL;
+        case E::ProtocolFailure:
+            return cannotParseResponse;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -54,3 +68,5 @@ std::optional<APIError> failure(const QNetworkReply* reply, Ending ending) {
 }
 
 }  // namespace NetworkError
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "service/api_error.h"
 
+namespace tavlen {
+
 // Maps Qt's transfer failures onto the platform codes that the user texts
 // name. HTTP answers are not failures here: their status is read from the
 // reply's status attribute by the caller.
@@ -43,3 +45,5 @@ std::optional<APIError> failure(const QNetworkReply* reply, Ending ending);
 // The HTTP status from the reply's status attribute, 0 when there was none.
 int httpStatus(const QNetworkReply* reply);
 }  // namespace NetworkError
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 #include <QJsonParseError>
 #include <cmath>
 
+namespace tavlen {
+
 namespace RecordDecoding {
 
 namespace {
@@ -71,3 +73,5 @@ QJsonValue parse(const QByteArray& body) {
 }
 
 }  // namespace RecordDecoding
+
+}  // namespace tavlen

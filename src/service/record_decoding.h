@@ -6,6 +6,8 @@
 
 #include "service/decoding_error.h"
 
+namespace tavlen {
+
 // Strict readers for the records: a missing or null member is absent, a
 // member of another JSON kind fails the whole record. No conversion between
 // kinds is made.
@@ -34,3 +36,5 @@ std::optional<R> optRecord(const QJsonObject& o, const char* key) {
 QJsonValue parse(const QByteArray& body);
 
 }  // namespace RecordDecoding
+
+}  // namespace tavlen

@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace tavlen {
+
 namespace {
 
 constexpr qsizetype maxAddress = 8192;
@@ -152,7 +154,8 @@ void SchemeHandoff::registerHandler() {
     bool handlerInPlace = false;
     if (!xdgMime.isEmpty()) {
         QProcess query;
-        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/tavlen")});
+        query.start(xdgMime,
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/tavlen")});
         handlerInPlace = query.waitForFinished(3000) && query.readAllStandardOutput().trimmed() == "tavlen.desktop";
     }
     if (entryInPlace && (handlerInPlace || xdgMime.isEmpty())) return;
@@ -172,3 +175,5 @@ void SchemeHandoff::registerHandler() {
         if (!set.waitForFinished(5000) || set.exitCode() != 0) qWarning("[tavlen] cannot register the tavlen: handler");
     }
 }
+
+}  // namespace tavlen

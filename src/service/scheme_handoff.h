@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <optional>
 
+namespace tavlen {
+
 // The way back from the browser to the program: the desktop opens "tavlen:"
 // addresses with a second instance of the program (the x-scheme-handler/tavlen
 // desktop entry), which hands the address to the running instance over a
@@ -53,3 +55,5 @@ private:
 
     QLocalServer server_;
 };
+
+}  // namespace tavlen

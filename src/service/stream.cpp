@@ -6,6 +6,8 @@
 
 #include "service/api.h"
 
+namespace tavlen {
+
 StreamBase::StreamBase(bool logsFailures) : logsFailures_(logsFailures) {}
 
 StreamBase::~StreamBase() {
@@ -29,7 +31,9 @@ void StreamBase::start(Transfer* transfer) {
     }
 }
 
-void StreamBase::cancel() { end(std::nullopt); }
+void StreamBase::cancel() {
+    end(std::nullopt);
+}
 
 void StreamBase::end(std::optional<APIError> error) {
     if (ended_) return;
@@ -84,27 +88,27 @@ void StreamBase::flush() {
 void StreamBase::readAvailable() {
     if (ended_ || !transfer_) return;
     switch (reading_) {
-    case Reading::events: {
-        const QByteArray chunk = transfer_->readAll();
-        lines_.feedPayloads(chunk, [this](QByteArrayView payload) {
-            if (auto failure = onPayload(payload)) {
-                end(APIError::server(failure->code, 500));
-                return false;
-            }
-            return true;
-        });
-        flush();
-        break;
-    }
-    case Reading::whole:
-        body_ += transfer_->readAll();
-        break;
-    case Reading::errorBody:
-        readErrorBody(false);
-        break;
-    case Reading::head:
-    case Reading::done:
-        break;
+        case Reading::events: {
+            const QByteArray chunk = transfer_->readAll();
+            lines_.feedPayloads(chunk, [this](QByteArrayView payload) {
+                if (auto failure = onPayload(payload)) {
+                    end(APIError::server(failure->code, 500));
+                    return false;
+                }
+                return true;
+            });
+            flush();
+            break;
+        }
+        case Reading::whole:
+            body_ += transfer_->readAll();
+            break;
+        case Reading::errorBody:
+            readErrorBody(false);
+            break;
+        case Reading::head:
+        case Reading::done:
+            break;
     }
 }
 
@@ -137,8 +141,8 @@ void StreamBase::transferFinished() {
     if (const auto failure = transfer_->failure()) {
         if (logsFailures_) {
             const QNetworkReply* reply = transfer_->reply();
-            const QString detail = reply && reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                                      : failure->errorDescription();
+            const QString detail =
+                reply && reply->error() != QNetworkReply::NoError ? reply->errorString() : failure->errorDescription();
             qWarning("[tavlen] stream failed: %s (%d)", qUtf8Printable(detail),
                      failure->isConnection() ? failure->connectionCode() : 0);
         }
@@ -146,31 +150,31 @@ void StreamBase::transferFinished() {
         return;
     }
     switch (reading_) {
-    case Reading::events:
-        lines_.finishPayloads([this](QByteArrayView payload) {
-            if (auto failure = onPayload(payload)) {
-                end(APIError::server(failure->code, 500));
-                return false;
-            }
-            return true;
-        });
-        if (ended_) return;
-        onBodyEnd();
-        flush();
-        end(std::nullopt);
-        break;
-    case Reading::whole:
-        onWhole(body_);
-        flush();
-        end(std::nullopt);
-        break;
-    case Reading::errorBody:
-        readErrorBody(true);
-        break;
-    case Reading::head:
-    case Reading::done:
-        end(std::nullopt);
-        break;
+        case Reading::events:
+            lines_.finishPayloads([this](QByteArrayView payload) {
+                if (auto failure = onPayload(payload)) {
+                    end(APIError::server(failure->code, 500));
+                    return false;
+                }
+                return true;
+            });
+            if (ended_) return;
+            onBodyEnd();
+            flush();
+            end(std::nullopt);
+            break;
+        case Reading::whole:
+            onWhole(body_);
+            flush();
+            end(std::nullopt);
+            break;
+        case Reading::errorBody:
+            readErrorBody(true);
+            break;
+        case Reading::head:
+        case Reading::done:
+            end(std::nullopt);
+            break;
     }
 }
 
@@ -195,8 +199,8 @@ std::shared_ptr<ChatStream> API::stream(const QString& model, const QString& sys
                                         const QList<QJsonObject>& messages) {
     QJsonArray list;
     for (const QJsonObject& m : messages) list.append(m);
-    const QJsonObject body{{"model", model}, {"max_tokens", 8192}, {"stream", true},
-                           {"system", system}, {"messages", list}};
+    const QJsonObject body{
+        {"model", model}, {"max_tokens", 8192}, {"stream", true}, {"system", system}, {"messages", list}};
     HttpRequest req = request(QStringLiteral("/api/messages"), "POST", QJsonValue(body));
     req.setHeader("anthropic-version", "2023-06-01");
     req.setHeader("Accept", "text/event-stream");
@@ -204,3 +208,5 @@ std::shared_ptr<ChatStream> API::stream(const QString& model, const QString& sys
     stream->start(Transfer::start(session(), std::move(req), stream.get()));
     return stream;
 }
+
+}  // namespace tavlen

@@ -16,6 +16,8 @@
 #include "service/stream_event.h"
 #include "service/transfer.h"
 
+namespace tavlen {
+
 // Coroutines that wait for news of a QObject. They are resumed from the event
 // loop, never inside the call that brought the news, and not at all once the
 // object is gone.
@@ -210,3 +212,5 @@ protected:
 private:
     QList<StreamEvent> batch_;
 };
+
+}  // namespace tavlen

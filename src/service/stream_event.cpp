@@ -5,6 +5,8 @@
 
 #include "service/event_stream.h"
 
+namespace tavlen {
+
 std::optional<QString> StreamEventRules::errorType(const QJsonObject& object) {
     const QJsonValue error = object.value(QLatin1String("error"));
     if (!error.isObject()) return std::nullopt;
@@ -94,3 +96,5 @@ QList<StreamEvent> StreamEventRules::whole(const QByteArray& body) {
     out.append(StreamEvent::done());
     return out;
 }
+
+}  // namespace tavlen

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace tavlen {
+
 // One event of a plain chat answer: a piece of text, or the end of the
 // model's message.
 struct StreamEvent {
@@ -42,3 +44,5 @@ struct StreamEventRules {
     // a JSON object, has no such array, or any element is not an object.
     static QList<QJsonObject> contentBlocks(const QByteArray& body);
 };
+
+}  // namespace tavlen

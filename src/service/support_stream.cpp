@@ -4,6 +4,8 @@
 
 #include "service/api.h"
 
+namespace tavlen {
+
 std::optional<StreamEventError> SupportRules::apply(const QJsonObject& object, QList<QString>& out) {
     const QJsonValue piece = object.value(QLatin1String("t"));
     if (piece.isString()) out.append(piece.toString());
@@ -43,3 +45,5 @@ std::shared_ptr<SupportStream> API::support(const QList<QJsonObject>& messages, 
     stream->start(Transfer::start(session(), std::move(req), stream.get()));
     return stream;
 }
+
+}  // namespace tavlen

@@ -7,6 +7,8 @@
 #include "service/stream.h"
 #include "service/stream_event.h"
 
+namespace tavlen {
+
 // How the data objects of the help chat's answer become text pieces.
 struct SupportRules {
     // Appends the object's piece, if any; returns the error when the object
@@ -28,3 +30,5 @@ protected:
 private:
     QList<QString> batch_;
 };
+
+}  // namespace tavlen

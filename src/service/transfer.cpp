@@ -1,5 +1,7 @@
 #include "service/transfer.h"
 
+namespace tavlen {
+
 namespace {
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
@@ -130,25 +132,41 @@ void Transfer::finish(std::optional<APIError> failure) {
     Q_EMIT finished();
 }
 
-int Transfer::status() const { return reply_ && head_ ? NetworkError::httpStatus(reply_) : 0; }
+int Transfer::status() const {
+    return reply_ && head_ ? NetworkError::httpStatus(reply_) : 0;
+}
 
-QByteArray Transfer::header(const QByteArray& name) const { return reply_ ? reply_->rawHeader(name) : QByteArray(); }
+QByteArray Transfer::header(const QByteArray& name) const {
+    return reply_ ? reply_->rawHeader(name) : QByteArray();
+}
 
 QList<QNetworkReply::RawHeaderPair> Transfer::headers() const {
     return reply_ ? reply_->rawHeaderPairs() : QList<QNetworkReply::RawHeaderPair>();
 }
 
-QUrl Transfer::url() const { return reply_ ? reply_->url() : request_.http.url(); }
+QUrl Transfer::url() const {
+    return reply_ ? reply_->url() : request_.http.url();
+}
 
-qint64 Transfer::bytesAvailable() const { return reply_ && head_ ? reply_->bytesAvailable() : 0; }
+qint64 Transfer::bytesAvailable() const {
+    return reply_ && head_ ? reply_->bytesAvailable() : 0;
+}
 
-QByteArray Transfer::read(qint64 maxSize) { return reply_ && head_ ? reply_->read(maxSize) : QByteArray(); }
+QByteArray Transfer::read(qint64 maxSize) {
+    return reply_ && head_ ? reply_->read(maxSize) : QByteArray();
+}
 
-QByteArray Transfer::readAll() { return reply_ && head_ ? reply_->readAll() : QByteArray(); }
+QByteArray Transfer::readAll() {
+    return reply_ && head_ ? reply_->readAll() : QByteArray();
+}
 
 void Transfer::cancel() {
     if (finished_) return;
     ending_ = NetworkError::Ending::cancelled;
-    if (reply_) reply_->abort();  // finished() follows at once and ends the transfer
-    else finish(APIError::connection(NetworkError::cancelled));
+    if (reply_)
+        reply_->abort();  // finished() follows at once and ends the transfer
+    else
+        finish(APIError::connection(NetworkError::cancelled));
 }
+
+}  // namespace tavlen

@@ -12,6 +12,8 @@
 #include "service/api_error.h"
 #include "service/network_error.h"
 
+namespace tavlen {
+
 // One request as the client builds it: the Qt request (URL and headers), the
 // method and the body. Headers set with `setHeader` replace the builder's.
 struct HttpRequest {
@@ -102,3 +104,5 @@ private:
     NetworkError::Ending ending_ = NetworkError::Ending::none;
     std::optional<APIError> failure_;
 };
+
+}  // namespace tavlen

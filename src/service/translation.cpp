@@ -2,6 +2,8 @@
 
 #include "service/cabinet.h"
 
+namespace tavlen {
+
 namespace {
 
 QString lookup(const QString& key) {
@@ -29,14 +31,18 @@ int russianForm(qint64 n) {
 
 }  // namespace
 
-QString L(const QString& key, const QVariantMap& args) { return fill(lookup(key), args); }
+QString L(const QString& key, const QVariantMap& args) {
+    return fill(lookup(key), args);
+}
 
 QString LN(const QString& key, qint64 n, const QVariantMap& args) {
     QVariantMap all = args;
     all.insert(QStringLiteral("n"), n);
     const QStringList forms = lookup(key).split(QLatin1Char('|'));
     // Two forms: the English pair (the table lacks the key); otherwise the Russian rule.
-    const QString& form = forms.size() == 2 ? forms[n == 1 ? 0 : 1]
-                                            : forms[std::min<qsizetype>(russianForm(n), forms.size() - 1)];
+    const QString& form =
+        forms.size() == 2 ? forms[n == 1 ? 0 : 1] : forms[std::min<qsizetype>(russianForm(n), forms.size() - 1)];
     return fill(form, all);
 }
+
+}  // namespace tavlen

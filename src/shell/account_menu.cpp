@@ -4,18 +4,20 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/web_page.h"
+#include "model/web_page.h"
 #include "design/breakpoints.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/theme.h"
 #include "shell/avatar.h"
-#include "shell/faint.h"
-#include "shell/menu_button.h"
-#include "shell/menu_row.h"
-#include "shell/menus.h"
-#include "shell/page_icon.h"
+#include "design/faint.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
+#include "design/page_icon.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -171,3 +173,5 @@ void AccountMenu::resizeEvent(QResizeEvent*) {
     button_->setGeometry(rect());
     if (auto* avatar = button_->findChild<Avatar*>()) avatar->move(8, (height() - 32) / 2);
 }
+
+}  // namespace tavlen

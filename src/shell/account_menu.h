@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class MenuButton;
@@ -30,3 +32,5 @@ private:
     bool big_;
     MenuButton* button_;
 };
+
+}  // namespace tavlen

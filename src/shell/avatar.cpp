@@ -9,6 +9,8 @@
 #include "design/t.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 // The picture comes from an outside host: it is fetched over https only,
 // without the service's cookies or key, and a reply larger than this is dropped.
@@ -24,7 +26,9 @@ QNetworkAccessManager& pictures() {
     return *nam;
 }
 
-bool isSpaceNotBreak(QChar c) { return c.isSpace() && c != '\n' && c != '\r' && c != QChar(0x2028) && c != QChar(0x2029); }
+bool isSpaceNotBreak(QChar c) {
+    return c.isSpace() && c != '\n' && c != '\r' && c != QChar(0x2028) && c != QChar(0x2029);
+}
 }  // namespace
 
 Avatar::Avatar(Store& store, qreal size, QWidget* parent) : QWidget(parent), store_(store), size_(size) {
@@ -41,15 +45,21 @@ Avatar::~Avatar() {
     if (reply_) reply_->abort();
 }
 
-QSize Avatar::sizeHint() const { return QSizeF(size_, size_).toSize(); }
+QSize Avatar::sizeHint() const {
+    return QSizeF(size_, size_).toSize();
+}
 
 QString Avatar::letter(const Store& store) {
     QString source;
     if (const auto& account = store.account()) {
-        if (account->profile && account->profile->name) source = *account->profile->name;
-        else if (account->profile && account->profile->login) source = *account->profile->login;
-        else if (account->profile && account->profile->email) source = *account->profile->email;
-        else if (account->key_prefix) source = *account->key_prefix;
+        if (account->profile && account->profile->name)
+            source = *account->profile->name;
+        else if (account->profile && account->profile->login)
+            source = *account->profile->login;
+        else if (account->profile && account->profile->email)
+            source = *account->profile->email;
+        else if (account->key_prefix)
+            source = *account->key_prefix;
     }
     int a = 0, b = source.size();
     while (a < b && isSpaceNotBreak(source[a])) ++a;
@@ -118,3 +128,5 @@ void Avatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint(p, QRectF(0, 0, size_, size_), letter(store_), picture_);
 }
+
+}  // namespace tavlen

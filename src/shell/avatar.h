@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class Store;
 class QNetworkReply;
+
+namespace tavlen {
+
+class Store;
 
 // The round picture of the signed-in account: the profile picture when the
 // sign-in profile has one, else a capital letter on the brand colour.
@@ -32,3 +35,5 @@ private:
     QString source_;
     QPointer<QNetworkReply> reply_;
 };
+
+}  // namespace tavlen

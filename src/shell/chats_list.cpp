@@ -13,11 +13,13 @@
 
 #include "design/fonts.h"
 #include "design/icon.h"
-#include "shell/faint.h"
+#include "design/faint.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
-constexpr qreal kSpacing = 2;
+constexpr qreal kRowSpacing = 2;
 constexpr qreal kDelete = 24;
 constexpr double kToggle = 0.3;
 }  // namespace
@@ -41,12 +43,12 @@ ChatsList::ChatsList(Store& store, bool big, QWidget* parent)
 }
 
 QSize ChatsList::sizeHint() const {
-    const qreal rows = store_.chats().size() * (rowHeight() + kSpacing);
+    const qreal rows = store_.chats().size() * (rowHeight() + kRowSpacing);
     return QSizeF(200, headerHeight() + rows * open_.value()).toSize();
 }
 
 QRectF ChatsList::rowRect(int index) const {
-    return QRectF(0, headerHeight() + kSpacing + index * (rowHeight() + kSpacing), width(), rowHeight());
+    return QRectF(0, headerHeight() + kRowSpacing + index * (rowHeight() + kRowSpacing), width(), rowHeight());
 }
 
 QRectF ChatsList::deleteRect(int index) const {
@@ -55,8 +57,8 @@ QRectF ChatsList::deleteRect(int index) const {
 }
 
 int ChatsList::rowAt(const QPointF& pos) const {
-    if (!store_.chatsOpen() || pos.y() < headerHeight() + kSpacing) return -1;
-    const int i = int((pos.y() - headerHeight() - kSpacing) / (rowHeight() + kSpacing));
+    if (!store_.chatsOpen() || pos.y() < headerHeight() + kRowSpacing) return -1;
+    const int i = int((pos.y() - headerHeight() - kRowSpacing) / (rowHeight() + kRowSpacing));
     if (i < 0 || i >= store_.chats().size() || !rowRect(i).contains(pos)) return -1;
     return i;
 }
@@ -87,7 +89,7 @@ void ChatsList::paintEvent(QPaintEvent* e) {
     if (progress <= 0) return;
     p.setOpacity(progress);
     const QList<ChatMeta>& chats = store_.chats();
-    const qreal step = rowHeight() + kSpacing;
+    const qreal step = rowHeight() + kRowSpacing;
     const int first = std::max(0, int((e->rect().top() - hh) / step) - 1);
     const int last = std::min<int>(chats.size() - 1, int((e->rect().bottom() - hh) / step) + 1);
     const QFont tf = Font::inter(big_ ? 15 : 13.5);
@@ -154,7 +156,9 @@ void ChatsList::mouseMoveEvent(QMouseEvent* e) {
     setHover(row, row >= 0 && deleteRect(row).contains(e->position()));
 }
 
-void ChatsList::leaveEvent(QEvent*) { setHover(-1, false); }
+void ChatsList::leaveEvent(QEvent*) {
+    setHover(-1, false);
+}
 
 void ChatsList::mousePressEvent(QMouseEvent* e) {
     pressRow_ = e->button() == Qt::LeftButton ? rowAt(e->position()) : -1;
@@ -170,8 +174,10 @@ void ChatsList::mouseReleaseEvent(QMouseEvent* e) {
     const int row = rowAt(pos);
     if (row < 0 || row != pressRow_) return;
     const QString id = store_.chats()[row].id;
-    if (deleteRect(row).contains(pos)) store_.deleteChat(id);
-    else store_.openChat(id);
+    if (deleteRect(row).contains(pos))
+        store_.deleteChat(id);
+    else
+        store_.openChat(id);
 }
 
 void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
@@ -182,8 +188,10 @@ void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
     QAction* rename = menu.addAction("Переименовать");
     QAction* remove = menu.addAction("Удалить");
     QAction* picked = menu.exec(e->globalPos());
-    if (picked == rename) this->rename(chat);
-    else if (picked == remove) store_.deleteChat(chat.id);
+    if (picked == rename)
+        this->rename(chat);
+    else if (picked == remove)
+        store_.deleteChat(chat.id);
 }
 
 void ChatsList::rename(const ChatMeta& chat) {
@@ -201,3 +209,5 @@ void ChatsList::rename(const ChatMeta& chat) {
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() == QDialog::Accepted) store_.rename(chat.id, field->text());
 }
+
+}  // namespace tavlen

@@ -5,6 +5,8 @@
 #include "design/anim.h"
 #include "service/chat_meta.h"
 
+namespace tavlen {
+
 class Store;
 
 // The collapsible list of the account's chats under the header "Чаты". It
@@ -48,3 +50,5 @@ private:
     Anim open_;
     Anim rowHover_{this, 0};
 };
+
+}  // namespace tavlen

@@ -16,14 +16,18 @@
 #include "design/logos.h"
 #include "design/spinner_paint.h"
 #include "design/t.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 constexpr qreal kMargin = 40;
 constexpr qreal kFormMax = 400;
 
-QLabel* plain(const QString& s, const QFont& f, const Color& c, bool wrap) { return new PlainLabel(s, f, c, wrap); }
+QLabel* plain(const QString& s, const QFont& f, const Color& c, bool wrap) {
+    return new PlainLabel(s, f, c, wrap);
+}
 
 // A small brand dot before the eyebrow and the footer.
 class Dot : public QWidget {
@@ -90,9 +94,7 @@ private:
 // The primary capsule that submits the key.
 class SubmitButton : public ShellButton {
 public:
-    SubmitButton(Store& store, QWidget* parent) : ShellButton(1, 0, parent), store_(store) {
-        setFixedHeight(48);
-    }
+    SubmitButton(Store& store, QWidget* parent) : ShellButton(1, 0, parent), store_(store) { setFixedHeight(48); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -180,11 +182,14 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     web->setSpacing(10);
     google_ = new OutlineButton("Войти через Google");
     google_->setMark([this](QPainter& p, const QRectF& r) {
-        if (store_.signingIn()) SpinnerPaint::paint(p, r, T::fg(), AnimClock::now());
-        else Logos::paintGoogle(p, r.adjusted(1, 1, -1, -1));
+        if (store_.signingIn())
+            SpinnerPaint::paint(p, r, T::fg(), AnimClock::now());
+        else
+            Logos::paintGoogle(p, r.adjusted(1, 1, -1, -1));
     });
     github_ = new OutlineButton("Войти через GitHub");
-    github_->setMark([](QPainter& p, const QRectF& r) { Logos::paintGitHub(p, r.adjusted(0.5, 0.5, -0.5, -0.5), T::fg()); });
+    github_->setMark(
+        [](QPainter& p, const QRectF& r) { Logos::paintGitHub(p, r.adjusted(0.5, 0.5, -0.5, -0.5), T::fg()); });
     connect(google_, &QAbstractButton::clicked, this, [this] { store_.signIn("google"); });
     connect(github_, &QAbstractButton::clicked, this, [this] { store_.signIn("github"); });
     web->addWidget(google_);
@@ -221,9 +226,10 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     col->addLayout(toggleBox);
 
     col->addSpacing(22);
-    col->addWidget(plain("После первого входа привяжите ключ Tavlen: на нём лежит баланс. Ключ работает и в API, и в "
-                         "терминале.",
-                         Font::inter(12.5), T::muted, true));
+    col->addWidget(
+        plain("После первого входа привяжите ключ Tavlen: на нём лежит баланс. Ключ работает и в API, и в "
+              "терминале.",
+              Font::inter(12.5), T::muted, true));
 
     connect(&store_, &Store::signingInChanged, this, [this] { sync(); });
     connect(&store_, &Store::errorChanged, this, [this] { sync(); });
@@ -234,8 +240,10 @@ void LoginView::toggleMode() {
     store_.setError(std::nullopt);
     withKey_ = !withKey_;
     sync();
-    if (withKey_) keyEdit_->setFocus();
-    else keyEdit_->clearFocus();
+    if (withKey_)
+        keyEdit_->setFocus();
+    else
+        keyEdit_->clearFocus();
 }
 
 void LoginView::sync() {
@@ -264,8 +272,8 @@ void LoginView::sync() {
 
 void LoginView::layoutForm() {
     const qreal w = std::min<qreal>(kFormMax, width() - 2 * kMargin);
-    const int h = form_->layout()->hasHeightForWidth() ? form_->layout()->heightForWidth(int(w))
-                                                       : form_->sizeHint().height();
+    const int h =
+        form_->layout()->hasHeightForWidth() ? form_->layout()->heightForWidth(int(w)) : form_->sizeHint().height();
     form_->setGeometry(QRectF((width() - w) / 2, (height() - h) / 2, w, h).toRect());
 }
 
@@ -298,3 +306,5 @@ void LoginView::paintEvent(QPaintEvent*) {
     p.setPen(T::muted());
     p.drawText(QRectF(x + 14, y - 4, tw + 2, 16), Qt::AlignVCenter | Qt::AlignLeft, domain);
 }
+
+}  // namespace tavlen

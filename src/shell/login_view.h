@@ -3,10 +3,13 @@
 
 #include "design/anim.h"
 
-class Store;
-class OutlineButton;
 class QLineEdit;
 class QLabel;
+
+namespace tavlen {
+
+class Store;
+class OutlineButton;
 class ShellButton;
 
 // The whole window of a signed-out user: sign-in through Google or GitHub,
@@ -50,3 +53,5 @@ private:
     QWidget* dots_;
     FrameTicker ticker_{this};
 };
+
+}  // namespace tavlen

@@ -12,6 +12,8 @@
 #include "shell/sidebar_content.h"
 #include "store.h"
 
+namespace tavlen {
+
 namespace {
 constexpr double kSlideIn = 0.42;
 constexpr double kSlideOut = 0.32;
@@ -51,7 +53,9 @@ void MenuSheet::place() {
     update();
 }
 
-void MenuSheet::resizeEvent(QResizeEvent*) { place(); }
+void MenuSheet::resizeEvent(QResizeEvent*) {
+    place();
+}
 
 void MenuSheet::close() {
     closing_ = true;
@@ -83,46 +87,49 @@ bool MenuSheet::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton) {
-            dragFrom_ = e->globalPosition();
-            dragStartMs_ = QDateTime::currentMSecsSinceEpoch();
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::LeftButton) {
+                dragFrom_ = e->globalPosition();
+                dragStartMs_ = QDateTime::currentMSecsSinceEpoch();
+                dragging_ = false;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (!dragFrom_) break;
+            const QPointF d = e->globalPosition() - *dragFrom_;
+            if (!dragging_ && QLineF(QPointF(), d).length() >= kDragMin) dragging_ = true;
+            if (dragging_) {
+                drag_ = d.x();
+                place();
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (!dragFrom_) break;
+            const bool wasDragging = dragging_;
+            const qreal travel = e->globalPosition().x() - dragFrom_->x();
+            const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - dragStartMs_);
+            // A flick's end is predicted from its speed, as a fling would carry it.
+            const qreal predicted = travel + travel / ms * 250;
+            dragFrom_.reset();
             dragging_ = false;
-        }
-        break;
-    }
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (!dragFrom_) break;
-        const QPointF d = e->globalPosition() - *dragFrom_;
-        if (!dragging_ && QLineF(QPointF(), d).length() >= kDragMin) dragging_ = true;
-        if (dragging_) {
-            drag_ = d.x();
+            drag_ = 0;
             place();
-            return true;
+            if (wasDragging) {
+                if (travel < kCloseTravel || predicted < kClosePredicted) close();
+                return true;  // a drag is no click
+            }
+            break;
         }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (!dragFrom_) break;
-        const bool wasDragging = dragging_;
-        const qreal travel = e->globalPosition().x() - dragFrom_->x();
-        const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - dragStartMs_);
-        // A flick's end is predicted from its speed, as a fling would carry it.
-        const qreal predicted = travel + travel / ms * 250;
-        dragFrom_.reset();
-        dragging_ = false;
-        drag_ = 0;
-        place();
-        if (wasDragging) {
-            if (travel < kCloseTravel || predicted < kClosePredicted) close();
-            return true;  // a drag is no click
-        }
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
     return false;
 }
+
+}  // namespace tavlen

@@ -4,6 +4,8 @@
 
 #include "design/anim.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class SidebarContent;
@@ -41,3 +43,5 @@ private:
     bool dragging_ = false;
     bool closing_ = false;
 };
+
+}  // namespace tavlen

@@ -6,20 +6,30 @@
 #include "design/breakpoints.h"
 #include "design/fonts.h"
 #include "design/icon.h"
-#include "shell/faint.h"
+#include "design/faint.h"
+
+namespace tavlen {
 
 NavRow::NavRow(const QString& title, Ph icon, PhWeight weight, std::function<bool()> active, bool external,
                std::function<void()> action, QWidget* parent)
-    : ShellButton(0.985, 0.15, parent), title_(title), icon_(icon), weight_(weight), active_(std::move(active)),
+    : ShellButton(0.985, 0.15, parent),
+      title_(title),
+      icon_(icon),
+      weight_(weight),
+      active_(std::move(active)),
       external_(external) {
     setAction(std::move(action));
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-bool NavRow::narrow() const { return Breakpoints::of(this).width < Breakpoints::medium; }
+bool NavRow::narrow() const {
+    return Breakpoints::of(this).width < Breakpoints::medium;
+}
 
-QSize NavRow::sizeHint() const { return {200, narrow() ? 44 : 36}; }
+QSize NavRow::sizeHint() const {
+    return {200, narrow() ? 44 : 36};
+}
 
 void NavRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -70,3 +80,5 @@ void GroupLabel::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(f);
     p.drawText(QRectF(20, 16, width() - 40, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
+
+}  // namespace tavlen

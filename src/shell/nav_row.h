@@ -1,6 +1,8 @@
 #pragma once
 #include "design/ph.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
+
+namespace tavlen {
 
 // One navigation row of the sidebar: icon, title, highlight while its page
 // is shown, a hover wash.
@@ -37,3 +39,5 @@ protected:
 private:
     QString text_;
 };
+
+}  // namespace tavlen

@@ -9,6 +9,8 @@
 #include "design/t.h"
 #include "store.h"
 
+namespace tavlen {
+
 NewChatButton::NewChatButton(Store& store, bool big, QWidget* parent) : ShellButton(0.99, 0, parent), big_(big) {
     setAction([&store] { store.newChat(); });
     setAccessibleName("Новый чат");
@@ -17,9 +19,13 @@ NewChatButton::NewChatButton(Store& store, bool big, QWidget* parent) : ShellBut
     face_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QSize NewChatButton::sizeHint() const { return {200, big_ ? 44 : 36}; }
+QSize NewChatButton::sizeHint() const {
+    return {200, big_ ? 44 : 36};
+}
 
-void NewChatButton::resizeEvent(QResizeEvent*) { face_->setGeometry(12, (height() - 20) / 2, 20, 20); }
+void NewChatButton::resizeEvent(QResizeEvent*) {
+    face_->setGeometry(12, (height() - 20) / 2, 20, 20);
+}
 
 void NewChatButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -36,3 +42,5 @@ void NewChatButton::paintEvent(QPaintEvent*) {
     p.setPen(T::bg());
     p.drawText(QRectF(12 + 20 + 8, 0, r.width() - 52, r.height()), Qt::AlignVCenter | Qt::AlignLeft, "Новый чат");
 }
+
+}  // namespace tavlen

@@ -1,5 +1,7 @@
 #pragma once
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
+
+namespace tavlen {
 
 class Store;
 class TavlenFace;
@@ -20,3 +22,5 @@ private:
     bool big_;
     TavlenFace* face_;
 };
+
+}  // namespace tavlen

@@ -8,11 +8,13 @@
 #include "design/icon.h"
 #include "shell/account_menu.h"
 #include "shell/avatar.h"
-#include "shell/faint.h"
-#include "shell/icon_button.h"
-#include "shell/menu_button.h"
-#include "shell/shell_button.h"
+#include "design/faint.h"
+#include "design/icon_button.h"
+#include "design/menu_button.h"
+#include "design/shell_button.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -56,15 +58,17 @@ Rail::Rail(Store& store, Menus& menus, QWidget* parent) : QWidget(parent) {
     lay->setContentsMargins(0, 40, 0, 12);
     lay->setSpacing(4);
     lay->setAlignment(Qt::AlignHCenter);
-    auto* newChat = new RailButton("Новый чат", [] { return false; }, [&store] { store.newChat(); }, Ph::plus,
-                                   PhWeight::regular, this);
+    auto* newChat = new RailButton(
+        "Новый чат", [] { return false; }, [&store] { store.newChat(); }, Ph::plus, PhWeight::regular, this);
     auto page = [&store, this](const QString& label, Page pg, Ph icon) {
-        return new RailButton(label, [&store, pg] { return store.page() == pg; }, [&store, pg] { store.go(pg); }, icon,
-                              PhWeight::duotone, this);
+        return new RailButton(
+            label, [&store, pg] { return store.page() == pg; }, [&store, pg] { store.go(pg); }, icon, PhWeight::duotone,
+            this);
     };
     auto* library = page("Библиотека", Page::library, Ph::images);
     auto* extensions = page("Расширения", Page::extensions, Ph::puzzlePiece);
-    for (QWidget* w : {static_cast<QWidget*>(newChat), static_cast<QWidget*>(library), static_cast<QWidget*>(extensions)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(newChat), static_cast<QWidget*>(library), static_cast<QWidget*>(extensions)})
         lay->addWidget(w, 0, Qt::AlignHCenter);
     connect(&store, &Store::pageChanged, this, [library, extensions] {
         library->update();
@@ -73,15 +77,17 @@ Rail::Rail(Store& store, Menus& menus, QWidget* parent) : QWidget(parent) {
     lay->addStretch(1);
 
     auto* account = new MenuButton(
-        menus, MenuSide::right, false, false, 256,
-        [](QPainter&, const QRectF&, const MenuButton::Face&) {},
+        menus, MenuSide::right, false, false, 256, [](QPainter&, const QRectF&, const MenuButton::Face&) {},
         [&store, this](Menus& m) { return accountMenuItems(store, m, true, Breakpoints::of(this).width); }, this);
     account->setLabelSize(QSize(40, 40));
     account->setFixedSize(40, 40);
     (new Avatar(store, 32, account))->move(4, 4);
     lay->addWidget(account, 0, Qt::AlignHCenter);
     lay->addSpacing(4);
-    lay->addWidget(new IconButton(Ph::sidebarSimple, 32, 16, PhWeight::regular, T::muted, "Показать меню",
-                                  [&store] { store.setSidebarOpen(true); }, this),
+    lay->addWidget(new IconButton(
+                       Ph::sidebarSimple, 32, 16, PhWeight::regular, T::muted, "Показать меню",
+                       [&store] { store.setSidebarOpen(true); }, this),
                    0, Qt::AlignHCenter);
 }
+
+}  // namespace tavlen

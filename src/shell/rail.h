@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 class Store;
 class Menus;
 
@@ -12,3 +14,5 @@ class Rail : public QWidget {
 public:
     Rail(Store& store, Menus& menus, QWidget* parent = nullptr);
 };
+
+}  // namespace tavlen

@@ -6,10 +6,12 @@
 
 #include "design/anim.h"
 #include "design/theme.h"
-#include "shell/faint.h"
+#include "design/faint.h"
 #include "shell/rail.h"
 #include "shell/sidebar_content.h"
 #include "store.h"
+
+namespace tavlen {
 
 void paintSidePanelBackground(QPainter& p, const QRectF& r) {
     p.fillRect(r, T::bg());
@@ -76,11 +78,14 @@ SidePanel::SidePanel(Store& store, Menus& menus, QWidget* parent) : QWidget(pare
     sync();
 }
 
-
 // The handle lives beside the panel, over the page's edge.
-SidePanel::~SidePanel() { delete handle_.data(); }
+SidePanel::~SidePanel() {
+    delete handle_.data();
+}
 
-qreal SidePanel::widthFor(const Store& store) { return store.sidebarOpen() ? store.sidebarWidth() : kRail; }
+qreal SidePanel::widthFor(const Store& store) {
+    return store.sidebarOpen() ? store.sidebarWidth() : kRail;
+}
 
 qreal SidePanel::dragWidth(std::optional<qreal> start, qreal travel) {
     return std::min(std::max(start.value_or(kDefault) + travel, kMin), kMax);
@@ -120,3 +125,5 @@ void SidePanel::paintEvent(QPaintEvent*) {
     paintSidePanelBackground(p, rect());
     p.fillRect(QRectF(width() - 1, 0, 1, height()), T::line());
 }
+
+}  // namespace tavlen

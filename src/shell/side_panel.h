@@ -6,6 +6,8 @@
 #include "shell/rail.h"
 #include "shell/sidebar_content.h"
 
+namespace tavlen {
+
 class Store;
 class Menus;
 
@@ -54,3 +56,5 @@ private:
     qreal dragOrigin_ = 0;
     bool hoverHandle_ = false;
 };
+
+}  // namespace tavlen

@@ -6,19 +6,21 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/chrome.h"
-#include "app/web_page.h"
+#include "shell/chrome.h"
+#include "model/web_page.h"
 #include "design/breakpoints.h"
 #include "design/dot_matrix.h"
 #include "design/t.h"
 #include "shell/account_menu.h"
 #include "shell/chats_list.h"
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 #include "shell/nav_row.h"
 #include "shell/new_chat_button.h"
-#include "shell/page_icon.h"
-#include "shell/shell_button.h"
+#include "design/page_icon.h"
+#include "design/shell_button.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
@@ -69,7 +71,9 @@ SidebarContent::SidebarContent(Store& store, Menus& menus, bool sheet, QWidget* 
     });
 }
 
-bool SidebarContent::big() const { return sheet_ || Breakpoints::of(this).width < Breakpoints::medium; }
+bool SidebarContent::big() const {
+    return sheet_ || Breakpoints::of(this).width < Breakpoints::medium;
+}
 
 bool SidebarContent::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent() && big() != builtBig_) rebuild();
@@ -103,11 +107,12 @@ void SidebarContent::rebuild() {
     hl->addWidget(new Wordmark(store_, header));
     hl->addStretch(1);
     if (sheet_)
-        hl->addWidget(new IconButton(Ph::x, 36, 18, PhWeight::regular, T::muted, "Закрыть",
-                                     [this] { store_.setShowMenu(false); }, header));
+        hl->addWidget(new IconButton(
+            Ph::x, 36, 18, PhWeight::regular, T::muted, "Закрыть", [this] { store_.setShowMenu(false); }, header));
     else
-        hl->addWidget(new IconButton(Ph::sidebarSimple, 32, 16, PhWeight::regular, T::muted, "Скрыть меню",
-                                     [this] { store_.setSidebarOpen(false); }, header));
+        hl->addWidget(new IconButton(
+            Ph::sidebarSimple, 32, 16, PhWeight::regular, T::muted, "Скрыть меню",
+            [this] { store_.setSidebarOpen(false); }, header));
     root->addWidget(hairlineOver(header, false));
 
     // The scrolling column.
@@ -131,8 +136,9 @@ void SidebarContent::rebuild() {
     top->addWidget(newChat);
     top->addSpacing(4);
     auto row = [this](Page page) {
-        return new NavRow(Pages::title(page), pageIcon(page), PhWeight::duotone,
-                          [this, page] { return store_.page() == page; }, false, [this, page] { store_.go(page); });
+        return new NavRow(
+            Pages::title(page), pageIcon(page), PhWeight::duotone, [this, page] { return store_.page() == page; },
+            false, [this, page] { store_.go(page); });
     };
     top->addWidget(row(Page::library));
     top->addWidget(row(Page::extensions));
@@ -152,10 +158,12 @@ void SidebarContent::rebuild() {
         cl->addLayout(section({WebPage::connect, WebPage::models, WebPage::merge}));
         cl->addWidget(new GroupLabel("Аккаунт"));
         auto* account = section({WebPage::settings, WebPage::faq});
-        account->addWidget(new NavRow("Помощь", Ph::question, PhWeight::regular, [] { return false; }, false, [this] {
-            store_.setShowMenu(false);
-            store_.setShowHelp(true);
-        }));
+        account->addWidget(new NavRow(
+            "Помощь", Ph::question, PhWeight::regular, [] { return false; }, false,
+            [this] {
+                store_.setShowMenu(false);
+                store_.setShowHelp(true);
+            }));
         cl->addLayout(account);
     }
 
@@ -182,3 +190,5 @@ void SidebarContent::rebuild() {
 }
 
 void SidebarContent::paintEvent(QPaintEvent*) {}
+
+}  // namespace tavlen

@@ -1,9 +1,12 @@
 #pragma once
 #include <QWidget>
 
+class QScrollArea;
+
+namespace tavlen {
+
 class Store;
 class Menus;
-class QScrollArea;
 class ChatsList;
 
 // What the sidebar column shows: the wordmark with the hide or close button,
@@ -33,3 +36,5 @@ private:
     QWidget* header_ = nullptr;
     bool builtBig_ = false;
 };
+
+}  // namespace tavlen

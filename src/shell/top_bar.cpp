@@ -3,16 +3,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/chrome.h"
+#include "shell/chrome.h"
 #include "design/breakpoints.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/icon.h"
-#include "shell/faint.h"
-#include "shell/icon_button.h"
-#include "shell/page_icon.h"
+#include "design/faint.h"
+#include "design/icon_button.h"
+#include "design/page_icon.h"
 #include "shell/top_up_pill.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 constexpr qreal kMark = 28;
@@ -58,8 +60,8 @@ private:
 }  // namespace
 
 TopBar::TopBar(Store& store, Menus&, QWidget* parent) : QWidget(parent), store_(store) {
-    menu_ = new IconButton(Ph::list, 44, 26, PhWeight::regular, T::fg, "Меню",
-                           [this] { store_.setShowMenu(true); }, this);
+    menu_ = new IconButton(
+        Ph::list, 44, 26, PhWeight::regular, T::fg, "Меню", [this] { store_.setShowMenu(true); }, this);
     pill_ = new TopUpPill(store_, this);
     help_ = new HelpButton(store_, this);
     face_ = new TavlenFace(16, FaceState::still, this);
@@ -73,14 +75,18 @@ void TopBar::setSidebarHidden(bool hidden) {
     relayout();
 }
 
-qreal TopBar::width_() const { return Breakpoints::of(this).width; }
+qreal TopBar::width_() const {
+    return Breakpoints::of(this).width;
+}
 
 bool TopBar::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) relayout();
     return QWidget::event(e);
 }
 
-void TopBar::resizeEvent(QResizeEvent*) { relayout(); }
+void TopBar::resizeEvent(QResizeEvent*) {
+    relayout();
+}
 
 void TopBar::relayout() {
     const qreal w = width_();
@@ -145,3 +151,5 @@ void TopBar::paintEvent(QPaintEvent*) {
     p.drawText(title_, Qt::AlignVCenter | Qt::AlignLeft,
                fm.elidedText(Pages::title(store_.page()), Qt::ElideRight, title_.width()));
 }
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 class Store;
 class Menus;
 class IconButton;
@@ -40,3 +42,5 @@ private:
     TavlenFace* face_;
     QRectF mark_, title_;
 };
+
+}  // namespace tavlen

@@ -7,13 +7,15 @@
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
-#include "shell/faint.h"
-#include "shell/shell_button.h"
+#include "design/faint.h"
+#include "design/shell_button.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 constexpr qreal kPad = 4;
-constexpr qreal kSpacing = 4;
+constexpr qreal kPillSpacing = 4;
 
 QFont balanceFont(bool compact) {
     QFont f = Font::inter(compact ? 14 : 13, QFont::Medium);
@@ -42,7 +44,8 @@ protected:
             path.addRoundedRect(r, r.height() / 2, r.height() / 2);
             p.fillPath(path, faint(0.08 * h));
         }
-        Icon::paint(p, QRectF(6, r.center().y() - 8, 16, 16), Ph::coins, PhWeight::duotone, mix(T::muted(), T::fg(), h));
+        Icon::paint(p, QRectF(6, r.center().y() - 8, 16, 16), Ph::coins, PhWeight::duotone,
+                    mix(T::muted(), T::fg(), h));
         p.setFont(balanceFont(compact));
         p.setPen(T::fg());
         p.drawText(QRectF(30, 0, r.width() - 38, r.height()), Qt::AlignVCenter | Qt::AlignLeft, store_.balanceShort());
@@ -95,7 +98,9 @@ TopUpPill::TopUpPill(Store& store, QWidget* parent) : QWidget(parent), store_(st
     relayout();
 }
 
-bool TopUpPill::compact() const { return Breakpoints::of(this).width < kCompact; }
+bool TopUpPill::compact() const {
+    return Breakpoints::of(this).width < kCompact;
+}
 
 void TopUpPill::relayout() {
     const bool c = compact();
@@ -110,7 +115,7 @@ void TopUpPill::relayout() {
 QSize TopUpPill::sizeHint() const {
     const qreal h = compact() ? 36 : 32;
     const qreal trailing = compact() ? 0 : 4;
-    const qreal w = kPad * 2 + balance_->sizeHint().width() + kSpacing + topUp_->sizeHint().width() + trailing;
+    const qreal w = kPad * 2 + balance_->sizeHint().width() + kPillSpacing + topUp_->sizeHint().width() + trailing;
     return QSizeF(w, h).toSize();
 }
 
@@ -120,7 +125,7 @@ void TopUpPill::resizeEvent(QResizeEvent*) {
     const qreal inner = h - 2 * kPad;
     const int bw = balance_->sizeHint().width();
     balance_->setGeometry(QRectF(kPad, y + kPad, bw, inner).toRect());
-    topUp_->setGeometry(QRectF(kPad + bw + kSpacing, y + kPad, topUp_->sizeHint().width(), inner).toRect());
+    topUp_->setGeometry(QRectF(kPad + bw + kPillSpacing, y + kPad, topUp_->sizeHint().width(), inner).toRect());
 }
 
 bool TopUpPill::event(QEvent* e) {
@@ -140,3 +145,5 @@ void TopUpPill::paintEvent(QPaintEvent*) {
     p.setPen(QPen(T::line(), 1));
     p.drawPath(path);
 }
+
+}  // namespace tavlen

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+namespace tavlen {
+
 class Store;
 class ShellButton;
 
@@ -27,3 +29,5 @@ private:
     ShellButton* balance_;
     ShellButton* topUp_;
 };
+
+}  // namespace tavlen

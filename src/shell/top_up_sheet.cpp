@@ -18,14 +18,20 @@
 #include "service/api_error.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "shell/icon_button.h"
+#include "design/icon_button.h"
 #include "store.h"
+
+namespace tavlen {
 
 namespace {
 
-QString trimmed(const QString& s) { return s.trimmed(); }
+QString trimmed(const QString& s) {
+    return s.trimmed();
+}
 
-QLabel* text(const QString& s, const QFont& f, const Color& c, bool wrap = false) { return new PlainLabel(s, f, c, wrap); }
+QLabel* text(const QString& s, const QFont& f, const Color& c, bool wrap = false) {
+    return new PlainLabel(s, f, c, wrap);
+}
 
 // One numbered step: a badge and a column of title, description and content.
 class StepCard : public QWidget {
@@ -80,8 +86,8 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
     header->addWidget(text(L("Top up"), titleFont, T::fg));
     header->addStretch(1);
-    header->addWidget(new IconButton(Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть",
-                                     [this] { store_.setShowTopUp(false); }));
+    header->addWidget(
+        new IconButton(Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть", [this] { store_.setShowTopUp(false); }));
     lay->addLayout(header);
 
     lay->addSpacing(18);
@@ -100,10 +106,9 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     buy->setIcon(Ph::coins);
     buy->setTrailingIcon(Ph::arrowUpRight);
     buy->setAction([] { QDesktopServices::openUrl(Store::topUp()); });
-    lay->addWidget(new StepCard(1, "Купите токены",
-                                "Пакеты токенов продаются на " + Store::topUp().host() +
-                                    ". После оплаты вы получите ключ tv_live_….",
-                                buy));
+    lay->addWidget(new StepCard(
+        1, "Купите токены",
+        "Пакеты токенов продаются на " + Store::topUp().host() + ". После оплаты вы получите ключ tv_live_….", buy));
     lay->addSpacing(10);
 
     auto* form = new QWidget;
@@ -167,8 +172,10 @@ QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, Store* store,
         }
         co_await store->refreshBalance();
     } catch (const ServerMessage& e) {
-        if (e.code == QStringLiteral("invalid_key")) store->notify(L("Key not found or already used"), {}, false);
-        else store->notify("Не получилось", e.errorDescription(), false);
+        if (e.code == QStringLiteral("invalid_key"))
+            store->notify(L("Key not found or already used"), {}, false);
+        else
+            store->notify("Не получилось", e.errorDescription(), false);
     } catch (const APIError& e) {
         store->notify("Не получилось", e.errorDescription(), false);
     } catch (const std::exception& e) {
@@ -187,3 +194,5 @@ void TopUpSheet::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(rect()), 18, 18);
     p.fillPath(path, T::card());
 }
+
+}  // namespace tavlen

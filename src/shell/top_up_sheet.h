@@ -4,6 +4,10 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
+
+namespace tavlen {
+
 class Store;
 class TField;
 class Btn;
@@ -35,8 +39,10 @@ private:
     Store& store_;
     TField* key_;
     Btn* redeemBtn_;
-    class QLabel* doneLabel_;
-    class QLabel* balance_;
+    QLabel* doneLabel_;
+    QLabel* balance_;
     bool busy_ = false;
     std::optional<QString> done_;
 };
+
+}  // namespace tavlen

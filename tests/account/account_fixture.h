@@ -15,12 +15,11 @@
 
 #include "design/breakpoints.h"
 #include "design/pill_row.h"
-#include "shell/menu_layer.h"
-#include "shell/menus.h"
+#include "design/menu_layer.h"
+#include "design/menus.h"
 #include "shell/shell_fixture.h"
 #include "support/shots.h"
 
-namespace tavlen {}
 using namespace tavlen;
 
 class AccountFixture : public ShellFixture {

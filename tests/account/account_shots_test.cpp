@@ -8,6 +8,8 @@
 
 #include <QScrollBar>
 
+using namespace tavlen;
+
 namespace {
 const int kWidths[] = {1180, 900, 768, 700, 640, 600, 400};
 const char* kThemes[] = {"dark", "light"};

@@ -4,6 +4,8 @@
 #include "account_fixture.h"
 #include "service/cabinet.h"
 
+using namespace tavlen;
+
 namespace {
 QStringList questions(const QList<FaqRow*>& rows) {
     QStringList out;

@@ -7,7 +7,9 @@
 
 #include "account/history_page.h"
 #include "account_fixture.h"
-#include "shell/menu_row.h"
+#include "design/menu_row.h"
+
+using namespace tavlen;
 
 namespace {
 

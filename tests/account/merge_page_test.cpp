@@ -3,6 +3,8 @@
 #include "account/merge_page.h"
 #include "account_fixture.h"
 
+using namespace tavlen;
+
 namespace {
 const QString kA = "tv_live_AAAAaaaa1111";
 const QString kB = "tv_live_BBBBbbbb2222";

@@ -3,6 +3,8 @@
 #include "account/models_page.h"
 #include "account_fixture.h"
 
+using namespace tavlen;
+
 namespace {
 
 ModelInfo model(const QString& id, std::optional<QString> provider, std::optional<QString> name = std::nullopt) {

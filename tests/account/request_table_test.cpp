@@ -6,6 +6,8 @@
 #include "model/history_item.h"
 #include "service/fmt.h"
 
+using namespace tavlen;
+
 namespace {
 J row(const char* json) {
     return J::parse(QByteArray(json));

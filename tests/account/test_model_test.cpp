@@ -6,6 +6,8 @@
 #include "design/test_model_button.h"
 #include "service/fmt.h"
 
+using namespace tavlen;
+
 class TestModelTest : public AccountFixture {
 protected:
     TestModelButton* make(Window& w) {

@@ -1,22 +1,22 @@
 // The agent loop end to end: rounds with tool calls against the service double.
-#include "agent/agent_tools.h"
+#include "engine/agent_tools.h"
 #include "chat_engine_fixture.h"
+
+using namespace tavlen;
 
 namespace {
 class AgentLoop : public ChatEngineFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ChatEngineFixture::SetUp();
         Workspace& ws = store->workspace();
         ws.setRepo(RepoSel{"acme", "site", "main", "main"});
         ws.setPaths({"README.md", "src/app.cpp", "src/app.h", "docs/x/y.md"});
     }
 };
-}
+}  // namespace
 
-TEST_F(AgentLoop, TwoRoundsWithToolCallsAreSentStoredAndSaved)
-{
+TEST_F(AgentLoop, TwoRoundsWithToolCallsAreSentStoredAndSaved) {
     svc.queue("POST", "/api/messages",
               {answerOf({textDelta("Looking"), toolStart(1, "c1", "list_files"), toolInput(1, R"({"pa)"),
                          toolInput(1, R"(th":"src"})"), toolStart(2, "c2", "nope"), stop("tool_use")}),
@@ -41,11 +41,13 @@ TEST_F(AgentLoop, TwoRoundsWithToolCallsAreSentStoredAndSaved)
     EXPECT_EQ(second[1].toObject(), QJsonDocument::fromJson(R"({"role":"assistant","content":[
         {"type":"text","text":"Looking"},
         {"type":"tool_use","id":"c1","name":"list_files","input":{"path":"src"}},
-        {"type":"tool_use","id":"c2","name":"nope","input":{}}]})").object());
+        {"type":"tool_use","id":"c2","name":"nope","input":{}}]})")
+                                        .object());
     const QJsonArray results = second[2]["content"].toArray();
     ASSERT_EQ(results.size(), 2);
-    EXPECT_EQ(results[0].toObject(), (QJsonObject{{"type", "tool_result"}, {"tool_use_id", "c1"},
-                                                  {"content", "app.cpp\napp.h"}, {"is_error", false}}));
+    EXPECT_EQ(results[0].toObject(),
+              (QJsonObject{
+                  {"type", "tool_result"}, {"tool_use_id", "c1"}, {"content", "app.cpp\napp.h"}, {"is_error", false}}));
     EXPECT_TRUE(results[1]["content"].toString().startsWith("Error: Unknown tool nope. Available: list_files, "));
     EXPECT_TRUE(results[1]["is_error"].toBool());
 
@@ -66,12 +68,14 @@ TEST_F(AgentLoop, TwoRoundsWithToolCallsAreSentStoredAndSaved)
     const QJsonArray parts = entry["parts"].toArray();
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[0]["call"].toObject(), QJsonDocument::fromJson(R"({"id":"c1","name":"list_files",
-        "args":"{\"path\":\"src\"}","status":"done","label":"src","output":"app.cpp\napp.h"})").object());
+        "args":"{\"path\":\"src\"}","status":"done","label":"src","output":"app.cpp\napp.h"})")
+                                               .object());
     EXPECT_EQ(parts[2].toObject(), (QJsonObject{{"kind", "text"}, {"text", "Looking\n\nDone."}}));
     const QJsonArray wire = entry["wire"].toArray();
     ASSERT_EQ(wire.size(), 4);
     EXPECT_EQ(wire[0]["tool_calls"][1]["function"]["arguments"].toString(), "{}");
-    EXPECT_EQ(wire[1].toObject(), (QJsonObject{{"role", "tool"}, {"tool_call_id", "c1"}, {"content", "app.cpp\napp.h"}}));
+    EXPECT_EQ(wire[1].toObject(),
+              (QJsonObject{{"role", "tool"}, {"tool_call_id", "c1"}, {"content", "app.cpp\napp.h"}}));
     EXPECT_EQ(wire[2]["tool_call_id"].toString(), "c2");
     EXPECT_FALSE(wire[2].toObject().contains("is_error"));
     EXPECT_EQ(wire[3].toObject(), (QJsonObject{{"role", "assistant"}, {"content", "Done."}}));
@@ -82,8 +86,7 @@ TEST_F(AgentLoop, TwoRoundsWithToolCallsAreSentStoredAndSaved)
     EXPECT_EQ(history[3]["content"].toArray(), (QJsonArray{QJsonObject{{"type", "text"}, {"text", "Done."}}}));
 }
 
-TEST_F(AgentLoop, UnknownConnectionRunsTheAgentAndDisconnectedRunsPlain)
-{
+TEST_F(AgentLoop, UnknownConnectionRunsTheAgentAndDisconnectedRunsPlain) {
     svc.on("POST", "/api/messages", answerOf({textDelta("ok"), stop()}));
     sendText("a");
     ASSERT_TRUE(waitForIdle());
@@ -94,8 +97,7 @@ TEST_F(AgentLoop, UnknownConnectionRunsTheAgentAndDisconnectedRunsPlain)
     EXPECT_FALSE(messageRequests().last().json().contains("tools"));
 }
 
-TEST_F(AgentLoop, ARetryableErrorBeforeAnythingIsRetriedAndAfterAToolStartIsNot)
-{
+TEST_F(AgentLoop, ARetryableErrorBeforeAnythingIsRetriedAndAfterAToolStartIsNot) {
     // The pause before the cut lets the tool start arrive before the connection breaks.
     Answer cutAfterStart = Answer::stream({toolStart(0, "c1", "list_files"), ": pad\n\n"});
     cutAfterStart.chunkDelayMs = 150;
@@ -118,8 +120,7 @@ TEST_F(AgentLoop, ARetryableErrorBeforeAnythingIsRetriedAndAfterAToolStartIsNot)
     EXPECT_EQ(puts().last()["messages"][1]["wire"].toArray().size(), 2);
 }
 
-TEST_F(AgentLoop, TheFortiethRoundEndsTheTurnWithoutSendingItsResults)
-{
+TEST_F(AgentLoop, TheFortiethRoundEndsTheTurnWithoutSendingItsResults) {
     int n = 0;
     svc.on("POST", "/api/messages", [&](const RecordedRequest&) {
         return answerOf({toolStart(0, QString("c%1").arg(n++), "list_files"), stop("tool_use")});
@@ -133,8 +134,7 @@ TEST_F(AgentLoop, TheFortiethRoundEndsTheTurnWithoutSendingItsResults)
     for (const ToolStep& s : m.steps) EXPECT_EQ(s.status, ToolStep::Status::done);
 }
 
-TEST_F(AgentLoop, StopWhileStreamingClosesTheTurnNotFailed)
-{
+TEST_F(AgentLoop, StopWhileStreamingClosesTheTurnNotFailed) {
     Answer stall = Answer::stream({textDelta("Partial"), toolStart(0, "c", "list_files")});
     stall.stallAfterChunk = 1;
     svc.on("POST", "/api/messages", stall);
@@ -155,8 +155,7 @@ TEST_F(AgentLoop, StopWhileStreamingClosesTheTurnNotFailed)
     EXPECT_EQ(entry["status"].toString(), "done");
 }
 
-TEST_F(AgentLoop, WithoutARepositoryAfterLoadingTheTurnFailsWithoutARequest)
-{
+TEST_F(AgentLoop, WithoutARepositoryAfterLoadingTheTurnFailsWithoutARequest) {
     store->workspace().setPaths({});
     store->workspace().setRepo(RepoSel{"a", "b", "c", "c"});
     svc.on("GET", "/api/memory", [&](const RecordedRequest&) {
@@ -170,8 +169,7 @@ TEST_F(AgentLoop, WithoutARepositoryAfterLoadingTheTurnFailsWithoutARequest)
     EXPECT_FALSE(store->error());
 }
 
-TEST(AgentLoopTools, CatalogueLabelsAndCleaning)
-{
+TEST(AgentLoopTools, CatalogueLabelsAndCleaning) {
     QStringList names;
     for (const QJsonObject& d : AgentTools::definitions()) {
         names << d["name"].toString();
@@ -183,9 +181,15 @@ TEST(AgentLoopTools, CatalogueLabelsAndCleaning)
     EXPECT_EQ(AgentTools::label("read_file", R"({"file_path":"./src/a.cpp/"})"), QString("src/a.cpp"));
     EXPECT_EQ(AgentTools::label("run_command", R"({"cmd":"ls"})"), QString("ls"));
     EXPECT_EQ(AgentTools::label("read_file", ""), std::nullopt);
-    for (auto [in, out] : std::initializer_list<std::pair<const char*, const char*>>{
-             {" ./././a ", "a"}, {"///a//", "a"}, {".//a", "a"}, {"/./a", "./a"}, {".", ""}, {"./", ""}, {"/", ""},
-             {"a//b", "a//b"}, {"..", ".."}})
+    for (auto [in, out] : std::initializer_list<std::pair<const char*, const char*>>{{" ./././a ", "a"},
+                                                                                     {"///a//", "a"},
+                                                                                     {".//a", "a"},
+                                                                                     {"/./a", "./a"},
+                                                                                     {".", ""},
+                                                                                     {"./", ""},
+                                                                                     {"/", ""},
+                                                                                     {"a//b", "a//b"},
+                                                                                     {"..", ".."}})
         EXPECT_EQ(AgentTools::clean(in), out) << in;
 
     Workspace ws;

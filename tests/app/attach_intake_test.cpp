@@ -6,12 +6,13 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "app/attachment_intake.h"
+#include "engine/attachment_intake.h"
+
+using namespace tavlen;
 
 namespace {
 
-QByteArray encode(const QImage& image, const char* format, int quality = -1)
-{
+QByteArray encode(const QImage& image, const char* format, int quality = -1) {
     QByteArray out;
     QBuffer b(&out);
     b.open(QIODevice::WriteOnly);
@@ -19,15 +20,13 @@ QByteArray encode(const QImage& image, const char* format, int quality = -1)
     return out;
 }
 
-QImage filled(int w, int h)
-{
+QImage filled(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::darkCyan);
     return img;
 }
 
-QSize sizeOf(const QByteArray& data)
-{
+QSize sizeOf(const QByteArray& data) {
     QBuffer b;
     b.setData(data);
     b.open(QIODevice::ReadOnly);
@@ -35,8 +34,7 @@ QSize sizeOf(const QByteArray& data)
 }
 
 // A BMP header that claims a huge picture and carries almost no pixels.
-QByteArray hugeBmp(qint32 w, qint32 h)
-{
+QByteArray hugeBmp(qint32 w, qint32 h) {
     QByteArray d(54, '\0');
     d[0] = 'B';
     d[1] = 'M';
@@ -50,10 +48,9 @@ QByteArray hugeBmp(qint32 w, qint32 h)
     return d + QByteArray(16, '\x7f');
 }
 
-}
+}  // namespace
 
-TEST(AttachIntake, PdfsAreTakenByNameOrSignatureUpToTheirLimit)
-{
+TEST(AttachIntake, PdfsAreTakenByNameOrSignatureUpToTheirLimit) {
     auto a = AttachmentIntake::make("report.PDF", "anything");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->kind, Attachment::Kind::pdf);
@@ -68,8 +65,7 @@ TEST(AttachIntake, PdfsAreTakenByNameOrSignatureUpToTheirLimit)
     EXPECT_FALSE(AttachmentIntake::make("a", big));
 }
 
-TEST(AttachIntake, ImagesAreKeptOrReencoded)
-{
+TEST(AttachIntake, ImagesAreKeptOrReencoded) {
     // Small PNG within limits: kept byte for byte.
     const QByteArray png = encode(filled(2000, 1000), "png");
     ASSERT_LT(png.size(), AttachmentIntake::kLargestKeptImage);
@@ -107,8 +103,7 @@ TEST(AttachIntake, ImagesAreKeptOrReencoded)
     EXPECT_EQ(AttachmentIntake::make(".png", bmp)->name, ".png.jpg");
 }
 
-TEST(AttachIntake, AbsurdDimensionsAreRefusedWithoutDecoding)
-{
+TEST(AttachIntake, AbsurdDimensionsAreRefusedWithoutDecoding) {
     EXPECT_FALSE(AttachmentIntake::make("huge.bmp", hugeBmp(100000, 100000)));
     QTemporaryDir dir;
     QFile f(dir.filePath("huge.bmp"));
@@ -118,8 +113,7 @@ TEST(AttachIntake, AbsurdDimensionsAreRefusedWithoutDecoding)
     EXPECT_FALSE(AttachmentIntake::fromFile(f.fileName(), "huge.bmp"));
 }
 
-TEST(AttachIntake, TextFiles)
-{
+TEST(AttachIntake, TextFiles) {
     struct Case {
         const char* what;
         QByteArray data;
@@ -145,8 +139,7 @@ TEST(AttachIntake, TextFiles)
     }
 }
 
-TEST(AttachIntake, FilesOnDiskAreCheckedBeforeTheyAreRead)
-{
+TEST(AttachIntake, FilesOnDiskAreCheckedBeforeTheyAreRead) {
     QTemporaryDir dir;
     auto write = [&](const QString& name, qint64 size, char fill) {
         QFile f(dir.filePath(name));

@@ -5,12 +5,13 @@
 
 #include "chat_engine_fixture.h"
 
+using namespace tavlen;
+
 namespace {
 class ChatAnswer : public ChatEngineFixture {};
-}
+}  // namespace
 
-TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat)
-{
+TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat) {
     svc.on("POST", "/api/messages", answerOf({textDelta("Hel"), textDelta("lo"), stop()}));
     store->setModel("model-a");
     sendText("Hello\nworld");
@@ -33,8 +34,9 @@ TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat)
     const QJsonObject req = messageRequests()[0].json();
     EXPECT_EQ(req["model"].toString(), "model-a");
     EXPECT_TRUE(req["system"].toString().endsWith("<memory>\nlikes tea\n</memory>"));
-    EXPECT_EQ(req["messages"].toArray(),
-              QJsonDocument::fromJson(R"([{"role":"user","content":[{"type":"text","text":"Hello\nworld"}]}])").array());
+    EXPECT_EQ(
+        req["messages"].toArray(),
+        QJsonDocument::fromJson(R"([{"role":"user","content":[{"type":"text","text":"Hello\nworld"}]}])").array());
 
     ASSERT_EQ(store->messages().size(), 2);
     const Message& answer = store->messages()[1];
@@ -55,7 +57,8 @@ TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat)
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved[0]["content"].toString(), "Hello\nworld");
     EXPECT_EQ(saved[0]["createdAt"].toDouble(), saved[1]["createdAt"].toDouble());
-    EXPECT_EQ(saved[1].toObject().keys(), (QStringList{"content", "createdAt", "id", "model", "parts", "role", "status"}));
+    EXPECT_EQ(saved[1].toObject().keys(),
+              (QStringList{"content", "createdAt", "id", "model", "parts", "role", "status"}));
     EXPECT_EQ(saved[1]["status"].toString(), "done");
     EXPECT_EQ(saved[1]["content"].toString(), "Hello");
     EXPECT_EQ(saved[1]["model"].toString(), "model-a");
@@ -65,8 +68,7 @@ TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat)
     EXPECT_TRUE(waitUntil([&] { return !svc.requestsTo("GET", "/api/account").isEmpty(); }));
 }
 
-TEST_F(ChatAnswer, RetriesExhaustedAfterThreeBackOffsFailTheTurn)
-{
+TEST_F(ChatAnswer, RetriesExhaustedAfterThreeBackOffsFailTheTurn) {
     QList<qint64> at;
     QElapsedTimer clock;
     clock.start();
@@ -92,8 +94,7 @@ TEST_F(ChatAnswer, RetriesExhaustedAfterThreeBackOffsFailTheTurn)
     EXPECT_EQ(saved["parts"].toArray(), (QJsonArray{QJsonObject{{"kind", "text"}, {"text", ""}}}));
 }
 
-TEST_F(ChatAnswer, ErrorsThatAreNotRetried)
-{
+TEST_F(ChatAnswer, ErrorsThatAreNotRetried) {
     struct Case {
         const char* what;
         Answer answer;
@@ -118,8 +119,7 @@ TEST_F(ChatAnswer, ErrorsThatAreNotRetried)
     }
 }
 
-TEST_F(ChatAnswer, AnErrorAfterTextKeepsTheTextAndIsNotRetried)
-{
+TEST_F(ChatAnswer, AnErrorAfterTextKeepsTheTextAndIsNotRetried) {
     // The pause before the cut lets the text arrive before the connection breaks.
     Answer cut = Answer::stream({textDelta("Part"), textDelta("ial"), ": pad\n\n"});
     cut.chunkDelayMs = 150;
@@ -135,8 +135,7 @@ TEST_F(ChatAnswer, AnErrorAfterTextKeepsTheTextAndIsNotRetried)
     EXPECT_EQ(puts().last()["messages"][1]["status"].toString(), "done");
 }
 
-TEST_F(ChatAnswer, StopBeforeTextEndsQuietlyAndSendsNothingMore)
-{
+TEST_F(ChatAnswer, StopBeforeTextEndsQuietlyAndSendsNothingMore) {
     Answer stall = Answer::stream({": keep-alive\n\n"});
     stall.stallAfterChunk = 0;
     svc.on("POST", "/api/messages", stall);
@@ -155,8 +154,7 @@ TEST_F(ChatAnswer, StopBeforeTextEndsQuietlyAndSendsNothingMore)
     EXPECT_EQ(messageRequests().size(), 1);
 }
 
-TEST_F(ChatAnswer, StopDuringBackOffCutsTheWaitShortWithoutRetrying)
-{
+TEST_F(ChatAnswer, StopDuringBackOffCutsTheWaitShortWithoutRetrying) {
     svc.on("POST", "/api/messages", Answer::json(503, "{}"));
     sendText("Hi");
     ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
@@ -172,8 +170,7 @@ TEST_F(ChatAnswer, StopDuringBackOffCutsTheWaitShortWithoutRetrying)
     EXPECT_FALSE(store->messages().last().failed);
 }
 
-TEST_F(ChatAnswer, OpeningAnotherChatWhileStreamingDropsTheAnswer)
-{
+TEST_F(ChatAnswer, OpeningAnotherChatWhileStreamingDropsTheAnswer) {
     Answer slow = Answer::stream({textDelta("one"), textDelta("two"), stop()});
     slow.chunkDelayMs = 300;
     svc.on("POST", "/api/messages", slow);
@@ -194,15 +191,15 @@ TEST_F(ChatAnswer, OpeningAnotherChatWhileStreamingDropsTheAnswer)
     Q_UNUSED(first);
 }
 
-TEST_F(ChatAnswer, SystemPromptPieces)
-{
+TEST_F(ChatAnswer, SystemPromptPieces) {
     const QString identity = store->systemPrompt("");
     EXPECT_TRUE(identity.startsWith("You are Tavlen AI, a senior software engineer"));
     EXPECT_EQ(store->systemPrompt(" \n\t "), identity);
     store->setMode(ChatMode::quick);
     EXPECT_EQ(store->systemPrompt("\n fact \n"),
-              identity + "\nMode: quick answer. Be brief and direct. Use as few tool calls as possible; skip long "
-                         "explanations.\nWhat you remember about the user from earlier chats:\n<memory>\nfact\n</memory>");
+              identity +
+                  "\nMode: quick answer. Be brief and direct. Use as few tool calls as possible; skip long "
+                  "explanations.\nWhat you remember about the user from earlier chats:\n<memory>\nfact\n</memory>");
     EXPECT_FALSE(identity.endsWith("\n"));
     EXPECT_TRUE(identity.contains("(" TAVLEN_DOMAIN ")"));
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/graphemes.h"
+#include "model/graphemes.h"
 
-TEST(ChatGraphemes, PrefixCountsUserPerceivedCharacters)
-{
-    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+using namespace tavlen;
+
+TEST(ChatGraphemes, PrefixCountsUserPerceivedCharacters) {
+    const QString family =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
     const QString accent = QString::fromUtf8("e\xCC\x81");  // e + combining acute
     struct Case {
         QString text;

@@ -1,23 +1,23 @@
 // Opening a stored chat, saving it back, and the order of saves.
 #include <QTest>
 
-#include "app/chat_saver.h"
+#include "engine/chat_saver.h"
 #include "chat_engine_fixture.h"
+
+using namespace tavlen;
 
 namespace {
 class ChatOpenSave : public ChatEngineFixture {
 protected:
-    void openChat(const QByteArray& id)
-    {
+    void openChat(const QByteArray& id) {
         store->setSelection(QString::fromUtf8(id));
         ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("GET", "/api/chats/" + id).isEmpty(); }));
         QTest::qWait(50);
     }
 };
-}
+}  // namespace
 
-TEST_F(ChatOpenSave, UnknownMembersSurviveAReopenAndSave)
-{
+TEST_F(ChatOpenSave, UnknownMembersSurviveAReopenAndSave) {
     serveChats(R"([{"id":"c1","title":"Stored","createdAt":1000.5,"updatedAt":2000}])");
     QCoro::waitFor(store->loadChats());
     svc.on("GET", "/api/chats/c1", Answer::json(200, R"({"messages":[
@@ -55,14 +55,14 @@ TEST_F(ChatOpenSave, UnknownMembersSurviveAReopenAndSave)
     EXPECT_EQ(store->chats()[0].updatedAt, body["updated"].toDouble());
 }
 
-TEST_F(ChatOpenSave, OpeningClearsTheOldChatAtOnceAndAChatMissingFromTheListKeepsItsOwnTitleAndTime)
-{
+TEST_F(ChatOpenSave, OpeningClearsTheOldChatAtOnceAndAChatMissingFromTheListKeepsItsOwnTitleAndTime) {
     store->currentId = QString("old");
     store->raw = {QJsonObject{{"id", "x"}}};
     store->title = "Old";
     store->created = 5;
     store->setMessages({Message{}});
-    Answer slow = Answer::json(200, R"({"title":"Its title","created":777.25,"messages":[{"role":"user","content":"hi"}]})");
+    Answer slow =
+        Answer::json(200, R"({"title":"Its title","created":777.25,"messages":[{"role":"user","content":"hi"}]})");
     slow.headDelayMs = 200;
     svc.on("GET", "/api/chats/gone", slow);
     store->setSelection(QString("gone"));
@@ -76,8 +76,7 @@ TEST_F(ChatOpenSave, OpeningClearsTheOldChatAtOnceAndAChatMissingFromTheListKeep
     EXPECT_EQ(store->created, 777.25);
 }
 
-TEST_F(ChatOpenSave, MalformedStoredChatsOpenWithFallbacks)
-{
+TEST_F(ChatOpenSave, MalformedStoredChatsOpenWithFallbacks) {
     const char* bodies[] = {
         R"({"messages":null})",
         R"({"messages":[1,"x",null,{"role":null},{"role":"assistant","parts":{"a":1},"content":5,"images":[{"dataUrl":7}]}]})",
@@ -95,8 +94,7 @@ TEST_F(ChatOpenSave, MalformedStoredChatsOpenWithFallbacks)
     }
 }
 
-TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits)
-{
+TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits) {
     int inFlight = 0;
     int most = 0;
     QList<QString> titles;
@@ -124,8 +122,7 @@ TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits)
     Q_UNUSED(most);
 }
 
-TEST_F(ChatOpenSave, AFailedSaveIsTriedOnceMoreThenTheUserIsTold)
-{
+TEST_F(ChatOpenSave, AFailedSaveIsTriedOnceMoreThenTheUserIsTold) {
     svc.queue("PUT", "/api/chats/c", {Answer::json(500, "{}"), Answer::json(200, "{}")});
     ChatSaver saver;
     ChatSaver::Body b;

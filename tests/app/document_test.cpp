@@ -4,31 +4,29 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/chat_document.h"
-#include "app/graphemes.h"
+#include "engine/chat_document.h"
+#include "model/graphemes.h"
+
+using namespace tavlen;
 
 namespace {
 
-QJsonObject obj(const char* json)
-{
+QJsonObject obj(const char* json) {
     return QJsonDocument::fromJson(json).object();
 }
 
-QString b64(const QByteArray& bytes)
-{
+QString b64(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64());
 }
 
 Attachment attachment(Attachment::Kind kind, const QString& name, const QByteArray& data, const QString& type,
-                      std::optional<QString> text = std::nullopt)
-{
+                      std::optional<QString> text = std::nullopt) {
     return Attachment{QUuid::createUuid(), name, kind, data, type, std::move(text)};
 }
 
-}
+}  // namespace
 
-TEST(DocumentUserEntry, MembersFollowTheAttachments)
-{
+TEST(DocumentUserEntry, MembersFollowTheAttachments) {
     const auto photo = attachment(Attachment::Kind::image, "a.png", "PNG", "image/png");
     const auto pdf = attachment(Attachment::Kind::pdf, "b.pdf", "%PDF", "application/pdf");
     const auto t1 = attachment(Attachment::Kind::text, "x.txt", "one", "text/plain", QString("one"));
@@ -60,8 +58,7 @@ TEST(DocumentUserEntry, MembersFollowTheAttachments)
     EXPECT_EQ(m.thumbs, QList<QByteArray>{"PNG"});
 }
 
-TEST(DocumentSave, PicturesMoveIntoFilesOnlyInTheSavedCopy)
-{
+TEST(DocumentSave, PicturesMoveIntoFilesOnlyInTheSavedCopy) {
     QList<QJsonObject> raw{
         obj(R"({"id":"1","role":"user","content":"","images":[{"name":"p.png","dataUrl":"data:image/png;base64,AA=="}]})"),
         obj(R"({"id":"2","role":"user","content":"t","files":[{"name":"a.txt"},{"name":"b.txt"}],
@@ -83,8 +80,7 @@ TEST(DocumentSave, PicturesMoveIntoFilesOnlyInTheSavedCopy)
     EXPECT_EQ(saved[3]["files"].toArray(), (QJsonArray{QJsonObject{{"name", "e.png"}}}));
 }
 
-TEST(DocumentClose, PartsContentWireAndStatus)
-{
+TEST(DocumentClose, PartsContentWireAndStatus) {
     ToolStep done{"t1", "read_file", "{}", ToolStep::Status::done, QString("a.txt"), QString(5000, 'x'), std::nullopt};
     ToolStep running{"t2", "list_files", "", ToolStep::Status::running, std::nullopt, std::nullopt, std::nullopt};
     struct Case {
@@ -98,7 +94,13 @@ TEST(DocumentClose, PartsContentWireAndStatus)
     } cases[] = {
         {"plain ok", "Hello", false, {}, {}, 1, "done"},
         {"plain failed, empty", "", true, {}, {}, 1, "error"},
-        {"agent, steps and text", "Done", false, {done, running}, QJsonArray{QJsonObject{{"role", "assistant"}}}, 3, "done"},
+        {"agent, steps and text",
+         "Done",
+         false,
+         {done, running},
+         QJsonArray{QJsonObject{{"role", "assistant"}}},
+         3,
+         "done"},
         {"agent, steps, no text", "", false, {done}, {}, 1, "done"},
     };
     for (const Case& c : cases) {
@@ -129,17 +131,18 @@ TEST(DocumentClose, PartsContentWireAndStatus)
               (QJsonObject{{"id", "t2"}, {"name", "list_files"}, {"args", ""}, {"status", "error"}}));
 }
 
-TEST(DocumentText, TextOfEntries)
-{
+TEST(DocumentText, TextOfEntries) {
     struct Case {
         const char* entry;
         const char* text;
     } cases[] = {
         {R"({"role":"user","content":"hi","parts":[{"kind":"text","text":"no"}]})", "hi"},
         {R"({"role":"user","content":["list"]})", ""},
-        {R"({"role":"assistant","content":"C","parts":[{"kind":"text","text":"A"},{"kind":"tool"},{"kind":"text","text":"B"}]})", "A\n\nB"},
+        {R"({"role":"assistant","content":"C","parts":[{"kind":"text","text":"A"},{"kind":"tool"},{"kind":"text","text":"B"}]})",
+         "A\n\nB"},
         {R"({"role":"assistant","content":"C","parts":[{"kind":"text","text":""}]})", "C"},
-        {R"({"role":"assistant","content":"C","parts":[{"kind":"text","text":""},{"kind":"text","text":"B"}]})", "\n\nB"},
+        {R"({"role":"assistant","content":"C","parts":[{"kind":"text","text":""},{"kind":"text","text":"B"}]})",
+         "\n\nB"},
         {R"({"role":"assistant","content":"C","parts":[{"kind":"text","text":5}]})", "C"},
         {R"({"role":"assistant","content":7,"parts":"bad"})", ""},
         {R"({"content":"C"})", "C"},
@@ -150,11 +153,11 @@ TEST(DocumentText, TextOfEntries)
     }
 }
 
-TEST(DocumentDisplay, StoredEntriesBecomeMessages)
-{
+TEST(DocumentDisplay, StoredEntriesBecomeMessages) {
     const QString png = b64("\x89PNG");
     // A user entry keeps its text, is not failed and has no model.
-    auto u = ChatDocument::display(obj(R"({"id":"1","role":"user","content":"Q","model":"m","status":"error","appImage":"pic"})"));
+    auto u = ChatDocument::display(
+        obj(R"({"id":"1","role":"user","content":"Q","model":"m","status":"error","appImage":"pic"})"));
     ASSERT_TRUE(u);
     EXPECT_EQ(u->role, Message::Role::user);
     EXPECT_EQ(u->text, "Q");
@@ -182,11 +185,14 @@ TEST(DocumentDisplay, StoredEntriesBecomeMessages)
 
     // Pictures: a strict image data URL is a thumbnail, everything else a name.
     const QJsonObject files = obj((R"({"role":"user","files":[{"name":"a.txt"},{"name":"a.txt"},{"name":3}],"images":[)"
-                                   R"({"name":"ok.png","dataUrl":"data:image/png;base64,)" + png + R"("},)"
+                                   R"({"name":"ok.png","dataUrl":"data:image/png;base64,)" +
+                                   png +
+                                   R"("},)"
                                    R"({"name":"doc.pdf","dataUrl":"data:application/pdf;base64,AAAA"},)"
                                    R"({"name":"nl.png","dataUrl":"data:image/png;base64,AA\nAA"},)"
                                    R"({"name":"nopad.png","dataUrl":"data:image/png;base64,AA"},)"
-                                   R"({"name":"a.txt"},{"name":"doc.pdf"}]})").toUtf8());
+                                   R"({"name":"a.txt"},{"name":"doc.pdf"}]})")
+                                      .toUtf8());
     auto p = ChatDocument::display(files);
     EXPECT_EQ(p->thumbs, QList<QByteArray>{"\x89PNG"});
     EXPECT_EQ(p->files, (QStringList{"a.txt", "a.txt", "doc.pdf", "nl.png", "nopad.png"}));
@@ -199,8 +205,7 @@ TEST(DocumentDisplay, StoredEntriesBecomeMessages)
     EXPECT_EQ(a->id.size(), 36);
 }
 
-TEST(DocumentDisplay, MalformedMembersFallBack)
-{
+TEST(DocumentDisplay, MalformedMembersFallBack) {
     const char* entries[] = {
         R"({"role":"assistant","id":null,"parts":null,"files":{},"images":"x","status":1,"model":[],"appImage":{}})",
         R"({"role":"assistant","parts":[1,"x",null,{"kind":"tool","call":"no"},{"kind":"text"}],"images":[1,null]})",
@@ -217,8 +222,7 @@ TEST(DocumentDisplay, MalformedMembersFallBack)
     }
 }
 
-TEST(DocumentIds, ChatAndEntryIds)
-{
+TEST(DocumentIds, ChatAndEntryIds) {
     const QString id = ChatDocument::newChatId(1765620000123.75);
     EXPECT_TRUE(QRegularExpression("^m1765620000123-[0-9a-f]{6}$").match(id).hasMatch()) << id.toStdString();
     const QString e = ChatDocument::newId();

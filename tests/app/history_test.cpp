@@ -4,33 +4,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/provider_history.h"
+#include "engine/provider_history.h"
+
+using namespace tavlen;
 
 namespace {
 
-QList<QJsonObject> entries(const char* json)
-{
+QList<QJsonObject> entries(const char* json) {
     QList<QJsonObject> out;
     for (const QJsonValue& v : QJsonDocument::fromJson(json).array()) out.append(v.toObject());
     return out;
 }
 
-QJsonArray arr(const char* json)
-{
+QJsonArray arr(const char* json) {
     return QJsonDocument::fromJson(json).array();
 }
 
-}
+}  // namespace
 
-TEST(HistoryWire, CasesFromStoredEntries)
-{
+TEST(HistoryWire, CasesFromStoredEntries) {
     struct Case {
         const char* what;
         const char* raw;
         const char* expected;
     } cases[] = {
-        {"one short user message",
-         R"([{"id":"1","role":"user","content":"Hi"}])",
+        {"one short user message", R"([{"id":"1","role":"user","content":"Hi"}])",
          R"([{"role":"user","content":[{"type":"text","text":"Hi"}]}])"},
         {"a failed empty answer between two user messages merges them",
          R"([{"role":"user","content":"A"},{"role":"assistant","content":"","parts":[{"kind":"text","text":""}],"status":"error"},{"role":"user","content":"B"}])",
@@ -84,8 +82,7 @@ TEST(HistoryWire, CasesFromStoredEntries)
     }
 }
 
-TEST(HistoryAppend, MergesRunsOfOneRole)
-{
+TEST(HistoryAppend, MergesRunsOfOneRole) {
     QJsonArray list;
     ProviderHistory::append(list, "user", {});
     EXPECT_TRUE(list.isEmpty());
@@ -96,8 +93,7 @@ TEST(HistoryAppend, MergesRunsOfOneRole)
     EXPECT_EQ(list[0].toObject()["content"].toArray().size(), 2);
 }
 
-TEST(HistoryPaired, NeighboursAreTakenBeforeFiltering)
-{
+TEST(HistoryPaired, NeighboursAreTakenBeforeFiltering) {
     // The middle assistant loses its call (no result follows), but the
     // result in the last message still counts as answered by nothing and goes.
     const QJsonArray in = arr(R"([

@@ -6,8 +6,10 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
-#include "library/library.h"
+#include "service/paths.h"
+#include "engine/library.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -30,10 +32,9 @@ TEST_F(LibraryTest, OnlyScopesOfALetterAndDigitsTurnItOn) {
     struct Case {
         std::optional<QString> scope;
         bool on;
-    } cases[] = {{QString("u42"), true}, {QString("7"), true},   {QString(""), false},
-                 {QString("ab12"), false}, {QString("U42"), false}, {QString("u"), false},
-                 {QString("u4x"), false}, {QString("../1"), false}, {QString("u٤٢"), false},
-                 {std::nullopt, false}};
+    } cases[] = {{QString("u42"), true},  {QString("7"), true},  {QString(""), false},    {QString("ab12"), false},
+                 {QString("U42"), false}, {QString("u"), false}, {QString("u4x"), false}, {QString("../1"), false},
+                 {QString("u٤٢"), false}, {std::nullopt, false}};
     for (const Case& c : cases) {
         library.use(c.scope);
         EXPECT_EQ(library.dir().has_value(), c.on) << c.scope.value_or("<none>").toStdString();
@@ -65,7 +66,10 @@ TEST_F(LibraryTest, AddStoresTheFileAndTheIndexNewestFirst) {
 TEST_F(LibraryTest, LoadingDropsMissingFilesAndSortsStably) {
     QDir().mkpath(folder("5"));
     auto entry = [](const char* id, double at) {
-        return QJsonObject{{"id", id}, {"prompt", "p"}, {"file", QString(id) + ".png"}, {"createdAt", at},
+        return QJsonObject{{"id", id},
+                           {"prompt", "p"},
+                           {"file", QString(id) + ".png"},
+                           {"createdAt", at},
                            {"chatId", QJsonValue::Null}};
     };
     const QJsonArray idx{entry("a", 1), entry("b", 5), entry("gone", 9), entry("c", 1)};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "service/paths.h"
+
+using namespace tavlen;
 
 // Preferences must come back with the type they were written with: a Boolean
 // that came back as the text "false" would read as true.

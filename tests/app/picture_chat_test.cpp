@@ -3,27 +3,29 @@
 
 #include "chat_engine_fixture.h"
 
+using namespace tavlen;
+
 namespace {
 class PictureChat : public ChatEngineFixture {
 protected:
-    void servePicture(int delayMs = 0)
-    {
-        Answer a = Answer::json(200, QJsonObject{{"images", QJsonArray{QJsonObject{{"data", QString::fromLatin1(QByteArray("\x89PNG-bytes").toBase64())},
-                                                                                    {"media_type", "image/png"}}}},
-                                                 {"charged", 3}});
+    void servePicture(int delayMs = 0) {
+        Answer a = Answer::json(
+            200,
+            QJsonObject{
+                {"images", QJsonArray{QJsonObject{{"data", QString::fromLatin1(QByteArray("\x89PNG-bytes").toBase64())},
+                                                  {"media_type", "image/png"}}}},
+                {"charged", 3}});
         a.headDelayMs = delayMs;
         svc.on("POST", "/api/photo/edit", a);
     }
-    void makeInChat(const QString& prompt)
-    {
+    void makeInChat(const QString& prompt) {
         store->makePicture(prompt, QString("1:1"), true);
         if (store->currentId) acceptSaves();
     }
 };
-}
+}  // namespace
 
-TEST_F(PictureChat, ChatPictureIsStoredShownAndSavedWithItsId)
-{
+TEST_F(PictureChat, ChatPictureIsStoredShownAndSavedWithItsId) {
     store->library().use(QString("u1"));
     servePicture();
     makeInChat("  a red\nfox  ");
@@ -62,8 +64,7 @@ TEST_F(PictureChat, ChatPictureIsStoredShownAndSavedWithItsId)
     EXPECT_EQ(shown->image, pic.id);
 }
 
-TEST_F(PictureChat, APictureTheLibraryCannotKeepFailsTheTurnWithoutClaimingItWasSaved)
-{
+TEST_F(PictureChat, APictureTheLibraryCannotKeepFailsTheTurnWithoutClaimingItWasSaved) {
     servePicture();  // the library is off: no folder
     makeInChat("cat");
     ASSERT_TRUE(waitForIdle());
@@ -78,8 +79,7 @@ TEST_F(PictureChat, APictureTheLibraryCannotKeepFailsTheTurnWithoutClaimingItWas
     EXPECT_FALSE(entry.contains("appImage"));
 }
 
-TEST_F(PictureChat, AFailedRequestShowsTheErrorAndSignsOutWhenUnauthorized)
-{
+TEST_F(PictureChat, AFailedRequestShowsTheErrorAndSignsOutWhenUnauthorized) {
     svc.on("POST", "/api/photo/edit", Answer::json(401, "{}"));
     store->setPhase(Store::Phase::signedIn);
     makeInChat("cat");
@@ -89,8 +89,7 @@ TEST_F(PictureChat, AFailedRequestShowsTheErrorAndSignsOutWhenUnauthorized)
     EXPECT_TRUE(store->messages()[1].failed);
 }
 
-TEST_F(PictureChat, NothingHappensForABlankPromptOrWhileATurnRuns)
-{
+TEST_F(PictureChat, NothingHappensForABlankPromptOrWhileATurnRuns) {
     bool called = false;
     store->makePicture(" \n ", std::nullopt, false, [&](auto, auto) { called = true; });
     store->makePicture(" \n ", std::nullopt, true);
@@ -104,8 +103,7 @@ TEST_F(PictureChat, NothingHappensForABlankPromptOrWhileATurnRuns)
     EXPECT_TRUE(svc.requests().isEmpty());
 }
 
-TEST_F(PictureChat, OpeningAnotherChatWhileThePictureIsMadeLeavesThatChatAlone)
-{
+TEST_F(PictureChat, OpeningAnotherChatWhileThePictureIsMadeLeavesThatChatAlone) {
     store->library().use(QString("u1"));
     servePicture(600);
     svc.on("GET", "/api/chats/other", Answer::json(200, R"({"messages":[{"id":"x","role":"user","content":"old"}]})"));
@@ -122,8 +120,7 @@ TEST_F(PictureChat, OpeningAnotherChatWhileThePictureIsMadeLeavesThatChatAlone)
     EXPECT_TRUE(puts().isEmpty());
 }
 
-TEST_F(PictureChat, StudioPictureGoesToTheLibraryAndRefreshesTheBalance)
-{
+TEST_F(PictureChat, StudioPictureGoesToTheLibraryAndRefreshesTheBalance) {
     store->library().use(QString("u1"));
     servePicture();
     std::optional<Picture> got;

@@ -2,27 +2,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/graphemes.h"
+#include "model/graphemes.h"
 #include "chat_engine_fixture.h"
+
+using namespace tavlen;
 
 namespace {
 class Send : public ChatEngineFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ChatEngineFixture::SetUp();
         svc.on("POST", "/api/messages", answerOf({textDelta("A"), stop()}));
     }
 };
 
-Attachment textFile(const QString& name, const QString& text)
-{
+Attachment textFile(const QString& name, const QString& text) {
     return Attachment{QUuid::createUuid(), name, Attachment::Kind::text, text.toUtf8(), "text/plain", text};
 }
-}
+}  // namespace
 
-TEST_F(Send, BlankDraftOrARunningTurnSendsNothing)
-{
+TEST_F(Send, BlankDraftOrARunningTurnSendsNothing) {
     store->setDraft("  \n ");
     store->send();
     EXPECT_EQ(store->draft(), "  \n ");
@@ -34,8 +33,7 @@ TEST_F(Send, BlankDraftOrARunningTurnSendsNothing)
     EXPECT_FALSE(store->currentId);
 }
 
-TEST_F(Send, OnlyAFileTakesTheTitleFromItsName)
-{
+TEST_F(Send, OnlyAFileTakesTheTitleFromItsName) {
     store->setAttachments({textFile("notes.txt", "x")});
     store->send();
     acceptSaves();
@@ -49,8 +47,7 @@ TEST_F(Send, OnlyAFileTakesTheTitleFromItsName)
     ASSERT_TRUE(waitForIdle());
 }
 
-TEST_F(Send, TitleIsSixtyCharactersWithLineFeedsAsBlanks)
-{
+TEST_F(Send, TitleIsSixtyCharactersWithLineFeedsAsBlanks) {
     QString text;
     for (int i = 0; i < 100; ++i) text += QString::fromUtf8("\xF0\x9F\x99\x82");
     sendText("a\nb\r\n" + text);
@@ -65,8 +62,7 @@ TEST_F(Send, TitleIsSixtyCharactersWithLineFeedsAsBlanks)
     EXPECT_EQ(store->chats().size(), 1);
 }
 
-TEST_F(Send, EditTakesTheMessageBackAndDropsWhatFollows)
-{
+TEST_F(Send, EditTakesTheMessageBackAndDropsWhatFollows) {
     sendText("one");
     ASSERT_TRUE(waitForIdle());
     sendText("two");
@@ -84,8 +80,7 @@ TEST_F(Send, EditTakesTheMessageBackAndDropsWhatFollows)
     EXPECT_EQ(store->messages().size(), 2);
 }
 
-TEST_F(Send, RegenerateReplacesTheLastAnswerWithALaterOne)
-{
+TEST_F(Send, RegenerateReplacesTheLastAnswerWithALaterOne) {
     sendText("one");
     ASSERT_TRUE(waitForIdle());
     const double first = store->raw[1]["createdAt"].toDouble();
@@ -106,8 +101,7 @@ TEST_F(Send, RegenerateReplacesTheLastAnswerWithALaterOne)
     EXPECT_EQ(messageRequests().size(), before);
 }
 
-TEST_F(Send, AttachNamesTheRefusedFiles)
-{
+TEST_F(Send, AttachNamesTheRefusedFiles) {
     QTemporaryDir dir;
     auto write = [&](const QString& name, const QByteArray& data) {
         QFile f(dir.filePath(name));

@@ -2,8 +2,10 @@
 
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "store.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -49,9 +51,8 @@ TEST_F(AccountTexts, BalanceShortUsesCompactForms) {
         std::optional<double> b;
         QString expect;
     } cases[] = {
-        {2'500'000, "2.50M"}, {1'000'000, "1.00M"}, {12'345, "12K"}, {10'000, "10K"},
-        {1'500, "1.5K"},      {999.5, "1000"},      {999.4, "999"},  {-2.5, "-3"},
-        {std::nullopt, "—"},
+        {2'500'000, "2.50M"}, {1'000'000, "1.00M"}, {12'345, "12K"}, {10'000, "10K"},     {1'500, "1.5K"},
+        {999.5, "1000"},      {999.4, "999"},       {-2.5, "-3"},    {std::nullopt, "—"},
     };
     for (const Case& c : cases) {
         setBalance(c.b);

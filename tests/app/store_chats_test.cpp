@@ -1,13 +1,16 @@
 #include "store_fixture.h"
 
-
-#include "app/cancel_flag.h"
+#include "engine/cancel_flag.h"
 #include "service/translation.h"
+
+using namespace tavlen;
 
 namespace {
 
 // Runs the event loop for `ms` milliseconds.
-void waitMs(int ms) { waitUntil([] { return false; }, ms); }
+void waitMs(int ms) {
+    waitUntil([] { return false; }, ms);
+}
 
 class StoreChats : public StoreFixture {
 protected:
@@ -33,7 +36,8 @@ TEST_F(StoreChats, TheListIsNewestFirstAndStable) {
 
 TEST_F(StoreChats, AFailedLoadKeepsTheList) {
     list(R"([{"id":"a","title":"A"}])");
-    for (const Answer& a : {Answer::json(500, "{}"), Answer::json(401, "{}"), Answer::json(200, R"({"items":[{"id":1}]})")}) {
+    for (const Answer& a :
+         {Answer::json(500, "{}"), Answer::json(401, "{}"), Answer::json(200, R"({"items":[{"id":1}]})")}) {
         svc.on("GET", "/api/chats", a);
         QCoro::waitFor(store->loadChats());
         EXPECT_EQ(ids(), QStringList{"a"});

@@ -3,9 +3,11 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
-#include "app/demo_data.h"
-#include "app/paths.h"
+#include "engine/demo_data.h"
+#include "service/paths.h"
 #include "store.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -20,7 +22,7 @@ protected:
     void TearDown() override {
         for (const char* v : kVars) qunsetenv(v);
     }
-    static constexpr const char* kVars[] = {"TAVLEN_DEMO", "TAVLEN_TAB",    "TAVLEN_PICTURE",
+    static constexpr const char* kVars[] = {"TAVLEN_DEMO",       "TAVLEN_TAB",        "TAVLEN_PICTURE",
                                             DemoData::kAgentVar, DemoData::kEmptyVar, DemoData::kSubVar,
                                             "TAVLEN_PROBE"};
     QTemporaryDir root;
@@ -79,8 +81,10 @@ TEST_F(StoreDemo, TabChoosesThePageOrAPanel) {
     };
     for (const Case& c : cases) {
         qputenv("TAVLEN_TAB", c.tab);
-        if (c.sub) qputenv(DemoData::kSubVar, c.sub);
-        else qunsetenv(DemoData::kSubVar);
+        if (c.sub)
+            qputenv(DemoData::kSubVar, c.sub);
+        else
+            qunsetenv(DemoData::kSubVar);
         Store store;
         store.demo();
         EXPECT_EQ(store.page(), c.page) << c.tab;

@@ -2,11 +2,13 @@
 
 #include <QTemporaryDir>
 
-#include "app/chat_mode.h"
-#include "app/page.h"
-#include "app/paths.h"
-#include "app/web_page.h"
+#include "model/chat_mode.h"
+#include "model/page.h"
+#include "service/paths.h"
+#include "model/web_page.h"
 #include "store.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST_F(StoreFields, SidebarPreferencesAreReadOnlyWithTheirType) {
     } cases[] = {
         {false, 300, false, 300.0},
         {QVariant(), 300.5, true, 300.5},
-        {"false", "300", true, 256.0},   // strings are not Booleans or numbers
+        {"false", "300", true, 256.0},  // strings are not Booleans or numbers
         {true, QVariant(), true, 256.0},
     };
     for (const Case& c : cases) {

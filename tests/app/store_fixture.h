@@ -5,10 +5,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/api.h"
 #include "store.h"
 #include "support/service_double.h"
+
+using namespace tavlen;
 
 // A store in a fresh preferences folder, talking to its own service double
 // through the shared client; no demo or probe switch is set.
@@ -29,8 +31,12 @@ protected:
     void serveAccount(const char* scope, double balance = 100) {
         svc.on("GET", "/api/account", Answer::json(200, accountJson(scope, balance)));
     }
-    void serveModels(const QByteArray& data) { svc.on("GET", "/api/models", Answer::json(200, R"({"data":)" + data + "}")); }
-    void serveChats(const QByteArray& items) { svc.on("GET", "/api/chats", Answer::json(200, R"({"items":)" + items + "}")); }
+    void serveModels(const QByteArray& data) {
+        svc.on("GET", "/api/models", Answer::json(200, R"({"data":)" + data + "}"));
+    }
+    void serveChats(const QByteArray& items) {
+        svc.on("GET", "/api/chats", Answer::json(200, R"({"items":)" + items + "}"));
+    }
     QVariant pref(const QString& key) { return Paths::prefs().value(key); }
 
     QTemporaryDir root;

@@ -2,6 +2,8 @@
 
 #include "service/translation.h"
 
+using namespace tavlen;
+
 namespace {
 
 class StoreModels : public StoreFixture {

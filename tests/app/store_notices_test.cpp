@@ -5,15 +5,19 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/translation.h"
 #include "store.h"
 #include "support/service_double.h"
 
+using namespace tavlen;
+
 namespace {
 
 // Runs the event loop for `ms` milliseconds.
-void waitMs(int ms) { waitUntil([] { return false; }, ms); }
+void waitMs(int ms) {
+    waitUntil([] { return false; }, ms);
+}
 
 class StoreNotices : public ::testing::Test {
 protected:

@@ -7,6 +7,8 @@
 #include "service/auth_flow.h"
 #include "support/coro_wait.h"
 
+using namespace tavlen;
+
 namespace {
 
 // The browser is played by the test: it records the page and comes back with
@@ -78,7 +80,8 @@ TEST_F(StoreOAuth, ARefusalInTheCallbackEndsWithoutFinishing) {
 }
 
 TEST_F(StoreOAuth, AStartWithoutAddressOpensNoBrowser) {
-    for (const QByteArray& reply : {QByteArray(R"({"url":""})"), QByteArray(R"({})"), QByteArray(R"({"url":"not a url"})")}) {
+    for (const QByteArray& reply :
+         {QByteArray(R"({"url":""})"), QByteArray(R"({})"), QByteArray(R"({"url":"not a url"})")}) {
         svc.on("GET", "/api/github/oauth/start", Answer::json(200, reply));
         comeBackWith("tavlen://oauth?t=x");
         const auto error = thrown<APIError>(store->connectOAuth("github"));

@@ -1,7 +1,9 @@
 #include "store_fixture.h"
 
-#include "app/probe_run.h"
+#include "engine/probe_run.h"
 #include "service/api_error.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -54,7 +56,8 @@ TEST_F(StoreProbe, ARefusedRequestPrintsOneErrorLineAndFails) {
     EXPECT_EQ(runProbe(*store), 1);
     const QStringList l = lines();
     ASSERT_EQ(l.size(), 2);
-    EXPECT_TRUE(l[1].startsWith("probe: error server(code: insufficient_balance, status: 402) — ")) << l[1].toStdString();
+    EXPECT_TRUE(l[1].startsWith("probe: error server(code: insufficient_balance, status: 402) — "))
+        << l[1].toStdString();
     EXPECT_TRUE(l[1].endsWith(APIError::server(QString("insufficient_balance"), 402).errorDescription()));
     EXPECT_EQ(svc.requestsTo("POST", "/api/messages").size(), 1);  // tried once
 }

@@ -1,8 +1,9 @@
 #include "store_fixture.h"
 
-
-#include "app/cancel_flag.h"
+#include "engine/cancel_flag.h"
 #include "service/api_error.h"
+
+using namespace tavlen;
 
 namespace {
 using StoreStartup = StoreFixture;

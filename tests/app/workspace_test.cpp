@@ -2,8 +2,10 @@
 
 #include <QTemporaryDir>
 
-#include "agent/workspace.h"
-#include "app/paths.h"
+#include "engine/workspace.h"
+#include "service/paths.h"
+
+using namespace tavlen;
 
 namespace {
 

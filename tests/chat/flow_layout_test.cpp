@@ -7,21 +7,20 @@
 
 #include "chat/flow_layout.h"
 
+using namespace tavlen;
+
 namespace {
 
 using Sizes = std::vector<QSizeF>;
 constexpr qreal kInf = std::numeric_limits<qreal>::infinity();
 
-std::vector<std::vector<int>> rowsOf(qreal width, const Sizes& sizes, qreal spacing)
-{
+std::vector<std::vector<int>> rowsOf(qreal width, const Sizes& sizes, qreal spacing) {
     std::vector<std::vector<int>> out;
-    for (const FlowLayout::Row& r : FlowLayout::arrange(width, sizes, spacing))
-        out.push_back(r.items);
+    for (const FlowLayout::Row& r : FlowLayout::arrange(width, sizes, spacing)) out.push_back(r.items);
     return out;
 }
 
-TEST(FlowLayout, RowBreaking)
-{
+TEST(FlowLayout, RowBreaking) {
     const Sizes three = {{40, 10}, {40, 10}, {40, 10}};
     struct Case {
         const char* name;
@@ -37,12 +36,10 @@ TEST(FlowLayout, RowBreaking)
         {"a fraction beyond wraps", 135.9, three, {{0, 1}, {2}}},
         {"wide item alone", 50, {{10, 10}, {80, 10}, {10, 10}}, {{0}, {1}, {2}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(rowsOf(c.width, c.sizes, 8), c.rows) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(rowsOf(c.width, c.sizes, 8), c.rows) << c.name;
 }
 
-TEST(FlowLayout, SizeThatFits)
-{
+TEST(FlowLayout, SizeThatFits) {
     const Sizes items = {{40, 10}, {40, 20}, {40, 10}};
     EXPECT_EQ(FlowLayout::sizeThatFits(std::nullopt, {}, 8), QSizeF(0, 0));
     EXPECT_EQ(FlowLayout::sizeThatFits(100, {}, 8), QSizeF(100, 0));
@@ -55,8 +52,7 @@ TEST(FlowLayout, SizeThatFits)
     EXPECT_EQ(FlowLayout::sizeThatFits(30, {{80, 10}}, 8), QSizeF(30, 10)) << "the proposed width is reported";
 }
 
-TEST(FlowLayout, PlacementCentresRowsAndItems)
-{
+TEST(FlowLayout, PlacementCentresRowsAndItems) {
     const Sizes items = {{40, 10}, {40, 20}, {40, 10}};
     const QRectF bounds(10, 5, 100, 200);
     const std::vector<QRectF> centred = FlowLayout::place(bounds, items, 8, true);
@@ -77,8 +73,7 @@ TEST(FlowLayout, PlacementCentresRowsAndItems)
     EXPECT_EQ(FlowLayout::place(bounds, {{140, 10}}, 8, false)[0], QRectF(10, 5, 140, 10));
 }
 
-TEST(FlowLayout, LaysOutWidgetsAtTheirIdealSize)
-{
+TEST(FlowLayout, LaysOutWidgetsAtTheirIdealSize) {
     QWidget host;
     auto* layout = new FlowLayout(&host, 8, Qt::AlignHCenter);
     std::vector<QWidget*> chips;

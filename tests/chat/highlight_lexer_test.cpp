@@ -4,6 +4,8 @@
 #include "chat/highlighter.h"
 #include "markdown_test_print.h"
 
+using namespace tavlen;
+
 namespace {
 
 using Highlighter::Token;
@@ -14,27 +16,31 @@ struct Tok {
     bool operator==(const Tok&) const = default;
 };
 
-const char* name(Token t)
-{
+const char* name(Token t) {
     switch (t) {
-    case Token::plain: return "plain";
-    case Token::comment: return "comment";
-    case Token::string: return "string";
-    case Token::number: return "number";
-    case Token::keyword: return "keyword";
-    case Token::builtin: return "builtin";
-    case Token::call: return "call";
+        case Token::plain:
+            return "plain";
+        case Token::comment:
+            return "comment";
+        case Token::string:
+            return "string";
+        case Token::number:
+            return "number";
+        case Token::keyword:
+            return "keyword";
+        case Token::builtin:
+            return "builtin";
+        case Token::call:
+            return "call";
     }
     return "?";
 }
 
-void PrintTo(const Tok& t, std::ostream* os)
-{
+void PrintTo(const Tok& t, std::ostream* os) {
     *os << name(t.token) << "\"" << t.text.toStdString() << "\"";
 }
 
-std::vector<Tok> tokens(const QString& code, const QString& lang)
-{
+std::vector<Tok> tokens(const QString& code, const QString& lang) {
     const Highlighter::Result r = Highlighter::highlight(code, lang);
     std::vector<Tok> out;
     qsizetype at = 0;
@@ -59,11 +65,13 @@ struct Case {
     std::vector<Tok> want;
 };
 
-TEST(HighlightLexer, TokensByLanguage)
-{
+TEST(HighlightLexer, TokensByLanguage) {
     const Case cases[] = {
         {"empty", "", "ts", {}},
-        {"call and number", "let x = foo(1)", "ts", {{"let", K}, {" x = ", P}, {"foo", F}, {"(", P}, {"1", N}, {")", P}}},
+        {"call and number",
+         "let x = foo(1)",
+         "ts",
+         {{"let", K}, {" x = ", P}, {"foo", F}, {"(", P}, {"1", N}, {")", P}}},
         {"hash comment in python", "# note", "Python", {{"# note", C}}},
         {"hash is plain in js", "# note", "js", {{"# note", P}}},
         {"sql dash comment", "-- note", "SQL", {{"-- note", C}}},
@@ -82,7 +90,10 @@ TEST(HighlightLexer, TokensByLanguage)
         {"digit grouping", "2_000", "", {{"2_000", N}}},
         {"hex cut at x", "0xff", "", {{"0x", N}, {"ff", P}}},
         {"exponent", "1.5e3", "", {{"1.5", N}, {"e3", P}}},
-        {"sql upper and lower", "SELECT select Select", "sql", {{"SELECT", K}, {" ", P}, {"select", K}, {" Select", P}}},
+        {"sql upper and lower",
+         "SELECT select Select",
+         "sql",
+         {{"SELECT", K}, {" ", P}, {"select", K}, {" Select", P}}},
         {"builtins", "None True none", "py", {{"None", B}, {" ", P}, {"True", B}, {" none", P}}},
         {"space before paren is no call", "foo (1)", "", {{"foo (", P}, {"1", N}, {")", P}}},
         {"dollar word", "$HOME @dec(x)", "sh", {{"$HOME ", P}, {"@dec", F}, {"(x)", P}}},
@@ -92,21 +103,17 @@ TEST(HighlightLexer, TokensByLanguage)
         {"crlf is normalised", "a // b\r\nc", "", {{"a ", P}, {"// b", C}, {"\nc", P}}},
         {"lone cr is normalised", "# x\ry", "sh", {{"# x", C}, {"\ny", P}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(tokens(c.code, c.lang), c.want) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(tokens(c.code, c.lang), c.want) << c.name;
 }
 
-TEST(HighlightLexer, WordSetsHaveTheirSizes)
-{
+TEST(HighlightLexer, WordSetsHaveTheirSizes) {
     EXPECT_EQ(Highlighter::keywords().size(), 94);
     EXPECT_EQ(Highlighter::builtins().size(), 21);
 }
 
-TEST(HighlightLexer, HostileCodeKeepsEveryCharacter)
-{
+TEST(HighlightLexer, HostileCodeKeepsEveryCharacter) {
     QString lines;
-    for (int i = 0; i < 10000; ++i)
-        lines += QStringLiteral("x = \"unterminated %1\n").arg(i);
+    for (int i = 0; i < 10000; ++i) lines += QStringLiteral("x = \"unterminated %1\n").arg(i);
     EXPECT_EQ(Highlighter::highlight(lines, "py").spans.size(), 20000u);
     const QString quotes(100000, QLatin1Char('"'));
     EXPECT_EQ(Highlighter::highlight(quotes, "").text, quotes);

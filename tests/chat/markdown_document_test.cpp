@@ -14,6 +14,8 @@
 #include "design/theme.h"
 #include "markdown_test_print.h"
 
+using namespace tavlen;
+
 namespace {
 
 class MarkdownDocumentTest : public ::testing::Test {
@@ -21,8 +23,7 @@ protected:
     static void SetUpTestSuite() { Fonts::registerAll(); }
 };
 
-TEST_F(MarkdownDocumentTest, BlockSpacingAndIndents)
-{
+TEST_F(MarkdownDocumentTest, BlockSpacingAndIndents) {
     MarkdownDocument doc(16);
     doc.setWidth(600);
     doc.setText("# Title\n\nPara\n- a\n- b\n    - deep\n10. ten\n> quote\n\n---\nend");
@@ -46,11 +47,9 @@ TEST_F(MarkdownDocumentTest, BlockSpacingAndIndents)
     EXPECT_EQ(empty.height(), 0);
 }
 
-TEST_F(MarkdownDocumentTest, GrowingTextLaysOutOnlyTheLastBlock)
-{
+TEST_F(MarkdownDocumentTest, GrowingTextLaysOutOnlyTheLastBlock) {
     QString text;
-    for (int i = 0; i < 60; ++i)
-        text += QStringLiteral("Абзац номер %1 с **жирным** словом.\n\n").arg(i);
+    for (int i = 0; i < 60; ++i) text += QStringLiteral("Абзац номер %1 с **жирным** словом.\n\n").arg(i);
     MarkdownDocument doc(16);
     doc.setWidth(500);
     doc.setText(text + "Последний");
@@ -67,11 +66,9 @@ TEST_F(MarkdownDocumentTest, GrowingTextLaysOutOnlyTheLastBlock)
     EXPECT_EQ(doc.relaidBlocks(), 62);
 }
 
-TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines)
-{
+TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines) {
     QString code;
-    for (int i = 0; i < 1500; ++i)
-        code += QStringLiteral("let v%1 = f(%1); // step\n").arg(i);
+    for (int i = 0; i < 1500; ++i) code += QStringLiteral("let v%1 = f(%1); // step\n").arg(i);
     CodeBlockLayout card;
     card.set(code, "ts");
     const qreal h = card.height();
@@ -88,8 +85,7 @@ TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines)
     EXPECT_GT(empty.height(), CodeBlockLayout::kHeaderHeight + 2 * CodeBlockLayout::kPadding - 0.01);
 }
 
-TEST_F(MarkdownDocumentTest, LinksAndCodeCards)
-{
+TEST_F(MarkdownDocumentTest, LinksAndCodeCards) {
     MarkdownDocument doc(16);
     doc.setWidth(600);
     doc.setText("[open](https://tavlen.example/x) and [bad](javascript:alert(1))\n\n```python\nprint('hi')\n```");
@@ -112,8 +108,7 @@ TEST_F(MarkdownDocumentTest, LinksAndCodeCards)
     EXPECT_FALSE(doc.scrollCode(0, 10)) << "kept within the content";
 }
 
-TEST_F(MarkdownDocumentTest, SelectionStaysWithinSelectableBlocks)
-{
+TEST_F(MarkdownDocumentTest, SelectionStaysWithinSelectableBlocks) {
     MarkdownDocument doc(16);
     doc.setWidth(600);
     doc.setText("# Heading\n\nSome **bold** words\n\n> quoted\n\n```\nline one\nline two\n```");
@@ -141,23 +136,20 @@ TEST_F(MarkdownDocumentTest, SelectionStaysWithinSelectableBlocks)
     EXPECT_EQ(doc.selectedText(), QString());
 }
 
-TEST_F(MarkdownDocumentTest, BadInputLaysOut)
-{
+TEST_F(MarkdownDocumentTest, BadInputLaysOut) {
     MarkdownDocument doc(16);
     doc.setWidth(600);
     doc.setText(QString(200000, QLatin1Char('a')));
     EXPECT_GT(doc.height(), 100) << "a long word wraps anywhere";
     QString nested;
-    for (int i = 0; i < 300; ++i)
-        nested += QString(i * 2, QLatin1Char(' ')) + "- item\n";
+    for (int i = 0; i < 300; ++i) nested += QString(i * 2, QLatin1Char(' ')) + "- item\n";
     doc.setText(nested);
     EXPECT_EQ(doc.blocks().size(), 300u);
     doc.setText("```\nunclosed\n" + QString(50000, QLatin1Char('*')) + "[[[[`");
     EXPECT_EQ(doc.blocks().size(), 1u);
 }
 
-TEST_F(MarkdownDocumentTest, RendersBothThemes)
-{
+TEST_F(MarkdownDocumentTest, RendersBothThemes) {
     const QString text = QStringLiteral(
         "## Разбор ответа\n\n"
         "Используйте **unknown** вместо `any` и проверяйте форму данных перед использованием. "
@@ -184,8 +176,7 @@ TEST_F(MarkdownDocumentTest, RendersBothThemes)
             // Something was drawn in the text colour near the top-left.
             bool inked = false;
             for (int y = 20; y < 60 && !inked; ++y)
-                for (int x = 20; x < 200 && !inked; ++x)
-                    inked = img.pixelColor(x, y) != QColor(T::bg());
+                for (int x = 20; x < 200 && !inked; ++x) inked = img.pixelColor(x, y) != QColor(T::bg());
             EXPECT_TRUE(inked);
         }
     }

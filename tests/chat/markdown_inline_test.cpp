@@ -4,6 +4,8 @@
 #include "chat/markdown_inline.h"
 #include "markdown_test_print.h"
 
+using namespace tavlen;
+
 namespace {
 
 using namespace MarkdownInline;
@@ -16,13 +18,11 @@ struct Piece {
     bool operator==(const Piece&) const = default;
 };
 
-void PrintTo(const Piece& p, std::ostream* os)
-{
+void PrintTo(const Piece& p, std::ostream* os) {
     *os << "{\"" << p.text.toStdString() << "\" style=" << int(p.style) << " link=" << p.link.toStdString() << "}";
 }
 
-std::vector<Piece> pieces(const Text& t)
-{
+std::vector<Piece> pieces(const Text& t) {
     std::vector<Piece> out;
     qsizetype at = 0;
     for (const Run& r : t.runs) {
@@ -40,8 +40,7 @@ struct Case {
     std::vector<Piece> want;
 };
 
-TEST(MarkdownInline, CasesOfTheDialect)
-{
+TEST(MarkdownInline, CasesOfTheDialect) {
     const Case cases[] = {
         {"plain", "just text", {{"just text"}}},
         {"empty", "", {}},
@@ -60,7 +59,8 @@ TEST(MarkdownInline, CasesOfTheDialect)
         {"double backticks", "`` a`b ``", {{"a`b", Code}}},
         {"unclosed backtick", "`open", {{"`open"}}},
         {"code inside strong", "**`x` y**", {{"x", Code | Strong}, {" y", Strong}}},
-        {"link", "see [docs](https://tavlen.example/d) now",
+        {"link",
+         "see [docs](https://tavlen.example/d) now",
          {{"see "}, {"docs", Plain, "https://tavlen.example/d"}, {" now"}}},
         {"strong link", "[**b**](http://x.example)", {{"b", Strong, "http://x.example"}}},
         {"link with title", "[t](https://a.example \"Title\")", {{"t", Plain, "https://a.example"}}},
@@ -71,7 +71,8 @@ TEST(MarkdownInline, CasesOfTheDialect)
         {"file scheme is plain", "[x](file:///etc/passwd)", {{"x"}}},
         {"broken link", "[broken](http://x", {{"[broken](http://x"}}},
         {"label without address", "[just brackets]", {{"[just brackets]"}}},
-        {"links do not nest", "[a [b](https://x.example) c](https://y.example)",
+        {"links do not nest",
+         "[a [b](https://x.example) c](https://y.example)",
          {{"[a "}, {"b", Plain, "https://x.example"}, {" c](https://y.example)"}}},
         {"autolink", "<https://tavlen.example>", {{"https://tavlen.example", Plain, "https://tavlen.example"}}},
         {"email autolink", "<me@tavlen.example>", {{"me@tavlen.example", Plain, "mailto:me@tavlen.example"}}},
@@ -83,12 +84,10 @@ TEST(MarkdownInline, CasesOfTheDialect)
         {"cyrillic", "**жирный** текст", {{"жирный", Strong}, {" текст"}}},
         {"emoji kept", "👍🏽 *ок*", {{"👍🏽 "}, {"ок", Emphasis}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(pieces(parse(c.source)), c.want) << c.name << ": " << c.source.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(pieces(parse(c.source)), c.want) << c.name << ": " << c.source.toStdString();
 }
 
-TEST(MarkdownInline, OnlyWebAndMailAddressesOpen)
-{
+TEST(MarkdownInline, OnlyWebAndMailAddressesOpen) {
     EXPECT_TRUE(isOpenable(u"https://tavlen.example"));
     EXPECT_TRUE(isOpenable(u"HTTP://tavlen.example"));
     EXPECT_TRUE(isOpenable(u"mailto:a@b.example"));
@@ -99,8 +98,7 @@ TEST(MarkdownInline, OnlyWebAndMailAddressesOpen)
     EXPECT_FALSE(isOpenable(u""));
 }
 
-TEST(MarkdownInline, LinkAtFindsTheDestinationUnderAnOffset)
-{
+TEST(MarkdownInline, LinkAtFindsTheDestinationUnderAnOffset) {
     const Text t = parse(u"go [here](https://a.example) now");
     EXPECT_EQ(t.text, "go here now");
     EXPECT_EQ(t.linkAt(2), QString());
@@ -112,8 +110,7 @@ TEST(MarkdownInline, LinkAtFindsTheDestinationUnderAnOffset)
 
 // Long runs of markup characters keep every character and come back at once
 // (the parser is linear; a quadratic one would take minutes here).
-TEST(MarkdownInline, HostileRunsStayVerbatim)
-{
+TEST(MarkdownInline, HostileRunsStayVerbatim) {
     for (const char ch : {'*', '_', '[', ']', '`', '~', '<', '\\'}) {
         const QString run(50000, QLatin1Char(ch));
         const Text t = parse(run);
@@ -123,19 +120,15 @@ TEST(MarkdownInline, HostileRunsStayVerbatim)
             EXPECT_EQ(t.text, run) << ch;
     }
     QString mixed;
-    for (int i = 0; i < 20000; ++i)
-        mixed += QStringLiteral("[a](](<x");
+    for (int i = 0; i < 20000; ++i) mixed += QStringLiteral("[a](](<x");
     EXPECT_EQ(parse(mixed).text.size(), mixed.size());
     QString nested;
-    for (int i = 0; i < 20000; ++i)
-        nested += QStringLiteral("**a ");
-    for (int i = 0; i < 20000; ++i)
-        nested += QStringLiteral(" a**");
+    for (int i = 0; i < 20000; ++i) nested += QStringLiteral("**a ");
+    for (int i = 0; i < 20000; ++i) nested += QStringLiteral(" a**");
     const Text t = parse(nested);
     EXPECT_EQ(t.runs.front().style, Strong);
     QString ticks;
-    for (int i = 1; i < 400; ++i)
-        ticks += QString(i, QLatin1Char('`')) + QLatin1Char('x');
+    for (int i = 1; i < 400; ++i) ticks += QString(i, QLatin1Char('`')) + QLatin1Char('x');
     EXPECT_EQ(parse(ticks).text, ticks);
 }
 
@@ -145,8 +138,7 @@ namespace {
 
 // Random mixes of markup characters: runs always tile the visible text, the
 // visible text never grows, and every link is an openable address.
-TEST(MarkdownInline, RandomMarkupKeepsItsShape)
-{
+TEST(MarkdownInline, RandomMarkupKeepsItsShape) {
     const QString alphabet = QStringLiteral("*_~`[]()<>\\!:/ ahttps\n.@ж👍");
     quint32 seed = 12345;
     auto next = [&seed] {
@@ -173,8 +165,7 @@ TEST(MarkdownInline, RandomMarkupKeepsItsShape)
             ASSERT_EQ(r.start, at) << s.toStdString();
             ASSERT_GT(r.length, 0) << s.toStdString();
             at += r.length;
-            if (r.link >= 0)
-                ASSERT_TRUE(MarkdownInline::isOpenable(t.links.at(r.link))) << s.toStdString();
+            if (r.link >= 0) ASSERT_TRUE(MarkdownInline::isOpenable(t.links.at(r.link))) << s.toStdString();
         }
         ASSERT_EQ(at, t.text.size()) << s.toStdString();
     }

@@ -5,6 +5,8 @@
 #include "chat/markdown_parser.h"
 #include "markdown_test_print.h"
 
+using namespace tavlen;
+
 namespace {
 
 using B = MarkdownBlock;
@@ -17,8 +19,7 @@ struct Case {
     Blocks want;
 };
 
-std::string show(const Blocks& blocks)
-{
+std::string show(const Blocks& blocks) {
     QString out;
     for (const B& b : blocks)
         out += QStringLiteral("[%1 '%2' lang=%3 level=%4 marker=%5]\n")
@@ -31,8 +32,7 @@ std::string show(const Blocks& blocks)
 
 const QString F = QStringLiteral("```");
 
-TEST(MarkdownParser, CasesOfTheDialect)
-{
+TEST(MarkdownParser, CasesOfTheDialect) {
     const Case cases[] = {
         {"empty", "", {}},
         {"line feeds only", "\n\n\n", {}},
@@ -60,7 +60,9 @@ TEST(MarkdownParser, CasesOfTheDialect)
         {"decimal number", "1.5 million", {B::para("1.5 million")}},
         {"number alone", "1.", {B::para("1.")}},
         {"letter before number", "v1. x", {B::para("v1. x")}},
-        {"arabic-indic digits", QString::fromUtf8("\u0663. item"), {B::bullet("item", 0, QString::fromUtf8("\u0663."))}},
+        {"arabic-indic digits",
+         QString::fromUtf8("\u0663. item"),
+         {B::bullet("item", 0, QString::fromUtf8("\u0663."))}},
         {"quote lines join", "> quoted\n> more", {B::quote("quoted\nmore")}},
         {"empty quote line", "> a\n>\n> b", {B::quote("a\n\nb")}},
         {"empty quote lines alone", ">\n>", {}},
@@ -82,7 +84,9 @@ TEST(MarkdownParser, CasesOfTheDialect)
         {"heading ends paragraph", "a\n# b\nc", {B::para("a"), B::heading("b", 1), B::para("c")}},
         {"bullet ends paragraph", "a\n- b\nc", {B::para("a"), B::bullet("b", 0, kDot), B::para("c")}},
         {"fence ends paragraph", "a\n" + F + "\nb", {B::para("a"), B::code("b", "")}},
-        {"crlf line ends", "# T\r\n\r\npara\r\nline\r- x", {B::heading("T", 1), B::para("para\nline"), B::bullet("x", 0, kDot)}},
+        {"crlf line ends",
+         "# T\r\n\r\npara\r\nline\r- x",
+         {B::heading("T", 1), B::para("para\nline"), B::bullet("x", 0, kDot)}},
         {"bold line is not a bullet", "**bold** text", {B::para("**bold** text")}},
         {"dash alone", "-", {B::para("-")}},
     };
@@ -94,8 +98,7 @@ TEST(MarkdownParser, CasesOfTheDialect)
 
 // Feeding a growing text to one parser gives, at every step, the blocks that
 // a fresh parse of the same text gives; earlier blocks are reported unchanged.
-TEST(MarkdownParser, IncrementalUpdatesMatchFreshParses)
-{
+TEST(MarkdownParser, IncrementalUpdatesMatchFreshParses) {
     const QString doc = QStringLiteral(
         "# Заголовок\n\nПервый абзац с **жирным** и `кодом`.\nВторая строка.\n\n"
         "> цитата\n> ещё\n\n- пункт\n  - вложенный\n1. раз\n2. два\n\n---\n"
@@ -118,11 +121,9 @@ TEST(MarkdownParser, IncrementalUpdatesMatchFreshParses)
 }
 
 // Hostile shapes parse, and quickly enough that a test run notices nothing.
-TEST(MarkdownParser, BadInputStaysWhole)
-{
+TEST(MarkdownParser, BadInputStaysWhole) {
     QString lines;
-    for (int i = 0; i < 10000; ++i)
-        lines += QStringLiteral("    let v%1 = %1;\n").arg(i);
+    for (int i = 0; i < 10000; ++i) lines += QStringLiteral("    let v%1 = %1;\n").arg(i);
     const Blocks code = MarkdownParser::parse(F + "rust\n" + lines);
     ASSERT_EQ(code.size(), 1u);
     EXPECT_EQ(code[0].kind, B::Kind::code);
@@ -134,8 +135,7 @@ TEST(MarkdownParser, BadInputStaysWhole)
     EXPECT_EQ(one[0].text.size(), longLine.size());
 
     QString nested;
-    for (int i = 0; i < 2000; ++i)
-        nested += QString(i * 2, QLatin1Char(' ')) + "- item\n";
+    for (int i = 0; i < 2000; ++i) nested += QString(i * 2, QLatin1Char(' ')) + "- item\n";
     const Blocks items = MarkdownParser::parse(nested);
     ASSERT_EQ(items.size(), 2000u);
     EXPECT_EQ(items.back().level, 1999);
@@ -150,10 +150,9 @@ namespace {
 
 // Random documents fed in random-sized pieces: the incremental parser always
 // agrees with a fresh parse.
-TEST(MarkdownParser, RandomGrowthAgreesWithFreshParses)
-{
-    const QStringList lines = {"# h", "text", "  indented", "- item", "   * deep", "1. one", "> q", ">", "",
-                               "```", "```py", "---", "####### x", "\tcode", "2.5 no", "> ", "+ plus"};
+TEST(MarkdownParser, RandomGrowthAgreesWithFreshParses) {
+    const QStringList lines = {"# h", "text",  "  indented", "- item",    "   * deep", "1. one", "> q", ">",     "",
+                               "```", "```py", "---",        "####### x", "\tcode",    "2.5 no", "> ",  "+ plus"};
     quint32 seed = 7;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -162,8 +161,7 @@ TEST(MarkdownParser, RandomGrowthAgreesWithFreshParses)
     for (int round = 0; round < 200; ++round) {
         QString doc;
         const int count = int(next() % 30);
-        for (int i = 0; i < count; ++i)
-            doc += lines[int(next() % lines.size())] + (next() % 5 == 0 ? "\r\n" : "\n");
+        for (int i = 0; i < count; ++i) doc += lines[int(next() % lines.size())] + (next() % 5 == 0 ? "\r\n" : "\n");
         MarkdownParser incremental;
         for (qsizetype n = 0; n <= doc.size(); n += 1 + qsizetype(next() % 7)) {
             const QString prefix = doc.first(n);

@@ -2,8 +2,8 @@
 #include <QString>
 #include <ostream>
 
+
 // Readable failure messages for the chat text tests.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
+inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << (s.size() > 400 ? s.first(400) + QStringLiteral("…") : s).toStdString() << '"';
 }

@@ -4,8 +4,10 @@
 
 #include <QTextLayout>
 
-#include "chat/md_text_flow.h"
+#include "design/md_text_flow.h"
 #include "design/fonts.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -15,8 +17,7 @@ struct Line {
     bool operator==(const Line&) const = default;
 };
 
-std::vector<Line> wholeLayout(const QString& text, const QFont& font, qreal width)
-{
+std::vector<Line> wholeLayout(const QString& text, const QFont& font, qreal width) {
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(shown, font);
@@ -33,8 +34,7 @@ std::vector<Line> wholeLayout(const QString& text, const QFont& font, qreal widt
     return lines;
 }
 
-TEST(MarkdownTextFlow, PiecesWrapLikeOneLayout)
-{
+TEST(MarkdownTextFlow, PiecesWrapLikeOneLayout) {
     Fonts::registerAll();
     const QFont font = Font::inter(16);
     QString words;

@@ -9,14 +9,15 @@
 #include "service/model_info.h"
 #include "markdown_test_print.h"
 
+using namespace tavlen;
+
 namespace {
 
 // The service's model record, as the composer's menu receives it.
 using Model = ModelInfo;
 
 Model model(const QString& id, std::optional<QString> provider, std::optional<QString> providerName,
-            std::optional<Model::Multipliers> multipliers)
-{
+            std::optional<Model::Multipliers> multipliers) {
     Model m;
     m.id = id;
     m.provider = provider;
@@ -25,33 +26,28 @@ Model model(const QString& id, std::optional<QString> provider, std::optional<QS
     return m;
 }
 
-TEST(ModelGroupPrice, MultiplierText)
-{
+TEST(ModelGroupPrice, MultiplierText) {
     const struct {
         double x;
         const char* text;
     } cases[] = {
-        {150, "150"}, {12.5, "13"},   {10, "10"},     {9.96, "10"},   {9.94, "9.9"}, {2.25, "2.2"},
-        {1.5, "1.5"}, {1, "1"},       {0.999, "1"},   {0.5, "0.5"},   {0.25, "0.25"}, {0.125, "0.12"},
+        {150, "150"},   {12.5, "13"}, {10, "10"},         {9.96, "10"},   {9.94, "9.9"},  {2.25, "2.2"},
+        {1.5, "1.5"},   {1, "1"},     {0.999, "1"},       {0.5, "0.5"},   {0.25, "0.25"}, {0.125, "0.12"},
         {0.05, "0.05"}, {0, "0"},     {0.00001, "1e-05"}, {-0.5, "-0.5"}, {-12.5, "-12"}, {1.25, "1.2"},
-        {15, "15"},   {0.3, "0.3"},   {10.5, "11"},
+        {15, "15"},     {0.3, "0.3"}, {10.5, "11"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ModelGrouping::mul(c.x), QString::fromLatin1(c.text)) << c.x;
+    for (const auto& c : cases) EXPECT_EQ(ModelGrouping::mul(c.x), QString::fromLatin1(c.text)) << c.x;
 }
 
-TEST(ModelGroupPrice, MultiplierTextIgnoresTheLocale)
-{
+TEST(ModelGroupPrice, MultiplierTextIgnoresTheLocale) {
     // The Russian locale writes a decimal comma; the menu never does.
-    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     EXPECT_EQ(ModelGrouping::mul(1.5), "1.5");
     EXPECT_EQ(ModelGrouping::mul(0.25), "0.25");
     std::setlocale(LC_NUMERIC, "C");
 }
 
-TEST(ModelGroupPrice, PriceText)
-{
+TEST(ModelGroupPrice, PriceText) {
     using M = Model::Multipliers;
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -72,15 +68,13 @@ TEST(ModelGroupPrice, PriceText)
         {"past 64 bits", model("h", "x", {}, M{{}, 9.3e18}), std::nullopt},
         {"just inside 64 bits", model("i", "x", {}, M{{}, 9.2e18}), QStringLiteral("×9200000000000000000")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ModelGrouping::priceText(c.m), c.text) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(ModelGrouping::priceText(c.m), c.text) << c.name;
 }
 
-TEST(ModelGroupPrice, GroupsOwnProvidersFirstInOrderOfAppearance)
-{
+TEST(ModelGroupPrice, GroupsOwnProvidersFirstInOrderOfAppearance) {
     const QList<Model> models = {
-        model("m1", "anthropic", {}, {}), model("m2", "own", "A", {}),     model("m3", "openai", {}, {}),
-        model("m4", "anthropic", {}, {}), model("m5", "own", "A", {}),     model("m6", "own", {}, {}),
+        model("m1", "anthropic", {}, {}), model("m2", "own", "A", {}),       model("m3", "openai", {}, {}),
+        model("m4", "anthropic", {}, {}), model("m5", "own", "A", {}),       model("m6", "own", {}, {}),
         model("m7", {}, {}, {}),          model("m8", "own", QString(), {}), model("m9", "own:weird", {}, {}),
     };
     const auto groups = ModelGrouping::grouped(models);
@@ -89,8 +83,7 @@ TEST(ModelGroupPrice, GroupsOwnProvidersFirstInOrderOfAppearance)
     for (const auto& g : groups) {
         keys << g.key;
         QStringList in;
-        for (const Model& m : g.models)
-            in << m.id;
+        for (const Model& m : g.models) in << m.id;
         ids << in.join(',');
     }
     EXPECT_EQ(keys, (QStringList{"own:A", "own:", "own:weird", "anthropic", "openai", ""}));

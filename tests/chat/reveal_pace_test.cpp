@@ -4,26 +4,25 @@
 #include "chat/reveal.h"
 #include "markdown_test_print.h"
 
+using namespace tavlen;
+
 namespace {
 
 // Ticks a reveal of a text that is complete from the start until it has
 // caught up; returns the values of `shown` after each tick.
-std::vector<qint64> ticksToCatchUp(const QString& text)
-{
+std::vector<qint64> ticksToCatchUp(const QString& text) {
     RevealState r;
     r.begin(false);
     std::vector<qint64> seen;
     while (r.shown() < r.count(text)) {
         EXPECT_TRUE(r.tick(text, false));
         seen.push_back(r.shown());
-        if (seen.size() > 100000)
-            break;
+        if (seen.size() > 100000) break;
     }
     return seen;
 }
 
-TEST(RevealPace, ATenthOfTheLagPerTick)
-{
+TEST(RevealPace, ATenthOfTheLagPerTick) {
     struct Case {
         qsizetype length;
         size_t ticks;
@@ -36,8 +35,7 @@ TEST(RevealPace, ATenthOfTheLagPerTick)
     EXPECT_EQ(start, (std::vector<qint64>{10, 19, 27, 34, 40, 46}));
 }
 
-TEST(RevealPace, StepSizes)
-{
+TEST(RevealPace, StepSizes) {
     EXPECT_EQ(RevealState::step(0, 19), 1);
     EXPECT_EQ(RevealState::step(0, 1), 1);
     EXPECT_EQ(RevealState::step(0, 20), 2);
@@ -46,8 +44,7 @@ TEST(RevealPace, StepSizes)
     EXPECT_EQ(RevealState::step(5, 1005), 100);
 }
 
-TEST(RevealPace, StreamingFollowsTheGrowingTextAndFinishes)
-{
+TEST(RevealPace, StreamingFollowsTheGrowingTextAndFinishes) {
     RevealState r;
     r.begin(false);
     QString text;
@@ -58,8 +55,7 @@ TEST(RevealPace, StreamingFollowsTheGrowingTextAndFinishes)
     text = QStringLiteral("Привет");
     EXPECT_TRUE(r.tick(text, false));
     EXPECT_EQ(r.prefix(text), QStringLiteral("П"));
-    for (int i = 0; i < 5; ++i)
-        r.tick(text, false);
+    for (int i = 0; i < 5; ++i) r.tick(text, false);
     EXPECT_EQ(r.prefix(text), text);
     EXPECT_FALSE(r.tick(text, false)) << "caught up while streaming: idle";
     EXPECT_TRUE(r.caretVisible(text, false));
@@ -71,15 +67,13 @@ TEST(RevealPace, StreamingFollowsTheGrowingTextAndFinishes)
     // The stream ends: the reveal goes on at the same pace, then shows all.
     r.begin(true);
     EXPECT_EQ(r.shown(), 7);
-    while (!r.finished())
-        r.tick(text, true);
+    while (!r.finished()) r.tick(text, true);
     EXPECT_EQ(r.shown(), RevealState::kRevealAll);
     EXPECT_EQ(r.prefix(text), text);
     EXPECT_FALSE(r.caretVisible(text, true));
 }
 
-TEST(RevealPace, DoneMessageShowsWholeAtOnce)
-{
+TEST(RevealPace, DoneMessageShowsWholeAtOnce) {
     RevealState r;  // first seen when already done (an opened chat)
     r.begin(true);
     const QString text(5000, QLatin1Char('x'));
@@ -93,13 +87,11 @@ TEST(RevealPace, DoneMessageShowsWholeAtOnce)
     EXPECT_FALSE(empty.caretVisible(QString(), true));
 }
 
-TEST(RevealPace, ShorterTextShowsWholeAndResumesPastShown)
-{
+TEST(RevealPace, ShorterTextShowsWholeAndResumesPastShown) {
     RevealState r;
     r.begin(false);
     const QString longer(50, QLatin1Char('a'));
-    for (int i = 0; i < 10; ++i)
-        r.tick(longer, false);
+    for (int i = 0; i < 10; ++i) r.tick(longer, false);
     const qint64 shown = r.shown();
     ASSERT_GT(shown, 10);
     const QString replaced(5, QLatin1Char('b'));
@@ -113,8 +105,7 @@ TEST(RevealPace, ShorterTextShowsWholeAndResumesPastShown)
 
 // Characters are what the user sees: emoji sequences, flags, accents and
 // Cyrillic letters each count once and are never cut.
-TEST(RevealPace, CountsUserPerceivedCharacters)
-{
+TEST(RevealPace, CountsUserPerceivedCharacters) {
     const QString family = QStringLiteral("👨‍👩‍👧");
     const QString flag = QStringLiteral("🇷🇺");
     const QString accented = QStringLiteral("e\u0301");
@@ -123,7 +114,8 @@ TEST(RevealPace, CountsUserPerceivedCharacters)
     RevealState r;
     r.begin(false);
     EXPECT_EQ(r.count(text), 5);
-    const QString expected[] = {family, family + flag, family + flag + accented, family + flag + accented + thumbs, text};
+    const QString expected[] = {family, family + flag, family + flag + accented, family + flag + accented + thumbs,
+                                text};
     for (const QString& want : expected) {
         r.tick(text, false);
         EXPECT_EQ(r.prefix(text), want);
@@ -131,8 +123,7 @@ TEST(RevealPace, CountsUserPerceivedCharacters)
 }
 
 // An accent that arrives in the next piece joins the letter already shown.
-TEST(RevealPace, APieceMayExtendTheLastCharacter)
-{
+TEST(RevealPace, APieceMayExtendTheLastCharacter) {
     RevealState r;
     r.begin(false);
     QString text = QStringLiteral("ae");
@@ -146,19 +137,16 @@ TEST(RevealPace, APieceMayExtendTheLastCharacter)
     EXPECT_EQ(r.count(text), 3);
 }
 
-TEST(RevealPace, CrLfIsOneLineFeed)
-{
+TEST(RevealPace, CrLfIsOneLineFeed) {
     RevealState r;
     r.begin(false);
     const QString text = QStringLiteral("a\r\nb\rc");
     EXPECT_EQ(r.count(text), 5);
-    for (int i = 0; i < 5; ++i)
-        r.tick(text, false);
+    for (int i = 0; i < 5; ++i) r.tick(text, false);
     EXPECT_EQ(r.prefix(text), QStringLiteral("a\nb\nc"));
 }
 
-TEST(RevealPace, StatesLiveByMessageIdOutsideTheRow)
-{
+TEST(RevealPace, StatesLiveByMessageIdOutsideTheRow) {
     Reveals reveals;
     RevealState& a = reveals.state("a");
     a.begin(false);

@@ -11,12 +11,13 @@
 #include "chat/model_chip.h"
 #include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
-#include "shell/menu_button.h"
+#include "design/menu_button.h"
 #include "view_composer_fixture.h"
 
+using namespace tavlen;
+
 namespace {
-Message message(const QString& id, Message::Role role, const QString& text)
-{
+Message message(const QString& id, Message::Role role, const QString& text) {
     Message m;
     m.id = id;
     m.role = role;
@@ -27,8 +28,7 @@ Message message(const QString& id, Message::Role role, const QString& text)
 
 class ChatPageTest : public ComposerFixture {};
 
-TEST_F(ChatPageTest, ShowsTheNewChatScreenOnlyWhileTheChatIsEmpty)
-{
+TEST_F(ChatPageTest, ShowsTheNewChatScreenOnlyWhileTheChatIsEmpty) {
     Host host(1180, 800);
     auto* view = new ChatView(*store, host.menus, &host.root);
     view->setGeometry(host.root.rect());
@@ -55,8 +55,7 @@ TEST_F(ChatPageTest, ShowsTheNewChatScreenOnlyWhileTheChatIsEmpty)
     EXPECT_EQ(view->newChatScreen()->pointer()->tx, FieldPointer::kNone);
 }
 
-TEST_F(ChatPageTest, CrossFadesInAThirdOfASecond)
-{
+TEST_F(ChatPageTest, CrossFadesInAThirdOfASecond) {
     Host host(1180, 800);
     auto* view = new ChatView(*store, host.menus, &host.root);
     view->setGeometry(host.root.rect());
@@ -73,8 +72,7 @@ TEST_F(ChatPageTest, CrossFadesInAThirdOfASecond)
     AnimClock::setInstant(true);
 }
 
-TEST_F(ChatPageTest, SendingFromTheNewChatScreenSwitchesToTheConversation)
-{
+TEST_F(ChatPageTest, SendingFromTheNewChatScreenSwitchesToTheConversation) {
     Host host(1180, 800);
     auto* view = new ChatView(*store, host.menus, &host.root);
     view->setGeometry(host.root.rect());
@@ -89,8 +87,7 @@ TEST_F(ChatPageTest, SendingFromTheNewChatScreenSwitchesToTheConversation)
     EXPECT_EQ(host.root.focusWidget(), view->bottomComposer()->composer()->field());
 }
 
-TEST_F(ChatPageTest, Screenshots)
-{
+TEST_F(ChatPageTest, Screenshots) {
     for (const char* theme : {"dark", "light"}) {
         setTheme(theme);
         for (int width : {1180, 600}) {
@@ -103,9 +100,10 @@ TEST_F(ChatPageTest, Screenshots)
             QBuffer b(&shot);
             b.open(QIODevice::WriteOnly);
             img.save(&b, "PNG");
-            store->attach(QList<QPair<QString, QByteArray>>{
-                {"схема.png", shot}, {"requirements-very-long-file-name-for-the-tile.txt", "flask==3"},
-                {"отчёт.pdf", "%PDF-1.4 test"}});
+            store->attach(
+                QList<QPair<QString, QByteArray>>{{"схема.png", shot},
+                                                  {"requirements-very-long-file-name-for-the-tile.txt", "flask==3"},
+                                                  {"отчёт.pdf", "%PDF-1.4 test"}});
             store->setError(QString("Недостаточно токенов. Пополните баланс."));
             for (const char* open : {"", "model", "mode"}) {
                 Host host(width, 760);
@@ -113,16 +111,11 @@ TEST_F(ChatPageTest, Screenshots)
                 view->setGeometry(host.root.rect());
                 host.finish();
                 auto* composer = view->bottomComposer()->composer();
-                if (QByteArray(open) == "model")
-                    composer->modelChip()->button()->tap();
-                if (QByteArray(open) == "mode")
-                    composer->modeChip()->button()->tap();
+                if (QByteArray(open) == "model") composer->modelChip()->button()->tap();
+                if (QByteArray(open) == "mode") composer->modeChip()->button()->tap();
                 settle();
-                const QString name = QString("chat-page-%1-%2%3%4")
-                                         .arg(theme)
-                                         .arg(width)
-                                         .arg(*open ? "-menu-" : "")
-                                         .arg(open);
+                const QString name =
+                    QString("chat-page-%1-%2%3%4").arg(theme).arg(width).arg(*open ? "-menu-" : "").arg(open);
                 EXPECT_TRUE(host.root.grab().save(shotPath(name)));
             }
         }

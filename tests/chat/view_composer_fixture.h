@@ -13,9 +13,11 @@
 
 #include "chat/composer.h"
 #include "design/breakpoints.h"
-#include "shell/menu_layer.h"
-#include "shell/menus.h"
+#include "design/menu_layer.h"
+#include "design/menus.h"
 #include "shell/shell_fixture.h"
+
+using namespace tavlen;
 
 class ComposerFixture : public ShellFixture {
 protected:
@@ -24,13 +26,11 @@ protected:
         QWidget root;
         Menus menus;
         MenuLayer* layer = nullptr;
-        explicit Host(int width, int height = 640)
-        {
+        explicit Host(int width, int height = 640) {
             root.resize(width, height);
             Breakpoints::set(&root, width);
         }
-        void finish()
-        {
+        void finish() {
             layer = new MenuLayer(menus, &root);
             layer->setGeometry(root.rect());
             root.show();
@@ -39,32 +39,27 @@ protected:
     };
 
     // A composer placed at `geometry` in `host`, shown.
-    Composer* place(Host& host, const QRect& geometry, bool embedded = false)
-    {
+    Composer* place(Host& host, const QRect& geometry, bool embedded = false) {
         auto* composer = new Composer(*store, host.menus, embedded, &host.root);
         composer->setGeometry(geometry);
         host.finish();
         return composer;
     }
 
-    static bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-    {
+    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
-    QString file(const QString& name, const QByteArray& data)
-    {
+    QString file(const QString& name, const QByteArray& data) {
         const QString path = files.filePath(name);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(data);
         return path;
     }
-    static QByteArray png(int w = 8, int h = 8)
-    {
+    static QByteArray png(int w = 8, int h = 8) {
         QImage img(w, h, QImage::Format_RGB32);
         img.fill(Qt::red);
         QByteArray out;

@@ -18,27 +18,25 @@
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/send_button.h"
-#include "shell/menu_button.h"
-#include "shell/menu_row.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
 #include "view_composer_fixture.h"
+
+using namespace tavlen;
 
 namespace {
 
-QList<MenuRow*> rowsOf(QWidget* box)
-{
+QList<MenuRow*> rowsOf(QWidget* box) {
     return box->findChildren<MenuRow*>(Qt::FindDirectChildrenOnly);
 }
 
-QStringList titles(const QList<MenuRow*>& rows)
-{
+QStringList titles(const QList<MenuRow*>& rows) {
     QStringList out;
-    for (auto* r : rows)
-        out << r->title();
+    for (auto* r : rows) out << r->title();
     return out;
 }
 
-ModelInfo model(const QString& id, std::optional<QString> name, std::optional<QString> provider)
-{
+ModelInfo model(const QString& id, std::optional<QString> name, std::optional<QString> provider) {
     ModelInfo m;
     m.id = id;
     m.display_name = std::move(name);
@@ -46,8 +44,7 @@ ModelInfo model(const QString& id, std::optional<QString> name, std::optional<QS
     return m;
 }
 
-Attachment attachment(const QString& name, Attachment::Kind kind, const QByteArray& data)
-{
+Attachment attachment(const QString& name, Attachment::Kind kind, const QByteArray& data) {
     return Attachment{QUuid::createUuid(), name, kind, data, QString(), std::nullopt};
 }
 
@@ -55,8 +52,7 @@ Attachment attachment(const QString& name, Attachment::Kind kind, const QByteArr
 
 class ComposerTest : public ComposerFixture {};
 
-TEST_F(ComposerTest, ReturnSendsAndShiftOrAltReturnBreaksTheLine)
-{
+TEST_F(ComposerTest, ReturnSendsAndShiftOrAltReturnBreaksTheLine) {
     const struct {
         const char* name;
         QString draft;
@@ -82,8 +78,7 @@ TEST_F(ComposerTest, ReturnSendsAndShiftOrAltReturnBreaksTheLine)
         Host host(1180);
         auto* composer = place(host, QRect(0, 0, 900, 200));
         store->setDraft(c.draft);
-        if (c.attach)
-            store->attach(QList<QPair<QString, QByteArray>>{{"notes.txt", "hello"}});
+        if (c.attach) store->attach(QList<QPair<QString, QByteArray>>{{"notes.txt", "hello"}});
         store->setRunning(c.running);
         QTest::keyClick(composer->field(), c.key, c.mods);
         EXPECT_EQ(!store->messages().isEmpty(), c.sends) << c.name;
@@ -98,8 +93,7 @@ TEST_F(ComposerTest, ReturnSendsAndShiftOrAltReturnBreaksTheLine)
     }
 }
 
-TEST_F(ComposerTest, StaysEditableWhileAnAnswerRuns)
-{
+TEST_F(ComposerTest, StaysEditableWhileAnAnswerRuns) {
     Host host(1180);
     auto* composer = place(host, QRect(0, 0, 900, 200));
     store->setRunning(true);
@@ -111,8 +105,7 @@ TEST_F(ComposerTest, StaysEditableWhileAnAnswerRuns)
     EXPECT_FALSE(composer->clipButton()->isEnabled());
 }
 
-TEST_F(ComposerTest, FieldGrowsToNineLinesThenScrolls)
-{
+TEST_F(ComposerTest, FieldGrowsToNineLinesThenScrolls) {
     Host host(1180);
     auto* composer = place(host, QRect(0, 0, 900, 400));
     auto* field = composer->field();
@@ -131,8 +124,7 @@ TEST_F(ComposerTest, FieldGrowsToNineLinesThenScrolls)
     EXPECT_TRUE(store->draft().endsWith("a"));
 }
 
-TEST_F(ComposerTest, SizesFollowTheWindowWidth)
-{
+TEST_F(ComposerTest, SizesFollowTheWindowWidth) {
     const struct {
         int width;
         qreal text;
@@ -150,8 +142,7 @@ TEST_F(ComposerTest, SizesFollowTheWindowWidth)
     }
 }
 
-TEST_F(ComposerTest, EmbeddedTextRowIsAtLeast76High)
-{
+TEST_F(ComposerTest, EmbeddedTextRowIsAtLeast76High) {
     Host host(1180);
     auto* embedded = new Composer(*store, host.menus, true, &host.root);
     auto* docked = new Composer(*store, host.menus, false, &host.root);
@@ -163,8 +154,7 @@ TEST_F(ComposerTest, EmbeddedTextRowIsAtLeast76High)
     EXPECT_GT(embedded->frameHeight(), docked->frameHeight());
 }
 
-TEST_F(ComposerTest, SendButtonFollowsCanSendAndRunning)
-{
+TEST_F(ComposerTest, SendButtonFollowsCanSendAndRunning) {
     Host host(1180);
     auto* composer = place(host, QRect(0, 0, 900, 200));
     auto* send = composer->sendButton();
@@ -190,8 +180,7 @@ TEST_F(ComposerTest, SendButtonFollowsCanSendAndRunning)
     EXPECT_TRUE(store->draft().isEmpty());
 }
 
-TEST_F(ComposerTest, TakesTheFocusWhenShownAndOnEveryRequest)
-{
+TEST_F(ComposerTest, TakesTheFocusWhenShownAndOnEveryRequest) {
     Host host(1180);
     auto* composer = new Composer(*store, host.menus, false, &host.root);
     composer->setGeometry(0, 0, 900, 200);
@@ -206,8 +195,7 @@ TEST_F(ComposerTest, TakesTheFocusWhenShownAndOnEveryRequest)
     EXPECT_TRUE(composer->focused());
 }
 
-TEST_F(ComposerTest, FileTooLargeIsRefusedByNameWithoutBeingRead)
-{
+TEST_F(ComposerTest, FileTooLargeIsRefusedByNameWithoutBeingRead) {
     // A sparse file of 30 GB: reading it would never finish in a test.
     const QString huge = files.filePath("huge.log");
     {
@@ -234,15 +222,13 @@ TEST_F(ComposerTest, FileTooLargeIsRefusedByNameWithoutBeingRead)
     for (const auto& c : cases) {
         const DropIntake::Read got = DropIntake::readFile(file(c.name, c.data));
         EXPECT_EQ(got.outcome, c.outcome) << c.name;
-        if (c.outcome == DropIntake::Read::Outcome::ok)
-            EXPECT_EQ(got.data, c.data) << c.name;
+        if (c.outcome == DropIntake::Read::Outcome::ok) EXPECT_EQ(got.data, c.data) << c.name;
     }
     EXPECT_EQ(DropIntake::readFile(files.filePath("missing.txt")).outcome, DropIntake::Read::Outcome::unreadable);
     EXPECT_EQ(DropIntake::readFile(files.path()).outcome, DropIntake::Read::Outcome::unreadable);
 }
 
-TEST_F(ComposerTest, ImporterAttachesInOneCallAndNamesEveryRefusal)
-{
+TEST_F(ComposerTest, ImporterAttachesInOneCallAndNamesEveryRefusal) {
     Host host(1180);
     auto* composer = place(host, QRect(0, 0, 900, 300));
     const QString huge = files.filePath("дамп.bin");
@@ -264,8 +250,7 @@ TEST_F(ComposerTest, ImporterAttachesInOneCallAndNamesEveryRefusal)
     EXPECT_EQ(*store->error(), "Не удалось прикрепить: report.docx, дамп.bin. Подходят фото, PDF и текстовые файлы.");
 }
 
-TEST_F(ComposerTest, DroppedFileTooLargeIsNamedOnTheErrorLine)
-{
+TEST_F(ComposerTest, DroppedFileTooLargeIsNamedOnTheErrorLine) {
     Host host(1180);
     auto* composer = new Composer(*store, host.menus, false, &host.root);
     host.finish();
@@ -283,8 +268,7 @@ TEST_F(ComposerTest, DroppedFileTooLargeIsNamedOnTheErrorLine)
     EXPECT_TRUE(store->attachments().isEmpty());
 }
 
-TEST_F(ComposerTest, UnreadableDropsAreSkippedSilently)
-{
+TEST_F(ComposerTest, UnreadableDropsAreSkippedSilently) {
     Host host(1180);
     auto* composer = new Composer(*store, host.menus, false, &host.root);
     host.finish();
@@ -293,14 +277,12 @@ TEST_F(ComposerTest, UnreadableDropsAreSkippedSilently)
     mime.setUrls({QUrl::fromLocalFile(files.filePath("gone.txt")), QUrl::fromLocalFile(files.path()),
                   QUrl("https://example.invalid/x.png")});
     EXPECT_TRUE(composer->takeDrop(mime));
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(store->attachments().isEmpty());
     EXPECT_EQ(store->error(), QString("прежняя ошибка"));
 }
 
-TEST_F(ComposerTest, DroppedFilesAttachOneByOneAndImagesWithoutFileAsImagePng)
-{
+TEST_F(ComposerTest, DroppedFilesAttachOneByOneAndImagesWithoutFileAsImagePng) {
     Host host(1180);
     auto* composer = place(host, QRect(0, 0, 900, 300));
 
@@ -349,8 +331,7 @@ TEST_F(ComposerTest, DroppedFilesAttachOneByOneAndImagesWithoutFileAsImagePng)
     EXPECT_FALSE(composer->takeDrop(text));
 }
 
-TEST_F(ComposerTest, StripShowsTilesAndRemovesByIdentity)
-{
+TEST_F(ComposerTest, StripShowsTilesAndRemovesByIdentity) {
     Host host(1180);
     auto* composer = place(host, QRect(0, 0, 900, 300));
     auto* strip = composer->strip();
@@ -382,8 +363,7 @@ TEST_F(ComposerTest, StripShowsTilesAndRemovesByIdentity)
 
 // A removed tile fades and narrows where it stood for 0.25 s, then goes;
 // the strip stays until the last tile has left.
-TEST_F(ComposerTest, ARemovedTileLeavesOverAQuarterSecond)
-{
+TEST_F(ComposerTest, ARemovedTileLeavesOverAQuarterSecond) {
     Host host(1180);
     auto* composer = place(host, QRect(0, 0, 900, 300));
     auto* strip = composer->strip();
@@ -412,20 +392,21 @@ TEST_F(ComposerTest, ARemovedTileLeavesOverAQuarterSecond)
     AnimClock::setInstant(true);
 }
 
-TEST(AttachmentTileText, ByteCounts)
-{
+TEST(AttachmentTileText, ByteCounts) {
     const struct {
         qint64 bytes;
         const char* text;
-    } cases[] = {{0, "0 КБ"},           {512, "512 байт"},      {12'345, "12\u00a0КБ"},
-                 {999'499, "999\u00a0КБ"}, {1'500'000, "1,5\u00a0МБ"}, {20'000'000, "20\u00a0МБ"},
+    } cases[] = {{0, "0 КБ"},
+                 {512, "512 байт"},
+                 {12'345, "12\u00a0КБ"},
+                 {999'499, "999\u00a0КБ"},
+                 {1'500'000, "1,5\u00a0МБ"},
+                 {20'000'000, "20\u00a0МБ"},
                  {2'000'000'000, "2\u00a0ГБ"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(AttachmentTile::byteCount(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(AttachmentTile::byteCount(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
 }
 
-TEST_F(ComposerTest, ModelMenuGroupsByProviderAndPicks)
-{
+TEST_F(ComposerTest, ModelMenuGroupsByProviderAndPicks) {
     Host host(1180);
     auto* chip = new ModelChip(*store, host.menus, false, MenuSide::above, &host.root);
     host.finish();
@@ -456,8 +437,7 @@ TEST_F(ComposerTest, ModelMenuGroupsByProviderAndPicks)
     EXPECT_EQ(store->subPage(), "providers");
 }
 
-TEST_F(ComposerTest, ModelChipLocksForAFamilyKeyWithOneModel)
-{
+TEST_F(ComposerTest, ModelChipLocksForAFamilyKeyWithOneModel) {
     Host host(1180);
     auto* chip = new ModelChip(*store, host.menus, false, MenuSide::above, &host.root);
     host.finish();
@@ -482,8 +462,7 @@ TEST_F(ComposerTest, ModelChipLocksForAFamilyKeyWithOneModel)
     EXPECT_EQ(chip->toolTip(), "<qt>Ключ куплен для &lt;b&gt;Claude&lt;/b&gt;</qt>");
 }
 
-TEST_F(ComposerTest, ModelChipSizesAtTheNarrowThreshold)
-{
+TEST_F(ComposerTest, ModelChipSizesAtTheNarrowThreshold) {
     for (int width : {639, 640}) {
         Host host(width);
         auto* chip = new ModelChip(*store, host.menus, false, MenuSide::above, &host.root);
@@ -493,8 +472,7 @@ TEST_F(ComposerTest, ModelChipSizesAtTheNarrowThreshold)
     }
 }
 
-TEST_F(ComposerTest, ModeMenuListsFourModesAndPicks)
-{
+TEST_F(ComposerTest, ModeMenuListsFourModesAndPicks) {
     Host host(1180);
     auto* chip = new ModeChip(*store, host.menus, false, &host.root);
     host.finish();
@@ -512,8 +490,7 @@ TEST_F(ComposerTest, ModeMenuListsFourModesAndPicks)
     EXPECT_EQ(chip->sizeHint().height(), 32);
 }
 
-TEST_F(ComposerTest, RepoChipCaption)
-{
+TEST_F(ComposerTest, RepoChipCaption) {
     Workspace& ws = store->workspace();
     EXPECT_EQ(RepoChip::title(ws), "Подключить GitHub");
     ws.setConnected(true);
@@ -524,8 +501,7 @@ TEST_F(ComposerTest, RepoChipCaption)
     EXPECT_EQ(RepoChip::title(ws), "site · fix");
 }
 
-TEST_F(ComposerTest, ErrorBannerOffersTopUpAndDismisses)
-{
+TEST_F(ComposerTest, ErrorBannerOffersTopUpAndDismisses) {
     Host host(1180);
     auto* bottom = new BottomComposer(*store, host.menus, &host.root);
     bottom->setGeometry(0, 300, 1180, 300);
@@ -550,8 +526,7 @@ TEST_F(ComposerTest, ErrorBannerOffersTopUpAndDismisses)
     EXPECT_EQ(bottom->heightForWidth(1180), bare);
 }
 
-TEST_F(ComposerTest, BottomComposerNoticeAndInsets)
-{
+TEST_F(ComposerTest, BottomComposerNoticeAndInsets) {
     const struct {
         int width;
         bool notice;

@@ -10,13 +10,14 @@
 #include "chat/starter_cards.h"
 #include "chat/starter_chip.h"
 #include "design/face.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "view_composer_fixture.h"
+
+using namespace tavlen;
 
 class NewChatTest : public ComposerFixture {
 protected:
-    NewChatScreen* screen(Host& host)
-    {
+    NewChatScreen* screen(Host& host) {
         auto* s = new NewChatScreen(*store, host.menus, std::make_shared<FieldPointer>(), &host.root);
         s->setGeometry(host.root.rect());
         host.finish();
@@ -24,8 +25,7 @@ protected:
     }
 };
 
-TEST_F(NewChatTest, StartersReplaceTheDraftAndAskForFocus)
-{
+TEST_F(NewChatTest, StartersReplaceTheDraftAndAskForFocus) {
     Host host(1180, 900);
     auto* s = screen(host);
     store->setDraft("что-то другое");
@@ -49,8 +49,7 @@ TEST_F(NewChatTest, StartersReplaceTheDraftAndAskForFocus)
     EXPECT_TRUE(store->messages().isEmpty());
 }
 
-TEST_F(NewChatTest, ImportLinkOnlyOpensTheImport)
-{
+TEST_F(NewChatTest, ImportLinkOnlyOpensTheImport) {
     Host host(1180, 900);
     auto* s = screen(host);
     store->setDraft("черновик");
@@ -60,8 +59,7 @@ TEST_F(NewChatTest, ImportLinkOnlyOpensTheImport)
     EXPECT_EQ(s->pointer()->tx, FieldPointer::kNone);
 }
 
-TEST_F(NewChatTest, PointerFollowsTheMouseAndResetsOnLeave)
-{
+TEST_F(NewChatTest, PointerFollowsTheMouseAndResetsOnLeave) {
     Host host(1180, 900);
     auto* s = screen(host);
     EXPECT_EQ(s->pointer()->tx, FieldPointer::kNone);
@@ -84,8 +82,7 @@ TEST_F(NewChatTest, PointerFollowsTheMouseAndResetsOnLeave)
     EXPECT_EQ(s->pointer()->ty, FieldPointer::kNone);
 }
 
-TEST_F(NewChatTest, FaceThinksWhileAnAnswerRuns)
-{
+TEST_F(NewChatTest, FaceThinksWhileAnAnswerRuns) {
     store->setRunning(true);
     Host host(1180, 900);
     auto* s = screen(host);
@@ -94,8 +91,7 @@ TEST_F(NewChatTest, FaceThinksWhileAnAnswerRuns)
     EXPECT_EQ(s->face()->state(), FaceState::idle);
 }
 
-TEST_F(NewChatTest, SizesAtTheThresholds)
-{
+TEST_F(NewChatTest, SizesAtTheThresholds) {
     const struct {
         int width;
         bool stacked;
@@ -118,8 +114,7 @@ TEST_F(NewChatTest, SizesAtTheThresholds)
     EXPECT_NEAR(comp.left(), (1180 - 768) / 2, 1);
 }
 
-TEST_F(NewChatTest, ColumnIsCentredInATallWindowAndScrollsInAShortOne)
-{
+TEST_F(NewChatTest, ColumnIsCentredInATallWindowAndScrollsInAShortOne) {
     Host tall(1180, 1400);
     auto* s = screen(tall);
     EXPECT_GT(s->column()->mapTo(s, QPoint(0, 0)).y(), 0);
@@ -130,8 +125,7 @@ TEST_F(NewChatTest, ColumnIsCentredInATallWindowAndScrollsInAShortOne)
     EXPECT_GT(t->column()->height(), 420);
 }
 
-TEST_F(NewChatTest, ErrorShowsUnderTheImportLink)
-{
+TEST_F(NewChatTest, ErrorShowsUnderTheImportLink) {
     Host host(1180, 900);
     auto* s = screen(host);
     EXPECT_TRUE(s->banner()->isHidden() || !s->banner()->isVisibleTo(s));
@@ -141,15 +135,13 @@ TEST_F(NewChatTest, ErrorShowsUnderTheImportLink)
     EXPECT_GT(s->banner()->mapTo(s, QPoint(0, 0)).y(), s->importLink()->mapTo(s, QPoint(0, 0)).y());
 }
 
-TEST_F(NewChatTest, Screenshots)
-{
+TEST_F(NewChatTest, Screenshots) {
     for (const char* theme : {"dark", "light"}) {
         setTheme(theme);
         for (int width : {1180, 600}) {
             for (bool error : {false, true}) {
                 store = std::make_unique<Store>();
-                if (error)
-                    store->setError(QString("Недостаточно токенов. Пополните баланс."));
+                if (error) store->setError(QString("Недостаточно токенов. Пополните баланс."));
                 Host host(width, 860);
                 auto* s = screen(host);
                 s->cards()->cards()[1]->setFocus();

@@ -16,7 +16,7 @@
 
 #include "shell/shell_fixture.h"
 #include "agent/tool_steps_view.h"
-#include "app/paths.h"
+#include "service/paths.h"
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/message_pictures.h"
@@ -28,10 +28,11 @@
 #include "store.h"
 #include "support/service_double.h"
 
+using namespace tavlen;
+
 namespace {
 
-QByteArray pngBytes(int w, int h)
-{
+QByteArray pngBytes(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::darkGreen);
     QByteArray out;
@@ -41,8 +42,7 @@ QByteArray pngBytes(int w, int h)
     return out;
 }
 
-ToolStep step(int i, const QString& name = "read_file")
-{
+ToolStep step(int i, const QString& name = "read_file") {
     ToolStep s;
     s.id = QStringLiteral("s%1").arg(i);
     s.name = name;
@@ -54,36 +54,31 @@ ToolStep step(int i, const QString& name = "read_file")
 class MessageRowTest : public ShellFixture {
 protected:
     // A row laid out at 720 in a window of `bp`.
-    std::unique_ptr<MessageRow> row(const Message& m, bool last = true, qreal bp = 1000)
-    {
+    std::unique_ptr<MessageRow> row(const Message& m, bool last = true, qreal bp = 1000) {
         auto r = std::make_unique<MessageRow>(&host, *store, reveals);
         r->setMessage(m, last);
         r->revealAll();
         r->layout(720, bp);
         return r;
     }
-    static Message answer(const QString& text, bool streaming = false, bool failed = false, int steps = 0)
-    {
+    static Message answer(const QString& text, bool streaming = false, bool failed = false, int steps = 0) {
         Message m;
         m.id = "a";
         m.role = Message::Role::assistant;
         m.text = text;
         m.streaming = streaming;
         m.failed = failed;
-        for (int i = 0; i < steps; ++i)
-            m.steps << step(i);
+        for (int i = 0; i < steps; ++i) m.steps << step(i);
         return m;
     }
-    static Message user(const QString& text)
-    {
+    static Message user(const QString& text) {
         Message m;
         m.id = "u";
         m.role = Message::Role::user;
         m.text = text;
         return m;
     }
-    static QImage paint(MessageRow& r)
-    {
+    static QImage paint(MessageRow& r) {
         QImage img(760, int(std::min<qreal>(4000, r.height() + 20)), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::black);
         QPainter p(&img);
@@ -97,8 +92,7 @@ protected:
 
 // What an answer shows for each state of its message (the first matching
 // case wins), the header face and the actions row.
-TEST_F(MessageRowTest, AnswerContentByState)
-{
+TEST_F(MessageRowTest, AnswerContentByState) {
     using C = MessageRow::Content;
     struct Case {
         bool streaming;
@@ -131,8 +125,7 @@ TEST_F(MessageRowTest, AnswerContentByState)
     }
 }
 
-TEST_F(MessageRowTest, ActionsFollowLastAndRunning)
-{
+TEST_F(MessageRowTest, ActionsFollowLastAndRunning) {
     auto last = row(answer("готово"), true);
     auto older = row(answer("готово"), false);
     EXPECT_EQ(last->actionsOpacity(), 1) << "the last answer's actions show without hover";
@@ -154,8 +147,7 @@ TEST_F(MessageRowTest, ActionsFollowLastAndRunning)
     EXPECT_FALSE(row(answer("", false, true), false)->cardRetryShown());
 }
 
-TEST_F(MessageRowTest, UserBubbleInsetAndParts)
-{
+TEST_F(MessageRowTest, UserBubbleInsetAndParts) {
     const QString longText = QStringLiteral("Длинный вопрос, который переносится на несколько строк. ").repeated(10);
     auto narrow = row(user(longText), true, 639);
     auto wide = row(user(longText), true, 640);
@@ -171,8 +163,7 @@ TEST_F(MessageRowTest, UserBubbleInsetAndParts)
     EXPECT_EQ(none->height(), ActionButton::kSide);
 }
 
-TEST_F(MessageRowTest, ThumbnailsAreDecodedOnceAndBrokenOnesSkipped)
-{
+TEST_F(MessageRowTest, ThumbnailsAreDecodedOnceAndBrokenOnesSkipped) {
     MessagePictures::clear();
     Message one = user("");
     one.id = "one";
@@ -193,8 +184,7 @@ TEST_F(MessageRowTest, ThumbnailsAreDecodedOnceAndBrokenOnesSkipped)
     EXPECT_EQ(again->thumbsShown(), 2);
 }
 
-TEST_F(MessageRowTest, AnswerPicture)
-{
+TEST_F(MessageRowTest, AnswerPicture) {
     store->library().demo();
     struct Case {
         const char* image;
@@ -218,31 +208,27 @@ TEST_F(MessageRowTest, AnswerPicture)
     EXPECT_FALSE(row(m)->pictureShown());
 }
 
-TEST_F(MessageRowTest, OnlyWebAndMailLinksOpen)
-{
-    auto r = row(answer("[ok](https://tavlen.example) [bad](javascript:alert(1)) [file](file:///etc/passwd) "
-                        "[mail](mailto:a@tavlen.example)"));
+TEST_F(MessageRowTest, OnlyWebAndMailLinksOpen) {
+    auto r =
+        row(answer("[ok](https://tavlen.example) [bad](javascript:alert(1)) [file](file:///etc/passwd) "
+                   "[mail](mailto:a@tavlen.example)"));
     std::set<QString> found;
     const QRectF c = r->contentRect();
     for (qreal x = 0; x < 700; x += 2)
-        if (const QString link = r->linkAt(QPointF(c.left() + x, c.top() + 10)); !link.isEmpty())
-            found.insert(link);
+        if (const QString link = r->linkAt(QPointF(c.left() + x, c.top() + 10)); !link.isEmpty()) found.insert(link);
     EXPECT_EQ(found, (std::set<QString>{"https://tavlen.example", "mailto:a@tavlen.example"}));
 }
 
-TEST_F(MessageRowTest, HostileAnswersRender)
-{
+TEST_F(MessageRowTest, HostileAnswersRender) {
     QString nested;
-    for (int i = 0; i < 400; ++i)
-        nested += QString(i * 2, u' ') + QStringLiteral("- уровень %1\n").arg(i);
+    for (int i = 0; i < 400; ++i) nested += QString(i * 2, u' ') + QStringLiteral("- уровень %1\n").arg(i);
     QString longCode = QStringLiteral("```cpp\n");
-    for (int i = 0; i < 10000; ++i)
-        longCode += QStringLiteral("int v%1 = %1;\n").arg(i);
+    for (int i = 0; i < 10000; ++i) longCode += QStringLiteral("int v%1 = %1;\n").arg(i);
     longCode += QStringLiteral("```\n");
     const QString cases[] = {
         QStringLiteral("```python\ndef f():\n    return 1\n"),  // unclosed fence
         longCode,
-        QStringLiteral("слово ").repeated((1 << 20) / 6),        // a 1 MB single line
+        QStringLiteral("слово ").repeated((1 << 20) / 6),  // a 1 MB single line
         nested,
         QStringLiteral("[broken](http://[::1]:bad) [](  ) [x](") + QString(50000, u'['),
         QString(50000, u'*') + QString(50000, u'`'),
@@ -258,8 +244,7 @@ TEST_F(MessageRowTest, HostileAnswersRender)
     }
 }
 
-TEST_F(MessageRowTest, SelectionWithinOneBlock)
-{
+TEST_F(MessageRowTest, SelectionWithinOneBlock) {
     auto u = row(user("Первая строка вопроса"));
     const QRectF b = u->bubbleRect();
     ASSERT_TRUE(u->selectableAt(b.center()));
@@ -280,8 +265,7 @@ TEST_F(MessageRowTest, SelectionWithinOneBlock)
 
 // ---- Feedback buttons -------------------------------------------------------------
 
-TEST_F(MessageRowTest, ActionButtonFlashesOnlyWithADoneIcon)
-{
+TEST_F(MessageRowTest, ActionButtonFlashesOnlyWithADoneIcon) {
     int runs = 0;
     ActionButton plain(&host, Ph::pencilSimple, std::nullopt, "Изменить", [&] { ++runs; });
     plain.click();
@@ -304,8 +288,7 @@ TEST_F(MessageRowTest, ActionButtonFlashesOnlyWithADoneIcon)
 }
 
 // Each click schedules its own reset; the earliest pending one ends the look.
-TEST_F(MessageRowTest, CopyLabelButtonCopiesAndResets)
-{
+TEST_F(MessageRowTest, CopyLabelButtonCopiesAndResets) {
     CopyLabelButton b(&host, QString());
     QGuiApplication::clipboard()->setText("something else");
     b.click();
@@ -320,8 +303,7 @@ TEST_F(MessageRowTest, CopyLabelButtonCopiesAndResets)
     EXPECT_GT(b.width(), CopyLabelButton::kPaddingX * 2 + CopyLabelButton::kIconSize);
 }
 
-TEST_F(MessageRowTest, CodeBlockCopyButtonsCopyTheCode)
-{
+TEST_F(MessageRowTest, CodeBlockCopyButtonsCopyTheCode) {
     auto r = row(answer("Код:\n\n```js\nlet a = 1;\n```\n\nи ещё\n\n```\nplain\n```"));
     const auto buttons = r->codeButtons();
     ASSERT_EQ(buttons.size(), 2u);
@@ -332,8 +314,7 @@ TEST_F(MessageRowTest, CodeBlockCopyButtonsCopyTheCode)
 
 // ---- Tool steps -------------------------------------------------------------------
 
-TEST_F(MessageRowTest, ToolStepsFold)
-{
+TEST_F(MessageRowTest, ToolStepsFold) {
     struct Case {
         int steps;
         bool streaming;
@@ -341,19 +322,14 @@ TEST_F(MessageRowTest, ToolStepsFold)
         const char* more;
     };
     const Case cases[] = {
-        {6, false, 6, nullptr},
-        {7, false, 4, "Ещё 3 шага"},
-        {15, false, 4, "Ещё 11 шагов"},
-        {25, false, 4, "Ещё 21 шаг"},
-        {30, true, 30, nullptr},
-        {30, false, 4, "Ещё 26 шагов"},
+        {6, false, 6, nullptr},       {7, false, 4, "Ещё 3 шага"}, {15, false, 4, "Ещё 11 шагов"},
+        {25, false, 4, "Ещё 21 шаг"}, {30, true, 30, nullptr},     {30, false, 4, "Ещё 26 шагов"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         ToolStepsView v(&host);
         QList<ToolStep> steps;
-        for (int i = 0; i < c.steps; ++i)
-            steps << step(i);
+        for (int i = 0; i < c.steps; ++i) steps << step(i);
         v.set(steps, c.streaming);
         v.layout(700);
         EXPECT_EQ(v.shownIds().size(), c.shown);
@@ -370,8 +346,7 @@ TEST_F(MessageRowTest, ToolStepsFold)
     }
 }
 
-TEST_F(MessageRowTest, ToolStepRows)
-{
+TEST_F(MessageRowTest, ToolStepRows) {
     EXPECT_EQ(ToolStepsView::info("mystery_tool").verb, QStringLiteral("mystery_tool"));
     EXPECT_EQ(ToolStepsView::info("mystery_tool").icon, Ph::wrench);
     EXPECT_EQ(ToolStepsView::info("read_file").verb.toUtf8().size(), 12);

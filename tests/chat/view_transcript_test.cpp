@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "agent/tool_steps_view.h"
-#include "app/demo_data.h"
-#include "app/paths.h"
+#include "engine/demo_data.h"
+#include "service/paths.h"
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/message_row.h"
@@ -34,10 +34,11 @@
 #include "store.h"
 #include "support/service_double.h"
 
+using namespace tavlen;
+
 namespace {
 
-Message user(const QString& id, const QString& text)
-{
+Message user(const QString& id, const QString& text) {
     Message m;
     m.id = id;
     m.role = Message::Role::user;
@@ -45,8 +46,7 @@ Message user(const QString& id, const QString& text)
     return m;
 }
 
-Message answer(const QString& id, const QString& text, bool streaming = false)
-{
+Message answer(const QString& id, const QString& text, bool streaming = false) {
     Message m;
     m.id = id;
     m.role = Message::Role::assistant;
@@ -57,8 +57,7 @@ Message answer(const QString& id, const QString& text, bool streaming = false)
 }
 
 ToolStep step(const QString& id, const QString& name, ToolStep::Status status, std::optional<QString> label,
-              std::optional<QString> output = std::nullopt, std::optional<QString> diff = std::nullopt)
-{
+              std::optional<QString> output = std::nullopt, std::optional<QString> diff = std::nullopt) {
     ToolStep s;
     s.id = id;
     s.name = name;
@@ -69,8 +68,7 @@ ToolStep step(const QString& id, const QString& name, ToolStep::Status status, s
     return s;
 }
 
-QByteArray png(int w, int h, QColor colour)
-{
+QByteArray png(int w, int h, QColor colour) {
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(colour);
     QPainter p(&img);
@@ -85,28 +83,23 @@ QByteArray png(int w, int h, QColor colour)
 }
 
 // A long answer of about `chars` characters, a fifth of them with code.
-QString longAnswer(int i, int chars = 1500)
-{
+QString longAnswer(int i, int chars = 1500) {
     QString s = QStringLiteral("Ответ номер %1. ").arg(i);
-    if (i % 5 == 0)
-        s += QStringLiteral("Вот код:\n\n```cpp\nint main() {\n    return %1;\n}\n```\n\n").arg(i);
-    while (s.size() < chars)
-        s += QStringLiteral("Это предложение нужно, чтобы абзац был длинным и переносился. ");
+    if (i % 5 == 0) s += QStringLiteral("Вот код:\n\n```cpp\nint main() {\n    return %1;\n}\n```\n\n").arg(i);
+    while (s.size() < chars) s += QStringLiteral("Это предложение нужно, чтобы абзац был длинным и переносился. ");
     return s;
 }
 
 class TranscriptTest : public ShellFixture {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         view.reset();
         AnimClock::setManualTime(std::nullopt);
         AnimClock::setInstant(true);
         ShellFixture::TearDown();
     }
 
-    Transcript& open(const QList<Message>& messages, QSize size = {900, 700})
-    {
+    Transcript& open(const QList<Message>& messages, QSize size = {900, 700}) {
         store->setMessages(messages);
         view = std::make_unique<Transcript>(*store);
         view->resize(size);
@@ -114,16 +107,12 @@ protected:
         settle();
         return *view;
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        if (view)
-            view->settle();
+    void settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        if (view) view->settle();
     }
     // Many short exchanges: a chat that scrolls.
-    static QList<Message> chat(int pairs)
-    {
+    static QList<Message> chat(int pairs) {
         QList<Message> out;
         for (int i = 0; i < pairs; ++i) {
             out << user(QStringLiteral("u%1").arg(i), QStringLiteral("Вопрос %1").arg(i));
@@ -133,13 +122,10 @@ protected:
     }
     // Scrolls to `up` above the end; rows laid out on the way may correct
     // the content's height, so it takes a few rounds to land exactly.
-    static void scrollUp(Transcript& t, qreal up)
-    {
-        for (int i = 0; i < 4; ++i)
-            t.setScrollTop(t.contentHeight() - t.viewport()->height() - up);
+    static void scrollUp(Transcript& t, qreal up) {
+        for (int i = 0; i < 4; ++i) t.setScrollTop(t.contentHeight() - t.viewport()->height() - up);
     }
-    void appendToLast(const QString& more)
-    {
+    void appendToLast(const QString& more) {
         QList<Message> list = store->messages();
         list.last().text += more;
         store->setMessages(list);
@@ -150,16 +136,14 @@ protected:
 
 // ---- Following ------------------------------------------------------------------
 
-TEST_F(TranscriptTest, OpensAtTheEnd)
-{
+TEST_F(TranscriptTest, OpensAtTheEnd) {
     Transcript& t = open(chat(30));
     EXPECT_NEAR(t.distance(), 0, 0.5);
     EXPECT_FALSE(t.jumpShown());
     EXPECT_EQ(t.verticalScrollBar()->value(), t.verticalScrollBar()->maximum());
 }
 
-TEST_F(TranscriptTest, ShortChatHasNegativeDistanceAndNoButton)
-{
+TEST_F(TranscriptTest, ShortChatHasNegativeDistanceAndNoButton) {
     Transcript& t = open({user("u1", "Привет"), answer("a1", "Здравствуйте!")});
     EXPECT_LT(t.distance(), 0);
     EXPECT_FALSE(t.jumpShown());
@@ -170,22 +154,16 @@ TEST_F(TranscriptTest, ShortChatHasNegativeDistanceAndNoButton)
 
 // Streamed text pulls the view down only within 240 of the end; tool steps
 // within 400; a change of the count always.
-TEST_F(TranscriptTest, FollowRulesByDistance)
-{
+TEST_F(TranscriptTest, FollowRulesByDistance) {
     struct Case {
-        qreal up;          // how far the reader scrolled up
+        qreal up;  // how far the reader scrolled up
         bool textFollows;
         bool stepFollows;
         bool button;
     };
     const Case cases[] = {
-        {0, true, true, false},
-        {239, true, true, false},
-        {240, false, true, false},
-        {300, false, true, true},
-        {399, false, true, true},
-        {400, false, false, true},
-        {1000, false, false, true},
+        {0, true, true, false},   {239, true, true, false},  {240, false, true, false},  {300, false, true, true},
+        {399, false, true, true}, {400, false, false, true}, {1000, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.up);
@@ -225,8 +203,7 @@ TEST_F(TranscriptTest, FollowRulesByDistance)
     }
 }
 
-TEST_F(TranscriptTest, LastFlagMovesToTheNewRow)
-{
+TEST_F(TranscriptTest, LastFlagMovesToTheNewRow) {
     Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Ответ")});
     ASSERT_TRUE(t.row("a1"));
     EXPECT_TRUE(t.row("a1")->last());
@@ -243,8 +220,7 @@ TEST_F(TranscriptTest, LastFlagMovesToTheNewRow)
     EXPECT_EQ(t.laidOutRows(), 0);
 }
 
-TEST_F(TranscriptTest, ScrollToEndIsAnimatedWithTheClock)
-{
+TEST_F(TranscriptTest, ScrollToEndIsAnimatedWithTheClock) {
     AnimClock::setInstant(false);
     AnimClock::setManualTime(100.0);
     Transcript& t = open(chat(30));
@@ -264,8 +240,7 @@ TEST_F(TranscriptTest, ScrollToEndIsAnimatedWithTheClock)
 
 // A selection dragged past the bottom edge keeps scrolling the view, a step
 // each frame, and stops when the button is let go.
-TEST_F(TranscriptTest, DraggingASelectionPastTheEdgeScrolls)
-{
+TEST_F(TranscriptTest, DraggingASelectionPastTheEdgeScrolls) {
     AnimClock::setInstant(false);
     AnimClock::setManualTime(100.0);
     Transcript& t = open(chat(30));
@@ -275,8 +250,7 @@ TEST_F(TranscriptTest, DraggingASelectionPastTheEdgeScrolls)
     const QPoint below(start.x(), t.viewport()->height() + 60);
     QMouseEvent drag(QEvent::MouseMove, below, t.viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(t.viewport(), &drag);
-    for (int i = 0; i < 10; ++i)
-        AnimClock::advance(0.016);
+    for (int i = 0; i < 10; ++i) AnimClock::advance(0.016);
     const qreal scrolled = t.scrollTop();
     EXPECT_GT(scrolled, 50);
     QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, below);
@@ -284,8 +258,7 @@ TEST_F(TranscriptTest, DraggingASelectionPastTheEdgeScrolls)
     EXPECT_EQ(t.scrollTop(), scrolled);
 }
 
-TEST_F(TranscriptTest, JumpButtonBringsTheEndBack)
-{
+TEST_F(TranscriptTest, JumpButtonBringsTheEndBack) {
     Transcript& t = open(chat(30));
     t.setScrollTop(0);
     settle();
@@ -293,8 +266,7 @@ TEST_F(TranscriptTest, JumpButtonBringsTheEndBack)
     auto* button = t.findChild<QWidget*>();
     QWidget* jump = nullptr;
     for (QWidget* w : t.findChildren<QWidget*>())
-        if (w->accessibleName() == QStringLiteral("Вниз"))
-            jump = w;
+        if (w->accessibleName() == QStringLiteral("Вниз")) jump = w;
     ASSERT_TRUE(jump);
     (void)button;
     ASSERT_TRUE(jump->isVisible());
@@ -307,8 +279,7 @@ TEST_F(TranscriptTest, JumpButtonBringsTheEndBack)
 
 // ---- Long chats -------------------------------------------------------------------
 
-TEST_F(TranscriptTest, OnlyRowsNearTheViewAreLaidOut)
-{
+TEST_F(TranscriptTest, OnlyRowsNearTheViewAreLaidOut) {
     QList<Message> list;
     for (int i = 0; i < 2500; ++i) {
         list << user(QStringLiteral("u%1").arg(i), QStringLiteral("Вопрос %1").arg(i));
@@ -338,8 +309,7 @@ TEST_F(TranscriptTest, OnlyRowsNearTheViewAreLaidOut)
 
 // Scrolling up through rows whose heights were only estimated: whatever is
 // corrected above, the rows on screen move exactly by the scrolled amount.
-TEST_F(TranscriptTest, CorrectedEstimatesDoNotMoveTheView)
-{
+TEST_F(TranscriptTest, CorrectedEstimatesDoNotMoveTheView) {
     QList<Message> list;
     for (int i = 0; i < 300; ++i) {
         list << user(QStringLiteral("u%1").arg(i), QStringLiteral("Вопрос %1").arg(i));
@@ -352,17 +322,14 @@ TEST_F(TranscriptTest, CorrectedEstimatesDoNotMoveTheView)
         // The row at the middle of the view.
         QString id;
         for (const Message& m : store->messages())
-            if (t.rowTop(m.id) <= t.scrollTop() + 300)
-                id = m.id;
+            if (t.rowTop(m.id) <= t.scrollTop() + 300) id = m.id;
         ASSERT_FALSE(id.isEmpty());
         const qreal onScreen = t.rowTop(id) - t.scrollTop();
         const qreal heightBefore = t.contentHeight();
         t.setScrollTop(t.scrollTop() - 250);
         settle();
-        if (t.contentHeight() != heightBefore)
-            ++corrected;
-        if (t.scrollTop() == 0)
-            break;
+        if (t.contentHeight() != heightBefore) ++corrected;
+        if (t.scrollTop() == 0) break;
         EXPECT_NEAR(t.rowTop(id) - t.scrollTop(), onScreen + 250, 0.01) << "step " << k;
     }
     EXPECT_GT(corrected, 0) << "the estimates were corrected on the way";
@@ -370,12 +337,11 @@ TEST_F(TranscriptTest, CorrectedEstimatesDoNotMoveTheView)
 
 // ---- Reveal -----------------------------------------------------------------------
 
-TEST_F(TranscriptTest, DoneAnswerShowsWholeAndStreamingOneTypes)
-{
+TEST_F(TranscriptTest, DoneAnswerShowsWholeAndStreamingOneTypes) {
     AnimClock::setInstant(false);
     AnimClock::setManualTime(10.0);
-    QList<Message> list = {user("u1", "Вопрос"), answer("a1", "Старый ответ целиком."),
-                           user("u2", "Ещё"), answer("a2", QString(), true)};
+    QList<Message> list = {user("u1", "Вопрос"), answer("a1", "Старый ответ целиком."), user("u2", "Ещё"),
+                           answer("a2", QString(), true)};
     Transcript& t = open(list);
     MessageRow* done = t.row("a1");
     ASSERT_TRUE(done);
@@ -397,8 +363,7 @@ TEST_F(TranscriptTest, DoneAnswerShowsWholeAndStreamingOneTypes)
 // The view follows the revealed text, not only the received one: a burst of
 // text is typed out over several ticks and the end stays in view, unless
 // the reader has scrolled up.
-TEST_F(TranscriptTest, FollowsTheRevealedText)
-{
+TEST_F(TranscriptTest, FollowsTheRevealedText) {
     AnimClock::setInstant(false);
     AnimClock::setManualTime(10.0);
     for (qreal up : {0.0, 300.0}) {
@@ -406,14 +371,13 @@ TEST_F(TranscriptTest, FollowsTheRevealedText)
         QList<Message> list = chat(20);
         list << user("q", "Вопрос") << answer("live", QString(), true);
         Transcript& t = open(list);
-        for (int i = 0; i < 100; ++i)
-            t.revealTick();
+        for (int i = 0; i < 100; ++i) t.revealTick();
         scrollUp(t, up);
         const qreal top = t.scrollTop();
-        appendToLast(QStringLiteral("Длинный ответ, который появляется постепенно и занимает много строк. ").repeated(40));
+        appendToLast(
+            QStringLiteral("Длинный ответ, который появляется постепенно и занимает много строк. ").repeated(40));
         const qreal height = t.contentHeight();
-        for (int i = 0; i < 40; ++i)
-            t.revealTick();
+        for (int i = 0; i < 40; ++i) t.revealTick();
         EXPECT_GT(t.contentHeight(), height + 200) << "the answer grew as it was revealed";
         if (up == 0)
             EXPECT_NEAR(t.distance(), 0, 0.5);
@@ -424,8 +388,7 @@ TEST_F(TranscriptTest, FollowsTheRevealedText)
 }
 
 // A row made again for the same message continues the reveal where it was.
-TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain)
-{
+TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain) {
     AnimClock::setInstant(false);
     AnimClock::setManualTime(10.0);
     store->setMessages({user("u1", "Вопрос"), answer("a1", QString(500, u'ж'), true)});
@@ -434,8 +397,7 @@ TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain)
     auto first = std::make_unique<MessageRow>(&host, *store, reveals);
     first->setMessage(store->messages().last(), true);
     first->layout(700, 1000);
-    for (int i = 0; i < 12; ++i)
-        first->revealTick();
+    for (int i = 0; i < 12; ++i) first->revealTick();
     const qint64 shown = first->revealedChars();
     ASSERT_GT(shown, 100);
     ASSERT_LT(shown, 500);
@@ -452,8 +414,7 @@ TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain)
     Message done = store->messages().last();
     done.streaming = false;
     again.setMessage(done, true);
-    for (int i = 0; i < 200 && again.revealing(); ++i)
-        again.revealTick();
+    for (int i = 0; i < 200 && again.revealing(); ++i) again.revealTick();
     again.layout(700, 1000);
     EXPECT_EQ(again.revealedChars(), 500);
     EXPECT_FALSE(again.revealing());
@@ -462,8 +423,7 @@ TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain)
 
 // ---- Pointer ----------------------------------------------------------------------
 
-TEST_F(TranscriptTest, CopyButtonPutsTheWholeTextOnTheClipboard)
-{
+TEST_F(TranscriptTest, CopyButtonPutsTheWholeTextOnTheClipboard) {
     Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Ответ с **жирным** и `кодом`.")});
     MessageRow* row = t.row("a1");
     ASSERT_TRUE(row);
@@ -480,8 +440,7 @@ TEST_F(TranscriptTest, CopyButtonPutsTheWholeTextOnTheClipboard)
 
 // Editing a sent message from its own row: the click removes that row (and
 // the ones after it) from the chat while the row is handling it.
-TEST_F(TranscriptTest, EditFromTheRowTakesTheMessageBack)
-{
+TEST_F(TranscriptTest, EditFromTheRowTakesTheMessageBack) {
     QList<Message> list = {user("u1", "Первый"), answer("a1", "Ответ"), user("u2", "Второй вопрос"),
                            answer("a2", "Второй ответ")};
     for (const Message& m : list)
@@ -490,8 +449,8 @@ TEST_F(TranscriptTest, EditFromTheRowTakesTheMessageBack)
     MessageRow* row = t.row("u2");
     ASSERT_TRUE(row);
     const QPointF rowAt(t.columnLeft(), t.rowTop("u2") - t.scrollTop());
-    QMouseEvent move(QEvent::MouseMove, rowAt + QPointF(700, 10), t.viewport()->mapToGlobal(rowAt),
-                     Qt::NoButton, Qt::NoButton, {});
+    QMouseEvent move(QEvent::MouseMove, rowAt + QPointF(700, 10), t.viewport()->mapToGlobal(rowAt), Qt::NoButton,
+                     Qt::NoButton, {});
     QApplication::sendEvent(t.viewport(), &move);
     ActionButton* edit = row->button("Изменить");
     ASSERT_TRUE(edit);
@@ -506,8 +465,7 @@ TEST_F(TranscriptTest, EditFromTheRowTakesTheMessageBack)
 
 // The painted buttons are offered to assistive technology with their labels
 // and can be pressed from there.
-TEST_F(TranscriptTest, ButtonsAreAccessible)
-{
+TEST_F(TranscriptTest, ButtonsAreAccessible) {
     Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Ответ целиком\n\n```\nx = 1\n```")});
     QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(t.viewport());
     ASSERT_TRUE(canvas);
@@ -518,8 +476,7 @@ TEST_F(TranscriptTest, ButtonsAreAccessible)
         ASSERT_TRUE(c);
         EXPECT_EQ(c->role(), QAccessible::Button);
         names << c->text(QAccessible::Name);
-        if (t.visibleButtons()[i].row == "a1" && t.visibleButtons()[i].key == "copy")
-            copy = c;
+        if (t.visibleButtons()[i].row == "a1" && t.visibleButtons()[i].key == "copy") copy = c;
         EXPECT_EQ(canvas->indexOfChild(c), i);
     }
     EXPECT_TRUE(names.contains(QStringLiteral("Изменить")));
@@ -533,21 +490,20 @@ TEST_F(TranscriptTest, ButtonsAreAccessible)
 
 // ---- Pictures ---------------------------------------------------------------------
 
-QList<Message> showcase(bool streamingEnd)
-{
+QList<Message> showcase(bool streamingEnd) {
     QList<Message> list;
     Message u1 = user("u1", QStringLiteral("Посмотри файлы и картинки: что здесь не так?"));
     u1.files = {"report-2026.pdf", "notes.txt"};
     u1.thumbs = {png(300, 200, QColor(0xE8, 0x4A, 0x27)), QByteArray("not a picture"), png(160, 240, Qt::darkCyan)};
     list << u1;
-    list << answer("a1", QStringLiteral(
-                             "## Разбор\n\n"
-                             "В отчёте есть **две ошибки** и одна *опечатка*. Подробнее — в "
-                             "[документации](https://tavlen.example/docs).\n\n"
-                             "1. Итог не сходится\n2. Даты перепутаны\n   - в таблице 3\n\n"
-                             "> Проверяйте суммы перед отправкой.\n\n"
-                             "```python\ndef total(rows):\n    return sum(r.amount for r in rows)  # итог\n```\n\n"
-                             "---\n\nГотово."));
+    list << answer("a1",
+                   QStringLiteral("## Разбор\n\n"
+                                  "В отчёте есть **две ошибки** и одна *опечатка*. Подробнее — в "
+                                  "[документации](https://tavlen.example/docs).\n\n"
+                                  "1. Итог не сходится\n2. Даты перепутаны\n   - в таблице 3\n\n"
+                                  "> Проверяйте суммы перед отправкой.\n\n"
+                                  "```python\ndef total(rows):\n    return sum(r.amount for r in rows)  # итог\n```\n\n"
+                                  "---\n\nГотово."));
     list << user("u2", QStringLiteral("Исправь функцию в репозитории"));
     Message agent = answer("a2", QStringLiteral("Исправил `total`: теперь пустые строки пропускаются."));
     agent.steps = {
@@ -575,8 +531,7 @@ QList<Message> showcase(bool streamingEnd)
     return list;
 }
 
-TEST_F(TranscriptTest, Pictures)
-{
+TEST_F(TranscriptTest, Pictures) {
     store->library().demo();
     for (const char* theme : {"dark", "light"}) {
         setTheme(theme);
@@ -591,11 +546,11 @@ TEST_F(TranscriptTest, Pictures)
                 host.show();
                 settle();
                 t->settle();
-                if (!atEnd)
-                    t->setScrollTop(0);
+                if (!atEnd) t->setScrollTop(0);
                 t->settle();
                 const QImage img = t->grab().toImage();
-                const QString name = QStringLiteral("transcript-%1-%2-%3").arg(theme).arg(width).arg(atEnd ? "end" : "top");
+                const QString name =
+                    QStringLiteral("transcript-%1-%2-%3").arg(theme).arg(width).arg(atEnd ? "end" : "top");
                 EXPECT_TRUE(img.save(shotPath(name)));
                 if (atEnd) {
                     EXPECT_EQ(t->row("a5")->content(), MessageRow::Content::text);
@@ -612,8 +567,7 @@ TEST_F(TranscriptTest, Pictures)
 
 // Tool steps folded and unfolded, a running step, the typing indicator and
 // the actions under the pointer.
-TEST_F(TranscriptTest, PicturesOfStates)
-{
+TEST_F(TranscriptTest, PicturesOfStates) {
     for (const char* theme : {"dark", "light"}) {
         setTheme(theme);
         QList<Message> list;

@@ -6,6 +6,8 @@
 #include "design/anim.h"
 #include "design/t_switch.h"
 
+using namespace tavlen;
+
 namespace {
 
 // Drives the clock by hand for the span of a test.

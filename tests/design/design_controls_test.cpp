@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/btn.h"
 #include "design/check_mark.h"
@@ -24,7 +24,10 @@
 #include "design/theme.h"
 #include "design/toast_layer.h"
 #include "service/translation.h"
+#include "window/store_layers.h"
 #include "store.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -33,9 +36,15 @@ void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) 
     QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
-void press(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton); }
-void moveTo(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseMove, pos, Qt::LeftButton); }
-void release(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton); }
+void press(QWidget* w, QPoint pos) {
+    mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton);
+}
+void moveTo(QWidget* w, QPoint pos) {
+    mouse(w, QEvent::MouseMove, pos, Qt::LeftButton);
+}
+void release(QWidget* w, QPoint pos) {
+    mouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+}
 void click(QWidget* w, std::optional<QPoint> at = std::nullopt) {
     const QPoint pos = at.value_or(w->rect().center());
     press(w, pos);
@@ -249,8 +258,10 @@ TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     Store store;
     QWidget host;
     host.resize(500, 200);
-    CodeBox shown("npm i x", std::nullopt, &store, &host);
-    CodeBox other("shown", QString("copied"), &store, &host);
+    CodeBox shown(
+        "npm i x", std::nullopt, [&store](const QString& s) { store.copy(s); }, &host);
+    CodeBox other(
+        "shown", QString("copied"), [&store](const QString& s) { store.copy(s); }, &host);
     shown.setGeometry(0, 0, 500, shown.height());
     other.setGeometry(0, 100, 500, other.height());
     host.show();
@@ -267,7 +278,7 @@ TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     // Scrolled to its end, a long line ends 112 pixels from the right edge.
     QStringList many;
     for (int i = 0; i < 20; ++i) many << "x";
-    CodeBox tall(many.join('\n'), std::nullopt, &store);
+    CodeBox tall(many.join('\n'), std::nullopt, [&store](const QString& s) { store.copy(s); });
     EXPECT_GT(tall.height(), shown.height() * 3);
 }
 
@@ -277,7 +288,8 @@ TEST_F(Controls, ToastLayerPassesClicksThroughAndReplacesCards) {
     root.resize(800, 600);
     QWidget below(&root);
     below.setGeometry(root.rect());
-    ToastLayer layer(&store, &root);
+    ToastLayer layer(&root);
+    bindToasts(store, &layer);
     root.show();
     const QPoint bottom(400, 560);
     EXPECT_EQ(root.childAt(bottom), &below);
@@ -309,7 +321,8 @@ TEST_F(Controls, AskLayerConfirmsOnReturnAndCancelsOnBackdrop) {
     Store store;
     QWidget root;
     root.resize(800, 600);
-    AskLayer layer(&store, &root);
+    AskLayer layer(&root);
+    bindAsks(store, &layer);
     root.show();
     bool askGoneWhenRun = false;
     int runs = 0;

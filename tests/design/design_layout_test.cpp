@@ -14,6 +14,8 @@
 #include "design/theme.h"
 #include "design/weight_row.h"
 
+using namespace tavlen;
+
 TEST(DesignLayout, BreakpointsDefaultAndInheritance) {
     QWidget host, child(&host);
     EXPECT_EQ(Breakpoints::of(&child).width, 1024);
@@ -60,9 +62,9 @@ TEST(DesignLayout, WeightRowWidths) {
         QList<qreal> want;
     } cases[] = {
         {{2, 1}, 14, 314, 2, {200, 100}},
-        {{2}, 0, 300, 3, {150, 75, 75}},      // missing weights count 1
-        {{1, 1, 5}, 0, 200, 2, {100, 100}},   // extra weights ignored
-        {{1, 1}, 500, 300, 2, {0, 0}},        // the gaps take everything
+        {{2}, 0, 300, 3, {150, 75, 75}},     // missing weights count 1
+        {{1, 1, 5}, 0, 200, 2, {100, 100}},  // extra weights ignored
+        {{1, 1}, 500, 300, 2, {0, 0}},       // the gaps take everything
         {{1}, 10, 300, 0, {}},
     };
     for (const auto& c : cases) {
@@ -118,7 +120,9 @@ TEST(DesignLayout, BoxCardPaddingTwentyGetsTwentyTwoVertically) {
 TEST(DesignLayout, PillRowScrollsBelow640AndWrapsFrom640) {
     QWidget host;
     auto* row = new PillRow(&host);
-    for (int i = 0; i < 8; ++i) row->addWidget(new Pill(QString("Filter %1").arg(i), std::nullopt, i == 0, std::nullopt, std::nullopt, false, {}));
+    for (int i = 0; i < 8; ++i)
+        row->addWidget(
+            new Pill(QString("Filter %1").arg(i), std::nullopt, i == 0, std::nullopt, std::nullopt, false, {}));
     Breakpoints::set(&host, 639);
     EXPECT_TRUE(row->scrolls());
     row->setGeometry(0, 0, 300, 32);

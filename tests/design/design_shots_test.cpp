@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/box_card.h"
 #include "design/breakpoints.h"
@@ -36,8 +36,11 @@
 #include "design/text_block.h"
 #include "design/theme.h"
 #include "design/toast_layer.h"
+#include "window/store_layers.h"
 #include "store.h"
 #include "svg_shots.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -94,7 +97,9 @@ protected:
     QTemporaryDir dir;
 };
 
-QColor at(const QImage& img, QPoint p) { return img.pixelColor(p); }
+QColor at(const QImage& img, QPoint p) {
+    return img.pixelColor(p);
+}
 
 }  // namespace
 
@@ -106,8 +111,11 @@ TEST_F(Shots, Buttons) {
     struct K {
         BtnKind k;
         const char* name;
-    } kinds[] = {{BtnKind::primary, "Primary"}, {BtnKind::outline, "Outline"}, {BtnKind::ghost, "Ghost"},
-                 {BtnKind::subtle, "Subtle"}, {BtnKind::danger, "Delete"}};
+    } kinds[] = {{BtnKind::primary, "Primary"},
+                 {BtnKind::outline, "Outline"},
+                 {BtnKind::ghost, "Ghost"},
+                 {BtnKind::subtle, "Subtle"},
+                 {BtnKind::danger, "Delete"}};
     for (const auto& k : kinds) {
         auto* rest = new Btn(k.name, k.k);
         auto* hov = new Btn(QString(k.name) + " hover", k.k);
@@ -188,13 +196,16 @@ TEST_F(Shots, CodeBoxAndStatusViews) {
     auto* col = new QVBoxLayout(&b);
     col->setContentsMargins(20, 8, 20, 20);
     col->setSpacing(10);
-    col->addWidget(new CodeBox("npm install -g @tavlen/cli\ntavlen login --key sk-live-0123456789abcdef-a-very-long-line-that-scrolls-sideways",
-                               std::nullopt, &store));
+    col->addWidget(
+        new CodeBox("npm install -g @tavlen/cli\ntavlen login --key "
+                    "sk-live-0123456789abcdef-a-very-long-line-that-scrolls-sideways",
+                    std::nullopt, [&store](const QString& s) { store.copy(s); }));
     auto* cell = new Cell;
     cell->addWidget(new TextBlock("Cell line one", Font::inter(13.5), T::fg));
     cell->addWidget(new TextBlock("Cell line two", Font::inter(12), T::muted));
     col->addWidget(cell);
-    col->addWidget(row(&b, {new Fact("Balance", "1 234 567 tokens"), new Fact("Key", "sk-live-0123456789abcdef0123456789", true)}));
+    col->addWidget(row(
+        &b, {new Fact("Balance", "1 234 567 tokens"), new Fact("Key", "sk-live-0123456789abcdef0123456789", true)}));
     col->addWidget(row(&b, {new CheckMark(true, false), new CheckMark(false, true), new CheckMark(false, false)}));
     col->addWidget(new EmptyLine("Nothing here yet.\nRequests will show up here."));
     col->addWidget(new Spinner);
@@ -223,7 +234,8 @@ TEST_F(Shots, PillsAndSegment) {
     col->addWidget(new Seg({{1, "Day"}, {2, "Week"}, {3, "Month"}}, 2, true));
     col->addWidget(new Seg({{1, "Fast"}, {2, "Balanced"}, {3, "Deep"}}, 1, false));
     auto* pills = new PillRow;
-    for (int i = 0; i < 9; ++i) pills->addWidget(new Pill(QString("Filter %1").arg(i), i, i == 2, std::nullopt, std::nullopt, false, {}));
+    for (int i = 0; i < 9; ++i)
+        pills->addWidget(new Pill(QString("Filter %1").arg(i), i, i == 2, std::nullopt, std::nullopt, false, {}));
     col->addWidget(pills);
     b.resize(520, 300);
     b.show();
@@ -239,8 +251,10 @@ TEST_F(Shots, PageFrameWideAndNarrow) {
         l->addWidget(page);
         Breakpoints::set(&b, width);
         auto* card = new BoxCard(20);
-        auto* s1 = new CardSection(QString("Service key"), QString("The key signs every request. Keep it secret; it can be revoked at any time."), true, true,
-                                   new Btn("Reveal", BtnKind::outline));
+        auto* s1 =
+            new CardSection(QString("Service key"),
+                            QString("The key signs every request. Keep it secret; it can be revoked at any time."),
+                            true, true, new Btn("Reveal", BtnKind::outline));
         auto* f = new TField("sk-…");
         s1->addWidget(f);
         auto* s2 = new CardSection(QString("Memory"), std::nullopt, false, false, new TSwitch(true));
@@ -263,14 +277,18 @@ TEST_F(Shots, ToastAndConfirmLayers) {
     root.resize(800, 520);
     auto* content = new QLabel("Page content", &root);
     content->setGeometry(24, 24, 300, 30);
-    ToastLayer toast(&store, &root);
-    AskLayer ask(&store, &root);
+    ToastLayer toast(&root);
+    AskLayer ask(&root);
+    bindToasts(store, &toast);
+    bindAsks(store, &ask);
     root.show();
-    store.notify("Model switched", QString("Answers now come from the deep model; a very long detail line wraps inside the card."), true);
+    store.notify("Model switched",
+                 QString("Answers now come from the deep model; a very long detail line wraps inside the card."), true);
     QApplication::processEvents();
     shoot(&root, "toast");
     store.notify("Could not save", std::nullopt, false);
-    store.confirm("Delete this chat?", QString("The chat and its pictures are removed for good."), "Delete", true, [] {});
+    store.confirm("Delete this chat?", QString("The chat and its pictures are removed for good."), "Delete", true,
+                  [] {});
     QApplication::processEvents();
     const auto [dark, light] = shoot(&root, "confirm");
     // The backdrop darkens the page: black at 45 % over T.bg.

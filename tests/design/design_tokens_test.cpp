@@ -4,11 +4,13 @@
 #include <QFontInfo>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/units.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -61,8 +63,10 @@ protected:
         qunsetenv("TAVLEN_THEME");
     }
     void TearDown() override {
-        if (savedEnv.isEmpty()) qunsetenv("TAVLEN_THEME");
-        else qputenv("TAVLEN_THEME", savedEnv);
+        if (savedEnv.isEmpty())
+            qunsetenv("TAVLEN_THEME");
+        else
+            qputenv("TAVLEN_THEME", savedEnv);
         Theme::instance().setSystemDark(std::nullopt);
         Paths::prefs().remove("theme");
         Theme::instance().apply();
@@ -103,8 +107,8 @@ TEST_F(ThemeFixture, ModeRuleEnvironmentThenStoredThenDark) {
         const char* stored;
         ThemeMode want;
     } cases[] = {
-        {"", "", ThemeMode::Dark},           {"light", "dark", ThemeMode::Light}, {"", "light", ThemeMode::Light},
-        {"", "system", ThemeMode::System},   {"sepia", "light", ThemeMode::Dark}, {"system", "dark", ThemeMode::System},
+        {"", "", ThemeMode::Dark},         {"light", "dark", ThemeMode::Light}, {"", "light", ThemeMode::Light},
+        {"", "system", ThemeMode::System}, {"sepia", "light", ThemeMode::Dark}, {"system", "dark", ThemeMode::System},
         {"", "Light", ThemeMode::Dark},
     };
     for (const auto& c : cases) {
@@ -156,9 +160,9 @@ TEST(DesignFonts, WeightsMapToTheFourInterFaces) {
         QFont::Weight w;
         const char* face;
     } cases[] = {
-        {QFont::Thin, "Inter-Regular"},    {QFont::Light, "Inter-Regular"}, {QFont::Normal, "Inter-Regular"},
-        {QFont::Medium, "Inter-Medium"},   {QFont::DemiBold, "Inter-SemiBold"}, {QFont::Bold, "Inter-Bold"},
-        {QFont::ExtraBold, "Inter-Bold"},  {QFont::Black, "Inter-Bold"},
+        {QFont::Thin, "Inter-Regular"},   {QFont::Light, "Inter-Regular"},     {QFont::Normal, "Inter-Regular"},
+        {QFont::Medium, "Inter-Medium"},  {QFont::DemiBold, "Inter-SemiBold"}, {QFont::Bold, "Inter-Bold"},
+        {QFont::ExtraBold, "Inter-Bold"}, {QFont::Black, "Inter-Bold"},
     };
     for (const auto& c : cases) EXPECT_EQ(Font::interFace(c.w), QString(c.face));
 }

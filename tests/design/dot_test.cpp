@@ -9,16 +9,17 @@
 #include "design/anim.h"
 #include "svg_shots.h"
 
-TEST(DotText, GlyphsWidthsAndSkippedCharacters)
-{
+using namespace tavlen;
+
+TEST(DotText, GlyphsWidthsAndSkippedCharacters) {
     EXPECT_EQ(DotText::rows("tavlen"), DotText::rows("TAVLEN"));
     EXPECT_EQ(DotText::rows("TAVLEN").size(), 6);
     // A space leaves no gap beyond the usual blank column.
     EXPECT_EQ(DotText::rows("TA VL"), DotText::rows("TAVL"));
     EXPECT_EQ(DotText::widthFor("123 ?", 14), 0);
     EXPECT_EQ(DotText::widthFor("", 14), 0);
-    EXPECT_EQ(DotText::widthFor("L", 14), 10);          // 5 columns × 2
-    EXPECT_EQ(DotText::widthFor("TAVLEN", 14), 70);     // (30 + 5) × 2
+    EXPECT_EQ(DotText::widthFor("L", 14), 10);       // 5 columns × 2
+    EXPECT_EQ(DotText::widthFor("TAVLEN", 14), 70);  // (30 + 5) × 2
 
     // The given glyphs, row by row.
     const auto l = DotText::rows("L").first();
@@ -29,8 +30,7 @@ TEST(DotText, GlyphsWidthsAndSkippedCharacters)
     EXPECT_EQ(n[1], (QList<bool>{true, true, false, false, true}));
     for (const auto& g : DotText::rows("TAVLEN")) {
         ASSERT_EQ(g.size(), 7);
-        for (const auto& row : g)
-            EXPECT_EQ(row.size(), 5);
+        for (const auto& row : g) EXPECT_EQ(row.size(), 5);
     }
 
     DotText view("Tavlen", 14, T::fg);
@@ -38,8 +38,7 @@ TEST(DotText, GlyphsWidthsAndSkippedCharacters)
     EXPECT_EQ(view.accessibleName(), "Tavlen");
 }
 
-TEST(DotText, DotsSitInTheirCells)
-{
+TEST(DotText, DotsSitInTheirCells) {
     // Height 14: pitch 2, dots of 1.6 centred in each cell. Draw at 10× to read pixels.
     QImage img(700, 140, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
@@ -48,8 +47,8 @@ TEST(DotText, DotsSitInTheirCells)
     p.end();
     // T: top row is five dots; the centre of cell (0, 0) is (10, 10).
     EXPECT_EQ(img.pixelColor(10, 10).rgb(), qRgb(0, 0, 0));
-    EXPECT_EQ(img.pixelColor(1, 1).rgb(), qRgb(255, 255, 255));   // the cell's corner is clear
-    EXPECT_EQ(img.pixelColor(10, 30).rgb(), qRgb(255, 255, 255)); // T has no dot at (0, 1)
+    EXPECT_EQ(img.pixelColor(1, 1).rgb(), qRgb(255, 255, 255));    // the cell's corner is clear
+    EXPECT_EQ(img.pixelColor(10, 30).rgb(), qRgb(255, 255, 255));  // T has no dot at (0, 1)
     // The blank column after T (column 5) is clear; A starts at column 6.
     EXPECT_EQ(img.pixelColor(110, 30).rgb(), qRgb(255, 255, 255));
     EXPECT_EQ(img.pixelColor(130, 30).rgb(), qRgb(0, 0, 0));
@@ -64,8 +63,7 @@ TEST(DotText, DotsSitInTheirCells)
     }
 }
 
-TEST(DotGrid, DotsEveryStepFromHalfAStep)
-{
+TEST(DotGrid, DotsEveryStepFromHalfAStep) {
     QImage img(100, 50, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -84,8 +82,7 @@ TEST(DotGrid, DotsEveryStepFromHalfAStep)
     EXPECT_LE(dots, 40);
 }
 
-TEST(DotField, GridWaveNearnessAndMask)
-{
+TEST(DotField, GridWaveNearnessAndMask) {
     auto g = DotField::grid(QSizeF(240, 100), 24);
     EXPECT_EQ(g.columns, 11);
     EXPECT_EQ(g.ox, 0);
@@ -96,14 +93,16 @@ TEST(DotField, GridWaveNearnessAndMask)
     EXPECT_EQ(g.columns, 51);
     EXPECT_EQ(g.rows, 35);
 
-    struct Case
-    {
+    struct Case {
         double distance;
         qreal radius;
         bool red;
     };
-    const Case cases[] = {{190, 1.15, false}, {191, 1.15, false}, {54, 1.15 + 1.6 * (1 - 54.0 / 190), false},
-                          {53, 1.15 + 1.6 * (1 - 53.0 / 190), true}, {0, 2.75, true}};
+    const Case cases[] = {{190, 1.15, false},
+                          {191, 1.15, false},
+                          {54, 1.15 + 1.6 * (1 - 54.0 / 190), false},
+                          {53, 1.15 + 1.6 * (1 - 53.0 / 190), true},
+                          {0, 2.75, true}};
     for (const Case& c : cases) {
         const auto d = DotField::dot(c.distance, 0, 1);
         EXPECT_NEAR(d.radius, c.radius, 1e-9) << c.distance;
@@ -118,14 +117,13 @@ TEST(DotField, GridWaveNearnessAndMask)
 
     const QSizeF s(1000, 500);
     EXPECT_EQ(DotField::mask(500, 200, s), 1);
-    EXPECT_EQ(DotField::mask(500 + 362, 200, s), 1);            // within 0.3625 of the width
+    EXPECT_EQ(DotField::mask(500 + 362, 200, s), 1);  // within 0.3625 of the width
     EXPECT_LT(DotField::mask(500 + 400, 200, s), 1);
-    EXPECT_GT(DotField::mask(1000, 500, s), 0);                 // corners dimmed, not gone
-    EXPECT_LT(DotField::mask(1000, 500, s), DotField::mask(1000, 0, s)); // lower corners most
+    EXPECT_GT(DotField::mask(1000, 500, s), 0);                           // corners dimmed, not gone
+    EXPECT_LT(DotField::mask(1000, 500, s), DotField::mask(1000, 0, s));  // lower corners most
 }
 
-TEST(DotField, PointerEasesAndReducedMotionStandsStill)
-{
+TEST(DotField, PointerEasesAndReducedMotionStandsStill) {
     FieldPointer ptr;
     ptr.tx = 100;
     ptr.ty = 50;
@@ -155,8 +153,7 @@ TEST(DotField, PointerEasesAndReducedMotionStandsStill)
     EXPECT_FALSE(field.isAnimating());
 }
 
-TEST(DotField, FramesInBothThemes)
-{
+TEST(DotField, FramesInBothThemes) {
     FieldPointer ptr;
     ptr.x = ptr.tx = 700;
     ptr.y = ptr.ty = 300;

@@ -12,20 +12,19 @@
 #include "design/t.h"
 #include "svg_shots.h"
 
-TEST(Blur, SpreadsLikeAGaussianAndKeepsTheTotal)
-{
+using namespace tavlen;
+
+TEST(Blur, SpreadsLikeAGaussianAndKeepsTheTotal) {
     for (double sigma : {1.0, 2.5, 6.0, 14.0}) {
         QImage img(121, 121, QImage::Format_Alpha8);
         img.fill(0);
         // A 21×21 solid block in the middle.
         for (int y = 50; y <= 70; ++y)
-            for (int x = 50; x <= 70; ++x)
-                img.scanLine(y)[x] = 255;
+            for (int x = 50; x <= 70; ++x) img.scanLine(y)[x] = 255;
         const QImage out = Blur::blurred(img, sigma);
         double before = 21.0 * 21 * 255, after = 0;
         for (int y = 0; y < 121; ++y)
-            for (int x = 0; x < 121; ++x)
-                after += out.constScanLine(y)[x];
+            for (int x = 0; x < 121; ++x) after += out.constScanLine(y)[x];
         EXPECT_NEAR(after / before, 1.0, 0.08) << sigma;
         // Symmetric and falling off from the centre.
         EXPECT_NEAR(out.constScanLine(60)[40], out.constScanLine(60)[80], 3) << sigma;
@@ -39,8 +38,7 @@ TEST(Blur, SpreadsLikeAGaussianAndKeepsTheTotal)
     EXPECT_LT(qAlpha(Blur::blurred(img, 2).pixel(71, 50)), qAlpha(Blur::blurred(img, 8).pixel(71, 50)));
 }
 
-TEST(Blur, ShadowsAreCached)
-{
+TEST(Blur, ShadowsAreCached) {
     QPainterPath r;
     r.addRoundedRect(QRectF(0, 0, 80, 30), 15, 15);
     const int before = Blur::cachedCount();
@@ -54,8 +52,7 @@ TEST(Blur, ShadowsAreCached)
     EXPECT_EQ(Blur::cachedCount(), before + 2);
 }
 
-TEST(Reveal, TimingAndLook)
-{
+TEST(Reveal, TimingAndLook) {
     EXPECT_NEAR(Reveal::delayFor(3), 0.25, 1e-12);
     EXPECT_NEAR(Reveal::delayFor(0), 0.04, 1e-12);
     EXPECT_EQ(Reveal::delayFor(-1), 0);
@@ -71,8 +68,7 @@ TEST(Reveal, TimingAndLook)
     EXPECT_EQ(shown.blur, 0);
 }
 
-TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock)
-{
+TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock) {
     AnimClock::setManualTime(100.0);
     QWidget host;
     host.resize(200, 100);
@@ -93,14 +89,13 @@ TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock)
         host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                n += qGray(img.pixel(x, y)) < 128;
+            for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 128;
         return n;
     };
-    EXPECT_EQ(darkPixels(), 0);   // not shown yet
+    EXPECT_EQ(darkPixels(), 0);  // not shown yet
     AnimClock::advance(0.01 + 0.38);
     const qreal mid = r->progress();
-    EXPECT_GT(mid, 0.5);          // the landing curve is fast at first
+    EXPECT_GT(mid, 0.5);  // the landing curve is fast at first
     EXPECT_LT(mid, 1);
     // A frame half-way: blurred, faded, lower.
     QImage frame(host.size(), QImage::Format_ARGB32_Premultiplied);
@@ -110,8 +105,8 @@ TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock)
     const int blurred = darkPixels();
     AnimClock::advance(0.39);
     EXPECT_EQ(r->progress(), 1);
-    EXPECT_GT(darkPixels(), blurred); // sharp and opaque once landed
-    EXPECT_FALSE(r->isEnabled()); // drawn directly from now on
+    EXPECT_GT(darkPixels(), blurred);  // sharp and opaque once landed
+    EXPECT_FALSE(r->isEnabled());      // drawn directly from now on
     // Hidden and shown again: no second reveal.
     label->hide();
     label->show();
@@ -119,8 +114,7 @@ TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock)
     AnimClock::setManualTime(std::nullopt);
 }
 
-TEST(Reveal, InstantClockShowsTheFinalStateAtOnce)
-{
+TEST(Reveal, InstantClockShowsTheFinalStateAtOnce) {
     AnimClock::setInstant(true);
     QWidget host;
     auto* label = new QLabel("Now", &host);
@@ -131,8 +125,7 @@ TEST(Reveal, InstantClockShowsTheFinalStateAtOnce)
     AnimClock::setInstant(false);
 }
 
-TEST(Liquid, FillsBordersAndEdgeLight)
-{
+TEST(Liquid, FillsBordersAndEdgeLight) {
     using Liquid::Style;
     EXPECT_EQ(Liquid::fill(Style{12, false, true, false}, true).alpha(), 0);
     EXPECT_NEAR(Liquid::fill(Style{12, false, true, true}, true).alphaF(), 0.06, 0.005);
@@ -151,19 +144,20 @@ TEST(Liquid, FillsBordersAndEdgeLight)
     Liquid::paint(p, QRectF(20, 15, 80, 30), Style{12, false, true, false}, true);
     p.end();
     for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 120; ++x)
-            ASSERT_EQ(img.pixel(x, y), 0u);
+        for (int x = 0; x < 120; ++x) ASSERT_EQ(img.pixel(x, y), 0u);
 }
 
-TEST(Liquid, SheetInBothThemes)
-{
+TEST(Liquid, SheetInBothThemes) {
     using Liquid::Style;
     for (bool dark : {true, false}) {
         QImage img(560, 200, QImage::Format_ARGB32_Premultiplied);
         img.fill(T::bg.resolve(dark));
         QPainter p(&img);
-        const Style styles[] = {{12, false, false, false}, {12, false, false, true}, {12, true, false, false},
-                                {12, false, true, true},   {12, false, true, false}};
+        const Style styles[] = {{12, false, false, false},
+                                {12, false, false, true},
+                                {12, true, false, false},
+                                {12, false, true, true},
+                                {12, false, true, false}};
         int i = 0;
         for (const Style& s : styles) {
             Liquid::paint(p, QRectF(20 + 108 * i, 30, 90, 36), s, dark);
@@ -177,12 +171,11 @@ TEST(Liquid, SheetInBothThemes)
     }
 }
 
-TEST(Shimmer, BandSweepsAcrossTheText)
-{
-    EXPECT_NEAR(Shimmer::bandLeft(100, 0.5), 20, 1e-9);     // centred: 0.2 W
-    EXPECT_NEAR(Shimmer::bandLeft(100, 0.375), 0, 1e-9);    // touches the left edge
-    EXPECT_NEAR(Shimmer::bandLeft(100, 0), -60, 1e-9);      // fully outside on the left
-    EXPECT_NEAR(Shimmer::bandLeft(100, 1), 100, 1e-9);      // fully outside on the right
+TEST(Shimmer, BandSweepsAcrossTheText) {
+    EXPECT_NEAR(Shimmer::bandLeft(100, 0.5), 20, 1e-9);   // centred: 0.2 W
+    EXPECT_NEAR(Shimmer::bandLeft(100, 0.375), 0, 1e-9);  // touches the left edge
+    EXPECT_NEAR(Shimmer::bandLeft(100, 0), -60, 1e-9);    // fully outside on the left
+    EXPECT_NEAR(Shimmer::bandLeft(100, 1), 100, 1e-9);    // fully outside on the right
     EXPECT_NEAR(Shimmer::phase(1.1), 0.5, 1e-12);
     EXPECT_NEAR(Shimmer::phase(2.2 * 7 + 0.55), 0.25, 1e-9);
 

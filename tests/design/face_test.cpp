@@ -9,22 +9,19 @@
 #include "design/t.h"
 #include "svg_shots.h"
 
-TEST(FaceMotion, SpringCurve)
-{
-    struct Case
-    {
+using namespace tavlen;
+
+TEST(FaceMotion, SpringCurve) {
+    struct Case {
         double x, y;
     };
     const Case cases[] = {{-0.5, 0}, {0, 0}, {0.07, 0.22}, {0.29, 1.06}, {0.335, 1.05}, {1, 1}, {2, 1}};
-    for (const Case& c : cases)
-        EXPECT_NEAR(FaceMotion::spring(c.x), c.y, 1e-12) << c.x;
+    for (const Case& c : cases) EXPECT_NEAR(FaceMotion::spring(c.x), c.y, 1e-12) << c.x;
     EXPECT_NEAR(FaceMotion::spring(1.0 / 6), 0.22 + 0.5 * (1.0 / 6 - 0.07) / 0.1, 1e-12);
 }
 
-TEST(FaceMotion, BlinkClosesAndSpringsOpen)
-{
-    struct Case
-    {
+TEST(FaceMotion, BlinkClosesAndSpringsOpen) {
+    struct Case {
         double phase, width, height;
     };
     const Case cases[] = {
@@ -37,8 +34,7 @@ TEST(FaceMotion, BlinkClosesAndSpringsOpen)
     }
 }
 
-TEST(FaceMotion, IdleGlanceFollowsItsKeyframes)
-{
+TEST(FaceMotion, IdleGlanceFollowsItsKeyframes) {
     // t = 2.9 s is phase 0.29 of the 10-second cycle.
     const FaceMotion::Values at29 = FaceMotion::values(2.9, FaceState::idle);
     const double f = FaceMotion::spring(1.0 / 6);
@@ -57,8 +53,7 @@ TEST(FaceMotion, IdleGlanceFollowsItsKeyframes)
     EXPECT_EQ(FaceMotion::keyframes(0.9, two), QPointF(5, 6));
 }
 
-TEST(FaceMotion, StateValues)
-{
+TEST(FaceMotion, StateValues) {
     const auto still = FaceMotion::values(123.4, FaceState::still);
     EXPECT_EQ(still.floatY, 0);
     EXPECT_EQ(still.glance, QPointF(0, 0));
@@ -91,8 +86,7 @@ TEST(FaceMotion, StateValues)
     EXPECT_NEAR(right.height(), 27, 1e-9);
 }
 
-TEST(FaceView, ReducedMotionDrawsStillAndHiddenFacesDoNotTick)
-{
+TEST(FaceView, ReducedMotionDrawsStillAndHiddenFacesDoNotTick) {
     EXPECT_EQ(TavlenFace::drawn(FaceState::thinking, true, 55), std::make_pair(FaceState::still, 0.0));
     EXPECT_EQ(TavlenFace::drawn(FaceState::speaking, false, 55), std::make_pair(FaceState::speaking, 55.0));
     EXPECT_EQ(TavlenFace::drawn(FaceState::still, false, 55), std::make_pair(FaceState::still, 0.0));
@@ -116,8 +110,7 @@ TEST(FaceView, ReducedMotionDrawsStillAndHiddenFacesDoNotTick)
     EXPECT_TRUE(face.isAnimating());
 }
 
-TEST(FaceDraw, DiscEyesAndGlowsAtKnownPoints)
-{
+TEST(FaceDraw, DiscEyesAndGlowsAtKnownPoints) {
     const double size = 200;
     const double halo = TavlenFace::halo(size);
     for (bool dark : {true, false}) {
@@ -144,8 +137,7 @@ TEST(FaceDraw, DiscEyesAndGlowsAtKnownPoints)
     }
 }
 
-TEST(FaceDraw, FramesOfEveryStateInBothThemes)
-{
+TEST(FaceDraw, FramesOfEveryStateInBothThemes) {
     const QList<double> sizes = {24, 64, 200};
     for (bool dark : {true, false}) {
         const QColor bg = T::bg.resolve(dark);
@@ -153,8 +145,7 @@ TEST(FaceDraw, FramesOfEveryStateInBothThemes)
         img.fill(bg);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        struct Frame
-        {
+        struct Frame {
             FaceState state;
             double t;
         };

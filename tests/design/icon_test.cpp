@@ -9,16 +9,16 @@
 #include "design/theme.h"
 #include "svg_shots.h"
 
+using namespace tavlen;
+
 namespace {
 
-struct Row
-{
+struct Row {
     const char* d;
     double opacity;
 };
 
-void expectRows(std::span<const PhLayer> got, std::initializer_list<Row> want, const char* weight)
-{
+void expectRows(std::span<const PhLayer> got, std::initializer_list<Row> want, const char* weight) {
     ASSERT_EQ(got.size(), want.size()) << weight;
     size_t i = 0;
     for (const Row& r : want) {
@@ -28,8 +28,7 @@ void expectRows(std::span<const PhLayer> got, std::initializer_list<Row> want, c
     }
 }
 
-QImage render(Ph name, PhWeight weight, QColor color, int side = 64)
-{
+QImage render(Ph name, PhWeight weight, QColor color, int side = 64) {
     QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -37,27 +36,35 @@ QImage render(Ph name, PhWeight weight, QColor color, int side = 64)
     return img;
 }
 
-} // namespace
+}  // namespace
 
-TEST(IconSet, CheckRowsAreThePublishedPathData)
-{
+TEST(IconSet, CheckRowsAreThePublishedPathData) {
     expectRows(PhIcons::regular(Ph::check),
-               {{"M229.66,77.66l-128,128a8,8,0,0,1-11.32,0l-56-56a8,8,0,0,1,11.32-11.32L96,188.69,218.34,66.34a8,8,0,0,1,11.32,11.32Z", 1}},
+               {{"M229.66,77.66l-128,128a8,8,0,0,1-11.32,0l-56-56a8,8,0,0,1,11.32-11.32L96,188.69,218.34,66.34a8,8,0,0,"
+                 "1,11.32,11.32Z",
+                 1}},
                "regular");
-    expectRows(PhIcons::duotone(Ph::check),
-               {{"M232,56V200a16,16,0,0,1-16,16H40a16,16,0,0,1-16-16V56A16,16,0,0,1,40,40H216A16,16,0,0,1,232,56Z", 0.2},
-                {"M205.66,85.66l-96,96a8,8,0,0,1-11.32,0l-40-40a8,8,0,0,1,11.32-11.32L104,164.69l90.34-90.35a8,8,0,0,1,11.32,11.32Z", 1}},
-               "duotone");
-    expectRows(PhIcons::fill(Ph::check),
-               {{"M216,40H40A16,16,0,0,0,24,56V200a16,16,0,0,0,16,16H216a16,16,0,0,0,16-16V56A16,16,0,0,0,216,40ZM205.66,85.66l-96,96a8,8,0,0,1-11.32,0l-40-40a8,8,0,0,1,11.32-11.32L104,164.69l90.34-90.35a8,8,0,0,1,11.32,11.32Z", 1}},
-               "fill");
-    expectRows(PhIcons::bold(Ph::check),
-               {{"M232.49,80.49l-128,128a12,12,0,0,1-17,0l-56-56a12,12,0,1,1,17-17L96,183,215.51,63.51a12,12,0,0,1,17,17Z", 1}},
-               "bold");
+    expectRows(
+        PhIcons::duotone(Ph::check),
+        {{"M232,56V200a16,16,0,0,1-16,16H40a16,16,0,0,1-16-16V56A16,16,0,0,1,40,40H216A16,16,0,0,1,232,56Z", 0.2},
+         {"M205.66,85.66l-96,96a8,8,0,0,1-11.32,0l-40-40a8,8,0,0,1,11.32-11.32L104,164.69l90.34-90.35a8,8,0,0,1,11.32,"
+          "11.32Z",
+          1}},
+        "duotone");
+    expectRows(
+        PhIcons::fill(Ph::check),
+        {{"M216,40H40A16,16,0,0,0,24,56V200a16,16,0,0,0,16,16H216a16,16,0,0,0,16-16V56A16,16,0,0,0,216,40ZM205.66,85."
+          "66l-96,96a8,8,0,0,1-11.32,0l-40-40a8,8,0,0,1,11.32-11.32L104,164.69l90.34-90.35a8,8,0,0,1,11.32,11.32Z",
+          1}},
+        "fill");
+    expectRows(
+        PhIcons::bold(Ph::check),
+        {{"M232.49,80.49l-128,128a12,12,0,0,1-17,0l-56-56a12,12,0,1,1,17-17L96,183,215.51,63.51a12,12,0,0,1,17,17Z",
+          1}},
+        "bold");
 }
 
-TEST(IconSet, CasesRawValuesAndTables)
-{
+TEST(IconSet, CasesRawValuesAndTables) {
     const auto& all = PhIcons::allCases();
     ASSERT_EQ(all.size(), 143);
     EXPECT_EQ(PhIcons::rawValue(all.first()), "ArrowClockwise");
@@ -80,8 +87,7 @@ TEST(IconSet, CasesRawValuesAndTables)
         fills += !PhIcons::fill(p).empty();
         bolds += !PhIcons::bold(p).empty();
         for (PhWeight w : {PhWeight::regular, PhWeight::duotone, PhWeight::fill, PhWeight::bold})
-            for (const PhLayer& l : PhIcons::layers(p, w))
-                EXPECT_EQ(l.d[0], 'M') << PhIcons::rawName(p);
+            for (const PhLayer& l : PhIcons::layers(p, w)) EXPECT_EQ(l.d[0], 'M') << PhIcons::rawName(p);
         for (auto t : {PhIcons::regular(p), PhIcons::duotone(p), PhIcons::fill(p), PhIcons::bold(p)})
             for (const PhLayer& l : t) {
                 ++layers;
@@ -93,8 +99,7 @@ TEST(IconSet, CasesRawValuesAndTables)
     EXPECT_EQ(layers, 445);
     EXPECT_NEAR(double(chars), 118000, 6000);
 
-    struct Raw
-    {
+    struct Raw {
         QString text;
         std::optional<Ph> expected;
     };
@@ -106,14 +111,11 @@ TEST(IconSet, CasesRawValuesAndTables)
         {" X", std::nullopt},
         {"X", Ph::x},
     };
-    for (const Raw& r : raws)
-        EXPECT_EQ(PhIcons::fromRawValue(r.text), r.expected) << r.text.toStdString();
+    for (const Raw& r : raws) EXPECT_EQ(PhIcons::fromRawValue(r.text), r.expected) << r.text.toStdString();
 }
 
-TEST(IconSet, FillAndBoldFallBackToRegular)
-{
-    struct Case
-    {
+TEST(IconSet, FillAndBoldFallBackToRegular) {
+    struct Case {
         Ph name;
         PhWeight weight;
         std::span<const PhLayer> expected;
@@ -133,8 +135,7 @@ TEST(IconSet, FillAndBoldFallBackToRegular)
     EXPECT_NE(PhIcons::fill(Ph::check).data(), PhIcons::regular(Ph::check).data());
 }
 
-TEST(IconDraw, DuotoneBackgroundAtTwentyPercentUnderTheOutline)
-{
+TEST(IconDraw, DuotoneBackgroundAtTwentyPercentUnderTheOutline) {
     const QColor red(0xFF, 0, 0);
     const QImage img = render(Ph::check, PhWeight::duotone, red, 256);
     // Inside the square but off the check mark: the background layer only.
@@ -149,17 +150,15 @@ TEST(IconDraw, DuotoneBackgroundAtTwentyPercentUnderTheOutline)
     EXPECT_EQ(img.pixelColor(5, 5).alpha(), 0);
 }
 
-TEST(IconDraw, FilledCheckCutsTheMarkOutOfTheSquare)
-{
+TEST(IconDraw, FilledCheckCutsTheMarkOutOfTheSquare) {
     const QImage fill = render(Ph::check, PhWeight::fill, Qt::black, 256);
-    EXPECT_EQ(fill.pixelColor(60, 60).alpha(), 255);   // the square
-    EXPECT_EQ(fill.pixelColor(104, 170).alpha(), 0);   // the cut-out check
+    EXPECT_EQ(fill.pixelColor(60, 60).alpha(), 255);  // the square
+    EXPECT_EQ(fill.pixelColor(104, 170).alpha(), 0);  // the cut-out check
     const QImage gear = render(Ph::gear, PhWeight::fill, Qt::black, 128);
     EXPECT_EQ(gear, render(Ph::gear, PhWeight::regular, Qt::black, 128));
 }
 
-TEST(IconDraw, CachedGlyphMatchesTheDirectFillAndParsesOnce)
-{
+TEST(IconDraw, CachedGlyphMatchesTheDirectFillAndParsesOnce) {
     QImage direct(40, 40, QImage::Format_ARGB32_Premultiplied);
     direct.fill(Qt::transparent);
     {
@@ -181,11 +180,10 @@ TEST(IconDraw, CachedGlyphMatchesTheDirectFillAndParsesOnce)
             }
         EXPECT_LE(worst, 1);
     }
-    EXPECT_EQ(SVGPath::parseCount(), parses); // the gear outline was parsed by the direct fill
+    EXPECT_EQ(SVGPath::parseCount(), parses);  // the gear outline was parsed by the direct fill
 }
 
-TEST(IconDraw, GridOfEveryIconInEveryWeightAndBothThemes)
-{
+TEST(IconDraw, GridOfEveryIconInEveryWeightAndBothThemes) {
     const int cell = 28, side = 20, cols = 24;
     const int rows = (kPhCount + cols - 1) / cols;
     for (bool dark : {true, false}) {
@@ -208,13 +206,11 @@ TEST(IconDraw, GridOfEveryIconInEveryWeightAndBothThemes)
     }
 }
 
-TEST(IconDraw, WidgetTakesTheThemeForeground)
-{
+TEST(IconDraw, WidgetTakesTheThemeForeground) {
     Icon icon(Ph::square, 24, PhWeight::fill);
     for (bool dark : {true, false}) {
         ThemeScope theme(dark);
-        if (Theme::dark() != dark)
-            GTEST_SKIP() << "TAVLEN_THEME forces the theme";
+        if (Theme::dark() != dark) GTEST_SKIP() << "TAVLEN_THEME forces the theme";
         QImage img(icon.size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         icon.render(&img);

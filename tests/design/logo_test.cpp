@@ -11,27 +11,26 @@
 #include "design/icon.h"
 #include "svg_shots.h"
 
+using namespace tavlen;
+
 namespace {
 
-QImage canvas(int w, int h, QColor bg = Qt::transparent)
-{
+QImage canvas(int w, int h, QColor bg = Qt::transparent) {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(bg);
     return img;
 }
 
-} // namespace
+}  // namespace
 
-TEST(LogoTables, ProvidersHaveTheirLayersFillsAndRules)
-{
-    struct Case
-    {
+TEST(LogoTables, ProvidersHaveTheirLayersFillsAndRules) {
+    struct Case {
         const char* id;
         int layers;
         LogoFill::Kind firstKind;
         std::uint32_t firstColour;
         bool evenOdd;
-        int length; // of the first layer's path data, 0 when not checked
+        int length;  // of the first layer's path data, 0 when not checked
     };
     const Case cases[] = {
         {"anthropic", 1, LogoFill::Kind::color, 0xD97757, false, 1499},
@@ -52,8 +51,7 @@ TEST(LogoTables, ProvidersHaveTheirLayersFillsAndRules)
         EXPECT_EQ(first.fill.kind, c.firstKind) << c.id;
         EXPECT_EQ(first.fill.rgb, c.firstColour) << c.id;
         EXPECT_EQ(first.evenOdd, c.evenOdd) << c.id;
-        if (c.length)
-            EXPECT_EQ(first.d.size(), c.length) << c.id;
+        if (c.length) EXPECT_EQ(first.d.size(), c.length) << c.id;
     }
     EXPECT_EQ(ProviderLogos::layers("moonshot")->at(1).d.size(), 469);
     EXPECT_EQ(ProviderLogos::layers("moonshot")->at(1).fill.kind, LogoFill::Kind::current);
@@ -72,19 +70,16 @@ TEST(LogoTables, ProvidersHaveTheirLayersFillsAndRules)
     EXPECT_EQ(gemini[1].fill.start, QPointF(7, 15.5));
 }
 
-TEST(LogoTables, ToolsKeepTheirBoxesAndExactIds)
-{
-    struct Case
-    {
+TEST(LogoTables, ToolsKeepTheirBoxesAndExactIds) {
+    struct Case {
         const char* id;
         double box;
         int layers;
     };
     const Case cases[] = {
-        {"claudecode", 24, 1}, {"claude", 24, 1}, {"codex", 24, 2}, {"opencode", 24, 1},
-        {"aider", 8, 6},       {"cursor", 24, 1}, {"cline", 24, 2}, {"roocode", 24, 1},
-        {"zed", 24, 1},        {"deepseek", 24, 1}, {"openwebui", 24, 2}, {"lobehub", 24, 15},
-        {"python", 24, 1},     {"curl", 24, 1},
+        {"claudecode", 24, 1}, {"claude", 24, 1},   {"codex", 24, 2},   {"opencode", 24, 1}, {"aider", 8, 6},
+        {"cursor", 24, 1},     {"cline", 24, 2},    {"roocode", 24, 1}, {"zed", 24, 1},      {"deepseek", 24, 1},
+        {"openwebui", 24, 2},  {"lobehub", 24, 15}, {"python", 24, 1},  {"curl", 24, 1},
     };
     for (const Case& c : cases) {
         const auto logo = ToolLogos::logo(c.id);
@@ -101,8 +96,7 @@ TEST(LogoTables, ToolsKeepTheirBoxesAndExactIds)
     EXPECT_EQ(lobehub[0].fill.kind, LogoFill::Kind::current);
 }
 
-TEST(LogoDraw, AiderRectanglesLieOnTheEightUnitGrid)
-{
+TEST(LogoDraw, AiderRectanglesLieOnTheEightUnitGrid) {
     // In a 16-point square every unit is 2 points: "M2 1h3v1h-3z" covers x 4..10, y 2..4.
     const auto aider = *ToolLogos::logo("aider");
     QImage img = canvas(16, 16);
@@ -115,8 +109,7 @@ TEST(LogoDraw, AiderRectanglesLieOnTheEightUnitGrid)
     EXPECT_EQ(img.pixelColor(11, 3).alpha(), 0);
 }
 
-TEST(LogoDraw, ProviderFallbacksAndForegroundMarks)
-{
+TEST(LogoDraw, ProviderFallbacksAndForegroundMarks) {
     // Without a provider: the anthropic mark in its own colour.
     QImage a = canvas(48, 48), b = canvas(48, 48);
     {
@@ -150,23 +143,21 @@ TEST(LogoDraw, ProviderFallbacksAndForegroundMarks)
     }
 }
 
-TEST(LogoDraw, SheetOfEveryMarkInBothThemes)
-{
-    QStringList providers = {"anthropic", "openai", "xai", "deepseek", "zai", "moonshot", "mistral", "qwen", "gemini", "meta"};
-    QStringList tools = {"claudecode", "claude", "codex", "opencode", "aider", "cursor", "cline", "roocode",
-                         "kilocode", "zed", "deepseek", "openwebui", "lobehub", "python", "curl"};
+TEST(LogoDraw, SheetOfEveryMarkInBothThemes) {
+    QStringList providers = {"anthropic", "openai",  "xai",  "deepseek", "zai",
+                             "moonshot",  "mistral", "qwen", "gemini",   "meta"};
+    QStringList tools = {"claudecode", "claude", "codex",    "opencode",  "aider",   "cursor", "cline", "roocode",
+                         "kilocode",   "zed",    "deepseek", "openwebui", "lobehub", "python", "curl"};
     for (bool dark : {true, false}) {
         const QColor fg = T::fg.resolve(dark);
         QImage img = canvas(16 * 56 + 16, 3 * 64 + 16, T::bg.resolve(dark));
         QPainter p(&img);
         int i = 0;
-        for (const QString& id : providers)
-            Logos::paintProvider(p, QRectF(16 + 56 * i++, 16, 40, 40), id, fg);
+        for (const QString& id : providers) Logos::paintProvider(p, QRectF(16 + 56 * i++, 16, 40, 40), id, fg);
         i = 0;
         for (const QString& id : tools) {
             const auto logo = ToolLogos::logo(id);
-            if (logo)
-                Logos::paint(p, QRectF(16 + 56 * i, 80, 40, 40), logo->box, logo->layers, fg);
+            if (logo) Logos::paint(p, QRectF(16 + 56 * i, 80, 40, 40), logo->box, logo->layers, fg);
             ++i;
         }
         Logos::paintGoogle(p, QRectF(16, 144, 40, 40));
@@ -185,8 +176,7 @@ TEST(LogoDraw, SheetOfEveryMarkInBothThemes)
     EXPECT_GT(lowerLeft.green(), lowerLeft.red());
 }
 
-TEST(LogoDraw, GoogleMarkFourColours)
-{
+TEST(LogoDraw, GoogleMarkFourColours) {
     QImage img = canvas(48, 48);
     QPainter p(&img);
     Logos::paintGoogle(p, QRectF(0, 0, 48, 48));
@@ -197,8 +187,7 @@ TEST(LogoDraw, GoogleMarkFourColours)
     EXPECT_EQ(img.pixelColor(24, 45).rgb(), QColor(0x34A853).rgb());  // bottom: green
 }
 
-TEST(OutlineButton, StretchesStaysFortySixHighAndTintsWhilePressed)
-{
+TEST(OutlineButton, StretchesStaysFortySixHighAndTintsWhilePressed) {
     QWidget column;
     column.setFixedWidth(220);
     auto* layout = new QVBoxLayout(&column);
@@ -216,15 +205,15 @@ TEST(OutlineButton, StretchesStaysFortySixHighAndTintsWhilePressed)
     idle.fill(T::bg());
     button->render(&idle, QPoint(), QRegion(), QWidget::DrawChildren);
     const QPointF centre(button->width() / 2.0, button->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(button, &press);
     EXPECT_TRUE(button->isDown());
     QImage pressed(button->size(), QImage::Format_ARGB32_Premultiplied);
     pressed.fill(T::bg());
     button->render(&pressed, QPoint(), QRegion(), QWidget::DrawChildren);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(button, &release);
     EXPECT_FALSE(button->isDown());
     AnimClock::setInstant(false);

@@ -3,6 +3,8 @@
 #include "service/api_test_fixture.h"
 #include "service/decoding_error.h"
 
+using namespace tavlen;
+
 namespace {
 
 struct OriginCase {
@@ -16,8 +18,10 @@ struct OriginCase {
 
 TEST(ApiOrigin, PreferenceThenEnvironmentThenBuiltIn) {
     const OriginCase cases[] = {
-        {"unparsable preference does not fall back to the variable", QStringLiteral("http://bad host"),
-         QStringLiteral("http://127.0.0.1:9000"), {}},
+        {"unparsable preference does not fall back to the variable",
+         QStringLiteral("http://bad host"),
+         QStringLiteral("http://127.0.0.1:9000"),
+         {}},
         {"empty preference counts as unparsable", QString(), QStringLiteral("http://127.0.0.1:9000"), {}},
         {"variable without preference", std::nullopt, QStringLiteral("http://127.0.0.1:9000"), "http://127.0.0.1:9000"},
         {"https preference wins", QStringLiteral("https://api.tavlen.example"), QStringLiteral("http://127.0.0.1:1"),
@@ -40,7 +44,8 @@ TEST(ApiOrigin, PreferenceThenEnvironmentThenBuiltIn) {
 TEST_F(ApiTest, RequestCarriesTheClientHeaders) {
     svc.on("POST", "/api/x", Answer::json(200, QByteArray("{}")));
     api->setKey(QStringLiteral("tv_live_0123456789"));
-    QCoro::waitFor(api->send(api->request(QStringLiteral("/api/x"), "POST", QJsonValue(QJsonObject{{"b", 1}, {"a", "é"}}))));
+    QCoro::waitFor(
+        api->send(api->request(QStringLiteral("/api/x"), "POST", QJsonValue(QJsonObject{{"b", 1}, {"a", "é"}}))));
     ASSERT_EQ(svc.requests().size(), 1);
     const RecordedRequest& r = svc.last();
     EXPECT_EQ(r.header("Authorization"), "Bearer tv_live_0123456789");
@@ -108,8 +113,10 @@ TEST_F(ApiTest, CallRawReadsFailedReplies) {
     const Case cases[] = {
         {"code only", 503, R"({"error":"overloaded"})", QStringLiteral("overloaded"), std::nullopt},
         {"nested message", 400, R"({"error":{"message":"Bad day"}})", std::nullopt, QStringLiteral("Bad day")},
-        {"top message wins", 400, R"({"message":"Top","error":"bad_thing"})", QStringLiteral("bad_thing"), QStringLiteral("Top")},
-        {"message of another kind", 422, R"({"message":5,"error":{"message":"Inner"}})", std::nullopt, QStringLiteral("Inner")},
+        {"top message wins", 400, R"({"message":"Top","error":"bad_thing"})", QStringLiteral("bad_thing"),
+         QStringLiteral("Top")},
+        {"message of another kind", 422, R"({"message":5,"error":{"message":"Inner"}})", std::nullopt,
+         QStringLiteral("Inner")},
         {"html", 500, "<html>oops</html>", std::nullopt, std::nullopt},
         {"array", 502, R"([{"error":"x"}])", std::nullopt, std::nullopt},
     };
@@ -157,7 +164,8 @@ TEST_F(ApiTest, DemoModeAnswersWithoutTheNetworkOnlyForOne) {
 
 TEST_F(ApiTest, TypedGetsDecodeOrFail) {
     svc.on("GET", "/api/account", Answer::empty(200));
-    svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"data":[{"id":"a"},{"id":"b","display_name":"B"}]})")));
+    svc.on("GET", "/api/models",
+           Answer::json(200, QByteArray(R"({"data":[{"id":"a"},{"id":"b","display_name":"B"}]})")));
     svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[{"id":"c","title":"T","createdAt":5}]})")));
     EXPECT_TRUE(thrown<DecodingError>(api->account()));
     const QList<ModelInfo> models = QCoro::waitFor(api->models());

@@ -2,11 +2,14 @@
 #include "service/api_test_fixture.h"
 #include "service/decoding_error.h"
 
+using namespace tavlen;
+
 TEST_F(ApiTest, ChatStoreRequests) {
     svc.on("PUT", "/api/chats/m1-abc", Answer::json(200, QByteArray("not read")));
     svc.on("PATCH", "/api/chats/m1-abc", Answer::empty(204));
     svc.on("DELETE", "/api/chats/m1-abc", Answer::json(200, QByteArray("{}")));
-    const QList<QJsonObject> messages = {QJsonObject{{"role", "user"}, {"content", "Привет"}, {"images", QJsonArray{}}}};
+    const QList<QJsonObject> messages = {
+        QJsonObject{{"role", "user"}, {"content", "Привет"}, {"images", QJsonArray{}}}};
 
     QCoro::waitFor(api->putChat("m1-abc", "Заголовок", 1700000000000.0, 1700000000500.0, messages));
     const QJsonObject put = svc.last().json();
@@ -85,7 +88,8 @@ TEST_F(ApiTest, MemoryNeverFails) {
 TEST_F(ApiTest, PictureRequestAndReply) {
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n-data-", 14);
     svc.on("POST", "/api/photo/edit",
-           Answer::json(200, QJsonObject{{"images", QJsonArray{QJsonObject{{"data", QString::fromLatin1(png.toBase64())}}}}}));
+           Answer::json(
+               200, QJsonObject{{"images", QJsonArray{QJsonObject{{"data", QString::fromLatin1(png.toBase64())}}}}}));
     // 4,001 user-perceived characters, the last ones letters with combining marks.
     QString prompt = QString(3998, QChar('a')) + QStringLiteral("e\u0301e\u0301e\u0301");
     const API::Picture p = QCoro::waitFor(api->picture(prompt, std::nullopt));
@@ -100,8 +104,9 @@ TEST_F(ApiTest, PictureRequestAndReply) {
     EXPECT_EQ(sent["prompt"].toString(), QString(3998, QChar('a')) + QStringLiteral("e\u0301e\u0301"));
 
     svc.on("POST", "/api/photo/edit",
-           Answer::json(200, QJsonObject{{"charged", 2.5},
-                                         {"images", QJsonArray{QJsonObject{{"data", "AAAA"}, {"media_type", "image/jpeg"}}}}}));
+           Answer::json(
+               200, QJsonObject{{"charged", 2.5},
+                                {"images", QJsonArray{QJsonObject{{"data", "AAAA"}, {"media_type", "image/jpeg"}}}}}));
     const API::Picture q = QCoro::waitFor(api->picture("short", QStringLiteral("16:9")));
     EXPECT_EQ(q.mediaType, QStringLiteral("image/jpeg"));
     EXPECT_EQ(q.charged, 2.5);

@@ -5,6 +5,8 @@
 #include "service/api_error.h"
 #include "service/decoding_error.h"
 
+using namespace tavlen;
+
 namespace {
 
 struct ErrorCase {
@@ -14,7 +16,9 @@ struct ErrorCase {
     bool retryable;
 };
 
-QString host() { return APIError::serviceHost(); }
+QString host() {
+    return APIError::serviceHost();
+}
 
 }  // namespace
 
@@ -23,7 +27,8 @@ TEST(ApiError, TextsAndRetryRules) {
     const QString balance = QStringLiteral("Недостаточно токенов. Пополните баланс.");
     const QString relogin = QStringLiteral("Нужно войти заново.");
     const ErrorCase cases[] = {
-        {"balance code wins over a retryable status", APIError::server(QStringLiteral("insufficient_balance"), 503), balance, false},
+        {"balance code wins over a retryable status", APIError::server(QStringLiteral("insufficient_balance"), 503),
+         balance, false},
         {"402 without code", APIError::server(std::nullopt, 402), balance, false},
         {"code wins over 402", APIError::server(QStringLiteral("too_large"), 402),
          QStringLiteral("Файл слишком большой. Попробуйте поменьше."), false},
@@ -39,12 +44,14 @@ TEST(ApiError, TextsAndRetryRules) {
          QStringLiteral("К аккаунту не привязан ключ Tavlen. Привяжите его в кабинете, раздел «Настройки»."), false},
         {"model not found", APIError::server(QStringLiteral("model_not_found"), 404),
          QStringLiteral("Эта модель сейчас недоступна. Выберите другую."), false},
-        {"invalid token with a retryable status", APIError::server(QStringLiteral("invalid_token"), 503), relogin, true},
+        {"invalid token with a retryable status", APIError::server(QStringLiteral("invalid_token"), 503), relogin,
+         true},
         {"blocked key with a plain status", APIError::server(QStringLiteral("key_blocked"), 403), relogin, false},
         {"unauthorized", APIError::unauthorized(), relogin, false},
         {"unknown code, 529", APIError::server(QStringLiteral("whatever"), 529), again, true},
         {"418", APIError::server(std::nullopt, 418), again, false},
-        {"no internet", APIError::connection(-1009), QStringLiteral("Нет интернета. Проверьте подключение (код -1009)."), true},
+        {"no internet", APIError::connection(-1009),
+         QStringLiteral("Нет интернета. Проверьте подключение (код -1009)."), true},
         {"time-out", APIError::connection(-1001),
          host() + QStringLiteral(" долго не отвечает. Попробуйте ещё раз (код -1001)."), true},
         {"cancelled", APIError::connection(-999),

@@ -6,6 +6,8 @@
 #include "service/decoding_error.h"
 #include "service/model_info.h"
 
+using namespace tavlen;
+
 TEST(ApiRecords, AccountDecodesPresentMembersOnly) {
     const Account only = Account::decode(QByteArray(R"({"balance": 12.5})"));
     EXPECT_EQ(only.balance, 12.5);

@@ -3,6 +3,8 @@
 
 #include "service/api_test_fixture.h"
 
+using namespace tavlen;
+
 namespace {
 
 QList<QNetworkCookie> cookiesFor(const QUrl& origin) {

@@ -7,6 +7,8 @@
 #include "support/coro_wait.h"
 #include "support/service_double.h"
 
+using namespace tavlen;
+
 // A client against a fresh service double, with an empty keychain and no cookies.
 class ApiTest : public ::testing::Test {
 protected:

@@ -5,6 +5,8 @@
 #include "service/api_test_fixture.h"
 #include "service/network_error.h"
 
+using namespace tavlen;
+
 namespace {
 
 // A port on loopback where nothing listens.
@@ -32,7 +34,8 @@ TEST(ApiNetworkError, QtErrorsMapToPlatformCodes) {
         {E::ContentNotFoundError, Ending::none, std::nullopt},
         {E::NoError, Ending::none, std::nullopt},
     };
-    for (const auto& [error, ending, code] : cases) EXPECT_EQ(NetworkError::platformCode(error, ending), code) << int(error);
+    for (const auto& [error, ending, code] : cases)
+        EXPECT_EQ(NetworkError::platformCode(error, ending), code) << int(error);
 }
 
 TEST_F(ApiTest, NothingListeningIsCannotConnect) {

@@ -7,6 +7,8 @@
 #include "service/auth_flow.h"
 #include "stream_test_helpers.h"
 
+using namespace tavlen;
+
 namespace {
 
 class AuthFlowTest : public ApiTest {
@@ -61,11 +63,16 @@ TEST(AuthFlowAddresses, OnlyHttpsOrLoopbackHttpIsOpened) {
         bool openable;
     };
     const Case cases[] = {
-        {"https://accounts.example/o/auth?x=1", true}, {"http://127.0.0.1:8080/a", true},
-        {"http://localhost/a", true},                  {"http://[::1]:9/a", true},
-        {"http://example.com/a", false},               {"http://127.0.0.1.evil.example/", false},
-        {"file:///etc/passwd", false},                 {"javascript:alert(1)", false},
-        {"tavlen://x?g=1", false},                     {"", false},
+        {"https://accounts.example/o/auth?x=1", true},
+        {"http://127.0.0.1:8080/a", true},
+        {"http://localhost/a", true},
+        {"http://[::1]:9/a", true},
+        {"http://example.com/a", false},
+        {"http://127.0.0.1.evil.example/", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"tavlen://x?g=1", false},
+        {"", false},
         {"https:///nohost", false},
     };
     for (const Case& c : cases) EXPECT_EQ(AuthFlow::isOpenable(QUrl(c.url)), c.openable) << c.url;
@@ -107,8 +114,12 @@ TEST_F(AuthFlowTest, GrantOfTheCallback) {
         std::optional<QString> grant;
     };
     const Case cases[] = {
-        {"tavlen://a?x=1&g=abc", "abc"}, {"tavlen://a?g=first&g=second", "first"}, {"tavlen:/?g=", ""},
-        {"tavlen://a?g", std::nullopt},  {"tavlen://a", std::nullopt},            {"tavlen://a?gg=1", std::nullopt},
+        {"tavlen://a?x=1&g=abc", "abc"},
+        {"tavlen://a?g=first&g=second", "first"},
+        {"tavlen:/?g=", ""},
+        {"tavlen://a?g", std::nullopt},
+        {"tavlen://a", std::nullopt},
+        {"tavlen://a?gg=1", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(AuthFlow::grantOf(QUrl(c.callback)), c.grant) << c.callback;
 

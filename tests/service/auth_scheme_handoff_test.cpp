@@ -6,6 +6,8 @@
 #include "service/scheme_handoff.h"
 #include "support/service_double.h"
 
+using namespace tavlen;
+
 TEST(SchemeHandoff, AddressReachesTheRunningInstance) {
     QTemporaryDir dir;
     const QString name = dir.filePath("handoff");

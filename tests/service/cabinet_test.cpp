@@ -5,6 +5,8 @@
 
 #include "service/cabinet.h"
 
+using namespace tavlen;
+
 TEST(Cabinet, ReadsRecordsWithOptionalFieldsAbsentNotEmpty) {
     const Cabinet c(R"({"connectors":[
         {"id":"web","name":"Web","icon":"Globe","category":"web","desc":"d","auth":["none"]},
@@ -15,8 +17,8 @@ TEST(Cabinet, ReadsRecordsWithOptionalFieldsAbsentNotEmpty) {
     ASSERT_EQ(c.connectors.size(), 3);
     const auto& web = c.connectors[0];
     EXPECT_EQ(web.auth, QStringList{"none"});
-    for (const auto* o : {&web.tokenHelp, &web.tokenUrl, &web.tokenPlaceholder, &web.fieldKey, &web.fieldLabel,
-                          &web.fieldPlaceholder})
+    for (const auto* o :
+         {&web.tokenHelp, &web.tokenUrl, &web.tokenPlaceholder, &web.fieldKey, &web.fieldLabel, &web.fieldPlaceholder})
         EXPECT_FALSE(o->has_value());
     const auto& tg = c.connectors[1];
     EXPECT_EQ(tg.tokenUrl, QString("https://x"));
@@ -88,8 +90,8 @@ TEST(Cabinet, UnparsableOrNonObjectRootGivesEmptyCatalog) {
 }
 
 TEST(Cabinet, RecordsHashAndCompareOverAllFields) {
-    Cabinet::Connector a{"id", "n", "i", "c", "d", {"oauth"}, std::nullopt, std::nullopt, std::nullopt,
-                         std::nullopt, std::nullopt, std::nullopt};
+    Cabinet::Connector a{"id",         "n",          "i",          "c",          "d",          {"oauth"},
+                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     Cabinet::Connector b = a;
     b.tokenHelp = QString();  // present but empty differs from absent
     EXPECT_NE(a, b);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+
 namespace {
 
 const QString kResources = QStringLiteral(TAVLEN_SOURCE_DIR "/resources");
@@ -54,8 +55,8 @@ TEST(CatalogFile, MatchesItsSources) {
         }
     }
 
-    const QStringList order = {"connectors", "skills", "brands",  "plugins", "guides", "common",
-                               "faqGeneral", "faqConnect", "tools", "toolGroups", "ru"};
+    const QStringList order = {"connectors", "skills",     "brands", "plugins",    "guides", "common",
+                               "faqGeneral", "faqConnect", "tools",  "toolGroups", "ru"};
     EXPECT_EQ(catalog.keys().size(), order.size());
     for (const QString& key : order) {
         SCOPED_TRACE(key.toStdString());
@@ -63,9 +64,9 @@ TEST(CatalogFile, MatchesItsSources) {
         if (key == "ru") {
             EXPECT_TRUE(catalog.value(key) == QJsonValue(ru)) << "run python3 tools/catalog.py";
         } else {
-            const QJsonValue want = base.contains(key) ? base.value(key)
+            const QJsonValue want = base.contains(key)                     ? base.value(key)
                                     : (key == "brands" || key == "guides") ? QJsonValue(QJsonObject())
-                                                                          : QJsonValue(QJsonArray());
+                                                                           : QJsonValue(QJsonArray());
             EXPECT_TRUE(catalog.value(key) == want) << "run python3 tools/catalog.py";
         }
     }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+
 namespace {
 
 QString unescape(const QString& s) {

@@ -7,6 +7,8 @@
 
 #include "service/api_test_fixture.h"
 
+using namespace tavlen;
+
 namespace {
 
 int mode(const QString& path) {

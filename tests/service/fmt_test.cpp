@@ -5,6 +5,8 @@
 #include "service/fmt.h"
 #include "service/translation.h"
 
+using namespace tavlen;
+
 namespace {
 
 // Runs a test in a fixed zone five hours east of UTC without daylight saving.
@@ -17,15 +19,19 @@ protected:
         tzset();
     }
     void TearDown() override {
-        if (hadTz_) qputenv("TZ", saved_);
-        else qunsetenv("TZ");
+        if (hadTz_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
         tzset();
     }
     QByteArray saved_;
     bool hadTz_ = false;
 };
 
-QString iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODate); }
+QString iso(const QDateTime& t) {
+    return t.toUTC().toString(Qt::ISODate);
+}
 
 }  // namespace
 
@@ -81,14 +87,16 @@ TEST(Fmt, TokensRoundAndScale) {
         const char* want;
     };
     const Case cases[] = {
-        {0, "0"},          {999.4, "999"},       {999.5, "1000"},     {-2.5, "-3"},       {-0.4, "0"},
-        {1000, "1.0K"},    {1250, "1.2K"},       {9999, "10.0K"},     {10000, "10K"},     {12500, "12K"},
-        {999999, "1000K"}, {1000000, "1.0M"},    {2500000, "2.5M"},   {10000000, "10M"},  {12500000, "12M"},
+        {0, "0"},          {999.4, "999"},    {999.5, "1000"},   {-2.5, "-3"},      {-0.4, "0"},
+        {1000, "1.0K"},    {1250, "1.2K"},    {9999, "10.0K"},   {10000, "10K"},    {12500, "12K"},
+        {999999, "1000K"}, {1000000, "1.0M"}, {2500000, "2.5M"}, {10000000, "10M"}, {12500000, "12M"},
         {13500000, "14M"}, {1e300, nullptr},
     };
     for (const Case& c : cases) {
-        if (c.want) EXPECT_EQ(Fmt::tok(c.x), c.want) << c.x;
-        else EXPECT_TRUE(Fmt::tok(c.x).endsWith("M"));
+        if (c.want)
+            EXPECT_EQ(Fmt::tok(c.x), c.want) << c.x;
+        else
+            EXPECT_TRUE(Fmt::tok(c.x).endsWith("M"));
     }
     EXPECT_EQ(Fmt::tok(std::numeric_limits<double>::quiet_NaN()), QString::fromUtf8("—"));
 }
@@ -129,8 +137,8 @@ TEST(Fmt, MultipliersPickTheirForm) {
     };
     const Case cases[] = {
         {std::nullopt, "—"}, {1, "1"},       {10, "10"},         {12.5, "13"},    {2.5, "2.5"},
-        {9.96, "10"},         {1.04, "1"},   {0.25, "0.25"},     {0.123, "0.12"}, {0.5, "0.5"},
-        {0, "0.0"},           {0.998, "1.0"}, {0.00001, "1e-05"}, {-3, "-3.0"},
+        {9.96, "10"},        {1.04, "1"},    {0.25, "0.25"},     {0.123, "0.12"}, {0.5, "0.5"},
+        {0, "0.0"},          {0.998, "1.0"}, {0.00001, "1e-05"}, {-3, "-3.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(Fmt::mul(c.x), QString::fromUtf8(c.want)) << c.x.value_or(-1);
 }

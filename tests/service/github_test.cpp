@@ -3,6 +3,8 @@
 #include "service/github.h"
 #include "stream_test_helpers.h"
 
+using namespace tavlen;
+
 namespace {
 
 const QString notConnected = QStringLiteral("GitHub не подключён или токен отозван. Подключите GitHub ещё раз.");
@@ -32,8 +34,8 @@ TEST_F(ApiTest, GitHubPathGoesWholeBehindTheProxyPath) {
 }
 
 TEST_F(ApiTest, GitHubBadSegmentsAreRefusedBeforeAnyRequest) {
-    for (const QString& segment : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a\nb"),
-                                   QStringLiteral("x\u0000y")}) {
+    for (const QString& segment :
+         {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a\nb"), QStringLiteral("x\u0000y")}) {
         const auto e = [&]() -> std::optional<APIError> {
             try {
                 githubPath({"repos", segment, "r"});

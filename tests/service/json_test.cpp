@@ -4,9 +4,13 @@
 
 #include "service/json.h"
 
+using namespace tavlen;
+
 namespace {
 
-J doc(const char* text) { return J::parse(QByteArray(text)); }
+J doc(const char* text) {
+    return J::parse(QByteArray(text));
+}
 
 void expectMissing(const J& j) {
     EXPECT_TRUE(j.missing());
@@ -84,7 +88,11 @@ TEST(Json, ScalarReadersFollowTheirTypeRules) {
         {R"(".5")", QString(".5"), 0.5, false},
         {R"("0x10")", QString("0x10"), 16.0, false},
         {R"("0x1p3")", QString("0x1p3"), 8.0, false},
-        {R"("4\u00002")", QString::fromUtf8("4\0" "2", 3), std::nullopt, false},
+        {R"("4\u00002")",
+         QString::fromUtf8("4\0"
+                           "2",
+                           3),
+         std::nullopt, false},
         {"[1]", std::nullopt, std::nullopt, false},
         {"{}", std::nullopt, std::nullopt, false},
     };

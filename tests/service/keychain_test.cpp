@@ -3,6 +3,8 @@
 
 #include "service/keychain.h"
 
+using namespace tavlen;
+
 class KeychainTest : public ::testing::Test {
 protected:
     void SetUp() override { Keychain::setStoreForTests(store); }

@@ -6,14 +6,20 @@
 #include "service/agent_stream.h"
 #include "stream_test_helpers.h"
 
+using namespace tavlen;
+
 namespace {
 
 QString show(const AgentEvent& e) {
     switch (e.kind) {
-    case AgentEvent::Kind::text: return "text " + e.text;
-    case AgentEvent::Kind::toolStart: return QStringLiteral("start %1 %2 %3").arg(e.index).arg(e.id, e.name);
-    case AgentEvent::Kind::toolInput: return QStringLiteral("input %1 %2").arg(e.index).arg(e.json);
-    case AgentEvent::Kind::stop: return "stop " + e.reason.value_or("-");
+        case AgentEvent::Kind::text:
+            return "text " + e.text;
+        case AgentEvent::Kind::toolStart:
+            return QStringLiteral("start %1 %2 %3").arg(e.index).arg(e.id, e.name);
+        case AgentEvent::Kind::toolInput:
+            return QStringLiteral("input %1 %2").arg(e.index).arg(e.json);
+        case AgentEvent::Kind::stop:
+            return "stop " + e.reason.value_or("-");
     }
     return {};
 }
@@ -53,25 +59,32 @@ TEST_F(AgentStreamTest, ToolsAreSentOnlyWhenThereAreAny) {
 }
 
 TEST_F(AgentStreamTest, RoundOfTextAndToolCalls) {
-    svc.on("POST", "/api/messages",
-           Answer::stream({
-               "event: content_block_start\ndata: {\"type\":\"content_block_start\",\"index\":0,"
-               "\"content_block\":{\"type\":\"text\",\"text\":\"ignored\"}}\n\n",
-               "data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Смотрю\"}}\r",
-               "\n\r\n",
-               "data: {\"type\":\"content_block_start\",\"index\":1,\"content_block\":{\"type\":\"tool_use\","
-               "\"id\":\"toolu_1\",\"name\":\"read_file\"}}\n\n",
-               "data: {\"type\":\"content_block_delta\",\"index\":1,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{\\\"pa\"}}\n\n",
-               "data: {\"type\":\"content_block_delta\",\"index\":1,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"\"}}\n\n",
-               "data: {\"type\":\"content_block_start\",\"index\":2.5,\"content_block\":{\"type\":\"tool_use\"}}\n\n",
-               "data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{}\"}}\n\n",
-               "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n",
-               "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"tool_use\"}}\n\n",
-               "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":null}}\n\n",
-               "data: {\"type\":\"message_stop\"}\n\n",
-               "data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"late\"}}\n\n",
-               "data: [1]\n\ndata: nope\n\nevent: ping\n\n",
-           }));
+    svc.on(
+        "POST", "/api/messages",
+        Answer::stream({
+            "event: content_block_start\ndata: {\"type\":\"content_block_start\",\"index\":0,"
+            "\"content_block\":{\"type\":\"text\",\"text\":\"ignored\"}}\n\n",
+            "data: "
+            "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Смотрю\"}}\r",
+            "\n\r\n",
+            "data: {\"type\":\"content_block_start\",\"index\":1,\"content_block\":{\"type\":\"tool_use\","
+            "\"id\":\"toolu_1\",\"name\":\"read_file\"}}\n\n",
+            "data: "
+            "{\"type\":\"content_block_delta\",\"index\":1,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":"
+            "\"{\\\"pa\"}}\n\n",
+            "data: "
+            "{\"type\":\"content_block_delta\",\"index\":1,\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":"
+            "\"\"}}\n\n",
+            "data: {\"type\":\"content_block_start\",\"index\":2.5,\"content_block\":{\"type\":\"tool_use\"}}\n\n",
+            "data: "
+            "{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{}\"}}\n\n",
+            "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n",
+            "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"tool_use\"}}\n\n",
+            "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":null}}\n\n",
+            "data: {\"type\":\"message_stop\"}\n\n",
+            "data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"late\"}}\n\n",
+            "data: [1]\n\ndata: nope\n\nevent: ping\n\n",
+        }));
     const auto out = runToEnd(start());
     EXPECT_FALSE(out.error);
     const QStringList got = shown(out.events);
@@ -82,7 +95,9 @@ TEST_F(AgentStreamTest, RoundOfTextAndToolCalls) {
     EXPECT_EQ(got[3], "input 1 ");
     // no id: a fresh upper-case UUID; no name: empty; an index that is not whole: 0
     EXPECT_TRUE(QRegularExpression("^start 0 [0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12} $")
-                    .match(got[4]).hasMatch()) << got[4].toStdString();
+                    .match(got[4])
+                    .hasMatch())
+        << got[4].toStdString();
     EXPECT_EQ(got[5], "input 0 {}");
     EXPECT_EQ(got[6], "text late");
     EXPECT_EQ(got[7], "stop tool_use");
@@ -103,8 +118,10 @@ TEST_F(AgentStreamTest, WholeReplyFallback) {
     const Case cases[] = {
         {R"({"content":[{"type":"text","text":"hi"},{"type":"tool_use","id":"t1","name":"ls","input":{"path":"a"}},)"
          R"({"type":"tool_use","id":"t2","name":"x"},{"type":"text"},{"type":"image"}],"stop_reason":"tool_use"})",
-         {"text hi", "start 1 t1 ls", "input 1 {\"path\":\"a\"}", "start 2 t2 x", "input 2 {}", "text ", "stop tool_use"}},
-        {R"({"content":[{"type":"tool_use","id":"t","name":"n","input":"text"}]})", {"start 0 t n", "input 0 {}", "stop -"}},
+         {"text hi", "start 1 t1 ls", "input 1 {\"path\":\"a\"}", "start 2 t2 x", "input 2 {}", "text ",
+          "stop tool_use"}},
+        {R"({"content":[{"type":"tool_use","id":"t","name":"n","input":"text"}]})",
+         {"start 0 t n", "input 0 {}", "stop -"}},
         {"not json", {"stop -"}},
     };
     for (const Case& c : cases) {
@@ -130,8 +147,9 @@ TEST_F(AgentStreamTest, FailuresEndWithoutStopAndWithoutLog) {
     EXPECT_TRUE(out.error->isUnauthorized());
 
     svc.on("POST", "/api/messages",
-           Answer::stream({"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n\n",
-                           "data: {\"type\":\"error\"}\n\n"}));
+           Answer::stream(
+               {"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n\n",
+                "data: {\"type\":\"error\"}\n\n"}));
     out = runToEnd(start());
     EXPECT_EQ(shown(out.events), QStringList{"text a"});
     ASSERT_TRUE(out.error);
@@ -142,8 +160,9 @@ TEST_F(AgentStreamTest, FailuresEndWithoutStopAndWithoutLog) {
 
 TEST_F(AgentStreamTest, CutReplyEndsWithTheConnectionErrorWithoutLog) {
     WarningLog log;
-    Answer cut = Answer::stream({"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"b\"}}\n\n",
-                                 "data: {}\n\n", "data: {}\n\n"});
+    Answer cut = Answer::stream(
+        {"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"b\"}}\n\n",
+         "data: {}\n\n", "data: {}\n\n"});
     cut.resetAfterChunk = 1;
     svc.on("POST", "/api/messages", cut);
     const auto out = runToEnd(start());
@@ -154,8 +173,9 @@ TEST_F(AgentStreamTest, CutReplyEndsWithTheConnectionErrorWithoutLog) {
 }
 
 TEST_F(AgentStreamTest, CancelGivesNoStop) {
-    Answer a = Answer::stream({"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n\n",
-                               "data: {}\n\n"});
+    Answer a = Answer::stream(
+        {"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n\n",
+         "data: {}\n\n"});
     a.stallAfterChunk = 0;
     svc.on("POST", "/api/messages", a);
     auto s = start();

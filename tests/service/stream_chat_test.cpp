@@ -7,6 +7,8 @@
 #include "service/stream.h"
 #include "stream_test_helpers.h"
 
+using namespace tavlen;
+
 namespace {
 
 QByteArray delta(const QByteArray& text) {
@@ -56,8 +58,8 @@ TEST_F(ChatStreamTest, EventsArriveWholeWhereverChunksBreak) {
     svc.on("POST", "/api/messages",
            Answer::stream({"event: message_start\r\ndata: {\"type\":\"message_start\"}\r", "\n\r\n",
                            "event: content_block_delta\r\n" + hello.left(hello.indexOf("\xd0\xb8") + 1),
-                           hello.mid(hello.indexOf("\xd0\xb8") + 1), delta("вет") + "\r", "\n\r\n",
-                           delta("") + "\n\n", "data:  {\"type\":\"message_stop\"}  \n\n",
+                           hello.mid(hello.indexOf("\xd0\xb8") + 1), delta("вет") + "\r", "\n\r\n", delta("") + "\n\n",
+                           "data:  {\"type\":\"message_stop\"}  \n\n",
                            // after the stop: still read, a second stop is a second done
                            delta("!") + "\n\ndata: [DONE]\n\ndata:\n\ndata: {\"type\":\"message_stop\"}\n\n"}));
     const auto out = runToEnd(start());
@@ -160,10 +162,15 @@ TEST_F(ChatStreamTest, ErrorEventEndsTheStreamAfterTheTextBeforeIt) {
 
 TEST_F(ChatStreamTest, BadLinesAreSkippedAndBadBytesReplaced) {
     const QByteArray huge(2 * 1024 * 1024, 'x');
-    QList<QByteArray> chunks = {"data: {not json\n\n", "data: [1,2]\n\n", ": keep-alive\n\n",
-                                "data: {\"type\":7}\n\n", "data: {\"type\":\"content_block_delta\",\"delta\":\"x\"}\n\n",
-                                R"(data: {"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{"}})" "\n\n",
-                                delta("bad \xff byte") + "\n\n"};
+    QList<QByteArray> chunks = {
+        "data: {not json\n\n",
+        "data: [1,2]\n\n",
+        ": keep-alive\n\n",
+        "data: {\"type\":7}\n\n",
+        "data: {\"type\":\"content_block_delta\",\"delta\":\"x\"}\n\n",
+        R"(data: {"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{"}})"
+        "\n\n",
+        delta("bad \xff byte") + "\n\n"};
     const QByteArray big = delta(huge) + "\n\n";
     for (qsizetype at = 0; at < big.size(); at += 100000) chunks << big.mid(at, 100000);
     chunks << "data: {\"type\":\"message_stop\"}\n\n";

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+using namespace tavlen;
+
 namespace {
 
 // Feeds the body in the given pieces and collects the compact JSON of every
@@ -21,16 +23,18 @@ QStringList read(const QList<QByteArray>& chunks) {
     return out;
 }
 
-QStringList readWhole(const QByteArray& body) { return read({body}); }
+QStringList readWhole(const QByteArray& body) {
+    return read({body});
+}
 
 }  // namespace
 
 TEST(EventStream, EveryLineEndSplitsLinesWhereverTheChunksBreak) {
     // Cyrillic text so that some cuts fall inside a UTF-8 sequence, and every
     // kind of line end, so that some cuts fall between a CR and its LF.
-    const QByteArray body = QByteArray("event: content_block_delta\r\n") +
-                            "data: {\"t\":\"Привет\"}\r\n\r\n" + ": comment\r" + "data:{\"t\":\"мир\"}\r\r" +
-                            "data: {\"n\":1}\n\n" + "data: {\"t\":\"конец\"}";
+    const QByteArray body = QByteArray("event: content_block_delta\r\n") + "data: {\"t\":\"Привет\"}\r\n\r\n" +
+                            ": comment\r" + "data:{\"t\":\"мир\"}\r\r" + "data: {\"n\":1}\n\n" +
+                            "data: {\"t\":\"конец\"}";
     const QStringList expected = {R"({"t":"Привет"})", R"({"t":"мир"})", R"({"n":1})", R"({"t":"конец"})"};
     ASSERT_EQ(readWhole(body), expected);
 
@@ -96,11 +100,13 @@ TEST(EventStream, InvalidUtf8IsReplacedNotFatal) {
     };
     const QString bad(QChar(0xFFFD));
     const Case cases[] = {
-        {"a\xFF" "b", "a" + bad + "b"},
-        {"\xC3(", bad + "("},                 // a lead byte without its continuation
-        {"\xED\xA0\x80", QString()},          // an encoded surrogate
-        {"\xC0\xAF", QString()},              // an overlong slash
-        {"\xF4\x90\x80\x80", QString()},      // above U+10FFFF
+        {"a\xFF"
+         "b",
+         "a" + bad + "b"},
+        {"\xC3(", bad + "("},             // a lead byte without its continuation
+        {"\xED\xA0\x80", QString()},      // an encoded surrogate
+        {"\xC0\xAF", QString()},          // an overlong slash
+        {"\xF4\x90\x80\x80", QString()},  // above U+10FFFF
         {"ok \xD0\x9F", QStringLiteral("ok П")},
     };
     for (const Case& c : cases) {
@@ -126,7 +132,8 @@ TEST(EventStream, TwoMegabyteLineInSmallChunks) {
         got << o;
         return true;
     };
-    for (qsizetype at = 0; at < body.size(); at += 16384) reader.feed(QByteArrayView(body).sliced(at, qMin<qsizetype>(16384, body.size() - at)), sink);
+    for (qsizetype at = 0; at < body.size(); at += 16384)
+        reader.feed(QByteArrayView(body).sliced(at, qMin<qsizetype>(16384, body.size() - at)), sink);
     reader.finish(sink);
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].value("t").toString().size(), text.size());

@@ -7,6 +7,8 @@
 #include "service/event_stream.h"
 #include "service/stream_event.h"
 
+using namespace tavlen;
+
 TEST(StreamRules, InPlaceReadingAgreesWithParsedObjects) {
     const char* payloads[] = {
         R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Hello"}})",
@@ -52,10 +54,31 @@ TEST(StreamRules, InPlaceReadingAgreesWithParsedObjects) {
 TEST(StreamRules, GrammarCheckIsNoLooserThanQt) {
     const char* texts[] = {
         R"({"a":-0.5e+3,"b":[true,false,null,{}],"c":"\u00e9","d":{"e":[[]]}})",
-        "  {}  ", "{\"a\":}", "{\"a\":1,}", "{\"a\":01}", "{\"a\":\"\x01\"}", "{'a':1}", "{\"a\":tru}",
-        "{\"a\":1} x", "{\"a\":[1,2,]}", "{\"a\":-}", "{\"a\":1.}", "{\"a\":1e}", "{\"a\":\"\\x\"}",
-        "{\"a\":\"\\u12\"}", "{\"a\" 1}", "{\"a\":1 \"b\":2}", "[1]", "\"s\"", "{", "{\"a\":{\"b\":1}",
-        "{\"a\":1}}", "{\"a\":.5}", "{\"a\":-0}", "{\"a\":1E-2}", "{\"\":0}",
+        "  {}  ",
+        "{\"a\":}",
+        "{\"a\":1,}",
+        "{\"a\":01}",
+        "{\"a\":\"\x01\"}",
+        "{'a':1}",
+        "{\"a\":tru}",
+        "{\"a\":1} x",
+        "{\"a\":[1,2,]}",
+        "{\"a\":-}",
+        "{\"a\":1.}",
+        "{\"a\":1e}",
+        "{\"a\":\"\\x\"}",
+        "{\"a\":\"\\u12\"}",
+        "{\"a\" 1}",
+        "{\"a\":1 \"b\":2}",
+        "[1]",
+        "\"s\"",
+        "{",
+        "{\"a\":{\"b\":1}",
+        "{\"a\":1}}",
+        "{\"a\":.5}",
+        "{\"a\":-0}",
+        "{\"a\":1E-2}",
+        "{\"\":0}",
     };
     for (const char* valid : {"{\"a\":-0.5e+3,\"b\":[true,false,null,{}]}", "  {}  ", "{\"\":0}", "{\"a\":1E-2}"}) {
         EXPECT_TRUE(JsonScan::isObject(QByteArray(valid))) << valid;

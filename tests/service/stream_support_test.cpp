@@ -5,6 +5,8 @@
 #include "service/support_stream.h"
 #include "stream_test_helpers.h"
 
+using namespace tavlen;
+
 namespace {
 
 class SupportStreamTest : public ApiTest {
@@ -44,7 +46,8 @@ TEST_F(SupportStreamTest, FailedStatusesDecideTheErrorWithoutTheBody) {
         {Answer::json(429, QByteArray(R"({"error":"other"})")), APIError::Kind::server, "support_rate", 429},
         {Answer::json(413, QByteArray(R"({"error":"other"})")), APIError::Kind::server, "too_large", 413},
         {Answer::json(401, QByteArray(R"({"error":"other"})")), APIError::Kind::unauthorized, std::nullopt, 0},
-        {Answer::json(500, QByteArray(R"({"error":"insufficient_balance"})")), APIError::Kind::server, std::nullopt, 500},
+        {Answer::json(500, QByteArray(R"({"error":"insufficient_balance"})")), APIError::Kind::server, std::nullopt,
+         500},
         {Answer::json(404, QByteArray("{}")), APIError::Kind::server, std::nullopt, 404},
     };
     WarningLog log;
@@ -70,11 +73,18 @@ TEST_F(SupportStreamTest, PiecesAndErrorsOfTheDataObjects) {
         std::optional<QString> code;
     };
     const Case cases[] = {
-        {{"data: {\"t\":\"Пр", "\xd0\xb8\"}\r", "\n\r\ndata:{\"t\":\"\"}\n", "data: {\"t\":3}\n", "data: {\"t\":\"вет\"}"},
-         "text/event-stream", {"При", "", "вет"}, false, {}},
+        {{"data: {\"t\":\"Пр", "\xd0\xb8\"}\r", "\n\r\ndata:{\"t\":\"\"}\n", "data: {\"t\":3}\n",
+          "data: {\"t\":\"вет\"}"},
+         "text/event-stream",
+         {"При", "", "вет"},
+         false,
+         {}},
         {{"{\"t\":\"no prefix\"}"}, "application/json", {}, false, {}},
-        {{"data: {\"t\":\"last\",\"error\":\"support_rate\"}\n\ndata: {\"t\":\"never\"}\n\n"}, "text/event-stream",
-         {"last"}, true, "support_rate"},
+        {{"data: {\"t\":\"last\",\"error\":\"support_rate\"}\n\ndata: {\"t\":\"never\"}\n\n"},
+         "text/event-stream",
+         {"last"},
+         true,
+         "support_rate"},
         {{"data: {\"error\":null}\n\n"}, "", {}, true, std::nullopt},
         {{"data: {\"error\":{\"code\":1}}\n\n"}, "", {}, true, std::nullopt},
     };

@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QtGlobal>
 
+using namespace tavlen;
+
 namespace {
 QMutex lock;
 QStringList captured;
@@ -23,7 +25,9 @@ WarningLog::WarningLog() {
     previous = qInstallMessageHandler(capture);
 }
 
-WarningLog::~WarningLog() { qInstallMessageHandler(previous); }
+WarningLog::~WarningLog() {
+    qInstallMessageHandler(previous);
+}
 
 QStringList WarningLog::lines() const {
     QMutexLocker guard(&lock);

@@ -13,6 +13,8 @@
 #include "service/api_error.h"
 #include "support/service_double.h"
 
+using namespace tavlen;
+
 template <class T>
 struct StreamOutcome {
     QList<T> events;

@@ -6,13 +6,16 @@
 #include "service/cabinet.h"
 #include "service/translation.h"
 
+using namespace tavlen;
+
 TEST(Translation, LooksUpExactKeyAndFallsBackToEnglish) {
     EXPECT_EQ(L("FAQ"), "FAQ");
     EXPECT_EQ(L("Unknown device"), QString::fromUtf8("Неизвестное устройство"));
     // No trimming or case folding: a near miss shows the English text.
     EXPECT_EQ(L("unknown device"), "unknown device");
     EXPECT_EQ(L("Unknown device "), "Unknown device ");
-    EXPECT_EQ(L("Not in the table {name}, {n}", {{"name", "Аня"}, {"n", -3}}), QString::fromUtf8("Not in the table Аня, -3"));
+    EXPECT_EQ(L("Not in the table {name}, {n}", {{"name", "Аня"}, {"n", -3}}),
+              QString::fromUtf8("Not in the table Аня, -3"));
 }
 
 TEST(Translation, FillsPlaceholdersAndKeepsUnknownOnes) {
@@ -29,11 +32,16 @@ TEST(Translation, RussianPluralFormsFollowTheCount) {
         const char* want;
     };
     const Case cases[] = {
-        {1, "1 файл"},     {21, "21 файл"},     {101, "101 файл"},   {-1, "-1 файл"},     {2, "2 файла"},
-        {3, "3 файла"},    {4, "4 файла"},      {22, "22 файла"},    {104, "104 файла"},  {0, "0 файлов"},
-        {5, "5 файлов"},   {11, "11 файлов"},   {12, "12 файлов"},   {14, "14 файлов"},   {19, "19 файлов"},
-        {111, "111 файлов"}, {112, "112 файлов"}, {25, "25 файлов"}, {-22, "-22 файла"},
-        {std::numeric_limits<qint64>::min(), "-9223372036854775808 файлов"},
+        {1, "1 файл"},       {21, "21 файл"},
+        {101, "101 файл"},   {-1, "-1 файл"},
+        {2, "2 файла"},      {3, "3 файла"},
+        {4, "4 файла"},      {22, "22 файла"},
+        {104, "104 файла"},  {0, "0 файлов"},
+        {5, "5 файлов"},     {11, "11 файлов"},
+        {12, "12 файлов"},   {14, "14 файлов"},
+        {19, "19 файлов"},   {111, "111 файлов"},
+        {112, "112 файлов"}, {25, "25 файлов"},
+        {-22, "-22 файла"},  {std::numeric_limits<qint64>::min(), "-9223372036854775808 файлов"},
     };
     for (const Case& c : cases) EXPECT_EQ(LN("{n} file|{n} files", c.n), QString::fromUtf8(c.want)) << c.n;
 }
@@ -46,7 +54,7 @@ TEST(Translation, EnglishPairWhenTheTableLacksTheKey) {
 
 TEST(Translation, SingleOrManyFormsAndTheCountWins) {
     EXPECT_EQ(LN("{n} of {name}", 5, {{"name", "x"}}), "5 of x");
-    EXPECT_EQ(LN("a {n}|b {n}|c {n}|d {n}", 7), "c 7");   // four forms: the Russian rule, first three only
+    EXPECT_EQ(LN("a {n}|b {n}|c {n}|d {n}", 7), "c 7");  // four forms: the Russian rule, first three only
     EXPECT_EQ(LN("a {n}|b {n}|c {n}|d {n}", 21), "a 21");
     EXPECT_EQ(LN("{n} file|{n} files", 3, {{"n", 99}}), QString::fromUtf8("3 файла"));
     EXPECT_EQ(LN("||", 5), "");  // empty forms count as forms

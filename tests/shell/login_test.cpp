@@ -4,8 +4,10 @@
 
 #include "design/logos.h"
 #include "shell/login_view.h"
-#include "shell/shell_button.h"
+#include "design/shell_button.h"
 #include "shell_fixture.h"
+
+using namespace tavlen;
 
 class LoginTest : public ShellFixture {
 protected:

@@ -5,12 +5,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "shell/menu_button.h"
-#include "shell/menu_card.h"
-#include "shell/menu_layer.h"
-#include "shell/menu_row.h"
-#include "shell/menus.h"
+#include "design/menu_button.h"
+#include "design/menu_card.h"
+#include "design/menu_layer.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
 #include "shell_fixture.h"
+
+using namespace tavlen;
 
 namespace {
 
@@ -109,8 +111,8 @@ TEST_F(MenuTest, CardStaysInsideTheWindowAndFlips) {
     w.b->tap();  // above, trailing aligned, near the bottom right
     QApplication::processEvents();
     const QRect card = w.layer->cardGeometry();
-    EXPECT_EQ(card.right() + 1, 720);           // the anchor's trailing edge
-    EXPECT_LE(card.bottom() + 1, 540 - 8);       // above the anchor with its gap
+    EXPECT_EQ(card.right() + 1, 720);       // the anchor's trailing edge
+    EXPECT_LE(card.bottom() + 1, 540 - 8);  // above the anchor with its gap
     EXPECT_GE(card.width(), 96);
 }
 

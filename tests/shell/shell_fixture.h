@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "design/anim.h"
 #include "design/fonts.h"
 #include "design/theme.h"
@@ -15,6 +15,8 @@
 #include "store.h"
 #include "support/service_double.h"
 #include "support/shots.h"
+
+using namespace tavlen;
 
 // A store in a fresh preferences folder with its own service double; every
 // animation lands at once so a render shows the settled screen.

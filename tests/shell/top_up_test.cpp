@@ -7,6 +7,8 @@
 #include "shell/top_up_sheet.h"
 #include "shell_fixture.h"
 
+using namespace tavlen;
+
 class TopUpTest : public ShellFixture {
 protected:
     void SetUp() override {
@@ -17,9 +19,7 @@ protected:
         sheet->resize(460, std::max(420, sheet->heightForWidth(460)));
     }
     void type(const QString& key) { sheet->keyField()->setText(key); }
-    void waitIdle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->busy(), 5000);
-    }
+    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!sheet->busy(), 5000); }
     std::unique_ptr<TopUpSheet> sheet;
 };
 

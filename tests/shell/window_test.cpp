@@ -3,13 +3,13 @@
 #include <QMainWindow>
 #include <QTest>
 
-#include "app/app_root.h"
-#include "app/app_shell.h"
-#include "app/tavlen_app.h"
+#include "window/app_root.h"
+#include "window/app_shell.h"
+#include "window/tavlen_app.h"
 #include "help/help_panel.h"
 #include "design/t.h"
 #include "shell/account_menu.h"
-#include "shell/menu_button.h"
+#include "design/menu_button.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/menu_sheet.h"
@@ -17,16 +17,18 @@
 #include "shell/top_bar.h"
 #include "shell_fixture.h"
 
+using namespace tavlen;
+
 TEST(TavlenAppSize, ReadsWidthByHeightOrFallsBack) {
     const struct {
         const char* text;
         QSizeF size;
     } cases[] = {
-        {"", {1180, 780}},           {"1200", {1180, 780}},        {"1200x", {1180, 780}},
-        {"x800", {1180, 780}},       {"1200X800", {1180, 780}},    {"1200x800x600", {1180, 780}},
-        {"1400x900", {1400, 900}},   {"1400xx900", {1400, 900}},   {"1400xabcx900", {1400, 900}},
-        {"1.4e3x9e2", {1400, 900}},  {"nanx900", {1180, 780}},     {"infx900", {1180, 780}},
-        {"0x900", {1180, 780}},      {"-5x900", {1180, 780}},      {"1e400x900", {1180, 780}},
+        {"", {1180, 780}},          {"1200", {1180, 780}},      {"1200x", {1180, 780}},
+        {"x800", {1180, 780}},      {"1200X800", {1180, 780}},  {"1200x800x600", {1180, 780}},
+        {"1400x900", {1400, 900}},  {"1400xx900", {1400, 900}}, {"1400xabcx900", {1400, 900}},
+        {"1.4e3x9e2", {1400, 900}}, {"nanx900", {1180, 780}},   {"infx900", {1180, 780}},
+        {"0x900", {1180, 780}},     {"-5x900", {1180, 780}},    {"1e400x900", {1180, 780}},
     };
     for (const auto& c : cases) EXPECT_EQ(TavlenApp::sizeFrom(c.text), c.size) << c.text;
 }
@@ -129,7 +131,8 @@ TEST_F(WindowTest, RendersAtTheSizesUsersMeet) {
                 settle();
                 const QImage shot = root.grab().toImage();
                 EXPECT_FALSE(shot.isNull());
-                const QString name = QString("window-%1-%2-%3").arg(demo == QByteArray("1") ? "in" : "out", theme).arg(width);
+                const QString name =
+                    QString("window-%1-%2-%3").arg(demo == QByteArray("1") ? "in" : "out", theme).arg(width);
                 EXPECT_TRUE(shot.save(shotPath(name)));
             }
         }

@@ -12,6 +12,7 @@
 #include <exception>
 #include <optional>
 
+
 template <class E, class T>
 std::optional<E> thrown(QCoro::Task<T>&& task) {
     std::optional<E> caught;

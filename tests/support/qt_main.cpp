@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "service/paths.h"
 #include "service/keychain.h"
 
+using namespace tavlen;
+
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName("TavlenTests");
     QApplication::setApplicationName("TavlenTests");

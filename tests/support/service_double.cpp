@@ -6,33 +6,55 @@
 #include <QTimer>
 #include <sys/socket.h>
 
+
 namespace {
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 402:
+            return "Payment Required";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 413:
+            return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
-bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QByteArray& a, const QByteArray& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -88,7 +110,9 @@ QByteArray RecordedRequest::header(const QByteArray& name) const {
     return {};
 }
 
-bool RecordedRequest::hasHeader(const QByteArray& name) const { return headerCount(name) > 0; }
+bool RecordedRequest::hasHeader(const QByteArray& name) const {
+    return headerCount(name) > 0;
+}
 
 int RecordedRequest::headerCount(const QByteArray& name) const {
     int n = 0;
@@ -97,7 +121,9 @@ int RecordedRequest::headerCount(const QByteArray& name) const {
     return n;
 }
 
-QJsonObject RecordedRequest::json() const { return QJsonDocument::fromJson(body).object(); }
+QJsonObject RecordedRequest::json() const {
+    return QJsonDocument::fromJson(body).object();
+}
 
 QByteArray RecordedRequest::pathOnly() const {
     const int q = path.indexOf('?');
@@ -109,7 +135,7 @@ QByteArray RecordedRequest::pathOnly() const {
 struct ServiceDouble::Connection {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
-    bool busy = false;    // an answer is being written
+    bool busy = false;  // an answer is being written
     bool closed = false;
 };
 
@@ -129,9 +155,13 @@ ServiceDouble::~ServiceDouble() {
     }
 }
 
-QUrl ServiceDouble::origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+QUrl ServiceDouble::origin() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
 
-quint16 ServiceDouble::port() const { return server_.serverPort(); }
+quint16 ServiceDouble::port() const {
+    return server_.serverPort();
+}
 
 void ServiceDouble::on(const QByteArray& method, const QByteArray& path, const Answer& answer) {
     on(method, path, Handler([answer](const RecordedRequest&) { return answer; }));
@@ -147,7 +177,9 @@ void ServiceDouble::queue(const QByteArray& method, const QByteArray& path, cons
     routes_[{method, path}] = std::move(route);
 }
 
-void ServiceDouble::clearRoutes() { routes_.clear(); }
+void ServiceDouble::clearRoutes() {
+    routes_.clear();
+}
 
 QList<RecordedRequest> ServiceDouble::requestsTo(const QByteArray& method, const QByteArray& path) const {
     QList<RecordedRequest> out;

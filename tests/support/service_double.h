@@ -52,6 +52,7 @@
 #include <map>
 #include <memory>
 
+
 struct Answer {
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;

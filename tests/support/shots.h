@@ -5,14 +5,15 @@
 #include <QDir>
 #include <QString>
 
-inline QString shotsDir()
-{
+
+inline QString shotsDir() {
     QString dir = qEnvironmentVariable("TAVLEN_TEST_OUT");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + "/tavlen-shots";
+    if (dir.isEmpty()) dir = QDir::tempPath() + "/tavlen-shots";
     QDir().mkpath(dir);
     return dir;
 }
 
 // The file of a named picture, ".png" added.
-inline QString shotPath(const QString& name) { return shotsDir() + "/" + name + ".png"; }
+inline QString shotPath(const QString& name) {
+    return shotsDir() + "/" + name + ".png";
+}

@@ -1,9 +1,0 @@
-#pragma once
-#include <QString>
-#include <exception>
-
-// The user text of any failure of a service call: the typed errors' own
-// texts; anything else reads as the network failure it amounts to.
-QString failureText(std::exception_ptr error);
-// The failure's kind with its values, for diagnostics ("server(code: x, status: 502)").
-QString failureDiagnostic(std::exception_ptr error);

@@ -1,0 +1,157 @@
+#include "design/md_text_flow.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+namespace tavlen {
+
+struct MdTextFlow::Piece {
+    int start = 0;                            // offset of the piece in the whole text
+    QString text;                             // up to kPieceChars characters from `start`
+    QList<QTextLayout::FormatRange> formats;  // relative to `text`
+    bool last = false;                        // the piece reaches the end of the text
+    QTextLayout layout;
+    int lines = 0;  // lines kept (drawn)
+    int next = 0;   // where the next piece starts
+    qreal top = 0;
+    qreal height = 0;
+};
+
+MdTextFlow::MdTextFlow() = default;
+MdTextFlow::~MdTextFlow() = default;
+
+qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
+                         qreal width, qreal spacing) {
+    const bool same = font == font_ && width == width_ && spacing == spacing_;
+    font_ = font;
+    width_ = width;
+    spacing_ = spacing;
+    relaid_ = 0;
+
+    const int n = int(text.size());
+    int pos = 0;
+    size_t k = 0;
+    qsizetype fi = 0;
+    qreal y = 0;
+    do {
+        int end = std::min(n, pos + kPieceChars);
+        if (end < n && text[end].isLowSurrogate()) ++end;
+        const bool last = end >= n;
+        QString pieceText = text.sliced(pos, end - pos);
+        QList<QTextLayout::FormatRange> pieceFormats;
+        while (fi < formats.size() && formats[fi].start + formats[fi].length <= pos) ++fi;
+        for (qsizetype j = fi; j < formats.size() && formats[j].start < end; ++j) {
+            const int a = std::max(formats[j].start, pos);
+            const int b = std::min(formats[j].start + formats[j].length, end);
+            if (b > a) pieceFormats.append({a - pos, b - a, formats[j].format});
+        }
+        if (k >= pieces_.size()) pieces_.push_back(std::make_unique<Piece>());
+        Piece& p = *pieces_[k];
+        if (!(same && p.lines > 0 && p.start == pos && p.last == last && p.text == pieceText &&
+              p.formats == pieceFormats)) {
+            p.start = pos;
+            p.text = std::move(pieceText);
+            p.formats = std::move(pieceFormats);
+            p.last = last;
+            QString shown = p.text;
+            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            p.layout.clearLayout();
+            p.layout.setText(shown);
+            p.layout.setFont(font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            p.layout.setTextOption(option);
+            p.layout.setFormats(p.formats);
+            qreal ly = 0;
+            p.layout.beginLayout();
+            for (QTextLine line = p.layout.createLine(); line.isValid(); line = p.layout.createLine()) {
+                line.setLineWidth(std::max<qreal>(1, width));
+                if (line.lineNumber() > 0) ly += spacing;
+                line.setPosition(QPointF(0, ly));
+                ly += line.height();
+            }
+            p.layout.endLayout();
+            const int count = p.layout.lineCount();
+            // The last line of a piece that stops mid-text may have been cut
+            // short by that stop; the next piece lays it out again in full.
+            if (!last && count > 1) {
+                p.lines = count - 1;
+                p.next = pos + p.layout.lineAt(count - 1).textStart();
+            } else {
+                p.lines = count;
+                p.next = end;
+            }
+            p.height = p.lines > 0 ? p.layout.lineAt(p.lines - 1).rect().bottom() : 0;
+            ++relaid_;
+        }
+        p.top = y;
+        y += p.height;
+        pos = p.next;
+        ++k;
+        if (pos < n) y += spacing;
+    } while (pos < n);
+    pieces_.resize(k);
+    height_ = y;
+    return y;
+}
+
+qreal MdTextFlow::firstLineWidth() const {
+    if (pieces_.empty() || pieces_.front()->lines == 0) return 0;
+    return pieces_.front()->layout.lineAt(0).naturalTextWidth();
+}
+
+void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int selStart, int selEnd,
+                      const QColor& selection) const {
+    for (const auto& piece : pieces_) {
+        const qreal top = at.y() + piece->top;
+        if (piece->lines == 0 || (!clip.isNull() && (top > clip.bottom() || top + piece->height < clip.top())))
+            continue;
+        QList<QTextLayout::FormatRange> selections;
+        const int a = std::max(selStart, piece->start) - piece->start;
+        const int b = std::min(selEnd, piece->next) - piece->start;
+        if (b > a) {
+            QTextLayout::FormatRange r;
+            r.start = a;
+            r.length = b - a;
+            r.format.setBackground(selection);
+            selections.append(r);
+        }
+        // Only the kept lines: the clip ends just above the dropped last line.
+        QRectF keep(at.x() - 1e6, top, 2e6, piece->height - 0.01);
+        if (!clip.isNull()) keep = keep.intersected(clip);
+        piece->layout.draw(p, QPointF(at.x(), top), selections, keep);
+    }
+}
+
+int MdTextFlow::cursorAt(const QPointF& local) const {
+    if (pieces_.empty()) return 0;
+    for (size_t k = 0; k < pieces_.size(); ++k) {
+        const Piece& piece = *pieces_[k];
+        const bool lastPiece = k + 1 == pieces_.size();
+        if (local.y() >= piece.top + piece.height && !lastPiece) continue;
+        for (int i = 0; i < piece.lines; ++i) {
+            const QTextLine line = piece.layout.lineAt(i);
+            if (local.y() < piece.top + line.y() + line.height() || i + 1 == piece.lines)
+                return piece.start + line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+        }
+        return piece.start;
+    }
+    return 0;
+}
+
+int MdTextFlow::offsetAt(const QPointF& local) const {
+    for (const auto& piece : pieces_) {
+        if (local.y() < piece->top || local.y() >= piece->top + piece->height) continue;
+        for (int i = 0; i < piece->lines; ++i) {
+            const QTextLine line = piece->layout.lineAt(i);
+            const QRectF r = line.naturalTextRect().translated(0, piece->top);
+            if (local.y() < r.top() || local.y() >= r.bottom()) continue;
+            if (local.x() < r.left() || local.x() >= r.right()) return -1;
+            return piece->start + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+        }
+        return -1;
+    }
+    return -1;
+}
+
+}  // namespace tavlen

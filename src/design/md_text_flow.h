@@ -1,0 +1,62 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace tavlen {
+
+// A wrapped text of one Markdown block, laid out in pieces of a few
+// thousand characters. Each piece is a QTextLayout; it keeps every line but
+// its last (which may have been cut short by the piece's end) and the next
+// piece starts where that line started, so lines wrap exactly as in one
+// layout. A piece whose text and formats did not change is not laid out
+// again: a paragraph that grows while an answer streams costs the length of
+// its last piece, and a 1 MB line is laid out in bounded steps instead of
+// one huge shaping pass.
+class MdTextFlow {
+public:
+    static constexpr int kPieceChars = 2048;
+
+    MdTextFlow();
+    ~MdTextFlow();
+
+    // Lays out `text` (line feeds break lines) wrapped to `width`, with
+    // `spacing` between lines. Returns the height.
+    qreal layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats, qreal width,
+                 qreal spacing);
+    qreal height() const { return height_; }
+    // Width of the first line's text (a list marker's own width).
+    qreal firstLineWidth() const;
+
+    // Draws the lines that cross `clip` (all when clip is null) with the
+    // painter's pen as the default colour; characters [selStart, selEnd)
+    // get the selection's background.
+    void draw(QPainter* p, const QPointF& at, const QRectF& clip = QRectF(), int selStart = 0, int selEnd = 0,
+              const QColor& selection = QColor()) const;
+    // The character offset under `local`, or -1 outside the text.
+    int offsetAt(const QPointF& local) const;
+    // The cursor position nearest to `local` (for selecting by dragging).
+    int cursorAt(const QPointF& local) const;
+
+    // Pieces laid out by the last `layout` call.
+    int relaidPieces() const { return relaid_; }
+
+private:
+    struct Piece;
+    std::vector<std::unique_ptr<Piece>> pieces_;
+    QFont font_;
+    qreal width_ = -1;
+    qreal spacing_ = 0;
+    qreal height_ = 0;
+    int relaid_ = 0;
+};
+
+}  // namespace tavlen

@@ -1,0 +1,179 @@
+#include "design/menu_layer.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "design/card_shadow.h"
+#include "design/t.h"
+#include "design/menu_card.h"
+#include "design/menu_placement.h"
+#include "design/menus.h"
+
+namespace tavlen {
+
+namespace {
+constexpr double kOpen = 0.24;
+constexpr double kClose = 0.12;
+constexpr qreal kShadowRadius = 14;
+constexpr qreal kShadowDy = 12;
+constexpr qreal kShadowAlpha = 0.25;
+Curve easeIn() {
+    return Curve::bezier(0.42, 0, 1, 1);
+}
+}  // namespace
+
+MenuLayer::MenuLayer(Menus& menus, QWidget* parent) : QWidget(parent), menus_(menus) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+    connect(&menus_, &Menus::currentChanged, this, &MenuLayer::sync);
+    enter_.onStep([this] {
+        if (card_) card_->setVisible(!enter_.isRunning());
+    });
+    enter_.onDone([this] {
+        enterPix_ = {};
+        if (card_) card_->show();
+        update();
+    });
+    leave_.onDone([this] {
+        leavePix_ = {};
+        if (!card_) hide();
+        update();
+    });
+}
+
+MenuLayer::~MenuLayer() {
+    qApp->removeEventFilter(this);
+}
+
+QRect MenuLayer::cardGeometry() const {
+    return card_ ? card_->geometry() : QRect();
+}
+
+void MenuLayer::dropCard(bool animated) {
+    if (!card_) return;
+    if (animated && isVisible()) {
+        leavePix_ = card_->grab();
+        leaveRect_ = QRectF(card_->geometry());
+        leave_.set(1);
+        leave_.to(0, kClose, easeIn());
+    }
+    // Never deleted here directly: the close may come from a click inside the card.
+    card_->hide();
+    card_->deleteLater();
+    card_ = nullptr;
+}
+
+void MenuLayer::sync(bool animated) {
+    dropCard(animated);
+    enterPix_ = {};
+    const auto& cur = menus_.current();
+    if (!cur) {
+        qApp->removeEventFilter(this);
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        if (!leave_.isRunning()) hide();
+        update();
+        return;
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    qApp->installEventFilter(this);
+    side_ = cur->side;
+    card_ = new MenuCard(cur->content, this);
+    connect(card_, &MenuCard::contentResized, this, [this] { place(); });
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    place();
+    if (animated) {
+        card_->show();
+        enterPix_ = card_->grab();
+        card_->hide();
+        enter_.set(0);
+        enter_.to(1, kOpen, Curve::standard());
+    } else {
+        enter_.set(1);
+        card_->show();
+    }
+    update();
+}
+
+void MenuLayer::place() {
+    const auto& cur = menus_.current();
+    if (!card_ || !cur) return;
+    const QRectF anchor = cur->anchor.translated(-QPointF(mapTo(window(), QPoint(0, 0))));
+    const QSizeF layer = size();
+    const QSize ideal = card_->idealSize();
+    const qreal maxH = std::min(layer.height() - 16, MenuCard::kMaxHeight);
+    qreal w = cur->matchWidth ? anchor.width() : std::clamp<qreal>(ideal.width(), cur->minWidth, MenuCard::kMaxWidth);
+    if (!cur->matchWidth && cur->minWidth > MenuCard::kMaxWidth) w = cur->minWidth;
+    const qreal h = std::min<qreal>(ideal.height(), maxH);
+    const MenuPlacement at =
+        placeMenu(anchor, layer, QSizeF(w, h), cur->side, cur->alignTrailing, cur->matchWidth, cur->minWidth);
+    card_->setGeometry(QRectF(at.origin, QSizeF(w, h)).toAlignedRect());
+    update();
+}
+
+void MenuLayer::resizeEvent(QResizeEvent*) {
+    // The card keeps the anchor it opened at; only the window's edges move.
+    place();
+}
+
+void MenuLayer::paintShadow(QPainter& p, const QRectF& r, qreal opacity) {
+    CardShadow::paint(p, r, MenuCard::kRadius, QColor(0, 0, 0, int(255 * kShadowAlpha * opacity)), kShadowRadius,
+                      QPointF(0, kShadowDy));
+}
+
+void MenuLayer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!leavePix_.isNull()) {
+        const qreal o = leave_.value();
+        paintShadow(p, leaveRect_, o);
+        p.setOpacity(o);
+        p.drawPixmap(leaveRect_.topLeft(), leavePix_);
+        p.setOpacity(1);
+    }
+    if (!card_) return;
+    const QRectF r = QRectF(card_->geometry());
+    const qreal t = enter_.value();
+    if (!enterPix_.isNull() && t < 1) {
+        // Fades in while growing from 0.95 and sliding 4 points, anchored at
+        // the edge that faces the control.
+        const bool fromBelow = side_ == MenuSide::above;
+        const qreal scale = 0.95 + 0.05 * t;
+        const qreal shift = (1 - t) * 4 * (fromBelow ? 1 : -1);
+        const QPointF pivot(r.center().x(), fromBelow ? r.bottom() : r.top());
+        p.save();
+        p.translate(0, shift);
+        p.translate(pivot);
+        p.scale(scale, scale);
+        p.translate(-pivot);
+        paintShadow(p, r, t);
+        p.setOpacity(t);
+        p.drawPixmap(r.topLeft(), enterPix_);
+        p.restore();
+        return;
+    }
+    paintShadow(p, r, 1);
+}
+
+void MenuLayer::mousePressEvent(QMouseEvent* e) {
+    // Outside the card: the click closes the menu and goes no further.
+    e->accept();
+    menus_.close();
+}
+
+bool MenuLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && menus_.current()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            menus_.close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tavlen

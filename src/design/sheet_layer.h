@@ -1,0 +1,48 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "design/anim.h"
+
+namespace tavlen {
+
+// Presents one modal sheet over the window: the window dims, the sheet's
+// card stands centred, and a click on the dimmed area or Escape dismisses it.
+// The layer builds the sheet afresh each time it opens and drops it after
+// its fade when it closes.
+class SheetLayer : public QWidget {
+    Q_OBJECT
+public:
+    using Build = std::function<QWidget*(QWidget* parent)>;
+    // `dismiss` is what the user's dismissal does (clear the store's flag).
+    SheetLayer(Build build, std::function<void()> dismiss, QSize minimum, QSize ideal, QWidget* parent);
+
+    // What the user's dismissal (backdrop, Escape) does from now on.
+    void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+    void setOpen(bool open);
+    bool isOpen() const { return open_; }
+    QWidget* sheet() const { return sheet_; }
+
+Q_SIGNALS:
+    // A closing sheet has finished its fade and is gone.
+    void faded();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    void place();
+
+    Build build_;
+    std::function<void()> dismiss_;
+    QSize minimum_, ideal_;
+    QPointer<QWidget> sheet_;
+    bool open_ = false;
+    Anim shown_{this, 0};
+};
+
+}  // namespace tavlen

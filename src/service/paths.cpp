@@ -1,0 +1,66 @@
+#include "service/paths.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace tavlen {
+
+namespace {
+
+QString g_root;
+std::unique_ptr<QSettings> g_prefs;
+
+// QSettings' native format turns every value into text; this one writes the
+// values as JSON so their types survive a restart.
+bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
+    const QJsonDocument doc = QJsonDocument::fromJson(device.readAll());
+    if (!doc.isObject()) return true;  // an unreadable file starts empty
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) map.insert(it.key(), it.value().toVariant());
+    return true;
+}
+
+bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
+    QJsonObject obj;
+    for (auto it = map.begin(); it != map.end(); ++it) obj.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    return device.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+QSettings::Format jsonFormat() {
+    static const QSettings::Format format = QSettings::registerFormat("json", readJson, writeJson);
+    return format;
+}
+
+}  // namespace
+
+namespace Paths {
+
+QString dataDir() {
+    QString dir =
+        g_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : g_root + "/data";
+    if (g_root.isEmpty() && dir.isEmpty()) dir = QDir::homePath() + "/.local/share/Tavlen";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QSettings& prefs() {
+    if (!g_prefs) {
+        const QString dir =
+            g_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : g_root + "/config";
+        QDir().mkpath(dir);
+        g_prefs = std::make_unique<QSettings>(dir + "/preferences.json", jsonFormat());
+    }
+    return *g_prefs;
+}
+
+void setRootForTests(const QString& root) {
+    g_root = root;
+    g_prefs.reset();
+}
+
+}  // namespace Paths
+
+}  // namespace tavlen

@@ -1,4 +1,0 @@
-#pragma once
-
-// Where a pop-up card opens relative to the control that opened it.
-enum class MenuSide { below, above, right };

@@ -1,0 +1,104 @@
+#include "window/app_root.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "window/app_shell.h"
+#include "design/face.h"
+#include "design/t.h"
+#include "shell/login_view.h"
+#include "design/menus.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+constexpr double kPhaseChange = 0.35;
+constexpr qreal kFaceSize = 64;
+
+// The face alone, centred on the window's background.
+class LoadingView : public QWidget {
+public:
+    explicit LoadingView(QWidget* parent) : QWidget(parent) {
+        face_ = new TavlenFace(kFaceSize, FaceState::thinking, this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        face_->setGeometry(
+            QRectF((width() - kFaceSize) / 2, (height() - kFaceSize) / 2, kFaceSize, kFaceSize).toRect());
+    }
+
+private:
+    TavlenFace* face_;
+};
+}  // namespace
+
+AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store), menus_(new Menus(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The new content fades in over a picture of the old one.
+    fade_.onStep([this] {
+        if (content_)
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect()))
+                e->setOpacity(fade_.value());
+        update();
+    });
+    fade_.onDone([this] {
+        leaving_ = {};
+        if (content_) content_->setGraphicsEffect(nullptr);
+        update();
+    });
+    connect(&store_, &Store::phaseChanged, this, [this] {
+        menus_->reset();
+        showPhase();
+    });
+    showPhase();
+}
+
+void AppRoot::showPhase() {
+    QWidget* next = nullptr;
+    switch (store_.phase()) {
+        case Store::Phase::loading:
+            next = new LoadingView(this);
+            break;
+        case Store::Phase::signedOut:
+            next = new LoginView(store_, this);
+            break;
+        case Store::Phase::signedIn:
+            next = new AppShell(store_, *menus_, this);
+            break;
+    }
+    if (content_) {
+        // The leaving content fades out from a picture while the new one fades in.
+        if (isVisible()) leaving_ = content_->grab();
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = next;
+    content_->setGeometry(rect());
+    content_->show();
+    if (!leaving_.isNull()) {
+        auto* effect = new QGraphicsOpacityEffect(content_);
+        effect->setOpacity(0);
+        content_->setGraphicsEffect(effect);
+        fade_.set(0);
+        fade_.to(1, kPhaseChange, Curve::bezier(0.2, 0, 0, 1));
+    }
+    update();
+}
+
+void AppRoot::resizeEvent(QResizeEvent*) {
+    if (content_) content_->setGeometry(rect());
+}
+
+void AppRoot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), T::bg());
+    if (!leaving_.isNull()) {
+        p.setOpacity(1 - fade_.value());
+        p.drawPixmap(0, 0, leaving_);
+    }
+}
+
+}  // namespace tavlen

@@ -1,0 +1,37 @@
+#pragma once
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include "design/anim.h"
+
+namespace tavlen {
+
+class Store;
+class Menus;
+
+// What the window shows: the face while the start-up runs, the sign-in view
+// when nobody is signed in, the shell once somebody is. A change of phase
+// cross-fades and closes any open pop-up menu at once.
+class AppRoot : public QWidget {
+    Q_OBJECT
+public:
+    AppRoot(Store& store, QWidget* parent = nullptr);
+    Menus& menus() const { return *menus_; }
+    QWidget* content() const { return content_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void showPhase();
+
+    Store& store_;
+    Menus* menus_;
+    QPointer<QWidget> content_;
+    QPixmap leaving_;
+    Anim fade_{this, 1};
+};
+
+}  // namespace tavlen

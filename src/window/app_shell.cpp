@@ -1,0 +1,200 @@
+#include "window/app_shell.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "window/page_view.h"
+#include "design/breakpoints.h"
+#include "design/confirm_layer.h"
+#include "design/t.h"
+#include "design/toast_layer.h"
+#include "help/help_panel.h"
+#include "import/import_session_sheet.h"
+#include "library/studio_view.h"
+#include "design/menu_layer.h"
+#include "shell/menu_sheet.h"
+#include "design/sheet_layer.h"
+#include "shell/side_panel.h"
+#include "shell/top_bar.h"
+#include "shell/top_up_sheet.h"
+#include "window/store_layers.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+constexpr double kCollapse = 0.34;
+constexpr double kWidthReset = 0.3;
+}  // namespace
+
+AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store), menus_(menus) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    Breakpoints::set(this, width());
+    top_ = new TopBar(store_, menus_, this);
+    pages_ = new PageView(store_, menus_, this);
+
+    import_ = new SheetLayer([this](QWidget* p) { return new ImportSessionSheet(store_, p); },
+                             [this] { store_.setShowImport(false); }, QSize(480, 360), QSize(560, 520), this);
+    topUp_ = new SheetLayer([this](QWidget* p) { return new TopUpSheet(store_, p); },
+                            [this] { store_.setShowTopUp(false); }, QSize(360, 420), QSize(460, -1), this);
+    studio_ = new SheetLayer([this](QWidget* p) { return new StudioView(store_, menus_, p); },
+                             [this] { store_.setShowStudio(false); }, QSize(720, 600), QSize(960, 760), this);
+    toasts_ = new ToastLayer(this);
+    asks_ = new AskLayer(this);
+    bindToasts(store_, toasts_);
+    bindAsks(store_, asks_);
+    menuLayer_ = new MenuLayer(menus_, this);
+
+    panelWidth_.onStep([this] { relayout(); });
+    connect(&store_, &Store::sidebarOpenChanged, this, [this] {
+        if (!side_) return;
+        panelWidth_.to(SidePanel::widthFor(store_), kCollapse, Curve::standard());
+    });
+    connect(&store_, &Store::sidebarWidthChanged, this, [this] {
+        if (!side_) return;
+        // A drag follows the pointer; a reset to the default width moves.
+        if (side_->dragging())
+            panelWidth_.set(SidePanel::widthFor(store_));
+        else
+            panelWidth_.to(SidePanel::widthFor(store_), kWidthReset, Curve::standard());
+        relayout();
+    });
+    for (auto signal : {&Store::showMenuChanged, &Store::showHelpChanged, &Store::showImportChanged,
+                        &Store::showTopUpChanged, &Store::showStudioChanged})
+        connect(&store_, signal, this, &AppShell::syncOverlays);
+    wasNarrow_ = narrow();
+    relayout();
+    syncOverlays();
+}
+
+void AppShell::relayout() {
+    const bool n = narrow();
+    // Growing past the narrow limit drops a menu sheet that was asked for.
+    if (wasNarrow_ && !n) store_.setShowMenu(false);
+    wasNarrow_ = n;
+    Breakpoints::set(this, width());
+
+    if (!n && !side_) {
+        side_ = new SidePanel(store_, menus_, this);
+        panelWidth_.set(SidePanel::widthFor(store_));
+        side_->show();
+    } else if (n && side_) {
+        side_->deleteLater();
+        side_ = nullptr;
+    }
+    qreal left = 0;
+    if (side_) {
+        left = panelWidth_.value() < 0 ? SidePanel::widthFor(store_) : panelWidth_.value();
+        side_->setGeometry(QRectF(0, 0, left, height()).toRect());
+    }
+    const int x = int(std::round(left));
+    top_->setSidebarHidden(n);
+    top_->setGeometry(x, 0, width() - x, TopBar::kHeight);
+    pages_->setGeometry(x, TopBar::kHeight, width() - x, height() - TopBar::kHeight);
+    if (side_) side_->raise();  // its handle reaches over the page's edge
+    top_->raise();
+    syncOverlays();
+}
+
+void AppShell::syncOverlays() {
+    const bool n = narrow();
+    // The menu sheet exists only while the window is narrow and it is asked for.
+    if (n && store_.showMenu()) {
+        if (!sheet_) {
+            sheet_ = new MenuSheet(store_, menus_, std::min(width() * 0.86, kSheetMaxWidth), this);
+            sheet_->show();
+        }
+    } else if (sheet_ && !sheet_->closing()) {
+        sheet_->deleteLater();
+        sheet_ = nullptr;
+    }
+    if (sheet_) {
+        sheet_->setSheetWidth(std::min(width() * 0.86, kSheetMaxWidth));
+        sheet_->setGeometry(rect());
+    }
+
+    if (store_.showHelp()) {
+        if (!help_) {
+            help_ = new HelpPanel(store_, width() < kCompact, this);
+            help_->show();
+        }
+        help_->setFull(width() < kCompact);
+        help_->setGeometry(HelpPanel::frameIn(rect(), width() < kCompact));
+    } else if (help_) {
+        help_->deleteLater();
+        help_ = nullptr;
+    }
+
+    import_->setOpen(store_.showImport());
+    topUp_->setOpen(store_.showTopUp());
+    studio_->setOpen(store_.showStudio());
+    for (QWidget* layer : std::initializer_list<QWidget*>{import_, topUp_, studio_, toasts_, asks_, menuLayer_})
+        layer->setGeometry(rect());
+    for (const PageSheet& s : pageSheets_)
+        if (s.layer) s.layer->setGeometry(rect());
+
+    // The fixed order from bottom to top.
+    if (sheet_) sheet_->raise();
+    if (help_) help_->raise();
+    import_->raise();
+    topUp_->raise();
+    studio_->raise();
+    for (const PageSheet& s : pageSheets_)
+        if (s.layer) s.layer->raise();
+    toasts_->raise();
+    asks_->raise();
+    menuLayer_->raise();
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::sheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed) {
+    auto* layer = new SheetLayer(std::move(build), {}, minimum, ideal, this);
+    // The user's dismissal (backdrop, Escape) closes it like the sheet's own button.
+    layer->setDismiss([this, layer] { dropSheet(layer); });
+    pageSheets_.push_back({layer, std::move(closed)});
+    layer->setOpen(true);
+    syncOverlays();
+}
+
+void AppShell::closeSheet(const QWidget* content) {
+    for (const PageSheet& s : pageSheets_)
+        if (s.layer && s.layer->isOpen() && s.layer->sheet() &&
+            (content == s.layer->sheet() || s.layer->sheet()->isAncestorOf(content))) {
+            dropSheet(s.layer);
+            return;
+        }
+}
+
+void AppShell::dropSheet(SheetLayer* layer) {
+    auto it = std::find_if(pageSheets_.begin(), pageSheets_.end(), [&](const PageSheet& s) { return s.layer == layer; });
+    if (it == pageSheets_.end() || !layer->isOpen()) return;
+    const std::function<void()> closed = std::move(it->closed);
+    // The layer goes once its fade has ended, never inside a handler of its own.
+    connect(layer, &SheetLayer::faded, this, [this, layer] {
+        std::erase_if(pageSheets_, [&](const PageSheet& s) { return !s.layer || s.layer == layer; });
+        layer->deleteLater();
+    });
+    layer->setOpen(false);
+    if (closed) closed();
+}
+
+void AppShell::notice(const QString& text, const std::optional<QString>& detail, bool ok) {
+    store_.notify(text, detail, ok);
+}
+
+void AppShell::confirm(const QString& title, const std::optional<QString>& message, const QString& button,
+                       bool destructive, std::function<void()> action) {
+    store_.confirm(title, message, button, destructive, std::move(action));
+}
+
+void AppShell::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void AppShell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), T::bg());
+}
+
+}  // namespace tavlen

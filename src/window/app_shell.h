@@ -1,0 +1,86 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+#include "design/anim.h"
+#include "design/show.h"
+#include "help/help_panel.h"
+#include "shell/menu_sheet.h"
+#include "shell/side_panel.h"
+
+namespace tavlen {
+
+class Store;
+class Menus;
+class TopBar;
+class PageView;
+class SheetLayer;
+class ToastLayer;
+class AskLayer;
+class MenuLayer;
+
+// The signed-in window, laid out by its width. From bottom to top: the side
+// panel (wide windows only) beside the column of top bar and page, the
+// narrow-window menu sheet, the help panel, the modal sheets, the notice
+// layer, the confirm layer and the pop-up menu layer.
+class AppShell : public QWidget, public Show {
+    Q_OBJECT
+public:
+    static constexpr qreal kNarrow = 768;   // below it: no side panel, a menu button instead
+    static constexpr qreal kCompact = 640;  // below it: the help panel takes the whole window
+    static constexpr qreal kSheetMaxWidth = 320;
+
+    AppShell(Store& store, Menus& menus, QWidget* parent = nullptr);
+    ~AppShell() override;
+
+    SidePanel* sidePanel() const { return side_; }
+    TopBar* topBar() const { return top_; }
+    PageView* pageView() const { return pages_; }
+    MenuSheet* menuSheet() const { return sheet_; }
+    HelpPanel* helpPanel() const { return help_; }
+    MenuLayer* menuLayer() const { return menuLayer_; }
+    SheetLayer* topUpLayer() const { return topUp_; }
+
+    // Show: pages' own sheets stand above the shell's sheets, in the order opened.
+    void sheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed = {}) override;
+    void closeSheet(const QWidget* content) override;
+    void notice(const QString& text, const std::optional<QString>& detail = std::nullopt, bool ok = true) override;
+    void confirm(const QString& title, const std::optional<QString>& message, const QString& button, bool destructive,
+                 std::function<void()> action) override;
+    // The pages' sheets now open (closing ones included until their fade ends).
+    int pageSheets() const { return int(pageSheets_.size()); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void relayout();
+    void syncOverlays();
+    bool narrow() const { return width() < kNarrow; }
+
+    Store& store_;
+    Menus& menus_;
+    QPointer<SidePanel> side_;
+    TopBar* top_;
+    PageView* pages_;
+    QPointer<MenuSheet> sheet_;
+    QPointer<HelpPanel> help_;
+    SheetLayer* import_;
+    SheetLayer* topUp_;
+    SheetLayer* studio_;
+    ToastLayer* toasts_;
+    AskLayer* asks_;
+    struct PageSheet {
+        QPointer<SheetLayer> layer;
+        std::function<void()> closed;
+    };
+    std::vector<PageSheet> pageSheets_;
+    void dropSheet(SheetLayer* layer);
+    MenuLayer* menuLayer_;
+    bool wasNarrow_ = false;
+    // The side panel's width as it moves (collapse, expand, width reset).
+    Anim panelWidth_{this, -1};
+};
+
+}  // namespace tavlen

@@ -1,0 +1,83 @@
+#include "window/tavlen_app.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QTimer>
+#include <cmath>
+
+#include "window/app_root.h"
+#include "service/paths.h"
+#include "design/anim.h"
+#include "store.h"
+
+namespace tavlen {
+
+QSizeF TavlenApp::sizeFrom(const QString& text) {
+    QList<double> numbers;
+    for (const QString& piece : text.split('x', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double v = piece.toDouble(&ok);
+        if (ok) numbers << v;
+    }
+    if (numbers.size() == 2) {
+        const double w = numbers[0], h = numbers[1];
+        // A size that no window can take falls back to the default.
+        if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) return {w, h};
+    }
+    return {1180, 780};
+}
+
+QSizeF TavlenApp::size() {
+    return sizeFrom(qEnvironmentVariable("TAVLEN_SIZE"));
+}
+
+TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store_(store) {
+    setWindowTitle("Tavlen");
+    setMinimumSize(kMinWidth, kMinHeight);
+    const QSizeF s = size();
+    // Limited to what a window can be; the minimum still holds.
+    resize(int(std::clamp(s.width(), double(kMinWidth), 16384.0)),
+           int(std::clamp(s.height(), double(kMinHeight), 16384.0)));
+    setCentralWidget(new AppRoot(store_, this));
+    buildMenus();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) store_.refreshOnActivation();
+    });
+}
+
+void TavlenApp::start() {
+    QTimer::singleShot(0, this, [this] { store_.start(); });
+}
+
+void TavlenApp::buildMenus() {
+    QMenu* file = menuBar()->addMenu("Файл");
+    QAction* newChat = file->addAction("Новый чат");
+    newChat->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(newChat, &QAction::triggered, this, [this] { store_.newChat(); });
+
+    QMenu* app = menuBar()->addMenu("Tavlen");
+    QAction* topUp = app->addAction("Пополнить баланс…");
+    connect(topUp, &QAction::triggered, this, [this] { store_.setShowTopUp(true); });
+    app->addSeparator();
+    QAction* quit = app->addAction("Выйти из Tavlen");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu("Вид");
+    sidebarAction_ = view->addAction(store_.sidebarOpen() ? "Скрыть меню" : "Показать меню");
+    sidebarAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
+    connect(sidebarAction_, &QAction::triggered, this, [this] { store_.setSidebarOpen(!store_.sidebarOpen()); });
+    // The title follows the sidebar whichever way it was changed.
+    connect(&store_, &Store::sidebarOpenChanged, this,
+            [this] { sidebarAction_->setText(store_.sidebarOpen() ? "Скрыть меню" : "Показать меню"); });
+    QAction* library = view->addAction("Библиотека");
+    library->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    connect(library, &QAction::triggered, this, [this] { store_.go(Page::library); });
+    QAction* help = view->addAction("Помощь");
+    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    connect(help, &QAction::triggered, this, [this] { store_.setShowHelp(!store_.showHelp()); });
+}
+
+}  // namespace tavlen

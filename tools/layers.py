@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Checks the include edges of src/ against tools/layers.txt.
+
+Every `#include "…"` of a file under src/ must name a file of its own layer,
+of a layer that its line allows, or (between view folders) a pair that a
+"view A -> B" line allows. Run by CTest; prints each wrong edge and exits 1.
+Also fails when two files of one layer define the same file-local name, which
+the unity build would silently merge into one translation unit.
+"""
+import fnmatch, pathlib, re, sys
+from collections import defaultdict
+
+root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+src = root / 'src'
+layers, allowed, views = [], {}, set()
+for line in (root / 'tools' / 'layers.txt').read_text().splitlines():
+    line = line.split('#', 1)[0].strip()
+    if not line:
+        continue
+    m = re.fullmatch(r'view\s+(\w+)\s*->\s*(\w+)', line)
+    if m:
+        views.add((m.group(1), m.group(2)))
+        continue
+    name, paths, may = (part.strip() for part in line.split('|'))
+    layers.append((name, paths.split()))
+    allowed[name] = set(may.split()) - {'-'}
+
+
+def layer_of(rel):
+    for name, paths in layers:
+        for p in paths:
+            if (p.endswith('/') and rel.startswith(p)) or fnmatch.fnmatch(rel, p):
+                return name
+    return None
+
+
+def folder(rel):
+    return rel.split('/', 1)[0] if '/' in rel else ''
+
+
+problems = []
+files = sorted(p for p in src.rglob('*') if p.suffix in ('.h', '.cpp'))
+include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+for path in files:
+    rel = path.relative_to(src).as_posix()
+    mine = layer_of(rel)
+    if mine is None:
+        problems.append(f'{rel}: in no layer of tools/layers.txt')
+        continue
+    for target in include.findall(path.read_text(errors='replace')):
+        if not (src / target).exists():
+            continue  # generated or system header
+        theirs = layer_of(target)
+        if theirs is None:
+            continue  # reported as a file of its own
+        if theirs == mine:
+            if mine == 'views' and folder(rel) != folder(target) and (folder(rel), folder(target)) not in views:
+                problems.append(f'{rel} -> {target}: one view folder may not include another')
+            continue
+        if '*' in allowed[mine] or theirs in allowed[mine]:
+            continue
+        problems.append(f'{rel} -> {target}: {mine} may not include {theirs}')
+
+# File-local names: the unity build puts several files of a layer into one
+# translation unit, where two helpers of one name would clash or, worse,
+# overload each other silently.
+local_decl = re.compile(
+    r'^(?:static\s+|inline\s+|constexpr\s+|const\s+|thread_local\s+)*'
+    r'(?:(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)'     # a type
+    r'|using\s+(\w+)\s*='                                       # an alias
+    r'|[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(?:\(|=|\{|\[|;))')        # a function or variable
+owners = defaultdict(set)
+for path in files:
+    if path.suffix != '.cpp':
+        continue
+    rel = path.relative_to(src).as_posix()
+    depth = 0
+    scopes = []  # (name or '' for an anonymous namespace, depth inside it)
+    for line in path.read_text(errors='replace').splitlines():
+        code = line.split('//', 1)[0]
+        stripped = code.strip()
+        m = re.match(r'namespace\s*([\w:]*)\s*\{', stripped)
+        if m:
+            depth += code.count('{') - code.count('}')
+            scopes.append((m.group(1), depth))
+            continue
+        in_ns = bool(scopes) and depth == scopes[-1][1]
+        local = (in_ns and any(name == '' for name, _ in scopes)) or \
+                (stripped.startswith('static ') and (depth == 0 or in_ns))
+        if local:
+            m = local_decl.match(stripped)
+            if m and not stripped.startswith(('return', 'using namespace', 'friend')):
+                name = next(g for g in m.groups() if g)
+                named = '::'.join(n for n, _ in scopes if n)
+                owners[(layer_of(rel), named, name)].add(rel)
+        depth += code.count('{') - code.count('}')
+        while scopes and depth < scopes[-1][1]:
+            scopes.pop()
+for (layer, named, name), where in sorted(owners.items()):
+    if len(where) > 1:
+        problems.append(f'file-local name "{(named + "::" if named else "") + name}" is defined in {", ".join(sorted(where))}: '
+                        'the unity build merges them; rename one')
+
+for p in problems:
+    print(p)
+print(f'{len(problems)} problem(s) in {len(files)} files' if problems else f'layers hold in {len(files)} files')
+sys.exit(1 if problems else 0)
