@@ -167,7 +167,8 @@ void AppShell::closeSheet(const QWidget* content) {
 }
 
 void AppShell::dropSheet(SheetLayer* layer) {
-    auto it = std::find_if(pageSheets_.begin(), pageSheets_.end(), [&](const PageSheet& s) { return s.layer == layer; });
+    auto it =
+        std::find_if(pageSheets_.begin(), pageSheets_.end(), [&](const PageSheet& s) { return s.layer == layer; });
     if (it == pageSheets_.end() || !layer->isOpen()) return;
     const std::function<void()> closed = std::move(it->closed);
     // The layer goes once its fade has ended, never inside a handler of its own.
