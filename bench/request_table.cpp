@@ -1,9 +1,9 @@
-// The request table with a page of 100 rows: laying it out and painting one
-// window-high frame of it, in both arrangements. Only the rows in view are
-// drawn, so a frame costs the same at any page size.
+// The request table with pages of 25 and 100 rows: painting one window-high
+// frame of it, in both arrangements. Only the rows in view are drawn; the
+// grid's texts and column widths are worked out once per page of rows.
 #include "bench_main.h"
 
-#include <QImage>
+#include <QPixmap>
 #include <QJsonObject>
 #include <QPainter>
 
@@ -36,12 +36,9 @@ void PaintRequestTable(benchmark::State& state) {
     auto* table = new RequestTable(&host);
     table->setItems(rows(int(state.range(1))));
     table->resize(width - 48, table->heightForWidth(width - 48));
-    QImage frame(width, 780, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QPainter p(&frame);
-        table->render(&p, QPoint(), QRegion(0, 0, width - 48, 780));
-        p.end();
-        benchmark::DoNotOptimize(frame.constBits());
+        const QPixmap frame = table->grab(QRect(0, 0, width - 48, 780));
+        benchmark::DoNotOptimize(frame.cacheKey());
     }
 }
 BENCHMARK(PaintRequestTable)->Args({1180, 25})->Args({1180, 100})->Args({600, 100})->Unit(benchmark::kMicrosecond);

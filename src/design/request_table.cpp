@@ -47,6 +47,20 @@ RequestTable::RequestTable(QWidget* parent) : QWidget(parent) {
 
 void RequestTable::setItems(QList<HistoryItem> items) {
     items_ = std::move(items);
+    // The grid's texts and its columns' natural widths are worked out once
+    // per page of rows, not on every frame.
+    cells_.clear();
+    cells_.reserve(items_.size());
+    natural_ = QList<qreal>(7, 0);
+    const QStringList head = headers();
+    const QFontMetricsF hf(headerFont()), bf(bodyFont()), mf(monoFont());
+    for (int c = 0; c < 7; ++c) natural_[c] = hf.horizontalAdvance(head[c]);
+    for (const HistoryItem& item : items_) {
+        cells_ << wideCells(item);
+        for (int c = 0; c < 7; ++c)
+            natural_[c] = std::max(natural_[c], (c == 1 ? mf : bf).horizontalAdvance(cells_.back()[c]));
+    }
+    for (qreal& x : natural_) x = std::ceil(x);
     updateGeometry();
     update();
 }
@@ -178,7 +192,7 @@ void RequestTable::paintWide(QPainter& p, const QRect& clip) {
     for (int i = from; i < items_.size(); ++i) {
         const qreal top = first + i * (kRowHeight + 1);
         if (top > clip.bottom()) break;
-        const QStringList cells = wideCells(items_[i]);
+        const QStringList& cells = cells_[i];
         const QList<QRectF> r = cellRects(top, kRowHeight);
         p.setPen(T::fg());
         for (int c = 0; c < 7; ++c) {

@@ -52,6 +52,8 @@ private:
     void paintNarrow(QPainter& p, const QRect& clip);
 
     QList<HistoryItem> items_;
+    QList<QStringList> cells_;
+    QList<qreal> natural_;
 };
 
 }  // namespace tavlen
