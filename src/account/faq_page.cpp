@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "account/height_follower.h"
 #include "design/fonts.h"
 #include "design/pill_row.h"
 #include "design/t.h"
@@ -147,7 +148,9 @@ FaqPage::FaqPage(Store& store, QWidget* parent) : QWidget(parent), store_(store)
     help_ = new Pill(L("Ask the Help chat"), std::nullopt, true, Ph::chatText, std::nullopt, false,
                      [s] { s->setShowHelp(true); });
     help_->setAccessibleName(L("Ask the Help chat"));
-    col->addWidget(new FaqFooter(help_, column));
+    auto* footer = new FaqFooter(help_, column);
+    HeightFollower::follow(footer);
+    col->addWidget(footer);
     scroll_->addWidget(column);
     rebuild();
 }
@@ -183,6 +186,7 @@ void FaqPage::rebuild() {
             pills_ << pill;
             pillRow->addWidget(pill);
         }
+        HeightFollower::follow(pillRow);
         auto* host = new QWidget;
         auto* hl = new QVBoxLayout(host);
         hl->setContentsMargins(0, 0, 0, 6);

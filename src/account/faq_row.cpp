@@ -10,6 +10,7 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/text_block.h"
+#include "account/height_follower.h"
 
 namespace tavlen {
 
@@ -29,6 +30,7 @@ FaqRow::FaqRow(const QString& question, const QString& answer, std::optional<QSt
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(question_);
+    HeightFollower::follow(this);
     answer_ = new PlainLabel(answer, Font::inter(kAnswerFont), T::muted, true, this);
     answer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     answer_->setCursor(Qt::IBeamCursor);
@@ -60,6 +62,7 @@ void FaqRow::setOpen(bool open) {
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(answer_->graphicsEffect()))
         effect->setOpacity(reveal_.value());
     placeAnswer();
+    HeightFollower::apply(this);
     updateGeometry();
     update();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "account/height_follower.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -73,6 +74,7 @@ HistoryPage::HistoryPage(Store& store, Menus& menus, QWidget* parent) : QWidget(
     fl->setContentsMargins(0, 16, 0, 16);
     fl->setSpacing(10);
     failureText_ = new TextBlock(QString(), Font::inter(13.5), T::danger, failureRow_);
+    HeightFollower::follow(failureText_);
     fl->addWidget(failureText_);
     retry_ = new Btn(L("Try again"), BtnKind::outline, failureRow_);
     retry_->setSmall(true);

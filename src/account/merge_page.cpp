@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "account/height_follower.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -84,6 +85,7 @@ MergePage::MergePage(Store& store, QWidget* parent) : QWidget(parent), store_(st
     button_->setAction([this] { start(); });
     rl->addWidget(button_, 0, Qt::AlignVCenter);
     hint_ = new TextBlock(QString(), Font::inter(kHintFont), T::muted, row);
+    HeightFollower::follow(hint_);
     rl->addWidget(hint_, 1, Qt::AlignVCenter);
     col->addWidget(row);
 
@@ -95,6 +97,7 @@ MergePage::MergePage(Store& store, QWidget* parent) : QWidget(parent), store_(st
     bl->addWidget(summary_);
     list_ = new MergeResults(resultsBlock_);
     list_->setAccessibleName(L("Keys to merge"));
+    HeightFollower::follow(list_);
     bl->addWidget(list_);
     col->addWidget(resultsBlock_);
 
@@ -169,6 +172,7 @@ void MergePage::sync() {
     resultsBlock_->setVisible(!results_.isEmpty());
     summary_->setText(summary());
     list_->setResults(results_);
+    HeightFollower::apply(list_);
 }
 
 }  // namespace tavlen

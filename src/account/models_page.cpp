@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "account/height_follower.h"
 #include "design/auto_grid.h"
 #include "design/breakpoints.h"
 #include "design/card_section.h"
@@ -206,6 +207,7 @@ void ModelsPage::rebuild() {
     };
     addPill(L("All"), int(models.size()), std::nullopt, QStringLiteral("all"));
     for (const Group& g : gs) addPill(g.shortName, int(g.models.size()), g.id, g.id);
+    HeightFollower::follow(row);
     pillHost_->layout()->addWidget(row);
 
     dropGroups(groupsHost_->layout());

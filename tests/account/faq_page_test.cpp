@@ -130,3 +130,19 @@ TEST_F(FaqPageTest, HelpPillOpensTheHelpChat) {
     click(p->helpPill());
     EXPECT_TRUE(store->showHelp());
 }
+
+TEST_F(FaqPageTest, OpenRowAndPillsGetTheirWholeHeightAtEveryWidth) {
+    for (int width : {400, 640, 700, 1180}) {
+        Window w(width, 780);
+        FaqPage* p = open(w);
+        FaqRow* r = p->rows()[0];
+        click(r, r->headerRect().center().toPoint());
+        pump();
+        ASSERT_TRUE(r->isOpen());
+        // The answer wraps more in a narrow window; the row grows with it.
+        EXPECT_EQ(r->height(), r->heightForWidth(r->width())) << width;
+        EXPECT_LE(r->answerLabel()->geometry().bottom(), r->height()) << width;
+        auto* pills = p->pills()[0]->parentWidget();
+        if (pills->hasHeightForWidth()) EXPECT_GE(pills->height(), pills->heightForWidth(pills->width())) << width;
+    }
+}
