@@ -162,6 +162,13 @@ void MenuRow::leaveEvent(QEvent*) {
     update();
 }
 
+void MenuRow::mousePressEvent(QMouseEvent* e) {
+    // Kept here: a press left to travel up reaches the menu layer, which
+    // takes it for a click outside the card and closes the menu before the
+    // release could pick the row.
+    e->accept();
+}
+
 void MenuRow::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) pick();
 }

@@ -6,11 +6,12 @@
 
 namespace tavlen {
 
-// One row of the request history as the service lists it. Read leniently:
-// a missing or mistyped value takes its default, so a malformed row still
-// shows, with empty texts and zeros.
+// One logged request of the key: when it was made, the model that served it,
+// its tokens, what it cost and how long it took. Read from a row of the
+// service's request log (the history page's "items", the usage report's
+// "recent"); a row with missing or unreadable members still gives a record.
 struct HistoryItem {
-    QString id;  // the time text, "#", the row's position: unique even for equal times
+    QString id;  // time, "#" and the row's index: unique within one reply
     QString time;
     QString model;
     double input = 0;
@@ -19,8 +20,15 @@ struct HistoryItem {
     double charged = 0;
     std::optional<double> durationMs;
 
-    HistoryItem() = default;
-    HistoryItem(const J& row, int index);
+    static HistoryItem fromJson(const J& row, int index);
+
+    // The name a model id is shown under: the image studio's name for its
+    // own model and, before the id, for the image models of two vendors.
+    static QString displayName(const QString& model);
+    // The tokens charged, whole from 100 on, else with one fraction digit.
+    static QString chargeText(double charged);
+    // Seconds with one fraction digit and a point, whatever the locale.
+    static QString durationText(double ms);
 };
 
 }  // namespace tavlen

@@ -48,7 +48,7 @@ UsageReport::UsageReport(const J& json) {
         heat.append(
             Heat{cellIndex(e["dow"].num()), cellIndex(e["hour"].num()), e["requests"].num(0), e["tokens"].num(0)});
     const QList<J> rows = json["recent"].array();
-    for (int i = 0; i < rows.size(); ++i) recent.append(HistoryItem(rows[i], i));
+    for (int i = 0; i < rows.size(); ++i) recent.append(HistoryItem::fromJson(rows[i], i));
 }
 
 QString UsageReport::path(int days, int offsetSeconds) {

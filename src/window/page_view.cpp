@@ -31,7 +31,7 @@ QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
         case Page::overview:
             return new OverviewPage(store, parent);
         case Page::history:
-            return new HistoryPage(store, parent);
+            return new HistoryPage(store, menus, parent);
         case Page::connect:
             return new ConnectPage(store, parent);
         case Page::models:
