@@ -15,6 +15,7 @@
 namespace tavlen {
 
 SendButton::SendButton(Store& store, QWidget* parent) : ShellButton(kPressScale, kHoverSeconds, parent), store_(store) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAction([this] { tap(); });
     on_.onStep([this] { Q_EMIT glowChanged(); });
     on_.onDone([this] { Q_EMIT glowChanged(); });
