@@ -35,9 +35,9 @@ QSizeF TavlenApp::size() {
 TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store_(store) {
     setWindowTitle("Tavlen");
     // The least size belongs to the content; the menu bar comes on top of it.
-    auto* root = new AppRoot(store_, this);
-    root->setMinimumSize(kMinWidth, kMinHeight);
-    setCentralWidget(root);
+    root_ = new AppRoot(store_, this);
+    root_->setMinimumSize(kMinWidth, kMinHeight);
+    setCentralWidget(root_);
     buildMenus();
     const QSizeF s = size();
     // Limited to what a window can be; the minimum still holds.
@@ -50,7 +50,10 @@ TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store
 }
 
 void TavlenApp::start() {
-    QTimer::singleShot(0, this, [this] { store_.start(); });
+    // Run at once: the start-up is synchronous up to its first request, so a
+    // demo start-up, which makes none, is done before the first frame, and a
+    // real one shows the face while its request runs.
+    store_.start();
 }
 
 void TavlenApp::buildMenus() {
