@@ -25,6 +25,7 @@ public:
     OutlineButton* googleButton() const { return google_; }
     OutlineButton* githubButton() const { return github_; }
     ShellButton* submitButton() const { return submit_; }
+    ShellButton* toggleButton() const { return toggle_; }
     QWidget* errorBanner() const { return banner_; }
 
 protected:

@@ -8,6 +8,7 @@
 #include "window/app_shell.h"
 #include "design/face.h"
 #include "design/t.h"
+#include "design/theme.h"
 #include "shell/login_view.h"
 #include "design/menus.h"
 #include "store.h"
@@ -16,6 +17,8 @@ namespace tavlen {
 
 namespace {
 constexpr double kPhaseChange = 0.35;
+// A theme switch cross-fades the whole window from its old colours.
+constexpr double kThemeChange = 0.3;
 constexpr qreal kFaceSize = 64;
 
 // The face alone, centred on the window's background.
@@ -50,6 +53,12 @@ AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store)
         if (content_) content_->setGraphicsEffect(nullptr);
         update();
     });
+    connect(&Theme::instance(), &Theme::aboutToChange, this, [this] {
+        if (isVisible() && content_ && leaving_.isNull()) leaving_ = content_->grab();
+    });
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (!leaving_.isNull()) crossFade(kThemeChange);
+    });
     connect(&store_, &Store::phaseChanged, this, [this] {
         menus_->reset();
         showPhase();
@@ -81,13 +90,16 @@ void AppRoot::showPhase() {
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
-    if (!leaving_.isNull()) {
-        auto* effect = new QGraphicsOpacityEffect(content_);
-        effect->setOpacity(0);
-        content_->setGraphicsEffect(effect);
-        fade_.set(0);
-        fade_.to(1, kPhaseChange, Curve::bezier(0.2, 0, 0, 1));
-    }
+    if (!leaving_.isNull()) crossFade(kPhaseChange);
+    update();
+}
+
+void AppRoot::crossFade(double seconds) {
+    auto* effect = new QGraphicsOpacityEffect(content_);
+    effect->setOpacity(0);
+    content_->setGraphicsEffect(effect);
+    fade_.set(0);
+    fade_.to(1, seconds, Curve::bezier(0.2, 0, 0, 1));
     update();
 }
 

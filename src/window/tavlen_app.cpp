@@ -34,14 +34,15 @@ QSizeF TavlenApp::size() {
 
 TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store_(store) {
     setWindowTitle("Tavlen");
-    setMinimumSize(kMinWidth, kMinHeight);
+    // The least size belongs to the content; the menu bar comes on top of it.
+    root_ = new AppRoot(store_, this);
+    root_->setMinimumSize(kMinWidth, kMinHeight);
+    setCentralWidget(root_);
+    buildMenus();
     const QSizeF s = size();
     // Limited to what a window can be; the minimum still holds.
     resize(int(std::clamp(s.width(), double(kMinWidth), 16384.0)),
-           int(std::clamp(s.height(), double(kMinHeight), 16384.0)));
-    root_ = new AppRoot(store_, this);
-    setCentralWidget(root_);
-    buildMenus();
+           int(std::clamp(s.height(), double(kMinHeight), 16384.0)) + menuBar()->sizeHint().height());
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) store_.refreshOnActivation();

@@ -1,6 +1,7 @@
 // The window as a whole: its default size, what it shows for each phase, the
 // two breakpoints, and screenshots at the sizes users meet.
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 
 #include "window/app_root.h"
@@ -39,9 +40,16 @@ TEST_F(WindowTest, KeepsTheMinimumSizeWhateverTheVariable) {
     qputenv("TAVLEN_SIZE", "100x100");
     TavlenApp window(*store);
     qunsetenv("TAVLEN_SIZE");
-    EXPECT_EQ(window.minimumSize(), QSize(400, 520));
-    EXPECT_GE(window.width(), 400);
-    EXPECT_GE(window.height(), 520);
+    window.show();
+    QApplication::processEvents();
+    // The content keeps 400 by 520 whatever the window's menu bar takes.
+    QWidget* root = window.centralWidget();
+    EXPECT_EQ(root->minimumSize(), QSize(400, 520));
+    EXPECT_GE(window.minimumSizeHint().height(), 520 + window.menuBar()->height());
+    window.resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_GE(root->width(), 400);
+    EXPECT_GE(root->height(), 520);
 }
 
 TEST_F(WindowTest, ShowsTheFaceThenSignInThenShell) {
