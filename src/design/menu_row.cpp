@@ -162,6 +162,11 @@ void MenuRow::leaveEvent(QEvent*) {
     update();
 }
 
+void MenuRow::mousePressEvent(QMouseEvent* e) {
+    // Taken here, so the release comes back to this row.
+    e->accept();
+}
+
 void MenuRow::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) pick();
 }
