@@ -32,6 +32,7 @@ TEST_F(NewChatTest, StartersReplaceTheDraftAndAskForFocus) {
     store->setDraft("что-то другое");
     store->attach(QList<QPair<QString, QByteArray>>{{"a.txt", "a"}});
     const int focus = store->focusComposer();
+    settle();  // the attachment strip has taken its place before anyone clicks
     ASSERT_EQ(s->chips().size(), 3);
     RealInput::click(s->chips()[1]);
     EXPECT_EQ(store->draft(), "Добавь тесты для самых важных функций");

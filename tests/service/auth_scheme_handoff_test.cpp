@@ -149,8 +149,11 @@ TEST(SchemeHandoff, TheSocketLivesOnlyInAPrivateFolder) {
     EXPECT_FALSE(SchemeHandoff::isPrivateFolder(link));
     EXPECT_FALSE(SchemeHandoff::isPrivateFolder(base.filePath("missing")));
 
-    // A runtime folder that others can read is passed over for a private
+    // A runtime folder that is not this user's is passed over for a private
     // folder of our own in the temp folder, never the temp folder itself.
+    // (Qt mends the mode of a runtime folder of our own, but not its owner.)
+    if (getuid() != 0) GTEST_SKIP() << "needs root to give the runtime folder to another user";
+    ASSERT_EQ(chown(QFile::encodeName(open).constData(), 65534, 65534), 0);
     const QString tmp = base.filePath("tmp");
     QDir().mkpath(tmp);
     EnvFor runtime("XDG_RUNTIME_DIR", open.toUtf8());
@@ -165,9 +168,12 @@ TEST(SchemeHandoff, TheSocketLivesOnlyInAPrivateFolder) {
         EXPECT_TRUE(server.listen(name));
     }
 
-    // That folder, made beforehand by someone else or left open, is not used.
-    QFile::setPermissions(QFileInfo(name).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    // Folders that someone else made there beforehand are not used: then
+    // there is no hand-over at all rather than one through a shared place.
+    const QString ours = tmp + "/tavlen-" + QString::number(getuid());
+    QDir().mkpath(ours);
+    for (const QString& folder : {QFileInfo(name).path(), ours})
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
     EXPECT_TRUE(SchemeHandoff::serverName().isEmpty());
     EXPECT_FALSE(SchemeHandoff::send(QUrl("tavlen://auth?g=1"), QString()));
     EXPECT_FALSE(SchemeHandoff::handOver({"tavlen"}, QString()));
