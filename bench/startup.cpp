@@ -1,18 +1,61 @@
-// From process start to the first painted frame of the demo window, on the
-// offscreen platform: the program is started afresh for every iteration and
-// the clock stops when it reports its first paint.
-#include "bench_main.h"
-
-#include <QCoreApplication>
+// From process start to the frames a user sees, on the offscreen platform:
+// the program is started afresh for every iteration, and the clock stops when
+// it reports its first exposed frame ("first frame") or the first frame that
+// shows the signed-in window whole ("shell shown"). Beside it, in the same
+// run, a bare window (one label) started the same way by this benchmark
+// itself, as the yardstick. Each reports the peak memory at that frame.
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "bench_main.h"
 
 using namespace tavlen;
 
 namespace {
 
-void FirstFrameOfDemoWindow(benchmark::State& state) {
+QString g_self;
+
+long long peakKib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& l : status.readAll().split('\n'))
+        if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The yardstick: a window with one label, reporting its first exposed paint.
+int bareWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QLabel label(QStringLiteral("Tavlen"));
+    label.resize(1180, 780);
+    struct Watch : QObject {
+        QLabel* label;
+        bool done = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (done || e->type() != QEvent::Paint || o != label || !label->windowHandle() ||
+                !label->windowHandle()->isExposed())
+                return false;
+            done = true;
+            std::printf("first frame peak_kib=%lld\n", peakKib());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+            return false;
+        }
+    } watch;
+    watch.label = &label;
+    app.installEventFilter(&watch);
+    label.show();
+    return app.exec();
+}
+
+void run(benchmark::State& state, const QString& program, const QStringList& args, const QByteArray& marker) {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -23,31 +66,57 @@ void FirstFrameOfDemoWindow(benchmark::State& state) {
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("XDG_RUNTIME_DIR", home.path());
+    double peak = 0;
     for (auto _ : state) {
         QProcess app;
         app.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        app.start(TAVLEN_APP_BINARY, {});
-        bool painted = false;
-        while (!painted && app.waitForReadyRead(10000)) painted = app.readAllStandardOutput().contains("first frame");
+        app.start(program, args);
+        QByteArray out;
+        qint64 at = -1;
+        while (app.waitForReadyRead(10000)) {
+            out += app.readAllStandardOutput();
+            if ((at = out.indexOf(marker)) >= 0) break;
+        }
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        if (!painted) {
-            state.SkipWithError("the window never painted");
+        if (at < 0) {
+            state.SkipWithError("the window never showed that frame");
             break;
         }
         app.waitForFinished(10000);
+        out += app.readAllStandardOutput();
+        const qint64 p = out.indexOf("peak_kib=", at);
+        if (p >= 0) peak = std::max(peak, out.mid(p + 9).split('\n').value(0).toDouble() / 1024.0);
     }
+    state.counters["peak_MiB"] = peak;
 }
-BENCHMARK(FirstFrameOfDemoWindow)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+
+void BareWindowFirstFrame(benchmark::State& state) {
+    run(state, g_self, {"--bare-window"}, "first frame");
+}
+void DemoWindowFirstFrame(benchmark::State& state) {
+    run(state, TAVLEN_APP_BINARY, {}, "first frame");
+}
+void DemoWindowShellShown(benchmark::State& state) {
+    run(state, TAVLEN_APP_BINARY, {}, "shell shown");
+}
+
+#define STARTUP(name)                   \
+    BENCHMARK(name)                     \
+        ->UseManualTime()               \
+        ->Unit(benchmark::kMillisecond) \
+        ->Iterations(5)                 \
+        ->Repetitions(5)                \
+        ->ReportAggregatesOnly(true)
+STARTUP(BareWindowFirstFrame);
+STARTUP(DemoWindowFirstFrame);
+STARTUP(DemoWindowShellShown);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == "--bare-window") return bareWindow(argc, argv);
+    g_self = QString::fromLocal8Bit(argv[0]);
     return runBenchmarks(argc, argv, BenchApp::core);
 }

@@ -1,9 +1,13 @@
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "engine/probe_run.h"
+#include "window/app_root.h"
+#include "window/app_shell.h"
 #include "window/tavlen_app.h"
 #include "design/fonts.h"
 #include "design/theme.h"
@@ -15,18 +19,48 @@ using namespace tavlen;
 
 namespace {
 // Start-up timing: with TAVLEN_FIRST_FRAME=1 the program says "first frame"
-// on its output as soon as its window paints for the first time, then quits.
+// when its window, exposed on the screen, paints for the first time, and
+// "shell shown" when a frame shows the signed-in window whole, with no
+// cross-fade left; then it quits. A paint of a hidden window (a grab) is no
+// frame anybody sees, so it does not count.
 class FirstFrame : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
+    FirstFrame(TavlenApp& window, Store& store) : window_(window), store_(store) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint || done_) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        const QWindow* handle = window_.windowHandle();
+        if (!w || w->window() != &window_ || !handle || !handle->isExposed()) return false;
+        if (!first_) {
+            first_ = true;
+            say("first frame");
+        }
+        AppRoot* root = window_.root();
+        if (store_.phase() == Store::Phase::signedIn && root && root->settled() &&
+            qobject_cast<AppShell*>(root->content())) {
             done_ = true;
-            std::fputs("first frame\n", stdout);
-            std::fflush(stdout);
+            say("shell shown");
             QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
         }
         return false;
     }
+
+private:
+    // The line, with the process's peak memory so far for the benchmark.
+    static void say(const char* line) {
+        std::fprintf(stdout, "%s peak_kib=%lld\n", line, peakKib());
+        std::fflush(stdout);
+    }
+    static long long peakKib() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
+    TavlenApp& window_;
+    Store& store_;
+    bool first_ = false;
     bool done_ = false;
 };
 }  // namespace
@@ -53,11 +87,13 @@ int main(int argc, char** argv) {
     QObject::connect(&handoff, &SchemeHandoff::received, &store.auth(), &AuthFlow::deliver);
     TavlenApp window(store);
     QObject::connect(&handoff, &SchemeHandoff::activationRequested, &window, &TavlenApp::bringToFront);
-    FirstFrame firstFrame;
+    FirstFrame firstFrame(window, store);
     const bool timeFirstFrame = qEnvironmentVariable("TAVLEN_FIRST_FRAME") == "1";
     if (timeFirstFrame) app.installEventFilter(&firstFrame);
-    window.show();
+    // The start-up runs before the window shows, so that a demo start-up
+    // (which waits for nothing) is in the very first frame.
     window.start();
+    window.show();
     // The link handler is registered after the window is up, on a worker
     // thread, and only when its entry is missing or runs another program.
     if (qEnvironmentVariable("TAVLEN_DEMO") != "1" && !timeFirstFrame) {

@@ -101,7 +101,7 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     repo_ = new RepoChip(store_, embedded_, toolbar);
     model_ = new ModelChip(store_, menus, embedded_, embedded_ ? MenuSide::below : MenuSide::above, toolbar);
     mode_ = new ModeChip(store_, menus, embedded_, toolbar);
-    send_ = new SendButton(store_, toolbar);
+    send_ = new SendButton([this] { store_.stop(); }, toolbar);
     send_->setSend([this] { send(); });
     connect(send_, &SendButton::glowChanged, this, qOverload<>(&QWidget::update));
     flex_ = new QWidget(toolbar);

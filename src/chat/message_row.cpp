@@ -1,4 +1,5 @@
 #include "chat/message_row.h"
+#include "chat/row_delegate.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -24,15 +25,14 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "engine/library.h"
-#include "store.h"
 #include "chat/message_row_parts.h"
 
 namespace tavlen {
 
 using namespace MessageRowParts;
 
-MessageRow::MessageRow(QWidget* host, Store& store, Reveals& reveals)
-    : host_(host), store_(store), reveals_(reveals), dark_(Theme::dark()), hoverAnim_(host, 0), appear_(host, 1) {
+MessageRow::MessageRow(QWidget* host, RowDelegate& delegate, Reveals& reveals)
+    : host_(host), delegate_(delegate), reveals_(reveals), dark_(Theme::dark()), hoverAnim_(host, 0), appear_(host, 1) {
     auto repaint = [this] {
         if (host_) host_->update();
     };
@@ -59,19 +59,18 @@ void MessageRow::setMessage(const Message& m, bool last) {
     if (m.role == Message::Role::user) {
         if (!edit_) {
             const QString id = m.id;
-            Store* store = &store_;
+            RowDelegate* rows = &delegate_;
             edit_ = std::make_unique<ActionButton>(host_, Ph::pencilSimple, std::nullopt, QStringLiteral("Изменить"),
-                                                   [store, id] { store->edit(id); });
+                                                   [rows, id] { rows->edit(id); });
             edit_->changed = repaint;
         }
     } else {
         if (!retryAction_) {
-            Store* store = &store_;
-            retryAction_ =
-                std::make_unique<ActionButton>(host_, Ph::arrowCounterClockwise, std::nullopt,
-                                               QStringLiteral("Повторить"), [store] { store->regenerate(); });
+            RowDelegate* rows = &delegate_;
+            retryAction_ = std::make_unique<ActionButton>(host_, Ph::arrowCounterClockwise, std::nullopt,
+                                                          QStringLiteral("Повторить"), [rows] { rows->regenerate(); });
             retryAction_->changed = repaint;
-            cardRetry_ = std::make_unique<CardRetry>(host_, [store] { store->regenerate(); });
+            cardRetry_ = std::make_unique<CardRetry>(host_, [rows] { rows->regenerate(); });
             cardRetry_->changed = repaint;
         }
         if (!steps_) steps_ = std::make_unique<ToolStepsView>(host_);
@@ -284,12 +283,7 @@ void MessageRow::layoutAssistant(qreal width) {
     picRect_ = QRectF();
     picture_ = QImage();
     if (msg_.image) {
-        const QList<Picture> items = store_.library().items();
-        for (const Picture& pic : items) {
-            if (pic.id != *msg_.image) continue;
-            if (const auto path = store_.library().url(pic)) picture_ = MessagePictures::file(*path, kPictureMax);
-            break;
-        }
+        if (const auto path = delegate_.picture(*msg_.image)) picture_ = MessagePictures::file(*path, kPictureMax);
         if (!picture_.isNull()) {
             const qreal w = std::min(kPictureMax, width);
             const qreal h = w * picture_.height() / std::max(1, picture_.width());
@@ -341,7 +335,7 @@ bool MessageRow::actionsVisible() const {
 std::vector<const ActionButton*> MessageRow::actionButtons() const {
     std::vector<const ActionButton*> out;
     if (actions_.isNull()) return out;
-    const bool running = store_.running();
+    const bool running = delegate_.running();
     if (msg_.role == Message::Role::user) {
         // Trailing-aligned: copy, then edit at the trailing edge.
         const qreal side = ActionButton::kSide;
@@ -424,7 +418,7 @@ void MessageRow::appear() {
 }
 
 void MessageRow::copyText() const {
-    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(msg_.text, QClipboard::Clipboard);
+    delegate_.copy(msg_.text);
 }
 
 }  // namespace tavlen

@@ -24,7 +24,7 @@ class MarkdownDocument;
 class MdTextFlow;
 class Reveals;
 class RevealState;
-class Store;
+class RowDelegate;
 class ToolStepsView;
 
 // One message of the transcript, laid out and painted by the transcript's
@@ -91,7 +91,7 @@ public:
     static constexpr double kAppearDuration = 0.42;
     static constexpr double kHoverDuration = 0.15;
 
-    MessageRow(QWidget* host, Store& store, Reveals& reveals);
+    MessageRow(QWidget* host, RowDelegate& delegate, Reveals& reveals);
     ~MessageRow();
     MessageRow(const MessageRow&) = delete;
     MessageRow& operator=(const MessageRow&) = delete;
@@ -203,7 +203,7 @@ private:
     RevealState& reveal() const;
 
     QWidget* host_;
-    Store& store_;
+    RowDelegate& delegate_;
     Reveals& reveals_;
     Message msg_;
     bool last_ = false;

@@ -24,7 +24,6 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "engine/library.h"
-#include "store.h"
 #include "chat/message_row_parts.h"
 
 namespace tavlen {

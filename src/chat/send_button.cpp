@@ -10,11 +10,11 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "store.h"
 
 namespace tavlen {
 
-SendButton::SendButton(Store& store, QWidget* parent) : ShellButton(kPressScale, kHoverSeconds, parent), store_(store) {
+SendButton::SendButton(std::function<void()> stop, QWidget* parent)
+    : ShellButton(kPressScale, kHoverSeconds, parent), stop_(std::move(stop)) {
     setAction([this] { tap(); });
     on_.onStep([this] { Q_EMIT glowChanged(); });
     on_.onDone([this] { Q_EMIT glowChanged(); });
@@ -66,7 +66,7 @@ void SendButton::tap() {
     if (running_) {
         // Cancels the running answer's task when there is one; the answer
         // then ends by itself and the running flag clears.
-        store_.stop();
+        if (stop_) stop_();
         return;
     }
     if (enabled_ && send_) send_();

@@ -8,8 +8,6 @@
 
 namespace tavlen {
 
-class Store;
-
 // The round button at the end of the composer's toolbar: it sends the
 // draft, or, while an answer runs, stops it. It holds no chat state; the
 // composer tells it whether an answer runs and whether sending is possible.
@@ -22,7 +20,8 @@ public:
     static constexpr double kHoverSeconds = 0.15;
     static constexpr double kEnabledSeconds = 0.2;
 
-    SendButton(Store& store, QWidget* parent = nullptr);
+    // `stop` is what a press does while an answer runs.
+    explicit SendButton(std::function<void()> stop, QWidget* parent = nullptr);
 
     void setRunning(bool running);
     void setSendEnabled(bool enabled);
@@ -47,7 +46,7 @@ private:
     void tap();
     void sync();
 
-    Store& store_;
+    std::function<void()> stop_;
     bool running_ = false;
     bool enabled_ = false;
     std::function<void()> send_;

@@ -272,7 +272,7 @@ MessageRow& Transcript::materialise(int i) {
     const Message& m = msgs_[i];
     auto it = rows_.find(m.id);
     if (it != rows_.end()) return **it;
-    auto row = std::make_shared<MessageRow>(viewport(), store_, reveals_);
+    auto row = std::make_shared<MessageRow>(viewport(), rowDelegate_, reveals_);
     row->setMessage(m, i + 1 == msgs_.size());
     if (arriving_.remove(m.id)) row->appear();
     rows_.insert(m.id, row);

@@ -10,6 +10,7 @@
 
 #include "model/message.h"
 #include "chat/reveal.h"
+#include "chat/row_delegate.h"
 #include "design/anim.h"
 
 namespace tavlen {
@@ -146,6 +147,7 @@ private:
     void relayoutRow(const QString& id);
 
     Store& store_;
+    StoreRowDelegate rowDelegate_{store_};
     QList<Message> msgs_;
     std::vector<Slot> slots_;
     std::vector<qreal> tops_;  // tops_[i]: top of row i; tops_[n]: end of the last row

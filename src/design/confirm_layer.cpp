@@ -14,16 +14,8 @@
 
 namespace tavlen {
 
-AskLayer::AskLayer(QWidget* parent)
-    : QWidget(parent),
-      shownAnim_(this, 0),
-      cancel_(new Btn(L("Cancel"), BtnKind::ghost, this)),
-      confirm_(new Btn(QString(), BtnKind::primary, this)) {
+AskLayer::AskLayer(QWidget* parent) : QWidget(parent), shownAnim_(this, 0) {
     setFocusPolicy(Qt::StrongFocus);
-    cancel_->setAction([this] { close(); });
-    confirm_->setAction([this] { confirmNow(); });
-    cancel_->hide();
-    confirm_->hide();
     QWidget::hide();
     shownAnim_.onStep([this] { layoutButtons(); });
     shownAnim_.onDone([this] {
@@ -66,6 +58,7 @@ void AskLayer::show(const std::optional<Ask>& a) {
         const bool fresh = !open_;
         ask_ = a;
         open_ = true;
+        makeButtons();
         confirm_->setTitle(a->button);
         confirm_->setKind(a->destructive ? BtnKind::danger : BtnKind::primary);
         if (parentWidget()) setGeometry(parentWidget()->rect());
@@ -98,9 +91,21 @@ void AskLayer::confirmNow() {
     if (action) action();
 }
 
+// Made when the first confirm opens, not while the window starts.
+void AskLayer::makeButtons() {
+    if (confirm_) return;
+    cancel_ = new Btn(L("Cancel"), BtnKind::ghost, this);
+    confirm_ = new Btn(QString(), BtnKind::primary, this);
+    cancel_->setAction([this] { close(); });
+    confirm_->setAction([this] { confirmNow(); });
+    cancel_->hide();
+    confirm_->hide();
+}
+
 // The buttons are real widgets only while the card stands still; while it
 // scales and fades they are drawn into the card by paintEvent.
 void AskLayer::layoutButtons() {
+    if (!confirm_) return;
     const bool still = open_ && !shownAnim_.isRunning() && shownAnim_.value() >= 1;
     const QRectF card = cardRect();
     const QSize cs = confirm_->sizeHint(), ks = cancel_->sizeHint();
@@ -149,7 +154,7 @@ void AskLayer::paintEvent(QPaintEvent*) {
         const qreal mh = TextBlock::measure(*ask_->message, mf, w, kMessageLineGap);
         TextBlock::paint(p, QRectF(x, y, w, mh), *ask_->message, mf, T::muted(), kMessageLineGap, Qt::AlignLeft, false);
     }
-    if (!confirm_->isVisible()) {
+    if (confirm_ && !confirm_->isVisible()) {
         for (Btn* b : {cancel_, confirm_}) {
             p.save();
             p.translate(b->geometry().topLeft());

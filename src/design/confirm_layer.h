@@ -35,6 +35,7 @@ public:
     // Shows `a` (or clears); the owner calls it as its ask changes.
     void show(const std::optional<Ask>& a);
     QRectF cardRect() const;
+    // Both exist from the first confirm on.
     Btn* cancelButton() const { return cancel_; }
     Btn* confirmButton() const { return confirm_; }
     // The request the buttons act on.
@@ -56,6 +57,7 @@ protected:
 private:
     void close();
     void confirmNow();
+    void makeButtons();
     void layoutButtons();
     qreal cardHeight(qreal w) const;
     QFont titleFont() const;
@@ -64,8 +66,8 @@ private:
     bool open_ = false;
     bool pressedBackdrop_ = false;
     Anim shownAnim_;
-    Btn* cancel_;
-    Btn* confirm_;
+    Btn* cancel_ = nullptr;
+    Btn* confirm_ = nullptr;
 };
 
 }  // namespace tavlen

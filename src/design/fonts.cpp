@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QResource>
 
 #include "design/units.h"
 
@@ -56,6 +57,18 @@ QString interFace(QFont::Weight weight) {
 
 namespace Fonts {
 
+namespace {
+// A font compiled in without compression is handed over where it lies; the
+// font database keeps reading it from there, so nothing is copied.
+bool add(const QString& path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                   reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()))) >= 0;
+    return QFontDatabase::addApplicationFont(path) >= 0;
+}
+}  // namespace
+
 int registerFrom(const QStringList& folders) {
     // The system's fonts are read first: Qt 6.4 corrupts its font table when
     // application fonts arrive before it has populated it.
@@ -68,7 +81,7 @@ int registerFrom(const QStringList& folders) {
         for (const QString& name : entries) {
             const QString ext = QFileInfo(name).suffix().toLower();
             if (ext != QLatin1String("otf") && ext != QLatin1String("ttf")) continue;
-            if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0) ++n;
+            if (add(dir.filePath(name))) ++n;
         }
     }
     return n;

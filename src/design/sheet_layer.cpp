@@ -22,6 +22,7 @@ SheetLayer::SheetLayer(Build build, std::function<void()> dismiss, QSize minimum
         if (open_) return;
         if (sheet_) sheet_->deleteLater();
         hide();
+        Q_EMIT faded();
     });
 }
 

@@ -18,9 +18,15 @@ public:
     // `dismiss` is what the user's dismissal does (clear the store's flag).
     SheetLayer(Build build, std::function<void()> dismiss, QSize minimum, QSize ideal, QWidget* parent);
 
+    // What the user's dismissal (backdrop, Escape) does from now on.
+    void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
     void setOpen(bool open);
     bool isOpen() const { return open_; }
     QWidget* sheet() const { return sheet_; }
+
+Q_SIGNALS:
+    // A closing sheet has finished its fade and is gone.
+    void faded();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <functional>
 #include <QWidget>
 #include <atomic>
 
@@ -26,22 +28,36 @@ QVariant unwrap(QVariant v) {
     return v;
 }
 
-// One setting from the desktop's settings portal, or nothing when no portal
-// answers within a short wait (no session bus, no portal, unknown key).
-std::optional<QVariant> readPortal(const QString& ns, const QString& key) {
+// Asks the desktop's settings portal for one setting without waiting for it:
+// `done` runs on the main thread with the value, or with nothing when no
+// portal answers (no session bus, no portal, unknown key, no reply in time).
+// A portal that is slow to start, as just after login, never holds up the
+// window.
+void readPortal(const QString& ns, const QString& key, QObject* context,
+                std::function<void(std::optional<QVariant>)> done, const char* method = "ReadOne") {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return std::nullopt;
-    for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage msg = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, method);
-        msg << ns << key;
-        const QDBusMessage reply = bus.call(msg, QDBus::Block, 300);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            return unwrap(reply.arguments().constFirst());
-        if (reply.type() == QDBusMessage::ErrorMessage &&
-            reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-            return std::nullopt;
+    if (!bus.isConnected()) {
+        done(std::nullopt);
+        return;
     }
-    return std::nullopt;
+    QDBusMessage msg = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, method);
+    msg << ns << key;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(msg, 2000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [ns, key, context, done = std::move(done), method](QDBusPendingCallWatcher* w) mutable {
+                         w->deleteLater();
+                         const QDBusMessage reply = w->reply();
+                         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                             done(unwrap(reply.arguments().constFirst()));
+                         } else if (reply.type() == QDBusMessage::ErrorMessage &&
+                                    reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") &&
+                                    QByteArray(method) == "ReadOne") {
+                             // An older portal knows only "Read".
+                             readPortal(ns, key, context, std::move(done), "Read");
+                         } else {
+                             done(std::nullopt);
+                         }
+                     });
 }
 
 // The appearance portal's colour scheme: 1 prefers dark, 2 prefers light,
@@ -112,8 +128,9 @@ void Theme::setSystemDark(std::optional<bool> dark) {
 
 void Theme::queryPortal() {
     portalAsked_ = true;
-    if (auto v = readPortal(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")))
-        systemDark_ = schemeIsDark(*v);
+    // Until the answer comes, "system" looks as the default does.
+    readPortal(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), this,
+               [this](std::optional<QVariant> v) { setSystemDark(v ? schemeIsDark(*v) : std::nullopt); });
 }
 
 void Theme::onPortalSetting(const QString& ns, const QString& key, const QDBusVariant& value) {
@@ -182,10 +199,13 @@ bool reduced() {
 }
 
 void readFromDesktop() {
-    Theme::instance();  // listens for later changes
-    if (auto v = readPortal(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")))
-        if (v->typeId() == QMetaType::Bool) g_reduced = !v->toBool();
-    if (g_reduced) AnimClock::setInstant(true);
+    Theme& theme = Theme::instance();  // listens for later changes
+    readPortal(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), &theme,
+               [](std::optional<QVariant> v) {
+                   if (!v || v->typeId() != QMetaType::Bool) return;
+                   g_reduced = !v->toBool();
+                   if (g_reduced) AnimClock::setInstant(true);
+               });
 }
 
 }  // namespace Motion

@@ -71,7 +71,8 @@ void tavlenTheme(QWidget* root);
 // animation jump to its end (AnimClock::setInstant).
 namespace Motion {
 bool reduced();
-// Reads the desktop once and applies the answer; called at start-up.
+// Asks the desktop once and applies the answer when it comes; called at
+// start-up, it never waits.
 void readFromDesktop();
 }  // namespace Motion
 

@@ -62,10 +62,40 @@ void Library::use(const std::optional<QString>& scope) {
     setItems(kept);
 }
 
+namespace {
+const char* const kDemoPrompts[] = {"Логотип для кофейни", "Иконка приложения", "Баннер для лендинга",
+                                    "Обложка подкаста",    "Стикер с котом",    "Постер концерта"};
+
+// The demonstration picture `i`: a disc on its own background.
+void drawDemo(int i, const QString& path) {
+    static const QColor backgrounds[] = {QColor(0xE8, 0x4A, 0x27),
+                                         QColor(0x2A, 0x2A, 0x2E),
+                                         QColor::fromRgbF(0.85f, 0.85f, 0.85f),
+                                         QColor::fromRgbF(0.12f, 0.12f, 0.14f),
+                                         QColor(0xE8, 0x4A, 0x27, 178),
+                                         QColor::fromRgbF(0.3f, 0.3f, 0.3f)};
+    QImage image(360, 360, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.fillRect(image.rect(), backgrounds[i]);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 220));
+        p.drawEllipse(QRectF(120, 120, 120, 120));
+    }
+    image.save(path, "PNG");  // a failed write still lists the picture
+}
+}  // namespace
+
 std::optional<QString> Library::url(const Picture& picture) const {
     if (dir_) return *dir_ + "/" + picture.file;
     const auto it = demoFiles_.find(picture.file);
     if (it == demoFiles_.end()) return std::nullopt;
+    if (const auto undrawn = demoUndrawn_.find(picture.file); undrawn != demoUndrawn_.end()) {
+        drawDemo(*undrawn, *it);
+        demoUndrawn_.erase(undrawn);
+    }
     return *it;
 }
 
@@ -103,35 +133,19 @@ void Library::save() {
     out.commit();
 }
 
+
 void Library::demo() {
-    static const char* prompts[] = {"Логотип для кофейни", "Иконка приложения", "Баннер для лендинга",
-                                    "Обложка подкаста",    "Стикер с котом",    "Постер концерта"};
-    // Backgrounds of the six demonstration pictures.
-    static const QColor backgrounds[] = {QColor(0xE8, 0x4A, 0x27),
-                                         QColor(0x2A, 0x2A, 0x2E),
-                                         QColor::fromRgbF(0.85f, 0.85f, 0.85f),
-                                         QColor::fromRgbF(0.12f, 0.12f, 0.14f),
-                                         QColor(0xE8, 0x4A, 0x27, 178),
-                                         QColor::fromRgbF(0.3f, 0.3f, 0.3f)};
     dir_.reset();
+    // A folder only this user can reach, not names of its own in the shared
+    // temporary folder, where another user could have put something first.
+    if (!demoDir_ || !demoDir_->isValid()) demoDir_ = std::make_shared<QTemporaryDir>();
     QList<Picture> list;
     for (int i = 0; i < 6; ++i) {
-        QImage image(360, 360, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.fillRect(image.rect(), backgrounds[i]);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 220));
-            p.drawEllipse(QRectF(120, 120, 120, 120));
-        }
         const QString name = QString("tavlen-demo-%1.png").arg(i);
-        const QString path = QDir::temp().filePath(name);
-        image.save(path, "PNG");  // a failed write still lists the picture
-        demoFiles_.insert(name, path);
+        demoFiles_.insert(name, demoDir_->filePath(name));
+        if (!QFile::exists(demoDir_->filePath(name))) demoUndrawn_.insert(name, i);
         list << Picture{
-            QString("demo%1").arg(i), QString::fromUtf8(prompts[i]), name, double(i), std::nullopt, std::nullopt};
+            QString("demo%1").arg(i), QString::fromUtf8(kDemoPrompts[i]), name, double(i), std::nullopt, std::nullopt};
     }
     setItems(list);
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
 #include "model/picture.h"
@@ -45,7 +47,11 @@ private:
 
     QList<Picture> items_;
     std::optional<QString> dir_;
+    // The demonstration pictures: their files lie in a folder of this run's
+    // own and are drawn on first use, not while the window starts.
     QHash<QString, QString> demoFiles_;
+    mutable QHash<QString, int> demoUndrawn_;
+    std::shared_ptr<QTemporaryDir> demoDir_;
 };
 
 }  // namespace tavlen

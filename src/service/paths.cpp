@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace tavlen {
 
@@ -13,6 +14,8 @@ namespace {
 
 QString g_root;
 std::unique_ptr<QSettings> g_prefs;
+std::unique_ptr<QSettings> g_demoPrefs;
+std::unique_ptr<QTemporaryDir> g_demoDir;
 
 // QSettings' native format turns every value into text; this one writes the
 // values as JSON so their types survive a restart.
@@ -57,6 +60,15 @@ QString dataDir() {
 }
 
 QSettings& prefs() {
+    // Demo mode leaves the user's preferences alone: it starts from the
+    // defaults and keeps what it changes in a folder of its own run.
+    if (qEnvironmentVariable("TAVLEN_DEMO") == QLatin1String("1")) {
+        if (!g_demoPrefs) {
+            g_demoDir = std::make_unique<QTemporaryDir>();
+            g_demoPrefs = std::make_unique<QSettings>(g_demoDir->filePath("preferences.json"), jsonFormat());
+        }
+        return *g_demoPrefs;
+    }
     if (!g_prefs) {
         const QString dir =
             g_root.isEmpty() ? ownFolder(QStandardPaths::GenericConfigLocation, "/.config") : g_root + "/config";
@@ -69,6 +81,8 @@ QSettings& prefs() {
 void setRootForTests(const QString& root) {
     g_root = root;
     g_prefs.reset();
+    g_demoPrefs.reset();
+    g_demoDir.reset();
 }
 
 }  // namespace Paths

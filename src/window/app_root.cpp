@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "window/app_shell.h"
 #include "design/face.h"
@@ -70,8 +71,10 @@ void AppRoot::showPhase() {
             break;
     }
     if (content_) {
-        // The leaving content fades out from a picture while the new one fades in.
-        if (isVisible()) leaving_ = content_->grab();
+        // The leaving content fades out from a picture while the new one
+        // fades in; a change before anything was on screen shows at once.
+        const QWindow* handle = window()->windowHandle();
+        if (painted_ && isVisible() && handle && handle->isExposed()) leaving_ = content_->grab();
         content_->hide();
         content_->deleteLater();
     }
@@ -93,6 +96,8 @@ void AppRoot::resizeEvent(QResizeEvent*) {
 }
 
 void AppRoot::paintEvent(QPaintEvent*) {
+    const QWindow* handle = window()->windowHandle();
+    if (handle && handle->isExposed()) painted_ = true;
     QPainter p(this);
     p.fillRect(rect(), T::bg());
     if (!leaving_.isNull()) {

@@ -19,6 +19,8 @@ public:
     AppRoot(Store& store, QWidget* parent = nullptr);
     Menus& menus() const { return *menus_; }
     QWidget* content() const { return content_; }
+    // True when the phase's view stands alone, with no cross-fade running.
+    bool settled() const { return leaving_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -31,6 +33,9 @@ private:
     Menus* menus_;
     QPointer<QWidget> content_;
     QPixmap leaving_;
+    // Whether a frame of the window reached the screen: before that a change
+    // of phase has nothing to fade from.
+    bool painted_ = false;
     Anim fade_{this, 1};
 };
 

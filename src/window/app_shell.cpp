@@ -1,6 +1,7 @@
 #include "window/app_shell.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "window/page_view.h"
 #include "design/breakpoints.h"
@@ -129,6 +130,8 @@ void AppShell::syncOverlays() {
     studio_->setOpen(store_.showStudio());
     for (QWidget* layer : std::initializer_list<QWidget*>{import_, topUp_, studio_, toasts_, asks_, menuLayer_})
         layer->setGeometry(rect());
+    for (const PageSheet& s : pageSheets_)
+        if (s.layer) s.layer->setGeometry(rect());
 
     // The fixed order from bottom to top.
     if (sheet_) sheet_->raise();
@@ -136,12 +139,55 @@ void AppShell::syncOverlays() {
     import_->raise();
     topUp_->raise();
     studio_->raise();
+    for (const PageSheet& s : pageSheets_)
+        if (s.layer) s.layer->raise();
     toasts_->raise();
     asks_->raise();
     menuLayer_->raise();
 }
 
 AppShell::~AppShell() = default;
+
+void AppShell::sheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed) {
+    auto* layer = new SheetLayer(std::move(build), {}, minimum, ideal, this);
+    // The user's dismissal (backdrop, Escape) closes it like the sheet's own button.
+    layer->setDismiss([this, layer] { dropSheet(layer); });
+    pageSheets_.push_back({layer, std::move(closed)});
+    layer->setOpen(true);
+    syncOverlays();
+}
+
+void AppShell::closeSheet(const QWidget* content) {
+    for (const PageSheet& s : pageSheets_)
+        if (s.layer && s.layer->isOpen() && s.layer->sheet() &&
+            (content == s.layer->sheet() || s.layer->sheet()->isAncestorOf(content))) {
+            dropSheet(s.layer);
+            return;
+        }
+}
+
+void AppShell::dropSheet(SheetLayer* layer) {
+    auto it =
+        std::find_if(pageSheets_.begin(), pageSheets_.end(), [&](const PageSheet& s) { return s.layer == layer; });
+    if (it == pageSheets_.end() || !layer->isOpen()) return;
+    const std::function<void()> closed = std::move(it->closed);
+    // The layer goes once its fade has ended, never inside a handler of its own.
+    connect(layer, &SheetLayer::faded, this, [this, layer] {
+        std::erase_if(pageSheets_, [&](const PageSheet& s) { return !s.layer || s.layer == layer; });
+        layer->deleteLater();
+    });
+    layer->setOpen(false);
+    if (closed) closed();
+}
+
+void AppShell::notice(const QString& text, const std::optional<QString>& detail, bool ok) {
+    store_.notify(text, detail, ok);
+}
+
+void AppShell::confirm(const QString& title, const std::optional<QString>& message, const QString& button,
+                       bool destructive, std::function<void()> action) {
+    store_.confirm(title, message, button, destructive, std::move(action));
+}
 
 void AppShell::resizeEvent(QResizeEvent*) {
     relayout();

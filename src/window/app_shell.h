@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "design/anim.h"
+#include "design/show.h"
 #include "help/help_panel.h"
 #include "shell/menu_sheet.h"
 #include "shell/side_panel.h"
@@ -22,7 +23,7 @@ class MenuLayer;
 // panel (wide windows only) beside the column of top bar and page, the
 // narrow-window menu sheet, the help panel, the modal sheets, the notice
 // layer, the confirm layer and the pop-up menu layer.
-class AppShell : public QWidget {
+class AppShell : public QWidget, public Show {
     Q_OBJECT
 public:
     static constexpr qreal kNarrow = 768;   // below it: no side panel, a menu button instead
@@ -39,6 +40,15 @@ public:
     HelpPanel* helpPanel() const { return help_; }
     MenuLayer* menuLayer() const { return menuLayer_; }
     SheetLayer* topUpLayer() const { return topUp_; }
+
+    // Show: pages' own sheets stand above the shell's sheets, in the order opened.
+    void sheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed = {}) override;
+    void closeSheet(const QWidget* content) override;
+    void notice(const QString& text, const std::optional<QString>& detail = std::nullopt, bool ok = true) override;
+    void confirm(const QString& title, const std::optional<QString>& message, const QString& button, bool destructive,
+                 std::function<void()> action) override;
+    // The pages' sheets now open (closing ones included until their fade ends).
+    int pageSheets() const { return int(pageSheets_.size()); }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -61,6 +71,12 @@ private:
     SheetLayer* studio_;
     ToastLayer* toasts_;
     AskLayer* asks_;
+    struct PageSheet {
+        QPointer<SheetLayer> layer;
+        std::function<void()> closed;
+    };
+    std::vector<PageSheet> pageSheets_;
+    void dropSheet(SheetLayer* layer);
     MenuLayer* menuLayer_;
     bool wasNarrow_ = false;
     // The side panel's width as it moves (collapse, expand, width reset).

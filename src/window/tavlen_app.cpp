@@ -75,7 +75,8 @@ TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store
     // Limited to what a window can be; the minimum still holds.
     resize(int(std::clamp(s.width(), double(kMinWidth), 16384.0)),
            int(std::clamp(s.height(), double(kMinHeight), 16384.0)));
-    setCentralWidget(new AppRoot(store_, this));
+    root_ = new AppRoot(store_, this);
+    setCentralWidget(root_);
     buildMenus();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -84,7 +85,10 @@ TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store
 }
 
 void TavlenApp::start() {
-    QTimer::singleShot(0, this, [this] { store_.start(); });
+    // Run at once: the start-up is synchronous up to its first request, so a
+    // demo start-up, which makes none, is done before the first frame, and a
+    // real one shows the face while its request runs.
+    store_.start();
 }
 
 void TavlenApp::buildMenus() {

@@ -7,6 +7,7 @@ class QAction;
 
 namespace tavlen {
 
+class AppRoot;
 class Store;
 
 // The program's one window and what surrounds it: the menu commands, the
@@ -34,12 +35,14 @@ public:
     // Runs the start-up once the window is shown.
     void start();
     QAction* sidebarAction() const { return sidebarAction_; }
+    AppRoot* root() const { return root_; }
 
 private:
     void buildMenus();
 
     Store& store_;
     QAction* sidebarAction_ = nullptr;
+    AppRoot* root_ = nullptr;
 };
 
 }  // namespace tavlen

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "engine/demo_data.h"
@@ -146,4 +147,31 @@ TEST_F(StoreDemo, LoginStartsSignedOutWithoutARequest) {
     QCoro::waitFor(store.start());
     EXPECT_EQ(store.phase(), Store::Phase::signedOut);
     EXPECT_FALSE(store.account());
+}
+
+// Demo mode neither reads nor writes the user's own preferences.
+TEST_F(StoreDemo, LeavesTheUsersPreferencesAlone) {
+    const QString file = root.path() + "/config/preferences.json";
+    qunsetenv("TAVLEN_DEMO");
+    Paths::prefs().setValue("sidebarOpen", false);
+    Paths::prefs().sync();
+    ASSERT_TRUE(QFile::exists(file));
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray stored = before.readAll();
+    before.close();
+
+    qputenv("TAVLEN_DEMO", "1");
+    {
+        Store store;
+        EXPECT_TRUE(store.sidebarOpen());  // the user's "false" is not read
+        QCoro::waitFor(store.start());
+        store.setSidebarOpen(false);
+        store.setSidebarWidth(300);
+        store.useModel("gpt-5");
+        Paths::prefs().sync();
+    }
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), stored);
 }

@@ -22,6 +22,7 @@
 #include "service/paths.h"
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
+#include "chat/row_delegate.h"
 #include "chat/message_row.h"
 #include "chat/reveal.h"
 #include "chat/transcript.h"
@@ -394,7 +395,8 @@ TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain) {
     store->setMessages({user("u1", "Вопрос"), answer("a1", QString(500, u'ж'), true)});
     QWidget host;
     Reveals reveals;
-    auto first = std::make_unique<MessageRow>(&host, *store, reveals);
+    StoreRowDelegate rows(*store);
+    auto first = std::make_unique<MessageRow>(&host, rows, reveals);
     first->setMessage(store->messages().last(), true);
     first->layout(700, 1000);
     for (int i = 0; i < 12; ++i) first->revealTick();
@@ -402,7 +404,7 @@ TEST_F(TranscriptTest, RebuiltRowDoesNotTypeAgain) {
     ASSERT_GT(shown, 100);
     ASSERT_LT(shown, 500);
     first.reset();
-    MessageRow again(&host, *store, reveals);
+    MessageRow again(&host, rows, reveals);
     again.setMessage(store->messages().last(), true);
     again.layout(700, 1000);
     EXPECT_EQ(again.revealedChars(), shown);

@@ -229,3 +229,31 @@ TEST_F(WindowTest, AccountMenuRowsAnswerRealClicks) {
     RealInput::click(out);
     ASSERT_TRUE(waitUntil([&] { return store->phase() == Store::Phase::signedOut; }));
 }
+
+// A start-up that is over before the window shows (demo mode) puts the whole
+// shell in the first frame: no cross-fade from the face, and in the light
+// theme no dark block anywhere while the window comes up.
+TEST_F(WindowTest, TheFirstFramesOfALightStartShowTheShellWithoutADarkArea) {
+    qputenv("TAVLEN_DEMO", "1");
+    setTheme("light");
+    TavlenApp window(*store);
+    window.resize(1180, 780);
+    window.start();
+    window.show();
+    ASSERT_TRUE(window.root());
+    EXPECT_TRUE(window.root()->settled());
+    EXPECT_TRUE(qobject_cast<AppShell*>(window.root()->content()));
+    for (int frame = 0; frame < 4; ++frame) {
+        QApplication::processEvents();
+        const QImage img = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Text is dark in this theme, but never a solid 40-pixel block.
+        for (int y = 0; y + 40 <= img.height(); y += 20)
+            for (int x = 0; x + 40 <= img.width(); x += 20) {
+                bool allDark = true;
+                for (int dy = 0; dy < 40 && allDark; dy += 4)
+                    for (int dx = 0; dx < 40 && allDark; dx += 4)
+                        if (qGray(img.pixel(x + dx, y + dy)) > 60) allDark = false;
+                ASSERT_FALSE(allDark) << "frame " << frame << " dark at " << x << "," << y;
+            }
+    }
+}

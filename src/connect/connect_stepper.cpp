@@ -1,0 +1,168 @@
+#include "connect/connect_stepper.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "connect/connect_page.h"
+#include "connect/connect_tint.h"
+#include "design/breakpoints.h"
+#include "design/shell_button.h"
+#include "design/fonts.h"
+#include "design/t.h"
+
+namespace tavlen {
+
+namespace {
+
+class StepItem : public ShellButton {
+public:
+    StepItem(ConnectPage& page, ConnectStep step, QWidget* parent)
+        : ShellButton(1, 0, parent), page_(page), step_(step) {
+        setAction([this] { page_.go(step_); });
+        sync();
+    }
+    void sync() {
+        const bool cur = page_.step() == step_;
+        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        QString name = stepName(step_);
+        if (position(step_) < position(page_.step())) {
+            if (auto s = page_.summary(step_); s && !s->isEmpty()) name += QStringLiteral(" · ") + *s;
+        }
+        setAccessibleName(QString::number(position(step_) + 1) + ". " + name);
+        setSizePolicy(cur || !narrow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        const bool cur = page_.step() == step_;
+        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        const qreal pad = !cur && narrow ? ConnectStepper::kItemPadNarrow : ConnectStepper::kItemPad;
+        qreal w = 2 * pad + ConnectStepper::kMark;
+        if (showsName()) w += ConnectStepper::kGap + QFontMetricsF(nameFont()).horizontalAdvance(stepName(step_));
+        return QSize(int(std::ceil(w)), int(ConnectStepper::kItemHeight));
+    }
+    QSize minimumSizeHint() const override {
+        const bool cur = page_.step() == step_;
+        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        if (!cur && narrow) return sizeHint();
+        return QSize(int(2 * ConnectStepper::kItemPadNarrow + ConnectStepper::kMark), int(ConnectStepper::kItemHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        const int cur = position(page_.step()), i = position(step_);
+        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        if (i == cur) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint(9));
+            p.drawRoundedRect(r, ConnectStepper::kItemRadius, ConnectStepper::kItemRadius);
+        }
+        if (hasFocus() && !hovered()) {
+            p.setPen(QPen(T::fg(0.35), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), ConnectStepper::kItemRadius,
+                              ConnectStepper::kItemRadius);
+        }
+        const qreal pad = i != cur && narrow ? ConnectStepper::kItemPadNarrow : ConnectStepper::kItemPad;
+        const QRectF mark(pad, (r.height() - ConnectStepper::kMark) / 2, ConnectStepper::kMark, ConnectStepper::kMark);
+        QString markText = QString::number(i + 1);
+        QColor markColor = T::fg();
+        if (i == cur) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(T::brand());
+            p.drawEllipse(mark);
+            markColor = kWhite();
+        } else if (i < cur) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint(12));
+            p.drawEllipse(mark);
+            markText = QStringLiteral("✓");
+        } else {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(T::line(), 1));
+            p.drawEllipse(mark.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        p.setPen(markColor);
+        p.setFont(Font::inter(ConnectStepper::kMarkFont, QFont::DemiBold));
+        p.drawText(mark, Qt::AlignCenter, markText);
+        if (!showsName()) return;
+        qreal x = mark.right() + ConnectStepper::kGap;
+        const qreal right = r.width() - pad;
+        const QFont nf = nameFont();
+        const QFontMetricsF nm(nf);
+        const QString name = nm.elidedText(stepName(step_), Qt::ElideRight, qMax<qreal>(0, right - x));
+        p.setFont(nf);
+        p.setPen(i == cur ? T::fg() : T::muted());
+        p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+        x += nm.horizontalAdvance(name);
+        const auto summary = page_.summary(step_);
+        if (i < cur && Breakpoints::of(this).width >= Breakpoints::large && summary && !summary->isEmpty()) {
+            const QFont sf = Font::mono(ConnectStepper::kSummary);
+            const QFontMetricsF sm(sf);
+            x += ConnectStepper::kGap;
+            if (right - x > 12) {
+                p.setFont(sf);
+                p.setPen(T::muted());
+                p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                           sm.elidedText(QStringLiteral("· ") + *summary, Qt::ElideRight, right - x));
+            }
+        }
+    }
+
+private:
+    bool showsName() const { return page_.step() == step_ || Breakpoints::of(this).width >= Breakpoints::narrow; }
+    QFont nameFont() const {
+        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        return Font::inter(narrow ? ConnectStepper::kNameNarrow : ConnectStepper::kName,
+                           page_.step() == step_ ? QFont::Medium : QFont::Normal);
+    }
+    ConnectPage& page_;
+    ConnectStep step_;
+};
+
+}  // namespace
+
+ConnectStepper::ConnectStepper(ConnectPage& page, QWidget* parent) : QWidget(parent), page_(page) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
+    row->setSpacing(int(kSpacing));
+    for (ConnectStep s : connectSteps()) {
+        auto* item = new StepItem(page, s, this);
+        items_.append(item);
+        row->addWidget(item);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    refresh();
+}
+
+void ConnectStepper::refresh() {
+    const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (int i = 0; i < items_.size(); ++i) {
+        static_cast<StepItem*>(items_[i])->sync();
+        const bool stretch = !narrow || i == position(page_.step());
+        row->setStretch(i, stretch ? 1 : 0);
+    }
+    update();
+}
+
+void ConnectStepper::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(tint(2));
+    p.setPen(QPen(T::line(), 1));
+    p.drawRoundedRect(r, kRadius - 0.5, kRadius - 0.5);
+}
+
+bool ConnectStepper::event(QEvent* e) {
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::Show) refresh();
+    return QWidget::event(e);
+}
+
+}  // namespace tavlen
