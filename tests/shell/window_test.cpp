@@ -16,7 +16,11 @@
 #include "shell/menu_sheet.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
+#include "design/menu_layer.h"
+#include "design/menu_card.h"
+#include "design/menu_row.h"
 #include "shell_fixture.h"
+#include "support/real_input.h"
 
 using namespace tavlen;
 
@@ -200,6 +204,38 @@ TEST_F(WindowTest, RendersTheMenuSheetAndTheAccountMenu) {
         settle();
         EXPECT_TRUE(root.grab().save(shotPath(QString("window-account-%1").arg(theme))));
     }
+}
+
+// The account menu in the whole window, clicked as a person clicks: the row
+// under the pointer runs its action, and "Выйти" signs out rather than
+// opening whatever lay under the menu.
+TEST_F(WindowTest, AccountMenuRowsAnswerRealClicks) {
+    startDemo();
+    AppRoot root(*store);
+    root.resize(1180, 780);
+    root.show();
+    settle();
+    auto rowTitled = [&](const QString& title) -> MenuRow* {
+        auto* layer = root.findChild<MenuLayer*>();
+        if (!layer || !layer->card()) return nullptr;
+        for (auto* row : layer->card()->findChildren<MenuRow*>())
+            if (row->title() == title) return row;
+        return nullptr;
+    };
+    const auto accounts = root.findChildren<AccountMenu*>();
+    ASSERT_FALSE(accounts.isEmpty());
+    RealInput::click(accounts[0]->button());
+    MenuRow* settings = rowTitled("Настройки");
+    ASSERT_TRUE(settings);
+    RealInput::click(settings);
+    EXPECT_EQ(store->page(), Page::settings);
+
+    settle();
+    RealInput::click(root.findChildren<AccountMenu*>().value(0)->button());
+    MenuRow* out = rowTitled("Выйти");
+    ASSERT_TRUE(out);
+    RealInput::click(out);
+    ASSERT_TRUE(waitUntil([&] { return store->phase() == Store::Phase::signedOut; }));
 }
 
 // A start-up that is over before the window shows (demo mode) puts the whole
