@@ -131,7 +131,12 @@ QString Store::ensureChat(const QString& titleFrom, double now) {
     const QString id = ChatDocument::newChatId(now);
     currentId = id;
     created = now;
-    title = Graphemes::prefix(QString(titleFrom).replace(QLatin1Char('\n'), QLatin1Char(' ')), kTitleLength);
+    // CR LF, a lone CR and a lone LF each end a line: each becomes one blank.
+    QString oneLine = titleFrom;
+    oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    title = Graphemes::prefix(oneLine, kTitleLength);
     QList<ChatMeta> list = chats_;
     ChatMeta meta;
     meta.id = id;

@@ -95,14 +95,20 @@ Transcript::~Transcript() {
 
 // ---- Geometry -------------------------------------------------------------------
 
+qreal Transcript::layoutWidth() const {
+    // The full width, scroll bar included: the bar appearing or going never
+    // moves or narrows the column.
+    return contentsRect().width();
+}
+
 qreal Transcript::columnWidth() const {
-    const qreal w = viewport()->width();
+    const qreal w = layoutWidth();
     const qreal inset = Breakpoints::of(this).width < Breakpoints::medium ? kInsetNarrow : kInsetWide;
     return std::max<qreal>(1, std::min(kMaxColumn, w - 2 * inset));
 }
 
 qreal Transcript::columnLeft() const {
-    return std::floor((viewport()->width() - columnWidth()) / 2);
+    return std::floor((layoutWidth() - columnWidth()) / 2);
 }
 
 qreal Transcript::contentHeight() const {
@@ -287,7 +293,7 @@ void Transcript::ensureLaidOut() {
     inLayout_ = true;
     const qreal width = columnWidth();
     const qreal bp = Breakpoints::of(this).width;
-    if (viewport()->width() < 2 * kInsetWide || viewport()->height() <= 0) {
+    if (layoutWidth() < 2 * kInsetWide || viewport()->height() <= 0) {
         // Not sized yet: nothing to lay out against.
         inLayout_ = false;
         return;

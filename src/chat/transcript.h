@@ -84,6 +84,8 @@ public:
     qreal rowTop(const QString& id) const;
     // Column geometry in the viewport: left edge and width.
     qreal columnLeft() const;
+    // The width the column is laid out and centred in.
+    qreal layoutWidth() const;
     qreal columnWidth() const;
     // The painted buttons of the rows on screen (for assistive technology):
     // the row's message id, the button's key within the row, its label and

@@ -1,6 +1,7 @@
 #include "design/menu_card.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -49,6 +50,17 @@ QSize MenuCard::idealSize() const {
 bool MenuCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::LayoutRequest) Q_EMIT contentResized();
     return QWidget::eventFilter(watched, event);
+}
+
+// A press that no row took (a caption, a separator, the padding) ends here:
+// the card is not the outside of the menu, so it must not reach the layer,
+// which would close the menu and delete the card under the pointer.
+void MenuCard::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+
+void MenuCard::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
 }
 
 void MenuCard::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -249,8 +250,10 @@ void MenuLayer::paintEvent(QPaintEvent*) {
 }
 
 void MenuLayer::mousePressEvent(QMouseEvent* e) {
-    // Outside the card: the click closes the menu and goes no further.
+    // Only a press outside the card closes the menu; one that a child of the
+    // card let through is still inside it. Either way it goes no further.
     e->accept();
+    if (card_ && card_->geometry().contains(e->position().toPoint())) return;
     menus_.close();
 }
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QAccessible>
@@ -295,31 +296,61 @@ void ChatsList::mouseReleaseEvent(QMouseEvent* e) {
 void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
     const int row = rowAt(e->pos());
     if (row < 0) return;
-    const ChatMeta chat = store_.chats()[row];
-    QMenu menu(this);
-    QAction* rename = menu.addAction("Переименовать");
-    QAction* remove = menu.addAction("Удалить");
-    QAction* picked = menu.exec(e->globalPos());
-    if (picked == rename)
-        this->rename(chat);
-    else if (picked == remove)
-        store_.deleteChat(chat.id);
+    // On the heap and without a loop of its own: the list may be rebuilt or
+    // deleted while the menu is open (a narrower window, a sign-out), and the
+    // menu goes with it. Its actions hold the chat's id, never the list.
+    const QString id = store_.chats()[row].id;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<Store> store(&store_);
+    QPointer<QWidget> host(window());
+    connect(menu->addAction("Переименовать"), &QAction::triggered, menu, [store, host, id] {
+        if (store && host) openRenameDialog(*store, host, id);
+    });
+    connect(menu->addAction("Удалить"), &QAction::triggered, menu, [store, id] {
+        if (store) store->deleteChat(id);
+    });
+    menu->popup(e->globalPos());
 }
 
 void ChatsList::rename(const ChatMeta& chat) {
-    QDialog dialog(window());
-    dialog.setWindowTitle("Переименовать чат");
-    auto* lay = new QVBoxLayout(&dialog);
-    auto* field = new QLineEdit(chat.title, &dialog);
+    openRenameDialog(store_, window(), chat.id);
+}
+
+QDialog* ChatsList::openRenameDialog(Store& store, QWidget* host, const QString& id) {
+    QString current;
+    for (const ChatMeta& c : store.chats())
+        if (c.id == id) current = c.title;
+    // Owned by the window, not the list, so rebuilding the side panel leaves
+    // it open; answered by signal, so no loop runs inside a handler.
+    auto* dialog = new QDialog(host);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle("Переименовать чат");
+    auto* lay = new QVBoxLayout(dialog);
+    auto* field = new QLineEdit(current, dialog);
     field->setPlaceholderText("Название");
     lay->addWidget(field);
-    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* buttons = new QDialogButtonBox(dialog);
     buttons->addButton("Сохранить", QDialogButtonBox::AcceptRole);
     buttons->addButton("Отмена", QDialogButtonBox::RejectRole);
     lay->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() == QDialog::Accepted) store_.rename(chat.id, field->text());
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QPointer<Store> guard(&store);
+    connect(dialog, &QDialog::accepted, dialog, [guard, id, field] {
+        if (guard) guard->rename(id, field->text());
+    });
+    // A chat that left the list (deleted, or the account signed out) can no
+    // longer be renamed: the dialog closes unanswered.
+    connect(&store, &Store::chatsChanged, dialog, [dialog, guard, id] {
+        if (!guard) return;
+        for (const ChatMeta& c : guard->chats())
+            if (c.id == id) return;
+        dialog->reject();
+    });
+    dialog->open();
+    return dialog;
 }
 
 }  // namespace tavlen

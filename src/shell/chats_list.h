@@ -7,6 +7,8 @@ class QPainter;
 #include "design/anim.h"
 #include "service/chat_meta.h"
 
+class QDialog;
+
 namespace tavlen {
 
 class Store;
@@ -34,6 +36,9 @@ public:
     int hoveredRow() const { return hoverRow_; }
     // Opens the rename dialog of a chat; public so the context menu and tests share it.
     void rename(const ChatMeta& chat);
+    // The rename dialog of chat `id` over `host`, open and not waited for: its
+    // answer renames the chat through the store, whatever became of the list.
+    static QDialog* openRenameDialog(Store& store, QWidget* host, const QString& id);
 
     // The keyboard's place: -1 the header, else a row.
     int keyRow() const { return keyRow_; }

@@ -1,8 +1,8 @@
 #include "shell/login_view.h"
 
 #include <QApplication>
-
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +20,8 @@
 #include "design/a11y.h"
 #include "design/t.h"
 #include "design/shell_button.h"
+#include "service/auth_flow.h"
+#include "service/keychain.h"
 #include "store.h"
 
 namespace tavlen {
@@ -203,6 +205,18 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     web->addWidget(github_);
     col->addWidget(webBody_);
 
+    // While the browser has the sign-in, the way back to the forms.
+    auto* cancelBox = new QHBoxLayout;
+    cancelBox->setContentsMargins(0, 14, 0, 0);
+    auto* cancel = new ToggleButton(this);
+    cancel->label = "Отмена";
+    cancel->setAccessibleName("Отмена");
+    cancel_ = cancel;
+    cancel_->setAction([this] { cancelWebSignIn(); });
+    cancelBox->addWidget(cancel_);
+    cancelBox->addStretch(1);
+    col->addLayout(cancelBox);
+
     keyBody_ = new QWidget;
     auto* keyCol = new QVBoxLayout(keyBody_);
     keyCol->setContentsMargins(0, 28, 0, 0);
@@ -240,6 +254,8 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
               Font::inter(12.5), T::muted, true));
 
     connect(&store_, &Store::signingInChanged, this, [this] { sync(); });
+    connect(&store_.auth(), &AuthFlow::pendingChanged, this, [this] { sync(); });
+    connect(Keychain::notifier(), &Keychain::Notifier::sessionOnly, this, [this] { sync(); });
     connect(&store_, &Store::errorChanged, this, [this] { sync(); });
     sync();
 }
@@ -255,7 +271,14 @@ void LoginView::toggleMode() {
 }
 
 void LoginView::sync() {
-    lead_->setText(withKey_ ? "Вставьте ключ Tavlen (tv_live_…). Он хранится в связке ключей этого устройства."
+    // The keychain is promised only where a secret store runs; elsewhere the
+    // lead says what really happens to the key.
+    const QString keyLead = Keychain::keepsKeys()
+                                ? QStringLiteral(
+                                      "Вставьте ключ Tavlen (tv_live_…). Он хранится в связке ключей "
+                                      "этого устройства.")
+                                : QStringLiteral("Вставьте ключ Tavlen (tv_live_…). ") + Keychain::sessionOnlyNotice();
+    lead_->setText(withKey_ ? keyLead
                             : "Войдите через Google или GitHub. Чаты и память хранятся в аккаунте и открываются на "
                               "любом устройстве.");
     const auto& error = store_.error();
@@ -264,6 +287,16 @@ void LoginView::sync() {
     webBody_->setVisible(!withKey_);
     keyBody_->setVisible(withKey_);
     const bool busy = store_.signingIn();
+    const bool waiting = store_.auth().isPending();
+    cancel_->setVisible(waiting);
+    // Escape gives up the waiting sign-in wherever the focus is.
+    if (waiting != escapeWatched_) {
+        escapeWatched_ = waiting;
+        if (waiting)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
     webBody_->setEnabled(!busy);
     keyBody_->setEnabled(!busy);
     submit_->setEnabled(!busy && !keyEdit_->text().trimmed().isEmpty());
@@ -286,6 +319,21 @@ void LoginView::sync() {
     google_->update();
     submit_->update();
     layoutForm();
+}
+
+void LoginView::cancelWebSignIn() {
+    // The waiting run ends as cancelled: the store drops its busy state and
+    // shows no error, and both ways in are open again.
+    store_.auth().cancel();
+}
+
+bool LoginView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        store_.auth().isPending() && isVisible()) {
+        cancelWebSignIn();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoginView::layoutForm() {

@@ -12,6 +12,7 @@
 #include "design/face.h"
 #include "design/shell_button.h"
 #include "design/t.h"
+#include "design/theme.h"
 #include "shell/login_view.h"
 #include "design/menus.h"
 #include "store.h"
@@ -20,6 +21,8 @@ namespace tavlen {
 
 namespace {
 constexpr double kPhaseChange = 0.35;
+// A theme switch cross-fades the whole window from its old colours.
+constexpr double kThemeChange = 0.3;
 constexpr qreal kFaceSize = 64;
 
 // The face alone, centred on the window's background.
@@ -53,6 +56,12 @@ AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store)
         leaving_ = {};
         if (content_) content_->setGraphicsEffect(nullptr);
         update();
+    });
+    connect(&Theme::instance(), &Theme::aboutToChange, this, [this] {
+        if (isVisible() && content_ && leaving_.isNull()) leaving_ = content_->grab();
+    });
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (!leaving_.isNull()) crossFade(kThemeChange);
     });
     connect(&store_, &Store::phaseChanged, this, [this] {
         menus_->reset();
@@ -95,13 +104,16 @@ void AppRoot::showPhase() {
         A11y::trapTab(content_, true);
     else if (hadFocus)
         content_->setFocus(Qt::OtherFocusReason);
-    if (!leaving_.isNull()) {
-        auto* effect = new QGraphicsOpacityEffect(content_);
-        effect->setOpacity(0);
-        content_->setGraphicsEffect(effect);
-        fade_.set(0);
-        fade_.to(1, kPhaseChange, Curve::bezier(0.2, 0, 0, 1));
-    }
+    if (!leaving_.isNull()) crossFade(kPhaseChange);
+    update();
+}
+
+void AppRoot::crossFade(double seconds) {
+    auto* effect = new QGraphicsOpacityEffect(content_);
+    effect->setOpacity(0);
+    content_->setGraphicsEffect(effect);
+    fade_.set(0);
+    fade_.to(1, seconds, Curve::bezier(0.2, 0, 0, 1));
     update();
 }
 
