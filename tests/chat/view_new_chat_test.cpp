@@ -58,7 +58,8 @@ TEST_F(NewChatTest, ImportLinkOnlyOpensTheImport) {
     RealInput::click(s->importLink());
     EXPECT_TRUE(store->showImport());
     EXPECT_EQ(store->draft(), "черновик");
-    EXPECT_EQ(s->pointer()->tx, FieldPointer::kNone);
+    // The dot field follows the pointer over the link too.
+    EXPECT_NE(s->pointer()->tx, FieldPointer::kNone);
 }
 
 TEST_F(NewChatTest, PointerFollowsTheMouseAndResetsOnLeave) {
