@@ -67,18 +67,15 @@ private:
 
 int main(int argc, char** argv) {
     // The probe run proves from the command line that a signed-in client can
-    // stream an answer; it needs no window.
-    if (qEnvironmentVariable("TAVLEN_PROBE") == "1") return runProbeHeadless(argc, argv);
+    // stream an answer; it needs no window. Demo mode never reaches the probe.
+    if (TavlenApp::probeRunsHeadless()) return runProbeHeadless(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tavlen");
     QApplication::setApplicationName("Tavlen");
     QApplication::setQuitOnLastWindowClosed(true);
-    // Started by the desktop with a sign-in callback: hand it to the running
-    // window and leave.
-    if (const auto address = SchemeHandoff::addressIn(app.arguments())) {
-        SchemeHandoff::send(*address);
-        return 0;
-    }
+    // One instance: a browser callback goes to the running window, a second
+    // plain start brings that window to the front; either way this one ends.
+    if (SchemeHandoff::handOver(app.arguments())) return 0;
     // Fonts first: no view may be built before its faces exist.
     Fonts::registerAll();
     Motion::readFromDesktop();
@@ -88,8 +85,8 @@ int main(int argc, char** argv) {
     SchemeHandoff handoff;
     handoff.listen();
     QObject::connect(&handoff, &SchemeHandoff::received, &store.auth(), &AuthFlow::deliver);
-    if (qEnvironmentVariable("TAVLEN_DEMO") != "1") SchemeHandoff::registerHandler();
     TavlenApp window(store);
+    QObject::connect(&handoff, &SchemeHandoff::activationRequested, &window, &TavlenApp::bringToFront);
     FirstFrame firstFrame(window, store);
     const bool timeFirstFrame = qEnvironmentVariable("TAVLEN_FIRST_FRAME") == "1";
     if (timeFirstFrame) app.installEventFilter(&firstFrame);
@@ -97,5 +94,10 @@ int main(int argc, char** argv) {
     // (which waits for nothing) is in the very first frame.
     window.start();
     window.show();
+    // The link handler is registered after the window is up, on a worker
+    // thread, and only when its entry is missing or runs another program.
+    if (qEnvironmentVariable("TAVLEN_DEMO") != "1" && !timeFirstFrame) {
+        QTimer::singleShot(0, &window, [] { SchemeHandoff::registerHandlerLater(TavlenApp::iconPng()); });
+    }
     return app.exec();
 }

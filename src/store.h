@@ -158,6 +158,12 @@ public:
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
 
+    // ---- Session import ---------------------------------------------------
+    // Reads session files (folders are searched), stores every chat they hold
+    // on the service one at a time, reloads the list and opens the first chat
+    // stored; reports in notices. Returns the number of chats stored.
+    QCoro::Task<int> importSessions(QList<QUrl> urls);
+
     // ---- GitHub and connector sign-in -------------------------------------
     // Links GitHub ("github") or an extension's connector through the
     // service's OAuth flow; none for GitHub, the finish reply otherwise.

@@ -8,20 +8,6 @@
 
 namespace tavlen {
 
-namespace {
-
-// The id as one or more path segments: percent-encoded with the characters a
-// path allows, "/" kept. Dot segments would move the request to another
-// endpoint of the service once the path is resolved, so they are refused.
-QString escapedId(const QString& id) {
-    for (const QString& part : id.split('/'))
-        if (part == "." || part == "..") throw APIError::server(QStringLiteral("invalid_id"), 400);
-    const QByteArray encoded = QUrl::toPercentEncoding(id, "!$&'()*+,;=:@/");
-    return QString::fromLatin1(encoded);
-}
-
-}  // namespace
-
 QCoro::Task<std::optional<J>> Store::connectOAuth(const QString& id) {
     const auto pair = AuthFlow::pkce();
     const bool github = id == "github";
@@ -31,7 +17,9 @@ QCoro::Task<std::optional<J>> Store::connectOAuth(const QString& id) {
         finish = "/api/github/oauth/finish";
         codeName = "t";
     } else {
-        const QString escaped = escapedId(id);
+        // One path segment, "/" included, as every other id: a slash must
+        // not reach another endpoint of the service.
+        const QString escaped = API::segment(id);
         start = "/api/extensions/" + escaped + "/oauth/start?app=" + pair.challenge;
         finish = "/api/extensions/" + escaped + "/oauth/finish";
         codeName = "n";

@@ -45,13 +45,25 @@ QString RepoChip::badge() const {
     return n > 0 ? QString::number(n) : QString();
 }
 
-qreal RepoChip::captionWidth() const {
+qreal RepoChip::naturalCaption() const {
     return std::min(kMaxCaption, QFontMetricsF(Font::inter(kText)).horizontalAdvance(title(store_.workspace())));
+}
+
+qreal RepoChip::captionWidth() const {
+    // A toolbar short of room gives the chip less than it asked for: the
+    // caption shortens, the icon, caret and badge keep their places.
+    const qreal spare = std::max<qreal>(0, sizeHint().width() - width());
+    return std::max<qreal>(0, naturalCaption() - spare);
+}
+
+QSize RepoChip::minimumSizeHint() const {
+    if (narrowAt(this)) return sizeHint();
+    return QSize(int(std::ceil(sizeHint().width() - naturalCaption())), int(kWideHeight));
 }
 
 QSize RepoChip::sizeHint() const {
     if (narrowAt(this)) return QSize(int(kNarrowSide), int(kNarrowSide));
-    qreal w = 2 * kWidePad + kWideIcon + kGap + captionWidth() + kGap + kCaret;
+    qreal w = 2 * kWidePad + kWideIcon + kGap + naturalCaption() + kGap + kCaret;
     if (const QString b = badge(); !b.isEmpty())
         w += kGap + std::max(kBadgeMin, QFontMetricsF(Font::inter(kBadgeText, QFont::DemiBold)).horizontalAdvance(b) +
                                             2 * kBadgePad);

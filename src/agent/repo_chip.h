@@ -30,6 +30,7 @@ public:
     // connected without one, else "Подключить GitHub".
     static QString title(const Workspace& ws);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -38,6 +39,7 @@ protected:
     bool event(QEvent*) override;
 
 private:
+    qreal naturalCaption() const;
     qreal captionWidth() const;
     QString badge() const;
 

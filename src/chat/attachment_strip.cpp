@@ -168,6 +168,7 @@ void AttachmentTile::paintEvent(QPaintEvent*) {
 
 AttachmentStrip::AttachmentStrip(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

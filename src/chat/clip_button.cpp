@@ -11,6 +11,8 @@ namespace tavlen {
 
 ClipButton::ClipButton(Store& store, bool quiet, std::function<void()> importing, QWidget* parent)
     : ShellButton(kPressScale, kHoverSeconds, parent), store_(store), quiet_(quiet), importing_(std::move(importing)) {
+    // Its face keeps its side however short the toolbar is.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Прикрепить фото, PDF или файлы"));
     setAccessibleName(QStringLiteral("Прикрепить"));
     setAction([this] {

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QPainter>
@@ -93,6 +94,7 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     col->addWidget(textRow_);
 
     auto* toolbar = new QWidget(this);
+    toolbar_ = toolbar;
     tools_ = new QHBoxLayout(toolbar);
     tools_->setContentsMargins(4, 4, 4, 2);
     tools_->setSpacing(6);
@@ -111,6 +113,7 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{clip_, repo_, model_, mode_, flex_, send_})
         tools_->addWidget(w, 0, Qt::AlignVCenter);
     col->addWidget(toolbar);
+    toolbar->installEventFilter(this);
 
     field_->installEventFilter(this);
     connect(field_, &ComposerField::submit, this, &Composer::send);
@@ -203,7 +206,33 @@ void Composer::setFocused(bool on) {
     update();
 }
 
+void Composer::fitChips() {
+    // A box layout shrinks every chip at once; the design shortens the
+    // repository chip's caption first and only then the model's name, while
+    // the attach, mode and send buttons keep their size.
+    const QMargins m = tools_->contentsMargins();
+    int room = toolbar_->width() - m.left() - m.right();
+    int items = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{clip_, repo_, model_, mode_, flex_, send_}) {
+        if (w->isHidden()) continue;
+        ++items;
+        if (w != repo_ && w != model_ && w != flex_) room -= w->sizeHint().width();
+    }
+    room -= tools_->spacing() * std::max(0, items - 1);
+    const int repoWant = repo_->isHidden() ? 0 : repo_->sizeHint().width();
+    const int modelWant = model_->isHidden() ? 0 : model_->sizeHint().width();
+    int over = repoWant + modelWant - room;
+    const int repoCut = std::clamp(over, 0, std::max(0, repoWant - repo_->minimumSizeHint().width()));
+    over -= repoCut;
+    const int modelCut = std::clamp(over, 0, std::max(0, modelWant - model_->minimumSizeHint().width()));
+    const int repoMax = repoCut > 0 ? repoWant - repoCut : QWIDGETSIZE_MAX;
+    const int modelMax = modelCut > 0 ? modelWant - modelCut : QWIDGETSIZE_MAX;
+    if (repo_->maximumWidth() != repoMax) repo_->setMaximumWidth(repoMax);
+    if (model_->maximumWidth() != modelMax) model_->setMaximumWidth(modelMax);
+}
+
 bool Composer::eventFilter(QObject* o, QEvent* e) {
+    if (o == toolbar_ && toolbar_ && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) fitChips();
     if (o == field_) {
         if (e->type() == QEvent::FocusIn)
             setFocused(true);

@@ -86,6 +86,7 @@ protected:
 
 private:
     void syncWidth();
+    void fitChips();
     void syncButtons();
     void takeFocus();
     void setFocused(bool on);
@@ -98,7 +99,8 @@ private:
     QWidget* sparkle_ = nullptr;
     ComposerField* field_;
     AttachmentStrip* strip_;
-    QHBoxLayout* tools_;
+    QWidget* toolbar_ = nullptr;
+    QHBoxLayout* tools_ = nullptr;
     ClipButton* clip_;
     RepoChip* repo_;
     ModelChip* model_;

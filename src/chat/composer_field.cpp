@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
 
 #include "design/fonts.h"
@@ -23,6 +24,8 @@ ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(true);
     setPlaceholderText(QStringLiteral("Опишите задачу…"));
+    // Read out by what it asks for; the draft is its value.
+    setAccessibleName(placeholderText());
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
@@ -32,6 +35,9 @@ ComposerField::ComposerField(QWidget* parent) : QTextEdit(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (applying_) return;
+        // Pasted or dropped text brings blocks of its own format: every line
+        // gets the gap however it arrived.
+        applyLineGap();
         fit();
         Q_EMIT edited(toPlainText());
     });
@@ -61,15 +67,25 @@ void ComposerField::setTextSize(qreal size) {
     restyle();
 }
 
-// New paragraphs inherit the gap from the one they split, so it is applied
-// only when the whole text is replaced.
+// Only blocks without the gap are touched, inside the edit that made them,
+// so typing stays cheap and one undo takes the paste and its format back.
 void ComposerField::applyLineGap() {
-    applying_ = true;
-    QTextCursor c(document());
     QTextBlockFormat fmt;
     fmt.setLineHeight(kLineGap, QTextBlockFormat::LineDistanceHeight);
-    c.select(QTextCursor::Document);
-    c.mergeBlockFormat(fmt);
+    applying_ = true;
+    QTextCursor c(document());
+    bool joined = false;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat now = b.blockFormat();
+        if (now.lineHeightType() == QTextBlockFormat::LineDistanceHeight && now.lineHeight() == kLineGap) continue;
+        if (!joined) {
+            c.joinPreviousEditBlock();
+            joined = true;
+        }
+        c.setPosition(b.position());
+        c.mergeBlockFormat(fmt);
+    }
+    if (joined) c.endEditBlock();
     applying_ = false;
 }
 
@@ -83,6 +99,11 @@ void ComposerField::setDraft(const QString& text) {
     c.movePosition(QTextCursor::End);
     setTextCursor(c);
     fit();
+}
+
+bool ComposerField::composing() const {
+    const QTextLayout* layout = textCursor().block().layout();
+    return layout && !layout->preeditAreaText().isEmpty();
 }
 
 qreal ComposerField::lineHeight() const {
@@ -115,6 +136,13 @@ void ComposerField::resizeEvent(QResizeEvent* e) {
 
 void ComposerField::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // A held key sends once; its repeats are the field's own.
+        if (e->isAutoRepeat()) return QTextEdit::keyPressEvent(e);
+        // A Return that ends an input method's composition is the method's.
+        if (composing()) {
+            e->accept();
+            return;
+        }
         if (e->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)) {
             textCursor().insertText(QStringLiteral("\n"));
             ensureCursorVisible();

@@ -24,6 +24,8 @@ public:
     // Lines the field shows now (1…9) and its height for them.
     int visibleLines() const;
     int fieldHeight() const;
+    // An input method's composition is open in the field.
+    bool composing() const;
 
 Q_SIGNALS:
     void submit();

@@ -8,6 +8,7 @@
 
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/shell_button.h"
@@ -114,7 +115,12 @@ void ErrorBanner::sync() {
     const bool shown = store_.error().has_value();
     topUp_->setVisible(shown && offersTopUp(text()));
     retry_->setVisible(shown && store_.chatLoadFailed());
+    // Read out as an alert the moment it appears or changes.
+    const bool changed = accessibleName() != text();
+    A11y::mark(this, QAccessible::AlertMessage);
+    setAccessibleName(text());
     setVisible(shown);
+    if (shown && changed) A11y::announce(this);
     updateGeometry();
     resizeEvent(nullptr);
     update();

@@ -161,10 +161,9 @@ void MarkdownDocument::place() {
     qreal y = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = *items_[i];
-        if (i > 0) {
-            y += kBlockSpacing;
-            if (item.block.kind == MarkdownBlock::Kind::bullet) y -= kBulletPull;
-        }
+        if (i > 0) y += kBlockSpacing;
+        // Every list item is pulled up, the first block of an answer too.
+        if (item.block.kind == MarkdownBlock::Kind::bullet) y -= kBulletPull;
         if (item.block.kind == MarkdownBlock::Kind::heading) y += kHeadingTop;
         if (item.block.kind == MarkdownBlock::Kind::rule) y += kRulePadding;
         item.top = y;

@@ -63,6 +63,7 @@ struct Bracket {
     int node = -1;
     int delimBelow = -1;  // the delimiter on top of the stack when "[" was seen
     bool active = true;
+    int bang = -1;  // the text node ending in the "!" of an image, or -1
 };
 
 struct Span {
@@ -271,6 +272,12 @@ qsizetype Parser::closeBracket(qsizetype i) {
     }
     processEmphasis(open.delimBelow);
     nodes_[open.node].len = 0;  // the "[" itself is markup
+    if (open.bang >= 0) {
+        // An image is never loaded or opened: its alt text shows as plain
+        // text, and the address is dropped.
+        nodes_[open.bang].len -= 1;
+        return end;
+    }
     const int link = addLink(dest);
     if (link >= 0) linkSpans_.push_back({open.node + 1, int(nodes_.size()), link});
     // Links do not nest: brackets opened before this link can no longer
@@ -421,11 +428,21 @@ Text Parser::run() {
             case u'~':
                 i = delimiterRun(i);
                 break;
-            case u'[':
+            case u'[': {
+                // "![" opens an image: its "!" is the last character of the
+                // text node just before, unless a backslash escaped it.
+                int bang = -1;
+                if (!nodes_.empty()) {
+                    const Node& prev = nodes_.back();
+                    const bool escaped = prev.len == 1 && prev.start > 0 && s_[prev.start - 1] == u'\\';
+                    if (!prev.code && prev.start + prev.len == i && s_[i - 1] == u'!' && !escaped)
+                        bang = int(nodes_.size()) - 1;
+                }
                 pushText(i, i + 1);
-                brackets_.push_back({int(nodes_.size()) - 1, delimTop_, true});
+                brackets_.push_back({int(nodes_.size()) - 1, delimTop_, true, bang});
                 ++i;
                 break;
+            }
             case u']':
                 i = closeBracket(i);
                 break;

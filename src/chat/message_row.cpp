@@ -316,7 +316,10 @@ void MessageRow::placeCodeButtons() {
         auto& b = codeCopy_[int(i)];
         if (!b) {
             b = std::make_unique<CopyLabelButton>(host_, QString());
-            b->changed = [this] {
+            // "Скопировано" is wider than "Копировать": the face grows to the
+            // left from its trailing edge so the caption is never cut.
+            b->changed = [this, button = b.get()] {
+                button->rect.setLeft(button->rect.right() - button->width());
                 if (host_) host_->update();
             };
         }

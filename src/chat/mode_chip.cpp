@@ -43,6 +43,7 @@ ModeChip::ModeChip(Store& store, Menus& menus, bool quiet, QWidget* parent)
 
 void ModeChip::sync() {
     button_->setToolTip(QStringLiteral("Режим: ") + look(store_.mode()).label);
+    button_->setAccessibleName(button_->toolTip());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
     button_->update();

@@ -128,6 +128,8 @@ void ModelChip::sync() {
     } else {
         setToolTip(QString());
     }
+    // Read out as the model it shows; the face may show only the mark.
+    button_->setAccessibleName(QStringLiteral("Модель: ") + store_.modelName());
     const bool narrow = ComposerPaint::narrow(this);
     setSizePolicy(narrow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     button_->setLabelSize(size());
@@ -157,10 +159,13 @@ QSize ModelChip::sizeHint() const {
 }
 
 QSize ModelChip::minimumSizeHint() const {
-    // In a narrow window the name may be cut short; in a wide one it never is.
+    // The name may be cut short down to the logo and the caret, when the
+    // toolbar has no room left (the repository chip gives way first).
     const bool narrow = ComposerPaint::narrow(this);
-    if (!narrow) return sizeHint();
-    return QSize(int(2 * kNarrowPad + kNarrowLogo + (locked() ? 0 : kGap + kCaret)), int(kNarrowHeight));
+    const qreal pad = narrow ? kNarrowPad : kWidePad;
+    const qreal logo = narrow ? kNarrowLogo : kWideLogo;
+    return QSize(int(std::ceil(2 * pad + logo + (locked() ? 0 : kGap + kCaret))),
+                 int(narrow ? kNarrowHeight : kWideHeight));
 }
 
 void ModelChip::resizeEvent(QResizeEvent*) {

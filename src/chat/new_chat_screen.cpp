@@ -21,6 +21,7 @@
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/reveal.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/shell_button.h"
@@ -51,6 +52,7 @@ qreal centredLines(QTextLayout& layout, const QString& text, const QFont& font, 
 class TitleView : public QWidget {
 public:
     explicit TitleView(QWidget* parent) : QWidget(parent) {
+        A11y::mark(this, QAccessible::Heading, NewChatScreen::title());
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
@@ -185,6 +187,7 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     : QWidget(parent), store_(store), pointer_(std::move(pointer)) {
     field_ = new DotField(kPitch, pointer_, this);
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -264,13 +267,19 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     Reveal::apply(cards_, 6);
     Reveal::apply(link_, 7);
 
-    for (QObject* o : std::initializer_list<QObject*>{this, scroll_->viewport(), content_, column_, chipRow}) track(o);
+    track(this);
     syncWidth();
 }
 
 void NewChatScreen::track(QObject* o) {
-    if (auto* w = qobject_cast<QWidget*>(o)) w->setMouseTracking(true);
+    // The field follows the pointer over the whole screen: over every chip,
+    // card, the composer and the link too, and over what they add later.
+    // Installing the filter twice keeps one, so a subtree seen again is harmless.
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return;
+    w->setMouseTracking(true);
     if (o != this) o->installEventFilter(this);
+    for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) track(child);
 }
 
 void NewChatScreen::pointAt(const QPointF& p) {
@@ -279,6 +288,7 @@ void NewChatScreen::pointAt(const QPointF& p) {
 }
 
 bool NewChatScreen::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::ChildPolished) track(static_cast<QChildEvent*>(e)->child());
     if (e->type() == QEvent::MouseMove) {
         auto* w = static_cast<QWidget*>(o);
         pointAt(w->mapTo(this, static_cast<QMouseEvent*>(e)->position()));
@@ -290,6 +300,9 @@ bool NewChatScreen::event(QEvent* e) {
     switch (e->type()) {
         case QEvent::MouseMove:
             pointAt(static_cast<QMouseEvent*>(e)->position());
+            break;
+        case QEvent::ChildPolished:
+            track(static_cast<QChildEvent*>(e)->child());
             break;
         case QEvent::WindowDeactivate:
             pointAt(QPointF(FieldPointer::kNone, FieldPointer::kNone));

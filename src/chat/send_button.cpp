@@ -15,6 +15,7 @@ namespace tavlen {
 
 SendButton::SendButton(std::function<void()> stop, QWidget* parent)
     : ShellButton(kPressScale, kHoverSeconds, parent), stop_(std::move(stop)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAction([this] { tap(); });
     on_.onStep([this] { Q_EMIT glowChanged(); });
     on_.onDone([this] { Q_EMIT glowChanged(); });

@@ -53,11 +53,14 @@ StarterCard::StarterCard(const Starter& starter, std::function<void()> action, Q
 int StarterCard::cardHeightForWidth(int w) const {
     const bool narrow = ComposerPaint::narrow(this);
     const qreal textW = std::max<qreal>(1, w - 2 * kPad - kTile - kGap);
-    const QFontMetricsF tm(Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium));
+    // A title too long for a narrow card wraps and the card grows.
+    QTextLayout titleLayout;
+    const qreal titleH =
+        layoutCard(titleLayout, starter_.id, Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium), textW, 0);
     QTextLayout layout;
     const qreal desc =
         layoutCard(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
-    const qreal content = std::max(kTile, std::max<qreal>(tm.height(), kArrow) + kTextGap + desc);
+    const qreal content = std::max(kTile, std::max<qreal>(titleH, kArrow) + kTextGap + desc);
     return int(std::ceil(2 * kPad + content));
 }
 
@@ -83,18 +86,20 @@ void StarterCard::paintEvent(QPaintEvent*) {
     const qreal x = kPad + kTile + kGap;
     const qreal textW = std::max<qreal>(1, width() - x - kPad);
     const QFont title = Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium);
-    const QFontMetricsF tm(title);
-    const qreal rowH = std::max<qreal>(tm.height(), kArrow);
-    const qreal tw = tm.horizontalAdvance(starter_.id);
-    p.setFont(title);
+    QTextLayout titleLayout;
+    const qreal titleH = layoutCard(titleLayout, starter_.id, title, textW, 0);
+    const qreal rowH = std::max<qreal>(titleH, kArrow);
     p.setPen(T::fg());
-    p.drawText(QRectF(x, kPad, tw + 1, rowH), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, starter_.id);
-    if (h > 0.001) {
+    titleLayout.draw(&p, QPointF(x, kPad + (rowH - titleH) / 2));
+    if (h > 0.001 && titleLayout.lineCount() > 0) {
+        // The arrow follows the title's last line.
+        const QTextLine last = titleLayout.lineAt(titleLayout.lineCount() - 1);
+        const qreal lineTop = kPad + (rowH - titleH) / 2 + last.y();
         p.save();
         p.setOpacity(h);
-        const qreal ax = x + tw + kArrowGap - kArrowShift * (1 - h);
-        Icon::paint(p, QRectF(ax, kPad + (rowH - kArrow) / 2, kArrow, kArrow), Ph::arrowRight, PhWeight::regular,
-                    T::muted());
+        const qreal ax = x + last.naturalTextWidth() + kArrowGap - kArrowShift * (1 - h);
+        Icon::paint(p, QRectF(ax, lineTop + (last.height() - kArrow) / 2, kArrow, kArrow), Ph::arrowRight,
+                    PhWeight::regular, T::muted());
         p.restore();
     }
     QTextLayout layout;

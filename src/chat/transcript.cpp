@@ -17,6 +17,7 @@
 #include "chat/feedback_button.h"
 #include "chat/message_row.h"
 #include "chat/transcript_accessible.h"
+#include "design/a11y.h"
 #include "chat/transcript_jump_button.h"
 #include "design/breakpoints.h"
 #include "design/t.h"
@@ -53,7 +54,9 @@ Transcript::Transcript(Store& store, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::ClickFocus);
+    // A Tab stop: the keyboard reaches the rows' copy, edit and retry.
+    setFocusPolicy(Qt::StrongFocus);
+    A11y::mark(this, QAccessible::Document, QStringLiteral("Переписка"));
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(int(kWheelStep / 3));
@@ -92,14 +95,20 @@ Transcript::~Transcript() {
 
 // ---- Geometry -------------------------------------------------------------------
 
+qreal Transcript::layoutWidth() const {
+    // The full width, scroll bar included: the bar appearing or going never
+    // moves or narrows the column.
+    return contentsRect().width();
+}
+
 qreal Transcript::columnWidth() const {
-    const qreal w = viewport()->width();
+    const qreal w = layoutWidth();
     const qreal inset = Breakpoints::of(this).width < Breakpoints::medium ? kInsetNarrow : kInsetWide;
     return std::max<qreal>(1, std::min(kMaxColumn, w - 2 * inset));
 }
 
 qreal Transcript::columnLeft() const {
-    return std::floor((viewport()->width() - columnWidth()) / 2);
+    return std::floor((layoutWidth() - columnWidth()) / 2);
 }
 
 qreal Transcript::contentHeight() const {
@@ -284,7 +293,7 @@ void Transcript::ensureLaidOut() {
     inLayout_ = true;
     const qreal width = columnWidth();
     const qreal bp = Breakpoints::of(this).width;
-    if (viewport()->width() < 2 * kInsetWide || viewport()->height() <= 0) {
+    if (layoutWidth() < 2 * kInsetWide || viewport()->height() <= 0) {
         // Not sized yet: nothing to lay out against.
         inLayout_ = false;
         return;
@@ -596,6 +605,7 @@ void Transcript::paintEvent(QPaintEvent* e) {
         row.paint(p, origin, clip);
         animating = animating || row.animating();
     }
+    paintKeyRing(p);
     frames_->setEnabled(animating);
 }
 

@@ -84,6 +84,8 @@ public:
     qreal rowTop(const QString& id) const;
     // Column geometry in the viewport: left edge and width.
     qreal columnLeft() const;
+    // The width the column is laid out and centred in.
+    qreal layoutWidth() const;
     qreal columnWidth() const;
     // The painted buttons of the rows on screen (for assistive technology):
     // the row's message id, the button's key within the row, its label and
@@ -95,6 +97,8 @@ public:
         QRect rect;
     };
     std::vector<VisibleButton> visibleButtons() const;
+    // The messages shown, in order (for assistive technology).
+    const QList<Message>& messages() const { return msgs_; }
     // Presses a button as a click would; false when it is not on screen.
     bool pressButton(const QString& row, const QString& key);
 
@@ -115,6 +119,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    // Tab walks the small buttons of the rows on screen before it leaves.
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     // Pixels one notch of a mouse wheel scrolls.
@@ -175,6 +183,15 @@ private:
     double revealCarry_ = 0;
     class FrameTicker* frames_ = nullptr;
     TranscriptJumpButton* jump_ = nullptr;
+
+    // The painted button the keyboard is on: its row's id and its key.
+    QString keyRow_, keyKey_;
+    bool keyboardFocus_ = false;
+    // Moves the keyboard to the next or previous button; false past either end.
+    bool stepKeyButton(bool next);
+    // Presses the keyboard's button; false when there is none on screen.
+    bool pressKeyButton();
+    void paintKeyRing(QPainter& p) const;
 
     QString hovered_;
     QString pressed_;

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "chat/markdown_inline.h"
+#include "chat/markdown_parser.h"
 #include "chat/transcript.h"
 
 namespace tavlen {
@@ -10,9 +12,9 @@ namespace {
 const char* const kViewportName = "tavlenTranscriptViewport";
 
 // One painted button of a row.
-class ButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ButtonAccessible(Transcript* t, QString row, QString key, QString label)
+    RowButtonAccessible(Transcript* t, QString row, QString key, QString label)
         : t_(t), row_(std::move(row)), key_(std::move(key)), label_(std::move(label)) {}
 
     bool isValid() const override { return !t_.isNull(); }
@@ -60,6 +62,94 @@ private:
     QString label_;
 };
 
+// An answer as a reader hears it: the Markdown's marks removed, list markers
+// kept, code as written, one line per block.
+QString spokenAnswer(const QString& markdown) {
+    QStringList lines;
+    for (const MarkdownBlock& b : MarkdownParser::parse(markdown)) {
+        switch (b.kind) {
+            case MarkdownBlock::Kind::code:
+                lines << b.text;
+                break;
+            case MarkdownBlock::Kind::rule:
+                break;
+            case MarkdownBlock::Kind::bullet:
+                lines << b.marker + QLatin1Char(' ') + MarkdownInline::parse(b.text).text;
+                break;
+            default:
+                lines << MarkdownInline::parse(b.text).text;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// One message of the conversation: a list item whose text is the message's
+// plain text.
+class MessageAccessible : public QAccessibleInterface {
+public:
+    MessageAccessible(Transcript* t, QString id) : t_(t), id_(std::move(id)) {}
+
+    bool isValid() const override { return !t_.isNull() && message(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return t_ ? t_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return t_ ? QAccessible::queryAccessibleInterface(t_->viewport()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        const Message* m = message();
+        if (!m) return {};
+        if (t == QAccessible::Name || t == QAccessible::Value) return spoken(*m);
+        if (t == QAccessible::Description)
+            return m->role == Message::Role::user ? QStringLiteral("Вы") : m->model.value_or(QString());
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!t_) return {};
+        const QList<Message>& all = t_->messages();
+        const qreal top = t_->rowTop(id_);
+        if (top < 0) return {};
+        qreal bottom = t_->contentHeight();
+        for (int i = 0; i + 1 < all.size(); ++i)
+            if (all[i].id == id_) bottom = t_->rowTop(all[i + 1].id) - Transcript::kRowSpacing;
+        const QRect r(QPoint(int(t_->columnLeft()), int(top - t_->scrollTop())),
+                      QSize(int(t_->columnWidth()), int(std::max<qreal>(1, bottom - top))));
+        return QRect(t_->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.selectable = true;
+        if (t_) {
+            const QRect view(t_->viewport()->mapToGlobal(QPoint(0, 0)), t_->viewport()->size());
+            s.offscreen = !rect().intersects(view);
+        }
+        return s;
+    }
+
+private:
+    const Message* message() const {
+        if (!t_) return nullptr;
+        for (const Message& m : t_->messages())
+            if (m.id == id_) return &m;
+        return nullptr;
+    }
+    static QString spoken(const Message& m) {
+        if (m.role == Message::Role::user) return m.text;
+        if (m.failed) return QStringLiteral("Не удалось ответить");
+        return spokenAnswer(m.text);
+    }
+
+    QPointer<Transcript> t_;
+    QString id_;
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (w && w->objectName() == QLatin1String(kViewportName)) return new TranscriptAccessible(w);
@@ -84,23 +174,34 @@ Transcript* TranscriptAccessible::transcript() const {
 
 int TranscriptAccessible::childCount() const {
     Transcript* t = transcript();
-    return t ? int(t->visibleButtons().size()) : 0;
+    return t ? int(t->messages().size() + t->visibleButtons().size()) : 0;
 }
 
 QAccessibleInterface* TranscriptAccessible::child(int index) const {
     Transcript* t = transcript();
     if (!t) return nullptr;
+    // Every message first, in order, then the buttons on screen.
+    const QList<Message>& all = t->messages();
+    if (index >= 0 && index < all.size()) {
+        const QString key = QStringLiteral("message") + QChar(0x1F) + all[index].id;
+        if (auto it = children_.constFind(key); it != children_.constEnd())
+            if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
+        auto* made = new MessageAccessible(t, all[index].id);
+        children_.insert(key, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    index -= int(all.size());
     const auto buttons = t->visibleButtons();
     if (index < 0 || size_t(index) >= buttons.size()) return nullptr;
     const QString key = buttons[index].row + QChar(0x1F) + buttons[index].key + QChar(0x1F) + buttons[index].label;
     if (auto it = children_.constFind(key); it != children_.constEnd())
         if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
     // Buttons of rows long gone are let go so the table stays small.
-    if (children_.size() > 256) {
+    if (children_.size() > 256 + all.size()) {
         for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
         children_.clear();
     }
-    auto* made = new ButtonAccessible(t, buttons[index].row, buttons[index].key, buttons[index].label);
+    auto* made = new RowButtonAccessible(t, buttons[index].row, buttons[index].key, buttons[index].label);
     const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
     children_.insert(key, id);
     return made;

@@ -11,9 +11,8 @@
 
 namespace tavlen {
 
-TranscriptJumpButton::TranscriptJumpButton(QWidget* parent) : QWidget(parent), fade_(this, 0), press_(this, 0.95) {
+TranscriptJumpButton::TranscriptJumpButton(QWidget* parent) : ShellButton(0.95, 0, parent), fade_(this, 0) {
     setAccessibleName(QStringLiteral("Вниз"));
-    setCursor(Qt::PointingHandCursor);
     const int side = int(kSide) + 2 * margin();
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -39,9 +38,10 @@ void TranscriptJumpButton::setShown(bool on) {
     if (!on && !fade_.isRunning()) hide();
 }
 
-bool TranscriptJumpButton::event(QEvent* e) {
-    if (e->type() == QEvent::Leave) press_.setPressed(false);
-    return QWidget::event(e);
+QPainterPath TranscriptJumpButton::focusRingPath() const {
+    QPainterPath path;
+    path.addRoundedRect(face().adjusted(-2, -2, 2, 2), kRadius + 2, kRadius + 2);
+    return path;
 }
 
 void TranscriptJumpButton::paintEvent(QPaintEvent*) {
@@ -55,7 +55,7 @@ void TranscriptJumpButton::paintEvent(QPaintEvent*) {
     p.translate(r.center());
     p.scale(s, s);
     p.translate(-r.center());
-    press_.apply(p, r);
+    applyPress(p, r);
     // A thin translucent backing under the glass.
     QPainterPath path;
     path.addRoundedRect(r, kRadius, kRadius);
@@ -63,16 +63,6 @@ void TranscriptJumpButton::paintEvent(QPaintEvent*) {
     Liquid::paint(p, r, Liquid::Style{kRadius, false, false, false});
     const QRectF icon(r.center() - QPointF(kIconSize / 2, kIconSize / 2), QSizeF(kIconSize, kIconSize));
     Icon::paint(p, icon, Ph::arrowDown, PhWeight::regular, T::fg());
-}
-
-void TranscriptJumpButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && face().contains(e->position())) press_.setPressed(true);
-}
-
-void TranscriptJumpButton::mouseReleaseEvent(QMouseEvent* e) {
-    const bool was = press_.pressed();
-    press_.setPressed(false);
-    if (was && e->button() == Qt::LeftButton && face().contains(e->position())) Q_EMIT clicked();
 }
 
 }  // namespace tavlen

@@ -1,5 +1,5 @@
 #pragma once
-#include <QWidget>
+#include "design/shell_button.h"
 
 #include "design/anim.h"
 #include "design/press_style.h"
@@ -9,7 +9,7 @@ namespace tavlen {
 // The round-cornered "to the end" button over the transcript: shown while
 // the reader is far from the end, it grows from 90 % while fading in and
 // shrinks while fading out, over 0.3 s.
-class TranscriptJumpButton : public QWidget {
+class TranscriptJumpButton : public ShellButton {
     Q_OBJECT
 public:
     static constexpr qreal kSide = 36;
@@ -29,20 +29,16 @@ public:
     // The shadow's room around the 36-point square.
     static int margin();
 
-Q_SIGNALS:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    bool event(QEvent*) override;
+    // Only the square answers, not the shadow's room around it.
+    bool hitButton(const QPoint& pos) const override { return face().contains(QPointF(pos)); }
+    QPainterPath focusRingPath() const override;
 
 private:
     QRectF face() const;
     bool shown_ = false;
     Anim fade_;
-    PressStyle press_;
 };
 
 }  // namespace tavlen

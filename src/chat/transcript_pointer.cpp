@@ -205,6 +205,12 @@ void Transcript::wheelEvent(QWheelEvent* e) {
 }
 
 void Transcript::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && e->modifiers() == Qt::NoModifier &&
+        pressKeyButton()) {
+        e->accept();
+        return;
+    }
     if (e->matches(QKeySequence::Copy)) {
         if (MessageRow* row = this->row(selecting_)) {
             const QString text = row->selectedText();

@@ -1,5 +1,7 @@
 #include "design/breakpoints.h"
 
+#include <QPointer>
+
 #include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
@@ -28,10 +30,14 @@ void Breakpoints::set(QWidget* host, qreal width) {
     const QVariant old = host->property(kProp);
     if (old.isValid() && old.toDouble() == width) return;
     host->setProperty(kProp, width);
-    const auto kids = host->findChildren<QWidget*>();
+    // A view may rebuild its children while it handles the change; the ones
+    // it deleted are skipped.
+    QList<QPointer<QWidget>> kids;
+    for (QWidget* k : host->findChildren<QWidget*>()) kids.append(k);
     QEvent e(changeEvent());
     QCoreApplication::sendEvent(host, &e);
-    for (QWidget* k : kids) QCoreApplication::sendEvent(k, &e);
+    for (const QPointer<QWidget>& k : kids)
+        if (k) QCoreApplication::sendEvent(k, &e);
 }
 
 }  // namespace tavlen

@@ -12,17 +12,16 @@
 namespace tavlen {
 
 Btn::Btn(const QString& title, BtnKind kind, QWidget* parent)
-    : QAbstractButton(parent), title_(title), kind_(kind), hoverAnim_(this, 0), press_(this, kPressScale), spin_(this) {
-    setFocusPolicy(Qt::NoFocus);
+    : ShellButton(kPressScale, kHoverDuration, parent), title_(title), kind_(kind), spin_(this) {
     setAttribute(Qt::WA_Hover);
+    unsetCursor();
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) action_();
-    });
+    setAccessibleName(title_);
 }
 
 void Btn::setTitle(const QString& t) {
     title_ = t;
+    setAccessibleName(title_);
     updateGeometry();
     update();
 }
@@ -71,9 +70,7 @@ void Btn::setFull(bool on) {
 }
 
 void Btn::syncEnabled() {
-    const bool en = !(busy_ || disabled_);
-    if (!en) press_.setPressed(false);
-    QWidget::setEnabled(en);
+    QWidget::setEnabled(!(busy_ || disabled_));
 }
 
 qreal Btn::capsuleHeight() const {
@@ -151,11 +148,11 @@ void Btn::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal h = hoverAnim_.value();
+    const qreal h = hover();
     if (disabled_) p.setOpacity(kDisabledOpacity);
     const qreal H = capsuleHeight();
     QRectF box(0, (height() - H) / 2, width(), H);
-    press_.apply(p, box);
+    applyPress(p, box);
 
     const qreal r = H / 2;
     p.setPen(Qt::NoPen);
@@ -196,36 +193,12 @@ void Btn::paintEvent(QPaintEvent*) {
     if (trailing_) Icon::paint(p, QRectF(x + kGap, cy - is / 2, is, is), *trailing_, PhWeight::regular, fg);
 }
 
-void Btn::setHover(bool on) {
-    if (on == hover_) return;
-    hover_ = on;
-    hoverAnim_.to(on ? 1 : 0, kHoverDuration, Curve::easeOut());
-}
-
-void Btn::enterEvent(QEnterEvent* e) {
-    setHover(true);
-    QAbstractButton::enterEvent(e);
-}
-void Btn::leaveEvent(QEvent* e) {
-    setHover(false);
-    QAbstractButton::leaveEvent(e);
-}
-
-void Btn::syncPress() {
-    press_.setPressed(isEnabled() && isDown());
-}
-
-void Btn::mousePressEvent(QMouseEvent* e) {
-    QAbstractButton::mousePressEvent(e);
-    syncPress();
-}
-void Btn::mouseMoveEvent(QMouseEvent* e) {
-    QAbstractButton::mouseMoveEvent(e);
-    syncPress();
-}
-void Btn::mouseReleaseEvent(QMouseEvent* e) {
-    QAbstractButton::mouseReleaseEvent(e);
-    syncPress();
+QPainterPath Btn::focusRingPath() const {
+    const qreal H = capsuleHeight();
+    const QRectF box = QRectF(0, (height() - H) / 2, width(), H).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    return path;
 }
 
 }  // namespace tavlen

@@ -1,11 +1,10 @@
 #pragma once
-#include <QAbstractButton>
 #include <functional>
 #include <optional>
 
 #include "design/anim.h"
 #include "design/ph.h"
-#include "design/press_style.h"
+#include "design/shell_button.h"
 
 namespace tavlen {
 
@@ -17,8 +16,8 @@ enum class BtnKind { primary, outline, ghost, subtle, danger };
 // dimmed disabled state and an option to fill the width it is offered. One
 // painted widget: hover colours fade over 0.15 s and a press shrinks the
 // drawing to 97 %. `action` runs once per completed click (the `clicked`
-// signal fires as well).
-class Btn : public QAbstractButton {
+// signal fires as well). Its title is its accessible name.
+class Btn : public ShellButton {
     Q_OBJECT
 public:
     // Heights of the capsule.
@@ -51,7 +50,6 @@ public:
     void setDisabled(bool on);
     bool disabled() const { return disabled_; }
     void setFull(bool on);
-    void setAction(std::function<void()> f) { action_ = std::move(f); }
 
     // Resolved sizes for the current flags.
     qreal capsuleHeight() const;
@@ -62,33 +60,22 @@ public:
     QColor contentColor(qreal h) const;
     QColor fillColor(qreal h) const;
     QColor strokeColor(qreal h) const;
-    bool hovered() const { return hover_; }
-    qreal pressScale() const { return press_.current(); }
+    qreal pressScale() const { return pressNow(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    QPainterPath focusRingPath() const override;
 
 private:
     void syncEnabled();
-    void syncPress();
-    void setHover(bool on);
 
     QString title_;
     std::optional<Ph> icon_, trailing_;
     BtnKind kind_;
     bool small_ = false, large_ = false, busy_ = false, disabled_ = false, full_ = false;
-    bool hover_ = false;
-    std::function<void()> action_;
-    Anim hoverAnim_;
-    PressStyle press_;
     FrameTicker spin_;
 };
 

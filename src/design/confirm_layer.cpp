@@ -12,10 +12,16 @@
 #include "design/text_block.h"
 #include "service/translation.h"
 
+#include <QApplication>
+
+#include "design/a11y.h"
+
 namespace tavlen {
 
 AskLayer::AskLayer(QWidget* parent) : QWidget(parent), shownAnim_(this, 0) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Takes the focus when it opens (Return confirms) but is no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
+    A11y::mark(this, QAccessible::Dialog);
     QWidget::hide();
     shownAnim_.onStep([this] { layoutButtons(); });
     shownAnim_.onDone([this] {
@@ -62,6 +68,9 @@ void AskLayer::show(const std::optional<Ask>& a) {
         confirm_->setTitle(a->button);
         confirm_->setKind(a->destructive ? BtnKind::danger : BtnKind::primary);
         if (parentWidget()) setGeometry(parentWidget()->rect());
+        setAccessibleName(a->title);
+        setAccessibleDescription(a->message.value_or(QString()));
+        if (QWidget* f = QApplication::focusWidget(); fresh && f && f != this && !isAncestorOf(f)) before_ = f;
         QWidget::show();
         raise();
         setFocus(Qt::OtherFocusReason);
@@ -69,15 +78,28 @@ void AskLayer::show(const std::optional<Ask>& a) {
         layoutButtons();
     } else if (open_) {
         open_ = false;
+        giveFocusBack();
         shownAnim_.to(0, kEnter, Curve::standard());
         layoutButtons();
     }
     update();
 }
 
+void AskLayer::giveFocusBack() {
+    const QWidget* f = QApplication::focusWidget();
+    if ((!f || f == this || isAncestorOf(f)) && before_ && before_->isVisible())
+        before_->setFocus(Qt::OtherFocusReason);
+    before_ = nullptr;
+}
+
+bool AskLayer::focusNextPrevChild(bool next) {
+    return open_ ? A11y::trapTab(this, next) : QWidget::focusNextPrevChild(next);
+}
+
 void AskLayer::close() {
     if (!open_) return;
     open_ = false;
+    giveFocusBack();
     shownAnim_.to(0, kClose, Curve::standard());
     layoutButtons();
     Q_EMIT dismissed();

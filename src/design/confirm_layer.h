@@ -52,6 +52,8 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // Tab goes round the two buttons only while the dialog is open.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -68,6 +70,9 @@ private:
     Anim shownAnim_;
     Btn* cancel_ = nullptr;
     Btn* confirm_ = nullptr;
+    // Where the focus was before the dialog opened; it goes back there.
+    QPointer<QWidget> before_;
+    void giveFocusBack();
 };
 
 }  // namespace tavlen

@@ -178,18 +178,19 @@ void GitHubMark::paintMark(QPainter& p, const QRectF& frame) {
 // ---- OutlineButton ----------------------------------------------------------
 
 OutlineButton::OutlineButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent), press_(this), tint_(this, 0) {
+    : ShellButton(PressStyle::kDefaultScale, 0, parent), tint_(this, 0) {
     setText(text);
-    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::pressed, this, [this] {
-        press_.setPressed(true);
-        tint_.to(1, PressStyle::kDuration, Curve::easeOut());
-    });
-    connect(this, &QAbstractButton::released, this, [this] {
-        press_.setPressed(false);
-        tint_.to(0, PressStyle::kDuration, Curve::easeOut());
-    });
+    connect(this, &QAbstractButton::pressed, this, [this] { tint_.to(1, PressStyle::kDuration, Curve::easeOut()); });
+    connect(this, &QAbstractButton::released, this, [this] { tint_.to(0, PressStyle::kDuration, Curve::easeOut()); });
+}
+
+QPainterPath OutlineButton::focusRingPath() const {
+    const QRectF r = QRectF(0, (height() - kHeight) / 2, width(), kHeight).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    return path;
 }
 
 void OutlineButton::setMark(std::function<void(QPainter&, const QRectF&)> mark) {
@@ -220,7 +221,7 @@ void OutlineButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, (height() - kHeight) / 2, width(), kHeight);
-    press_.apply(p, r);
+    applyPress(p, r);
     const qreal radius = r.height() / 2;
     const qreal tint = tint_.value();
     if (tint > 0) {

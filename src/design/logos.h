@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "design/press_style.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -130,7 +131,7 @@ protected:
 // column, text in Inter 15 medium, a 1-point T.line2 border, T.accent while
 // held, shrinking to 97 % while pressed. An optional mark is drawn before the
 // text (the Google or GitHub mark).
-class OutlineButton : public QAbstractButton {
+class OutlineButton : public ShellButton {
     Q_OBJECT
 public:
     static constexpr qreal kHeight = 46;
@@ -148,10 +149,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
+    QPainterPath focusRingPath() const override;
 
 private:
     std::function<void(QPainter&, const QRectF&)> mark_;
-    PressStyle press_;
     Anim tint_;
 };
 

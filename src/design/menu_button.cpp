@@ -8,12 +8,12 @@
 namespace tavlen {
 
 namespace {
-constexpr double kFeedback = 0.15;
+constexpr double kMenuButtonFeedback = 0.15;
 }  // namespace
 
 MenuButton::MenuButton(Menus& menus, MenuSide side, bool alignTrailing, bool matchWidth, qreal minWidth, Label label,
                        Content content, QWidget* parent)
-    : QWidget(parent),
+    : ShellButton(PressStyle::kDefaultScale, kMenuButtonFeedback, parent),
       menus_(menus),
       side_(side),
       alignTrailing_(alignTrailing),
@@ -21,8 +21,8 @@ MenuButton::MenuButton(Menus& menus, MenuSide side, bool alignTrailing, bool mat
       minWidth_(minWidth),
       label_(std::move(label)),
       content_(std::move(content)) {
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
+    setAccessibleRole(QAccessible::ButtonMenu);
+    setAction([this] { tap(); });
     // Every button redraws when any menu opens or closes, so a button whose
     // menu was replaced turns closed.
     connect(&menus_, &Menus::currentChanged, this, [this] { update(); });
@@ -59,36 +59,8 @@ void MenuButton::tap() {
 void MenuButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    press_.apply(p, QRectF(rect()));
-    if (label_) label_(p, QRectF(rect()), Face{isOpen(), hover_.value(), isEnabled()});
-}
-
-void MenuButton::enterEvent(QEnterEvent*) {
-    hover_.to(1, kFeedback, Curve::easeOut());
-}
-
-void MenuButton::leaveEvent(QEvent*) {
-    hover_.to(0, kFeedback, Curve::easeOut());
-    press_.setPressed(false);
-}
-
-void MenuButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
-    press_.setPressed(true);
-}
-
-void MenuButton::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
-    press_.setPressed(false);
-    if (rect().contains(e->position().toPoint())) tap();
-}
-
-void MenuButton::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    applyPress(p);
+    if (label_) label_(p, QRectF(rect()), Face{isOpen(), hover(), isEnabled()});
 }
 
 }  // namespace tavlen

@@ -1,10 +1,9 @@
 #pragma once
-#include <QWidget>
+#include <QUuid>
 #include <functional>
 
-#include "design/anim.h"
-#include "design/press_style.h"
 #include "design/menu_side.h"
+#include "design/shell_button.h"
 
 class QPainter;
 
@@ -15,8 +14,9 @@ class Menus;
 // A control that opens a pop-up menu. It paints its face through the
 // caller's label function, shrinking slightly while pressed; a click
 // publishes a request with the control's frame, and the menu layer draws
-// the card. A click on the button of the open menu closes it.
-class MenuButton : public QWidget {
+// the card. A click on the button of the open menu closes it. To a screen
+// reader it is a button with a menu, expanded while its menu is open.
+class MenuButton : public ShellButton {
     Q_OBJECT
 public:
     struct Face {
@@ -36,14 +36,10 @@ public:
     QSize sizeHint() const override { return labelSize_; }
     // What a click does; public so keyboard and tests reach the same path.
     void tap();
+    std::optional<bool> accessibleExpanded() const override { return isOpen(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     Menus& menus_;
@@ -55,8 +51,6 @@ private:
     Content content_;
     QUuid mine_;
     QSize labelSize_{100, 32};
-    PressStyle press_{this};
-    Anim hover_{this, 0};
 };
 
 }  // namespace tavlen

@@ -1,12 +1,14 @@
 #include "design/menu_card.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/menu_row.h"
 
@@ -23,6 +25,9 @@ MenuCard::MenuCard(QWidget* content, QWidget* parent) : QWidget(parent), content
         content_->installEventFilter(this);
     }
     scroll_ = new QScrollArea(this);
+    // The rows take the focus, not the area that scrolls them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    A11y::mark(this, QAccessible::PopupMenu);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -45,6 +50,17 @@ QSize MenuCard::idealSize() const {
 bool MenuCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::LayoutRequest) Q_EMIT contentResized();
     return QWidget::eventFilter(watched, event);
+}
+
+// A press that no row took (a caption, a separator, the padding) ends here:
+// the card is not the outside of the menu, so it must not reach the layer,
+// which would close the menu and delete the card under the pointer.
+void MenuCard::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+
+void MenuCard::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
 }
 
 void MenuCard::paintEvent(QPaintEvent*) {

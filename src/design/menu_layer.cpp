@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include "design/card_shadow.h"
 #include "design/t.h"
@@ -34,6 +36,7 @@ MenuLayer::MenuLayer(Menus& menus, QWidget* parent) : QWidget(parent), menus_(me
     enter_.onDone([this] {
         enterPix_ = {};
         if (card_) card_->show();
+        focusCard();
         update();
     });
     leave_.onDone([this] {
@@ -66,10 +69,14 @@ void MenuLayer::dropCard(bool animated) {
 }
 
 void MenuLayer::sync(bool animated) {
+    // Asked before the card goes: hiding a focused card moves the focus on.
+    const QWidget* f = QApplication::focusWidget();
+    const bool focusInMenu = !f || f == this || isAncestorOf(f);
     dropCard(animated);
     enterPix_ = {};
     const auto& cur = menus_.current();
     if (!cur) {
+        giveFocusBack(focusInMenu);
         qApp->removeEventFilter(this);
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
         if (!leave_.isRunning()) hide();
@@ -78,6 +85,11 @@ void MenuLayer::sync(bool animated) {
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     qApp->installEventFilter(this);
+    // A menu replacing another keeps the first one's opener.
+    if (!opener_) {
+        QWidget* f = QApplication::focusWidget();
+        opener_ = f && f != this && !isAncestorOf(f) ? f : nullptr;
+    }
     side_ = cur->side;
     card_ = new MenuCard(cur->content, this);
     connect(card_, &MenuCard::contentResized, this, [this] { place(); });
@@ -94,8 +106,86 @@ void MenuLayer::sync(bool animated) {
     } else {
         enter_.set(1);
         card_->show();
+        focusCard();
     }
     update();
+}
+
+void MenuLayer::focusCard() {
+    if (!card_) return;
+    card_->setFocus(Qt::PopupFocusReason);
+}
+
+void MenuLayer::giveFocusBack(bool focusInMenu) {
+    QPointer<QWidget> back = opener_;
+    opener_ = nullptr;
+    // Only when the focus was still the menu's: an action that opened a
+    // sheet or a field keeps what it focused.
+    if (back && focusInMenu && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> MenuLayer::rows() const {
+    QList<QWidget*> out;
+    if (!card_) return out;
+    for (QWidget* w : card_->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(card_) && w->isEnabled()) out.append(w);
+    // In the order the card shows them, top to bottom.
+    std::stable_sort(out.begin(), out.end(), [this](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(card_, QPoint(0, 0)), pb = b->mapTo(card_, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return out;
+}
+
+bool MenuLayer::menuKey(QKeyEvent* key) {
+    const int k = key->key();
+    if (k == Qt::Key_Escape) {
+        menus_.close();
+        return true;
+    }
+    if (!card_) return false;
+    const QList<QWidget*> list = rows();
+    QWidget* focus = QApplication::focusWidget();
+    const int at = list.indexOf(focus);
+    const bool typing = focus && focus->inherits("QLineEdit");
+    int to = -1;
+    switch (k) {
+        case Qt::Key_Down:
+            to = at < 0 ? 0 : (at + 1) % int(list.size());
+            break;
+        case Qt::Key_Up:
+            to = at < 0 ? int(list.size()) - 1 : (at - 1 + int(list.size())) % int(list.size());
+            break;
+        case Qt::Key_Tab:
+            to = at < 0 ? 0 : (at + 1) % int(list.size());
+            break;
+        case Qt::Key_Backtab:
+            to = at < 0 ? int(list.size()) - 1 : (at - 1 + int(list.size())) % int(list.size());
+            break;
+        case Qt::Key_Home:
+            if (typing) return false;
+            to = 0;
+            break;
+        case Qt::Key_End:
+            if (typing) return false;
+            to = int(list.size()) - 1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            // A highlighted row picks itself; with none, the keys do nothing
+            // behind the menu.
+            if (at >= 0 || typing) return false;
+            return true;
+        default:
+            return false;
+    }
+    if (!list.isEmpty() && to >= 0 && to < list.size()) {
+        QWidget* row = list[to];
+        row->setFocus(Qt::TabFocusReason);
+        if (auto* area = card_->findChild<QScrollArea*>()) area->ensureWidgetVisible(row, 0, 0);
+    }
+    return true;
 }
 
 void MenuLayer::place() {
@@ -160,18 +250,18 @@ void MenuLayer::paintEvent(QPaintEvent*) {
 }
 
 void MenuLayer::mousePressEvent(QMouseEvent* e) {
-    // Outside the card: the click closes the menu and goes no further.
+    // Only a press outside the card closes the menu; one that a child of the
+    // card let through is still inside it. Either way it goes no further.
     e->accept();
+    if (card_ && card_->geometry().contains(e->position().toPoint())) return;
     menus_.close();
 }
 
 bool MenuLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && menus_.current()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
-            menus_.close();
-            return true;
-        }
+    // Every key goes to the menu first while it is open; keys it does not
+    // use reach the focused row or field.
+    if (event->type() == QEvent::KeyPress && menus_.current() && watched->isWidgetType()) {
+        if (menuKey(static_cast<QKeyEvent*>(event))) return true;
     }
     return QWidget::eventFilter(watched, event);
 }

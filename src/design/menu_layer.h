@@ -16,6 +16,9 @@ class Menus;
 // covers the window: the card stands by its anchor, kept inside the window,
 // and a click anywhere else, or Escape wherever the focus is, only closes
 // the menu. While no menu is open it is hidden, so clicks reach the window.
+// The keyboard works the open menu: the card takes the focus, Up, Down, Home,
+// End and Tab move the highlighted row, Return and Space pick it, and closing
+// gives the focus back to where it was before the menu opened.
 class MenuLayer : public QWidget {
     Q_OBJECT
 public:
@@ -37,9 +40,16 @@ private:
     void place();
     void dropCard(bool animated);
     void paintShadow(QPainter& p, const QRectF& r, qreal opacity);
+    // Handles a key while a menu is open; true when it was the menu's.
+    bool menuKey(QKeyEvent* key);
+    QList<QWidget*> rows() const;
+    void focusCard();
+    void giveFocusBack(bool focusInMenu);
 
     Menus& menus_;
     QPointer<MenuCard> card_;
+    // Where the focus was when the menu opened.
+    QPointer<QWidget> opener_;
     MenuSide side_ = MenuSide::below;
     // The entering card is drawn from a picture while it scales in, then shown live.
     QPixmap enterPix_;

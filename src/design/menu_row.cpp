@@ -37,9 +37,16 @@ RowFonts fontsFor(bool narrow, bool mono) {
 }  // namespace
 
 MenuRow::MenuRow(Menus& menus, const QString& title, Options options, std::function<void()> action, QWidget* parent)
-    : QWidget(parent), menus_(menus), title_(title), o_(std::move(options)), action_(std::move(action)) {
+    : ShellButton(1, 0, parent), menus_(menus), title_(title), o_(std::move(options)), action_(std::move(action)) {
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
+    setAccessibleRole(QAccessible::MenuItem);
+    setAccessibleName(title_);
+    QStringList notes;
+    if (o_.subtitle) notes << *o_.subtitle;
+    if (o_.trailing) notes << *o_.trailing;
+    setAccessibleDescription(notes.join(QStringLiteral(", ")));
+    if (o_.checked) setAccessibleChecked(true);
+    setAction([this] { pick(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -90,7 +97,7 @@ void MenuRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     QColor wash;
-    if (hover_)
+    if (hovered() || hasFocus())
         wash = o_.destructive ? T::danger(0.1) : T::accent();
     else if (o_.selected)
         wash = T::accent();
@@ -152,18 +159,15 @@ void MenuRow::paintEvent(QPaintEvent*) {
     }
 }
 
-void MenuRow::enterEvent(QEnterEvent*) {
-    hover_ = true;
-    update();
-}
-
-void MenuRow::leaveEvent(QEvent*) {
-    hover_ = false;
-    update();
-}
-
 void MenuRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) pick();
+    // A release over the row picks it even when the press began elsewhere
+    // (a drag from the menu's button onto the row).
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+        setDown(false);
+        pick();
+        return;
+    }
+    ShellButton::mouseReleaseEvent(e);
 }
 
 void MenuRow::pick() {

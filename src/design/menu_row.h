@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "design/ph.h"
+#include "design/shell_button.h"
 
 namespace tavlen {
 
@@ -11,8 +12,9 @@ class Menus;
 
 // One pickable row of a pop-up menu: an optional icon, a title with an
 // optional second line, an optional trailing note, a check mark and a
-// chevron. Picking it closes the menu first, then runs its action.
-class MenuRow : public QWidget {
+// chevron. Picking it closes the menu first, then runs its action. To a
+// screen reader it is a menu item, checked when it shows the check mark.
+class MenuRow : public ShellButton {
     Q_OBJECT
 public:
     struct Options {
@@ -36,15 +38,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     const QString& title() const { return title_; }
-    bool hovered() const { return hover_; }
     // What a click does; public so keyboard and tests reach the same path.
     void pick();
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // The keyboard's row shows the hover wash instead of a ring.
+    QPainterPath focusRingPath() const override { return {}; }
 
 private:
     bool narrow() const;
@@ -56,7 +57,6 @@ private:
     std::function<void()> action_;
     Lead lead_;
     qreal leadWidth_ = 0;
-    bool hover_ = false;
 };
 
 // A small caption over a group of rows.

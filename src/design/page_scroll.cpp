@@ -10,6 +10,9 @@ namespace tavlen {
 
 PageScroll::PageScroll(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: Tab goes to the page's controls, and the area
+    // scrolls to show the one in focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

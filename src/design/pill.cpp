@@ -25,28 +25,24 @@ void Pill::setLogoPainter(LogoPainter f) {
 
 Pill::Pill(const QString& title, std::optional<int> count, bool active, std::optional<Ph> icon,
            std::optional<QString> provider, bool grow, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent),
+    : ShellButton(kPressScale, kHoverDuration, parent),
       title_(title),
       count_(count),
       active_(active),
       icon_(icon),
       provider_(std::move(provider)),
       grow_(grow),
-      action_(std::move(action)),
-      hoverAnim_(this, 0),
-      activeAnim_(this, active ? 1 : 0),
-      press_(this, kPressScale) {
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
+      activeAnim_(this, active ? 1 : 0) {
+    setAccessibleRole(QAccessible::CheckBox);
+    setAccessibleName(title_);
+    setAction(std::move(action));
     setFixedHeight(int(kHeight));
     setGrow(grow);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) action_();
-    });
 }
 
 void Pill::setTitle(const QString& t) {
     title_ = t;
+    setAccessibleName(title_);
     updateGeometry();
     update();
 }
@@ -71,12 +67,12 @@ QString Pill::countText() const {
 }
 
 QColor Pill::contentColor() const {
-    const QColor inactive = mix(T::fg(kRestContent), T::fg(), hoverAnim_.value());
+    const QColor inactive = mix(T::fg(kRestContent), T::fg(), hover());
     return mix(inactive, T::bg(), activeAnim_.value());
 }
 
 QColor Pill::fillColor() const {
-    const QColor tint = kTint(kRestTint + (kHoverTint - kRestTint) * hoverAnim_.value());
+    const QColor tint = kTint(kRestTint + (kHoverTint - kRestTint) * hover());
     return mix(tint, T::fg(), activeAnim_.value());
 }
 
@@ -116,7 +112,7 @@ void Pill::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box(0, (height() - kHeight) / 2, width(), kHeight);
-    press_.apply(p, box);
+    applyPress(p, box);
     const qreal a = activeAnim_.value();
     const qreal r = kHeight / 2;
     if (a > 0) CardShadow::paint(p, box, r, QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * a)), 1, {0, 1});
@@ -165,27 +161,11 @@ void Pill::paintEvent(QPaintEvent*) {
     }
 }
 
-void Pill::enterEvent(QEnterEvent* e) {
-    hover_ = true;
-    hoverAnim_.to(1, kHoverDuration, Curve::easeOut());
-    QAbstractButton::enterEvent(e);
-}
-void Pill::leaveEvent(QEvent* e) {
-    hover_ = false;
-    hoverAnim_.to(0, kHoverDuration, Curve::easeOut());
-    QAbstractButton::leaveEvent(e);
-}
-void Pill::mousePressEvent(QMouseEvent* e) {
-    QAbstractButton::mousePressEvent(e);
-    press_.setPressed(isDown());
-}
-void Pill::mouseMoveEvent(QMouseEvent* e) {
-    QAbstractButton::mouseMoveEvent(e);
-    press_.setPressed(isDown());
-}
-void Pill::mouseReleaseEvent(QMouseEvent* e) {
-    QAbstractButton::mouseReleaseEvent(e);
-    press_.setPressed(isDown());
+QPainterPath Pill::focusRingPath() const {
+    const QRectF box = QRectF(0, (height() - kHeight) / 2, width(), kHeight).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    return path;
 }
 
 }  // namespace tavlen

@@ -1,11 +1,10 @@
 #pragma once
-#include <QAbstractButton>
 #include <functional>
 #include <optional>
 
 #include "design/anim.h"
 #include "design/ph.h"
-#include "design/press_style.h"
+#include "design/shell_button.h"
 
 namespace tavlen {
 
@@ -14,8 +13,10 @@ namespace tavlen {
 // title and an optional count; active it is filled with T.fg, inactive a
 // faint tint that deepens under the pointer. The caller decides `active`;
 // a click calls `action`. One painted widget: hover fades over 0.15 s, a
-// change of `active` over 0.25 s, and a press shrinks it to 96 %.
-class Pill : public QAbstractButton {
+// change of `active` over 0.25 s, and a press shrinks it to 96 %. To a
+// screen reader it is a check box, checked while active (a radio button in
+// a segmented control).
+class Pill : public ShellButton {
     Q_OBJECT
 public:
     static constexpr qreal kHeight = 32, kPadX = 14, kGap = 6;
@@ -37,13 +38,12 @@ public:
     void setActive(bool on);
     bool active() const { return active_; }
     void setGrow(bool on);
-    void setAction(std::function<void()> f) { action_ = std::move(f); }
+    std::optional<bool> accessibleChecked() const override { return active_; }
 
     // Colours at the current point of the hover and active fades.
     QColor contentColor() const;
     QColor fillColor() const;
     QColor countColor() const;
-    bool hovered() const { return hover_; }
     // The count as drawn (decimal digits, no grouping).
     QString countText() const;
 
@@ -57,11 +57,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    QPainterPath focusRingPath() const override;
 
 private:
     qreal fixedWidth() const;
@@ -73,11 +69,7 @@ private:
     std::optional<Ph> icon_;
     std::optional<QString> provider_;
     bool grow_;
-    std::function<void()> action_;
-    bool hover_ = false;
-    Anim hoverAnim_;
     Anim activeAnim_;
-    PressStyle press_;
 };
 
 }  // namespace tavlen

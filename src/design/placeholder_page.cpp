@@ -4,13 +4,18 @@
 
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "service/translation.h"
 #include "design/page_icon.h"
 
 namespace tavlen {
 
-PlaceholderPage::PlaceholderPage(Page page, QWidget* parent) : QWidget(parent), page_(page) {}
+PlaceholderPage::PlaceholderPage(Page page, QWidget* parent) : QWidget(parent), page_(page) {
+    // The page's title is its heading.
+    A11y::mark(this, QAccessible::Heading, Pages::title(page_));
+    setAccessibleDescription(L("This section is not available yet"));
+}
 
 void PlaceholderPage::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -14,6 +14,8 @@ Seg::Seg(QList<Option> options, QVariant value, bool grow, QWidget* parent)
     for (int i = 0; i < options_.size(); ++i) {
         const QVariant v = options_[i].value;
         auto* pill = new Pill(options_[i].title, std::nullopt, v == value_, std::nullopt, std::nullopt, grow, {}, this);
+        // One choice among a few: read out as radio buttons.
+        pill->setAccessibleRole(QAccessible::RadioButton);
         pill->setAction([this, v] {
             setValue(v);
             if (change_) change_(v);

@@ -1,8 +1,10 @@
 #include "design/sheet_layer.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "design/a11y.h"
 #include "design/card_shadow.h"
 #include "design/t.h"
 
@@ -16,7 +18,10 @@ constexpr qreal kSheetRadius = 18;
 
 SheetLayer::SheetLayer(Build build, std::function<void()> dismiss, QSize minimum, QSize ideal, QWidget* parent)
     : QWidget(parent), build_(std::move(build)), dismiss_(std::move(dismiss)), minimum_(minimum), ideal_(ideal) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Takes the focus when it opens (for Escape) but is no Tab stop: Tab
+    // goes round the sheet's own controls.
+    setFocusPolicy(Qt::ClickFocus);
+    A11y::mark(this, QAccessible::Dialog);
     hide();
     shown_.onDone([this] {
         if (open_) return;
@@ -31,7 +36,9 @@ void SheetLayer::setOpen(bool open) {
     open_ = open;
     if (open) {
         if (sheet_) sheet_->deleteLater();
+        if (QWidget* f = QApplication::focusWidget(); f && f != this && !isAncestorOf(f)) before_ = f;
         sheet_ = build_(this);
+        if (!sheet_->accessibleName().isEmpty()) setAccessibleName(sheet_->accessibleName());
         if (parentWidget()) setGeometry(parentWidget()->rect());
         place();
         sheet_->show();
@@ -40,7 +47,11 @@ void SheetLayer::setOpen(bool open) {
         setFocus();
         shown_.to(1, kSheetOpen, Curve::standard());
     } else {
+        const QWidget* f = QApplication::focusWidget();
+        const bool ours = !f || f == this || isAncestorOf(f);
         if (sheet_) sheet_->setEnabled(false);
+        if (ours && before_ && before_->isVisible()) before_->setFocus(Qt::OtherFocusReason);
+        before_ = nullptr;
         shown_.to(0, kSheetOpen * 0.6, Curve::exit());
     }
 }
@@ -78,6 +89,10 @@ void SheetLayer::mousePressEvent(QMouseEvent* e) {
     e->accept();
     if (sheet_ && sheet_->geometry().contains(e->position().toPoint())) return;
     if (dismiss_) dismiss_();
+}
+
+bool SheetLayer::focusNextPrevChild(bool next) {
+    return A11y::trapTab(this, next);
 }
 
 void SheetLayer::keyPressEvent(QKeyEvent* e) {

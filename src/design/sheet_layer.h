@@ -33,6 +33,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // Tab stays inside the open sheet.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();
@@ -41,6 +43,8 @@ private:
     std::function<void()> dismiss_;
     QSize minimum_, ideal_;
     QPointer<QWidget> sheet_;
+    // Where the focus was before the sheet opened; it goes back there.
+    QPointer<QWidget> before_;
     bool open_ = false;
     Anim shown_{this, 0};
 };

@@ -2,59 +2,139 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include "design/a11y.h"
+#include "design/t.h"
 
 namespace tavlen {
 
+namespace {
+constexpr qreal kShellRingRadius = 10;
+}  // namespace
+
 ShellButton::ShellButton(qreal pressScale, double hoverSeconds, QWidget* parent)
-    : QWidget(parent), hoverSeconds_(hoverSeconds), press_(this, pressScale) {
+    : QAbstractButton(parent), hoverSeconds_(hoverSeconds), press_(this, pressScale) {
+    A11y::install();
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches it; a click does not take the focus from the field the
+    // user is typing in.
     setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // Copied first: the action may delete this button (a row of a list
+        // that is rebuilt, a sheet that closes).
+        auto action = action_;
+        if (action) action();
+    });
 }
 
-void ShellButton::click() {
-    // Copied first: the action may delete this button (a row of a list that
-    // is rebuilt, a sheet that closes).
-    auto action = action_;
-    if (action) action();
+bool ShellButton::event(QEvent* e) {
+    const bool done = QAbstractButton::event(e);
+    if (e->type() == QEvent::Paint && focusRingShown()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(T::fg(), kFocusRingWidth));
+        p.drawPath(focusRingPath());
+    }
+    return done;
 }
 
-void ShellButton::enterEvent(QEnterEvent*) {
-    hovered_ = true;
+QPainterPath ShellButton::focusRingPath() const {
+    const qreal inset = kFocusRingWidth / 2;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const qreal radius = std::min(kShellRingRadius, r.height() / 2);
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+void ShellButton::setHovered(bool on) {
+    if (on == hovered_) return;
+    hovered_ = on;
     if (hoverSeconds_ > 0)
-        hover_.to(1, hoverSeconds_, Curve::easeOut());
+        hover_.to(on ? 1 : 0, hoverSeconds_, Curve::easeOut());
     else
-        hover_.set(1);
+        hover_.set(on ? 1 : 0);
     update();
 }
 
-void ShellButton::leaveEvent(QEvent*) {
-    hovered_ = false;
+void ShellButton::enterEvent(QEnterEvent* e) {
+    setHovered(true);
+    QAbstractButton::enterEvent(e);
+}
+
+void ShellButton::leaveEvent(QEvent* e) {
+    setHovered(false);
     press_.setPressed(false);
-    if (hoverSeconds_ > 0)
-        hover_.to(0, hoverSeconds_, Curve::easeOut());
-    else
-        hover_.set(0);
-    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+void ShellButton::syncPress() {
+    press_.setPressed(isEnabled() && isDown());
 }
 
 void ShellButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        press_.setPressed(true);
-    else
-        QWidget::mousePressEvent(e);
+    // A pointer press hides the ring the keyboard brought up.
+    if (e->button() == Qt::LeftButton && keyboardFocus_) {
+        keyboardFocus_ = false;
+        update();
+    }
+    QAbstractButton::mousePressEvent(e);
+    syncPress();
+}
+
+void ShellButton::mouseMoveEvent(QMouseEvent* e) {
+    QAbstractButton::mouseMoveEvent(e);
+    syncPress();
 }
 
 void ShellButton::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-    press_.setPressed(false);
-    if (rect().contains(e->position().toPoint())) click();
+    QPointer<ShellButton> self(this);
+    QAbstractButton::mouseReleaseEvent(e);
+    if (self) syncPress();
 }
 
 void ShellButton::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        click();
-    else
-        QWidget::keyPressEvent(e);
+    const int k = e->key();
+    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        if (!e->isAutoRepeat()) click();
+        return;
+    }
+    // Arrows and the rest belong to the list, menu or page around.
+    e->ignore();
+}
+
+void ShellButton::keyReleaseEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) return;
+    e->ignore();
+}
+
+void ShellButton::focusInEvent(QFocusEvent* e) {
+    switch (e->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::PopupFocusReason:  // handed over by a panel the pointer opened
+            keyboardFocus_ = false;
+            break;
+        case Qt::ActiveWindowFocusReason:
+            break;  // the window came back: the ring as it was
+        default:
+            keyboardFocus_ = true;
+    }
+    QAbstractButton::focusInEvent(e);
+    update();
+}
+
+void ShellButton::changeEvent(QEvent* e) {
+    QAbstractButton::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) syncPress();
+}
+
+void ShellButton::focusOutEvent(QFocusEvent* e) {
+    QAbstractButton::focusOutEvent(e);
+    update();
 }
 
 }  // namespace tavlen

@@ -29,6 +29,8 @@ TField::TField(const QString& placeholder, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), focus_(this, 0) {
     edit_->setFrame(false);
     edit_->setPlaceholderText(placeholder);
+    // A field without a label of its own is read out by what it asks for.
+    edit_->setAccessibleName(placeholder);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     edit_->setAutoFillBackground(false);
     edit_->installEventFilter(this);
@@ -56,6 +58,7 @@ void TField::restyle() {
 
 void TField::setPlaceholder(const QString& p) {
     edit_->setPlaceholderText(p);
+    edit_->setAccessibleName(p);
 }
 void TField::setText(const QString& t) {
     if (edit_->text() != t) edit_->setText(t);

@@ -2,13 +2,18 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "design/t.h"
 
 namespace tavlen {
 
-TSwitch::TSwitch(bool on, QWidget* parent) : QWidget(parent), on_(on), pos_(this, on ? 1 : 0) {
+TSwitch::TSwitch(bool on, QWidget* parent) : ShellButton(1, 0, parent), on_(on), pos_(this, on ? 1 : 0) {
     setFixedSize(int(kWidth), int(kHeight));
+    setAccessibleRole(QAccessible::CheckBox);
+    // Shown only, until someone gives it an action.
+    setFocusPolicy(Qt::NoFocus);
+    unsetCursor();
 }
 
 Curve TSwitch::spring() {
@@ -22,8 +27,18 @@ void TSwitch::setOn(bool on) {
 }
 
 void TSwitch::setAction(std::function<void()> f) {
-    action_ = std::move(f);
-    setCursor(action_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    hasAction_ = bool(f);
+    ShellButton::setAction(std::move(f));
+    setCursor(hasAction_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(hasAction_ ? Qt::TabFocus : Qt::NoFocus);
+}
+
+QPainterPath TSwitch::focusRingPath() const {
+    const QRectF track =
+        QRectF((width() - kWidth) / 2, (height() - kHeight) / 2, kWidth, kHeight).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    return path;
 }
 
 qreal TSwitch::knobOffset() const {
@@ -58,21 +73,6 @@ bool TSwitch::hitTrack(const QPointF& pt) const {
     QPainterPath path;
     path.addRoundedRect(track, kHeight / 2, kHeight / 2);
     return path.contains(pt);
-}
-
-void TSwitch::mousePressEvent(QMouseEvent* e) {
-    pressed_ = action_ && e->button() == Qt::LeftButton && hitTrack(e->position());
-    if (!action_) e->ignore();
-}
-
-void TSwitch::mouseReleaseEvent(QMouseEvent* e) {
-    const bool was = pressed_;
-    pressed_ = false;
-    if (!action_) {
-        e->ignore();
-        return;
-    }
-    if (was && e->button() == Qt::LeftButton && hitTrack(e->position())) action_();
 }
 
 }  // namespace tavlen

@@ -1,8 +1,8 @@
 #pragma once
-#include <QWidget>
 #include <functional>
 
 #include "design/anim.h"
+#include "design/shell_button.h"
 
 namespace tavlen {
 
@@ -10,8 +10,10 @@ namespace tavlen {
 // calls `action` (when there is one), and the caller hands the new state back
 // through setOn. Every change of `on` moves the knob on a spring (mass 1,
 // stiffness 320, damping 20), which overshoots a little before it settles;
-// the track and knob colours follow the same spring.
-class TSwitch : public QWidget {
+// the track and knob colours follow the same spring. To a screen reader it
+// is a check box, checked while on; with an action Tab reaches it and Space
+// works it.
+class TSwitch : public ShellButton {
     Q_OBJECT
 public:
     static constexpr qreal kWidth = 30, kHeight = 18;
@@ -26,6 +28,7 @@ public:
     void setOn(bool on);
     bool isOn() const { return on_; }
     void setAction(std::function<void()> f);
+    std::optional<bool> accessibleChecked() const override { return on_; }
 
     // The knob's centre offset from the track centre right now (−6 … +6,
     // beyond while the spring overshoots).
@@ -38,16 +41,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    // Only the track answers, and only when there is an action.
+    bool hitButton(const QPoint& pos) const override { return hasAction_ && hitTrack(QPointF(pos)); }
+    QPainterPath focusRingPath() const override;
 
 private:
     bool hitTrack(const QPointF& p) const;
 
     bool on_;
-    bool pressed_ = false;
+    bool hasAction_ = false;
     Anim pos_;
-    std::function<void()> action_;
 };
 
 }  // namespace tavlen

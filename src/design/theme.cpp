@@ -145,6 +145,8 @@ void Theme::onPortalSetting(const QString& ns, const QString& key, const QDBusVa
 void Theme::update(ThemeMode m, bool d) {
     const bool changedLook = d != dark_ || !qApp || qApp->palette() != palette();
     mode_ = m;
+    // The old colours are still in force while the picture is taken.
+    if (changedLook && d != dark_) Q_EMIT aboutToChange();
     dark_ = d;
     g_dark.store(d, std::memory_order_relaxed);
     if (!changedLook) return;

@@ -48,6 +48,9 @@ public:
     static QPalette palette();
 
 Q_SIGNALS:
+    // Sent while the old colours are still in force, so a view can keep a
+    // picture of them to fade from.
+    void aboutToChange();
     void changed();
 
 private:

@@ -8,6 +8,7 @@
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/text_block.h"
 
@@ -35,6 +36,7 @@ private:
 ToastLayer::ToastLayer(QWidget* parent) : QWidget(parent), hit_(new ToastHit(parent, [this] { clicked(); })) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    A11y::mark(this, QAccessible::AlertMessage);
     hit_->hide();
     if (parent) {
         parent->installEventFilter(this);
@@ -97,6 +99,9 @@ void ToastLayer::show(const std::optional<Toast>& t) {
             a->to(0, kDismiss, Curve::exit());
     }
     if (t) {
+        // A notice is an alert: a screen reader speaks it when it comes.
+        A11y::mark(this, QAccessible::AlertMessage, t->detail ? t->text + "\n" + *t->detail : t->text);
+        A11y::announce(this);
         Card c{*t, std::make_unique<Anim>(this, 0), false};
         c.shown->to(1, kEnter, Curve::standard());
         cards_.push_back(std::move(c));

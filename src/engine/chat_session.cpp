@@ -157,7 +157,12 @@ QString ChatSession::ensureChat(const QString& titleFrom, double now) {
     const QString id = ChatDocument::newChatId(now);
     currentId_ = id;
     created_ = now;
-    title_ = Graphemes::prefix(QString(titleFrom).replace(QLatin1Char('\n'), QLatin1Char(' ')), kTitleLength);
+    // CR LF, a lone CR and a lone LF each end a line: each becomes one blank.
+    QString oneLine = titleFrom;
+    oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    title_ = Graphemes::prefix(oneLine, kTitleLength);
     QList<ChatMeta> list = store_.chats();
     ChatMeta meta;
     meta.id = id;

@@ -4,6 +4,10 @@
 #include <QPainter>
 
 #include <QPainterPath>
+#include <QApplication>
+
+#include "design/a11y.h"
+#include "design/shell_button.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "service/translation.h"
@@ -15,6 +19,27 @@ namespace tavlen {
 HelpPanel::HelpPanel(Store& store, bool full, QWidget* parent) : QWidget(parent), store_(store), full_(full) {
     close_ = new IconButton(
         Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть", [this] { store_.setShowHelp(false); }, this);
+    A11y::mark(this, QAccessible::Dialog, QStringLiteral("Помощь"));
+    setAccessibleDescription(L("This section is not available yet"));
+}
+
+HelpPanel::~HelpPanel() {
+    const QWidget* f = QApplication::focusWidget();
+    if ((!f || f == this || isAncestorOf(f)) && before_ && before_->isVisible())
+        before_->setFocus(Qt::OtherFocusReason);
+}
+
+void HelpPanel::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The panel takes the focus on its close button, so the keyboard is in it.
+    if (QWidget* f = QApplication::focusWidget(); f && !isAncestorOf(f) && !before_) before_ = f;
+    // The ring shows when the keyboard opened the panel, not the pointer.
+    auto* opener = qobject_cast<ShellButton*>(before_.data());
+    close_->setFocus(opener && opener->focusRingShown() ? Qt::TabFocusReason : Qt::PopupFocusReason);
+}
+
+bool HelpPanel::focusNextPrevChild(bool next) {
+    return A11y::trapTab(this, next);
 }
 
 void HelpPanel::setFull(bool full) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 namespace tavlen {
@@ -12,6 +13,7 @@ class HelpPanel : public QWidget {
 public:
     static constexpr qreal kWidth = 400;
     HelpPanel(Store& store, bool full, QWidget* parent = nullptr);
+    ~HelpPanel() override;
     void setFull(bool full);
     bool full() const { return full_; }
     // Where the panel stands in a window of the given size.
@@ -20,11 +22,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    // Tab stays inside the panel while it is open.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Store& store_;
     bool full_;
     QWidget* close_;
+    // Where the focus was before the panel opened; it goes back there.
+    QPointer<QWidget> before_;
 };
 
 }  // namespace tavlen

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "service/decoding_error.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -47,6 +48,12 @@ APIError APIError::unauthorized() {
 APIError APIError::network() {
     return APIError(Kind::network, std::nullopt, 0, 0);
 }
+APIError APIError::undecodable() {
+    APIError e(Kind::network, std::nullopt, 0, 0);
+    e.undecodable_ = true;
+    e.what_ = e.errorDescription().toUtf8();
+    return e;
+}
 
 QString APIError::serviceHost() {
     static const QString host = QUrl(QStringLiteral(TAVLEN_ORIGIN)).host();
@@ -70,6 +77,7 @@ QString APIError::errorDescription() const {
         case Kind::unauthorized:
             return QStringLiteral("Нужно войти заново.");
         case Kind::network:
+            if (undecodable_) return serverText(std::nullopt, 0);
             return QStringLiteral("Нет связи с %1. Проверьте интернет и попробуйте ещё раз.").arg(serviceHost());
     }
     return {};
@@ -100,6 +108,8 @@ APIError APIError::wrap(std::exception_ptr error) {
         if (error) std::rethrow_exception(error);
     } catch (const APIError& e) {
         return e;
+    } catch (const DecodingError&) {
+        return APIError::undecodable();
     } catch (...) {
     }
     return APIError::network();

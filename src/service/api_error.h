@@ -21,6 +21,10 @@ public:
     static APIError connection(int code);
     static APIError unauthorized();
     static APIError network();
+    // A 2xx reply whose body did not decode: a `network` error, since the
+    // call may be made again, but told as the service's failure, because the
+    // user's connection worked.
+    static APIError undecodable();
 
     Kind kind() const { return kind_; }
     bool isServer() const { return kind_ == Kind::server; }
@@ -57,6 +61,7 @@ private:
     std::optional<QString> code_;
     int status_ = 0;
     int connectionCode_ = 0;
+    bool undecodable_ = false;
     QByteArray what_;
 };
 

@@ -192,7 +192,7 @@ const char* skipString(const char* p, const char* end, bool* escaped = nullptr) 
     return nullptr;
 }
 
-const char* skipNumber(const char* p, const char* end) {
+const char* skipNumberGrammar(const char* p, const char* end) {
     if (p < end && *p == '-') ++p;
     if (p == end) return nullptr;
     if (*p == '0') {
@@ -215,6 +215,24 @@ const char* skipNumber(const char* p, const char* end) {
         if (p == digits) return nullptr;
     }
     return p;
+}
+
+// Past the number that starts at p, or null. The grammar alone is not enough:
+// Qt's reader refuses a number that overflows or underflows a double, and
+// the in-place check must refuse the same texts, or one event would give
+// text in one stream and nothing in another.
+const char* skipNumber(const char* p, const char* end) {
+    const char* start = p;
+    const char* stop = skipNumberGrammar(p, end);
+    if (!stop) return nullptr;
+    // The common case, a short integer, is exact and needs no conversion.
+    const qsizetype len = stop - start;
+    bool plainInt = len <= 18;
+    for (const char* q = start; plainInt && q < stop; ++q) plainInt = (*q >= '0' && *q <= '9') || *q == '-';
+    if (plainInt) return stop;
+    bool ok = false;
+    QByteArray::fromRawData(start, len).toDouble(&ok);
+    return ok ? stop : nullptr;
 }
 
 const char* skipWord(const char* p, const char* end, const char* word, size_t n) {

@@ -1,5 +1,7 @@
 #include "service/keychain.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEventLoop>
 #include <QStringDecoder>
 #include <QTimer>
@@ -58,8 +60,30 @@ std::optional<QByteArray> SystemSecretStore::read(const QString& service, const 
 bool SystemSecretStore::write(const QString& service, const QString& account, const QByteArray& data) {
     QKeychain::WritePasswordJob job(service);
     job.setKey(account);
-    job.setBinaryData(data);
+    // Stored as text, so that a keyring manager shows the key itself rather
+    // than its base64 form. Reading takes both (binaryData() decodes an
+    // item that an earlier version stored as binary).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    if (decoder.hasError())
+        job.setBinaryData(data);
+    else
+        job.setTextData(text);
     return run(&job);
+}
+
+bool SystemSecretStore::available() {
+    static const bool running = [] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface()) return false;
+        const QStringList names{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                QStringLiteral("org.kde.kwalletd5")};
+        const QStringList activatable = bus.interface()->activatableServiceNames().value();
+        for (const QString& name : names)
+            if (bus.interface()->isServiceRegistered(name).value() || activatable.contains(name)) return true;
+        return false;
+    }();
+    return running;
 }
 
 void SystemSecretStore::remove(const QString& service, const QString& account) {
@@ -131,6 +155,10 @@ void remove() {
 
 bool sessionOnly() {
     return g_sessionOnly;
+}
+
+bool keepsKeys() {
+    return !g_sessionOnly && store().available();
 }
 
 QString sessionOnlyNotice() {

@@ -18,6 +18,8 @@ public:
     virtual bool write(const QString& service, const QString& account, const QByteArray& data) = 0;
     // Deletes the item; finding none is not a failure.
     virtual void remove(const QString& service, const QString& account) = 0;
+    // Whether a store runs that can keep the item at all.
+    virtual bool available() { return true; }
 };
 
 // The desktop's Secret Service through qtkeychain, never with its plain-file
@@ -28,6 +30,8 @@ public:
     std::optional<QByteArray> read(const QString& service, const QString& account) override;
     bool write(const QString& service, const QString& account, const QByteArray& data) override;
     void remove(const QString& service, const QString& account) override;
+    // A Secret Service (or a KDE wallet) on the session bus, asked once per run.
+    bool available() override;
 };
 
 // A store in memory, for tests and for a run without a secret store.
@@ -36,6 +40,7 @@ public:
     std::optional<QByteArray> read(const QString& service, const QString& account) override;
     bool write(const QString& service, const QString& account, const QByteArray& data) override;
     void remove(const QString& service, const QString& account) override;
+    bool available() override { return !failWrites; }
     // How many items are held (tests check that saving twice keeps one).
     int count() const { return int(items_.size()); }
     // Makes every later write fail, as a store that is not running does.
@@ -64,6 +69,8 @@ void remove();
 
 // True once a save could not reach the secret store in this run.
 bool sessionOnly();
+// Whether a saved key will outlast this run: a store runs and no save failed.
+bool keepsKeys();
 
 // Replaces the store (tests pass a MemorySecretStore); null restores the system store.
 void setStoreForTests(std::shared_ptr<SecretStore> store);

@@ -1,8 +1,26 @@
 #include "service/network_error.h"
 
+#include <QNetworkInformation>
+
 namespace tavlen {
 
+namespace {
+std::optional<bool> g_offlineForTests;
+}  // namespace
+
 namespace NetworkError {
+
+bool systemOffline() {
+    if (g_offlineForTests) return *g_offlineForTests;
+    // Loaded on the first failure, not at start-up: most runs never need it.
+    static const bool loaded = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    const QNetworkInformation* info = loaded ? QNetworkInformation::instance() : nullptr;
+    return info && info->reachability() == QNetworkInformation::Reachability::Disconnected;
+}
+
+void setOfflineForTests(std::optional<bool> offline) {
+    g_offlineForTests = offline;
+}
 
 std::optional<int> platformCode(QNetworkReply::NetworkError error, Ending ending) {
     using E = QNetworkReply::NetworkError;
@@ -62,8 +80,12 @@ std::optional<APIError> failure(const QNetworkReply* reply, Ending ending) {
     // HTTP status, which the caller reads itself.
     const bool transport = error < 200 || error == QNetworkReply::UnknownNetworkError;
     if (answered && !transport) return std::nullopt;
-    if (const auto code = platformCode(error, ending)) return APIError::connection(*code);
-    if (answered) return std::nullopt;
+    const auto code = platformCode(error, ending);
+    if (!code && answered) return std::nullopt;
+    // Without a network every failure has the same cause, and the user's fix
+    // is the one that the no-internet text names.
+    if (systemOffline()) return APIError::connection(notConnected);
+    if (code) return APIError::connection(*code);
     return APIError::network();
 }
 

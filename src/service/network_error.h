@@ -44,6 +44,12 @@ std::optional<APIError> failure(const QNetworkReply* reply, Ending ending);
 
 // The HTTP status from the reply's status attribute, 0 when there was none.
 int httpStatus(const QNetworkReply* reply);
+
+// Whether the system says it has no network at all; a transfer that failed
+// then is told as -1009, whatever Qt's own error was.
+bool systemOffline();
+// Stands in for the system's report in tests; none goes back to the system.
+void setOfflineForTests(std::optional<bool> offline);
 }  // namespace NetworkError
 
 }  // namespace tavlen

@@ -1,5 +1,6 @@
 #include "service/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,14 +38,23 @@ QSettings::Format jsonFormat() {
     return format;
 }
 
+// The program's one folder under a generic location. Qt's App…Location
+// would add the organisation and the application name, which are the same
+// here, and so give a doubled "Tavlen/Tavlen".
+QString ownFolder(QStandardPaths::StandardLocation generic, const QString& fallback) {
+    QString base = QStandardPaths::writableLocation(generic);
+    if (base.isEmpty()) base = QDir::homePath() + fallback;
+    const QString name = QCoreApplication::applicationName();
+    return base + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("Tavlen") : name);
+}
+
 }  // namespace
 
 namespace Paths {
 
 QString dataDir() {
-    QString dir =
-        g_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : g_root + "/data";
-    if (g_root.isEmpty() && dir.isEmpty()) dir = QDir::homePath() + "/.local/share/Tavlen";
+    const QString dir =
+        g_root.isEmpty() ? ownFolder(QStandardPaths::GenericDataLocation, "/.local/share") : g_root + "/data";
     QDir().mkpath(dir);
     return dir;
 }
@@ -61,7 +71,7 @@ QSettings& prefs() {
     }
     if (!g_prefs) {
         const QString dir =
-            g_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : g_root + "/config";
+            g_root.isEmpty() ? ownFolder(QStandardPaths::GenericConfigLocation, "/.config") : g_root + "/config";
         QDir().mkpath(dir);
         g_prefs = std::make_unique<QSettings>(dir + "/preferences.json", jsonFormat());
     }

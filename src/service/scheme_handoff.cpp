@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavlen {
@@ -56,13 +59,30 @@ SchemeHandoff::SchemeHandoff(QObject* parent) : QObject(parent) {
     connect(&server_, &QLocalServer::newConnection, this, &SchemeHandoff::onConnection);
 }
 
+bool SchemeHandoff::isPrivateFolder(const QString& path) {
+    if (path.isEmpty()) return false;
+    struct stat st {};
+    // lstat: a link is never taken, whatever it points at.
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0777) == 0700;
+}
+
 QString SchemeHandoff::serverName() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir + QStringLiteral("/tavlen-signin-") + QString::number(getuid());
+    const QString file = QStringLiteral("/tavlen-signin-") + QString::number(getuid());
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (isPrivateFolder(runtime)) return runtime + file;
+    // No private runtime folder: a folder of our own in the temp folder,
+    // made with mode 0700. One that already stands there is used only when
+    // it is this user's and private; anyone could have made it.
+    const QString own = QDir::tempPath() + QStringLiteral("/tavlen-") + QString::number(getuid());
+    mkdir(QFile::encodeName(own).constData(), 0700);
+    if (isPrivateFolder(own)) return own + file;
+    qWarning("[tavlen] no private folder for the sign-in hand-over");
+    return QString();
 }
 
 bool SchemeHandoff::listen(const QString& name) {
+    if (name.isEmpty()) return false;
     // A socket that answers belongs to a running instance; one that does not
     // was left behind by a run that ended abruptly and is replaced. (Qt would
     // otherwise take the name over from a running instance.)
@@ -76,16 +96,52 @@ bool SchemeHandoff::listen(const QString& name) {
     return server_.listen(name);
 }
 
-bool SchemeHandoff::send(const QUrl& address, const QString& name, int timeoutMs) {
-    if (!isCallback(address)) return false;
+namespace {
+
+// Writes one line to the running instance, once it is known to be this user.
+bool sendLine(const QByteArray& line, const QString& name, int timeoutMs) {
+    if (name.isEmpty()) return false;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(address.toEncoded() + '\n');
+    // The listening side checks its peers; so does this one, so that a grant
+    // never goes to a socket that another user put in our place.
+    if (!peerIsThisUser(&socket)) {
+        socket.abort();
+        return false;
+    }
+    socket.write(line + '\n');
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
     return true;
+}
+
+}  // namespace
+
+bool SchemeHandoff::send(const QUrl& address, const QString& name, int timeoutMs) {
+    if (!isCallback(address)) return false;
+    return sendLine(address.toEncoded(), name, timeoutMs);
+}
+
+bool SchemeHandoff::activate(const QString& name, int timeoutMs) {
+    // An empty line: no address, only "come to the front".
+    return sendLine(QByteArray(), name, timeoutMs);
+}
+
+bool SchemeHandoff::handOver(const QStringList& arguments, const QString& name) {
+    bool scheme = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].startsWith(QLatin1String("tavlen:"), Qt::CaseInsensitive)) scheme = true;
+    if (scheme) {
+        // Started by the browser: the address is the running instance's, or
+        // nobody's. No window opens for it either way.
+        if (const auto address = addressIn(arguments)) {
+            if (!send(*address, name)) qWarning("[tavlen] no running window took the sign-in address");
+        }
+        return true;
+    }
+    return activate(name);
 }
 
 void SchemeHandoff::onConnection() {
@@ -102,11 +158,15 @@ void SchemeHandoff::onConnection() {
             const qsizetype end = buffer->indexOf('\n');
             if (end < 0 && buffer->size() <= maxAddress && socket->state() == QLocalSocket::ConnectedState) return;
             const QUrl address = QUrl::fromEncoded(buffer->left(end < 0 ? buffer->size() : end), QUrl::StrictMode);
+            const bool activation = end == 0;
             buffer->clear();
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
-            if (isCallback(address)) Q_EMIT received(address);
+            if (activation)
+                Q_EMIT activationRequested();
+            else if (isCallback(address))
+                Q_EMIT received(address);
         };
         connect(socket, &QLocalSocket::readyRead, this, take);
         connect(socket, &QLocalSocket::disconnected, this, take);
@@ -142,38 +202,50 @@ QByteArray SchemeHandoff::desktopEntry(const QString& program) {
     return out;
 }
 
-void SchemeHandoff::registerHandler() {
+QString SchemeHandoff::desktopEntryPath() {
     const QString apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    return apps.isEmpty() ? QString() : apps + QStringLiteral("/tavlen.desktop");
+}
+
+QString SchemeHandoff::iconPath() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/icons/hicolor/256x256/apps/tavlen.png");
+}
+
+bool SchemeHandoff::registrationNeeded(const QString& entryPath, const QString& program) {
+    QFile current(entryPath);
+    return !current.open(QIODevice::ReadOnly) || current.readAll() != desktopEntry(program);
+}
+
+void SchemeHandoff::registerHandler(const QByteArray& iconPng) {
+    const QString path = desktopEntryPath();
+    const QString program = QCoreApplication::applicationFilePath();
+    if (path.isEmpty() || !registrationNeeded(path, program)) return;
+
+    const QString icon = iconPath();
+    if (!iconPng.isEmpty() && !icon.isEmpty() && !QFile::exists(icon)) {
+        QDir().mkpath(QFileInfo(icon).path());
+        QSaveFile out(icon);
+        if (!out.open(QIODevice::WriteOnly) || out.write(iconPng) != iconPng.size() || !out.commit())
+            qWarning("[tavlen] cannot install the icon");
+    }
+    const QByteArray entry = desktopEntry(program);
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(entry) != entry.size() || !out.commit()) {
+        qWarning("[tavlen] cannot install the desktop entry");
+        return;
+    }
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (apps.isEmpty()) return;
-    const QString path = apps + QStringLiteral("/tavlen.desktop");
-    const QByteArray entry = desktopEntry(QCoreApplication::applicationFilePath());
+    if (xdgMime.isEmpty()) return;
+    QProcess set;
+    set.start(xdgMime,
+              {QStringLiteral("default"), QStringLiteral("tavlen.desktop"), QStringLiteral("x-scheme-handler/tavlen")});
+    if (!set.waitForFinished(5000) || set.exitCode() != 0) qWarning("[tavlen] cannot register the tavlen: handler");
+}
 
-    QFile current(path);
-    const bool entryInPlace = current.open(QIODevice::ReadOnly) && current.readAll() == entry;
-    bool handlerInPlace = false;
-    if (!xdgMime.isEmpty()) {
-        QProcess query;
-        query.start(xdgMime,
-                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/tavlen")});
-        handlerInPlace = query.waitForFinished(3000) && query.readAllStandardOutput().trimmed() == "tavlen.desktop";
-    }
-    if (entryInPlace && (handlerInPlace || xdgMime.isEmpty())) return;
-
-    if (!entryInPlace) {
-        QDir().mkpath(apps);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(entry) != entry.size() || !out.commit()) {
-            qWarning("[tavlen] cannot install the desktop entry");
-            return;
-        }
-    }
-    if (!handlerInPlace && !xdgMime.isEmpty()) {
-        QProcess set;
-        set.start(xdgMime, {QStringLiteral("default"), QStringLiteral("tavlen.desktop"),
-                            QStringLiteral("x-scheme-handler/tavlen")});
-        if (!set.waitForFinished(5000) || set.exitCode() != 0) qWarning("[tavlen] cannot register the tavlen: handler");
-    }
+void SchemeHandoff::registerHandlerLater(const QByteArray& iconPng) {
+    QThreadPool::globalInstance()->start([iconPng] { registerHandler(iconPng); });
 }
 
 }  // namespace tavlen

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include "service/api.h"
+#include "service/network_error.h"
 
 namespace tavlen {
 
@@ -71,6 +72,19 @@ std::optional<StreamEventError> StreamBase::onPayload(QByteArrayView payload) {
     return onObject(doc.object());
 }
 
+std::optional<StreamEventError> StreamBase::takePayload(QByteArrayView payload) {
+    const QLatin1StringView type("type");
+    if (!firstSeen_) {
+        firstSeen_ = true;
+        const auto t = JsonScan::member(payload, type);
+        began_ = t && JsonScan::isString(*t, QLatin1StringView("message_start"));
+    } else if (began_ && !stopSeen_ && payload.contains(QByteArrayView("message_stop"))) {
+        const auto t = JsonScan::member(payload, type);
+        stopSeen_ = t && JsonScan::isString(*t, QLatin1StringView("message_stop"));
+    }
+    return onPayload(payload);
+}
+
 void StreamBase::headArrived() {
     if (ended_ || reading_ != Reading::head || !transfer_) return;
     status_ = transfer_->status();
@@ -91,7 +105,7 @@ void StreamBase::readAvailable() {
         case Reading::events: {
             const QByteArray chunk = transfer_->readAll();
             lines_.feedPayloads(chunk, [this](QByteArrayView payload) {
-                if (auto failure = onPayload(payload)) {
+                if (auto failure = takePayload(payload)) {
                     end(APIError::server(failure->code, 500));
                     return false;
                 }
@@ -139,26 +153,28 @@ void StreamBase::transferFinished() {
     if (ended_ || !transfer_) return;
 
     if (const auto failure = transfer_->failure()) {
-        if (logsFailures_) {
-            const QNetworkReply* reply = transfer_->reply();
-            const QString detail =
-                reply && reply->error() != QNetworkReply::NoError ? reply->errorString() : failure->errorDescription();
-            qWarning("[tavlen] stream failed: %s (%d)", qUtf8Printable(detail),
-                     failure->isConnection() ? failure->connectionCode() : 0);
-        }
+        if (logsFailures_) qWarning("[tavlen] stream failed: %s", qUtf8Printable(failure->errorDescription()));
         end(*failure);
         return;
     }
     switch (reading_) {
         case Reading::events:
             lines_.finishPayloads([this](QByteArrayView payload) {
-                if (auto failure = onPayload(payload)) {
+                if (auto failure = takePayload(payload)) {
                     end(APIError::server(failure->code, 500));
                     return false;
                 }
                 return true;
             });
             if (ended_) return;
+            if (began_ && !stopSeen_) {
+                // Qt sometimes ends a reset chunked reply as if it were
+                // complete; the missing stop event tells the two apart.
+                const APIError lost = APIError::connection(NetworkError::connectionLost);
+                if (logsFailures_) qWarning("[tavlen] stream failed: %s", qUtf8Printable(lost.errorDescription()));
+                end(lost);
+                return;
+            }
             onBodyEnd();
             flush();
             end(std::nullopt);

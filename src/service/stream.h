@@ -136,6 +136,7 @@ private:
     void transferFinished();
     void readErrorBody(bool atEnd);
     void flush();
+    std::optional<StreamEventError> takePayload(QByteArrayView payload);
 
     const bool logsFailures_;
     QPointer<Transfer> transfer_;
@@ -145,6 +146,11 @@ private:
     QByteArray body_;  // the whole reply, or the start of an error body
     bool ended_ = false;
     bool queued_ = false;
+    // An answer that opened with its start event is only whole once its stop
+    // event came: a body that ends before it was cut off.
+    bool firstSeen_ = false;
+    bool began_ = false;
+    bool stopSeen_ = false;
     std::optional<APIError> error_;
 };
 

@@ -160,7 +160,14 @@ AccountMenu::AccountMenu(Store& store, Menus& menus, bool big, QWidget* parent)
         [this](Menus& m) { return accountMenuItems(store_, m, false, Breakpoints::of(this).width); }, this);
     avatar->setParent(button_);
     avatar->move(8, 0);
+    // Read out as the two lines it shows.
+    auto name = [this] {
+        const QString second = secondLine(store_);
+        button_->setAccessibleName(firstLine(store_) + (second.isEmpty() ? QString() : QStringLiteral(", ") + second));
+    };
+    name();
     connect(&store_, &Store::accountChanged, button_, qOverload<>(&QWidget::update));
+    connect(&store_, &Store::accountChanged, button_, name);
 }
 
 QSize AccountMenu::sizeHint() const {

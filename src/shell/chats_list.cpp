@@ -8,12 +8,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "design/fonts.h"
+#include "shell/chats_list_accessible.h"
 #include "design/icon.h"
 #include "design/faint.h"
+#include "design/shell_button.h"
+#include "design/t.h"
 #include "store.h"
 
 namespace tavlen {
@@ -27,6 +34,9 @@ constexpr double kToggle = 0.3;
 ChatsList::ChatsList(Store& store, bool big, QWidget* parent)
     : QWidget(parent), store_(store), big_(big), open_(this, store.chatsOpen() ? 1 : 0) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    ChatsListAccessible::install();
+    setAccessibleName(QStringLiteral("Чаты"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     open_.onStep([this] { updateGeometry(); });
     open_.onDone([this] { updateGeometry(); });
@@ -37,6 +47,7 @@ ChatsList::ChatsList(Store& store, bool big, QWidget* parent)
     for (auto signal : {&Store::chatsChanged, &Store::pageChanged, &Store::selectionChanged})
         connect(&store_, signal, this, [this] {
             hoverRow_ = -1;
+            keyRow_ = std::min(keyRow_, rowCount() - 1);
             updateGeometry();
             update();
         });
@@ -86,7 +97,7 @@ void ChatsList::paintEvent(QPaintEvent* e) {
     p.restore();
 
     const qreal progress = open_.value();
-    if (progress <= 0) return;
+    if (progress <= 0) return paintFocus(p);
     p.setOpacity(progress);
     const QList<ChatMeta>& chats = store_.chats();
     const qreal step = rowHeight() + kRowSpacing;
@@ -134,6 +145,108 @@ void ChatsList::paintEvent(QPaintEvent* e) {
         p.drawText(QRectF(x, r.top(), std::max<qreal>(0, right - x), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    tm.elidedText(line, Qt::ElideRight, std::max<qreal>(0, right - x)));
     }
+    p.setOpacity(1);
+    paintFocus(p);
+}
+
+// The keyboard's place: a ring in the focus colour, for keyboard focus only.
+void ChatsList::paintFocus(QPainter& p) const {
+    if (!hasFocus() || !keyboardFocus_) return;
+    const QRectF r = keyRow_ < 0 ? QRectF(0, 0, width(), headerHeight()) : rowRect(keyRow_);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::fg(), ShellButton::kFocusRingWidth));
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 10, 10);
+}
+
+int ChatsList::rowCount() const {
+    return store_.chatsOpen() ? int(store_.chats().size()) : 0;
+}
+
+QString ChatsList::rowTitle(int index) const {
+    if (index < 0) return QStringLiteral("Чаты");
+    if (index >= store_.chats().size()) return {};
+    const QString& title = store_.chats()[index].title;
+    return title.isEmpty() ? QStringLiteral("Новый чат") : title;
+}
+
+bool ChatsList::rowActive(int index) const {
+    return index >= 0 && index < store_.chats().size() && active(store_.chats()[index]);
+}
+
+bool ChatsList::listOpen() const {
+    return store_.chatsOpen();
+}
+
+void ChatsList::activate(int index) {
+    if (index < 0) {
+        store_.setChatsOpen(!store_.chatsOpen());
+        return;
+    }
+    if (index < rowCount()) store_.openChat(store_.chats()[index].id);
+}
+
+void ChatsList::moveKey(int row) {
+    keyRow_ = std::clamp(row, -1, rowCount() - 1);
+    // The sidebar scrolls to show the row the keyboard is on.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            const QRectF r = keyRow_ < 0 ? QRectF(0, 0, width(), headerHeight()) : rowRect(keyRow_);
+            const QPoint c = mapTo(area->widget(), r.center().toPoint());
+            area->ensureVisible(c.x(), c.y(), 0, int(r.height()));
+            break;
+        }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent ev(this, QAccessible::Focus);
+        ev.setChild(keyRow_ + 1);
+        QAccessible::updateAccessibility(&ev);
+    }
+    update();
+}
+
+void ChatsList::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(e);
+    switch (e->key()) {
+        case Qt::Key_Up:
+            if (keyRow_ < 0) return e->ignore();
+            return moveKey(keyRow_ - 1);
+        case Qt::Key_Down:
+            if (keyRow_ + 1 >= rowCount()) return e->ignore();
+            return moveKey(keyRow_ + 1);
+        case Qt::Key_Home:
+            return moveKey(-1);
+        case Qt::Key_End:
+            return moveKey(rowCount() - 1);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            return activate(keyRow_);
+        case Qt::Key_Menu:
+            if (keyRow_ >= 0) {
+                // The menu a secondary click on the row offers.
+                const QPoint at = rowRect(keyRow_).center().toPoint();
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+                QCoreApplication::sendEvent(this, &menu);
+            }
+            return;
+        default:
+            QWidget::keyPressEvent(e);
+    }
+}
+
+void ChatsList::focusInEvent(QFocusEvent* e) {
+    if (e->reason() != Qt::ActiveWindowFocusReason) keyboardFocus_ = e->reason() != Qt::MouseFocusReason;
+    // The keyboard starts on the open chat when there is one.
+    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) {
+        for (int i = 0; i < rowCount(); ++i)
+            if (rowActive(i)) keyRow_ = i;
+    }
+    moveKey(keyRow_);
+    QWidget::focusInEvent(e);
+}
+
+void ChatsList::focusOutEvent(QFocusEvent* e) {
+    update();
+    QWidget::focusOutEvent(e);
 }
 
 void ChatsList::setHover(int row, bool onDelete) {
@@ -183,31 +296,61 @@ void ChatsList::mouseReleaseEvent(QMouseEvent* e) {
 void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
     const int row = rowAt(e->pos());
     if (row < 0) return;
-    const ChatMeta chat = store_.chats()[row];
-    QMenu menu(this);
-    QAction* rename = menu.addAction("Переименовать");
-    QAction* remove = menu.addAction("Удалить");
-    QAction* picked = menu.exec(e->globalPos());
-    if (picked == rename)
-        this->rename(chat);
-    else if (picked == remove)
-        store_.deleteChat(chat.id);
+    // On the heap and without a loop of its own: the list may be rebuilt or
+    // deleted while the menu is open (a narrower window, a sign-out), and the
+    // menu goes with it. Its actions hold the chat's id, never the list.
+    const QString id = store_.chats()[row].id;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<Store> store(&store_);
+    QPointer<QWidget> host(window());
+    connect(menu->addAction("Переименовать"), &QAction::triggered, menu, [store, host, id] {
+        if (store && host) openRenameDialog(*store, host, id);
+    });
+    connect(menu->addAction("Удалить"), &QAction::triggered, menu, [store, id] {
+        if (store) store->deleteChat(id);
+    });
+    menu->popup(e->globalPos());
 }
 
 void ChatsList::rename(const ChatMeta& chat) {
-    QDialog dialog(window());
-    dialog.setWindowTitle("Переименовать чат");
-    auto* lay = new QVBoxLayout(&dialog);
-    auto* field = new QLineEdit(chat.title, &dialog);
+    openRenameDialog(store_, window(), chat.id);
+}
+
+QDialog* ChatsList::openRenameDialog(Store& store, QWidget* host, const QString& id) {
+    QString current;
+    for (const ChatMeta& c : store.chats())
+        if (c.id == id) current = c.title;
+    // Owned by the window, not the list, so rebuilding the side panel leaves
+    // it open; answered by signal, so no loop runs inside a handler.
+    auto* dialog = new QDialog(host);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle("Переименовать чат");
+    auto* lay = new QVBoxLayout(dialog);
+    auto* field = new QLineEdit(current, dialog);
     field->setPlaceholderText("Название");
     lay->addWidget(field);
-    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* buttons = new QDialogButtonBox(dialog);
     buttons->addButton("Сохранить", QDialogButtonBox::AcceptRole);
     buttons->addButton("Отмена", QDialogButtonBox::RejectRole);
     lay->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() == QDialog::Accepted) store_.rename(chat.id, field->text());
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QPointer<Store> guard(&store);
+    connect(dialog, &QDialog::accepted, dialog, [guard, id, field] {
+        if (guard) guard->rename(id, field->text());
+    });
+    // A chat that left the list (deleted, or the account signed out) can no
+    // longer be renamed: the dialog closes unanswered.
+    connect(&store, &Store::chatsChanged, dialog, [dialog, guard, id] {
+        if (!guard) return;
+        for (const ChatMeta& c : guard->chats())
+            if (c.id == id) return;
+        dialog->reject();
+    });
+    dialog->open();
+    return dialog;
 }
 
 }  // namespace tavlen

@@ -1,6 +1,8 @@
 #include "shell/login_view.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +17,11 @@
 #include "design/icon.h"
 #include "design/logos.h"
 #include "design/spinner_paint.h"
+#include "design/a11y.h"
 #include "design/t.h"
 #include "design/shell_button.h"
+#include "service/auth_flow.h"
+#include "service/keychain.h"
 #include "store.h"
 
 namespace tavlen {
@@ -94,7 +99,10 @@ private:
 // The primary capsule that submits the key.
 class SubmitButton : public ShellButton {
 public:
-    SubmitButton(Store& store, QWidget* parent) : ShellButton(1, 0, parent), store_(store) { setFixedHeight(48); }
+    SubmitButton(Store& store, QWidget* parent) : ShellButton(1, 0, parent), store_(store) {
+        setFixedHeight(48);
+        setAccessibleName(QStringLiteral("Войти по ключу"));
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -170,6 +178,7 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
 
     bannerText_ = plain({}, Font::inter(14), T::fg, true);
     banner_ = new Banner(bannerText_);
+    A11y::mark(banner_, QAccessible::AlertMessage);
     auto* bannerBox = new QWidget;
     auto* bl = new QVBoxLayout(bannerBox);
     bl->setContentsMargins(0, 18, 0, 0);
@@ -196,6 +205,18 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     web->addWidget(github_);
     col->addWidget(webBody_);
 
+    // While the browser has the sign-in, the way back to the forms.
+    auto* cancelBox = new QHBoxLayout;
+    cancelBox->setContentsMargins(0, 14, 0, 0);
+    auto* cancel = new ToggleButton(this);
+    cancel->label = "Отмена";
+    cancel->setAccessibleName("Отмена");
+    cancel_ = cancel;
+    cancel_->setAction([this] { cancelWebSignIn(); });
+    cancelBox->addWidget(cancel_);
+    cancelBox->addStretch(1);
+    col->addLayout(cancelBox);
+
     keyBody_ = new QWidget;
     auto* keyCol = new QVBoxLayout(keyBody_);
     keyCol->setContentsMargins(0, 28, 0, 0);
@@ -203,6 +224,7 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     keyEdit_ = new QLineEdit;
     keyEdit_->setEchoMode(QLineEdit::Password);
     keyEdit_->setPlaceholderText("tv_live_…");
+    keyEdit_->setAccessibleName(QStringLiteral("Ключ Tavlen"));
     keyEdit_->setFrame(false);
     keyEdit_->setFont(Font::mono(16));
     keyEdit_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -232,6 +254,8 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
               Font::inter(12.5), T::muted, true));
 
     connect(&store_, &Store::signingInChanged, this, [this] { sync(); });
+    connect(&store_.auth(), &AuthFlow::pendingChanged, this, [this] { sync(); });
+    connect(Keychain::notifier(), &Keychain::Notifier::sessionOnly, this, [this] { sync(); });
     connect(&store_, &Store::errorChanged, this, [this] { sync(); });
     sync();
 }
@@ -247,7 +271,14 @@ void LoginView::toggleMode() {
 }
 
 void LoginView::sync() {
-    lead_->setText(withKey_ ? "Вставьте ключ Tavlen (tv_live_…). Он хранится в связке ключей этого устройства."
+    // The keychain is promised only where a secret store runs; elsewhere the
+    // lead says what really happens to the key.
+    const QString keyLead = Keychain::keepsKeys()
+                                ? QStringLiteral(
+                                      "Вставьте ключ Tavlen (tv_live_…). Он хранится в связке ключей "
+                                      "этого устройства.")
+                                : QStringLiteral("Вставьте ключ Tavlen (tv_live_…). ") + Keychain::sessionOnlyNotice();
+    lead_->setText(withKey_ ? keyLead
                             : "Войдите через Google или GitHub. Чаты и память хранятся в аккаунте и открываются на "
                               "любом устройстве.");
     const auto& error = store_.error();
@@ -256,11 +287,31 @@ void LoginView::sync() {
     webBody_->setVisible(!withKey_);
     keyBody_->setVisible(withKey_);
     const bool busy = store_.signingIn();
+    const bool waiting = store_.auth().isPending();
+    cancel_->setVisible(waiting);
+    // Escape gives up the waiting sign-in wherever the focus is.
+    if (waiting != escapeWatched_) {
+        escapeWatched_ = waiting;
+        if (waiting)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
     webBody_->setEnabled(!busy);
     keyBody_->setEnabled(!busy);
     submit_->setEnabled(!busy && !keyEdit_->text().trimmed().isEmpty());
     auto* t = static_cast<ToggleButton*>(toggle_);
     t->label = withKey_ ? "Войти через Google или GitHub" : "У меня есть ключ Tavlen";
+    t->setAccessibleName(t->label);
+    // The error is an alert a screen reader speaks when it comes.
+    if (error && banner_->accessibleName() != *error) {
+        A11y::mark(banner_, QAccessible::AlertMessage, *error);
+        A11y::announce(banner_);
+    }
+    // A failed sign-in gives the key field the focus back, for correcting.
+    if (!busy && withKey_ && error && (wasBusy_ || submit_->hasFocus() || !QApplication::focusWidget()))
+        keyEdit_->setFocus(Qt::OtherFocusReason);
+    wasBusy_ = busy;
     t->updateGeometry();
     t->update();
     // The spinners turn while a sign-in runs.
@@ -268,6 +319,21 @@ void LoginView::sync() {
     google_->update();
     submit_->update();
     layoutForm();
+}
+
+void LoginView::cancelWebSignIn() {
+    // The waiting run ends as cancelled: the store drops its busy state and
+    // shows no error, and both ways in are open again.
+    store_.auth().cancel();
+}
+
+bool LoginView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        store_.auth().isPending() && isVisible()) {
+        cancelWebSignIn();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoginView::layoutForm() {

@@ -25,15 +25,20 @@ public:
     OutlineButton* googleButton() const { return google_; }
     OutlineButton* githubButton() const { return github_; }
     ShellButton* submitButton() const { return submit_; }
+    ShellButton* toggleButton() const { return toggle_; }
+    // Shown while a web sign-in waits for the browser: gives it up.
+    ShellButton* cancelButton() const { return cancel_; }
     QWidget* errorBanner() const { return banner_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
     void layoutForm();
+    void cancelWebSignIn();
 
     Store& store_;
     bool withKey_ = false;
@@ -50,6 +55,9 @@ private:
     QLineEdit* keyEdit_;
     ShellButton* submit_;
     ShellButton* toggle_;
+    bool wasBusy_ = false;
+    ShellButton* cancel_;
+    bool escapeWatched_ = false;
     QWidget* dots_;
     FrameTicker ticker_{this};
 };

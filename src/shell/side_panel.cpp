@@ -1,5 +1,6 @@
 #include "shell/side_panel.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include "design/anim.h"
 #include "design/theme.h"
 #include "design/faint.h"
+#include "design/shell_button.h"
 #include "shell/rail.h"
 #include "shell/sidebar_content.h"
 #include "store.h"
@@ -27,11 +29,15 @@ void paintSidePanelBackground(QPainter& p, const QRectF& r) {
 
 // The 8-point strip over the panel's right edge: hover shows the bar and the
 // resize cursor, a drag sets the width, a double-click resets it.
-class SidePanelHandle : public QWidget {
+// The keyboard resizes nothing here (the sidebar command hides the panel),
+// so the handle takes no Tab stop.
+class SidePanelHandle : public ShellButton {
 public:
-    explicit SidePanelHandle(SidePanel* panel) : QWidget(panel->parentWidget()), panel_(panel) {
+    explicit SidePanelHandle(SidePanel* panel) : ShellButton(1, 0, panel->parentWidget()), panel_(panel) {
         setCursor(Qt::SizeHorCursor);
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleRole(QAccessible::Grip);
     }
 
 protected:
@@ -40,13 +46,13 @@ protected:
         QPainter p(this);
         p.fillRect(QRectF(3, 0, 2, height()), faint(0.12));
     }
-    void enterEvent(QEnterEvent*) override {
+    void enterEvent(QEnterEvent* e) override {
         panel_->hoverHandle_ = true;
-        update();
+        ShellButton::enterEvent(e);
     }
-    void leaveEvent(QEvent*) override {
+    void leaveEvent(QEvent* e) override {
         panel_->hoverHandle_ = false;
-        update();
+        ShellButton::leaveEvent(e);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) panel_->dragOrigin_ = e->globalPosition().x();
@@ -92,6 +98,12 @@ qreal SidePanel::dragWidth(std::optional<qreal> start, qreal travel) {
 }
 
 void SidePanel::sync() {
+    // The toggle that was pressed goes with the part it belonged to; its
+    // counterpart in the part that comes takes the focus.
+    QWidget* f = QApplication::focusWidget();
+    const bool hadFocus = f && isAncestorOf(f);
+    const bool keyboard = hadFocus && qobject_cast<ShellButton*>(f) && static_cast<ShellButton*>(f)->focusRingShown();
+    if (hadFocus) setFocus(Qt::OtherFocusReason);  // held here until the new part is built
     if (store_.sidebarOpen()) {
         if (rail_) rail_->deleteLater();
         rail_ = nullptr;
@@ -108,6 +120,15 @@ void SidePanel::sync() {
         }
     }
     resizeEvent(nullptr);
+    if (hadFocus) {
+        const QString toggle = store_.sidebarOpen() ? QStringLiteral("Скрыть меню") : QStringLiteral("Показать меню");
+        QWidget* part = sidebar_ ? static_cast<QWidget*>(sidebar_.data()) : static_cast<QWidget*>(rail_.data());
+        for (ShellButton* b : part->findChildren<ShellButton*>())
+            if (b->accessibleName() == toggle) {
+                b->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+                break;
+            }
+    }
 }
 
 void SidePanel::resizeEvent(QResizeEvent*) {

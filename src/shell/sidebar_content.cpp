@@ -117,6 +117,7 @@ void SidebarContent::rebuild() {
 
     // The scrolling column.
     scroll_ = new QScrollArea;
+    scroll_->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -27,6 +27,7 @@ public:
     BalanceButton(Store& store, const TopUpPill* pill, QWidget* parent)
         : ShellButton(0.97, 0.15, parent), store_(store), pill_(pill) {}
     bool compact = false;
+    mutable qreal glowShown_ = 0;
     QSize sizeHint() const override {
         const QFontMetricsF fm(balanceFont(compact));
         return QSizeF(6 + 16 + 8 + fm.horizontalAdvance(store_.balanceShort()) + 8, 24).toSize();
@@ -60,6 +61,7 @@ class TopUpButton : public ShellButton {
 public:
     explicit TopUpButton(QWidget* parent) : ShellButton(0.95, 0.3, parent) {}
     bool compact = false;
+    mutable qreal glowShown_ = 0;
     QSize sizeHint() const override {
         if (compact) return {28, 28};
         const QFontMetricsF fm(Font::inter(12, QFont::DemiBold));
@@ -73,7 +75,12 @@ protected:
         applyPress(p);
         const QRectF r = rect();
         const qreal h = hover();
-        if (h > 0) CardShadow::paint(p, r, r.height() / 2, T::red(0.6 * h), 7, QPointF(0, 4));
+        // The red glow spreads beyond the button, so the pill paints it
+        // under the button; a change of hover repaints the pill.
+        if (h != glowShown_ && parentWidget()) {
+            glowShown_ = h;
+            parentWidget()->update();
+        }
         QPainterPath path;
         path.addRoundedRect(r, r.height() / 2, r.height() / 2);
         p.fillPath(path, T::fg(1 - 0.1 * h));
@@ -144,6 +151,11 @@ void TopUpPill::paintEvent(QPaintEvent*) {
     p.fillPath(path, faint(0.06));
     p.setPen(QPen(T::line(), 1));
     p.drawPath(path);
+    const qreal glow = static_cast<TopUpButton*>(topUp_)->hover();
+    if (glow > 0) {
+        const QRectF b = QRectF(topUp_->geometry());
+        CardShadow::paint(p, b, b.height() / 2, T::red(0.6 * glow), 7, QPointF(0, 4));
+    }
 }
 
 }  // namespace tavlen

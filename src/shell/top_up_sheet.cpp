@@ -117,7 +117,6 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     fl->setSpacing(8);
     key_ = new TField("tv_live_…");
     key_->setMono(true);
-    key_->setMinimumWidth(260);
     connect(key_->editor(), &QLineEdit::textChanged, this, [this] { sync(); });
     key_->onSubmit([this] { redeem(); });
     fl->addWidget(key_);

@@ -1,13 +1,18 @@
 #include "window/app_root.h"
 
+#include <QApplication>
+
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "window/app_shell.h"
+#include "design/a11y.h"
 #include "design/face.h"
+#include "design/shell_button.h"
 #include "design/t.h"
+#include "design/theme.h"
 #include "shell/login_view.h"
 #include "design/menus.h"
 #include "store.h"
@@ -16,6 +21,8 @@ namespace tavlen {
 
 namespace {
 constexpr double kPhaseChange = 0.35;
+// A theme switch cross-fades the whole window from its old colours.
+constexpr double kThemeChange = 0.3;
 constexpr qreal kFaceSize = 64;
 
 // The face alone, centred on the window's background.
@@ -50,6 +57,12 @@ AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store)
         if (content_) content_->setGraphicsEffect(nullptr);
         update();
     });
+    connect(&Theme::instance(), &Theme::aboutToChange, this, [this] {
+        if (isVisible() && content_ && leaving_.isNull()) leaving_ = content_->grab();
+    });
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (!leaving_.isNull()) crossFade(kThemeChange);
+    });
     connect(&store_, &Store::phaseChanged, this, [this] {
         menus_->reset();
         showPhase();
@@ -70,6 +83,12 @@ void AppRoot::showPhase() {
             next = new AppShell(store_, *menus_, this);
             break;
     }
+    // The focus was in the content that leaves (a sign-out from the account
+    // menu): the new screen's first control takes it, so it is not lost.
+    const QWidget* f = QApplication::focusWidget();
+    const bool hadFocus = content_ && f && content_->isAncestorOf(f);
+    const auto* button = qobject_cast<const ShellButton*>(f);
+    const bool keyboard = hadFocus && button && button->focusRingShown();
     if (content_) {
         // The leaving content fades out from a picture while the new one
         // fades in; a change before anything was on screen shows at once.
@@ -81,13 +100,20 @@ void AppRoot::showPhase() {
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
-    if (!leaving_.isNull()) {
-        auto* effect = new QGraphicsOpacityEffect(content_);
-        effect->setOpacity(0);
-        content_->setGraphicsEffect(effect);
-        fade_.set(0);
-        fade_.to(1, kPhaseChange, Curve::bezier(0.2, 0, 0, 1));
-    }
+    if (keyboard)
+        A11y::trapTab(content_, true);
+    else if (hadFocus)
+        content_->setFocus(Qt::OtherFocusReason);
+    if (!leaving_.isNull()) crossFade(kPhaseChange);
+    update();
+}
+
+void AppRoot::crossFade(double seconds) {
+    auto* effect = new QGraphicsOpacityEffect(content_);
+    effect->setOpacity(0);
+    content_->setGraphicsEffect(effect);
+    fade_.set(0);
+    fade_.to(1, seconds, Curve::bezier(0.2, 0, 0, 1));
     update();
 }
 

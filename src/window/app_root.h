@@ -28,6 +28,8 @@ protected:
 
 private:
     void showPhase();
+    // Fades the content in over `leaving_`, the picture of what it replaces.
+    void crossFade(double seconds);
 
     Store& store_;
     Menus* menus_;

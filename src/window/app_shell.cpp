@@ -34,7 +34,7 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     pages_ = new PageView(store_, menus_, this);
 
     import_ = new SheetLayer([this](QWidget* p) { return new ImportSessionSheet(store_, p); },
-                             [this] { store_.setShowImport(false); }, QSize(480, 360), QSize(560, 520), this);
+                             [this] { store_.setShowImport(false); }, QSize(380, 420), QSize(540, 640), this);
     topUp_ = new SheetLayer([this](QWidget* p) { return new TopUpSheet(store_, p); },
                             [this] { store_.setShowTopUp(false); }, QSize(360, 420), QSize(460, -1), this);
     studio_ = new SheetLayer([this](QWidget* p) { return new StudioView(store_, menus_, p); },

@@ -1,5 +1,7 @@
 #include "window/page_view.h"
 
+#include "design/test_model_button.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -31,9 +33,12 @@ QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
         case Page::overview:
             return new OverviewPage(store, parent);
         case Page::history:
-            return new HistoryPage(store, parent);
+            return new HistoryPage(store, menus, parent);
         case Page::connect:
-            return new ConnectPage(store, parent);
+            // The check step offers the same connection test as the models page.
+            return new ConnectPage(store, parent, [s = &store](QWidget* p) -> QWidget* {
+                return new TestModelButton([s] { return s->model(); }, [s] { return s->refreshBalance(); }, p);
+            });
         case Page::models:
             return new ModelsPage(store, parent);
         case Page::merge:

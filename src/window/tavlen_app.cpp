@@ -1,6 +1,9 @@
 #include "window/tavlen_app.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QTimer>
@@ -9,6 +12,7 @@
 #include "window/app_root.h"
 #include "service/paths.h"
 #include "design/anim.h"
+#include "design/face.h"
 #include "store.h"
 
 namespace tavlen {
@@ -32,16 +36,49 @@ QSizeF TavlenApp::size() {
     return sizeFrom(qEnvironmentVariable("TAVLEN_SIZE"));
 }
 
+bool TavlenApp::probeRunsHeadless() {
+    const QString demo = qEnvironmentVariable("TAVLEN_DEMO");
+    if (demo == QLatin1String("1") || demo == QLatin1String("login")) return false;
+    return qEnvironmentVariable("TAVLEN_PROBE") == QLatin1String("1");
+}
+
+QByteArray TavlenApp::iconPng(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The face's shadow spreads beyond its frame; the frame leaves room for it.
+        const qreal halo = TavlenFace::halo(size);
+        const qreal side = size / (1 + 2 * halo / size);
+        const qreal inset = (size - side) / 2;
+        TavlenFace::paint(p, QRectF(inset, inset, side, side), 0, FaceState::still);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+void TavlenApp::bringToFront() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
 TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store_(store) {
     setWindowTitle("Tavlen");
-    setMinimumSize(kMinWidth, kMinHeight);
+    // The least size belongs to the content; the menu bar comes on top of it.
+    root_ = new AppRoot(store_, this);
+    root_->setMinimumSize(kMinWidth, kMinHeight);
+    setCentralWidget(root_);
+    buildMenus();
     const QSizeF s = size();
     // Limited to what a window can be; the minimum still holds.
     resize(int(std::clamp(s.width(), double(kMinWidth), 16384.0)),
-           int(std::clamp(s.height(), double(kMinHeight), 16384.0)));
-    root_ = new AppRoot(store_, this);
-    setCentralWidget(root_);
-    buildMenus();
+           int(std::clamp(s.height(), double(kMinHeight), 16384.0)) + menuBar()->sizeHint().height());
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) store_.refreshOnActivation();

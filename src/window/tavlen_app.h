@@ -19,6 +19,14 @@ public:
     static QSizeF size();
     // The rule behind size(), for any text.
     static QSizeF sizeFrom(const QString& text);
+    // Whether this start is the probe's run without a window: TAVLEN_PROBE
+    // "1", except in demo mode (TAVLEN_DEMO "1" or "login"), which never
+    // reaches the probe and so starts the window.
+    static bool probeRunsHeadless();
+    // The program's icon, the still face, as PNG bytes for the desktop entry.
+    static QByteArray iconPng(int size = 256);
+    // Brings the window to the front, as a second start of the program asks.
+    void bringToFront();
     static constexpr int kMinWidth = 400;
     static constexpr int kMinHeight = 520;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -157,4 +158,30 @@ TEST(AttachIntake, FilesOnDiskAreCheckedBeforeTheyAreRead) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->text, QString());
     EXPECT_FALSE(AttachmentIntake::fromFile(dir.filePath("missing"), "missing"));
+}
+
+// Each picture format that attachments take arrives as a kept picture of its
+// own type. A missing image-format plugin (WebP comes from
+// qt6-image-formats-plugins) makes this fail, never skip.
+TEST(AttachIntake, EveryTakenPictureFormatIsReadFromItsFile) {
+    const struct {
+        const char* file;
+        const char* type;
+    } cases[] = {
+        {"picture.png", "image/png"},
+        {"picture.jpg", "image/jpeg"},
+        {"picture.gif", "image/gif"},
+        {"picture.webp", "image/webp"},
+    };
+    const QString dir = QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/fixtures/");
+    for (const auto& c : cases) {
+        const QString path = dir + c.file;
+        ASSERT_TRUE(QFile::exists(path)) << c.file;
+        const auto a = AttachmentIntake::fromFile(path, c.file);
+        ASSERT_TRUE(a) << c.file << " was refused: is its image-format plugin installed?";
+        EXPECT_EQ(a->kind, Attachment::Kind::image) << c.file;
+        EXPECT_EQ(a->mediaType, c.type) << c.file;
+        EXPECT_EQ(a->name, c.file);
+        EXPECT_EQ(sizeOf(a->data), QSize(24, 16)) << c.file;
+    }
 }

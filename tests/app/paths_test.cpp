@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "service/paths.h"
 
 using namespace tavlen;
@@ -19,4 +23,23 @@ TEST(Prefs, ValuesKeepTheirTypeAcrossAReload) {
     EXPECT_FALSE(open.toBool());
     EXPECT_DOUBLE_EQ(Paths::prefs().value("sidebarWidth").toDouble(), 260.5);
     EXPECT_EQ(Paths::prefs().value("model.abc").toString(), "m1");
+}
+
+// Settings and data each sit in one folder named after the program, not in
+// an organisation folder holding an application folder of the same name.
+TEST(Paths, DataAndPreferencesSitInOneFolderEach) {
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    Paths::setRootForTests(QString());
+    const QString name = QCoreApplication::applicationName();
+    EXPECT_EQ(Paths::dataDir(), home.filePath("data/" + name));
+    EXPECT_EQ(Paths::prefs().fileName(), home.filePath("config/" + name + "/preferences.json"));
+    EXPECT_FALSE(QDir(home.filePath("data/" + name + "/" + name)).exists());
+    Paths::setRootForTests(home.path());
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldData.isNull()) qunsetenv("XDG_DATA_HOME");
+    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
 }

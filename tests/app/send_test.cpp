@@ -48,13 +48,14 @@ TEST_F(Send, OnlyAFileTakesTheTitleFromItsName) {
     ASSERT_TRUE(waitForIdle());
 }
 
-TEST_F(Send, TitleIsSixtyCharactersWithLineFeedsAsBlanks) {
+TEST_F(Send, TitleIsSixtyCharactersWithLineEndsAsBlanks) {
     QString text;
     for (int i = 0; i < 100; ++i) text += QString::fromUtf8("\xF0\x9F\x99\x82");
-    sendText("a\nb\r\n" + text);
+    // LF, CR LF and a lone CR each become exactly one blank.
+    sendText("a\nb\r\nc\rd" + text);
     EXPECT_EQ(Graphemes::count(store->session().title()), 60);
-    QString expected = "a b\r ";
-    for (int i = 0; i < 55; ++i) expected += QString::fromUtf8("\xF0\x9F\x99\x82");
+    QString expected = "a b c d";
+    for (int i = 0; i < 53; ++i) expected += QString::fromUtf8("\xF0\x9F\x99\x82");
     EXPECT_EQ(store->session().title(), expected);
     // A second message keeps the chat.
     const QString id = *store->session().currentId();

@@ -57,14 +57,21 @@ TEST_F(StoreOAuth, AnExtensionGetsItsReplyAndItsIdEscaped) {
     EXPECT_TRUE(finish.contains("n"));
 }
 
-TEST_F(StoreOAuth, ASlashStaysButDotSegmentsAreRefused) {
-    svc.on("GET", "/api/extensions/team/tool/oauth/start", Answer::json(200, R"({"url":"https://p.example/a"})"));
-    svc.on("POST", "/api/extensions/team/tool/oauth/finish", Answer::json(200, "{}"));
+TEST_F(StoreOAuth, ASlashIsEncodedAsOneSegmentAndDotIdsAreRefused) {
+    svc.on("GET", "/api/extensions/team%2Ftool/oauth/start", Answer::json(200, R"({"url":"https://p.example/a"})"));
+    svc.on("POST", "/api/extensions/team%2Ftool/oauth/finish", Answer::json(200, "{}"));
     comeBackWith("tavlen://oauth?n=c");
     EXPECT_TRUE(QCoro::waitFor(store->connectOAuth("team/tool")));
+    EXPECT_EQ(svc.requestsTo("GET", "/api/extensions/team%2Ftool/oauth/start").size(), 1);
+    EXPECT_EQ(svc.requestsTo("POST", "/api/extensions/team%2Ftool/oauth/finish").size(), 1);
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/extensions/team/tool/oauth/start").isEmpty());
+    // A path climbing out of the extension stays inside its one segment.
+    svc.on("GET", "/api/extensions/..%2Fgithub/oauth/start", Answer::json(200, R"({"url":"https://p.example/a"})"));
+    svc.on("POST", "/api/extensions/..%2Fgithub/oauth/finish", Answer::json(200, "{}"));
+    EXPECT_TRUE(QCoro::waitFor(store->connectOAuth("../github")));
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/github/oauth/start").isEmpty());
     svc.clearRequests();
-    const auto error = thrown<APIError>(store->connectOAuth("../github"));
-    ASSERT_TRUE(error);
+    for (const char* id : {"..", "."}) EXPECT_TRUE(thrown<APIError>(store->connectOAuth(id))) << id;
     EXPECT_TRUE(svc.requests().isEmpty());
 }
 

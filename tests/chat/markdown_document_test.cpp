@@ -41,6 +41,13 @@ TEST_F(MarkdownDocumentTest, BlockSpacingAndIndents) {
     EXPECT_EQ(doc.blockRect(8).top() - doc.blockRect(7).bottom(), 4 + 14);
     EXPECT_EQ(doc.height(), doc.blockRect(8).bottom());
 
+    // An answer that opens with a list is pulled up like every other item.
+    MarkdownDocument list(16);
+    list.setWidth(600);
+    list.setText("- a\n- b");
+    EXPECT_EQ(list.blockRect(0).top(), -6);
+    EXPECT_EQ(list.blockRect(1).top() - list.blockRect(0).bottom(), 8);
+
     MarkdownDocument empty;
     empty.setWidth(300);
     empty.setText("");

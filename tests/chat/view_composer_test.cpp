@@ -20,6 +20,7 @@
 #include "chat/send_button.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "support/real_input.h"
 #include "view_composer_fixture.h"
 
 using namespace tavlen;
@@ -28,6 +29,13 @@ namespace {
 
 QList<MenuRow*> rowsOf(QWidget* box) {
     return box->findChildren<MenuRow*>(Qt::FindDirectChildrenOnly);
+}
+
+// Opens the menu of `button` with a real click and hands back its rows.
+QList<MenuRow*> openRows(MenuLayer* layer, QWidget* button) {
+    RealInput::click(button);
+    if (!layer->card() || !layer->card()->content()) return {};
+    return rowsOf(layer->card()->content());
 }
 
 QStringList titles(const QList<MenuRow*>& rows) {
@@ -430,9 +438,17 @@ TEST_F(ComposerTest, ModelMenuGroupsByProviderAndPicks) {
     EXPECT_EQ(ModelChip::groupTitle("acme"), "acme");
     EXPECT_EQ(ModelChip::groupTitle(""), "");
     EXPECT_EQ(ModelChip::providerNames().size(), 10);
-    rows[2]->pick();
+    // Picked with real clicks on the open menu's rows.
+    chip->setGeometry(400, 500, chip->sizeHint().width(), chip->sizeHint().height());
+    auto shown = openRows(host.layer, chip->button());
+    ASSERT_EQ(titles(shown), titles(rows));
+    RealInput::click(shown[2]);
     EXPECT_EQ(store->model(), "opus");
-    rows.last()->pick();
+    EXPECT_FALSE(host.menus.current());
+    shown = openRows(host.layer, chip->button());
+    ASSERT_EQ(shown.size(), rows.size());
+    RealInput::click(shown.last());
+    EXPECT_FALSE(host.menus.current());
     EXPECT_EQ(store->page(), Page::settings);
     EXPECT_EQ(store->subPage(), "providers");
 }
@@ -480,7 +496,11 @@ TEST_F(ComposerTest, ModeMenuListsFourModesAndPicks) {
     std::unique_ptr<QWidget> box(chip->items(host.menus));
     auto rows = rowsOf(box.get());
     EXPECT_EQ(titles(rows), (QStringList{"Быстрый ответ", "Баланс", "Глубокое мышление", "Исследование"}));
-    rows[2]->pick();
+    chip->setGeometry(400, 500, chip->sizeHint().width(), chip->sizeHint().height());
+    auto shown = openRows(host.layer, chip->button());
+    ASSERT_EQ(titles(shown), titles(rows));
+    RealInput::click(shown[2]);
+    EXPECT_FALSE(host.menus.current());
     EXPECT_EQ(store->mode(), ChatMode::deep);
     EXPECT_EQ(chip->button()->toolTip(), "Режим: Глубокое мышление");
     Host narrow(639);

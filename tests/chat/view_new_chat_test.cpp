@@ -12,6 +12,7 @@
 #include "design/face.h"
 #include "design/shell_button.h"
 #include "view_composer_fixture.h"
+#include "support/real_input.h"
 
 using namespace tavlen;
 
@@ -31,19 +32,20 @@ TEST_F(NewChatTest, StartersReplaceTheDraftAndAskForFocus) {
     store->setDraft("что-то другое");
     store->attach(QList<QPair<QString, QByteArray>>{{"a.txt", "a"}});
     const int focus = store->focusComposer();
+    settle();  // the attachment strip has taken its place before anyone clicks
     ASSERT_EQ(s->chips().size(), 3);
-    s->chips()[1]->click();
+    RealInput::click(s->chips()[1]);
     EXPECT_EQ(store->draft(), "Добавь тесты для самых важных функций");
     EXPECT_EQ(s->composer()->field()->toPlainText(), store->draft());
     EXPECT_EQ(store->focusComposer(), focus + 1);
     EXPECT_EQ(host.root.focusWidget(), s->composer()->field());
-    s->chips()[1]->click();
+    RealInput::click(s->chips()[1]);
     EXPECT_EQ(store->focusComposer(), focus + 2);
     EXPECT_EQ(store->draft(), "Добавь тесты для самых важных функций");
     ASSERT_EQ(s->cards()->cards().size(), 3);
-    s->cards()->cards()[2]->click();
+    RealInput::click(s->cards()->cards()[2]);
     EXPECT_EQ(store->draft(), "Составь пошаговый план для: ");
-    s->chips()[0]->click();
+    RealInput::click(s->chips()[0]);
     EXPECT_EQ(store->draft(), "Объясни архитектуру этого проекта");
     EXPECT_EQ(store->attachments().size(), 1);
     EXPECT_TRUE(store->messages().isEmpty());
@@ -53,10 +55,11 @@ TEST_F(NewChatTest, ImportLinkOnlyOpensTheImport) {
     Host host(1180, 900);
     auto* s = screen(host);
     store->setDraft("черновик");
-    static_cast<ShellButton*>(s->importLink())->click();
+    RealInput::click(s->importLink());
     EXPECT_TRUE(store->showImport());
     EXPECT_EQ(store->draft(), "черновик");
-    EXPECT_EQ(s->pointer()->tx, FieldPointer::kNone);
+    // The dot field follows the pointer over the link too.
+    EXPECT_NE(s->pointer()->tx, FieldPointer::kNone);
 }
 
 TEST_F(NewChatTest, PointerFollowsTheMouseAndResetsOnLeave) {

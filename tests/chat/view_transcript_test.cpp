@@ -476,13 +476,16 @@ TEST_F(TranscriptTest, ButtonsAreAccessible) {
     ASSERT_TRUE(canvas);
     QStringList names;
     QAccessibleInterface* copy = nullptr;
-    for (int i = 0; i < canvas->childCount(); ++i) {
-        QAccessibleInterface* c = canvas->child(i);
+    // The messages come first as list items, then the buttons on screen.
+    const int first = int(t.messages().size());
+    ASSERT_EQ(canvas->childCount(), first + int(t.visibleButtons().size()));
+    for (int i = 0; i < int(t.visibleButtons().size()); ++i) {
+        QAccessibleInterface* c = canvas->child(first + i);
         ASSERT_TRUE(c);
         EXPECT_EQ(c->role(), QAccessible::Button);
         names << c->text(QAccessible::Name);
         if (t.visibleButtons()[i].row == "a1" && t.visibleButtons()[i].key == "copy") copy = c;
-        EXPECT_EQ(canvas->indexOfChild(c), i);
+        EXPECT_EQ(canvas->indexOfChild(c), first + i);
     }
     EXPECT_TRUE(names.contains(QStringLiteral("Изменить")));
     EXPECT_TRUE(names.contains(QStringLiteral("Повторить")));

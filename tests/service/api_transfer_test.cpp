@@ -79,18 +79,6 @@ TEST_F(ApiTest, ABodyCutShortIsConnectionLost) {
     EXPECT_EQ(e->connectionCode(), -1005);
 }
 
-// Qt 6.4 sometimes ends a chunked reply whose connection was reset as if it
-// were complete (its reader takes a closed socket in the middle of a body for
-// the end of it), so this case cannot be told from a success yet.
-TEST_F(ApiTest, DISABLED_AResetMidChunkedBodyIsConnectionLost) {
-    Answer reset = Answer::stream({"{\"a\":", "1"}, 200, "application/json");
-    reset.resetAfterChunk = 0;
-    svc.on("GET", "/api/reset", reset);
-    const auto e = thrown<APIError>(api->send(api->request("/api/reset", "GET")));
-    ASSERT_TRUE(e && e->isConnection());
-    EXPECT_EQ(e->connectionCode(), -1005);
-}
-
 TEST_F(ApiTest, StreamedBytesArriveChunkByChunkAndCancelIsQuiet) {
     Answer a = Answer::stream({"data: one\r", "\ndata: \xd0", "\xb0\n", "tail"});
     a.stallAfterChunk = 3;

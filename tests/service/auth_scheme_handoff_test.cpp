@@ -1,7 +1,19 @@
 // The hand-over of "tavlen:" addresses from a second instance, and the
 // desktop entry that registers the scheme.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "service/scheme_handoff.h"
 #include "support/service_double.h"
@@ -67,4 +79,166 @@ TEST(SchemeHandoff, DesktopEntryRunsThisProgramForTheScheme) {
         EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/tavlen;\n"));
         EXPECT_EQ(entry.count("Exec="), 1);
     }
+}
+
+// ---- one instance ----
+
+TEST(SchemeHandoff, ASecondStartHandsOverAndEnds) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("handoff");
+    SchemeHandoff running;
+    ASSERT_TRUE(running.listen(name));
+    QList<QUrl> got;
+    int activations = 0;
+    QObject::connect(&running, &SchemeHandoff::received, [&](const QUrl& u) { got << u; });
+    QObject::connect(&running, &SchemeHandoff::activationRequested, [&] { ++activations; });
+
+    // A plain start brings the running window to the front and ends.
+    EXPECT_TRUE(SchemeHandoff::handOver({"tavlen"}, name));
+    ASSERT_TRUE(waitUntil([&] { return activations == 1; }));
+    // A callback address, in any case of the scheme, is handed over.
+    EXPECT_TRUE(SchemeHandoff::handOver({"tavlen", "TAVLEN://auth?g=1"}, name));
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
+    EXPECT_EQ(got[0], QUrl("TAVLEN://auth?g=1"));
+    // One that is not a valid address is dropped, and the start still ends.
+    EXPECT_TRUE(SchemeHandoff::handOver({"tavlen", "Tavlen:auth?g=%zz"}, name));
+    EXPECT_TRUE(SchemeHandoff::handOver({"tavlen", "tavlen:" + QString(9000, 'a')}, name));
+    QTest::qWait(200);
+    EXPECT_EQ(got.size(), 1);
+    EXPECT_EQ(activations, 1);
+
+    // With nobody running, a plain start goes on to open its window; a
+    // callback start still ends without one.
+    const QString nobody = dir.filePath("nobody");
+    EXPECT_FALSE(SchemeHandoff::handOver({"tavlen"}, nobody));
+    EXPECT_FALSE(SchemeHandoff::handOver({"tavlen", "--x", "https://a.example"}, nobody));
+    EXPECT_TRUE(SchemeHandoff::handOver({"tavlen", "tavlen://auth?g=2"}, nobody));
+}
+
+// ---- the socket's folder and its peer ----
+
+namespace {
+
+struct EnvFor {
+    QByteArray name, old;
+    bool had;
+    EnvFor(const char* n, const QByteArray& value) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {
+        qputenv(n, value);
+    }
+    ~EnvFor() {
+        if (had)
+            qputenv(name.constData(), old);
+        else
+            qunsetenv(name.constData());
+    }
+};
+
+}  // namespace
+
+TEST(SchemeHandoff, TheSocketLivesOnlyInAPrivateFolder) {
+    QTemporaryDir base;
+    const QString open = base.filePath("open"), own = base.filePath("own"), link = base.filePath("link");
+    QDir().mkpath(open);
+    QDir().mkpath(own);
+    QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::link(own, link);
+    EXPECT_TRUE(SchemeHandoff::isPrivateFolder(own));
+    EXPECT_FALSE(SchemeHandoff::isPrivateFolder(open));
+    EXPECT_FALSE(SchemeHandoff::isPrivateFolder(link));
+    EXPECT_FALSE(SchemeHandoff::isPrivateFolder(base.filePath("missing")));
+
+    // A runtime folder that is not this user's is passed over for a private
+    // folder of our own in the temp folder, never the temp folder itself.
+    // (Qt mends the mode of a runtime folder of our own, but not its owner.)
+    if (getuid() != 0) GTEST_SKIP() << "needs root to give the runtime folder to another user";
+    ASSERT_EQ(chown(QFile::encodeName(open).constData(), 65534, 65534), 0);
+    const QString tmp = base.filePath("tmp");
+    QDir().mkpath(tmp);
+    EnvFor runtime("XDG_RUNTIME_DIR", open.toUtf8());
+    EnvFor temp("TMPDIR", tmp.toUtf8());
+    const QString name = SchemeHandoff::serverName();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_NE(QFileInfo(name).path(), tmp);
+    EXPECT_NE(QFileInfo(name).path(), open);
+    EXPECT_TRUE(SchemeHandoff::isPrivateFolder(QFileInfo(name).path()));
+    {
+        SchemeHandoff server;
+        EXPECT_TRUE(server.listen(name));
+    }
+
+    // Folders that someone else made there beforehand are not used: then
+    // there is no hand-over at all rather than one through a shared place.
+    const QString ours = tmp + "/tavlen-" + QString::number(getuid());
+    QDir().mkpath(ours);
+    for (const QString& folder : {QFileInfo(name).path(), ours})
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(SchemeHandoff::serverName().isEmpty());
+    EXPECT_FALSE(SchemeHandoff::send(QUrl("tavlen://auth?g=1"), QString()));
+    EXPECT_FALSE(SchemeHandoff::handOver({"tavlen"}, QString()));
+}
+
+// The sender checks who listens: a socket that another user put where ours
+// should be never receives a grant.
+TEST(SchemeHandoff, AGrantIsNeverSentToAnotherUsersSocket) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther);
+    const QByteArray path = QFile::encodeName(dir.filePath("handoff"));
+    int ready[2], got[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(got), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another user listening, with plain system calls only.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 1) != 0) _exit(3);
+        (void)!write(ready[1], "r", 1);
+        const int peer = accept(fd, nullptr, nullptr);
+        char buf[256];
+        pollfd pfd{peer, POLLIN, 0};
+        ssize_t n = 0;
+        if (poll(&pfd, 1, 3000) > 0) n = read(peer, buf, sizeof buf);
+        (void)!write(got[1], n > 0 ? "y" : "n", 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_FALSE(SchemeHandoff::send(QUrl("tavlen://auth?g=secret"), QString::fromLocal8Bit(path), 1000));
+    ASSERT_EQ(read(got[0], &c, 1), 1);
+    EXPECT_EQ(c, 'n');  // not one byte of the grant
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], got[0], got[1]}) close(fd);
+}
+
+// ---- the desktop entry ----
+
+TEST(SchemeHandoff, TheEntryIsWrittenOnlyWhenMissingOrElsewhereAndHasAnIcon) {
+    QTemporaryDir home;
+    EnvFor data("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    const QString entry = SchemeHandoff::desktopEntryPath();
+    ASSERT_TRUE(entry.startsWith(home.path()));
+    const QString program = QCoreApplication::applicationFilePath();
+    EXPECT_TRUE(SchemeHandoff::registrationNeeded(entry, program));
+    SchemeHandoff::registerHandler("png bytes");
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("\nIcon=tavlen\n"));
+    EXPECT_TRUE(QFile::exists(SchemeHandoff::iconPath()));
+    EXPECT_FALSE(SchemeHandoff::registrationNeeded(entry, program));
+    EXPECT_TRUE(SchemeHandoff::registrationNeeded(entry, "/elsewhere/tavlen"));
+    // In place: a start touches nothing.
+    const QDateTime before = QFileInfo(entry).lastModified();
+    QTest::qWait(20);
+    SchemeHandoff::registerHandler("png bytes");
+    EXPECT_EQ(QFileInfo(entry).lastModified(), before);
 }

@@ -195,6 +195,34 @@ TEST_F(ChatStreamTest, ReplyCutMidStreamKeepsTheTextAndLogsOnce) {
     ASSERT_TRUE(out.error);
     EXPECT_TRUE(out.error->isConnection() || out.error->isNetwork());
     EXPECT_EQ(log.streamFailures(), 1);
+    // The line is the prefix and the error's own description, nothing more.
+    EXPECT_EQ(log.lines().filter("stream failed").value(0), "[tavlen] stream failed: " + out.error->errorDescription());
+}
+
+// Qt 6.4 sometimes ends a chunked reply whose connection was reset as if it
+// were complete. An answer that opened with its start event and lost its
+// stop event was cut off, whichever way Qt reports the end.
+TEST_F(ChatStreamTest, AResetMidChunkedBodyIsConnectionLost) {
+    for (int run = 0; run < 10; ++run) {
+        Answer a = Answer::stream({"data: {\"type\":\"message_start\"}\n\n" + delta("part") + "\n\n", delta("more")});
+        a.resetAfterChunk = 0;
+        svc.on("POST", "/api/messages", a);
+        WarningLog log;
+        const auto out = runToEnd(start());
+        EXPECT_EQ(texts(out.events).value(0), "part");
+        ASSERT_TRUE(out.error) << run;
+        ASSERT_TRUE(out.error->isConnection()) << run;
+        EXPECT_EQ(out.error->connectionCode(), -1005);
+        EXPECT_EQ(log.streamFailures(), 1);
+    }
+    // With its stop event the same answer is whole; without a start event
+    // the stream keeps its old reading (a body end is its end).
+    svc.on("POST", "/api/messages",
+           Answer::stream({"data: {\"type\":\"message_start\"}\n\n" + delta("x") + "\n\n",
+                           "data: {\"type\":\"message_stop\"}\n\n"}));
+    EXPECT_FALSE(runToEnd(start()).error);
+    svc.on("POST", "/api/messages", Answer::stream({delta("x") + "\n\n"}));
+    EXPECT_FALSE(runToEnd(start()).error);
 }
 
 TEST_F(ChatStreamTest, StallEndsWithTheTimeOut) {

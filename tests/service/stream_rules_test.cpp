@@ -79,6 +79,11 @@ TEST(StreamRules, GrammarCheckIsNoLooserThanQt) {
         "{\"a\":-0}",
         "{\"a\":1E-2}",
         "{\"\":0}",
+        "{\"a\":1e400}",
+        "{\"a\":-1e400}",
+        "{\"a\":1e-400}",
+        "{\"a\":2e-324}",
+        "{\"a\":[0,1e400]}",
     };
     for (const char* valid : {"{\"a\":-0.5e+3,\"b\":[true,false,null,{}]}", "  {}  ", "{\"\":0}", "{\"a\":1E-2}"}) {
         EXPECT_TRUE(JsonScan::isObject(QByteArray(valid))) << valid;
@@ -86,5 +91,43 @@ TEST(StreamRules, GrammarCheckIsNoLooserThanQt) {
     for (const char* text : texts) {
         const QByteArray bytes(text);
         if (JsonScan::isObject(bytes)) EXPECT_TRUE(QJsonDocument::fromJson(bytes).isObject()) << text;
+    }
+}
+
+// Numbers are where the two readers used to part: a double that overflows or
+// underflows is refused by Qt, so the in-place check refuses it too, and
+// both take every number a double can hold.
+TEST(StreamRules, NumbersAreTakenExactlyWhereQtTakesThem) {
+    const QByteArray big400(400, '7');
+    const QByteArray big300(300, '7');
+    const QByteArray numbers[] = {
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "2e-324",
+        "1E+999",
+        "0.5e-400",
+        big400,
+        "-" + big400,
+        "0",
+        "-0",
+        "12",
+        "123456789012345678",
+        "123456789012345678901234567890",
+        big300,
+        "1.5e308",
+        "4.9e-324",
+        "0e400",
+        "0.0e-999",
+        "1e-300",
+        "-2.25E+10",
+    };
+    for (const QByteArray& n : numbers) {
+        const QByteArray text =
+            "{\"type\":\"content_block_delta\",\"index\":" + n + ",\"delta\":{\"type\":\"text_delta\",\"text\":\"x\"}}";
+        const bool qt = QJsonDocument::fromJson(text).isObject();
+        EXPECT_EQ(JsonScan::isObject(text), qt) << n.left(20).constData();
+        const QByteArray line = "data: " + text;
+        EXPECT_EQ(EventStream::dataObject(line).has_value(), qt) << n.left(20).constData();
     }
 }

@@ -1,11 +1,15 @@
 // The sign-in view's states: the two modes, the banner, the busy look.
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include "design/logos.h"
 #include "shell/login_view.h"
 #include "design/shell_button.h"
+#include "service/auth_flow.h"
+#include "service/keychain.h"
 #include "shell_fixture.h"
+#include "support/real_input.h"
 
 using namespace tavlen;
 
@@ -49,12 +53,70 @@ TEST_F(LoginTest, SubmitNeedsMoreThanBlanksButPassesTheKeyAsTyped) {
     EXPECT_FALSE(view->submitButton()->isEnabled());
     view->keyEdit()->setText("  tv_short ");
     EXPECT_TRUE(view->submitButton()->isEnabled());
-    view->submitButton()->click();
+    RealInput::click(view->submitButton());
     // The store refuses a short key before any request and says why.
     QTRY_VERIFY_WITH_TIMEOUT(!store->signingIn(), 3000);
     EXPECT_TRUE(store->error());
     EXPECT_TRUE(svc.requests().isEmpty());
     EXPECT_EQ(view->keyEdit()->text(), "  tv_short ");
+}
+
+// The browser may never come back: while it has the sign-in, "Отмена" and
+// Escape give it up and open both ways in again.
+TEST_F(LoginTest, AWaitingWebSignInCanBeCancelled) {
+    int opened = 0;
+    store->auth().opener = [&](const QUrl&) {
+        ++opened;
+        return true;  // the browser opens and never calls back
+    };
+    EXPECT_FALSE(view->cancelButton()->isVisible());
+    for (bool byKey : {false, true}) {
+        RealInput::click(view->googleButton());
+        ASSERT_TRUE(waitUntil([&] { return store->auth().isPending(); })) << byKey;
+        settle();
+        EXPECT_TRUE(store->signingIn());
+        EXPECT_FALSE(view->googleButton()->isEnabled());
+        ASSERT_TRUE(view->cancelButton()->isVisible());
+        if (byKey)
+            RealInput::key(view.get(), Qt::Key_Escape);
+        else
+            RealInput::click(view->cancelButton());
+        ASSERT_TRUE(waitUntil([&] { return !store->signingIn(); })) << byKey;
+        settle();
+        EXPECT_FALSE(store->auth().isPending());
+        EXPECT_FALSE(view->cancelButton()->isVisible());
+        EXPECT_TRUE(view->googleButton()->isEnabled());
+        EXPECT_FALSE(store->error());  // giving up is not an error
+    }
+    EXPECT_EQ(opened, 2);
+    // The key form works again.
+    view->toggleMode();
+    view->keyEdit()->setText("tv_short");
+    EXPECT_TRUE(view->submitButton()->isEnabled());
+}
+
+// The key form promises the keychain only where a secret store runs.
+TEST_F(LoginTest, WithoutASecretStoreTheKeyFormSaysTheKeyLastsThisRun) {
+    auto leadText = [this] {
+        for (auto* label : view->findChildren<QLabel*>())
+            if (label->text().startsWith("Вставьте ключ")) return label->text();
+        return QString();
+    };
+    view->toggleMode();
+    EXPECT_TRUE(leadText().contains("хранится в связке ключей")) << leadText().toStdString();
+    auto none = std::make_shared<MemorySecretStore>();
+    none->failWrites = true;
+    Keychain::setStoreForTests(none);
+    LoginView other(*store);
+    other.toggleMode();
+    QString lead;
+    for (auto* label : other.findChildren<QLabel*>())
+        if (label->text().startsWith("Вставьте ключ")) lead = label->text();
+    Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
+    EXPECT_FALSE(lead.contains("хранится в связке ключей")) << lead.toStdString();
+    EXPECT_TRUE(lead.endsWith(Keychain::sessionOnlyNotice())) << lead.toStdString();
+    EXPECT_NE(Keychain::sessionOnlyNotice(),
+              "The system keychain is not available: the key is kept until the program closes.");
 }
 
 TEST_F(LoginTest, Renders) {
@@ -68,4 +130,20 @@ TEST_F(LoginTest, Renders) {
         }
         store->setError(std::nullopt);
     }
+}
+
+TEST_F(LoginTest, RendersWhileTheBrowserHasTheSignIn) {
+    store->auth().opener = [](const QUrl&) { return true; };
+    RealInput::click(view->googleButton());
+    ASSERT_TRUE(waitUntil([&] { return store->auth().isPending(); }));
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 900, 768, 640, 400}) {
+            view->resize(width, 700);
+            settle();
+            EXPECT_TRUE(view->grab().save(shotPath(QString("login-waiting-%1-%2").arg(theme).arg(width))));
+        }
+    }
+    store->auth().cancel();
+    settle();
 }

@@ -1,5 +1,7 @@
-// The pop-up menu system in a real widget tree: one menu at a time, a click
-// outside or Escape only closes it, a picked row closes it before acting.
+// The pop-up menu system in a real widget tree, driven by real input through
+// the window: one menu at a time, a click outside or Escape only closes it,
+// a press anywhere inside the card stays inside it, a clicked row closes the
+// menu before acting.
 #include <QPushButton>
 #include <QLabel>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include "design/menu_row.h"
 #include "design/menus.h"
 #include "shell_fixture.h"
+#include "support/real_input.h"
 
 using namespace tavlen;
 
@@ -59,13 +62,13 @@ class MenuTest : public ShellFixture {};
 
 TEST_F(MenuTest, ButtonOpensAndClosesItsOwnMenu) {
     Window w;
-    w.a->tap();
+    RealInput::click(w.a);
     ASSERT_TRUE(w.menus.current());
     const QUuid first = w.menus.current()->id;
     EXPECT_TRUE(w.a->isOpen());
-    w.a->tap();
+    RealInput::click(w.a);  // the layer lies over the button: the click only closes
     EXPECT_FALSE(w.menus.current());
-    w.a->tap();
+    RealInput::click(w.a);
     ASSERT_TRUE(w.menus.current());
     EXPECT_NE(w.menus.current()->id, first);
 }
@@ -80,30 +83,60 @@ TEST_F(MenuTest, AnotherButtonReplacesTheOpenMenu) {
 
 TEST_F(MenuTest, ClickOutsideOnlyCloses) {
     Window w;
-    w.a->tap();
-    QApplication::processEvents();
-    QTest::mouseClick(w.layer, Qt::LeftButton, {}, QPoint(450, 315));
+    RealInput::click(w.a);
+    ASSERT_TRUE(w.menus.current());
+    RealInput::click(w.below);
     EXPECT_FALSE(w.menus.current());
     EXPECT_TRUE(w.log.isEmpty());  // the button under the click saw nothing
+    RealInput::click(w.below);     // with the menu gone, clicks reach the window again
+    EXPECT_EQ(w.log, QStringList{"below clicked"});
 }
 
 TEST_F(MenuTest, EscapeClosesWhereverTheFocusIs) {
     Window w;
     w.below->setFocus();
-    w.a->tap();
-    QTest::keyClick(w.below, Qt::Key_Escape);
+    RealInput::click(w.a);
+    RealInput::key(w.below, Qt::Key_Escape);
     EXPECT_FALSE(w.menus.current());
 }
 
-TEST_F(MenuTest, PickingARowClosesFirstThenActs) {
+// A press that lands in the card, on a row or anywhere else, stays inside it;
+// the row's action runs on the release, after the menu has closed.
+TEST_F(MenuTest, ClickingARowClosesFirstThenActs) {
     Window w;
-    w.a->tap();
-    QApplication::processEvents();
+    RealInput::click(w.a);
+    ASSERT_TRUE(w.layer->card());
     auto* row = w.layer->card()->findChild<MenuRow*>();
     ASSERT_TRUE(row);
-    row->pick();
+    RealInput::press(row);
+    EXPECT_TRUE(w.menus.current());  // held: nothing closed yet
+    ASSERT_TRUE(w.layer->card());
+    RealInput::release(row);
     EXPECT_EQ(w.log, QStringList{"closed a"});
-    QApplication::processEvents();  // the card goes after the event, not inside it
+    EXPECT_FALSE(w.menus.current());
+    EXPECT_FALSE(w.layer->card());
+}
+
+TEST_F(MenuTest, APressInsideTheCardButOffTheRowsKeepsItOpen) {
+    Window w;
+    RealInput::click(w.a);
+    QPointer<MenuCard> card = w.layer->card();
+    ASSERT_TRUE(card);
+    auto* caption = card->findChild<MenuLabel*>();
+    auto* separator = card->findChild<MenuSeparator*>();
+    ASSERT_TRUE(caption && separator);
+    RealInput::click(caption);
+    RealInput::click(separator);
+    RealInput::click(card, QPoint(2, card->height() / 2));  // the card's own padding
+    EXPECT_TRUE(w.menus.current());
+    EXPECT_TRUE(card);
+    EXPECT_TRUE(w.log.isEmpty());
+    // A press on a row that is released outside it picks nothing.
+    auto* row = card->findChild<MenuRow*>();
+    RealInput::press(row);
+    RealInput::release(caption);
+    EXPECT_TRUE(w.log.isEmpty());
+    EXPECT_TRUE(w.menus.current());
 }
 
 TEST_F(MenuTest, CardStaysInsideTheWindowAndFlips) {

@@ -1,6 +1,7 @@
 // The window as a whole: its default size, what it shows for each phase, the
 // two breakpoints, and screenshots at the sizes users meet.
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 
 #include "window/app_root.h"
@@ -15,7 +16,11 @@
 #include "shell/menu_sheet.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
+#include "design/menu_layer.h"
+#include "design/menu_card.h"
+#include "design/menu_row.h"
 #include "shell_fixture.h"
+#include "support/real_input.h"
 
 using namespace tavlen;
 
@@ -39,9 +44,16 @@ TEST_F(WindowTest, KeepsTheMinimumSizeWhateverTheVariable) {
     qputenv("TAVLEN_SIZE", "100x100");
     TavlenApp window(*store);
     qunsetenv("TAVLEN_SIZE");
-    EXPECT_EQ(window.minimumSize(), QSize(400, 520));
-    EXPECT_GE(window.width(), 400);
-    EXPECT_GE(window.height(), 520);
+    window.show();
+    QApplication::processEvents();
+    // The content keeps 400 by 520 whatever the window's menu bar takes.
+    QWidget* root = window.centralWidget();
+    EXPECT_EQ(root->minimumSize(), QSize(400, 520));
+    EXPECT_GE(window.minimumSizeHint().height(), 520 + window.menuBar()->height());
+    window.resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_GE(root->width(), 400);
+    EXPECT_GE(root->height(), 520);
 }
 
 TEST_F(WindowTest, ShowsTheFaceThenSignInThenShell) {
@@ -192,6 +204,38 @@ TEST_F(WindowTest, RendersTheMenuSheetAndTheAccountMenu) {
         settle();
         EXPECT_TRUE(root.grab().save(shotPath(QString("window-account-%1").arg(theme))));
     }
+}
+
+// The account menu in the whole window, clicked as a person clicks: the row
+// under the pointer runs its action, and "Выйти" signs out rather than
+// opening whatever lay under the menu.
+TEST_F(WindowTest, AccountMenuRowsAnswerRealClicks) {
+    startDemo();
+    AppRoot root(*store);
+    root.resize(1180, 780);
+    root.show();
+    settle();
+    auto rowTitled = [&](const QString& title) -> MenuRow* {
+        auto* layer = root.findChild<MenuLayer*>();
+        if (!layer || !layer->card()) return nullptr;
+        for (auto* row : layer->card()->findChildren<MenuRow*>())
+            if (row->title() == title) return row;
+        return nullptr;
+    };
+    const auto accounts = root.findChildren<AccountMenu*>();
+    ASSERT_FALSE(accounts.isEmpty());
+    RealInput::click(accounts[0]->button());
+    MenuRow* settings = rowTitled("Настройки");
+    ASSERT_TRUE(settings);
+    RealInput::click(settings);
+    EXPECT_EQ(store->page(), Page::settings);
+
+    settle();
+    RealInput::click(root.findChildren<AccountMenu*>().value(0)->button());
+    MenuRow* out = rowTitled("Выйти");
+    ASSERT_TRUE(out);
+    RealInput::click(out);
+    ASSERT_TRUE(waitUntil([&] { return store->phase() == Store::Phase::signedOut; }));
 }
 
 // A start-up that is over before the window shows (demo mode) puts the whole

@@ -1,0 +1,100 @@
+#include "account/merge_results.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "design/fonts.h"
+#include "design/hairline.h"
+#include "design/icon.h"
+#include "design/t.h"
+#include "design/text_block.h"
+
+namespace tavlen {
+
+MergeResults::MergeResults(QWidget* parent) : QWidget(parent) {
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+void MergeResults::setResults(QList<MergeResult> results) {
+    results_ = std::move(results);
+    // What a screen reader reads: each key masked, as it is drawn.
+    QStringList lines;
+    for (const MergeResult& r : results_) lines << mask(r.key) + QStringLiteral(": ") + r.text;
+    setAccessibleDescription(lines.join(QLatin1Char('\n')));
+    updateGeometry();
+    update();
+}
+
+QString MergeResults::mask(const QString& key) {
+    return key.left(12) + QStringLiteral("…") + key.right(4);
+}
+
+qreal MergeResults::textWidth(const MergeResult& r, qreal width) {
+    // The text takes what it needs up to a little over half the row; a long
+    // error wraps there rather than being cut.
+    const qreal natural = TextBlock::naturalWidth(r.text, Font::inter(kTextFont));
+    return std::ceil(std::min(natural, std::max<qreal>(0, width * 0.55)));
+}
+
+qreal MergeResults::rowHeight(const MergeResult& r, qreal width) {
+    const qreal text = TextBlock::measure(r.text, Font::inter(kTextFont), std::max<qreal>(1, textWidth(r, width)), 0);
+    return std::ceil(2 * kPadY + std::max<qreal>(kMark, text));
+}
+
+int MergeResults::heightForWidth(int w) const {
+    if (results_.isEmpty()) return 0;
+    qreal h = qreal(results_.size() - 1);
+    for (const MergeResult& r : results_) h += rowHeight(r, w);
+    return int(h);
+}
+
+QSize MergeResults::sizeHint() const {
+    return QSize(400, heightForWidth(400));
+}
+
+void MergeResults::paintEvent(QPaintEvent*) {
+    if (results_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QFont keyFont = Font::mono(kKeyFont), textFont = Font::inter(kTextFont);
+    const QFontMetricsF kf(keyFont);
+    qreal top = 0;
+    for (int i = 0; i < results_.size(); ++i) {
+        const MergeResult& r = results_[i];
+        if (i > 0) top += 1;
+        const qreal rh = rowHeight(r, width());
+        if (i > 0) p.fillRect(QRectF(1, top - 1, width() - 2, 1), T::line(Hairline::kOpacity));
+        const qreal cy = top + rh / 2;
+        // The pass or fail mark, drawn as the design's check mark draws it.
+        const QColor c = r.ok ? T::success() : T::danger();
+        QColor disc = c;
+        disc.setAlphaF(c.alphaF() * 0.15f);
+        const QRectF mark(kPadX, cy - kMark / 2, kMark, kMark);
+        p.setPen(Qt::NoPen);
+        p.setBrush(disc);
+        p.drawEllipse(mark);
+        const qreal g = 11;
+        Icon::paint(p, QRectF(mark.center().x() - g / 2, mark.center().y() - g / 2, g, g), r.ok ? Ph::check : Ph::x,
+                    PhWeight::bold, c);
+
+        const qreal textW = textWidth(r, width());
+        const qreal right = width() - kPadX;
+        TextBlock::paint(p, QRectF(right - textW, top + kPadY, textW, rh - 2 * kPadY), r.text, textFont,
+                         r.ok ? T::fg() : T::danger(), 0, Qt::AlignRight, false);
+        const qreal keyX = mark.right() + kGap;
+        const qreal keyW = std::max<qreal>(0, right - textW - kGap - keyX);
+        p.setFont(keyFont);
+        p.setPen(T::muted());
+        p.drawText(QRectF(keyX, top, keyW, rh), Qt::AlignLeft | Qt::AlignVCenter,
+                   kf.elidedText(mask(r.key), Qt::ElideRight, keyW));
+        top += rh;
+    }
+    p.setPen(QPen(T::line(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame, kRadius, kRadius);
+}
+
+}  // namespace tavlen

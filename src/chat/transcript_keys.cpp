@@ -1,0 +1,80 @@
+// The transcript from the keyboard: one Tab stop whose Tab and Backtab walk
+// the small buttons of the rows on screen (copy, edit, retry, a code block's
+// copy, the failure card's retry) before leaving; Return or Space presses
+// the one in focus, drawn with the focus ring.
+#include <QFocusEvent>
+#include <QPainter>
+
+#include "chat/transcript.h"
+#include "design/shell_button.h"
+#include "design/t.h"
+
+namespace tavlen {
+
+bool Transcript::stepKeyButton(bool next) {
+    const std::vector<VisibleButton> buttons = visibleButtons();
+    int at = -1;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].row == keyRow_ && buttons[i].key == keyKey_) at = int(i);
+    const int to = at < 0 ? (next ? 0 : int(buttons.size()) - 1) : at + (next ? 1 : -1);
+    if (to < 0 || to >= int(buttons.size())) {
+        keyRow_.clear();
+        keyKey_.clear();
+        viewport()->update();
+        return false;
+    }
+    keyRow_ = buttons[to].row;
+    keyKey_ = buttons[to].key;
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent ev(viewport(), QAccessible::Focus);
+        ev.setChild(int(msgs_.size()) + to);
+        QAccessible::updateAccessibility(&ev);
+    }
+    return true;
+}
+
+bool Transcript::pressKeyButton() {
+    if (keyRow_.isEmpty()) return false;
+    const QString row = keyRow_, key = keyKey_;
+    return pressButton(row, key);
+}
+
+bool Transcript::focusNextPrevChild(bool next) {
+    // Called for the Tab pressed while the transcript has the focus.
+    if (hasFocus() && stepKeyButton(next)) return true;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void Transcript::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    // Arriving by Tab lands on the first button on screen, by Backtab on the last.
+    if (keyboardFocus_) {
+        keyRow_.clear();
+        keyKey_.clear();
+        stepKeyButton(e->reason() == Qt::TabFocusReason);
+    }
+    viewport()->update();
+}
+
+void Transcript::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
+}
+
+void Transcript::paintKeyRing(QPainter& p) const {
+    if (!hasFocus() || !keyboardFocus_ || keyRow_.isEmpty()) return;
+    for (const VisibleButton& b : visibleButtons()) {
+        if (b.row != keyRow_ || b.key != keyKey_) continue;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(T::fg(), ShellButton::kFocusRingWidth));
+        const QRectF r = QRectF(b.rect).adjusted(-1, -1, 1, 1);
+        p.drawRoundedRect(r, 6, 6);
+        p.restore();
+    }
+}
+
+}  // namespace tavlen

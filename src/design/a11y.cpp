@@ -1,0 +1,82 @@
+#include "design/a11y.h"
+
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include "design/button_accessible.h"
+#include "design/shell_button.h"
+
+namespace tavlen {
+
+namespace {
+const char* const kA11yRoleProperty = "tavlenA11yRole";
+
+// A widget given a role by A11y::mark: its name falls back to a label's text.
+class MarkedAccessible : public QAccessibleWidget {
+public:
+    explicit MarkedAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client) {}
+    QAccessible::Role role() const override { return A11y::markedRole(widget()); }
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) {
+            if (auto* label = qobject_cast<const QLabel*>(widget())) s = label->text();
+        }
+        return s;
+    }
+};
+
+QAccessibleInterface* a11yFactory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w) return nullptr;
+    if (auto* b = qobject_cast<ShellButton*>(w)) return new ButtonAccessible(b);
+    if (A11y::markedRole(w) != QAccessible::NoRole) return new MarkedAccessible(w);
+    return nullptr;
+}
+}  // namespace
+
+void A11y::install() {
+    static const bool once = (QAccessible::installFactory(a11yFactory), true);
+    (void)once;
+}
+
+void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
+    install();
+    w->setProperty(kA11yRoleProperty, int(role));
+    if (!name.isEmpty()) w->setAccessibleName(name);
+}
+
+QAccessible::Role A11y::markedRole(const QWidget* w) {
+    const QVariant v = w->property(kA11yRoleProperty);
+    return v.isValid() ? QAccessible::Role(v.toInt()) : QAccessible::NoRole;
+}
+
+void A11y::announce(QWidget* w) {
+    if (!QAccessible::isActive() || !w) return;
+    QAccessibleEvent alert(w, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    QAccessibleEvent changed(w, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+bool A11y::trapTab(QWidget* root, bool next) {
+    QList<QWidget*> chain;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (root->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !chain.contains(w))
+            chain.append(w);
+    }
+    if (chain.isEmpty()) return true;
+    QWidget* focus = QApplication::focusWidget();
+    // A field's inner editor stands for the field.
+    int at = -1;
+    for (int i = 0; i < chain.size(); ++i)
+        if (chain[i] == focus || chain[i]->isAncestorOf(focus)) at = i;
+    const int n = int(chain.size());
+    const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : -1) + n) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+}  // namespace tavlen

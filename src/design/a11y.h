@@ -1,0 +1,30 @@
+#pragma once
+#include <QAccessible>
+#include <QString>
+
+class QWidget;
+
+namespace tavlen {
+
+// What assistive technology is told about the program's painted widgets.
+// A plain QWidget is only a panel to a screen reader; these give the
+// painted buttons their own interface (ButtonAccessible) and let any widget
+// say what it is: an alert, a heading, a list, a dialog.
+struct A11y {
+    // Installs the interface factory; safe to call any number of times.
+    static void install();
+    // Gives `w` a role and, when not empty, a name. The name of a label that
+    // is given none is its text.
+    static void mark(QWidget* w, QAccessible::Role role, const QString& name = {});
+    // The role `mark` gave, or NoRole.
+    static QAccessible::Role markedRole(const QWidget* w);
+    // Tells a running screen reader that an alert's text changed, so it is
+    // spoken again.
+    static void announce(QWidget* w);
+    // Moves the focus to the next (or previous) control inside `root` that
+    // Tab reaches, round from the last to the first: Tab never leaves an
+    // open sheet, dialog or panel. Returns true (the Tab is used up).
+    static bool trapTab(QWidget* root, bool next);
+};
+
+}  // namespace tavlen

@@ -1,0 +1,241 @@
+#include "design/request_table.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "design/breakpoints.h"
+#include "design/empty_line.h"
+#include "design/fonts.h"
+#include "design/hairline.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+
+namespace tavlen {
+
+namespace {
+
+const QString kDash = QStringLiteral("—");
+
+QFont bodyFont() {
+    return Font::inter(RequestTable::kFont);
+}
+QFont monoFont() {
+    return Font::mono(RequestTable::kMonoFont);
+}
+QFont headerFont() {
+    return Font::inter(RequestTable::kHeaderFont, QFont::Medium);
+}
+
+// Leading columns are time and model; the five counts are right-aligned.
+bool trailing(int column) {
+    return column >= 2;
+}
+
+}  // namespace
+
+RequestTable::RequestTable(QWidget* parent) : QWidget(parent) {
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    setAccessibleName(L("Request history"));
+}
+
+void RequestTable::setItems(QList<HistoryItem> items) {
+    items_ = std::move(items);
+    // The grid's texts and its columns' natural widths are worked out once
+    // per page of rows, not on every frame.
+    cells_.clear();
+    cells_.reserve(items_.size());
+    natural_ = QList<qreal>(7, 0);
+    const QStringList head = headers();
+    const QFontMetricsF hf(headerFont()), bf(bodyFont()), mf(monoFont());
+    for (int c = 0; c < 7; ++c) natural_[c] = hf.horizontalAdvance(head[c]);
+    for (const HistoryItem& item : items_) {
+        cells_ << wideCells(item);
+        for (int c = 0; c < 7; ++c)
+            natural_[c] = std::max(natural_[c], (c == 1 ? mf : bf).horizontalAdvance(cells_.back()[c]));
+    }
+    for (qreal& x : natural_) x = std::ceil(x);
+    updateGeometry();
+    update();
+}
+
+RequestTable::Layout RequestTable::layoutFor(qreal windowWidth, bool empty) {
+    if (empty) return Layout::empty;
+    return windowWidth < Breakpoints::medium ? Layout::narrow : Layout::wide;
+}
+
+RequestTable::Layout RequestTable::layout() const {
+    return layoutFor(Breakpoints::of(this).width, items_.isEmpty());
+}
+
+QStringList RequestTable::headers() {
+    return {L("Time"), L("Model"), L("Input"), L("Output"), L("Cache (read)"), L("Charged, tokens"), L("Time taken")};
+}
+
+QStringList RequestTable::wideCells(const HistoryItem& item) {
+    return {Fmt::stamp(item.time),
+            HistoryItem::displayName(item.model),
+            Fmt::nf(item.input, 0),
+            Fmt::nf(item.output, 0),
+            Fmt::nf(item.cacheRead, 0),
+            HistoryItem::chargeText(item.charged),
+            item.durationMs ? HistoryItem::durationText(*item.durationMs) : kDash};
+}
+
+QString RequestTable::narrowCharge(const HistoryItem& item) {
+    return QStringLiteral("−") + HistoryItem::chargeText(item.charged);
+}
+
+QStringList RequestTable::narrowDetails(const HistoryItem& item) {
+    QStringList out{Fmt::stamp(item.time),
+                    QStringLiteral("↓") + Fmt::nf(item.input, 0) + QStringLiteral("  ↑") + Fmt::nf(item.output, 0)};
+    if (item.durationMs) out << HistoryItem::durationText(*item.durationMs);
+    return out;
+}
+
+qreal RequestTable::blockHeight() const {
+    const QFontMetricsF a(monoFont()), b(bodyFont());
+    return std::ceil(2 * kBlockPadY + a.height() + kLineGap + b.height());
+}
+
+int RequestTable::heightForWidth(int w) const {
+    switch (layout()) {
+        case Layout::empty:
+            return int(
+                std::ceil(TextBlock::measure(L("No requests yet"), Font::inter(EmptyLine::kFont), qMax(1, w), 0) +
+                          2 * EmptyLine::kPadY));
+        case Layout::narrow:
+            return int(items_.size() * (blockHeight() + 1));
+        case Layout::wide:
+            return int(kHeaderHeight + 1 + items_.size() * (kRowHeight + 1));
+    }
+    return 0;
+}
+
+QSize RequestTable::sizeHint() const {
+    return QSize(600, heightForWidth(600));
+}
+
+bool RequestTable::event(QEvent* e) {
+    if (e->type() == Breakpoints::changeEvent()) {
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(e);
+}
+
+QList<qreal> RequestTable::columnWidths(qreal width) const {
+    const QStringList head = headers();
+    QList<qreal> w(7, 0);
+    const QFontMetricsF hf(headerFont()), bf(bodyFont()), mf(monoFont());
+    for (int c = 0; c < 7; ++c) w[c] = hf.horizontalAdvance(head[c]);
+    for (const HistoryItem& item : items_) {
+        const QStringList cells = wideCells(item);
+        for (int c = 0; c < 7; ++c) w[c] = std::max(w[c], (c == 1 ? mf : bf).horizontalAdvance(cells[c]));
+    }
+    for (qreal& x : w) x = std::ceil(x);
+    qreal fixed = 6 * kColumnGap;
+    for (int c = 0; c < 7; ++c)
+        if (c != 1) fixed += w[c];
+    // The model column takes what the others leave, and cuts its names when
+    // the window is too narrow for the longest of them.
+    w[1] = std::max(kModelMin, width - fixed);
+    return w;
+}
+
+void RequestTable::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    switch (layout()) {
+        case Layout::empty:
+            TextBlock::paint(p, QRectF(0, EmptyLine::kPadY, width(), height() - 2 * EmptyLine::kPadY),
+                             L("No requests yet"), Font::inter(EmptyLine::kFont), T::muted(), 0, Qt::AlignHCenter,
+                             false);
+            return;
+        case Layout::narrow:
+            paintNarrow(p, e->rect());
+            return;
+        case Layout::wide:
+            paintWide(p, e->rect());
+            return;
+    }
+}
+
+void RequestTable::paintWide(QPainter& p, const QRect& clip) {
+    const QList<qreal> widths = columnWidths(width());
+    auto cellRects = [&](qreal top, qreal h) {
+        QList<QRectF> rects;
+        qreal x = 0;
+        for (qreal cw : widths) {
+            rects << QRectF(x, top, cw, h);
+            x += cw + kColumnGap;
+        }
+        return rects;
+    };
+    const QStringList head = headers();
+    const QList<QRectF> hr = cellRects(0, kHeaderHeight);
+    p.setFont(headerFont());
+    p.setPen(T::muted());
+    for (int c = 0; c < 7; ++c)
+        p.drawText(hr[c], Qt::AlignVCenter | (trailing(c) ? Qt::AlignRight : Qt::AlignLeft), head[c]);
+    p.fillRect(QRectF(0, kHeaderHeight, width(), 1), T::line());
+
+    const qreal first = kHeaderHeight + 1;
+    const int from = std::max(0, int((clip.top() - first) / (kRowHeight + 1)));
+    const QFontMetricsF mf(monoFont());
+    for (int i = from; i < items_.size(); ++i) {
+        const qreal top = first + i * (kRowHeight + 1);
+        if (top > clip.bottom()) break;
+        const QStringList& cells = cells_[i];
+        const QList<QRectF> r = cellRects(top, kRowHeight);
+        p.setPen(T::fg());
+        for (int c = 0; c < 7; ++c) {
+            p.setFont(c == 1 ? monoFont() : bodyFont());
+            const QString text = c == 1 ? mf.elidedText(cells[c], Qt::ElideRight, r[c].width()) : cells[c];
+            p.drawText(r[c], Qt::AlignVCenter | (trailing(c) ? Qt::AlignRight : Qt::AlignLeft), text);
+        }
+        p.fillRect(QRectF(0, top + kRowHeight, width(), 1), T::line());
+    }
+}
+
+void RequestTable::paintNarrow(QPainter& p, const QRect& clip) {
+    const qreal bh = blockHeight();
+    const QFontMetricsF mf(monoFont()), bf(bodyFont()), cf(Font::inter(kFont, QFont::Medium));
+    const int from = std::max(0, int(clip.top() / (bh + 1)));
+    for (int i = from; i < items_.size(); ++i) {
+        const qreal top = i * (bh + 1);
+        if (top > clip.bottom()) break;
+        const HistoryItem& item = items_[i];
+        const QString charge = narrowCharge(item);
+        const qreal chargeW = cf.horizontalAdvance(charge);
+        const qreal line1 = top + kBlockPadY;
+        p.setFont(Font::inter(kFont, QFont::Medium));
+        p.setPen(T::fg());
+        p.drawText(QRectF(width() - chargeW, line1, chargeW, mf.height()), Qt::AlignRight | Qt::AlignVCenter, charge);
+        p.setFont(monoFont());
+        const qreal nameW = std::max<qreal>(0, width() - chargeW - kMinSpacer);
+        p.drawText(QRectF(0, line1, nameW, mf.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   mf.elidedText(HistoryItem::displayName(item.model), Qt::ElideRight, nameW));
+
+        const qreal line2 = line1 + mf.height() + kLineGap;
+        p.setFont(bodyFont());
+        p.setPen(T::muted());
+        qreal x = 0;
+        for (const QString& part : narrowDetails(item)) {
+            const qreal room = width() - x;
+            if (room <= 0) break;
+            const QString text = bf.elidedText(part, Qt::ElideRight, room);
+            p.drawText(QRectF(x, line2, room, bf.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += bf.horizontalAdvance(text) + kItemGap;
+        }
+        p.fillRect(QRectF(0, top + bh, width(), 1), T::line(Hairline::kOpacity));
+    }
+}
+
+}  // namespace tavlen

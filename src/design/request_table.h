@@ -1,0 +1,59 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+#include "model/history_item.h"
+
+namespace tavlen {
+
+// The table of logged requests, painted row by row. From a window width of
+// 768 on a grid of seven columns under a header (time, model, input, output,
+// cache read, charge, time taken); below it a list of two-line blocks (the
+// model and the charge as a debit, then time, tokens in and out and the
+// duration). Without rows only a one-line notice. Rows are shown in the
+// order given; the table has no selection and takes no taps.
+class RequestTable : public QWidget {
+public:
+    static constexpr qreal kColumnGap = 16;
+    static constexpr qreal kHeaderHeight = 36, kRowHeight = 40;
+    static constexpr qreal kFont = 13, kHeaderFont = 12.5, kMonoFont = 12.5;
+    static constexpr qreal kBlockPadY = 12, kLineGap = 4, kItemGap = 10, kMinSpacer = 8;
+    static constexpr qreal kModelMin = 90;
+
+    explicit RequestTable(QWidget* parent = nullptr);
+
+    void setItems(QList<HistoryItem> items);
+    const QList<HistoryItem>& items() const { return items_; }
+
+    // Which arrangement the current window width picks.
+    enum class Layout { empty, narrow, wide };
+    Layout layout() const;
+    static Layout layoutFor(qreal windowWidth, bool empty);
+
+    // The texts of one row, as each arrangement shows them.
+    static QStringList wideCells(const HistoryItem& item);
+    static QString narrowCharge(const HistoryItem& item);
+    static QStringList narrowDetails(const HistoryItem& item);
+    static QStringList headers();
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    qreal blockHeight() const;
+    // Column widths of the grid at `width`; the model column takes what is left.
+    QList<qreal> columnWidths(qreal width) const;
+    void paintWide(QPainter& p, const QRect& clip);
+    void paintNarrow(QPainter& p, const QRect& clip);
+
+    QList<HistoryItem> items_;
+    QList<QStringList> cells_;
+    QList<qreal> natural_;
+};
+
+}  // namespace tavlen

@@ -1,0 +1,57 @@
+#pragma once
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QThreadPool>
+#include <memory>
+
+class QJSEngine;
+
+namespace tavlen {
+
+// What reading one session file gave.
+struct ParsedFile {
+    enum class Outcome { read, tooLarge, unreadable, notText, noChats };
+    Outcome outcome = Outcome::noChats;
+    QList<QJsonObject> records;
+};
+
+// The host of the session-reader script. A JavaScript engine lives on the
+// thread that made it, so the host keeps one thread of its own: the engine is
+// made there on the first parse, the script is evaluated once, and every
+// parse after that runs on the same thread, one at a time. A file's text is
+// handed to the script's `parse` as an argument, never spliced into code.
+class SessionScript {
+public:
+    // Files larger than this are not read.
+    static constexpr qint64 maxFileBytes = 157'286'400;
+
+    // A host of the given script text (tests use their own).
+    explicit SessionScript(QString source);
+    ~SessionScript();
+    SessionScript(const SessionScript&) = delete;
+    SessionScript& operator=(const SessionScript&) = delete;
+
+    // The host of the built-in script, made on first use and kept for the run.
+    static SessionScript& shared();
+    // The built-in script's text.
+    static QString builtInSource();
+
+    // The records of one file's text; every failure gives the empty list.
+    QFuture<QList<QJsonObject>> parse(QString text);
+    // Reads, checks and parses one file, all off the main thread.
+    QFuture<ParsedFile> parseFile(QString path);
+
+private:
+    QList<QJsonObject> parseHere(const QString& text);
+    ParsedFile parseFileHere(const QString& path);
+
+    QString source_;
+    QThreadPool pool_;
+    // Touched only on the pool's one thread.
+    QJSEngine* engine_ = nullptr;
+    bool made_ = false;
+};
+
+}  // namespace tavlen

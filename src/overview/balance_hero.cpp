@@ -1,0 +1,163 @@
+#include "overview/balance_hero.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "design/box_card.h"
+#include "design/capsule_button.h"
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/tabular_text.h"
+#include "overview/viz.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+
+namespace tavlen {
+
+namespace {
+
+constexpr qreal kPad = 20;
+constexpr qreal kGapMin = 20;
+constexpr Color kZeroTint{0x111111, 0xF2F2F3, 0.09, 0.09};
+
+QFont headerFont() {
+    QFont f = Font::inter(15, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
+    return f;
+}
+
+}  // namespace
+
+QList<BalanceHero::Bar> BalanceHero::sparkBars(const QList<double>& spark) {
+    double top = 1;
+    for (double v : spark)
+        if (std::isfinite(v)) top = std::max(top, v);
+    QList<Bar> bars;
+    for (double v : spark) {
+        if (v == 0 || std::isnan(v)) {
+            bars.append({kZeroBar, Bar::Kind::zero});
+            continue;
+        }
+        const double f = std::isfinite(v) ? v / top : (v > 0 ? 1.0 : 0.0);
+        bars.append({std::clamp(f * kSpark, kMinBar, kSpark), v == top ? Bar::Kind::top : Bar::Kind::other});
+    }
+    return bars;
+}
+
+QString BalanceHero::figure(double balance) {
+    if (std::isfinite(balance) && balance >= 1'000'000) return QString::asprintf("%.2fM", balance / 1'000'000);
+    return Fmt::tok(balance);
+}
+
+std::optional<QString> BalanceHero::runwayText(std::optional<double> runway) {
+    if (!runway) return std::nullopt;
+    if (!std::isfinite(*runway)) return QStringLiteral("≈ ∞ ") + L("at the current pace");
+    const qint64 d = roundWhole(*runway);
+    return QStringLiteral("≈ ") + LN("{n} day|{n} days", d) + QLatin1Char(' ') + L("at the current pace");
+}
+
+BalanceHero::BalanceHero(double balance, std::optional<double> runway, QList<double> spark, std::function<void()> topUp,
+                         QWidget* parent)
+    : QWidget(parent), balance_(balance), runway_(runway), spark_(std::move(spark)) {
+    CapsuleButton::Look look;
+    look.height = 32;
+    look.padX = 14;
+    look.gap = 6;
+    look.fontSize = 13;
+    look.weight = QFont::DemiBold;
+    look.text = T::bg;
+    look.fill = T::fg;
+    look.leading = Ph::plus;
+    look.iconSize = 14;
+    look.iconWeight = PhWeight::bold;
+    topUp_ = new CapsuleButton(L("Top up"), look, std::move(topUp), this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAccessibleName(L("Balance") + QStringLiteral(": ") + figure(balance_) + QLatin1Char(' ') + L("tokens"));
+}
+
+void BalanceHero::setBalance(double balance) {
+    balance_ = balance;
+    setAccessibleName(L("Balance") + QStringLiteral(": ") + figure(balance_) + QLatin1Char(' ') + L("tokens"));
+    update();
+}
+
+QSize BalanceHero::sizeHint() const {
+    const QMargins m = BoxCard::marginsFor(kPad);
+    const qreal fig = QFontMetricsF(Font::inter(kFigureFont, QFont::DemiBold)).height();
+    qreal h = m.top() + 32 + kGapMin + fig + kGapMin + kSpark + m.bottom();
+    if (runway_) h += 8 + QFontMetricsF(Font::inter(kRunwayFont)).height();
+    return QSize(300, int(std::ceil(h)));
+}
+
+void BalanceHero::resizeEvent(QResizeEvent*) {
+    const QMargins m = BoxCard::marginsFor(kPad);
+    const QSize s = topUp_->sizeHint();
+    topUp_->setGeometry(width() - m.right() - s.width(), m.top(), s.width(), s.height());
+}
+
+void BalanceHero::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(T::card());
+    p.drawRoundedRect(r, BoxCard::kRadius, BoxCard::kRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::line(), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), BoxCard::kRadius - 0.5, BoxCard::kRadius - 0.5);
+
+    const QMargins m = BoxCard::marginsFor(kPad);
+    const qreal left = m.left(), right = width() - m.right();
+    const QFont hf = headerFont();
+    const QFontMetricsF hfm(hf);
+    p.setFont(hf);
+    p.setPen(T::fg());
+    p.drawText(QPointF(left, m.top() + (32 - hfm.height()) / 2 + hfm.ascent()),
+               hfm.elidedText(L("Balance"), Qt::ElideRight, std::max<qreal>(0, right - left - topUp_->width() - 8)));
+
+    // The sparkline stands on the bottom edge; the figure and runway sit
+    // above it, pushed down as the card grows to its row's height.
+    const qreal sparkTop = height() - m.bottom() - kSpark;
+    const QFont rf = Font::inter(kRunwayFont);
+    const QFontMetricsF rfm(rf);
+    // The two flexible gaps share what the row's height leaves over.
+    const qreal extra = std::max<qreal>(0, height() - sizeHint().height());
+    qreal y = sparkTop - kGapMin - extra / 2;
+    if (const std::optional<QString> run = runwayText(runway_)) {
+        p.setFont(rf);
+        p.setPen(T::muted());
+        p.drawText(QPointF(left, y - rfm.descent()), rfm.elidedText(*run, Qt::ElideRight, right - left));
+        y -= rfm.height() + 8;
+    }
+    const QFont ff = Font::inter(kFigureFont, QFont::DemiBold);
+    const QFontMetricsF ffm(ff);
+    const QFont uf = Font::inter(kUnitFont);
+    const qreal unitW = QFontMetricsF(uf).horizontalAdvance(L("tokens"));
+    QString fig = figure(balance_);
+    while (fig.size() > 1 && TabularText::width(ff, fig, kFigureSpacing) + 12 + unitW > right - left) fig.chop(1);
+    if (fig != figure(balance_)) fig[fig.size() - 1] = QChar(0x2026);
+    const qreal base = y - ffm.descent();
+    p.setPen(T::fg());
+    TabularText::draw(p, QPointF(left, base), ff, fig, kFigureSpacing);
+    p.setFont(uf);
+    p.setPen(T::muted());
+    p.drawText(QPointF(left + TabularText::width(ff, fig, kFigureSpacing) + 12, base), L("tokens"));
+
+    const QList<Bar> bars = sparkBars(spark_);
+    if (bars.isEmpty()) return;
+    const qreal n = bars.size();
+    const qreal bw = std::max<qreal>(0, (right - left - (n - 1) * kSparkGap) / n);
+    p.setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        const Bar& b = bars[i];
+        const QColor c = b.kind == Bar::Kind::zero  ? kZeroTint()
+                         : b.kind == Bar::Kind::top ? Viz::accent()
+                                                    : Viz::accent(0.55);
+        p.setBrush(c);
+        const qreal rad = std::min<qreal>(kSparkRadius, std::min(bw, b.height) / 2);
+        p.drawRoundedRect(QRectF(left + i * (bw + kSparkGap), sparkTop + kSpark - b.height, bw, b.height), rad, rad);
+    }
+}
+
+}  // namespace tavlen

@@ -1,0 +1,73 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "design/anim.h"
+#include "design/t.h"
+
+namespace tavlen {
+
+// The shares of the models as a ring of arcs with the total (or the hovered
+// model's share) in its hole, beside a legend with every model's share.
+// Hovering an arc or a legend row highlights that model.
+class Donut : public QWidget {
+public:
+    using ColorOf = std::function<Color(const QString&)>;
+    using Row = std::pair<QString, double>;
+    struct Segment {
+        QString model;
+        double from;
+        double to;
+    };
+
+    static constexpr qreal kRing = 118, kInset = 15.34, kLine = 10.62, kLineHot = 12.98;
+    static constexpr qreal kHole = 36, kOuter = 56, kGapTurn = 0.005376856185537004, kMinArc = 0.003;
+    static constexpr qreal kLegendGap = 16, kRowGap = 2, kRowPadX = 8, kRowPadY = 2;
+
+    static QList<Segment> segments(const QList<Row>& rows, double total);
+    // "<1%" for a share above 0 and below 1 %, else whole per cent.
+    static QString percent(double v, double total);
+    // "Other" for the folded row, the free picture model's own name, else the id.
+    static QString displayName(const QString& model);
+    // The pop-up help of a legend row: the amount and the word for tokens.
+    static QString helpText(double v);
+
+    Donut(QList<Row> rows, ColorOf colorOf, QWidget* parent = nullptr);
+    bool empty() const { return empty_; }
+    double total() const { return total_; }
+    std::optional<QString> hover() const { return hover_; }
+    // The model of the ring under a point of the ring's frame, if any.
+    std::optional<QString> ringHit(QPointF p) const;
+    // The texts in the hole: the large figure and the small line.
+    std::pair<QString, QString> holeTexts() const;
+    QRectF ringRect() const { return QRectF(0, (height() - kRing) / 2, kRing, kRing); }
+    QRectF legendRow(int i) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(int(kRing), sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    void setHover(std::optional<QString> model);
+    qreal legendHeight() const;
+    qreal rowHeight() const;
+
+    QList<Row> rows_;
+    ColorOf colorOf_;
+    double total_ = 0;
+    bool empty_ = true;
+    std::optional<QString> hover_;
+    std::optional<int> legendHot_;
+    std::vector<std::unique_ptr<Anim>> width_, opacity_;
+};
+
+}  // namespace tavlen

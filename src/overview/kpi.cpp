@@ -1,0 +1,185 @@
+#include "overview/kpi.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "design/box_card.h"
+#include "design/breakpoints.h"
+#include "design/capsule_button.h"
+#include "design/fonts.h"
+#include "design/icon.h"
+#include "design/tabular_text.h"
+#include "overview/viz.h"
+#include "service/translation.h"
+
+namespace tavlen {
+
+namespace {
+
+constexpr Color kBadgeTint{0x111111, 0xF2F2F3, 0.06, 0.06};
+constexpr Color kButtonTint{0x111111, 0xF2F2F3, 0.03, 0.03};
+
+QFont valueFont() {
+    QFont f = Font::inter(Kpi::kValueFont, QFont::DemiBold);
+    return f;
+}
+constexpr qreal kValueSpacing = -0.8;
+
+QFont kpiTitleFont() {
+    QFont f = Font::inter(Kpi::kTitleFont, QFont::Medium);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
+    return f;
+}
+
+}  // namespace
+
+void paintTileBadge(QPainter& p, const QRectF& box, Ph icon) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBadgeTint());
+    p.drawEllipse(box);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::line(), 1));
+    p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QPointF c = box.center();
+    Icon::paint(p, QRectF(c.x() - 8, c.y() - 8, 16, 16), icon, PhWeight::regular, T::fg());
+    p.restore();
+}
+
+Kpi::Delta Kpi::delta(double now, std::optional<double> before) {
+    Delta d;
+    if (!before) {
+        d.change = QStringLiteral(" ");
+        return d;
+    }
+    const double b = *before;
+    if (b == 0) {
+        d.change = now > 0 ? L("new in this period") : L("no activity");
+        return d;
+    }
+    const double pct = (now - b) / b * 100;
+    QString magnitude;
+    if (std::isnan(pct))
+        magnitude = QStringLiteral("—");
+    else if (std::isinf(pct))
+        magnitude = QStringLiteral("∞");
+    else if (std::abs(pct) >= 100)
+        magnitude = QString::number(roundWhole(pct));
+    else
+        magnitude = QString::asprintf("%.1f", pct);
+    magnitude.remove(QLatin1Char('-'));
+    const bool up = !(pct < 0);
+    d.change = (up ? QStringLiteral("▲ +") : QStringLiteral("▼ ")) + magnitude + QLatin1Char('%');
+    d.color = up ? T::success : T::danger;
+    d.medium = true;
+    d.rest = QLatin1Char(' ') + L("vs previous period");
+    return d;
+}
+
+Kpi::Kpi(Ph icon, const QString& title, const QString& value, std::optional<QString> unit, double now,
+         std::optional<double> before, std::function<void()> viewAll, QWidget* parent)
+    : QWidget(parent), icon_(icon), title_(title), value_(value), unit_(std::move(unit)), delta_(delta(now, before)) {
+    CapsuleButton::Look look;
+    look.height = 28;
+    look.padX = 12;
+    look.gap = 4;
+    look.fontSize = 12;
+    look.text = T::muted;
+    look.fill = kButtonTint;
+    look.stroke = T::line;
+    look.trailing = Ph::arrowRight;
+    look.iconSize = 12;
+    viewAll_ = new CapsuleButton(L("View all"), look, std::move(viewAll), this);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(sp);
+    setAccessibleName(title_ + QStringLiteral(": ") + value_ + (unit_ ? QLatin1Char(' ') + *unit_ : QString()));
+    setWidth(Breakpoints::of(this).width);
+}
+
+void Kpi::setWidth(qreal windowWidth) {
+    padding_ = windowWidth < Breakpoints::narrow ? 16 : 20;
+    viewAll_->setVisible(windowWidth >= Breakpoints::narrow);
+    updateGeometry();
+    resizeEvent(nullptr);
+    update();
+}
+
+QSize Kpi::sizeHint() const {
+    const QMargins m = BoxCard::marginsFor(padding_);
+    const qreal value = QFontMetricsF(valueFont()).height();
+    const qreal deltaH = QFontMetricsF(Font::inter(kDeltaFont)).height();
+    const qreal h = m.top() + kBadge + padding_ + value + kDeltaPad + deltaH + m.bottom();
+    return QSize(240, int(std::ceil(h)));
+}
+
+QSize Kpi::minimumSizeHint() const {
+    return QSize(0, sizeHint().height());
+}
+
+void Kpi::resizeEvent(QResizeEvent*) {
+    const QMargins m = BoxCard::marginsFor(padding_);
+    const QSize s = viewAll_->sizeHint();
+    viewAll_->setGeometry(width() - m.right() - s.width(), int(m.top() + (kBadge - s.height()) / 2), s.width(),
+                          s.height());
+}
+
+void Kpi::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(T::card());
+    p.drawRoundedRect(r, BoxCard::kRadius, BoxCard::kRadius);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(T::line(), 1));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), BoxCard::kRadius - 0.5, BoxCard::kRadius - 0.5);
+
+    const QMargins m = BoxCard::marginsFor(padding_);
+    const qreal left = m.left(), right = width() - m.right();
+    qreal y = m.top();
+    paintTileBadge(p, QRectF(left, y, kBadge, kBadge), icon_);
+    const QFont tf = kpiTitleFont();
+    const QFontMetricsF tfm(tf);
+    qreal titleRoom = right - (left + kBadge + kHeadGap);
+    if (viewAll_->isVisible()) titleRoom -= viewAll_->width() + 4;
+    p.setFont(tf);
+    p.setPen(T::fg());
+    p.drawText(QPointF(left + kBadge + kHeadGap, y + (kBadge - tfm.height()) / 2 + tfm.ascent()),
+               tfm.elidedText(title_, Qt::ElideRight, std::max<qreal>(0, titleRoom)));
+    y += kBadge + padding_;
+
+    const QFont vf = valueFont();
+    const QFontMetricsF vfm(vf);
+    const qreal baseline = y + vfm.ascent();
+    p.setPen(T::fg());
+    const qreal unitW = unit_ ? QFontMetricsF(Font::inter(kUnitFont)).horizontalAdvance(*unit_) + 6 : 0;
+    QString value = value_;
+    // A figure too long for the tile (a malformed, huge amount) is cut at its end.
+    while (value.size() > 1 && TabularText::width(vf, value, kValueSpacing) > right - left - unitW) value.chop(1);
+    if (value != value_) value[value.size() - 1] = QChar(0x2026);
+    TabularText::draw(p, QPointF(left, baseline), vf, value, kValueSpacing);
+    if (unit_) {
+        const qreal vw = TabularText::width(vf, value, kValueSpacing);
+        p.setFont(Font::inter(kUnitFont));
+        p.setPen(T::muted());
+        p.drawText(QPointF(left + vw + 6, baseline), *unit_);
+    }
+    y += vfm.height() + kDeltaPad;
+
+    const QFont df = Font::inter(kDeltaFont, delta_.medium ? QFont::Medium : QFont::Normal);
+    const QFont rf = Font::inter(kDeltaFont);
+    const qreal db = y + QFontMetricsF(rf).ascent();
+    p.setPen(delta_.color());
+    TabularText::draw(p, QPointF(left, db), df, delta_.change);
+    if (!delta_.rest.isEmpty()) {
+        const qreal cw = TabularText::width(df, delta_.change);
+        p.setPen(T::muted());
+        const QFontMetricsF rfm(rf);
+        TabularText::draw(p, QPointF(left + cw, db), rf,
+                          rfm.elidedText(delta_.rest, Qt::ElideRight, std::max<qreal>(0, right - left - cw)));
+    }
+}
+
+}  // namespace tavlen

@@ -1,0 +1,226 @@
+#include "overview/model_bars.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/breakpoints.h"
+#include "design/empty_line.h"
+#include "design/fonts.h"
+#include "design/tabular_text.h"
+#include "overview/donut.h"
+#include "overview/viz.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+
+namespace tavlen {
+
+namespace {
+constexpr Color kTrack{0x111111, 0xF2F2F3, 0.06, 0.06};
+}  // namespace
+
+double ModelBars::share(double v, const QList<Row>& rows) {
+    double top = 1;
+    for (const Row& r : rows)
+        if (std::isfinite(r.second)) top = std::max(top, r.second);
+    const double s = std::isfinite(v) ? v / top : (v > 0 ? 1.0 : 0.0);
+    return std::clamp(s, kMinShare, 1.0);
+}
+
+ModelBars::ModelBars(QList<Row> rows, ColorOf colorOf, QWidget* parent)
+    : QWidget(parent), rows_(std::move(rows)), colorOf_(std::move(colorOf)), grow_(this, 0) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(L("Requests by model"));
+    if (rows_.isEmpty()) {
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(new EmptyLine(L("No data"), this));
+    }
+}
+
+void ModelBars::showEvent(QShowEvent*) {
+    if (shown_) return;
+    shown_ = true;
+    grow_.to(1, kGrowDuration, Curve::bezier(0.2, 0, 0, 1));
+}
+
+qreal ModelBars::lineHeight() const {
+    return QFontMetricsF(Font::inter(kFont)).height() + kBarGap + kBar;
+}
+
+QSize ModelBars::sizeHint() const {
+    if (rows_.isEmpty()) return QSize(300, layout()->sizeHint().height());
+    const qreal h = rows_.size() * lineHeight() + (rows_.size() - 1) * kLineGap;
+    return QSize(300, int(std::ceil(h)));
+}
+
+void ModelBars::paintEvent(QPaintEvent*) {
+    if (rows_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont f = Font::inter(kFont);
+    const QFontMetricsF fm(f);
+    const qreal W = width();
+    const qreal g = grow_.value();
+    qreal y = 0;
+    for (const Row& r : rows_) {
+        const QString value = Fmt::nf(r.second, 0);
+        const qreal vw = TabularText::width(f, value);
+        const qreal base = y + fm.ascent();
+        p.setFont(f);
+        p.setPen(T::fg());
+        p.drawText(QPointF(0, base),
+                   fm.elidedText(Donut::displayName(r.first), Qt::ElideRight, std::max<qreal>(0, W - vw - 8)));
+        p.setPen(T::muted());
+        TabularText::draw(p, QPointF(W - vw, base), f, value);
+        const qreal by = y + fm.height() + kBarGap;
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTrack());
+        p.drawRoundedRect(QRectF(0, by, W, kBar), kBar / 2, kBar / 2);
+        const qreal len = W * share(r.second, rows_) * g;
+        if (len > 0) {
+            p.setBrush(colorOf_(r.first)());
+            p.drawRoundedRect(QRectF(0, by, len, kBar), std::min(kBar, len) / 2, kBar / 2);
+        }
+        y += lineHeight() + kLineGap;
+    }
+}
+
+QString ByModelTable::charged(double spent) {
+    if (spent >= 100) return Fmt::nf(double(roundWhole(spent)), 0);
+    return Fmt::nf(spent, 1);
+}
+
+QStringList ByModelTable::cells(const UsageReport::ByModel& row) {
+    return {Fmt::nf(row.requests, 0), Fmt::tok(row.input), Fmt::tok(row.output), charged(row.spent)};
+}
+
+namespace {
+
+// The painted grid of the table: column widths from the widest text, the
+// first column taking what is left of the width.
+class ModelTableGrid : public QWidget {
+public:
+    ModelTableGrid(QList<UsageReport::ByModel> rows, ByModelTable::ColorOf color, QWidget* parent)
+        : QWidget(parent), rows_(std::move(rows)), color_(std::move(color)) {
+        heads_ = {L("Model"), L("Requests"), L("Input"), L("Output"), L("Charged, tokens")};
+        for (const auto& r : rows_) cells_.append(ByModelTable::cells(r));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(L("By model"));
+    }
+    void setMinimum(qreal w) {
+        min_ = w;
+        setMinimumWidth(int(std::ceil(std::max(min_, natural()))));
+        updateGeometry();
+    }
+    QList<qreal> widths() const {
+        const QFont hf = Font::inter(ByModelTable::kHeadFont, QFont::Medium), cf = Font::inter(ByModelTable::kCellFont);
+        const QFontMetricsF hfm(hf);
+        QList<qreal> w(5, 0);
+        for (int c = 0; c < 5; ++c) w[c] = hfm.horizontalAdvance(heads_[c]);
+        const QFontMetricsF mfm(Font::mono(ByModelTable::kMonoFont));
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            w[0] = std::max(w[0], 18 + mfm.horizontalAdvance(rows_[i].model));
+            for (int c = 1; c < 5; ++c) w[c] = std::max(w[c], TabularText::width(cf, cells_[i][c - 1]));
+        }
+        return w;
+    }
+    qreal natural() const {
+        qreal s = 4 * ByModelTable::kColGap;
+        for (qreal w : widths()) s += std::ceil(w);
+        return s;
+    }
+    qreal headHeight() const {
+        return QFontMetricsF(Font::inter(ByModelTable::kHeadFont, QFont::Medium)).height() + 20;
+    }
+    qreal rowHeight() const { return QFontMetricsF(Font::inter(ByModelTable::kCellFont)).height() + 24; }
+    QSize sizeHint() const override {
+        return QSize(int(std::ceil(std::max(min_, natural()))),
+                     int(std::ceil(headHeight() + 1 + rows_.size() * (rowHeight() + 1))));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QList<qreal> w = widths();
+        qreal used = 4 * ByModelTable::kColGap;
+        for (qreal v : w) used += v;
+        // The model column takes whatever width is left over.
+        w[0] += std::max<qreal>(0, width() - used);
+        QList<qreal> x(5, 0);
+        for (int c = 1; c < 5; ++c) x[c] = x[c - 1] + w[c - 1] + ByModelTable::kColGap;
+        const QFont hf = Font::inter(ByModelTable::kHeadFont, QFont::Medium);
+        const QFontMetricsF hfm(hf);
+        p.setFont(hf);
+        p.setPen(T::muted());
+        const qreal hb = 10 + hfm.ascent();
+        for (int c = 0; c < 5; ++c) {
+            const qreal tx = c == 0 ? 0 : x[c] + w[c] - hfm.horizontalAdvance(heads_[c]);
+            p.drawText(QPointF(tx, hb), heads_[c]);
+        }
+        qreal y = headHeight();
+        p.fillRect(QRectF(0, y, width(), 1), T::line());
+        y += 1;
+        const QFont cf = Font::inter(ByModelTable::kCellFont), mf = Font::mono(ByModelTable::kMonoFont);
+        const QFontMetricsF cfm(cf), mfm(mf);
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            const qreal cy = y + rowHeight() / 2;
+            p.setPen(Qt::NoPen);
+            p.setBrush(color_(rows_[i].model)());
+            p.drawRoundedRect(QRectF(0, cy - 5, 10, 10), 3, 3);
+            p.setFont(mf);
+            p.setPen(T::fg());
+            p.drawText(QPointF(18, cy + (mfm.ascent() - mfm.descent()) / 2),
+                       mfm.elidedText(rows_[i].model, Qt::ElideRight, std::max<qreal>(0, w[0] - 18)));
+            const qreal base = cy + (cfm.ascent() - cfm.descent()) / 2;
+            for (int c = 1; c < 5; ++c) {
+                const QString& t = cells_[i][c - 1];
+                TabularText::draw(p, QPointF(x[c] + w[c] - TabularText::width(cf, t), base), cf, t);
+            }
+            y += rowHeight();
+            p.fillRect(QRectF(0, y, width(), 1), T::line());
+            y += 1;
+        }
+    }
+
+private:
+    QList<UsageReport::ByModel> rows_;
+    ByModelTable::ColorOf color_;
+    QStringList heads_;
+    QList<QStringList> cells_;
+    qreal min_ = 0;
+};
+
+}  // namespace
+
+ByModelTable::ByModelTable(QList<UsageReport::ByModel> rows, ColorOf color, QWidget* parent) : QWidget(parent) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* grid = new ModelTableGrid(std::move(rows), std::move(color), scroll);
+    scroll->setWidget(grid);
+    scroll->setFixedHeight(grid->sizeHint().height());
+    col->addWidget(scroll);
+    table_ = grid;
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setWindowWidth(Breakpoints::of(this).width);
+}
+
+void ByModelTable::setWindowWidth(qreal w) {
+    static_cast<ModelTableGrid*>(table_)->setMinimum(w < Breakpoints::medium ? kNarrowMin : 0);
+}
+
+QSize ByModelTable::sizeHint() const {
+    return QSize(520, table_->sizeHint().height());
+}
+
+}  // namespace tavlen

@@ -1,0 +1,152 @@
+#include "overview/recent_requests.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/breakpoints.h"
+#include "design/empty_line.h"
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/tabular_text.h"
+#include "overview/viz.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+
+namespace tavlen {
+
+namespace {
+
+constexpr qreal kHeadFont = 12, kCellFont = 13, kMonoFont = 12.5;
+
+class RecentGrid : public QWidget {
+public:
+    RecentGrid(QList<HistoryItem> items, QWidget* parent) : QWidget(parent), items_(std::move(items)) {
+        heads_ = {L("Time"), L("Model"), L("Input"), L("Output"), L("Charged, tokens"), L("Duration")};
+        for (const HistoryItem& it : items_) cells_.append(RecentRequests::cells(it));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(L("Recent requests"));
+    }
+    void setMinimum(qreal w) {
+        min_ = w;
+        setMinimumWidth(int(std::ceil(std::max(min_, natural()))));
+        updateGeometry();
+    }
+    QList<qreal> widths() const {
+        const QFontMetricsF hfm(Font::inter(kHeadFont, QFont::Medium)), mfm(Font::mono(kMonoFont));
+        const QFont cf = Font::inter(kCellFont);
+        QList<qreal> w(6, 0);
+        for (int c = 0; c < 6; ++c) w[c] = hfm.horizontalAdvance(heads_[c]);
+        for (const QStringList& row : cells_)
+            for (int c = 0; c < 6; ++c)
+                w[c] = std::max(w[c], c == 1 ? mfm.horizontalAdvance(row[c]) : TabularText::width(cf, row[c]));
+        // Long model ids are cut rather than widening the table without end.
+        w[1] = std::min<qreal>(w[1], 220);
+        return w;
+    }
+    qreal natural() const {
+        qreal s = 5 * RecentRequests::kColGap;
+        for (qreal w : widths()) s += std::ceil(w);
+        return s;
+    }
+    qreal headHeight() const { return QFontMetricsF(Font::inter(kHeadFont, QFont::Medium)).height() + 20; }
+    qreal rowHeight() const { return QFontMetricsF(Font::inter(kCellFont)).height() + 22; }
+    QSize sizeHint() const override {
+        return QSize(int(std::ceil(std::max(min_, natural()))),
+                     int(std::ceil(headHeight() + 1 + items_.size() * (rowHeight() + 1))));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QList<qreal> w = widths();
+        qreal used = 5 * RecentRequests::kColGap;
+        for (qreal v : w) used += v;
+        w[1] += std::max<qreal>(0, width() - used);
+        QList<qreal> x(6, 0);
+        for (int c = 1; c < 6; ++c) x[c] = x[c - 1] + w[c - 1] + RecentRequests::kColGap;
+        const QFont hf = Font::inter(kHeadFont, QFont::Medium);
+        const QFontMetricsF hfm(hf);
+        p.setFont(hf);
+        p.setPen(T::muted());
+        for (int c = 0; c < 6; ++c) {
+            const qreal tx = c < 2 ? x[c] : x[c] + w[c] - hfm.horizontalAdvance(heads_[c]);
+            p.drawText(QPointF(tx, 10 + hfm.ascent()), heads_[c]);
+        }
+        qreal y = headHeight();
+        p.fillRect(QRectF(0, y, width(), 1), T::line());
+        y += 1;
+        const QFont cf = Font::inter(kCellFont), mf = Font::mono(kMonoFont);
+        const QFontMetricsF cfm(cf), mfm(mf);
+        for (const QStringList& row : cells_) {
+            const qreal cy = y + rowHeight() / 2;
+            const qreal base = cy + (cfm.ascent() - cfm.descent()) / 2;
+            p.setPen(T::muted());
+            TabularText::draw(p, QPointF(0, base), cf, row[0]);
+            p.setFont(mf);
+            p.setPen(T::fg());
+            p.drawText(QPointF(x[1], cy + (mfm.ascent() - mfm.descent()) / 2),
+                       mfm.elidedText(row[1], Qt::ElideRight, w[1]));
+            for (int c = 2; c < 6; ++c) {
+                p.setPen(c == 4 ? T::fg() : T::muted());
+                TabularText::draw(p, QPointF(x[c] + w[c] - TabularText::width(cf, row[c]), base), cf, row[c]);
+            }
+            y += rowHeight();
+            p.fillRect(QRectF(0, y, width(), 1), T::line());
+            y += 1;
+        }
+    }
+
+private:
+    QList<HistoryItem> items_;
+    QStringList heads_;
+    QList<QStringList> cells_;
+    qreal min_ = 0;
+};
+
+}  // namespace
+
+QStringList RecentRequests::cells(const HistoryItem& item) {
+    QString duration = QStringLiteral("—");
+    if (item.durationMs && std::isfinite(*item.durationMs))
+        duration = L("{n} s", {{"n", Fmt::nf(*item.durationMs / 1000, 1)}});
+    return {Fmt::when(item.time),   item.model, Fmt::tok(item.input), Fmt::tok(item.output),
+            Fmt::tok(item.charged), duration};
+}
+
+RecentRequests::RecentRequests(QList<HistoryItem> items, QWidget* parent) : QWidget(parent) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (items.isEmpty()) {
+        table_ = new EmptyLine(L("No requests yet"), this);
+        col->addWidget(table_);
+        return;
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* grid = new RecentGrid(std::move(items), scroll);
+    scroll->setWidget(grid);
+    scroll->setFixedHeight(grid->sizeHint().height());
+    col->addWidget(scroll);
+    table_ = grid;
+    setWindowWidth(Breakpoints::of(this).width);
+}
+
+void RecentRequests::setWindowWidth(qreal w) {
+    if (auto* grid = dynamic_cast<RecentGrid*>(table_)) grid->setMinimum(w < Breakpoints::medium ? kNarrowMin : 0);
+}
+
+QSize RecentRequests::sizeHint() const {
+    return QSize(520, table_->sizeHint().height());
+}
+
+}  // namespace tavlen

@@ -1,0 +1,28 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+#include "model/history_item.h"
+
+namespace tavlen {
+
+// The most recent requests of the report: time, model, input, output,
+// amount charged and duration, one painted row each. Narrow windows keep it
+// at least 520 wide and let it scroll sideways inside its card.
+class RecentRequests : public QWidget {
+public:
+    static constexpr qreal kColGap = 16, kNarrowMin = 520;
+
+    // The six cell texts of a row.
+    static QStringList cells(const HistoryItem& item);
+
+    explicit RecentRequests(QList<HistoryItem> items, QWidget* parent = nullptr);
+    void setWindowWidth(qreal w);
+    QWidget* table() const { return table_; }
+    QSize sizeHint() const override;
+
+private:
+    QWidget* table_;
+};
+
+}  // namespace tavlen

@@ -1,0 +1,209 @@
+#include "overview/stacked_bars.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/empty_line.h"
+#include "design/fonts.h"
+#include "overview/chart_tip.h"
+#include "overview/usage_aggregation.h"
+#include "overview/viz.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+
+namespace tavlen {
+
+namespace {
+constexpr qreal kTop = 8, kLeft = 44, kBottom = 24, kLabelRight = 36, kMinHeight = 180;
+
+qreal barFinite(double v) {
+    return std::isfinite(v) ? v : 0;
+}
+}  // namespace
+
+QList<QHash<QString, double>> StackedBars::amounts(const QStringList& days, const QList<UsageReport::Day>& rows,
+                                                   const QStringList& names) {
+    QList<QHash<QString, double>> out(days.size());
+    QHash<QString, qsizetype> index;
+    index.reserve(days.size());
+    for (qsizetype i = days.size() - 1; i >= 0; --i) index[days[i]] = i;
+    const QSet<QString> named(names.begin(), names.end());
+    for (const UsageReport::Day& r : rows) {
+        const auto it = index.constFind(r.date);
+        if (it == index.cend()) continue;
+        const QString& key = named.contains(r.model) ? r.model : kOtherModel;
+        out[*it][key] += barFinite(r.tokens);
+    }
+    return out;
+}
+
+int StackedBars::labelStep(qsizetype n) {
+    return n <= 10 ? 1 : n <= 31 ? 5 : 14;
+}
+
+bool StackedBars::labelled(qsizetype i, qsizetype n) {
+    const int s = labelStep(n);
+    return i == n - 1 || i % s == (n - 1) % s;
+}
+
+StackedBars::StackedBars(QStringList days, const QList<UsageReport::Day>& rows, QStringList names, ColorOf colorOf,
+                         QWidget* parent)
+    : QWidget(parent), days_(std::move(days)), colorOf_(std::move(colorOf)) {
+    order_ = names;
+    order_.removeAll(kOtherModel);
+    order_.append(kOtherModel);
+    amounts_ = amounts(days_, rows, names);
+    double largest = 0;
+    for (const auto& day : amounts_) {
+        double t = 0;
+        for (double v : day) t += v;
+        totals_.append(t);
+        largest = std::max(largest, t);
+    }
+    empty_ = days_.isEmpty() || !(largest > 0);
+    top_ = niceMax(largest);
+    setAccessibleName(L("Tokens by day"));
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    if (empty_) {
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(new EmptyLine(L("No requests yet"), this));
+    } else {
+        setMouseTracking(true);
+    }
+}
+
+int StackedBars::heightForWidth(int w) const {
+    if (empty_) return layout()->heightForWidth(w);
+    return int(std::max<qreal>(w / 3.0, kMinHeight));
+}
+
+QSize StackedBars::sizeHint() const {
+    return QSize(540, heightForWidth(540));
+}
+
+qreal StackedBars::slot() const {
+    return days_.isEmpty() ? 0 : (width() - kLeft) / days_.size();
+}
+
+qreal StackedBars::barWidth() const {
+    return std::max<qreal>(std::min<qreal>(slot() * 0.62, 28), 3);
+}
+
+std::optional<int> StackedBars::hoveredDay() const {
+    if (!point_ || days_.isEmpty()) return std::nullopt;
+    const qreal s = slot();
+    const double raw = s > 0 ? std::trunc((point_->x() - kLeft) / s) : 0;
+    return int(std::clamp<double>(raw, 0, days_.size() - 1));
+}
+
+void StackedBars::setPoint(std::optional<QPointF> p) {
+    point_ = p;
+    if (const std::optional<int> day = hoveredDay()) {
+        QList<TipLine> lines{TipLine::head(shortDate(days_[*day]))};
+        int present = 0;
+        for (const QString& m : order_) {
+            const double v = amounts_[*day].value(m, 0);
+            if (!(v > 0)) continue;
+            ++present;
+            lines.append(TipLine::row(colorOf_(m)(), m == kOtherModel ? L("Other") : m, Fmt::tok(v)));
+        }
+        if (present == 0) lines.append(TipLine::note(L("No requests")));
+        if (present >= 2) lines.append(TipLine::row(std::nullopt, L("Total"), Fmt::tok(totals_[*day])));
+        TipLayer::show(this, *p, QSizeF(size()), lines);
+    } else {
+        TipLayer::hide(this);
+    }
+    update();
+}
+
+void StackedBars::mouseMoveEvent(QMouseEvent* e) {
+    if (!empty_) setPoint(e->position());
+}
+void StackedBars::leaveEvent(QEvent*) {
+    if (!empty_) setPoint(std::nullopt);
+}
+void StackedBars::hideEvent(QHideEvent*) {
+    point_.reset();
+    TipLayer::hide(this);
+}
+
+void StackedBars::paintEvent(QPaintEvent*) {
+    if (empty_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal W = width(), H = height();
+    const qreal plot = H - kTop - kBottom, base = H - kBottom;
+    const QFont lf = Font::inter(10.5);
+    const QFontMetricsF lfm(lf);
+    p.setFont(lf);
+    for (qreal f : {0.0, 0.5, 1.0}) {
+        const qreal y = (1 - f) * plot + kTop;
+        QPen pen(T::fg(f == 0 ? 0.18 : 0.07), 1);
+        pen.setCapStyle(Qt::FlatCap);
+        if (f != 0) pen.setDashPattern({3, 4});
+        p.setPen(pen);
+        p.drawLine(QPointF(kLeft, y), QPointF(W, y));
+        const QString t = Fmt::tok(f * top_);
+        p.setPen(T::fg(0.45));
+        p.drawText(QPointF(kLabelRight - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2), t);
+    }
+    const qsizetype n = days_.size();
+    const qreal s = slot(), bw = barWidth();
+    const std::optional<int> hot = hoveredDay();
+    for (qsizetype i = 0; i < n; ++i) {
+        const qreal x = kLeft + i * s + (s - bw) / 2;
+        if (hot && *hot == i) {
+            QPen guide(T::fg(0.14), 1);
+            guide.setDashPattern({2, 3});
+            p.setPen(guide);
+            p.drawLine(QPointF(x + bw / 2, kTop), QPointF(x + bw / 2, base));
+        }
+        p.setPen(Qt::NoPen);
+        if (!(totals_[i] > 0)) {
+            p.setBrush(T::fg(0.1));
+            p.drawRoundedRect(QRectF(x, base - 2, bw, 2), 1, 1);
+        } else {
+            QStringList present;
+            for (const QString& m : order_)
+                if (amounts_[i].value(m, 0) > 0) present.append(m);
+            qreal segTop = base;
+            const qreal opacity = !hot || *hot == i ? 1 : 0.55;
+            for (qsizetype k = 0; k < present.size(); ++k) {
+                const double v = amounts_[i].value(present[k]);
+                const qreal h = std::max<qreal>(std::min<qreal>(v / top_ * plot, plot), 1.5);
+                segTop -= h;
+                p.setBrush(colorOf_(present[k])(opacity));
+                if (k == present.size() - 1) {
+                    const qreal r = std::min<qreal>(bw / 2, 4);
+                    p.drawRoundedRect(QRectF(x, segTop, bw, std::max<qreal>(h, 0.5)), r, r);
+                } else {
+                    p.drawRoundedRect(QRectF(x, segTop + 1, bw, std::max<qreal>(h - 1, 0.5)), 1, 1);
+                }
+            }
+        }
+    }
+    // Date labels, counted back from the last day; one that would run into
+    // the label after it (a narrow card) is left out.
+    p.setPen(T::fg(0.45));
+    qreal limit = W;
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        if (!labelled(i, n)) continue;
+        const qreal x = kLeft + i * s + (s - bw) / 2;
+        const QString t = shortDate(days_[i]);
+        const qreal tw = lfm.horizontalAdvance(t);
+        const qreal tx = i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;
+        if (tx + tw > limit) continue;
+        p.drawText(QPointF(tx, H - 6 - lfm.descent()), t);
+        limit = tx - 6;
+    }
+}
+
+}  // namespace tavlen

@@ -1,0 +1,58 @@
+#include "overview/viz.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace tavlen {
+
+const QList<Color>& Viz::slotColors() {
+    static const QList<Color> colors = {
+        {0xD71921, 0xFF2D36}, {0x2B2B2E, 0xEDEDED}, {0x8E8E93, 0x8E8E93}, {0xF08A4B, 0xFF8A4C},
+        {0xC4C4C8, 0x4A4A4F}, {0x7A1218, 0xB3141C}, {0x5B5B60, 0xC4C4C8},
+    };
+    return colors;
+}
+
+double niceMax(double v) {
+    if (!(v > 0)) return 1;
+    if (!std::isfinite(v)) return v;
+    const double m = std::pow(10.0, std::floor(std::log10(v)));
+    for (double step : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (step * m >= v) return step * m;
+    return 10 * m;
+}
+
+QString ymd(const QDate& date) {
+    if (!date.isValid()) return QStringLiteral("0000-00-00");
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+QStringList windowDays(int n, const QDate& today) {
+    QStringList keys;
+    if (n <= 0) return keys;
+    keys.reserve(n);
+    for (int i = n - 1; i >= 0; --i) {
+        const QDate d = today.addDays(-i);
+        keys.append(ymd(d.isValid() ? d : today));
+    }
+    return keys;
+}
+
+QStringList windowDays(int n) {
+    return windowDays(n, QDate::currentDate());
+}
+
+QString shortDate(const QString& key) {
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const QDate d = QDate::fromString(key, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || key.size() != 10) return key;
+    return ru.toString(d, QStringLiteral("d MMM"));
+}
+
+qint64 roundWhole(double v) {
+    constexpr double bound = 9e15;
+    if (std::isnan(v)) return 0;
+    return qint64(std::round(std::clamp(v, -bound, bound)));
+}
+
+}  // namespace tavlen

@@ -1,0 +1,32 @@
+#pragma once
+#include <QAccessibleWidget>
+#include <QHash>
+
+namespace tavlen {
+
+class ChatsList;
+
+// The chats list as assistive technology sees it: a list whose first item
+// is the header (folds the list) and then one item per chat, named by its
+// title, selected when it is the open chat, focused where the keyboard is.
+// The rows are painted, so they are offered here instead of as widgets.
+class ChatsListAccessible : public QAccessibleWidget {
+public:
+    explicit ChatsListAccessible(ChatsList* list);
+    ~ChatsListAccessible() override;
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
+
+    // Installs the factory that gives every chats list this interface.
+    static void install();
+
+private:
+    ChatsList* list() const;
+    mutable QHash<int, QAccessible::Id> children_;
+};
+
+}  // namespace tavlen

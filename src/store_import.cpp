@@ -1,0 +1,120 @@
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent>
+#include <algorithm>
+
+#include "engine/session_importer.h"
+#include "engine/session_script.h"
+#include "service/api.h"
+#include "service/api_error.h"
+#include "service/translation.h"
+#include "store.h"
+
+namespace tavlen {
+namespace {
+
+// How many file names the notice about unread files lists.
+constexpr int kNamesShown = 5;
+
+double nowMs() {
+    return double(QDateTime::currentMSecsSinceEpoch());
+}
+
+// The record's messages when it holds a list of objects only.
+std::optional<QList<QJsonObject>> messagesOf(const QJsonObject& record) {
+    const QJsonValue v = record.value(QStringLiteral("messages"));
+    if (!v.isArray()) return std::nullopt;
+    QList<QJsonObject> out;
+    for (const QJsonValue& m : v.toArray()) {
+        if (!m.isObject()) return std::nullopt;
+        out.append(m.toObject());
+    }
+    return out;
+}
+
+QString sourceLabels(const QList<QJsonObject>& records) {
+    QStringList labels;
+    for (const QJsonObject& r : records) {
+        const QJsonValue s = r.value(QStringLiteral("source"));
+        if (s.isString()) labels.append(SessionImporter::label(s.toString()));
+    }
+    labels.removeDuplicates();
+    std::sort(labels.begin(), labels.end());
+    return labels.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
+    QPointer<Store> self(this);
+    const std::optional<QString> account = scope();
+
+    // Folders are searched off the main thread; so are reading and parsing.
+    const QList<QUrl> files = co_await QtConcurrent::run(&SessionImporter::files, urls);
+    if (!self) co_return 0;
+
+    QStringList unread;
+    QList<QJsonObject> records;
+    for (const QUrl& url : files) {
+        const ParsedFile parsed = co_await SessionScript::shared().parseFile(url.toLocalFile());
+        if (!self) co_return 0;
+        if (parsed.records.isEmpty())
+            unread.append(QFileInfo(url.toLocalFile()).fileName());
+        else
+            records += parsed.records;
+    }
+    if (!unread.isEmpty())
+        notify(L("Not a session file: {names}", {{"names", unread.mid(0, kNamesShown).join(QStringLiteral(", "))}}),
+               std::nullopt, false);
+    if (records.isEmpty()) co_return 0;
+
+    // Chats are stored one at a time; only the ones the service took count.
+    QList<QJsonObject> stored;
+    int tried = 0;
+    std::optional<QString> failure;
+    for (const QJsonObject& record : records) {
+        const QJsonValue id = record.value(QStringLiteral("id"));
+        const std::optional<QList<QJsonObject>> messages = messagesOf(record);
+        if (!id.isString() || !messages) continue;
+        // A run that outlives its account stores nothing more for the next one.
+        if (scope() != account) break;
+        const QJsonValue createdAt = record.value(QStringLiteral("createdAt"));
+        const double createdMs = createdAt.isDouble() ? createdAt.toDouble() : nowMs();
+        const QJsonValue t = record.value(QStringLiteral("title"));
+        const QString chatTitle = t.isString() ? t.toString() : QStringLiteral("Chat");
+        ++tried;
+        try {
+            co_await API::shared().putChat(id.toString(), chatTitle, createdMs, nowMs(), *messages);
+            if (!self) co_return 0;
+            stored.append(record);
+        } catch (const APIError& e) {
+            if (!self) co_return 0;
+            failure = e.errorDescription();
+        } catch (const std::exception& e) {
+            if (!self) co_return 0;
+            failure = QString::fromUtf8(e.what());
+        }
+    }
+
+    if (!stored.isEmpty()) {
+        co_await loadChats();
+        if (!self) co_return 0;
+        openChat(stored.first().value(QStringLiteral("id")).toString());
+    }
+
+    const int n = int(stored.size());
+    if (failure) {
+        const QString text = n == 0 ? L("Could not import the chats")
+                                    : L("Chats stored: {stored} of {total}", {{"stored", n}, {"total", tried}});
+        notify(text, failure, false);
+    } else if (n == 1) {
+        notify(L("Imported from {source}: continue the chat", {{"source", sourceLabels(stored)}}), std::nullopt, true);
+    } else if (n > 1) {
+        notify(LN("Imported {n} chat|Imported {n} chats", n) + " (" + sourceLabels(stored) + ")", std::nullopt, true);
+    }
+    co_return n;
+}
+
+}  // namespace tavlen

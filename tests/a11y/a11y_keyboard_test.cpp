@@ -1,0 +1,324 @@
+// The keyboard alone through the chats list, the transcript, the top-up
+// sheet and the side panel; what a screen reader reads of the painted lists;
+// where the focus lands when what held it goes away.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+#include "chat/new_chat_screen.h"
+#include "chat/transcript.h"
+#include "design/btn.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
+#include "design/shell_button.h"
+#include "design/sheet_layer.h"
+#include "shell/account_menu.h"
+#include "shell/chats_list.h"
+#include "shell/login_view.h"
+#include "shell/shell_fixture.h"
+#include "window/app_root.h"
+#include "window/app_shell.h"
+
+using namespace tavlen;
+
+class A11yKeyboard : public ShellFixture {
+protected:
+    std::unique_ptr<AppRoot> window(const char* demo, int width) {
+        startDemo(demo);
+        auto root = std::make_unique<AppRoot>(*store);
+        root->resize(width, 780);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        settle();
+        return root;
+    }
+    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_TRUE(to) << "nothing has the focus";
+        QTest::keyClick(to, Qt::Key(k), mods);
+        settle();
+        // What the key dropped is gone, as after a turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
+    static void wait() {
+        QTest::qWait(300);
+        settle();
+    }
+};
+
+// The chats list is one Tab stop read as a list of named chats; Down and
+// Return open a chat.
+TEST_F(A11yKeyboard, ChatsListOpensAChatFromTheKeyboard) {
+    auto root = window("1", 1180);
+    auto* list = root->findChild<ChatsList*>();
+    ASSERT_TRUE(list);
+    ASSERT_GE(store->chats().size(), 2);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(a->role(), QAccessible::List);
+    ASSERT_EQ(a->childCount(), 1 + store->chats().size());
+    EXPECT_EQ(a->child(0)->text(QAccessible::Name), "Чаты");
+    EXPECT_TRUE(a->child(0)->state().expanded);
+    for (int i = 0; i < store->chats().size(); ++i) {
+        EXPECT_EQ(a->child(i + 1)->role(), QAccessible::ListItem);
+        EXPECT_FALSE(a->child(i + 1)->text(QAccessible::Name).isEmpty());
+    }
+    list->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Home);
+    EXPECT_EQ(list->keyRow(), -1);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->keyRow(), 1);
+    EXPECT_TRUE(a->child(2)->state().focused);
+    key(Qt::Key_Return);
+    EXPECT_EQ(store->selection(), store->chats()[1].id);
+    EXPECT_TRUE(a->child(2)->state().selected);
+    // The opened chat's composer took the caret; back in the list, Home
+    // reaches the header, whose Space folds the list.
+    list->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Home);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(store->chatsOpen());
+    EXPECT_EQ(a->childCount(), 1);
+}
+
+// Every message is an item whose text is what the reader hears: the user's
+// words as typed, the answer without its Markdown marks, code as written.
+// Tab walks the rows' small buttons and Return presses the one in focus.
+TEST_F(A11yKeyboard, TranscriptReadsMessagesAndPressesItsButtons) {
+    auto root = window("1", 1180);
+    Message q;
+    q.id = "u1";
+    q.role = Message::Role::user;
+    q.text = "Как **это** работает?";
+    Message answer;
+    answer.id = "a1";
+    answer.role = Message::Role::assistant;
+    answer.text = "Так: **жирно** и `код`\n\n- пункт\n\n```\nint x = 1;\n```";
+    store->setMessages({q, answer});
+    wait();
+    auto* t = root->findChild<Transcript*>();
+    ASSERT_TRUE(t);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t->viewport());
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Как **это** работает?");
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), "Так: жирно и код\n• пункт\nint x = 1;");
+
+    const auto buttons = t->visibleButtons();
+    ASSERT_FALSE(buttons.empty());
+    t->setFocus(Qt::TabFocusReason);
+    // Every button on screen, then out of the transcript.
+    for (size_t i = 1; i < buttons.size(); ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), t) << i;
+    }
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), t);
+
+    // Back in by Backtab: the last button; find the answer's copy and press it.
+    t->setFocus(Qt::BacktabFocusReason);
+    QGuiApplication::clipboard()->setText("прежнее");
+    int copy = -1;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].row == "a1" && buttons[i].key == "copy") copy = int(i);
+    ASSERT_GE(copy, 0);
+    for (int i = int(buttons.size()) - 1; i > copy; --i) key(Qt::Key_Backtab);
+    key(Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), answer.text);
+}
+
+// The top-up sheet keeps Tab inside while open; its buttons have their
+// titles as names; closing gives the focus back to the control that opened it.
+TEST_F(A11yKeyboard, SheetKeepsTheFocusAndGivesItBack) {
+    auto root = window("1", 1180);
+    auto* shell = qobject_cast<AppShell*>(root->content());
+    ASSERT_TRUE(shell);
+    ShellButton* opener = nullptr;
+    for (ShellButton* b : root->findChildren<ShellButton*>())
+        if (b->isVisible() && b->accessibleName() == "Пополнить") opener = b;
+    ASSERT_TRUE(opener);
+    opener->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(store->showTopUp());
+    SheetLayer* layer = shell->topUpLayer();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(layer)->role(), QAccessible::Dialog);
+    QStringList names;
+    for (int i = 0; i < 12; ++i) {
+        key(Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_TRUE(layer->isAncestorOf(f)) << i;
+        if (auto* b = qobject_cast<Btn*>(f)) names << b->title();
+    }
+    EXPECT_FALSE(names.isEmpty());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(store->showTopUp());
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+}
+
+// Hiding the side panel by its toggle puts the focus on the toggle that
+// shows it again, and back.
+TEST_F(A11yKeyboard, SidePanelToggleKeepsTheFocus) {
+    auto root = window("1", 1180);
+    auto find = [&](const QString& name) -> ShellButton* {
+        for (ShellButton* b : root->findChildren<ShellButton*>())
+            if (b->isVisible() && b->accessibleName() == name) return b;
+        return nullptr;
+    };
+    ShellButton* hide = find("Скрыть меню");
+    ASSERT_TRUE(hide);
+    hide->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(store->sidebarOpen());
+    ShellButton* show = find("Показать меню");
+    ASSERT_TRUE(show);
+    EXPECT_EQ(QApplication::focusWidget(), show);
+    EXPECT_TRUE(show->focusRingShown());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(store->sidebarOpen());
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f, find("Скрыть меню")) << (f ? f->accessibleName().toStdString() : "none");
+}
+
+// A failed key sign-in gives the key field the focus back.
+TEST_F(A11yKeyboard, FailedSignInFocusesTheKeyField) {
+    auto login = std::make_unique<LoginView>(*store);
+    login->resize(900, 700);
+    login->show();
+    QApplication::setActiveWindow(login.get());
+    settle();
+    ShellButton* toggle = nullptr;
+    for (ShellButton* b : login->findChildren<ShellButton*>())
+        if (b->accessibleName() == "У меня есть ключ Tavlen") toggle = b;
+    ASSERT_TRUE(toggle);
+    toggle->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    auto* field = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(field));
+    QTest::keyClicks(field, "tv_short");
+    login->submitButton()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(store->error().has_value() && !store->signingIn(), 5000);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(login->errorBanner())->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(login->errorBanner())->text(QAccessible::Name), *store->error());
+}
+
+// The ring shows for keyboard focus only: a click never brings it up.
+TEST_F(A11yKeyboard, FocusRingOnlyForTheKeyboard) {
+    QWidget host;
+    host.resize(300, 100);
+    Btn b("Купить", BtnKind::primary, &host);
+    Btn other("Другая", BtnKind::outline, &host);
+    b.setGeometry(10, 10, 120, 36);
+    other.setGeometry(150, 10, 120, 36);
+    host.show();
+    host.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+    int runs = 0;
+    b.setAction([&] { ++runs; });
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(60, 18));
+    settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(b.focusRingShown());
+    other.setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(other.focusRingShown());
+    b.setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(b.focusRingShown());
+    for (int k : {Qt::Key_Space, Qt::Key_Return}) key(k);
+    EXPECT_EQ(runs, 3);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &other);
+    EXPECT_FALSE(b.focusRingShown());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&b);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), "Купить");
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(runs, 4);
+    b.setDisabled(true);
+    EXPECT_TRUE(a->state().disabled);
+}
+
+// Pictures of the keyboard's marks: the ring on a chip, the highlighted row
+// of an open menu, the ring on a chat row, in both themes.
+TEST_F(A11yKeyboard, RendersTheFocusMarks) {
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        store = std::make_unique<Store>();
+        auto root = window("1", 1180);
+        ShellButton* chip = nullptr;
+        for (ShellButton* b : root->findChildren<ShellButton*>())
+            if (b->isVisible() && b->accessibleName().startsWith("Режим: ")) chip = b;
+        ASSERT_TRUE(chip);
+        chip->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_TRUE(root->grab().save(shotPath(QString("a11y-focus-chip-%1").arg(theme))));
+        key(Qt::Key_Space);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(root->grab().save(shotPath(QString("a11y-focus-menu-%1").arg(theme))));
+        key(Qt::Key_Escape);
+        auto* list = root->findChild<ChatsList*>();
+        list->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(root->grab().save(shotPath(QString("a11y-focus-chats-%1").arg(theme))));
+    }
+}
+
+// Signing out from the account menu with the keyboard leaves the focus on
+// the sign-in screen's first control, not nowhere.
+TEST_F(A11yKeyboard, SignOutLandsOnTheSignInScreen) {
+    auto root = window("1", 1180);
+    MenuButton* account = nullptr;
+    for (MenuButton* b : root->findChildren<MenuButton*>())
+        if (b->isVisible() && qobject_cast<AccountMenu*>(b->parentWidget())) account = b;
+    ASSERT_TRUE(account);
+    account->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    key(Qt::Key_End);
+    ASSERT_TRUE(qobject_cast<MenuRow*>(QApplication::focusWidget()));
+    EXPECT_EQ(static_cast<MenuRow*>(QApplication::focusWidget())->title(), "Выйти");
+    key(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginView*>(root->content()), 5000);
+    settle();
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(root->content()->isAncestorOf(f));
+}
+
+// On the new-chat screen Tab goes down the page as it is drawn: the starter
+// chips, the composer and its toolbar, the starter cards, the import link.
+TEST_F(A11yKeyboard, TabFollowsTheNewChatScreenTopToBottom) {
+    auto root = window("1", 1180);
+    store->newChat();
+    wait();
+    NewChatScreen* screen = nullptr;
+    for (NewChatScreen* s : root->findChildren<NewChatScreen*>())
+        if (s->isVisible()) screen = s;
+    ASSERT_TRUE(screen);
+    QWidget* start = nullptr;
+    for (QWidget* w : screen->findChildren<QWidget*>())
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&
+            (!start || w->mapTo(root.get(), QPoint()).y() < start->mapTo(root.get(), QPoint()).y()))
+            start = w;
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    QPoint last = start->mapTo(root.get(), start->rect().center());
+    int steps = 0;
+    for (; steps < 40; ++steps) {
+        key(Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        if (!screen->isAncestorOf(f)) break;
+        const QPoint at = f->mapTo(root.get(), f->rect().center());
+        // Down the page, or along the same row.
+        EXPECT_TRUE(at.y() > last.y() + 12 || (std::abs(at.y() - last.y()) <= 12 && at.x() > last.x()))
+            << f->metaObject()->className() << " at " << at.x() << "," << at.y() << " after " << last.x() << ","
+            << last.y();
+        last = at;
+    }
+    EXPECT_GT(steps, 5);
+}

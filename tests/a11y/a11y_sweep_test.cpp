@@ -1,0 +1,201 @@
+// What a screen reader and a keyboard user meet on every screen: each widget
+// that takes Tab focus has a role other than a plain panel and a name; the
+// pop-up menus work from the keyboard alone. Read offscreen through
+// QAccessible::queryAccessibleInterface, so no accessibility bus is needed.
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <functional>
+
+#include "chat/mode_chip.h"
+#include "chat/model_chip.h"
+#include "design/menu_button.h"
+#include "design/menu_layer.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
+#include "shell/account_menu.h"
+#include "shell/shell_fixture.h"
+#include "window/app_root.h"
+#include "window/app_shell.h"
+
+using namespace tavlen;
+
+namespace {
+
+// One screen of the sweep: how to reach it from a fresh demo window. A page
+// joins the sweep with one line here.
+struct Screen {
+    const char* name;
+    const char* demo;  // "1" signed in, "login" signed out
+    int width;
+    std::function<void(Store&)> enter;
+};
+
+const Screen kScreens[] = {
+    {"sign-in", "login", 1180, [](Store&) {}},
+    {"sign-in-narrow", "login", 400, [](Store&) {}},
+    {"new-chat", "1", 1180, [](Store&) {}},
+    {"new-chat-narrow", "1", 640, [](Store&) {}},
+    {"chat", "1", 1180, [](Store& s) { s.openChat(s.chats().first().id); }},
+    {"chat-narrow", "1", 400, [](Store& s) { s.openChat(s.chats().first().id); }},
+    {"chat-error", "1", 900,
+     [](Store& s) {
+         s.openChat(s.chats().first().id);
+         s.setError(QStringLiteral("Недостаточно токенов. Пополните баланс."));
+     }},
+    {"top-up-sheet", "1", 1180, [](Store& s) { s.setShowTopUp(true); }},
+    {"help-panel", "1", 1180, [](Store& s) { s.setShowHelp(true); }},
+    {"menu-sheet", "1", 640, [](Store& s) { s.setShowMenu(true); }},
+    {"library", "1", 1180, [](Store& s) { s.go(Page::library); }},
+    {"extensions", "1", 1180, [](Store& s) { s.go(Page::extensions); }},
+    {"history", "1", 1180, [](Store& s) { s.go(Page::history); }},
+    {"connect", "1", 1180, [](Store& s) { s.go(Page::connect); }},
+    {"models", "1", 1180, [](Store& s) { s.go(Page::models); }},
+    {"settings", "1", 1180, [](Store& s) { s.go(Page::settings); }},
+    // Not yet: the overview page's scrolling tables, the merge page's text
+    // area and the answers page's rows still lack a name or a role.
+};
+
+// Roles that say nothing about what a control does.
+bool panelRole(QAccessible::Role r) {
+    return r == QAccessible::NoRole || r == QAccessible::Client || r == QAccessible::Pane ||
+           r == QAccessible::Grouping || r == QAccessible::Window;
+}
+
+// Every shown, enabled widget under `root` that Tab can reach, with what is
+// wrong with it for a screen reader.
+QStringList unreadable(QWidget* root) {
+    QStringList bad;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const QString what = QString::fromLatin1(w->metaObject()->className()) + " in " +
+                             QString::fromLatin1(w->parentWidget()->metaObject()->className());
+        if (!a) {
+            bad << what + ": no interface";
+            continue;
+        }
+        if (panelRole(a->role())) bad << what + QString(": role %1").arg(int(a->role()));
+        if (a->text(QAccessible::Name).trimmed().isEmpty()) bad << what + ": no name";
+    }
+    return bad;
+}
+
+}  // namespace
+
+class A11ySweep : public ShellFixture {
+protected:
+    // A demo window at `width`, shown and active, on the screen `s`.
+    std::unique_ptr<AppRoot> open(const Screen& s) {
+        store = std::make_unique<Store>();
+        startDemo(s.demo);
+        auto root = std::make_unique<AppRoot>(*store);
+        root->resize(s.width, 780);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        settle();
+        s.enter(*store);
+        // Long enough for a demo chat to load.
+        QTest::qWait(300);
+        settle();
+        return root;
+    }
+    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_TRUE(to) << "nothing has the focus";
+        QTest::keyClick(to, Qt::Key(k), mods);
+        settle();
+    }
+};
+
+TEST_F(A11ySweep, EveryFocusableWidgetHasARoleAndAName) {
+    for (const Screen& s : kScreens) {
+        auto root = open(s);
+        const QStringList bad = unreadable(root.get());
+        EXPECT_TRUE(bad.isEmpty()) << s.name << ":\n  " << bad.join("\n  ").toStdString();
+    }
+}
+
+// Each kind of pop-up menu, from the keyboard alone: Space opens it and the
+// card takes the focus, Down highlights the first row, Return picks it, and
+// the focus goes back to the button.
+TEST_F(A11ySweep, MenusWorkFromTheKeyboard) {
+    struct Case {
+        const char* name;
+        std::function<bool(MenuButton*)> isIt;
+        std::function<bool(Store&)> picked;
+    };
+    const Case cases[] = {
+        {"mode", [](MenuButton* b) { return bool(qobject_cast<ModeChip*>(b->parentWidget())); },
+         [](Store& s) { return s.mode() == ChatModes::all().first(); }},
+        {"model", [](MenuButton* b) { return bool(qobject_cast<ModelChip*>(b->parentWidget())); },
+         [](Store&) { return true; }},
+        {"account", [](MenuButton* b) { return bool(qobject_cast<AccountMenu*>(b->parentWidget())); },
+         [](Store& s) { return s.page() == Page::overview; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = open(kScreens[2]);
+        MenuButton* button = nullptr;
+        for (MenuButton* b : root->findChildren<MenuButton*>())
+            if (b->isVisible() && c.isIt(b)) button = b;
+        ASSERT_TRUE(button);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(a->role(), QAccessible::ButtonMenu);
+        EXPECT_FALSE(a->state().expanded);
+        button->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(button->focusRingShown());
+        key(Qt::Key_Space);
+        ASSERT_TRUE(root->menus().current());
+        EXPECT_TRUE(a->state().expanded);
+        auto* layer = root->findChild<MenuLayer*>();
+        ASSERT_TRUE(layer && layer->card());
+        EXPECT_TRUE(layer->card()->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == layer->card());
+        key(Qt::Key_Down);
+        auto* row = qobject_cast<MenuRow*>(QApplication::focusWidget());
+        ASSERT_TRUE(row);
+        QAccessibleInterface* ra = QAccessible::queryAccessibleInterface(row);
+        EXPECT_EQ(ra->role(), QAccessible::MenuItem);
+        EXPECT_EQ(ra->text(QAccessible::Name), row->title());
+        // Tab stays inside the card, and End and Home reach its ends.
+        for (int i = 0; i < 30; ++i) key(Qt::Key_Tab);
+        EXPECT_TRUE(layer->card()->isAncestorOf(QApplication::focusWidget()));
+        key(Qt::Key_End);
+        key(Qt::Key_Home);
+        EXPECT_EQ(QApplication::focusWidget(), row);
+        key(Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(root->menus().current());
+        EXPECT_TRUE(c.picked(*store));
+        if (std::string(c.name) != "account") EXPECT_EQ(QApplication::focusWidget(), button);
+    }
+}
+
+// The model menu shows which model is chosen, and Escape closes a menu
+// without a choice, giving the focus back.
+TEST_F(A11ySweep, MenuStatesAndEscape) {
+    auto root = open(kScreens[2]);
+    MenuButton* button = nullptr;
+    for (MenuButton* b : root->findChildren<MenuButton*>())
+        if (b->isVisible() && qobject_cast<ModeChip*>(b->parentWidget())) button = b;
+    ASSERT_TRUE(button);
+    const ChatMode before = store->mode();
+    button->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(root->menus().current());
+    int checked = 0;
+    for (MenuRow* r : root->findChild<MenuLayer*>()->card()->findChildren<MenuRow*>()) {
+        const QAccessible::State st = QAccessible::queryAccessibleInterface(r)->state();
+        if (st.checked) {
+            ++checked;
+            EXPECT_EQ(r->title(), ModeChip::look(before).label);
+        }
+    }
+    EXPECT_EQ(checked, 1);
+    key(Qt::Key_Down);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(root->menus().current());
+    EXPECT_EQ(store->mode(), before);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+}

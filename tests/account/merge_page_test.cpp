@@ -1,0 +1,126 @@
+// Key merging: finding keys in pasted text, the run against the service
+// double one key at a time, the result rows and what stays in the text.
+#include "account/merge_page.h"
+#include "account_fixture.h"
+
+using namespace tavlen;
+
+namespace {
+const QString kA = "tv_live_AAAAaaaa1111";
+const QString kB = "tv_live_BBBBbbbb2222";
+const QString kC = "tv_live_CCCCcccc3333";
+}  // namespace
+
+TEST(MergeKeys, FoundInText) {
+    const struct {
+        QString text;
+        QStringList keys;
+    } cases[] = {
+        {"no key here", {}},
+        {"tv_live_1234567", {}},
+        {"tv_live_12345678", {"tv_live_12345678"}},
+        {kA + "\n" + kA, {kA}},
+        {"keys: " + kA + ", " + kB + ". done", {kA, kB}},
+        {"x" + kA + "," + kB + ".", {kA, kB}},
+        {"\"" + kC + "\" " + kA + " " + kC, {kC, kA}},
+        {"TV_LIVE_12345678 tv_test_12345678", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MergePage::keysIn(c.text), c.keys) << c.text.toStdString();
+    EXPECT_EQ(MergeResults::mask("tv_live_12345678"), "tv_live_1234…5678");
+}
+
+class MergePageTest : public AccountFixture {
+protected:
+    MergePage* open(Window& w) { return w.hold(new MergePage(*store)); }
+    static void paste(MergePage* p, const QString& text) {
+        p->area()->editor()->setFocus();
+        p->area()->editor()->selectAll();
+        typeText(p->area()->editor(), text);
+        pump();
+    }
+};
+
+TEST_F(MergePageTest, ButtonAndHintFollowTheText) {
+    Window w(1180, 780);
+    MergePage* p = open(w);
+    EXPECT_TRUE(p->mergeButton()->disabled());
+    EXPECT_EQ(p->hint(), "1 токен = 1 токен, ничего не теряется.");
+    paste(p, kA);
+    EXPECT_FALSE(p->mergeButton()->disabled());
+    EXPECT_EQ(p->mergeButton()->title(), "Объединить");
+    EXPECT_EQ(p->hint(), "Найдено ключей: 1");
+    paste(p, kA + " " + kB + " " + kA);
+    EXPECT_EQ(p->mergeButton()->title(), "Объединить ключи: 2");
+    EXPECT_EQ(p->hint(), "Найдено ключей: 2");
+    click(p->mergeButton());  // nothing is answered yet: the run is under way
+    EXPECT_TRUE(p->busy());
+    EXPECT_EQ(p->mergeButton()->title(), "Объединяем…");
+    ASSERT_TRUE(wait([&] { return !p->busy(); }));
+}
+
+TEST_F(MergePageTest, RunsKeysInOrderAndKeepsTheFailed) {
+    svc.on("POST", "/api/redeem", [](const RecordedRequest& r) {
+        const QString key = r.json()["key"].toString();
+        if (key == kB) {
+            Answer a = Answer::json(400, QByteArray(R"({"error":"invalid_key"})"));
+            a.headDelayMs = 300;
+            return a;
+        }
+        if (key == kC) return Answer::json(200, QByteArray("{}"));
+        Answer a = Answer::json(200, QByteArray(R"({"redeemed":1500000})"));
+        a.headDelayMs = 200;
+        return a;
+    });
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
+    Window w(1180, 780);
+    MergePage* p = open(w);
+    paste(p, kA + "\n" + kB + "\n" + kC);
+    click(p->mergeButton());
+    ASSERT_TRUE(p->busy());
+    EXPECT_TRUE(p->area()->editor()->isReadOnly());  // no edits under a run
+    ASSERT_TRUE(wait([&] { return p->results().size() == 1; }));
+    EXPECT_EQ(p->summary(), "Объединено 1 из 1");  // counts only what was answered
+    ASSERT_TRUE(wait([&] { return !p->busy(); }));
+
+    const auto sent = svc.requestsTo("POST", "/api/redeem");
+    ASSERT_EQ(sent.size(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sent[i].json(), QJsonObject({{"key", QStringList({kA, kB, kC})[i]}}));
+    ASSERT_EQ(p->results().size(), 3);
+    EXPECT_TRUE(p->results()[0].ok);
+    EXPECT_EQ(p->results()[0].text, "+1.5M");
+    EXPECT_FALSE(p->results()[1].ok);
+    EXPECT_EQ(p->results()[1].text, "Ключ не найден или уже использован");
+    EXPECT_TRUE(p->results()[2].ok);
+    EXPECT_EQ(p->results()[2].text, "+0");
+    EXPECT_EQ(p->summary(), "Объединено 2 из 3");
+    EXPECT_EQ(p->text(), kB);
+    EXPECT_EQ(p->area()->text(), kB);
+    EXPECT_FALSE(p->area()->editor()->isReadOnly());
+    EXPECT_EQ(svc.requests().last().path, "/api/account");
+}
+
+TEST_F(MergePageTest, ErrorTexts) {
+    svc.on("POST", "/api/redeem", [](const RecordedRequest& r) {
+        const QString key = r.json()["key"].toString();
+        if (key == kA) return Answer::json(400, QByteArray(R"({"error":"same_key"})"));
+        if (key == kB) return Answer::json(500, QByteArray(R"({"error":"boom","message":"Broken"})"));
+        Answer cut;
+        cut.raw = QByteArray();  // the connection closes without a reply
+        return cut;
+    });
+    Window w(1180, 780);
+    MergePage* p = open(w);
+    paste(p, kA + " " + kB + " " + kC);
+    click(p->mergeButton());
+    ASSERT_TRUE(wait([&] { return !p->busy(); }));
+    ASSERT_EQ(p->results().size(), 3);
+    EXPECT_EQ(p->results()[0].text, "Ключ нельзя объединить с самим собой");
+    EXPECT_EQ(p->results()[1].text, "Ошибка: Broken");
+    EXPECT_TRUE(p->results()[2].text.startsWith("Ошибка: "));
+    EXPECT_GT(p->results()[2].text.size(), QString("Ошибка: ").size());
+    for (const auto& r : p->results()) EXPECT_FALSE(r.ok);
+    EXPECT_EQ(p->text(), kA + "\n" + kB + "\n" + kC);
+    EXPECT_EQ(p->summary(), "Объединено 0 из 3");
+    // The balance is refreshed all the same.
+    EXPECT_EQ(svc.requestsTo("GET", "/api/account").size(), 1);
+}

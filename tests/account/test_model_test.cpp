@@ -1,0 +1,78 @@
+// The connection check against the service double: what it sends, what a
+// success and a refusal show, and the balance refresh after a charge.
+#include <QJsonArray>
+
+#include "account_fixture.h"
+#include "design/test_model_button.h"
+#include "service/fmt.h"
+
+using namespace tavlen;
+
+class TestModelTest : public AccountFixture {
+protected:
+    TestModelButton* make(Window& w) {
+        Store* s = store.get();
+        auto* holder = new QWidget;
+        auto* b = new TestModelButton([s] { return s->model(); }, [s] { return s->refreshBalance(); }, holder);
+        b->setGeometry(20, 20, 600, 120);
+        w.hold(holder);
+        return b;
+    }
+};
+
+TEST_F(TestModelTest, SuccessTexts) {
+    const struct {
+        std::optional<double> charged;
+        qint64 ms;
+        QString want;
+    } cases[] = {
+        {std::nullopt, 840, "✓ работает · m · списано 0 токенов · 840 мс"},
+        {12.34, 5, "✓ работает · m · списано 12,3 токенов · 5 мс"},
+        {1234.5, 1, "✓ работает · m · списано " + Fmt::nf(1235, 0) + " токенов · 1 мс"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TestModelButton::successText("m", c.charged, c.ms), c.want);
+}
+
+TEST_F(TestModelTest, SendsOneWordRequestAndRefreshesBalance) {
+    store->setModel("gpt-5.5");
+    Answer reply = Answer::json(200, QByteArray(R"({"content":[],"tavlen":{"charged":"12.34"}})"));
+    reply.headDelayMs = 150;
+    svc.on("POST", "/api/messages", reply);
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":99,"scope":"7"})")));
+    Window w(900, 400);
+    TestModelButton* b = make(w);
+    click(b->button());
+    ASSERT_TRUE(b->busy());
+    ASSERT_TRUE(b->out());
+    EXPECT_EQ(b->out()->second, "Проверяем…");
+    click(b->button());  // busy: a second tap sends nothing
+    ASSERT_TRUE(wait([&] { return !b->busy(); }));
+
+    const auto sent = svc.requestsTo("POST", "/api/messages");
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject body = sent[0].json();
+    EXPECT_EQ(body["model"].toString(), "gpt-5.5");
+    EXPECT_EQ(body["max_tokens"].toInt(), 16);
+    EXPECT_EQ(body["messages"].toArray(),
+              QJsonArray({QJsonObject{{"role", "user"}, {"content", "Answer with one word: hello"}}}));
+    EXPECT_TRUE(b->out()->first);
+    EXPECT_TRUE(b->out()->second.startsWith("✓ работает · gpt-5.5 · списано 12,3 токенов · "));
+    EXPECT_TRUE(b->out()->second.endsWith(" мс"));
+    EXPECT_EQ(svc.requests().last().path, "/api/account");
+    ASSERT_TRUE(store->account());
+    EXPECT_EQ(store->account()->balance, 99);
+}
+
+TEST_F(TestModelTest, RefusalShowsTheErrorWithoutRefresh) {
+    svc.on("POST", "/api/messages",
+           Answer::json(400, QByteArray(R"({"error":"model_not_found","message":"Model not found"})")));
+    Window w(900, 400);
+    TestModelButton* b = make(w);
+    click(b->button());
+    ASSERT_TRUE(wait([&] { return !b->busy(); }));
+    ASSERT_TRUE(b->out());
+    EXPECT_FALSE(b->out()->first);
+    EXPECT_FALSE(b->out()->second.startsWith("✓"));
+    EXPECT_FALSE(b->out()->second.isEmpty());
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
+}

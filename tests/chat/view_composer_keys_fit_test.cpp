@@ -1,0 +1,112 @@
+// The composer in a short toolbar, with pasted text, and under a held key or
+// an input method: what the user can still reach and what gets sent.
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTextBlock>
+
+#include "agent/repo_chip.h"
+#include "chat/clip_button.h"
+#include "chat/composer_field.h"
+#include "chat/mode_chip.h"
+#include "chat/model_chip.h"
+#include "chat/send_button.h"
+#include "engine/workspace.h"
+#include "view_composer_fixture.h"
+
+using namespace tavlen;
+
+class ComposerFitTest : public ComposerFixture {};
+
+// The toolbar between 768 and 830 wide windows with the side panel open
+// leaves the composer about 440 to 520 wide: the attach face and the send
+// circle keep their size and stay inside; the repository caption gives way
+// before the model's name.
+TEST_F(ComposerFitTest, ShortToolbarShortensTheChipsAndKeepsTheButtons) {
+    const QString longName = QString("a-repository-with-a-very-long-name");
+    for (int boxWidth : {720, 560, 520, 480, 440, 400}) {
+        store = std::make_unique<Store>();
+        store->workspace().setConnected(true);
+        store->workspace().setRepo(RepoSel{"owner", longName, "feature/branch", "main"});
+        Host host(800);
+        auto* composer = place(host, QRect(0, 0, boxWidth + 2 * 28, 260));
+        settle();
+        const auto where = testing::Message() << "box " << boxWidth;
+        QWidget* bar = composer->sendButton()->parentWidget();
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{composer->clipButton(), composer->repoChip(), composer->modelChip(),
+                                             composer->modeChip(), composer->sendButton()})
+            EXPECT_TRUE(bar->rect().contains(w->geometry())) << where << " " << w->metaObject()->className();
+        EXPECT_EQ(composer->clipButton()->size(), QSize(32, 32)) << where;
+        EXPECT_EQ(composer->sendButton()->size(), QSize(36, 36)) << where;
+        EXPECT_EQ(composer->modeChip()->width(), composer->modeChip()->sizeHint().width()) << where;
+        const bool repoShort = composer->repoChip()->width() < composer->repoChip()->sizeHint().width();
+        const bool modelShort = composer->modelChip()->width() < composer->modelChip()->sizeHint().width();
+        if (modelShort) {
+            EXPECT_TRUE(repoShort) << where;
+            EXPECT_EQ(composer->repoChip()->width(), composer->repoChip()->minimumSizeHint().width()) << where;
+        }
+        if (boxWidth == 720) EXPECT_FALSE(repoShort) << where;
+        if (boxWidth == 400) EXPECT_TRUE(modelShort) << where;
+    }
+}
+
+TEST_F(ComposerFitTest, PastedLinesGetTheGapAndTheFieldStopsAtNine) {
+    Host host(1180);
+    auto* composer = place(host, QRect(0, 0, 900, 500));
+    ComposerField* field = composer->field();
+    QStringList lines;
+    for (int n = 1; n <= 20; ++n) lines << QString("строка %1").arg(n);
+    QApplication::clipboard()->setText(lines.join('\n'));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(store->draft(), lines.join('\n'));
+    for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next()) {
+        EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::LineDistanceHeight) << b.blockNumber();
+        EXPECT_EQ(b.blockFormat().lineHeight(), ComposerField::kLineGap) << b.blockNumber();
+    }
+    EXPECT_EQ(field->visibleLines(), 9);
+    const qreal line = QFontMetricsF(field->font()).lineSpacing() + ComposerField::kLineGap;
+    EXPECT_NEAR(field->height(), 9 * line, 1.0);
+    // Typing after the paste keeps the same rhythm, and one undo takes the
+    // paste back whole.
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field, "more");
+    EXPECT_EQ(field->document()->lastBlock().blockFormat().lineHeight(), ComposerField::kLineGap);
+}
+
+TEST_F(ComposerFitTest, HeldReturnSendsOnceAndACompositionNeverSends) {
+    Host host(1180);
+    auto* composer = place(host, QRect(0, 0, 900, 300));
+    ComposerField* field = composer->field();
+    int sent = 0;
+    QObject::connect(field, &ComposerField::submit, field, [&sent] { ++sent; });
+    store->setDraft("привет");
+    field->setFocus();
+    // A held key: the first press, then repeats.
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", false);
+    QApplication::sendEvent(field, &first);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QApplication::sendEvent(field, &repeat);
+    }
+    EXPECT_EQ(sent, 1);
+
+    // An open composition: the Return belongs to the input method.
+    sent = 0;
+    store->setRunning(false);
+    store->setDraft("текст");
+    QInputMethodEvent preedit("ни", {});
+    QApplication::sendEvent(field, &preedit);
+    ASSERT_TRUE(field->composing());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(sent, 0);
+    QInputMethodEvent commit;
+    commit.setCommitString("ни");
+    QApplication::sendEvent(field, &commit);
+    EXPECT_FALSE(field->composing());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(sent, 1);
+}
