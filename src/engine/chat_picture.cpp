@@ -82,8 +82,12 @@ QCoro::Task<void> ChatSession::pictureTurn(QPointer<ChatSession> self, TaskHandl
        std::shared_ptr<QPointer<Transfer>> transfer, QString prompt,
        std::optional<QString> aspect) -> QCoro::Task<void> {
         try {
-            result->picture =
-                co_await API::shared().picture(prompt, aspect, [transfer](Transfer* t) { *transfer = t; });
+            // The hook and the task are named first: this compiler destroys a
+            // temporary with a destructor twice when it sits inside the co_await
+            // expression, which freed the shared handle under us.
+            std::function<void(Transfer*)> started = [transfer](Transfer* t) { *transfer = t; };
+            QCoro::Task<API::Picture> request = API::shared().picture(prompt, aspect, std::move(started));
+            result->picture = co_await std::move(request);
         } catch (...) {
             result->failure = std::current_exception();
         }

@@ -297,7 +297,10 @@ QCoro::Task<API::Picture> API::picture(QString prompt, std::optional<QString> as
     if (aspect) body.insert(QStringLiteral("aspect"), *aspect);
     HttpRequest req = request(QStringLiteral("/api/photo/edit"), "POST", QJsonValue(body));
     req.timeoutMs = 300'000;
-    const Response r = co_await perform(std::move(req), std::move(started));
+    // Named before the wait: a std::function built inside a co_await
+    // expression is destroyed twice by this compiler.
+    QCoro::Task<Response> exchange = perform(std::move(req), std::move(started));
+    const Response r = co_await std::move(exchange);
     if (r.status == 401) throw APIError::unauthorized();
     if (r.status < 200 || r.status > 299) throw APIError::server(errorCode(r.body), r.status);
     const QByteArray& reply = r.body;
