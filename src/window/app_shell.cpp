@@ -108,7 +108,7 @@ void AppShell::syncOverlays() {
             sheet_->show();
         }
     } else if (sheet_ && !sheet_->closing()) {
-        sheet_->deleteLater();
+        sheet_->leave();
         sheet_ = nullptr;
     }
     if (sheet_) {
