@@ -21,7 +21,6 @@
 #include "design/menu_row.h"
 #include "design/menus.h"
 #include "design/pill.h"
-#include "design/pill_row.h"
 #include "design/plain_label.h"
 #include "design/reveal.h"
 #include "design/show.h"
@@ -140,6 +139,69 @@ protected:
 private:
     CapsuleButton* button_;
 };
+// The filters at the leading edge and "Выбрать" at the trailing one, on one
+// line where they fit; in a window too narrow for both, "Выбрать" takes a
+// line of its own below, still at the trailing edge.
+class LibraryBrowseHeader : public QWidget {
+public:
+    static constexpr int kGap = 6;
+    explicit LibraryBrowseHeader(QWidget* parent) : QWidget(parent) {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    void addFilter(QWidget* w) {
+        w->setParent(this);
+        filters_ << w;
+    }
+    void setTrailing(QWidget* w) {
+        w->setParent(this);
+        trailing_ = w;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const int row = int(Pill::kHeight);
+        return wraps(w) ? 2 * row + kGap : row;
+    }
+    QSize sizeHint() const override { return QSize(filtersWidth() + kGap + trailingWidth(), int(Pill::kHeight)); }
+    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(std::max(1, width()))); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    int filtersWidth() const {
+        int w = 0;
+        for (QWidget* f : filters_) w += f->sizeHint().width() + (w > 0 ? kGap : 0);
+        return w;
+    }
+    int trailingWidth() const { return trailing_ && !trailing_->isHidden() ? trailing_->sizeHint().width() : 0; }
+    bool wraps(int w) const { return trailingWidth() > 0 && filtersWidth() + kGap + trailingWidth() > w; }
+    void place() {
+        int x = 0;
+        for (QWidget* f : filters_) {
+            const int fw = f->sizeHint().width();
+            f->setGeometry(x, 0, fw, int(Pill::kHeight));
+            x += fw + kGap;
+        }
+        if (trailing_ && !trailing_->isHidden()) {
+            const int tw = trailingWidth();
+            const int y = wraps(width()) ? int(Pill::kHeight) + kGap : 0;
+            trailing_->setGeometry(width() - tw, y, tw, int(Pill::kHeight));
+        }
+    }
+
+    QList<QWidget*> filters_;
+    QWidget* trailing_ = nullptr;
+};
+
 // How many pictures are chosen, its digits of equal width so the line does
 // not shift as the number changes.
 class LibrarySelectionCount : public QWidget {
@@ -185,22 +247,18 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
     columnLayout_->setSpacing(kHeaderGap);
 
     // The header while browsing: filters, then the way into selection.
-    browseHeader_ = new QWidget(column_);
-    auto* browse = new QHBoxLayout(browseHeader_);
-    browse->setContentsMargins(0, 0, 0, 0);
-    browse->setSpacing(6);
-    auto* filterRow = new PillRow(browseHeader_);
+    auto* browse = new LibraryBrowseHeader(column_);
+    browseHeader_ = browse;
     const QString titles[] = {QStringLiteral("Все"), QStringLiteral("Tavlen AI"), QStringLiteral("Sketchworks")};
     for (int i = 0; i < 3; ++i) {
         const QString key = QString::fromLatin1(kFilterKeys[i]);
         filters_[i] =
             new Pill(titles[i], 0, key == filter_, std::nullopt, std::nullopt, false, [this, key] { setFilter(key); });
-        filterRow->addWidget(filters_[i]);
+        browse->addFilter(filters_[i]);
     }
-    browse->addWidget(filterRow, 1);
     pick_ = new Pill(QStringLiteral("Выбрать"), std::nullopt, false, std::nullopt, std::nullopt, false,
                      [this] { setPicking(true); });
-    browse->addWidget(pick_, 0, Qt::AlignTop);
+    browse->setTrailing(pick_);
     columnLayout_->addWidget(browseHeader_);
 
     // The header while selecting.
@@ -308,6 +366,7 @@ void LibraryPage::refresh() {
     filters_[2]->setCount(int(items.size()) - chat);
     for (int i = 0; i < 3; ++i) filters_[i]->setActive(filter_ == QLatin1String(kFilterKeys[i]));
     pick_->setVisible(!items.isEmpty());
+    browseHeader_->updateGeometry();
     if (items.isEmpty() && picking_) picking_ = false;
 
     browseHeader_->setVisible(!picking_);
