@@ -285,6 +285,8 @@ void PictureGrid::keyPressEvent(QKeyEvent* e) {
     }
     keyboard_ = true;
     current_ = next;
+    // A screen reader hears which picture the keyboard is on.
+    setAccessibleDescription(pictures_[current_].prompt);
     update();
     Q_EMIT currentMoved(cellRect(current_).toAlignedRect());
 }
