@@ -22,6 +22,7 @@
 #include "design/plain_label.h"
 #include "design/t.h"
 #include "design/text_block.h"
+#include "design/theme.h"
 #include "engine/library.h"
 #include "library/close_button.h"
 #include "store.h"
@@ -62,6 +63,7 @@ public:
         setAutoFillBackground(false);
         document()->setDocumentMargin(2);
         restyle();
+        connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this] { fit(); });
         fit();
@@ -103,10 +105,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         QPlainTextEdit::resizeEvent(e);
         fit();
-    }
-    void paintEvent(QPaintEvent* e) override {
-        restyle();
-        QPlainTextEdit::paintEvent(e);
     }
 
 private:
