@@ -148,3 +148,27 @@ TEST_F(StudioTest, ClosingWhileDrawingStillStoresThePicture) {
     EXPECT_FALSE(again->busy());
     EXPECT_FALSE(again->result());
 }
+
+// A picture asked for inside a chat lands in the library under that chat,
+// and the page counts and captions it as the chat's.
+TEST_F(StudioTest, AChatPictureJoinsTheLibraryUnderItsChat) {
+    svc.on("POST", "/api/photo/edit", pictureAnswer(png(Qt::darkGreen)));
+    openWindow();
+    store->newChat();
+    turn();
+    store->makePicture("  a green field  ", QString("4:3"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->library().items().isEmpty(); }, 5000));
+    const QList<RecordedRequest> sent = pictureRequests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].json()["prompt"].toString(), "a green field");
+    EXPECT_EQ(sent[0].json()["aspect"].toString(), "4:3");
+    const Picture made = store->library().items()[0];
+    ASSERT_TRUE(made.chatId);
+
+    LibraryPage& p = showLibrary();
+    EXPECT_EQ(p.filterPill("chat")->countText(), "1");
+    EXPECT_EQ(p.filterPill("studio")->countText(), "0");
+    RealInput::click(p.filterPill("chat"));
+    ASSERT_EQ(p.grid()->pictures().size(), 1);
+    EXPECT_EQ(p.grid()->pictures()[0].id, made.id);
+}
