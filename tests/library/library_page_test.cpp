@@ -9,6 +9,7 @@
 #include "design/pill.h"
 #include "library/close_button.h"
 #include "library/picture_detail.h"
+#include "library/picture_share.h"
 #include "library_fixture.h"
 
 using namespace tavlen;
@@ -243,4 +244,45 @@ TEST_F(LibraryPageTest, EmptyLibraryLeadsToANewChat) {
     turn();
     EXPECT_TRUE(again->emptyCard()->isVisible());
     EXPECT_FALSE(again->pickPill()->isVisible());
+}
+
+// Share opens a menu of the three ways; each hands over the picture's file,
+// and a file that is not a picture is refused with a notice.
+TEST_F(LibraryPageTest, ShareHandsThePictureFileToTheDesktop) {
+    QList<QUrl> opened;
+    PictureShare::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    PictureShare::setFileManagerBus(false);
+    openWindow();
+    fill();
+    LibraryPage& p = showLibrary();
+    const Picture first = store->library().items()[0];
+    clickTile(p, 0);
+    ASSERT_TRUE(p.detail());
+    RealInput::click(p.detail()->shareButton());
+    turn();
+    MenuRow* viewer = menuRow("Открыть в просмотрщике");
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(menuRow("Скопировать картинку"));
+    EXPECT_TRUE(menuRow("Показать в папке"));
+    RealInput::click(viewer);
+    turn();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(*store->library().url(first)));
+
+    // The same name over bytes that are not a picture: nothing leaves.
+    QFile file(*store->library().url(first));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    RealInput::click(p.detail()->shareButton());
+    turn();
+    ASSERT_TRUE(menuRow("Показать в папке"));
+    RealInput::click(menuRow("Показать в папке"));
+    turn();
+    EXPECT_EQ(opened.size(), 1);
+    PictureShare::setOpener([](const QUrl&) { return false; });
+    PictureShare::setFileManagerBus(true);
 }
