@@ -140,7 +140,7 @@ TEST_F(StudioTest, ClosingWhileDrawingStillStoresThePicture) {
 
     store->setShowStudio(true);
     turn();
-    QTest::qWaitFor([&] { return studio() != nullptr; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return studio() != nullptr; }, 2000));
     StudioView* again = studio();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->prompt(), "");
