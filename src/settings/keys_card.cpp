@@ -208,7 +208,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
                             self->fresh_ = raw.json["api_key"].str().value_or(QString());
                             self->showFresh();
                         },
-                        QString());
+                        QString(), false);
                 });
         });
         cl->addWidget(v.reissue);
@@ -250,15 +250,21 @@ void KeysCard::link() {
         QString::fromUtf8("Key linked"));
 }
 
-void KeysCard::act(std::function<QCoro::Task<void>()> work, QString ok) {
+void KeysCard::act(std::function<QCoro::Task<void>()> work, QString ok, bool restart) {
     // A second tap while an action runs starts nothing.
     if (busy_) return;
     busy_ = true;
     syncButtons();
-    runAct(std::move(work), std::move(ok));
+    runAct(std::move(work), std::move(ok), restart);
 }
 
-QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QString ok) {
+QCoro::Task<void> KeysCard::restartStore(QPointer<KeysCard> self, Store* store) {
+    // The restart rebuilds the window, this card included.
+    co_await store->start();
+    if (self) co_await self->reload();
+}
+
+QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QString ok, bool restart) {
     QPointer<KeysCard> self(this);
     Store* store = &store_;
     std::optional<QString> failure;
@@ -272,8 +278,7 @@ QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QStr
     } else {
         if (!ok.isEmpty()) store->notify(L(ok));
         // The whole window follows the key that pays now.
-        co_await store->start();
-        if (self) co_await self->reload();
+        if (restart) co_await restartStore(self, store);
     }
     if (!self) co_return;
     self->busy_ = false;
@@ -281,11 +286,15 @@ QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QStr
 }
 
 void KeysCard::showFresh() {
-    Show* show = Show::of(this);
-    if (!show || !fresh_) return;
     QPointer<KeysCard> self(this);
-    const QString value = *fresh_;
     Store* store = &store_;
+    Show* show = Show::of(this);
+    if (!fresh_) return;
+    if (!show) {
+        restartStore(self, store);
+        return;
+    }
+    const QString value = *fresh_;
     // The key is shown once: only Done closes the sheet, never a stray
     // click beside it or Escape.
     show->keptSheet(
@@ -297,8 +306,11 @@ void KeysCard::showFresh() {
             return sheet;
         },
         QSize(NewKeySheet::kMinWidth, 0), QSize(NewKeySheet::kMaxWidth, 0),
-        [self] {
+        // The store restarts only once the key is put away: a restart
+        // rebuilds the window, and with it would go the one sight of the key.
+        [self, store] {
             if (self) self->fresh_.reset();
+            restartStore(self, store);
         });
 }
 
