@@ -295,6 +295,7 @@ void KeysCard::showFresh() {
         return;
     }
     const QString value = *fresh_;
+    const int ideal = std::max(1, std::min(NewKeySheet::kMaxWidth, window()->width() - 48));
     // The key is shown once: only Done closes the sheet, never a stray
     // click beside it or Escape.
     show->keptSheet(
@@ -305,7 +306,9 @@ void KeysCard::showFresh() {
             });
             return sheet;
         },
-        QSize(NewKeySheet::kMinWidth, 0), QSize(NewKeySheet::kMaxWidth, 0),
+        // As wide as the design asks where the window allows it; the sheet
+        // is measured at this width.
+        QSize(std::min(NewKeySheet::kMinWidth, ideal), 0), QSize(ideal, 0),
         // The store restarts only once the key is put away: a restart
         // rebuilds the window, and with it would go the one sight of the key.
         [self, store] {

@@ -2,7 +2,7 @@
 // double through the real window.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMimeData>
 
 #include "design/t_field.h"
@@ -96,8 +96,7 @@ TEST_F(KeysCardTest, AReissuedKeyIsShownOnceInASheetThatOnlyDoneCloses) {
     confirmAsk();
     ASSERT_TRUE(wait([&] { return find<NewKeySheet>() != nullptr; }));
     NewKeySheet* sheet = find<NewKeySheet>();
-    EXPECT_EQ(sheet->keyBox()->text(), "tv_live_FRESH");
-    EXPECT_EQ(sheet->keyBox()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(sheet->keyBox()->toPlainText(), "tv_live_FRESH");
     // No success toast for a re-issue, and no restart while the key is shown:
     // a restart rebuilds the window and would take the sheet with it.
     ASSERT_TRUE(wait([&] { return !c->busy(); }));
@@ -145,4 +144,28 @@ TEST_F(KeysCardTest, UnlinkAsksFirstAndAnAccountWithoutProfileHasNoCard) {
     open();
     EXPECT_FALSE(find<KeysCard>());
     EXPECT_TRUE(svc.requestsTo("GET", "/api/account/keys").isEmpty());
+}
+
+TEST_F(KeysCardTest, TheNewKeySheetAtEveryWidthInBothThemes) {
+    routeAll();
+    svc.on("POST", "/api/account/keys/9/reissue",
+           Answer::json(200, QByteArray(R"({"api_key":"tv_live_9f3a2c7d1e0b4a5f8c6d2e1f0a9b8c7d"})")));
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 900, 768, 640, 400}) {
+            SCOPED_TRACE(std::string(theme) + " " + std::to_string(width));
+            open(width, QString(), 780);
+            KeysCard* c = card();
+            ASSERT_TRUE(c);
+            click(c->rowViews()[1].reissue);
+            confirmAsk();
+            ASSERT_TRUE(wait([&] { return find<NewKeySheet>() != nullptr; }));
+            NewKeySheet* sheet = find<NewKeySheet>();
+            pump();
+            EXPECT_TRUE(root->rect().contains(QRect(sheet->mapTo(root.get(), QPoint()), sheet->size())));
+            EXPECT_TRUE(overflowing(sheet).isEmpty()) << overflowing(sheet).join("\n").toStdString();
+            root->grab().save(shotPath(QStringLiteral("settings_new_key_%1_%2").arg(theme).arg(width)));
+            root.reset();
+        }
+    }
 }
