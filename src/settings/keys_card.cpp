@@ -29,11 +29,12 @@ namespace tavlen {
 KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* section = new CardSection(L("Keys"),
-                                    L("Chats and memory belong to the account. Requests are paid from the selected "
-                                      "key. If a key leaked, re-issue it: the old one stops working at once, the "
-                                      "balance stays."),
-                                    false, true);
+    auto* section =
+        new CardSection(L("Keys"),
+                        // clang-format off
+                                    L("Chats and memory belong to the account. Requests are paid from the selected key. If a key leaked, re-issue it: the old one stops working at once, the balance stays."),
+                        // clang-format on
+                        false, true);
     outer->addWidget(section);
     spinner_ = new Spinner;
     section->addWidget(spinner_);
@@ -194,8 +195,9 @@ KeysCard::RowView KeysCard::row(const J& k) {
         QPointer<KeysCard> self(this);
         v.reissue->setAction([this, self, seg, prefix] {
             store_.confirm(
-                L("Re-issue this key? The current key {key} stops working immediately; the balance and history move "
-                  "to the new key.",
+                // clang-format off
+                L("Re-issue this key? The current key {key} stops working immediately; the balance and history move to the new key.",
+                  // clang-format on
                   {{"key", prefix}}),
                 std::nullopt, L("Re-issue"), true, [self, seg] {
                     if (!self) return;
@@ -215,17 +217,18 @@ KeysCard::RowView KeysCard::row(const J& k) {
         v.unlink = new Btn(L("Unlink"), BtnKind::ghost, controls);
         v.unlink->setSmall(true);
         v.unlink->setAction([this, self, seg] {
-            store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the "
-                             "account."),
-                           std::nullopt, L("Unlink"), true, [self, seg] {
-                               if (!self) return;
-                               self->act(
-                                   [seg]() -> QCoro::Task<void> {
-                                       co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/") + seg,
-                                                                      "DELETE", std::nullopt);
-                                   },
-                                   QString::fromUtf8("Key unlinked"));
-                           });
+            // clang-format off
+            store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the account."),
+                // clang-format on
+                std::nullopt, L("Unlink"), true, [self, seg] {
+                    if (!self) return;
+                    self->act(
+                        [seg]() -> QCoro::Task<void> {
+                            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/") + seg, "DELETE",
+                                                           std::nullopt);
+                        },
+                        QString::fromUtf8("Key unlinked"));
+                });
         });
         cl->addWidget(v.unlink);
     }

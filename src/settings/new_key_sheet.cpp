@@ -49,8 +49,9 @@ NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void(
     auto* title = new TextBlock(L("New key"), Font::inter(kTitleFont, QFont::DemiBold), T::fg, this);
     col->addWidget(title);
     col->addSpacing(int(kWarnAbove));
-    auto* warn = new TextBlock(L("Copy it now: it is shown only once. The old key no longer works; replace it "
-                                 "everywhere it was used (Claude Code, Cursor, scripts)."),
+    // clang-format off
+    auto* warn = new TextBlock(L("Copy it now: it is shown only once. The old key no longer works; replace it everywhere it was used (Claude Code, Cursor, scripts)."),
+                               // clang-format on
                                Font::inter(kWarnFont), T::muted, this);
     warn->setLineSpacing(kWarnLineGap);
     GrowToFit::follow(warn);
