@@ -98,7 +98,8 @@ struct StopOnExit {
 QCoro::Task<QString> search(Workspace& ws, QString query, QString dir, bool regex, bool cs) {
     QRegularExpression pattern(regex ? query : QRegularExpression::escape(query),
                                cs ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption);
-    if (!pattern.isValid()) throw ToolFail{QStringLiteral("Invalid regular expression. Use regex=false for plain text.")};
+    if (!pattern.isValid())
+        throw ToolFail{QStringLiteral("Invalid regular expression. Use regex=false for plain text.")};
     const QString prefix = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
 
     SearchInput in;

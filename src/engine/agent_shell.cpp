@@ -76,7 +76,8 @@ QString validate(const Workspace& ws, const QString& path) {
             lines.append(QStringLiteral("ok\t") + c.path);
     }
     if (lines.isEmpty())
-        return path.isEmpty() ? QStringLiteral("No changed files to validate.") : path + QStringLiteral(": not changed.");
+        return path.isEmpty() ? QStringLiteral("No changed files to validate.")
+                              : path + QStringLiteral(": not changed.");
     return lines.join(QLatin1Char('\n'));
 }
 

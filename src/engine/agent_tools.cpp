@@ -88,7 +88,8 @@ QCoro::Task<Outcome> writeFile(const Args& args, Workspace& ws) {
 QCoro::Task<Outcome> editFile(const Args& args, Workspace& ws) {
     const QString path = pathArg(args);
     const std::optional<QString> text = co_await ws.current(path);
-    if (!text) throw ToolFail{QStringLiteral("File not found: ") + path + QStringLiteral(". Use write_file to create it.")};
+    if (!text)
+        throw ToolFail{QStringLiteral("File not found: ") + path + QStringLiteral(". Use write_file to create it.")};
     const QString old = args.need(QStringLiteral("old_string"));
     const QString now = args.need(QStringLiteral("new_string"));
     const auto [result, count] = applyEdit(*text, old, now, args.boolean(QStringLiteral("replace_all")));
@@ -135,8 +136,7 @@ QCoro::Task<Outcome> exec(const QString& name, const Args& args, Workspace& ws) 
         const QString dir = clean(path && path->isString() ? path->toString() : QString());
         const auto regex = args.any(QStringLiteral("regex"));
         const bool useRegex = regex && regex->isBool() ? regex->toBool() : true;
-        const QString text =
-            co_await search(ws, query, dir, useRegex, args.boolean(QStringLiteral("case_sensitive")));
+        const QString text = co_await search(ws, query, dir, useRegex, args.boolean(QStringLiteral("case_sensitive")));
         co_return Outcome{text, query, std::nullopt, false};
     }
     if (name == u"run_command") {
@@ -189,8 +189,8 @@ bool Args::boolean(const QString& key) const {
 QString Args::need(const QString& key) const {
     const auto v = any(key);
     if (v && v->isString()) return v->toString();
-    throw ToolFail{QStringLiteral("missing string parameter \"") + key + QStringLiteral("\". Call the tool again with {\"") +
-                   key + QStringLiteral("\": \"...\"}.")};
+    throw ToolFail{QStringLiteral("missing string parameter \"") + key +
+                   QStringLiteral("\". Call the tool again with {\"") + key + QStringLiteral("\": \"...\"}.")};
 }
 
 QString clean(const QString& path) {
@@ -209,8 +209,9 @@ void checkPath(const QString& path) {
             if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0)) bad = true;
     }
     if (bad)
-        throw ToolFail{QStringLiteral("Invalid path: use a path relative to the repository root, without empty, \".\" "
-                                      "or \"..\" segments and without control characters.")};
+        throw ToolFail{
+            QStringLiteral("Invalid path: use a path relative to the repository root, without empty, \".\" "
+                           "or \"..\" segments and without control characters.")};
 }
 
 std::optional<QString> label(const QString& name, const QString& args) {
@@ -236,7 +237,8 @@ QString list(const Workspace& ws, const QString& dir, bool recursive) {
         return dir.isEmpty() ? QStringLiteral("(empty repository)") : QStringLiteral("No such directory: ") + dir;
     if (recursive) {
         QString text = hits.mid(0, 500).join(QLatin1Char('\n'));
-        if (hits.size() > 500) text += QStringLiteral("\n… ") + QString::number(hits.size() - 500) + QStringLiteral(" more");
+        if (hits.size() > 500)
+            text += QStringLiteral("\n… ") + QString::number(hits.size() - 500) + QStringLiteral(" more");
         return text;
     }
     QStringList dirs;
@@ -276,8 +278,9 @@ std::pair<QString, qsizetype> applyEdit(const QString& text, QString old, QStrin
         count = text.count(old);
     }
     if (count == 0)
-        throw ToolFail{QStringLiteral("old_string was not found in the file. Read the file again and copy the exact "
-                                      "text, including indentation.")};
+        throw ToolFail{
+            QStringLiteral("old_string was not found in the file. Read the file again and copy the exact "
+                           "text, including indentation.")};
     if (count >= 2 && !all)
         throw ToolFail{QStringLiteral("old_string matches ") + QString::number(count) +
                        QStringLiteral(" places. Include more surrounding lines to make it unique, or set "
@@ -297,9 +300,11 @@ QCoro::Task<Outcome> run(QString name, QString args, Workspace& ws) {
     if (!object)
         co_return Outcome{QStringLiteral("Invalid arguments: not a JSON object. Call the tool again with valid JSON."),
                           std::nullopt, std::nullopt, true};
+    // A named value: GCC 12 destroys a braced temporary of a co_await twice.
+    const Args parsed{*object};
     QString failure;
     try {
-        Outcome out = co_await exec(name, Args{*object}, ws);
+        Outcome out = co_await exec(name, parsed, ws);
         if (Graphemes::longer(out.text, kLongestOutput))
             out.text = Graphemes::prefix(out.text, kLongestOutput) + QStringLiteral("\n… (output truncated)");
         co_return out;

@@ -16,7 +16,8 @@ std::optional<QString> file(const QString& path) {
         {"README.md", "# greeter\n\nA tiny greeting service.\n"},
         {"package.json", "{\n  \"name\": \"greeter\",\n  \"version\": \"1.0.0\",\n  \"main\": \"server/app.js\"\n}\n"},
         {"server/app.js",
-         "const { greet } = require('../src/greet')\n\nmodule.exports = (req, res) => res.end(greet(req.query.name))\n"},
+         "const { greet } = require('../src/greet')\n\nmodule.exports = (req, res) => "
+         "res.end(greet(req.query.name))\n"},
         {"server/github.js", "module.exports = { owner: 'acme-labs', repo: 'greeter' }\n"},
         {"src/store.cpp", "// state of the demo\nint counter = 0;\n"},
         {"src/greet.ts", "export function greet(name) {\n  return 'Hi ' + name\n}\n"},

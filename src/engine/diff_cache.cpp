@@ -43,7 +43,8 @@ const ChangeDiff& DiffCache::of(const QString& path, const std::optional<QString
 void DiffCache::prune(const QList<Change>& staged) {
     QSet<QString> keep;
     for (const Change& c : staged) keep.insert(c.path);
-    for (auto it = entries_.begin(); it != entries_.end();) it = keep.contains(it.key()) ? std::next(it) : entries_.erase(it);
+    for (auto it = entries_.begin(); it != entries_.end();)
+        it = keep.contains(it.key()) ? std::next(it) : entries_.erase(it);
 }
 
 }  // namespace tavlen

@@ -23,14 +23,12 @@ QJsonDocument readStoredJson(const QString& key) {
 // Staged changes hold file contents of private repositories: the
 // preferences file that keeps them is readable by its owner only.
 void keepPrefsPrivate() {
-    QSettings& prefs = Paths::prefs();
-    prefs.sync();
-    const QString file = prefs.fileName();
+    const QString file = Paths::prefs().fileName();
     if (QFile::exists(file)) QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 const QSet<QString>& binaryExtensions() {
-    static const QSet<QString> set{"png",  "jpg", "jpeg", "gif", "webp", "ico", "pdf", "zip",  "gz",   "tgz", "woff",
+    static const QSet<QString> set{"png",   "jpg", "jpeg", "gif", "webp", "ico", "pdf", "zip",  "gz",   "tgz",  "woff",
                                    "woff2", "ttf", "otf",  "mp4", "mov",  "mp3", "wav", "heic", "icns", "lock", "jar"};
     return set;
 }
@@ -210,7 +208,9 @@ void Workspace::save() {
     }
     QJsonArray arr;
     for (const Change& c : changes_) arr.append(c.json());
+    keepPrefsPrivate();
     Paths::prefs().setValue(key, QString::fromUtf8(QJsonDocument(arr).toJson(QJsonDocument::Compact)));
+    Paths::prefs().sync();
     keepPrefsPrivate();
 }
 

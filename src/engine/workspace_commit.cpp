@@ -88,8 +88,8 @@ QCoro::Task<void> Workspace::runCommit(QString path, QString branch, QString mes
         for (const Change& c : sent) {
             QJsonValue sha = QJsonValue::Null;
             if (c.content) {
-                const J blob = co_await API::shared().githubJSON(
-                    path + QStringLiteral("/git/blobs"), "POST", blobBody(*c.content));
+                const J blob = co_await API::shared().githubJSON(path + QStringLiteral("/git/blobs"), "POST",
+                                                                 blobBody(*c.content));
                 if (!self) co_return;
                 sha = blob["sha"].str(QString());
             }
@@ -97,16 +97,14 @@ QCoro::Task<void> Workspace::runCommit(QString path, QString branch, QString mes
             // a file the tree does not know is a plain file.
             entries.append(treeEntry(c.path, modes_.value(c.path, QStringLiteral("100644")), sha));
         }
-        const J tree = co_await API::shared().githubJSON(path + QStringLiteral("/git/trees"), "POST",
-                                                         treeBody(baseTree, entries));
+        const J tree =
+            co_await API::shared().githubJSON(path + QStringLiteral("/git/trees"), "POST", treeBody(baseTree, entries));
         if (!self) co_return;
-        const J made = co_await API::shared().githubJSON(
-            path + QStringLiteral("/git/commits"), "POST",
-            commitBody(message, tree["sha"].str(QString()), head));
+        const J made = co_await API::shared().githubJSON(path + QStringLiteral("/git/commits"), "POST",
+                                                         commitBody(message, tree["sha"].str(QString()), head));
         if (!self) co_return;
         const GitHubReply moved = co_await API::shared().github(
-            path + QStringLiteral("/git/refs/heads/") + encPath(branch), "PATCH",
-            refBody(made["sha"].str(QString())));
+            path + QStringLiteral("/git/refs/heads/") + encPath(branch), "PATCH", refBody(made["sha"].str(QString())));
         if (!self) co_return;
         if (moved.status >= 200 && moved.status <= 299) {
             done(made["sha"].str(QString()), made["html_url"].str(QString()), sent);
@@ -135,9 +133,8 @@ QCoro::Task<void> Workspace::commitByContents(QString path, QString branch, QStr
                                                       "Уберите удаления из списка изменений и повторите."));
     J last;
     for (const Change& c : sent) {
-        last = co_await API::shared().githubJSON(
-            path + QStringLiteral("/contents/") + encPath(c.path), "PUT",
-            contentsBody(message, *c.content, branch));
+        last = co_await API::shared().githubJSON(path + QStringLiteral("/contents/") + encPath(c.path), "PUT",
+                                                 contentsBody(message, *c.content, branch));
         if (!self) co_return;
     }
     done(last["commit"]["sha"].str(QString()), last["commit"]["html_url"].str(QString()), sent);

@@ -66,10 +66,9 @@ QCoro::Task<std::optional<QString>> Workspace::original(QString path) {
     }
     const quint64 gen = gen_;
     QPointer<Workspace> self(this);
-    const GitHubReply reply =
-        co_await API::shared().github(repoPath() + QStringLiteral("/contents/") + encPath(path) +
-                                          QStringLiteral("?ref=") + enc(repo_->branch),
-                                      "GET", std::nullopt, QByteArray("application/vnd.github.raw+json"));
+    const GitHubReply reply = co_await API::shared().github(
+        repoPath() + QStringLiteral("/contents/") + encPath(path) + QStringLiteral("?ref=") + enc(repo_->branch), "GET",
+        std::nullopt, QByteArray("application/vnd.github.raw+json"));
     if (!self || gen_ != gen) throw movedError();
     if (reply.status == 404) {
         base_.insert(path, std::nullopt);
@@ -119,9 +118,9 @@ QCoro::Task<QString> Workspace::stage(QString path, std::optional<QString> conte
     const std::optional<QString> orig = co_await original(path);
     if (!self || gen_ != gen) throw movedError();
     if (content && lossy_.contains(path))
-        throw GitHubError(422, path +
-                                   QStringLiteral(" is larger than 1,000,000 bytes or not valid UTF-8, so it was read "
-                                                  "incompletely or altered; it cannot be changed here."));
+        throw GitHubError(422,
+                          path + QStringLiteral(" is larger than 1,000,000 bytes or not valid UTF-8, so it was read "
+                                                "incompletely or altered; it cannot be changed here."));
     QList<Change> list = changes_;
     qsizetype index = -1;
     for (qsizetype i = 0; i < list.size(); ++i)

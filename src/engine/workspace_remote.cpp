@@ -220,8 +220,8 @@ QCoro::Task<QString> Workspace::checks() {
     const QString sha = head["sha"].str(QString());
     const J runs = co_await API::shared().githubJSON(path + QStringLiteral("/commits/") + sha +
                                                      QStringLiteral("/check-runs?per_page=50"));
-    const J statuses = co_await API::shared().githubJSON(path + QStringLiteral("/commits/") + sha +
-                                                         QStringLiteral("/status"));
+    const J statuses =
+        co_await API::shared().githubJSON(path + QStringLiteral("/commits/") + sha + QStringLiteral("/status"));
     QStringList lines;
     for (const J& r : runs["check_runs"].array()) {
         const QString state = r["conclusion"].str().value_or(r["status"].str(QString()));

@@ -52,8 +52,9 @@ void GitHubDouble::commitFlow(const QByteArray& branchSegment, const QList<int>&
     });
     QList<Answer> patches;
     for (int status : patchStatuses)
-        patches << (status >= 200 && status < 300 ? Answer::json(status, QJsonObject{{"object", QJsonObject{}}})
-                                                  : Answer::json(status, QJsonObject{{"message", "Update is not a fast forward"}}));
+        patches << (status >= 200 && status < 300
+                        ? Answer::json(status, QJsonObject{{"object", QJsonObject{}}})
+                        : Answer::json(status, QJsonObject{{"message", "Update is not a fast forward"}}));
     svc_.queue("PATCH", proxy(repoPath() + "/git/refs/heads/" + branchSegment), patches);
 }
 
