@@ -170,6 +170,33 @@ TEST_F(AgentLoop, WithoutARepositoryAfterLoadingTheTurnFailsWithoutARequest) {
     EXPECT_FALSE(store->error());
 }
 
+TEST_F(AgentLoop, TheFirstRoundListsTheTopLevelOfTheTreeItLoaded) {
+    store->workspace().setPaths({});
+    svc.on("GET", "/api/github/api/repos/acme/site/git/trees/main",
+           Answer::json(200, R"({"tree":[{"path":"web/index.html","type":"blob","size":3},)"
+                             R"({"path":"Makefile","type":"blob"},{"path":"web","type":"tree"}]})"));
+    svc.queue("POST", "/api/messages", {answerOf({textDelta("Hi"), stop()})});
+    sendText("hello");
+    ASSERT_TRUE(waitForIdle());
+    const auto reqs = messageRequests();
+    ASSERT_EQ(reqs.size(), 1);
+    EXPECT_TRUE(reqs[0].json()["system"].toString().contains("\nTop-level entries: Makefile, web\n"));
+}
+
+TEST_F(AgentLoop, AToolCallAnnouncedTwiceIsListedAndRunTwice) {
+    svc.queue("POST", "/api/messages",
+              {answerOf({toolStart(1, "c1", "list_files"), toolStart(1, "c1", "list_files"), toolInput(1, "{}"),
+                         stop("tool_use")}),
+               answerOf({textDelta("ok"), stop()})});
+    sendText("twice");
+    ASSERT_TRUE(waitForIdle());
+    const QList<ToolStep> steps = store->messages().last().steps;
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_EQ(steps[0].status, ToolStep::Status::done);
+    const QJsonArray results = messageRequests()[1].json()["messages"].toArray().last()["content"].toArray();
+    EXPECT_EQ(results.size(), 2);
+}
+
 TEST(AgentLoopTools, CatalogueLabelsAndCleaning) {
     QStringList names;
     for (const QJsonObject& d : AgentTools::definitions()) {

@@ -26,10 +26,15 @@ TEST_F(StoreStartup, BindsTheScopeRestoresItsChoicesAndLoadsTheLists) {
     EXPECT_EQ(store->models().size(), 2);
     ASSERT_EQ(store->chats().size(), 1);
     EXPECT_TRUE(store->library().dir()->endsWith("/library/42"));
-    // Account, then models, then chats.
-    ASSERT_EQ(svc.requests().size(), 3);
-    EXPECT_EQ(svc.requests()[1].pathOnly(), "/api/models");
-    EXPECT_EQ(svc.requests()[2].pathOnly(), "/api/chats");
+    // Account, then models, then chats; the repository session asks for the
+    // GitHub status once bound to the scope.
+    QList<QByteArray> paths;
+    for (const RecordedRequest& r : svc.requests()) paths << r.pathOnly();
+    EXPECT_EQ(paths.count("/api/github/status"), 1);
+    paths.removeAll("/api/github/status");
+    ASSERT_EQ(paths.size(), 3);
+    EXPECT_EQ(paths[1], "/api/models");
+    EXPECT_EQ(paths[2], "/api/chats");
 }
 
 TEST_F(StoreStartup, UnusableStoredValuesFallBack) {

@@ -2,7 +2,9 @@
 
 #include <QTemporaryDir>
 
+#include "../support/service_double.h"
 #include "engine/workspace.h"
+#include "service/api.h"
 #include "service/paths.h"
 
 using namespace tavlen;
@@ -11,8 +13,13 @@ namespace {
 
 class WorkspaceTest : public ::testing::Test {
 protected:
-    void SetUp() override { Paths::setRootForTests(root.path()); }
+    void SetUp() override {
+        Paths::setRootForTests(root.path());
+        API::resetSharedForTests(svc.origin());
+    }
+    void open(const std::optional<RepoSel>& sel) { QCoro::waitFor(ws.open(sel)); }
     QTemporaryDir root;
+    ServiceDouble svc;
     Workspace ws;
     const RepoSel main{"o", "r", "main", "main"};
     const RepoSel dev{"o", "r", "dev", "main"};
@@ -22,14 +29,14 @@ protected:
 
 TEST_F(WorkspaceTest, ChangesAreKeptPerScopeRepositoryAndBranch) {
     ws.use(QString("s1"));
-    ws.open(main);
+    open(main);
     const Change edit{"a.txt", QString("new"), QString("old")};
     const Change gone{"b.txt", std::nullopt, QString("old")};
     ws.setChanges({edit, gone});
     EXPECT_TRUE(Paths::prefs().contains("changes.s1.o/r@main"));
-    ws.open(dev);
+    open(dev);
     EXPECT_TRUE(ws.changes().isEmpty());
-    ws.open(main);
+    open(main);
     EXPECT_EQ(ws.changes(), (QList<Change>{edit, gone}));
 
     // A new binding to the same scope restores the repository and its changes.
@@ -51,7 +58,7 @@ TEST_F(WorkspaceTest, ChangesAreKeptPerScopeRepositoryAndBranch) {
 
 TEST_F(WorkspaceTest, UndecodableChangesAreDroppedOnRestore) {
     ws.use(QString("s2"));
-    ws.open(main);
+    open(main);
     Paths::prefs().setValue("changes.s2.o/r@main", QString(R"([{"content":"x"}])"));
     ws.use(QString("s2"));
     EXPECT_TRUE(ws.changes().isEmpty());
