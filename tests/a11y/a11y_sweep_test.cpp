@@ -48,6 +48,8 @@ const Screen kScreens[] = {
     {"menu-sheet", "1", 640, [](Store& s) { s.setShowMenu(true); }},
     {"library", "1", 1180, [](Store& s) { s.go(Page::library); }},
     {"extensions", "1", 1180, [](Store& s) { s.go(Page::extensions); }},
+    {"extensions-connectors", "1", 900, [](Store& s) { s.go(Page::extensions, "connectors"); }},
+    {"extensions-skills", "1", 400, [](Store& s) { s.go(Page::extensions, "skills"); }},
     {"history", "1", 1180, [](Store& s) { s.go(Page::history); }},
     {"connect", "1", 1180, [](Store& s) { s.go(Page::connect); }},
     {"models", "1", 1180, [](Store& s) { s.go(Page::models); }},

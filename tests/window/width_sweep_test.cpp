@@ -78,6 +78,9 @@ const std::vector<Screen>& screens() {
         {"agent", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_AGENT", "1"}}},
         {"menu-sheet", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}},
         {"top-up", {{"TAVLEN_DEMO", "1"}}, [](Store& store, AppRoot&) { store.setShowTopUp(true); }},
+        {"extensions", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}}},
+        {"extensions-connectors", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "connectors"}}},
+        {"extensions-skills", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "skills"}}},
         {"open-menu",
          {{"TAVLEN_DEMO", "1"}},
          [](Store&, AppRoot& root) {
