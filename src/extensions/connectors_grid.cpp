@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -59,11 +60,13 @@ QWidget* connectorFoot(const ConnStatus& st, const std::optional<QString>& hint)
     auto* foot = new QWidget;
     auto* row = new QHBoxLayout(foot);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new StatusDot(st.tone, st.text));
-    row->addStretch(1);
+    // The status gives way to the hint when the card is narrow.
+    row->addWidget(new StatusDot(st.tone, st.text), 1, Qt::AlignLeft);
     if (hint) {
-        auto* h = new TextBlock(*hint, Font::inter(ConnectorsGrid::kHintFont), T::muted);
+        const QFont font = Font::inter(ConnectorsGrid::kHintFont);
+        auto* h = new TextBlock(*hint, font, T::muted);
         h->setSingleLine(true);
+        h->setMinimumWidth(int(std::ceil(TextBlock::naturalWidth(*hint, font))) + 1);
         row->addWidget(h);
     }
     return foot;

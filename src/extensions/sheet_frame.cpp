@@ -69,6 +69,8 @@ SheetFrame::SheetFrame(const QString& title, const std::optional<QString>& sub, 
     col_->setSpacing(int(kContentGap));
     col_->setAlignment(Qt::AlignTop);
     scroll_->setWidget(column_);
+    // The sheet draws the card; the scrolling column stays see-through.
+    column_->setAutoFillBackground(false);
     outer->addWidget(scroll_, 1);
     column_->installEventFilter(this);
 }

@@ -11,7 +11,7 @@ namespace tavlen {
 
 StatusDot::StatusDot(const QString& tone, const QString& text, QWidget* parent) : QWidget(parent) {
     set(tone, text);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void StatusDot::set(const QString& tone, const QString& text) {
@@ -29,6 +29,10 @@ QFont StatusDot::font() const {
 QSize StatusDot::sizeHint() const {
     const QFontMetricsF fm(font());
     return QSize(int(std::ceil(kDot + kGap + fm.horizontalAdvance(text_))) + 1, int(std::ceil(fm.height())));
+}
+
+QSize StatusDot::minimumSizeHint() const {
+    return QSize(int(std::ceil(kDot + kGap + 24)), sizeHint().height());
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {
@@ -50,7 +54,9 @@ void StatusDot::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(0, (height() - kDot) / 2, kDot, kDot));
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(QRectF(kDot + kGap, 0, width() - kDot - kGap, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    const qreal room = width() - kDot - kGap;
+    const QString shown = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, room);
+    p.drawText(QRectF(kDot + kGap, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 }  // namespace tavlen

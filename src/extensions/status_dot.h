@@ -14,7 +14,8 @@ public:
     QString tone() const { return tone_; }
     QString text() const { return text_; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // It may shorten: the text is then cut with an ellipsis.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
