@@ -62,9 +62,9 @@ CreateSkillBanner::CreateSkillBanner(std::function<void()> create, QWidget* pare
     QFont tf = title_->textFont();
     tf.setLetterSpacing(QFont::AbsoluteSpacing, -0.16);
     title_->setTextFont(tf);
-    desc_ = new TextBlock(L("Teach Tavlen AI your way of working: your style, your project's rules, a checklist. "
-                            "Write it in plain words or paste a SKILL.md."),
-                          Font::inter(kDesc), T::muted, this);
+    // clang-format off
+    desc_ = new TextBlock(L("Teach Tavlen AI your way of working: your style, your project's rules, a checklist. Write it in plain words or paste a SKILL.md."), Font::inter(kDesc), T::muted, this);
+    // clang-format on
     button_ = new BannerCreateButton(std::move(create), this);
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
