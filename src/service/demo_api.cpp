@@ -1,4 +1,5 @@
 #include "service/demo_api.h"
+#include "service/demo_extensions.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -51,7 +52,7 @@ const QStringList& DemoAPI::models() {
 
 QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std::optional<QJsonValue>& body,
                            const QDateTime& now) {
-    Q_UNUSED(body);
+    if (const auto written = demoExtensionWrite(path, method, body)) return *written;
     if (method != QLatin1String("GET")) return QJsonObject{{"ok", true}, {"items", QJsonArray()}};
     const QString route = path.section(QLatin1Char('?'), 0, 0);
 

@@ -50,6 +50,8 @@ const Screen kScreens[] = {
     {"library-narrow", "1", 400, [](Store& s) { s.go(Page::library); }},
     {"studio", "1", 1180, [](Store& s) { s.setShowStudio(true); }},
     {"extensions", "1", 1180, [](Store& s) { s.go(Page::extensions); }},
+    {"extensions-connectors", "1", 900, [](Store& s) { s.go(Page::extensions, "connectors"); }},
+    {"extensions-skills", "1", 400, [](Store& s) { s.go(Page::extensions, "skills"); }},
     {"history", "1", 1180, [](Store& s) { s.go(Page::history); }},
     {"connect", "1", 1180, [](Store& s) { s.go(Page::connect); }},
     {"models", "1", 1180, [](Store& s) { s.go(Page::models); }},

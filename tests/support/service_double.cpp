@@ -171,6 +171,10 @@ void ServiceDouble::on(const QByteArray& method, const QByteArray& path, Handler
     routes_[{method, path}] = Route{{std::move(handler)}, 0};
 }
 
+void ServiceDouble::onPrefix(const QByteArray& method, const QByteArray& prefix, Handler handler) {
+    prefixes_[{method, prefix}] = std::move(handler);
+}
+
 void ServiceDouble::queue(const QByteArray& method, const QByteArray& path, const QList<Answer>& answers) {
     Route route;
     for (const Answer& a : answers) route.answers.push_back([a](const RecordedRequest&) { return a; });
@@ -179,6 +183,7 @@ void ServiceDouble::queue(const QByteArray& method, const QByteArray& path, cons
 
 void ServiceDouble::clearRoutes() {
     routes_.clear();
+    prefixes_.clear();
 }
 
 QList<RecordedRequest> ServiceDouble::requestsTo(const QByteArray& method, const QByteArray& path) const {
@@ -220,7 +225,18 @@ void ServiceDouble::onNewConnection() {
 ServiceDouble::Handler* ServiceDouble::handlerFor(const RecordedRequest& req) {
     auto it = routes_.find({req.method, req.path});
     if (it == routes_.end()) it = routes_.find({req.method, req.pathOnly()});
-    if (it == routes_.end() || it->second.answers.empty()) return nullptr;
+    if (it == routes_.end()) {
+        // The longest prefix route of this method that the path begins with.
+        Handler* best = nullptr;
+        qsizetype length = -1;
+        for (auto& [key, handler] : prefixes_)
+            if (key.first == req.method && req.pathOnly().startsWith(key.second) && key.second.size() > length) {
+                best = &handler;
+                length = key.second.size();
+            }
+        return best;
+    }
+    if (it->second.answers.empty()) return nullptr;
     Route& route = it->second;
     Handler* h = &route.answers[std::min(route.next, route.answers.size() - 1)];
     if (route.next < route.answers.size()) ++route.next;

@@ -117,6 +117,9 @@ public:
     // The answer to every request with this method and path.
     void on(const QByteArray& method, const QByteArray& path, const Answer& answer);
     void on(const QByteArray& method, const QByteArray& path, Handler handler);
+    // The answer to every request of this method whose path (without the
+    // query) begins with `prefix` and that no exact route answers.
+    void onPrefix(const QByteArray& method, const QByteArray& prefix, Handler handler);
     // Answers used one after another; the last one stays for later requests.
     void queue(const QByteArray& method, const QByteArray& path, const QList<Answer>& answers);
     void clearRoutes();
@@ -154,6 +157,7 @@ private:
 
     QTcpServer server_;
     std::map<std::pair<QByteArray, QByteArray>, Route> routes_;
+    std::map<std::pair<QByteArray, QByteArray>, Handler> prefixes_;
     QList<RecordedRequest> requests_;
     std::vector<ConnectionPtr> connections_;
 };

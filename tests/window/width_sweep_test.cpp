@@ -81,6 +81,9 @@ const std::vector<Screen>& screens() {
         {"settings", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}}},
         {"settings-providers", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "providers"}}},
         {"settings-security", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "security"}}},
+        {"extensions", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}}},
+        {"extensions-connectors", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "connectors"}}},
+        {"extensions-skills", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "skills"}}},
         {"open-menu",
          {{"TAVLEN_DEMO", "1"}},
          [](Store&, AppRoot& root) {

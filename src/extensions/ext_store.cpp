@@ -1,0 +1,199 @@
+#include "extensions/ext_store.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "service/api.h"
+#include "service/api_error.h"
+#include "service/cabinet.h"
+
+namespace tavlen {
+
+namespace {
+// How one skill or connector request of a plugin switch ended.
+struct ExtChildOutcome {
+    std::exception_ptr error;
+};
+}  // namespace
+
+ExtStore::ExtStore(QObject* parent) : QObject(parent) {}
+
+std::optional<ExtItem> ExtStore::item(const QString& id) const {
+    const auto it = items_.constFind(id);
+    if (it == items_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void ExtStore::setItem(const QString& id, const std::optional<ExtItem>& item) {
+    if (item)
+        items_.insert(id, *item);
+    else
+        items_.remove(id);
+    Q_EMIT changed();
+}
+
+QString ExtStore::newId(const QString& prefix) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString out = prefix + QLatin1Char('-');
+    for (int i = 0; i < 8; ++i) out += QLatin1Char(kChars[QRandomGenerator::system()->bounded(36)]);
+    return out;
+}
+
+QString ExtStore::path(const QString& id) {
+    // An empty id would address the whole collection instead of one record.
+    if (id.isEmpty()) throw APIError::server(QStringLiteral("invalid_id"), 400);
+    QString out = QStringLiteral("/api/extensions/");
+    const QList<uint> points = id.toUcs4();
+    for (const uint cp : points) {
+        const QChar::Category c = QChar::category(char32_t(cp));
+        const bool keep = QChar::isLetterOrNumber(char32_t(cp)) || c == QChar::Mark_NonSpacing ||
+                          c == QChar::Mark_SpacingCombining || c == QChar::Mark_Enclosing || cp == '-' || cp == '_';
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
+        if (keep) {
+            out += one;
+            continue;
+        }
+        for (const char b : one.toUtf8())
+            out += QStringLiteral("%%1").arg(uint(uchar(b)), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QCoro::Task<void> ExtStore::load() {
+    const quint64 gen = ++loadGen_;
+    QPointer<ExtStore> self(this);
+    API::Raw reply;
+    bool ok = true;
+    try {
+        reply = co_await API::shared().callRaw(QStringLiteral("/api/extensions"), "GET", std::nullopt);
+    } catch (...) {
+        ok = false;
+    }
+    if (!self || gen != loadGen_) co_return;
+    if (ok) {
+        QMap<QString, ExtItem> items;
+        for (const J& j : reply.json["items"].array()) {
+            ExtItem it = ExtItem::from(j);
+            if (!items.contains(it.id)) items.insert(it.id, it);
+        }
+        QMap<QString, QStringList> auth;
+        for (const auto& [key, value] : reply.json["catalog"].object()) {
+            QStringList methods;
+            for (const J& m : value["auth"].array()) methods << m.str(QString());
+            auth.insert(key, methods);
+        }
+        items_ = items;
+        auth_ = auth;
+        everLoaded_ = true;
+    }
+    failed_ = !ok && !everLoaded_;
+    loaded_ = true;
+    Q_EMIT changed();
+}
+
+QCoro::Task<ExtItem> ExtStore::put(QString id, QJsonObject body) {
+    const QString where = path(id);
+    QPointer<ExtStore> self(this);
+    const API::Raw reply = co_await API::shared().callRaw(where, "PUT", QJsonValue(body));
+    ExtItem it = ExtItem::from(reply.json);
+    // A reply without an id is filed under the id that was stored, never
+    // under the empty id, where it would stand for no record at all.
+    if (it.id.isEmpty()) it.id = id;
+    if (self) setItem(it.id, it);
+    co_return it;
+}
+
+QCoro::Task<void> ExtStore::setEnabled(QString id, QString kind, bool on) {
+    const std::optional<ExtItem> before = item(id);
+    if (before) {
+        ExtItem now = *before;
+        now.enabled = on;
+        setItem(id, now);
+    }
+    QPointer<ExtStore> self(this);
+    std::exception_ptr failed;
+    try {
+        const QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("enabled"), on}};
+        co_await put(id, body);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!failed) co_return;
+    if (self) setItem(id, before);
+    std::rethrow_exception(failed);
+}
+
+QCoro::Task<void> ExtStore::remove(QString id) {
+    const QString where = path(id);
+    QPointer<ExtStore> self(this);
+    co_await API::shared().callRaw(where, "DELETE", std::nullopt);
+    if (self) setItem(id, std::nullopt);
+}
+
+QCoro::Task<void> ExtStore::refresh(QString id) {
+    QPointer<ExtStore> self(this);
+    std::exception_ptr refused;
+    try {
+        co_await API::shared().callRaw(path(id) + QStringLiteral("/refresh"), "POST", std::nullopt);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (self) co_await load();
+    if (refused) std::rethrow_exception(refused);
+}
+
+QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
+    const Cabinet& cab = Cabinet::shared();
+    const Cabinet::Plugin* plugin = nullptr;
+    for (const Cabinet::Plugin& p : cab.plugins)
+        if (p.id == id) plugin = &p;
+    if (!plugin) co_return;
+    QPointer<ExtStore> self(this);
+    const QJsonObject own{{QStringLiteral("kind"), QStringLiteral("plugin")}, {QStringLiteral("enabled"), on}};
+    co_await put(id, own);
+    if (!self) co_return;
+
+    QList<const Cabinet::Plugin*> others;
+    for (const Cabinet::Plugin& p : cab.plugins) {
+        const auto rec = item(p.id);
+        if (p.id != id && rec && rec->enabled) others << &p;
+    }
+    auto sharedWith = [&](const QString& child, bool skill) {
+        for (const Cabinet::Plugin* p : others)
+            if ((skill ? p->skills : p->connectors).contains(child)) return true;
+        return false;
+    };
+    QList<std::pair<QString, QString>> children;  // (id, kind)
+    for (const QString& s : plugin->skills)
+        if (on || !sharedWith(s, true)) children.append({s, QStringLiteral("skill")});
+    for (const QString& c : plugin->connectors) {
+        const auto rec = item(c);
+        if (!on && (sharedWith(c, false) || (rec && rec->connected))) continue;
+        children.append({c, QStringLiteral("connector")});
+    }
+
+    // The children run side by side; each files its own reply as it comes.
+    std::vector<QCoro::Task<ExtChildOutcome>> tasks;
+    for (const auto& [child, kind] : children) {
+        tasks.push_back([](ExtStore* store, QString child, QString kind, bool on) -> QCoro::Task<ExtChildOutcome> {
+            try {
+                const QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("enabled"), on}};
+                co_await store->put(child, body);
+            } catch (...) {
+                co_return ExtChildOutcome{std::current_exception()};
+            }
+            co_return ExtChildOutcome{};
+        }(this, child, kind, on));
+    }
+    std::exception_ptr first;
+    for (auto& t : tasks) {
+        const ExtChildOutcome o = co_await std::move(t);
+        if (o.error && !first) first = o.error;
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+}  // namespace tavlen

@@ -1,0 +1,76 @@
+#pragma once
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "extensions/ext_item.h"
+
+namespace tavlen {
+
+// The account's extensions as the service holds them, mirrored for the
+// Extensions page, which makes one store per showing and hands it to its
+// sections and sheets. Names, icons and plugin contents come from the
+// built-in catalog; this store holds only the records and the sign-in
+// methods that the service offers per connector. Operations that can fail
+// throw the service client's error unchanged; the calling view reports it.
+class ExtStore : public QObject {
+    Q_OBJECT
+public:
+    explicit ExtStore(QObject* parent = nullptr);
+
+    // The records by id (ordered by id, which is the order custom entries show in).
+    const QMap<QString, ExtItem>& items() const { return items_; }
+    std::optional<ExtItem> item(const QString& id) const;
+    // Per connector id, the sign-in methods that the service offers.
+    const QMap<QString, QStringList>& auth() const { return auth_; }
+    // True once the first load has ended, successfully or not.
+    bool loaded() const { return loaded_; }
+    // True while the records shown come from no successful load: the last
+    // load failed and none succeeded before it.
+    bool failed() const { return failed_; }
+
+    // Reads every record and the sign-in methods; never throws. A reply that
+    // arrives after a newer load was started is dropped.
+    QCoro::Task<void> load();
+    // Stores one record and files the reply's record.
+    QCoro::Task<ExtItem> put(QString id, QJsonObject body);
+    // Switches one record, showing the new state before the reply; the old
+    // record comes back when the request fails.
+    QCoro::Task<void> setEnabled(QString id, QString kind, bool on);
+    QCoro::Task<void> remove(QString id);
+    // Asks the service to test a connector again, then reloads in every
+    // case; a refused request is thrown after the reload.
+    QCoro::Task<void> refresh(QString id);
+    // Switches a catalog plugin with its skills and connectors. Throws the
+    // plugin's own error, or the first error of its skills and connectors
+    // once all of them have finished.
+    QCoro::Task<void> setPlugin(QString id, bool on);
+
+    // A fresh record id: the prefix, "-" and 8 characters of a-z and 0-9.
+    static QString newId(const QString& prefix);
+    // The endpoint path of one record, the id encoded as one path segment:
+    // letters, marks, digits, "-" and "_" as they are, every other
+    // character as its UTF-8 bytes in %XX form. Throws APIError for an id
+    // that names no record (empty).
+    static QString path(const QString& id);
+
+Q_SIGNALS:
+    // Any of items, auth, loaded or failed changed.
+    void changed();
+
+private:
+    void setItem(const QString& id, const std::optional<ExtItem>& item);
+
+    QMap<QString, ExtItem> items_;
+    QMap<QString, QStringList> auth_;
+    bool loaded_ = false;
+    bool failed_ = false;
+    bool everLoaded_ = false;
+    quint64 loadGen_ = 0;
+};
+
+}  // namespace tavlen

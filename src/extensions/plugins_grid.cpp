@@ -1,0 +1,183 @@
+#include "extensions/plugins_grid.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/fonts.h"
+#include "design/t.h"
+#include "design/t_switch.h"
+#include "design/text_block.h"
+#include "extensions/card_head.h"
+#include "extensions/card_shell.h"
+#include "extensions/ext_grid.h"
+#include "extensions/ext_rules.h"
+#include "extensions/ext_runs.h"
+#include "extensions/ext_store.h"
+#include "extensions/ext_tile.h"
+#include "extensions/flow_row.h"
+#include "extensions/small_spinner.h"
+#include "store.h"
+#include "service/translation.h"
+
+namespace tavlen {
+
+namespace {
+
+// One slash command: "/name" in the monospaced face on a faint rounded
+// chip; its description shows as the tooltip.
+class CommandChip : public QWidget {
+public:
+    static constexpr qreal kPadX = 6, kPadY = 2, kRadius = 6;
+
+    CommandChip(const Cabinet::Command& c, QWidget* parent = nullptr)
+        : QWidget(parent), text_(QLatin1Char('/') + c.name) {
+        setToolTip(c.desc);
+        setAccessibleName(text_);
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(Font::mono(PluginsGrid::kChipFont));
+        return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * kPadX)), int(std::ceil(fm.height() + 2 * kPadY)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath r;
+        r.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.fillPath(r, T::fg(0.06));
+        p.setPen(T::fg(0.8));
+        p.setFont(Font::mono(PluginsGrid::kChipFont));
+        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+}  // namespace
+
+PluginsGrid::PluginsGrid(Store& store, ExtStore& ext, QWidget* parent) : QWidget(parent), store_(store), ext_(ext) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    connect(&ext_, &ExtStore::changed, this, &PluginsGrid::rebuild);
+    rebuild();
+}
+
+void PluginsGrid::setQuery(const QString& q) {
+    if (q == q_) return;
+    q_ = q;
+    rebuild();
+}
+
+QList<Cabinet::Plugin> PluginsGrid::shown(const QString& q) {
+    const QString needle = q.trimmed().toLower();
+    QList<Cabinet::Plugin> out;
+    for (const Cabinet::Plugin& p : Cabinet::shared().plugins) {
+        bool keep = matches(q, {p.name, p.desc});
+        for (const Cabinet::Command& c : p.commands) keep = keep || c.name.toLower().contains(needle);
+        if (keep) out << p;
+    }
+    return out;
+}
+
+QWidget* PluginsGrid::cardFor(const Cabinet::Plugin& p) {
+    const auto rec = ext_.item(p.id);
+    const bool on = rec && rec->enabled;
+    auto* card = new CardShell(on, nullptr);
+    cards_.insert(p.id, card);
+    QWidget* trailing;
+    if (busy_.contains(p.id)) {
+        trailing = new SmallSpinner(18);
+    } else {
+        auto* sw = new TSwitch(on);
+        sw->setAccessibleName(p.name);
+        const QString id = p.id;
+        sw->setAction([this, id, on] { toggle(id, !on); });
+        switches_.insert(p.id, sw);
+        trailing = sw;
+    }
+    card->column()->addWidget(
+        new CardHead(new ExtTile(p.icon, std::nullopt, on, CardHead::kTile), p.name, p.desc, trailing));
+    auto* chips = new FlowRow(kChipGap);
+    for (const Cabinet::Command& c : p.commands) chips->addWidget(new CommandChip(c));
+    card->column()->addWidget(chips);
+
+    auto* contents = new QVBoxLayout;
+    contents->setSpacing(2);
+    contents->setContentsMargins(0, 0, 0, 0);
+    QStringList skills;
+    for (const QString& s : p.skills) skills << ExtPick::skillName(s);
+    contents->addWidget(new TextBlock(L("Skills") + QStringLiteral(": ") + skills.join(QStringLiteral(", ")),
+                                      Font::inter(kContentsFont), T::muted));
+    if (!p.connectors.isEmpty()) {
+        QList<ExtRuns::Run> runs{{L("Connectors") + QStringLiteral(": "), T::muted}};
+        for (int i = 0; i < p.connectors.size(); ++i) {
+            const auto c = ext_.item(p.connectors[i]);
+            const bool linked = c && c->connected;
+            runs.append({(i ? QStringLiteral(", ") : QString()) + ExtPick::connectorName(p.connectors[i]),
+                         linked ? T::fg : T::muted});
+        }
+        contents->addWidget(new ExtRuns(runs, Font::inter(kContentsFont)));
+    }
+    card->column()->addLayout(contents);
+    card->column()->addStretch(1);
+    return card;
+}
+
+void PluginsGrid::rebuild() {
+    cards_.clear();
+    switches_.clear();
+    if (grid_) {
+        grid_->hide();
+        grid_->deleteLater();
+    }
+    grid_ = new ExtGrid(this);
+    for (const Cabinet::Plugin& p : shown(q_)) grid_->addWidget(cardFor(p));
+    layout()->addWidget(grid_);
+}
+
+void PluginsGrid::toggle(const QString& id, bool on) {
+    if (busy_.contains(id)) return;
+    busy_.insert(id);
+    rebuild();
+    run(id, on);
+}
+
+QCoro::Task<void> PluginsGrid::run(QString id, bool on) {
+    QPointer<PluginsGrid> self(this);
+    Store* store = &store_;
+    ExtStore* ext = &ext_;
+    bool ok = true;
+    try {
+        co_await ext->setPlugin(id, on);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        store->notify(L("Could not save. Try again."), std::nullopt, false);
+    } else if (on && self) {
+        for (const Cabinet::Plugin& p : Cabinet::shared().plugins) {
+            if (p.id != id) continue;
+            QStringList missing;
+            for (const QString& c : p.connectors) {
+                const auto rec = ext->item(c);
+                if (!rec || !rec->connected) missing << ExtPick::connectorName(c);
+            }
+            std::optional<QString> detail;
+            if (!missing.isEmpty())
+                detail = L("Connect to use it fully: {list}", {{"list", missing.join(QStringLiteral(", "))}});
+            store->notify(L("Plugin on: type / in the chat for its commands"), detail, true);
+        }
+    }
+    if (!self) co_return;
+    busy_.remove(id);
+    rebuild();
+}
+
+}  // namespace tavlen

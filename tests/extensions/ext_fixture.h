@@ -1,0 +1,103 @@
+#pragma once
+// A signed-in window on the Extensions page against the service double that
+// plays the extension endpoints; clicks and keys go through the window to the
+// widget under the point, the event loop turning between press and release.
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <memory>
+
+#include "extensions/ext_store.h"
+#include "extensions/extensions_page.h"
+#include "extensions/sheet_frame.h"
+#include "shell/shell_fixture.h"
+#include "support/extensions_double.h"
+#include "support/real_input.h"
+#include "window/app_root.h"
+
+using namespace tavlen;
+
+class ExtFixture : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        ext = std::make_unique<ExtensionsDouble>(svc);
+        svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[]})")));
+    }
+    void TearDown() override {
+        root.reset();
+        ext.reset();
+        ShellFixture::TearDown();
+    }
+
+    // The window at `width`, on the page's tab `sub`, once the first load is done.
+    ExtensionsPage* open(int width = 1180, const QString& sub = {}, int height = 780) {
+        store->setPhase(Store::Phase::signedIn);
+        root = std::make_unique<AppRoot>(*store);
+        root->resize(width, height);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        store->go(Page::extensions, sub);
+        settle();
+        ExtensionsPage* page = root->findChild<ExtensionsPage*>();
+        if (page) waitUntil([&] { return page->ext().loaded(); });
+        pump();
+        return page;
+    }
+
+    static void pump() {
+        for (int i = 0; i < 6; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // A real click on `w` (scrolled into view first, as a user would).
+    void click(QWidget* w, QPoint at = QPoint(-1, -1)) {
+        ASSERT_TRUE(w);
+        for (QWidget* a = w->parentWidget(); a; a = a->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(a)) area->ensureWidgetVisible(w, 0, 0);
+        pump();
+        ASSERT_TRUE(w->isVisible());
+        RealInput::click(w, at);
+        pump();
+    }
+
+    // Types into a line edit that got the focus by a click.
+    void type(QWidget* field, const QString& text, bool clickFirst = true) {
+        if (clickFirst) click(field);
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
+        pump();
+    }
+
+    template <class S>
+    S* sheet() {
+        pump();
+        for (S* s : root->findChildren<S*>())
+            if (s->isVisible() && s->isEnabled()) return s;
+        return nullptr;
+    }
+
+    bool toastIs(const QString& text, bool ok) {
+        return waitUntil([&] { return store->toast() && store->toast()->text == text && store->toast()->ok == ok; });
+    }
+
+    void shoot(const QString& name) { root->grab().save(shotPath(name)); }
+
+    static QJsonObject record(const QString& id, const QString& kind, bool enabled, bool connected = false,
+                              int tools = 0, QJsonObject data = {}) {
+        QJsonArray list;
+        for (int i = 0; i < tools; ++i)
+            list.append(QJsonObject{{"name", QString("tool_%1").arg(i)}, {"description", "Does a thing"}});
+        return QJsonObject{{"id", id},      {"kind", kind}, {"enabled", enabled}, {"connected", connected},
+                           {"tools", list}, {"data", data}};
+    }
+
+    std::unique_ptr<ExtensionsDouble> ext;
+    std::unique_ptr<AppRoot> root;
+};
