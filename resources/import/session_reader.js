@@ -1,7 +1,9 @@
 // Reads the session files of other coding agents and exported chat archives
 // into chat records of the account. The host hands one file's whole text to
 // TavlenSessions.parse(text, now) and gets back the JSON text of a list of
-// records; nothing is kept between calls.
+// records; a JSON-lines file it may instead split and parse itself and hand
+// over as line objects to TavlenSessions.readLines. Nothing is kept between
+// calls.
 //
 // Lengths, cuts and hashes count UTF-16 code units; times are milliseconds
 // since 1970; members without a value are left out of the output.
@@ -648,8 +650,11 @@ var TavlenSessions = (function () {
             }
             if (isObj(v)) objects.push(v);
         }
-        if (objects.length > 0 && bad <= Math.max(2, objects.length * 0.05)) return objects;
-        return null;
+        return enoughLines(objects, bad) ? objects : null;
+    }
+
+    function enoughLines(objects, bad) {
+        return objects.length > 0 && bad <= Math.max(2, objects.length * 0.05);
     }
 
     function isCodexLine(l) {
@@ -691,7 +696,12 @@ var TavlenSessions = (function () {
             }
             if (isObj(root)) return [];
         }
-        var lines = asLines(text);
+        return lineDrafts(asLines(text));
+    }
+
+    // The drafts of a file's JSON-object lines, or none when it is not JSON
+    // lines.
+    function lineDrafts(lines) {
         if (!lines) return [];
         if (lines.some(isClaudeLine)) return [parseClaudeCode(lines)];
         if (lines.some(isCodexLine)) return [parseCodex(lines)];
@@ -702,10 +712,13 @@ var TavlenSessions = (function () {
     }
 
     function parseSessionFile(text, now) {
-        if (now === undefined) now = Date.now();
         if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+        return buildAll(drafts(text), now);
+    }
+
+    function buildAll(found, now) {
+        if (now === undefined) now = Date.now();
         var out = [];
-        var found = drafts(text);
         for (var i = 0; i < found.length; i++) {
             var r = build(found[i], now);
             if (r && r.messages.length > 0) out.push(r);
@@ -718,6 +731,23 @@ var TavlenSessions = (function () {
         return JSON.stringify(parseSessionFile(text, typeof now === "number" ? now : undefined));
     }
 
+    // The records of a JSON-lines file that the host has split and parsed
+    // line by line: `batches` holds the line objects in file order, in lists
+    // of any length, and `bad` counts the lines that were not JSON. Returns
+    // the records themselves, not their JSON text, so that large files need
+    // no second encoding. The rules are those of `parse`.
+    function readLines(batches, bad, now) {
+        if (!Array.isArray(batches)) return [];
+        var objects = [];
+        for (var i = 0; i < batches.length; i++) {
+            var b = batches[i];
+            if (!Array.isArray(b)) continue;
+            for (var j = 0; j < b.length; j++) if (isObj(b[j])) objects.push(b[j]);
+        }
+        if (!enoughLines(objects, typeof bad === "number" ? bad : 0)) return [];
+        return buildAll(lineDrafts(objects), typeof now === "number" ? now : undefined);
+    }
+
     function looksLikeSession(name, head) {
         if (!/\.(jsonl|json|ndjson)$/i.test(str(name))) return false;
         head = str(head);
@@ -725,5 +755,5 @@ var TavlenSessions = (function () {
             /"parentUuid"/.test(head) || /"(mapping|fragments)"\s*:/.test(head);
     }
 
-    return { parse: parse, looks: looksLikeSession, labels: SOURCE_LABEL };
+    return { parse: parse, readLines: readLines, looks: looksLikeSession, labels: SOURCE_LABEL };
 })();
