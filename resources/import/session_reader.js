@@ -635,22 +635,26 @@ var TavlenSessions = (function () {
 
     function asLines(text) {
         var rows = text.split("\n");
-        var objects = [], bad = 0;
+        var taken = { objects: [], bad: 0 };
         for (var i = 0; i < rows.length; i++) {
             var row = rows[i];
             if (i < rows.length - 1 && row.charCodeAt(row.length - 1) === 13) row = row.slice(0, -1);
-            var v;
-            try {
-                v = JSON.parse(row);
-            } catch (e) {
-                // Blank lines are skipped, not counted; only they fail here
-                // without being bad, so trimming is done only on failure.
-                if (row.trim() !== "") bad++;
-                continue;
-            }
-            if (isObj(v)) objects.push(v);
+            takeLine(row, taken);
         }
-        return enoughLines(objects, bad) ? objects : null;
+        return enoughLines(taken.objects, taken.bad) ? taken.objects : null;
+    }
+
+    function takeLine(row, taken) {
+        var v;
+        try {
+            v = JSON.parse(row);
+        } catch (e) {
+            // Blank lines are skipped, not counted; only they fail here
+            // without being bad, so trimming is done only on failure.
+            if (row.trim() !== "") taken.bad++;
+            return;
+        }
+        if (isObj(v)) taken.objects.push(v);
     }
 
     function enoughLines(objects, bad) {
@@ -731,21 +735,25 @@ var TavlenSessions = (function () {
         return JSON.stringify(parseSessionFile(text, typeof now === "number" ? now : undefined));
     }
 
-    // The records of a JSON-lines file that the host has split and parsed
-    // line by line: `batches` holds the line objects in file order, in lists
-    // of any length, and `bad` counts the lines that were not JSON. Returns
-    // the records themselves, not their JSON text, so that large files need
-    // no second encoding. The rules are those of `parse`.
-    function readLines(batches, bad, now) {
+    // The records of a JSON-lines file whose lines the host has split:
+    // `batches` holds the lines' texts in file order, in lists of any length,
+    // each without its line break. Returns the records themselves, not their
+    // JSON text, so that large files need no second encoding. The rules are
+    // those of `parse`.
+    function readLines(batches, now) {
         if (!Array.isArray(batches)) return [];
-        var objects = [];
+        var taken = { objects: [], bad: 0 };
         for (var i = 0; i < batches.length; i++) {
             var b = batches[i];
             if (!Array.isArray(b)) continue;
-            for (var j = 0; j < b.length; j++) if (isObj(b[j])) objects.push(b[j]);
+            for (var j = 0; j < b.length; j++) {
+                var row = str(b[j]);
+                if (row.charCodeAt(row.length - 1) === 13) row = row.slice(0, -1);
+                takeLine(row, taken);
+            }
         }
-        if (!enoughLines(objects, typeof bad === "number" ? bad : 0)) return [];
-        return buildAll(lineDrafts(objects), typeof now === "number" ? now : undefined);
+        if (!enoughLines(taken.objects, taken.bad)) return [];
+        return buildAll(lineDrafts(taken.objects), typeof now === "number" ? now : undefined);
     }
 
     function looksLikeSession(name, head) {

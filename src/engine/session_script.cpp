@@ -8,6 +8,7 @@
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QStringDecoder>
 #include <QThread>
 #include <QPromise>
@@ -34,7 +35,7 @@ QFuture<T> onScriptThread(QThreadPool& pool, F fn) {
 }
 
 // Lines are read in pieces of this size and handed to the script in batches
-// of this many objects, so that neither the file nor its text is held whole.
+// of this many lines, so that neither the file nor its text is held whole.
 constexpr qint64 kReadPiece = 1 << 20;
 constexpr qsizetype kBatchLines = 2000;
 
@@ -43,29 +44,6 @@ bool jsonBlank(QByteArrayView line) {
     for (char c : line)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
     return true;
-}
-
-// White space as the script trims it: a line of nothing else is skipped, not
-// counted as bad.
-bool scriptBlank(QByteArrayView line) {
-    const QString text = QString::fromUtf8(line);
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool space = u == 0x09 || u == 0x0a || u == 0x0b || u == 0x0c || u == 0x0d || u == 0x20 || u == 0xa0 ||
-                           u == 0xfeff || u == 0x2028 || u == 0x2029 || c.category() == QChar::Separator_Space;
-        if (!space) return false;
-    }
-    return true;
-}
-
-// A line holding a JSON value that is no object or list (a number, a text,
-// true, null) is passed over without counting as bad, as the script's own
-// parser would read it.
-bool isJsonScalar(QByteArrayView line) {
-    const QByteArray wrapped = '[' + line.toByteArray() + ']';
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
-    return error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1;
 }
 
 }  // namespace
@@ -172,37 +150,28 @@ std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBo
 
     QJSValue batches = engine_->newArray();
     quint32 batchCount = 0;
-    QJsonArray batch;
-    int bad = 0;
+    QStringList batch;
     auto flush = [&] {
         if (batch.isEmpty()) return;
         batches.setProperty(batchCount++, engine_->toScriptValue(batch));
-        batch = QJsonArray();
+        batch.clear();
     };
 
     enum class Row { next, whole, notText };
     auto row = [&](QByteArrayView line) -> Row {
         if (!QUtf8StringView(line).isValidUtf8()) return Row::notText;
-        if (line.endsWith('\r')) line.chop(1);
         if (!started) {
             if (jsonBlank(line)) return Row::next;
             started = true;
             const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()));
             if (doc.isNull()) return Row::whole;
-            if (doc.isObject()) batch.append(doc.object());
-            return Row::next;
+        } else if (!moreAfterFirst && !jsonBlank(line)) {
+            moreAfterFirst = true;
         }
-        if (!moreAfterFirst && !jsonBlank(line)) moreAfterFirst = true;
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
-        if (error.error == QJsonParseError::NoError) {
-            if (doc.isObject()) {
-                batch.append(doc.object());
-                if (batch.size() >= kBatchLines) flush();
-            }
-        } else if (!jsonBlank(line) && !scriptBlank(line) && !isJsonScalar(line)) {
-            ++bad;
-        }
+        // The script parses each line itself, with the parser and the rules
+        // of its whole-text reading.
+        batch.append(QString::fromUtf8(line));
+        if (batch.size() >= kBatchLines) flush();
         return Row::next;
     };
 
@@ -252,7 +221,7 @@ std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBo
     flush();
 
     const double now = double(QDateTime::currentMSecsSinceEpoch());
-    QJSValue result = fn.call({batches, QJSValue(bad), QJSValue(now)});
+    QJSValue result = fn.call({batches, QJSValue(now)});
     batches = QJSValue();
     r.records = records(result);
     result = QJSValue();

@@ -27,8 +27,8 @@ struct ParsedFile {
 // handed to the script's `parse` as an argument, never spliced into code.
 //
 // A JSON-lines file is read in pieces instead: the host splits the lines and
-// parses each one, and hands the script the line objects in batches through
-// its `readLines`. The whole text is then never held at once, and the
+// hands the script their texts in batches through its `readLines`, which
+// parses them as `parse` would. The whole text is then never held at once, and the
 // records come back as values rather than as one long JSON text to decode.
 // Every other text (one JSON document, or lines the host cannot tell apart
 // from one) goes whole to `parse`.
