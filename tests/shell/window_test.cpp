@@ -8,6 +8,7 @@
 #include "window/app_shell.h"
 #include "window/tavlen_app.h"
 #include "help/help_panel.h"
+#include "design/anim.h"
 #include "design/t.h"
 #include "shell/account_menu.h"
 #include "design/menu_button.h"
@@ -80,6 +81,45 @@ TEST_F(WindowTest, SidePanelOnlyFrom768AndTheTopBarKnows) {
     settle();
     EXPECT_TRUE(shell->sidePanel());
     EXPECT_FALSE(shell->topBar()->sidebarHidden());
+}
+
+// After a collapse and an expand the resize handle lies on top along its
+// whole length, over the top bar's band too, and a drag there sets the width.
+TEST_F(WindowTest, TheResizeHandleStaysOnTopAfterACollapseAndAnExpand) {
+    startDemo();
+    AppRoot root(*store);
+    root.show();
+    root.resize(1180, 760);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    ASSERT_TRUE(shell && shell->sidePanel());
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    store->setSidebarOpen(false);
+    for (int i = 0; i < 30; ++i) AnimClock::advance(0.02);
+    settle();
+    store->setSidebarOpen(true);
+    for (int i = 0; i < 30; ++i) AnimClock::advance(0.02);
+    settle();
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+    QWidget* handle = shell->sidePanel()->handle();
+    ASSERT_TRUE(handle && handle->isVisible());
+    for (const QPoint at : {QPoint(1, 20), QPoint(handle->width() - 1, 20), QPoint(1, 400),
+                            QPoint(handle->width() - 1, 400)}) {
+        const QPoint inShell = handle->mapTo(shell, at);
+        EXPECT_EQ(shell->childAt(inShell), handle) << at.x() << "," << at.y();
+    }
+    const qreal before = store->sidebarWidth();
+    QWidget* top = handle->window();
+    const QPoint from = handle->mapTo(top, QPoint(handle->width() / 2, 20));
+    RealInput::pressAt(top, from);
+    RealInput::turn();
+    QTest::mouseMove(RealInput::windowOf(top), from + QPoint(40, 0));
+    RealInput::turn();
+    RealInput::releaseAt(top, from + QPoint(40, 0));
+    RealInput::turn();
+    EXPECT_NEAR(store->sidebarWidth(), before + 40, 1) << "dragged over the top bar's band";
 }
 
 TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
