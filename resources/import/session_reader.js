@@ -1,7 +1,9 @@
 // Reads the session files of other coding agents and exported chat archives
 // into chat records of the account. The host hands one file's whole text to
 // TavlenSessions.parse(text, now) and gets back the JSON text of a list of
-// records; nothing is kept between calls.
+// records; a JSON-lines file it may instead split and parse itself and hand
+// over as line objects to TavlenSessions.readLines. Nothing is kept between
+// calls.
 //
 // Lengths, cuts and hashes count UTF-16 code units; times are milliseconds
 // since 1970; members without a value are left out of the output.
@@ -633,23 +635,30 @@ var TavlenSessions = (function () {
 
     function asLines(text) {
         var rows = text.split("\n");
-        var objects = [], bad = 0;
+        var taken = { objects: [], bad: 0 };
         for (var i = 0; i < rows.length; i++) {
             var row = rows[i];
             if (i < rows.length - 1 && row.charCodeAt(row.length - 1) === 13) row = row.slice(0, -1);
-            var v;
-            try {
-                v = JSON.parse(row);
-            } catch (e) {
-                // Blank lines are skipped, not counted; only they fail here
-                // without being bad, so trimming is done only on failure.
-                if (row.trim() !== "") bad++;
-                continue;
-            }
-            if (isObj(v)) objects.push(v);
+            takeLine(row, taken);
         }
-        if (objects.length > 0 && bad <= Math.max(2, objects.length * 0.05)) return objects;
-        return null;
+        return enoughLines(taken.objects, taken.bad) ? taken.objects : null;
+    }
+
+    function takeLine(row, taken) {
+        var v;
+        try {
+            v = JSON.parse(row);
+        } catch (e) {
+            // Blank lines are skipped, not counted; only they fail here
+            // without being bad, so trimming is done only on failure.
+            if (row.trim() !== "") taken.bad++;
+            return;
+        }
+        if (isObj(v)) taken.objects.push(v);
+    }
+
+    function enoughLines(objects, bad) {
+        return objects.length > 0 && bad <= Math.max(2, objects.length * 0.05);
     }
 
     function isCodexLine(l) {
@@ -691,7 +700,12 @@ var TavlenSessions = (function () {
             }
             if (isObj(root)) return [];
         }
-        var lines = asLines(text);
+        return lineDrafts(asLines(text));
+    }
+
+    // The drafts of a file's JSON-object lines, or none when it is not JSON
+    // lines.
+    function lineDrafts(lines) {
         if (!lines) return [];
         if (lines.some(isClaudeLine)) return [parseClaudeCode(lines)];
         if (lines.some(isCodexLine)) return [parseCodex(lines)];
@@ -702,10 +716,13 @@ var TavlenSessions = (function () {
     }
 
     function parseSessionFile(text, now) {
-        if (now === undefined) now = Date.now();
         if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+        return buildAll(drafts(text), now);
+    }
+
+    function buildAll(found, now) {
+        if (now === undefined) now = Date.now();
         var out = [];
-        var found = drafts(text);
         for (var i = 0; i < found.length; i++) {
             var r = build(found[i], now);
             if (r && r.messages.length > 0) out.push(r);
@@ -718,6 +735,27 @@ var TavlenSessions = (function () {
         return JSON.stringify(parseSessionFile(text, typeof now === "number" ? now : undefined));
     }
 
+    // The records of a JSON-lines file whose lines the host has split:
+    // `batches` holds the lines' texts in file order, in lists of any length,
+    // each without its line break. Returns the records themselves, not their
+    // JSON text, so that large files need no second encoding. The rules are
+    // those of `parse`.
+    function readLines(batches, now) {
+        if (!Array.isArray(batches)) return [];
+        var taken = { objects: [], bad: 0 };
+        for (var i = 0; i < batches.length; i++) {
+            var b = batches[i];
+            if (!Array.isArray(b)) continue;
+            for (var j = 0; j < b.length; j++) {
+                var row = str(b[j]);
+                if (row.charCodeAt(row.length - 1) === 13) row = row.slice(0, -1);
+                takeLine(row, taken);
+            }
+        }
+        if (!enoughLines(taken.objects, taken.bad)) return [];
+        return buildAll(lineDrafts(taken.objects), typeof now === "number" ? now : undefined);
+    }
+
     function looksLikeSession(name, head) {
         if (!/\.(jsonl|json|ndjson)$/i.test(str(name))) return false;
         head = str(head);
@@ -725,5 +763,5 @@ var TavlenSessions = (function () {
             /"parentUuid"/.test(head) || /"(mapping|fragments)"\s*:/.test(head);
     }
 
-    return { parse: parse, looks: looksLikeSession, labels: SOURCE_LABEL };
+    return { parse: parse, readLines: readLines, looks: looksLikeSession, labels: SOURCE_LABEL };
 })();

@@ -1,5 +1,6 @@
 #include "engine/session_script.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +8,13 @@
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QStringDecoder>
 #include <QThread>
 #include <QPromise>
+#include <QUtf8StringView>
+#include <limits>
+#include <optional>
 
 namespace tavlen {
 namespace {
@@ -27,6 +32,18 @@ QFuture<T> onScriptThread(QThreadPool& pool, F fn) {
         promise->finish();
     });
     return future;
+}
+
+// Lines are read in pieces of this size and handed to the script in batches
+// of this many lines, so that neither the file nor its text is held whole.
+constexpr qint64 kReadPiece = 1 << 20;
+constexpr qsizetype kBatchLines = 2000;
+
+// White space to a JSON parser: a line of nothing else is no value.
+bool jsonBlank(QByteArrayView line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    return true;
 }
 
 }  // namespace
@@ -65,7 +82,7 @@ QFuture<ParsedFile> SessionScript::parseFile(QString path) {
     return onScriptThread<ParsedFile>(pool_, [this, path = std::move(path)] { return parseFileHere(path); });
 }
 
-QList<QJsonObject> SessionScript::parseHere(const QString& text) {
+bool SessionScript::makeEngine() {
     if (!made_) {
         made_ = true;
         engine_ = new QJSEngine;
@@ -73,7 +90,20 @@ QList<QJsonObject> SessionScript::parseHere(const QString& text) {
         // load simply leaves no `TavlenSessions`, and every parse gives nothing.
         engine_->evaluate(source_, QStringLiteral("session_reader.js"));
     }
-    if (!engine_ || engine_->thread() != QThread::currentThread()) return {};
+    return engine_ && engine_->thread() == QThread::currentThread();
+}
+
+QList<QJsonObject> SessionScript::parseHere(const QString& text) {
+    if (!makeEngine()) return {};
+    QByteArray bytes = text.toUtf8();
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    if (std::optional<ParsedFile> r = readLines(in, false, std::numeric_limits<qint64>::max())) return r->records;
+    return parseWhole(text);
+}
+
+QList<QJsonObject> SessionScript::parseWhole(const QString& text) {
+    if (!makeEngine()) return {};
     const QJSValue sessions = engine_->globalObject().property(QStringLiteral("TavlenSessions"));
     const QJSValue fn = sessions.property(QStringLiteral("parse"));
     if (!fn.isCallable()) return {};
@@ -102,6 +132,124 @@ QList<QJsonObject> SessionScript::parseHere(const QString& text) {
     return out;
 }
 
+std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBom, qint64 limit) {
+    const QJSValue sessions = engine_->globalObject().property(QStringLiteral("TavlenSessions"));
+    const QJSValue fn = sessions.property(QStringLiteral("readLines"));
+    if (!fn.isCallable()) return std::nullopt;
+
+    ParsedFile r;
+    QByteArray pending;
+    qint64 total = 0;
+    bool atStart = true;
+    // Whether the first line that is not blank to a JSON parser holds a whole
+    // object or list, and whether anything but white space follows it: only
+    // then can the text not be one JSON document, and only then is it read
+    // line by line here.
+    bool started = false;
+    bool moreAfterFirst = false;
+
+    QJSValue batches = engine_->newArray();
+    quint32 batchCount = 0;
+    QStringList batch;
+    auto flush = [&] {
+        if (batch.isEmpty()) return;
+        batches.setProperty(batchCount++, engine_->toScriptValue(batch));
+        batch.clear();
+    };
+
+    enum class Row { next, whole, notText };
+    auto row = [&](QByteArrayView line) -> Row {
+        if (!QUtf8StringView(line).isValidUtf8()) return Row::notText;
+        if (!started) {
+            if (jsonBlank(line)) return Row::next;
+            started = true;
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()));
+            if (doc.isNull()) return Row::whole;
+        } else if (!moreAfterFirst && !jsonBlank(line)) {
+            moreAfterFirst = true;
+        }
+        // The script parses each line itself, with the parser and the rules
+        // of its whole-text reading.
+        batch.append(QString::fromUtf8(line));
+        if (batch.size() >= kBatchLines) flush();
+        return Row::next;
+    };
+
+    for (bool end = false; !end;) {
+        const qsizetype had = pending.size();
+        pending.resize(had + kReadPiece);
+        const qint64 got = in.read(pending.data() + had, kReadPiece);
+        if (got < 0) {
+            r.outcome = ParsedFile::Outcome::unreadable;
+            return r;
+        }
+        pending.resize(had + got);
+        total += got;
+        if (total > limit) {
+            r.outcome = ParsedFile::Outcome::tooLarge;
+            return r;
+        }
+        end = got == 0;
+        qsizetype from = 0;
+        if (atStart && (pending.size() >= 6 || end)) {
+            atStart = false;
+            // The decoder drops one byte-order mark and the script one more.
+            for (int marks = decoderBom ? 2 : 1; marks > 0 && pending.mid(from).startsWith("\xEF\xBB\xBF"); --marks)
+                from += 3;
+        }
+        if (atStart) continue;
+        for (;;) {
+            const qsizetype nl = pending.indexOf('\n', from);
+            if (nl < 0 && !end) break;
+            const qsizetype stop = nl < 0 ? pending.size() : nl;
+            switch (row(QByteArrayView(pending).sliced(from, stop - from))) {
+                case Row::next:
+                    break;
+                case Row::whole:
+                    return std::nullopt;
+                case Row::notText:
+                    r.outcome = ParsedFile::Outcome::notText;
+                    return r;
+            }
+            from = stop + 1;
+            if (nl < 0) break;
+        }
+        pending.remove(0, std::min(from, pending.size()));
+    }
+    // One JSON document on one line, or nothing but white space.
+    if (!started || !moreAfterFirst) return std::nullopt;
+    flush();
+
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    QJSValue result = fn.call({batches, QJSValue(now)});
+    batches = QJSValue();
+    r.records = records(result);
+    result = QJSValue();
+    // Strings of the last file are not kept alive until the next one.
+    engine_->collectGarbage();
+    r.outcome = r.records.isEmpty() ? ParsedFile::Outcome::noChats : ParsedFile::Outcome::read;
+    return r;
+}
+
+QList<QJsonObject> SessionScript::records(const QJSValue& result) {
+    // A thrown error must not linger into the next call.
+    if (result.isError() || engine_->hasError()) {
+        engine_->catchError();
+        return {};
+    }
+    if (!result.isArray()) return {};
+    // Members the script left undefined are dropped here, as its JSON text
+    // would have left them out.
+    const QJsonArray list = engine_->fromScriptValue<QJsonArray>(result);
+    QList<QJsonObject> out;
+    out.reserve(list.size());
+    for (const QJsonValue& v : list) {
+        if (!v.isObject()) return {};
+        out.append(v.toObject());
+    }
+    return out;
+}
+
 ParsedFile SessionScript::parseFileHere(const QString& path) {
     ParsedFile r;
     QFileInfo info(path);
@@ -113,6 +261,12 @@ ParsedFile SessionScript::parseFileHere(const QString& path) {
     // Only regular files: a pipe or a device dropped by mistake would block
     // the reader's thread or never end.
     if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
+        r.outcome = ParsedFile::Outcome::unreadable;
+        return r;
+    }
+    if (!makeEngine()) return r;
+    if (std::optional<ParsedFile> lines = readLines(f, true, maxFileBytes)) return *lines;
+    if (!f.seek(0)) {
         r.outcome = ParsedFile::Outcome::unreadable;
         return r;
     }
@@ -135,7 +289,7 @@ ParsedFile SessionScript::parseFileHere(const QString& path) {
         r.outcome = ParsedFile::Outcome::notText;
         return r;
     }
-    r.records = parseHere(text);
+    r.records = parseWhole(text);
     r.outcome = r.records.isEmpty() ? ParsedFile::Outcome::noChats : ParsedFile::Outcome::read;
     return r;
 }

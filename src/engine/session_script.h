@@ -5,8 +5,11 @@
 #include <QString>
 #include <QThreadPool>
 #include <memory>
+#include <optional>
 
+class QIODevice;
 class QJSEngine;
+class QJSValue;
 
 namespace tavlen {
 
@@ -22,6 +25,13 @@ struct ParsedFile {
 // made there on the first parse, the script is evaluated once, and every
 // parse after that runs on the same thread, one at a time. A file's text is
 // handed to the script's `parse` as an argument, never spliced into code.
+//
+// A JSON-lines file is read in pieces instead: the host splits the lines and
+// hands the script their texts in batches through its `readLines`, which
+// parses them as `parse` would. The whole text is then never held at once, and the
+// records come back as values rather than as one long JSON text to decode.
+// Every other text (one JSON document, or lines the host cannot tell apart
+// from one) goes whole to `parse`.
 class SessionScript {
 public:
     // Files larger than this are not read.
@@ -44,8 +54,14 @@ public:
     QFuture<ParsedFile> parseFile(QString path);
 
 private:
+    bool makeEngine();
     QList<QJsonObject> parseHere(const QString& text);
+    QList<QJsonObject> parseWhole(const QString& text);
     ParsedFile parseFileHere(const QString& path);
+    // Reads JSON lines from `in` through the script's `readLines`; nothing
+    // when the text must go whole to `parse` instead.
+    std::optional<ParsedFile> readLines(QIODevice& in, bool decoderBom, qint64 limit);
+    QList<QJsonObject> records(const QJSValue& result);
 
     QString source_;
     QThreadPool pool_;
