@@ -1,0 +1,42 @@
+#include "settings/logins_card.h"
+
+#include <QVBoxLayout>
+
+#include "design/card_section.h"
+#include "design/fonts.h"
+#include "design/spinner.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "service/translation.h"
+#include "settings/logins_list.h"
+
+namespace tavlen {
+
+LoginsCard::LoginsCard(QWidget* parent) : QWidget(parent) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* section = new CardSection(L("Sign-in history"),
+                                    L("The last 20 sign-ins to this account. If you see one that wasn't you, sign out "
+                                      "the other devices and re-issue your keys."),
+                                    false, true, nullptr, this);
+    col->addWidget(section);
+    spinner_ = new Spinner;
+    empty_ = new TextBlock(L("No sign-ins recorded yet."), Font::inter(13.5), T::muted);
+    list_ = new LoginsList;
+    list_->setAccessibleName(L("Sign-in history"));
+    section->addWidget(spinner_);
+    section->addWidget(empty_);
+    section->addWidget(list_);
+    setSec(std::nullopt);
+}
+
+void LoginsCard::setSec(const std::optional<J>& sec) {
+    const J logins = sec ? (*sec)["logins"] : J();
+    const QList<J> rows = logins.raw && logins.raw->isArray() ? logins.array() : QList<J>();
+    list_->setLogins(rows);
+    spinner_->setVisible(!sec);
+    empty_->setVisible(sec && rows.isEmpty());
+    list_->setVisible(sec && !rows.isEmpty());
+}
+
+}  // namespace tavlen
