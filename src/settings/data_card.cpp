@@ -41,8 +41,9 @@ DataCard::DataCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     auto* section = new CardSection(L("Your data"),
-                                    L("Chats and memory are stored on the server for your account only: other accounts "
-                                      "and keys never see them. Here you can take a copy of everything or delete it."),
+                                    // clang-format off
+                                    L("Chats and memory are stored on the server for your account only: other accounts and keys never see them. Here you can take a copy of everything or delete it."),
+                                    // clang-format on
                                     false, true, nullptr, this);
     col->addWidget(section);
 

@@ -4,13 +4,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "chat/flow_layout.h"
 #include "design/card_section.h"
 #include "design/t_field.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
 #include "settings/delete_account_button.h"
+#include "settings/flow_row.h"
 #include "store.h"
 
 namespace tavlen {
@@ -39,16 +39,14 @@ bool DeleteAccountCard::matches(const QString& typed) {
 DeleteAccountCard::DeleteAccountCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    section_ = new CardSection(
-        L("Delete account"),
-        L("Deletes the account, all chats, memory, devices and sign-in history, here and in this browser. Your keys "
-          "are only unlinked: they keep their balance and keep working in the API, and you can link them to a new "
-          "account."),
-        false, true, nullptr, this);
+    section_ = new CardSection(L("Delete account"),
+                               // clang-format off
+        L("Deletes the account, all chats, memory, devices and sign-in history, here and in this browser. Your keys are only unlinked: they keep their balance and keep working in the API, and you can link them to a new account."),
+                               // clang-format on
+                               false, true, nullptr, this);
     col->addWidget(section_);
 
-    auto* row = new QWidget;
-    auto* flow = new FlowLayout(row, 8);
+    auto* row = new FlowRow(8);
     field_ = new TField(L("Type {word} to confirm", {{"word", confirmationWord()}}));
     field_->setMaximumWidth(260);
     field_->setFixedWidth(260);
@@ -63,8 +61,8 @@ DeleteAccountCard::DeleteAccountCard(Store& store, QWidget* parent) : QWidget(pa
     button_->setAction([this] {
         if (matches(word_) && !busy_) remove();
     });
-    flow->addWidget(field_);
-    flow->addWidget(button_);
+    row->add(field_);
+    row->add(button_);
     section_->addWidget(row);
 
     connect(&store_, &Store::accountChanged, this, [this] { sync(); });

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "chat/flow_layout.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -15,6 +14,7 @@
 #include "service/api.h"
 #include "service/translation.h"
 #include "settings/key_settings.h"
+#include "settings/flow_row.h"
 #include "settings/limit_usage.h"
 #include "store.h"
 
@@ -54,12 +54,13 @@ LimitCard::LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     const QString prefix = store_.account() ? store_.account()->key_prefix.value_or(QString()) : QString();
-    section_ = new CardSection(L("Daily spending limit"),
-                               L("A cap for the key in use ({key}) per rolling 24 hours. When it is reached, requests "
-                                 "get a clear error until older spending drops out of the window. Applies everywhere: "
-                                 "cabinet, Claude Code, API.",
-                                 {{"key", prefix}}),
-                               false, true, nullptr, this);
+    section_ = new CardSection(
+        L("Daily spending limit"),
+        // clang-format off
+                               L("A cap for the key in use ({key}) per rolling 24 hours. When it is reached, requests get a clear error until older spending drops out of the window. Applies everywhere: cabinet, Claude Code, API.",
+          // clang-format on
+          {{"key", prefix}}),
+        false, true, nullptr, this);
     col->addWidget(section_);
 
     spinner_ = new Spinner;
@@ -70,8 +71,7 @@ LimitCard::LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent
     idleCol->setSpacing(0);
     usage_ = new LimitUsage(idle_);
     idleCol->addWidget(usage_);
-    auto* row = new QWidget(idle_);
-    auto* flow = new FlowLayout(row, 8);
+    auto* row = new FlowRow(8, idle_);
     field_ = new TField(L("e.g. 2000000"));
     field_->setMono(true);
     field_->setNumeric(true);
@@ -94,10 +94,10 @@ LimitCard::LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent
     remove_->setAction([this] {
         if (!busy_) save(std::nullopt);
     });
-    flow->addWidget(field_);
-    flow->addWidget(unit);
-    flow->addWidget(save_);
-    flow->addWidget(remove_);
+    row->add(field_);
+    row->add(unit);
+    row->add(save_);
+    row->add(remove_);
     idleCol->addWidget(row);
     section_->addWidget(idle_);
 
@@ -135,7 +135,7 @@ void LimitCard::sync() {
     save_->setDisabled(!validEntry(value_) || busy_ || (s->dailyLimit && double(amount) == *s->dailyLimit));
     remove_->setVisible(s->dailyLimit.has_value());
     remove_->setDisabled(busy_);
-    if (auto* l = remove_->parentWidget() ? remove_->parentWidget()->layout() : nullptr) l->invalidate();
+    if (auto* row = dynamic_cast<FlowRow*>(remove_->parentWidget())) row->refit();
 }
 
 void LimitCard::save(std::optional<qint64> n) {

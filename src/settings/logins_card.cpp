@@ -16,8 +16,9 @@ LoginsCard::LoginsCard(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     auto* section = new CardSection(L("Sign-in history"),
-                                    L("The last 20 sign-ins to this account. If you see one that wasn't you, sign out "
-                                      "the other devices and re-issue your keys."),
+                                    // clang-format off
+                                    L("The last 20 sign-ins to this account. If you see one that wasn't you, sign out the other devices and re-issue your keys."),
+                                    // clang-format on
                                     false, true, nullptr, this);
     col->addWidget(section);
     spinner_ = new Spinner;

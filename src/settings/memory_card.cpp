@@ -74,9 +74,9 @@ MemoryCard::MemoryCard(Store& store, QWidget* parent) : QWidget(parent), store_(
     switch_->setAction([this] { toggle(!auto_); });
     rightLine->addWidget(switch_, 0, Qt::AlignVCenter);
     section_ = new CardSection(L("Memory"),
-                               L("Tavlen AI notices lasting facts about you in chats (name, projects, stack, how you "
-                                 "like answers) and keeps them here, so every new chat already knows you. Passwords, "
-                                 "keys and tokens are never saved. Only you see this."),
+                               // clang-format off
+                               L("Tavlen AI notices lasting facts about you in chats (name, projects, stack, how you like answers) and keeps them here, so every new chat already knows you. Passwords, keys and tokens are never saved. Only you see this."),
+                               // clang-format on
                                true, true, right_, this);
     col->addWidget(section_);
     auto* holder = new QWidget;
@@ -267,8 +267,9 @@ void MemoryCard::rebuild() {
                 col->addWidget(factsView_);
             } else {
                 col->addWidget(
-                    new MemoryEmptyBox(auto_ ? L("Nothing yet. Just chat: Tavlen AI will save what matters about you. "
-                                                 "Or add facts yourself.")
+                    // clang-format off
+                    new MemoryEmptyBox(auto_ ? L("Nothing yet. Just chat: Tavlen AI will save what matters about you. Or add facts yourself.")
+                                             // clang-format on
                                              : L("Nothing yet. Add facts yourself or turn on automatic memory."),
                                        body_));
             }
