@@ -22,6 +22,11 @@ public:
     // `ideal` size (no height: as tall as its content) and at least
     // `minimum`. `closed` runs once when it goes, however it was closed.
     virtual void sheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed = {}) = 0;
+    // A sheet that neither Escape nor the backdrop closes: only its own
+    // button does, through closeSheet (one that shows something once).
+    virtual void keptSheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed = {}) {
+        sheet(std::move(build), minimum, ideal, std::move(closed));
+    }
     // Closes the open sheet that holds `content` (its own Done or Cancel).
     virtual void closeSheet(const QWidget* content) = 0;
     virtual void notice(const QString& text, const std::optional<QString>& detail = std::nullopt, bool ok = true) = 0;

@@ -2,12 +2,12 @@
 
 #include <QEvent>
 
-#include "chat/flow_layout.h"
+#include "settings/wrap_layout.h"
 
 namespace tavlen {
 
 FlowRow::FlowRow(qreal spacing, QWidget* parent) : QWidget(parent) {
-    flow_ = new FlowLayout(this, spacing);
+    flow_ = new WrapLayout(this, spacing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -3,7 +3,7 @@
 
 namespace tavlen {
 
-class FlowLayout;
+class WrapLayout;
 
 // A row of controls that wraps like words when the width runs out. It asks
 // for the height its wrapped rows need at its current width, so the
@@ -20,7 +20,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    FlowLayout* flow_;
+    WrapLayout* flow_;
 };
 
 }  // namespace tavlen

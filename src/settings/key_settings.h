@@ -1,5 +1,4 @@
 #pragma once
-#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -7,30 +6,25 @@
 
 namespace tavlen {
 
-// The settings of the key in use as GET and POST "/api/settings" give them.
+// The settings of the key in use as the service keeps them.
 struct KeySettings {
+    // "auto", "force" or "off" as the service sends it.
     QString cacheMode = QStringLiteral("auto");
-    std::optional<double> dailyLimit;  // tokens per rolling 24 hours; none: no limit
+    // At most this many tokens per 24 hours; none means no limit.
+    std::optional<double> dailyLimit;
+    // Tokens the key spent in the last 24 hours.
     double spent24h = 0;
 
-    static KeySettings from(const J& reply);
+    // Reads a reply of GET "/api/settings"; members that are missing or of
+    // another kind take the defaults above.
+    static KeySettings fromJson(const J& reply) {
+        KeySettings s;
+        if (const auto mode = reply["cache_mode"].str()) s.cacheMode = *mode;
+        s.dailyLimit = reply["daily_limit"].num();
+        s.spent24h = reply["spent_24h"].num().value_or(0);
+        return s;
+    }
     bool operator==(const KeySettings&) const = default;
-};
-
-// The page's key settings, shared by the cards that read and change them: a
-// change made through one card is what the others see, by `changed`.
-class KeySettingsBinding : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    const std::optional<KeySettings>& value() const { return value_; }
-    void set(const std::optional<KeySettings>& v);
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    std::optional<KeySettings> value_;
 };
 
 }  // namespace tavlen

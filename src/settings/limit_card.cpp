@@ -14,6 +14,8 @@
 #include "service/api.h"
 #include "service/translation.h"
 #include "settings/key_settings.h"
+#include "settings/load_failure.h"
+#include "settings/settings_state.h"
 #include "settings/flow_row.h"
 #include "settings/limit_usage.h"
 #include "store.h"
@@ -49,7 +51,7 @@ bool LimitCard::validEntry(const QString& value) {
     return enteredAmount(value) > 0 && !limitTrimmed(value).isEmpty();
 }
 
-LimitCard::LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent)
+LimitCard::LimitCard(Store& store, SettingsState& settings, QWidget* parent)
     : QWidget(parent), store_(store), settings_(&settings) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +67,10 @@ LimitCard::LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent
 
     spinner_ = new Spinner;
     section_->addWidget(spinner_);
+    failure_ = new LoadFailure(L("Could not load the key settings"), [this] {
+        if (settings_ && settings_->reloadSettings) settings_->reloadSettings();
+    });
+    section_->addWidget(failure_);
     idle_ = new QWidget;
     auto* idleCol = new QVBoxLayout(idle_);
     idleCol->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +107,7 @@ LimitCard::LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent
     idleCol->addWidget(row);
     section_->addWidget(idle_);
 
-    connect(settings_, &KeySettingsBinding::changed, this, [this] {
+    connect(settings_, &SettingsState::settingsChanged, this, [this] {
         followLimit();
         sync();
     });
@@ -112,7 +118,8 @@ LimitCard::LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent
 
 void LimitCard::followLimit() {
     // The field follows the stored limit whenever that changes, and only then.
-    const std::optional<double> limit = settings_ && settings_->value() ? settings_->value()->dailyLimit : std::nullopt;
+    const std::optional<double> limit =
+        settings_ && settings_->settings() ? settings_->settings()->dailyLimit : std::nullopt;
     if (shownLimit_ && *shownLimit_ == limit) return;
     shownLimit_ = limit;
     value_ = limitFieldText(limit);
@@ -126,8 +133,10 @@ void LimitCard::sync() {
         hide();
     else if (parentWidget() && isHidden())
         show();
-    const auto& s = settings_ ? settings_->value() : std::nullopt;
-    spinner_->setVisible(!s);
+    const std::optional<KeySettings> s = settings_ ? settings_->settings() : std::nullopt;
+    const bool failed = !s && settings_ && settings_->settingsFailed();
+    spinner_->setVisible(!s && !failed);
+    failure_->setVisible(failed);
     idle_->setVisible(s.has_value());
     if (!s) return;
     usage_->set(s->spent24h, s->dailyLimit);
@@ -143,17 +152,17 @@ void LimitCard::save(std::optional<qint64> n) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("daily_limit"), n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null));
-    [](QPointer<LimitCard> self, QPointer<KeySettingsBinding> settings, Store* store,
+    [](QPointer<LimitCard> self, QPointer<SettingsState> settings, Store* store,
        QJsonObject body) -> QCoro::Task<void> {
         try {
             const API::Raw r = co_await API::shared().callRaw(QString("/api/settings"), "POST", QJsonValue(body));
             const J limit = r.json["daily_limit"];
             const std::optional<double> stored =
                 limit.raw && (limit.raw->isDouble() || limit.raw->isString()) ? limit.num() : std::nullopt;
-            if (settings && settings->value()) {
-                KeySettings next = *settings->value();
+            if (settings && settings->settings()) {
+                KeySettings next = *settings->settings();
                 next.dailyLimit = stored;
-                settings->set(next);
+                settings->setSettings(next);
             }
             store->notify(limit.missing() ? L("Limit removed") : L("Limit saved"));
         } catch (...) {

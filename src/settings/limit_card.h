@@ -7,7 +7,8 @@ namespace tavlen {
 
 class Btn;
 class CardSection;
-class KeySettingsBinding;
+class LoadFailure;
+class SettingsState;
 class LimitUsage;
 class Spinner;
 class Store;
@@ -15,12 +16,13 @@ class TField;
 
 // The daily spending cap of the key in use: what was spent in the last 24
 // hours, the cap as a bar, a field to set it and a button to remove it.
-// Reads and writes the page's key settings through their binding. Shown
-// only for an account with an id.
+// Reads and writes the page's key settings through its SettingsState; when
+// the page could not load them it says so and offers a retry rather than
+// showing an invented "no limit". Shown only for an account with an id.
 class LimitCard : public QWidget {
     Q_OBJECT
 public:
-    LimitCard(Store& store, KeySettingsBinding& settings, QWidget* parent = nullptr);
+    LimitCard(Store& store, SettingsState& settings, QWidget* parent = nullptr);
 
     // The whole number typed (blanks, line breaks and underscores ignored),
     // or 0 when it is none or does not fit 64 bits.
@@ -35,6 +37,7 @@ public:
     Btn* removeButton() const { return remove_; }
     LimitUsage* usage() const { return usage_; }
     Spinner* spinner() const { return spinner_; }
+    LoadFailure* failure() const { return failure_; }
 
 private:
     void save(std::optional<qint64> n);
@@ -42,12 +45,13 @@ private:
     void sync();
 
     Store& store_;
-    QPointer<KeySettingsBinding> settings_;
+    QPointer<SettingsState> settings_;
     QString value_;
     bool busy_ = false;
     std::optional<std::optional<double>> shownLimit_;
     CardSection* section_;
     Spinner* spinner_;
+    LoadFailure* failure_;
     QWidget* idle_;
     LimitUsage* usage_;
     TField* field_;

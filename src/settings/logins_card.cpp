@@ -8,11 +8,13 @@
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
+#include "settings/load_failure.h"
 #include "settings/logins_list.h"
+#include "settings/settings_state.h"
 
 namespace tavlen {
 
-LoginsCard::LoginsCard(QWidget* parent) : QWidget(parent) {
+LoginsCard::LoginsCard(SettingsState& state, QWidget* parent) : QWidget(parent), state_(state) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     auto* section = new CardSection(L("Sign-in history"),
@@ -25,17 +27,25 @@ LoginsCard::LoginsCard(QWidget* parent) : QWidget(parent) {
     empty_ = new TextBlock(L("No sign-ins recorded yet."), Font::inter(13.5), T::muted);
     list_ = new LoginsList;
     list_->setAccessibleName(L("Sign-in history"));
+    failure_ = new LoadFailure(L("Could not load the security report"), [this] {
+        if (state_.reloadSec) state_.reloadSec();
+    });
     section->addWidget(spinner_);
+    section->addWidget(failure_);
     section->addWidget(empty_);
     section->addWidget(list_);
-    setSec(std::nullopt);
+    connect(&state_, &SettingsState::secChanged, this, [this] { sync(); });
+    sync();
 }
 
-void LoginsCard::setSec(const std::optional<J>& sec) {
+void LoginsCard::sync() {
+    const std::optional<J>& sec = state_.sec();
     const J logins = sec ? (*sec)["logins"] : J();
     const QList<J> rows = logins.raw && logins.raw->isArray() ? logins.array() : QList<J>();
     list_->setLogins(rows);
-    spinner_->setVisible(!sec);
+    const bool failed = !sec && state_.secFailed();
+    spinner_->setVisible(!sec && !failed);
+    failure_->setVisible(failed);
     empty_->setVisible(sec && rows.isEmpty());
     list_->setVisible(sec && !rows.isEmpty());
 }

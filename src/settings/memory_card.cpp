@@ -19,6 +19,7 @@
 #include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
+#include "settings/load_failure.h"
 #include "settings/memory_facts_view.h"
 #include "settings/memory_text.h"
 #include "store.h"
@@ -224,15 +225,10 @@ void MemoryCard::rebuild() {
             col->addWidget(new Spinner(body_));
             break;
         case State::failed: {
-            auto* line = new QWidget(body_);
-            auto* h = new QHBoxLayout(line);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(12);
-            h->addWidget(new TextBlock(L("Could not load the memory."), Font::inter(13.5), T::danger, line), 1);
-            retry_ = new Btn(L("Try again"), BtnKind::outline, line);
-            retry_->setAction([this] { load(); });
-            h->addWidget(retry_, 0, Qt::AlignVCenter);
-            col->addWidget(line);
+            auto* failure = new LoadFailure(
+                L("Could not load the memory"), [this] { load(); }, body_);
+            retry_ = failure->retryButton();
+            col->addWidget(failure);
             break;
         }
         case State::editing: {

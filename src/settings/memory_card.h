@@ -4,20 +4,20 @@
 #include <QWidget>
 #include <optional>
 
+#include "design/btn.h"
+#include "design/plain_label.h"
+#include "design/t_text_area.h"
 #include "service/json.h"
+#include "settings/memory_facts_view.h"
 
 class QLabel;
 class QVBoxLayout;
 
 namespace tavlen {
 
-class Btn;
 class CardSection;
-class MemoryFactsView;
-class PlainLabel;
 class Store;
 class TSwitch;
-class TTextArea;
 
 // What the service remembers about the user: the facts, each forgotten on
 // its own, the whole text in an editor, Clear after a confirm, and the

@@ -1,7 +1,5 @@
 #include "shell/avatar.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,26 +10,14 @@
 namespace tavlen {
 
 namespace {
-// The picture comes from an outside host: it is fetched over https only,
-// without the service's cookies or key, and a reply larger than this is dropped.
-constexpr qint64 kMaxBytes = 2 * 1024 * 1024;
-
-QNetworkAccessManager& pictures() {
-    static QNetworkAccessManager* nam = [] {
-        auto* m = new QNetworkAccessManager(qApp);
-        m->setCookieJar(nullptr);
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        return m;
-    }();
-    return *nam;
-}
-
 bool isSpaceNotBreak(QChar c) {
     return c.isSpace() && c != '\n' && c != '\r' && c != QChar(0x2028) && c != QChar(0x2029);
 }
 }  // namespace
 
-Avatar::Avatar(Store& store, qreal size, QWidget* parent) : QWidget(parent), store_(store), size_(size) {
+Avatar::Avatar(Store& store, qreal size, QWidget* parent)
+    : QWidget(parent), store_(store), size_(size), picture_(QSizeF(size * 2, size * 2).toSize()) {
+    connect(&picture_, &RemotePicture::loaded, this, [this] { update(); });
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&store_, &Store::accountChanged, this, [this] {
@@ -41,9 +27,7 @@ Avatar::Avatar(Store& store, qreal size, QWidget* parent) : QWidget(parent), sto
     load();
 }
 
-Avatar::~Avatar() {
-    if (reply_) reply_->abort();
-}
+Avatar::~Avatar() = default;
 
 QSize Avatar::sizeHint() const {
     return QSizeF(size_, size_).toSize();
@@ -76,29 +60,7 @@ void Avatar::load() {
     QString url;
     if (const auto& account = store_.account())
         if (account->profile && account->profile->picture) url = *account->profile->picture;
-    if (url == source_) return;
-    source_ = url;
-    picture_ = {};
-    if (reply_) reply_->abort();
-    const QUrl u(url, QUrl::StrictMode);
-    if (url.isEmpty() || !u.isValid() || u.scheme() != "https" || u.host().isEmpty()) return;
-    QNetworkRequest req(u);
-    req.setTransferTimeout(15000);
-    reply_ = pictures().get(req);
-    QNetworkReply* r = reply_;
-    connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 got, qint64 total) {
-        if (got > kMaxBytes || total > kMaxBytes) r->abort();
-    });
-    connect(r, &QNetworkReply::finished, this, [this, r, url] {
-        r->deleteLater();
-        if (r->error() != QNetworkReply::NoError || url != source_) return;
-        QImage img;
-        if (img.loadFromData(r->read(kMaxBytes))) {
-            picture_ = img.scaled(QSizeF(size_ * 2, size_ * 2).toSize(), Qt::KeepAspectRatioByExpanding,
-                                  Qt::SmoothTransformation);
-            update();
-        }
-    });
+    picture_.load(url);
 }
 
 void Avatar::paint(QPainter& p, const QRectF& r, const QString& letter, const QImage& picture) {
@@ -126,7 +88,7 @@ void Avatar::paint(QPainter& p, const QRectF& r, const QString& letter, const QI
 
 void Avatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QRectF(0, 0, size_, size_), letter(store_), picture_);
+    paint(p, QRectF(0, 0, size_, size_), letter(store_), picture_.image());
 }
 
 }  // namespace tavlen

@@ -1,9 +1,8 @@
 #pragma once
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
-class QNetworkReply;
+#include "design/remote_picture.h"
 
 namespace tavlen {
 
@@ -21,7 +20,7 @@ public:
     // Draws the avatar into `r`; also used by painted rows.
     static void paint(QPainter& p, const QRectF& r, const QString& letter, const QImage& picture);
     QSize sizeHint() const override;
-    const QImage& picture() const { return picture_; }
+    const QImage& picture() const { return picture_.image(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -31,9 +30,8 @@ private:
 
     Store& store_;
     qreal size_;
-    QImage picture_;
-    QString source_;
-    QPointer<QNetworkReply> reply_;
+    // The profile picture, fetched by the rule for outside pictures.
+    RemotePicture picture_;
 };
 
 }  // namespace tavlen

@@ -157,6 +157,14 @@ void AppShell::sheet(Build build, QSize minimum, QSize ideal, std::function<void
     syncOverlays();
 }
 
+void AppShell::keptSheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed) {
+    // No dismissal: the backdrop and Escape do nothing, the sheet's button closes it.
+    auto* layer = new SheetLayer(std::move(build), {}, minimum, ideal, this);
+    pageSheets_.push_back({layer, std::move(closed)});
+    layer->setOpen(true);
+    syncOverlays();
+}
+
 void AppShell::closeSheet(const QWidget* content) {
     for (const PageSheet& s : pageSheets_)
         if (s.layer && s.layer->isOpen() && s.layer->sheet() &&

@@ -43,6 +43,7 @@ public:
 
     // Show: pages' own sheets stand above the shell's sheets, in the order opened.
     void sheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed = {}) override;
+    void keptSheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed = {}) override;
     void closeSheet(const QWidget* content) override;
     void notice(const QString& text, const std::optional<QString>& detail = std::nullopt, bool ok = true) override;
     void confirm(const QString& title, const std::optional<QString>& message, const QString& button, bool destructive,

@@ -44,7 +44,7 @@ QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
         case Page::merge:
             return new MergePage(store, parent);
         case Page::settings:
-            return new SettingsPage(store, parent);
+            return new SettingsPage(store, menus, parent);
         case Page::faq:
             return new FaqPage(store, parent);
     }

@@ -2,6 +2,8 @@
 // cap against the service double, and the field following the stored limit.
 #include "design/spinner.h"
 #include "settings/key_settings.h"
+#include "settings/load_failure.h"
+#include "settings/settings_state.h"
 #include "settings/limit_card.h"
 #include "settings/limit_usage.h"
 #include "settings_fixture.h"
@@ -41,14 +43,14 @@ protected:
         SettingsFixture::SetUp();
         signIn();
     }
-    KeySettingsBinding binding;
+    SettingsState state;
 };
 
 TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
     Window w(*store, 900);
-    auto* card = w.hold(new LimitCard(*store, binding));
+    auto* card = w.hold(new LimitCard(*store, state));
     EXPECT_TRUE(card->spinner()->isVisible());
-    binding.set(KeySettings{"auto", 2000000, 500000});
+    state.setSettings(KeySettings{"auto", 2000000, 500000});
     pump();
     EXPECT_FALSE(card->spinner()->isVisible());
     EXPECT_EQ(card->field()->text(), "2000000");
@@ -59,14 +61,15 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
     EXPECT_TRUE(card->saveButton()->disabled());
     EXPECT_FALSE(card->removeButton()->disabled());
 
-    svc.queue("POST", "/api/settings",
-              {Answer::json(200, QByteArray(R"({"daily_limit":1500000})")), Answer::json(200, QByteArray("{}"))});
+    Answer saved = Answer::json(200, QByteArray(R"({"daily_limit":1500000})"));
+    saved.headDelayMs = 200;  // still under way when the click has ended
+    svc.queue("POST", "/api/settings", {saved, Answer::json(200, QByteArray("{}"))});
     type(card->field(), "1_500_000");
     click(card->saveButton());
     EXPECT_TRUE(card->busy());
     ASSERT_TRUE(wait([&] { return !card->busy(); }));
     EXPECT_EQ(svc.requestsTo("POST", "/api/settings").at(0).json(), QJsonObject({{"daily_limit", 1500000}}));
-    EXPECT_EQ(binding.value()->dailyLimit, 1500000);
+    EXPECT_EQ(state.settings()->dailyLimit, 1500000);
     EXPECT_EQ(card->field()->text(), "1500000");
     EXPECT_EQ(toastText(), "Лимит сохранён");
 
@@ -74,7 +77,7 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
     ASSERT_TRUE(wait([&] { return !card->busy(); }));
     const QJsonObject removed = svc.requestsTo("POST", "/api/settings").at(1).json();
     EXPECT_TRUE(removed.contains("daily_limit") && removed["daily_limit"].isNull());
-    EXPECT_FALSE(binding.value()->dailyLimit.has_value());
+    EXPECT_FALSE(state.settings()->dailyLimit.has_value());
     EXPECT_EQ(card->field()->text(), "");
     EXPECT_FALSE(card->removeButton()->isVisible());
     EXPECT_FALSE(card->usage()->fill().has_value());
@@ -82,16 +85,16 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
 }
 
 TEST_F(LimitCardTest, ReturnSavesEvenTheSameAmountAndFailuresChangeNothing) {
-    binding.set(KeySettings{"auto", 2000000, 0});
+    state.setSettings(KeySettings{"auto", 2000000, 0});
     svc.on("POST", "/api/settings", Answer::json(500, QByteArray(R"({"error":"x"})")));
     Window w(*store, 900);
-    auto* card = w.hold(new LimitCard(*store, binding));
+    auto* card = w.hold(new LimitCard(*store, state));
     click(card->field());
     pressReturn(card->field()->editor());
     ASSERT_TRUE(wait([&] { return !card->busy() && store->toast(); }));
     EXPECT_EQ(svc.requestsTo("POST", "/api/settings").size(), 1);
     EXPECT_EQ(toastText(), "Не удалось сохранить");
-    EXPECT_EQ(binding.value()->dailyLimit, 2000000);
+    EXPECT_EQ(state.settings()->dailyLimit, 2000000);
     type(card->field(), "-5");
     pressReturn(card->field()->editor());
     EXPECT_EQ(svc.requestsTo("POST", "/api/settings").size(), 1);
@@ -107,9 +110,26 @@ TEST(LimitUsageBar, FillIsCappedAndALimitUnderOneCountsAsOne) {
     EXPECT_EQ(*u.fill(), 1);
 }
 
+TEST_F(LimitCardTest, AFailedLoadOffersARetryNotADefault) {
+    int reloads = 0;
+    state.reloadSettings = [&]() -> QCoro::Task<void> {
+        ++reloads;
+        co_return;
+    };
+    Window w(*store, 900);
+    auto* card = w.hold(new LimitCard(*store, state));
+    state.setSettingsFailed(true);
+    pump();
+    EXPECT_TRUE(card->failure()->isVisible());
+    EXPECT_FALSE(card->spinner()->isVisible());
+    EXPECT_FALSE(card->field()->isVisible());
+    click(card->failure()->retryButton());
+    EXPECT_EQ(reloads, 1);
+}
+
 TEST_F(LimitCardTest, HiddenForAnAccountWithoutId) {
     signIn(true, std::nullopt);
     Window w(*store, 900);
-    auto* card = w.hold(new LimitCard(*store, binding));
+    auto* card = w.hold(new LimitCard(*store, state));
     EXPECT_FALSE(card->isVisible());
 }

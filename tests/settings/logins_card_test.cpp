@@ -2,31 +2,40 @@
 #include "design/spinner.h"
 #include "design/text_block.h"
 #include "settings/logins_card.h"
+#include "settings/load_failure.h"
 #include "settings/logins_list.h"
+#include "settings/settings_state.h"
 #include "service/fmt.h"
 #include "settings_fixture.h"
 
 using namespace tavlen;
 
-class LoginsCardTest : public SettingsFixture {};
+class LoginsCardTest : public SettingsFixture {
+protected:
+    SettingsState state;
+};
 
 TEST_F(LoginsCardTest, StatesFollowTheReply) {
     Window w(*store, 900);
-    auto* card = w.hold(new LoginsCard);
+    auto* card = w.hold(new LoginsCard(state));
     EXPECT_TRUE(card->spinner()->isVisible());
     for (const QByteArray reply : {QByteArray("{}"), QByteArray(R"({"logins":{}})"), QByteArray(R"({"logins":"x"})")}) {
-        card->setSec(J::parse(reply));
+        state.setSec(J::parse(reply));
         pump();
         EXPECT_TRUE(card->emptyNote()->isVisible()) << reply.toStdString();
         EXPECT_EQ(card->emptyNote()->text(), "Входов пока не было.");
         EXPECT_FALSE(card->spinner()->isVisible());
     }
+    state.setSec(std::nullopt);
+    state.setSecFailed(true);
+    EXPECT_TRUE(card->failure()->isVisible());
+    EXPECT_FALSE(card->spinner()->isVisible());
 }
 
 TEST_F(LoginsCardTest, OneRowPerRecordInOrder) {
     Window w(*store, 400);
-    auto* card = w.hold(new LoginsCard);
-    card->setSec(J::parse(R"({"logins":[{"ua":"Mozilla/5.0 (Macintosh) Chrome/120","ip":"1.2.3.4","at":"not a date"},
+    auto* card = w.hold(new LoginsCard(state));
+    state.setSec(J::parse(R"({"logins":[{"ua":"Mozilla/5.0 (Macintosh) Chrome/120","ip":"1.2.3.4","at":"not a date"},
         {"at":"2026-01-02T03:04:05Z"},{"ua":"Mozilla/5.0 (Macintosh) Chrome/120","ip":"1.2.3.4","at":"not a date"}]})"));
     pump();
     LoginsList* list = card->list();
@@ -40,10 +49,10 @@ TEST_F(LoginsCardTest, OneRowPerRecordInOrder) {
 
     QByteArray many = R"({"logins":[)";
     for (int i = 0; i < 25; ++i) many += QByteArray(i ? "," : "") + R"({"ip":"10.0.0.)" + QByteArray::number(i) + "\"}";
-    card->setSec(J::parse(many + "]}"));
+    state.setSec(J::parse(many + "]}"));
     EXPECT_EQ(list->rowCount(), 25);
     EXPECT_EQ(list->hairlineCount(), 24);
-    card->setSec(J::parse(R"({"logins":[{}]})"));
+    state.setSec(J::parse(R"({"logins":[{}]})"));
     EXPECT_EQ(list->hairlineCount(), 0);
 }
 

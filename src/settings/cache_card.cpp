@@ -1,0 +1,153 @@
+#include "settings/cache_card.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "design/card_section.h"
+#include "design/pill.h"
+#include "design/spinner.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "settings/cache_mode_box.h"
+#include "settings/grow_to_fit.h"
+#include "settings/load_failure.h"
+#include "settings/settings_state.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+// Built outside the coroutine: GCC 12 cannot keep a braced initializer
+// with string literals in a coroutine frame.
+QJsonObject cacheModeBody(const QString& id) {
+    return QJsonObject{{"cache_mode", id}};
+}
+}  // namespace
+
+CacheCard::CacheCard(Store& store, SettingsState& state, QWidget* parent)
+    : QWidget(parent), store_(store), state_(state) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* section = new CardSection(L("Prompt caching"),
+                                    L("Controls how we cache the repeated parts of requests (system prompt, tools, "
+                                      "history). Reading from the cache is 10–20 times cheaper than regular input."),
+                                    false, true);
+    outer->addWidget(section);
+    spinner_ = new Spinner;
+    section->addWidget(spinner_);
+    failure_ = new LoadFailure(L("Could not load the key settings"), [this] {
+        failure_->setBusy(true);
+        if (state_.reloadSettings) state_.reloadSettings();
+    });
+    section->addWidget(failure_);
+
+    body_ = new QWidget;
+    auto* col = new QVBoxLayout(body_);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* pillRow = new QHBoxLayout;
+    pillRow->setSpacing(6);
+    for (const Mode& m : modes()) {
+        const QString id = m.id;
+        auto* pill = new Pill(
+            L(m.title), std::nullopt, false, std::nullopt, std::nullopt, true, [this, id] { save(id); }, body_);
+        pills_ << pill;
+        pillRow->addWidget(pill, 1);
+    }
+    col->addLayout(pillRow);
+    col->addSpacing(int(kBoxesAbove));
+    for (int i = 0; i < modes().size(); ++i) {
+        const Mode& m = modes()[i];
+        QString head = L(m.title);
+        if (!m.badge.isEmpty()) head += QString::fromUtf8(" (") + L(m.badge) + QString::fromUtf8(")");
+        head += QString::fromUtf8(".");
+        auto* box = new CacheModeBox(head, L(m.text), body_);
+        GrowToFit::follow(box);
+        boxes_ << box;
+        if (i > 0) col->addSpacing(int(kBoxGap));
+        col->addWidget(box);
+    }
+    section->addWidget(body_);
+    connect(&state_, &SettingsState::settingsChanged, this, &CacheCard::sync);
+    sync();
+}
+
+const QList<CacheCard::Mode>& CacheCard::modes() {
+    static const QList<Mode> table = {
+        {QString::fromUtf8("auto"), QString::fromUtf8("Auto"), QString::fromUtf8("recommended"),
+         QString::fromUtf8(
+             "If your client (Claude Code, Cline, your own code) asks to cache the prompt, we honour it. If "
+             "not, we place the cache ourselves where it pays off: long dialogs, tools, a big system "
+             "prompt. Cuts the cost of repeated requests by up to 90%.")},
+        {QString::fromUtf8("force"), QString::fromUtf8("Always"), QString(),
+         QString::fromUtf8("The cache is set every time, even if your client does not ask for it. Good for long "
+                           "identical system prompts and tools. The first request in a session costs a little more "
+                           "(cache write), the next ones noticeably less.")},
+        {QString::fromUtf8("off"), QString::fromUtf8("Off"), QString(),
+         QString::fromUtf8("Caching is fully off for this key, including what your client sets. Every request is "
+                           "processed from scratch. Choose this if prompts are always different: with repeated ones it "
+                           "may cost more.")},
+    };
+    return table;
+}
+
+void CacheCard::sync() {
+    const auto& settings = state_.settings();
+    failure_->setBusy(false);
+    failure_->setVisible(!settings && state_.settingsFailed());
+    spinner_->setVisible(!settings && !state_.settingsFailed());
+    body_->setVisible(settings.has_value());
+    const QString mode = settings ? settings->cacheMode : QString();
+    for (int i = 0; i < modes().size(); ++i) {
+        const bool on = settings && modes()[i].id == mode;
+        pills_[i]->setActive(on);
+        boxes_[i]->setActive(on);
+    }
+}
+
+void CacheCard::save(const QString& id) {
+    auto settings = state_.settings();
+    if (!settings) return;
+    if (!saving_) heldMode_ = settings->cacheMode;
+    settings->cacheMode = id;
+    state_.setSettings(settings);
+    pending_ = id;
+    if (!saving_) drain();
+}
+
+QCoro::Task<void> CacheCard::drain() {
+    QPointer<CacheCard> self(this);
+    Store* store = &store_;
+    saving_ = true;
+    // What the service holds, as far as this card knows: the mode shown
+    // before the first tap of this run, then each mode saved.
+    std::optional<QString> held = heldMode_;
+    while (self && self->pending_) {
+        const QString id = *self->pending_;
+        self->pending_.reset();
+        bool ok = true;
+        try {
+            co_await API::shared().callRaw(QString::fromUtf8("/api/settings"), "POST", cacheModeBody(id));
+        } catch (...) {
+            ok = false;
+        }
+        if (!self) co_return;
+        if (ok) held = id;
+        // A newer tap waits: it decides, so this answer is not shown.
+        if (self->pending_) continue;
+        if (ok) {
+            store->notify(L("Saved"));
+        } else {
+            auto settings = self->state_.settings();
+            if (settings && held) {
+                settings->cacheMode = *held;
+                self->state_.setSettings(settings);
+            }
+            store->notify(L("Could not save"), std::nullopt, false);
+        }
+    }
+    if (self) self->saving_ = false;
+}
+
+}  // namespace tavlen

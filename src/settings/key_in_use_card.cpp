@@ -1,0 +1,221 @@
+#include "settings/key_in_use_card.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/auto_grid.h"
+#include "design/btn.h"
+#include "design/card_section.h"
+#include "design/cell.h"
+#include "design/fonts.h"
+#include "design/hairline.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "service/api.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/rows.h"
+#include "settings/runs_text.h"
+#include "settings/wrap_layout.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+// The payments reply's key of the tokens received on the key.
+const char* const kReceivedKey = "received";
+
+QList<TextRun> summaryRuns(const J& pay) {
+    const double requests = std::trunc(pay["requests"].num().value_or(0));
+    const QString count = std::isfinite(requests) && std::abs(requests) < 9.0e18 ? QString::number(qint64(requests))
+                                                                                 : QString::fromUtf8("0");
+    auto figure = [](double v) { return TextRun{Fmt::tok(v), T::fg, 1, true}; };
+    auto plain = [](const QString& s) { return TextRun{s, T::muted}; };
+    return {plain(L("Received") + QString::fromUtf8(" ")),
+            figure(pay[kReceivedKey].num().value_or(0)),
+            plain(QString::fromUtf8(" · ") + L("spent") + QString::fromUtf8(" ")),
+            figure(pay["spent"].num().value_or(0)),
+            plain(QString::fromUtf8(" (") + count + QString::fromUtf8(" ") + L("requests") + QString::fromUtf8(") · ") +
+                  L("left") + QString::fromUtf8(" ")),
+            figure(pay["balance"].num().value_or(0))};
+}
+}  // namespace
+
+KeyInUseCard::KeyInUseCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* section = new CardSection(
+        L("Key in use"), L("Requests from the cabinet are paid from this key. The balance belongs to the key."), false,
+        true);
+    outer->addWidget(section);
+
+    auto* grid = new AutoGrid(2, kGridGap);
+    auto* keyCell = new Cell;
+    auto* keyLabel = new TextBlock(L("Key"), Font::inter(kLabelFont, QFont::Medium), T::muted, keyCell);
+    keyLabel->setSingleLine(true);
+    keyCell->addWidget(keyLabel);
+    prefix_ = new TextBlock(QString(), Font::mono(kPrefixFont), T::fg, keyCell);
+    prefix_->setSingleLine(true);
+    keyCell->addWidget(prefix_);
+    issued_ = new TextBlock(QString(), Font::inter(kIssuedFont), T::muted, keyCell);
+    issued_->setSingleLine(true);
+    keyCell->addWidget(issued_);
+    grid->addWidget(keyCell);
+
+    auto* balanceCell = new Cell;
+    auto* balanceLabel = new TextBlock(L("Balance"), Font::inter(kLabelFont, QFont::Medium), T::muted, balanceCell);
+    balanceLabel->setSingleLine(true);
+    balanceCell->addWidget(balanceLabel);
+    auto* line = new QWidget(balanceCell);
+    auto* bl = new QHBoxLayout(line);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(int(kBalanceGap));
+    QFont big = Font::inter(kBalanceFont, QFont::Medium);
+    big.setLetterSpacing(QFont::AbsoluteSpacing, kBalanceTracking);
+    balance_ = new TextBlock(QString(), big, T::fg, line);
+    balance_->setSingleLine(true);
+    auto* tokens = new TextBlock(L("tokens"), Font::inter(kTokensFont), T::muted, line);
+    tokens->setSingleLine(true);
+    bl->addWidget(balance_, 0, Qt::AlignBaseline);
+    bl->addWidget(tokens, 0, Qt::AlignBaseline);
+    bl->addStretch(1);
+    balanceCell->addWidget(line);
+    grid->addWidget(balanceCell);
+    section->addWidget(grid);
+
+    failure_ = new QWidget;
+    auto* fl = new QHBoxLayout(failure_);
+    fl->setContentsMargins(0, int(kFailureAbove), 0, 0);
+    fl->setSpacing(8);
+    auto* failureText = new TextBlock(L("Could not load payments"), Font::inter(13), T::muted, failure_);
+    failureText->setSingleLine(true);
+    fl->addWidget(failureText, 0, Qt::AlignVCenter);
+    retry_ = new Btn(L("Try again"), BtnKind::ghost, failure_);
+    retry_->setSmall(true);
+    retry_->setAction([this] {
+        if (!loading_) load();
+    });
+    fl->addWidget(retry_, 0, Qt::AlignVCenter);
+    fl->addStretch(1);
+    section->addWidget(failure_);
+
+    summary_ = new QWidget;
+    auto* sl = new QVBoxLayout(summary_);
+    sl->setContentsMargins(0, int(kSummaryAbove), 0, 0);
+    sl->setSpacing(int(kRowsAbove));
+    auto* summaryText = new RunsText({}, Font::inter(kSummaryFont), summary_);
+    summaryText->setObjectName(QString::fromUtf8("summary"));
+    GrowToFit::follow(summaryText);
+    sl->addWidget(summaryText);
+    empty_ = new TextBlock(L("No top-ups on this key yet."), Font::inter(kSummaryFont), T::muted, summary_);
+    GrowToFit::follow(empty_);
+    sl->addWidget(empty_);
+    rows_ = new Rows(summary_);
+    sl->addWidget(rows_);
+    section->addWidget(summary_);
+
+    connect(&store_, &Store::accountChanged, this, &KeyInUseCard::syncAccount);
+    syncAccount();
+    syncPay();
+}
+
+bool KeyInUseCard::present() const {
+    const auto& account = store_.account();
+    return account && account->id;
+}
+
+QString KeyInUseCard::balanceText(std::optional<double> balance) {
+    const double v = balance.value_or(0);
+    // std::round rounds halves away from zero.
+    return Fmt::nf(std::isfinite(v) ? std::round(v) : 0, 0);
+}
+
+QString KeyInUseCard::summaryText(const J& pay) {
+    QString s;
+    for (const TextRun& r : summaryRuns(pay)) s += r.text;
+    return s;
+}
+
+void KeyInUseCard::syncAccount() {
+    setVisible(present());
+    if (!present()) return;
+    const Account& a = *store_.account();
+    prefix_->setText(a.key_prefix.value_or(QString::fromUtf8("—")));
+    issued_->setText(L("issued") + QString::fromUtf8(" ") +
+                     (a.key_created ? Fmt::when(*a.key_created) : QString::fromUtf8("—")));
+    balance_->setText(balanceText(a.balance));
+    // The payments belong to the key: a new prefix loads them again.
+    const QString key = a.key_prefix.value_or(QString());
+    if (!loadedFor_ || *loadedFor_ != key) {
+        loadedFor_ = key;
+        load();
+    }
+}
+
+QCoro::Task<void> KeyInUseCard::load() {
+    QPointer<KeyInUseCard> self(this);
+    const quint64 generation = ++generation_;
+    loading_ = true;
+    retry_->setBusy(true);
+    std::optional<J> reply;
+    try {
+        const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/payments"), "GET", std::nullopt);
+        reply = raw.json;
+    } catch (...) {
+    }
+    if (!self || generation != self->generation_) co_return;
+    self->loading_ = false;
+    self->retry_->setBusy(false);
+    if (reply) {
+        self->pay_ = reply;
+        // A later success clears the failure line.
+        self->failed_ = false;
+    } else {
+        self->failed_ = true;
+    }
+    self->syncPay();
+}
+
+void KeyInUseCard::syncPay() {
+    failure_->setVisible(failed_);
+    summary_->setVisible(pay_.has_value());
+    rows_->clear();
+    if (!pay_) return;
+    summary_->findChild<RunsText*>(QString::fromUtf8("summary"))->setRuns(summaryRuns(*pay_));
+    const QList<J> items = (*pay_)["items"].array();
+    empty_->setVisible(items.isEmpty());
+    rows_->setVisible(!items.isEmpty());
+    for (int i = 0; i < items.size(); ++i) {
+        const J& item = items[i];
+        const bool merge = item["kind"].str().value_or(QString()) == QLatin1String("merge");
+        auto* row = new QWidget;
+        auto* wrap = new WrapLayout(row, kRowGap);
+        wrap->setContentsMargins(0, int(kRowPadY), 0, int(kRowPadY));
+        auto* title = new QWidget(row);
+        auto* tl = new QHBoxLayout(title);
+        tl->setContentsMargins(0, 0, 0, 0);
+        tl->setSpacing(int(kTitleGap));
+        auto* name = new TextBlock(merge ? L("Merged key") : L("Top-up"), Font::inter(kSummaryFont), T::fg, title);
+        name->setSingleLine(true);
+        tl->addWidget(name, 0, Qt::AlignVCenter);
+        if (!merge) {
+            auto* id = new TextBlock(item["id"].str().value_or(QString()), Font::mono(kIdFont), T::muted, title);
+            id->setSingleLine(true);
+            tl->addWidget(id, 0, Qt::AlignVCenter);
+        }
+        wrap->addWidget(title);
+        auto* amount = new RunsText(
+            {TextRun{QString::fromUtf8("+") + Fmt::tok(item["tokens"].num().value_or(0)), T::fg, 1, false, true},
+             TextRun{QString::fromUtf8(" · ") + Fmt::when(item["at"].str().value_or(QString())), T::muted, 1, false,
+                     true}},
+            Font::mono(kAmountFont), row);
+        wrap->addWidget(amount);
+        GrowToFit::follow(row);
+        if (i > 0) rows_->addWidget(new Hairline);
+        rows_->addWidget(row);
+    }
+}
+
+}  // namespace tavlen

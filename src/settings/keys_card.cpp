@@ -1,0 +1,305 @@
+#include "settings/keys_card.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "design/btn.h"
+#include "design/card_section.h"
+#include "design/fonts.h"
+#include "design/hairline.h"
+#include "design/show.h"
+#include "design/spinner.h"
+#include "design/t.h"
+#include "design/t_field.h"
+#include "design/text_block.h"
+#include "engine/failure_text.h"
+#include "service/api.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/load_failure.h"
+#include "settings/new_key_sheet.h"
+#include "settings/path_id.h"
+#include "settings/rows.h"
+#include "settings/wrap_layout.h"
+#include "store.h"
+
+namespace tavlen {
+
+KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* section = new CardSection(L("Keys"),
+                                    L("Chats and memory belong to the account. Requests are paid from the selected "
+                                      "key. If a key leaked, re-issue it: the old one stops working at once, the "
+                                      "balance stays."),
+                                    false, true);
+    outer->addWidget(section);
+    spinner_ = new Spinner;
+    section->addWidget(spinner_);
+    empty_ = new TextBlock(L("No keys linked yet."), Font::inter(kFont), T::muted);
+    GrowToFit::follow(empty_);
+    section->addWidget(empty_);
+    failure_ = new LoadFailure(L("Could not load the keys"), [this] {
+        if (!loading_) reload();
+    });
+    section->addWidget(failure_);
+    rows_ = new Rows;
+    section->addWidget(rows_);
+
+    auto* form = new QWidget;
+    auto* wrap = new WrapLayout(form, 8);
+    wrap->setContentsMargins(0, int(kFormAbove), 0, 0);
+    field_ = new TField(QString::fromUtf8("tv_live_…"), form);
+    field_->setMono(true);
+    field_->setAccessibleName(L("Link key"));
+    field_->setMaximumWidth(int(kFieldMaxWidth));
+    field_->setMinimumWidth(std::min(int(kFieldMaxWidth), 200));
+    field_->onChange([this](const QString& t) {
+        key_ = t;
+        syncButtons();
+    });
+    field_->onSubmit([this] { link(); });
+    wrap->addWidget(field_);
+    link_ = new Btn(L("Link key"), BtnKind::outline, form);
+    link_->setAction([this] { link(); });
+    wrap->addWidget(link_);
+    GrowToFit::follow(form);
+    section->addWidget(form);
+
+    connect(&store_, &Store::accountChanged, this, [this] {
+        setVisible(present());
+        if (present() && !loadedOnce_) reload();
+    });
+    setVisible(present());
+    sync();
+    if (present()) reload();
+}
+
+bool KeysCard::present() const {
+    const auto& account = store_.account();
+    return account && account->profile;
+}
+
+QString KeysCard::trimmedKey(const QString& text) {
+    int a = 0, b = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (a < b && blank(text[a])) ++a;
+    while (b > a && blank(text[b - 1])) --b;
+    return text.mid(a, b - a);
+}
+
+QCoro::Task<void> KeysCard::reload() {
+    QPointer<KeysCard> self(this);
+    const quint64 generation = ++generation_;
+    loading_ = true;
+    loadedOnce_ = true;
+    failure_->setBusy(true);
+    std::optional<QList<J>> items;
+    try {
+        const API::Raw raw =
+            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys"), "GET", std::nullopt);
+        items = raw.json["items"].array();
+    } catch (...) {
+    }
+    if (!self || generation != self->generation_) co_return;
+    self->loading_ = false;
+    self->failure_->setBusy(false);
+    // A failed load says so and offers a retry; the list it had stays.
+    self->failed_ = !items;
+    if (items) self->keys_ = std::move(items);
+    self->sync();
+}
+
+void KeysCard::sync() {
+    rows_->clear();
+    rowViews_.clear();
+    spinner_->setVisible(!keys_ && !failed_);
+    failure_->setVisible(failed_);
+    empty_->setVisible(keys_ && keys_->isEmpty() && !failed_);
+    rows_->setVisible(keys_ && !keys_->isEmpty());
+    if (keys_) {
+        for (int i = 0; i < keys_->size(); ++i) {
+            if (i > 0) rows_->addWidget(new Hairline);
+            const RowView v = row(keys_->at(i));
+            rowViews_ << v;
+            rows_->addWidget(v.row);
+        }
+    }
+    syncButtons();
+}
+
+void KeysCard::syncButtons() {
+    for (const RowView& v : rowViews_)
+        for (Btn* b : {v.use, v.reissue, v.unlink})
+            if (b) b->setDisabled(busy_);
+    link_->setDisabled(busy_ || trimmedKey(key_).isEmpty());
+}
+
+KeysCard::RowView KeysCard::row(const J& k) {
+    RowView v;
+    v.row = new QWidget;
+    auto* wrap = new WrapLayout(v.row, kRowGap);
+    wrap->setContentsMargins(0, int(kRowPadY), 0, int(kRowPadY));
+    auto* texts = new QWidget(v.row);
+    texts->setMinimumHeight(int(kTextsMinHeight));
+    auto* tl = new QHBoxLayout(texts);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(int(kRowGap));
+    const QString prefix = k["key_prefix"].str().value_or(QString());
+    auto* prefixText = new TextBlock(prefix, Font::mono(kFont - 0.5), T::fg, texts);
+    prefixText->setSingleLine(true);
+    tl->addWidget(prefixText, 0, Qt::AlignVCenter);
+    const bool usable = k["usable"].boolean();
+    v.balance = new TextBlock(usable ? Fmt::tok(k["balance"].num().value_or(0)) : L("inactive"), Font::inter(kFont),
+                              T::muted, texts);
+    v.balance->setSingleLine(true);
+    tl->addWidget(v.balance, 0, Qt::AlignVCenter);
+    wrap->addWidget(texts);
+
+    auto* controls = new QWidget(v.row);
+    auto* cl = new QHBoxLayout(controls);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(int(kControlGap));
+    // The id the row's actions address, read once; without a valid one the
+    // row offers no action at all.
+    const std::optional<qint64> userId = PathId::whole(k["user_id"]);
+    if (k["selected"].boolean()) {
+        auto* box = new QWidget(controls);
+        box->setFixedHeight(32);
+        auto* bl = new QHBoxLayout(box);
+        bl->setContentsMargins(int(kInUsePadX), 0, int(kInUsePadX), 0);
+        v.inUse = new TextBlock(L("In use"), Font::inter(13), T::muted, box);
+        v.inUse->setSingleLine(true);
+        bl->addWidget(v.inUse, 0, Qt::AlignVCenter);
+        cl->addWidget(box);
+    } else if (usable && userId) {
+        v.use = new Btn(L("Use"), BtnKind::outline, controls);
+        v.use->setSmall(true);
+        const qint64 id = *userId;
+        v.use->setAction([this, id] {
+            const QJsonObject body{{"user_id", id}};
+            act(
+                [body]() -> QCoro::Task<void> {
+                    co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/select"), "POST", body);
+                },
+                QString::fromUtf8("Key switched"));
+        });
+        cl->addWidget(v.use);
+    }
+    if (userId) {
+        const QString seg = API::segment(QString::number(*userId));
+        v.reissue = new Btn(L("Re-issue"), BtnKind::ghost, controls);
+        v.reissue->setSmall(true);
+        QPointer<KeysCard> self(this);
+        v.reissue->setAction([this, self, seg, prefix] {
+            store_.confirm(
+                L("Re-issue this key? The current key {key} stops working immediately; the balance and history move "
+                  "to the new key.",
+                  {{"key", prefix}}),
+                std::nullopt, L("Re-issue"), true, [self, seg] {
+                    if (!self) return;
+                    self->act(
+                        [self, seg]() -> QCoro::Task<void> {
+                            const API::Raw raw = co_await API::shared().callRaw(
+                                QString::fromUtf8("/api/account/keys/") + seg + QString::fromUtf8("/reissue"), "POST",
+                                std::nullopt);
+                            if (!self) co_return;
+                            self->fresh_ = raw.json["api_key"].str().value_or(QString());
+                            self->showFresh();
+                        },
+                        QString());
+                });
+        });
+        cl->addWidget(v.reissue);
+        v.unlink = new Btn(L("Unlink"), BtnKind::ghost, controls);
+        v.unlink->setSmall(true);
+        v.unlink->setAction([this, self, seg] {
+            store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the "
+                             "account."),
+                           std::nullopt, L("Unlink"), true, [self, seg] {
+                               if (!self) return;
+                               self->act(
+                                   [seg]() -> QCoro::Task<void> {
+                                       co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/") + seg,
+                                                                      "DELETE", std::nullopt);
+                                   },
+                                   QString::fromUtf8("Key unlinked"));
+                           });
+        });
+        cl->addWidget(v.unlink);
+    }
+    wrap->addWidget(controls);
+    GrowToFit::follow(v.row);
+    return v;
+}
+
+void KeysCard::link() {
+    const QString text = trimmedKey(key_);
+    if (text.isEmpty() || busy_) return;
+    QPointer<KeysCard> self(this);
+    const QJsonObject body{{"key", text}};
+    act(
+        [self, body]() -> QCoro::Task<void> {
+            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys"), "POST", body);
+            if (!self) co_return;
+            self->key_.clear();
+            self->field_->setText(QString());
+            self->syncButtons();
+        },
+        QString::fromUtf8("Key linked"));
+}
+
+void KeysCard::act(std::function<QCoro::Task<void>()> work, QString ok) {
+    // A second tap while an action runs starts nothing.
+    if (busy_) return;
+    busy_ = true;
+    syncButtons();
+    runAct(std::move(work), std::move(ok));
+}
+
+QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QString ok) {
+    QPointer<KeysCard> self(this);
+    Store* store = &store_;
+    std::optional<QString> failure;
+    try {
+        co_await work();
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (failure) {
+        store->notify(QString::fromUtf8("Не получилось"), *failure, false);
+    } else {
+        if (!ok.isEmpty()) store->notify(L(ok));
+        // The whole window follows the key that pays now.
+        co_await store->start();
+        if (self) co_await self->reload();
+    }
+    if (!self) co_return;
+    self->busy_ = false;
+    self->syncButtons();
+}
+
+void KeysCard::showFresh() {
+    Show* show = Show::of(this);
+    if (!show || !fresh_) return;
+    QPointer<KeysCard> self(this);
+    const QString value = *fresh_;
+    Store* store = &store_;
+    // The key is shown once: only Done closes the sheet, never a stray
+    // click beside it or Escape.
+    show->keptSheet(
+        [store, value](QWidget* parent) -> QWidget* {
+            auto* sheet = new NewKeySheet(*store, value, {}, parent);
+            sheet->doneButton()->setAction([sheet] {
+                if (Show* s = Show::of(sheet)) s->closeSheet(sheet);
+            });
+            return sheet;
+        },
+        QSize(NewKeySheet::kMinWidth, 0), QSize(NewKeySheet::kMaxWidth, 0),
+        [self] {
+            if (self) self->fresh_.reset();
+        });
+}
+
+}  // namespace tavlen

@@ -1,0 +1,99 @@
+#include "settings/new_key_sheet.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "design/btn.h"
+#include "design/fonts.h"
+#include "design/plain_label.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+// The key's box: the code background with a hairline border.
+class KeyBoxFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(T::line(), 1));
+        p.setBrush(T::codeBg());
+        p.drawRoundedRect(r, NewKeySheet::kBoxRadius, NewKeySheet::kBoxRadius);
+    }
+};
+}  // namespace
+
+NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void()> close, QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(L("New key"));
+    setMinimumWidth(kMinWidth);
+    setMaximumWidth(kMaxWidth);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
+    col->setSpacing(0);
+    auto* title = new TextBlock(L("New key"), Font::inter(kTitleFont, QFont::DemiBold), T::fg, this);
+    col->addWidget(title);
+    col->addSpacing(int(kWarnAbove));
+    auto* warn = new TextBlock(L("Copy it now: it is shown only once. The old key no longer works; replace it "
+                                 "everywhere it was used (Claude Code, Cursor, scripts)."),
+                               Font::inter(kWarnFont), T::muted, this);
+    warn->setLineSpacing(kWarnLineGap);
+    GrowToFit::follow(warn);
+    col->addWidget(warn);
+    col->addSpacing(int(kBoxAbove));
+    auto* box = new KeyBoxFrame(this);
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(int(kBoxPadX), int(kBoxPadY), int(kBoxPadX), int(kBoxPadY));
+    key_ = new PlainLabel(value, Font::mono(kKeyFont), T::fg, true, box);
+    key_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    key_->setAccessibleName(L("New key"));
+    key_->setWordWrap(true);
+    bl->addWidget(key_);
+    col->addWidget(box);
+    col->addSpacing(int(kButtonsAbove));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(int(kButtonGap));
+    copy_ = new Btn(L("Copy key"), BtnKind::primary, this);
+    copy_->setAction([&store, value] {
+        copySecret(value);
+        store.notify(L("Copied"));
+    });
+    done_ = new Btn(L("Done"), BtnKind::ghost, this);
+    done_->setAction(std::move(close));
+    buttons->addWidget(copy_);
+    buttons->addWidget(done_);
+    buttons->addStretch(1);
+    col->addLayout(buttons);
+}
+
+void NewKeySheet::copySecret(const QString& text) {
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void NewKeySheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.fillPath(path, T::card());
+}
+
+}  // namespace tavlen

@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <cmath>
+#include <optional>
+
+#include "service/api.h"
+#include "service/json.h"
+
+namespace tavlen {
+
+// Ids the service hands out, made safe to put into a request path. A row
+// whose id gives none here offers no action: a request for "…/0" or for the
+// collection itself must never go out by accident.
+struct PathId {
+    // A numeric id (a number or a numeric text): finite, whole after
+    // truncation, above 0 and within 64 bits.
+    static std::optional<qint64> whole(const J& v) {
+        const std::optional<double> n = v.num();
+        if (!n || !std::isfinite(*n)) return std::nullopt;
+        const double t = std::trunc(*n);
+        if (t < 1 || t > 9.0e18) return std::nullopt;
+        return qint64(t);
+    }
+    // A text (or numeric) id as one percent-encoded path segment.
+    static std::optional<QString> segment(const J& v) {
+        const std::optional<QString> s = v.str();
+        if (!s || s->isEmpty()) return std::nullopt;
+        try {
+            return API::segment(*s);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+};
+
+}  // namespace tavlen

@@ -1,0 +1,212 @@
+#include "settings/provider_row.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "design/btn.h"
+#include "design/fonts.h"
+#include "design/pill.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/path_id.h"
+#include "settings/runs_text.h"
+#include "settings/smart_block.h"
+#include "settings/wrap_layout.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+QString providerText(const J& v) {
+    return v.str().value_or(QString());
+}
+
+// The API format beside the provider's name: mono text in a thin frame.
+class FormatBadge : public QWidget {
+public:
+    static constexpr qreal kPadX = 6, kPadY = 1, kFont = 11, kRadius = 5;
+    FormatBadge(const QString& text, QWidget* parent) : QWidget(parent), text_(text) { setFixedSize(sizeHint()); }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(Font::mono(kFont));
+        return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * kPadX)), int(std::ceil(fm.height() + 2 * kPadY)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(T::line(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        p.setFont(Font::mono(kFont));
+        p.setPen(T::muted());
+        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+}  // namespace
+
+QString ProviderRow::badge(const J& p) {
+    return QString(providerText(p["kind"]) == QLatin1String("anthropic") ? "Anthropic API" : "OpenAI API");
+}
+
+QString ProviderRow::countText(qsizetype n, bool open) {
+    return LN(QString::fromUtf8("{n} model|{n} models"), n) + QString(open ? " ▴" : " ▾");
+}
+
+ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, ProviderAct act, QWidget* parent)
+    : QWidget(parent), store_(store), p_(p), open_(open), act_(std::move(act)) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, int(kPadY), 0, int(kPadY));
+    col->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* wrap = new WrapLayout(header, kGap);
+    auto* texts = new QWidget(header);
+    auto* tl = new QVBoxLayout(texts);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(int(kLineGap));
+    auto* nameLine = new QWidget(texts);
+    auto* nl = new QHBoxLayout(nameLine);
+    nl->setContentsMargins(0, 0, 0, 0);
+    nl->setSpacing(int(kGap));
+    const QString name = providerText(p["name"]);
+    auto* title = new TextBlock(name, Font::inter(14, QFont::Medium), T::fg, nameLine);
+    title->setSingleLine(true);
+    nl->addWidget(title, 0, Qt::AlignVCenter);
+    nl->addWidget(new FormatBadge(badge(p), nameLine), 0, Qt::AlignVCenter);
+    nl->addStretch(1);
+    tl->addWidget(nameLine);
+    auto* address = new TextBlock(providerText(p["base"]) + QString::fromUtf8(" · ") + L("key") +
+                                      QString::fromUtf8(" ") + providerText(p["key_hint"]),
+                                  Font::mono(12), T::muted, texts);
+    address->setSingleLine(true);
+    tl->addWidget(address);
+    wrap->addWidget(texts);
+
+    // Actions on the provider need its id; without one there are none.
+    if (const std::optional<qint64> id = PathId::whole(p["id"])) {
+        const QString path = QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id));
+        auto* buttons = new QWidget(header);
+        auto* bl = new QHBoxLayout(buttons);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->setSpacing(int(kButtonGap));
+        update_ = new Btn(L("Update models"), BtnKind::outline, buttons);
+        update_->setSmall(true);
+        update_->setAction([this, path] {
+            act_(
+                [path]() -> QCoro::Task<std::optional<J>> {
+                    const API::Raw raw =
+                        co_await API::shared().callRaw(path + QString::fromUtf8("/models"), "POST", std::nullopt);
+                    co_return raw.json;
+                },
+                QString::fromUtf8("Model list updated"));
+        });
+        bl->addWidget(update_);
+        delete_ = new Btn(L("Delete"), BtnKind::ghost, buttons);
+        delete_->setSmall(true);
+        QPointer<ProviderRow> self(this);
+        ProviderAct act2 = act_;
+        delete_->setAction([this, path, name, act2] {
+            store_.confirm(L("Delete provider {name}? Its key is deleted from Tavlen.", {{"name", name}}), std::nullopt,
+                           L("Delete"), true, [path, act2] {
+                               act2(
+                                   [path]() -> QCoro::Task<std::optional<J>> {
+                                       const API::Raw raw =
+                                           co_await API::shared().callRaw(path, "DELETE", std::nullopt);
+                                       co_return raw.json;
+                                   },
+                                   QString::fromUtf8("Provider deleted"));
+                           });
+        });
+        bl->addWidget(delete_);
+        wrap->addWidget(buttons);
+    }
+    GrowToFit::follow(header);
+    col->addWidget(header);
+
+    smart_ = new SmartBlock(store, menus, p, act_, this);
+    if (SmartBlock::offered(p)) {
+        col->addSpacing(int(kSmartAbove));
+        GrowToFit::follow(smart_);
+        col->addWidget(smart_);
+    }
+
+    col->addSpacing(int(kCountAbove));
+    const qsizetype n = p["models"].array().size();
+    count_ = new RunsButton({TextRun{countText(n, open_), T::muted}}, Font::inter(13), this);
+    count_->setAction([this] { setOpen(!open_); });
+    col->addWidget(count_, 0, Qt::AlignLeft);
+
+    list_ = new QScrollArea(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->viewport()->setAutoFillBackground(false);
+    auto* pills = new QWidget;
+    pills->setAutoFillBackground(false);
+    auto* pw = new WrapLayout(pills, kPillGap);
+    for (const J& m : p["models"].array()) {
+        const QString id = providerText(m["id"]);
+        auto* pill = new Pill(
+            providerText(m["name"]), std::nullopt, false, std::nullopt, std::nullopt, false,
+            [this, id] { store_.useModel(id); }, pills);
+        pill->setToolTip(id);
+        pills_ << pill;
+        pw->addWidget(pill);
+    }
+    list_->setWidget(pills);
+    col->addSpacing(int(kListAbove));
+    col->addWidget(list_);
+    connect(&store_, &Store::modelChanged, this, &ProviderRow::syncPills);
+    syncPills();
+    setOpen(open_);
+    GrowToFit::follow(this);
+}
+
+void ProviderRow::setOpen(bool on) {
+    const bool changed = on != open_;
+    open_ = on;
+    count_->setRuns({TextRun{countText(p_["models"].array().size(), open_), T::muted}});
+    count_->setAccessibleExpanded(open_);
+    list_->setVisible(open_);
+    fitList();
+    if (changed && onOpen) onOpen(open_);
+}
+
+void ProviderRow::fitList() {
+    if (!open_) return;
+    // As tall as the pills need, up to the limit; beyond it the list scrolls.
+    const int want =
+        list_->widget()->layout()->heightForWidth(std::max(1, list_->width() > 0 ? list_->width() : width()));
+    list_->setFixedHeight(std::min(int(kListMax), std::max(0, want)));
+}
+
+void ProviderRow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    fitList();
+}
+
+void ProviderRow::syncPills() {
+    const QList<J> models = p_["models"].array();
+    for (int i = 0; i < pills_.size() && i < models.size(); ++i)
+        pills_[i]->setActive(providerText(models[i]["id"]) == store_.model());
+}
+
+void ProviderRow::setBusy(bool on) {
+    if (update_) update_->setDisabled(on);
+    if (delete_) delete_->setDisabled(on);
+    smart_->setBusy(on);
+}
+
+}  // namespace tavlen

@@ -1,0 +1,388 @@
+#include "settings/providers_section.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/btn.h"
+#include "design/card_section.h"
+#include "design/fonts.h"
+#include "design/hairline.h"
+#include "design/pill.h"
+#include "design/segmented.h"
+#include "design/spinner.h"
+#include "design/t.h"
+#include "design/t_field.h"
+#include "design/text_block.h"
+#include "engine/failure_text.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/load_failure.h"
+#include "settings/provider_row.h"
+#include "settings/rows.h"
+#include "settings/runs_text.h"
+#include "settings/wrap_layout.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+// Trimmed of white space and line breaks.
+QString formText(const QString& s) {
+    return s.trimmed();
+}
+
+// A whole number from a reply, or none when it is not a finite one in range.
+std::optional<qint64> wholeFrom(const J& v) {
+    const std::optional<double> n = v.num();
+    if (!n || !std::isfinite(*n)) return std::nullopt;
+    const double t = std::trunc(*n);
+    if (std::abs(t) > 9.0e18) return std::nullopt;
+    return qint64(t);
+}
+}  // namespace
+
+const QList<ProvidersSection::Preset>& ProvidersSection::presets() {
+    static const QList<Preset> table = {
+        {"openai", "OpenAI", "openai", "https://api.openai.com/v1"},
+        {"anthropic", "Anthropic", "anthropic", "https://api.anthropic.com"},
+        {"openrouter", "OpenRouter", "openai", "https://openrouter.ai/api/v1"},
+        {"deepseek", "DeepSeek", "openai", "https://api.deepseek.com/v1"},
+        {"gemini", "Google Gemini", "openai", "https://generativelanguage.googleapis.com/v1beta/openai"},
+        {"groq", "Groq", "openai", "https://api.groq.com/openai/v1"},
+        {"mistral", "Mistral", "openai", "https://api.mistral.ai/v1"},
+        {"xai", "xAI", "openai", "https://api.x.ai/v1"},
+        {"together", "Together", "openai", "https://api.together.xyz/v1"},
+        {"other", "", "openai", ""},
+    };
+    return table;
+}
+
+ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
+    : QWidget(parent), store_(store), menus_(menus) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* listCard = new CardSection(
+        L("Own providers"),
+        L("Add your own API key of OpenAI, Anthropic, OpenRouter or any compatible provider. Its models appear in the "
+          "chat model picker and work with your Tavlen key in Claude Code, Codex and other tools. Tavlen tokens are "
+          "not spent: the provider bills you directly."),
+        true, true);
+    outer->addWidget(listCard);
+    spinner_ = new Spinner;
+    listCard->addWidget(spinner_);
+    empty_ = new TextBlock(L("No providers yet. Add the first one below."), Font::inter(kFont), T::muted);
+    GrowToFit::follow(empty_);
+    listCard->addWidget(empty_);
+    failure_ = new LoadFailure(L("Could not load the providers"), [this] {
+        if (!loading_) reload();
+    });
+    listCard->addWidget(failure_);
+    rowsBox_ = new Rows;
+    listCard->addWidget(rowsBox_);
+
+    auto* addCard = new CardSection(
+        L("Add a provider"),
+        L("The key is stored encrypted and only for this Tavlen key. It is never shown again, only its last 4 "
+          "characters."),
+        false, true);
+    outer->addWidget(addCard);
+    auto* form = new QWidget;
+    auto* fl = new QVBoxLayout(form);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(int(kFormGap));
+
+    auto* presetRow = new QWidget(form);
+    auto* pw = new WrapLayout(presetRow, 6);
+    for (const Preset& p : presets()) {
+        const QString id = p.id;
+        const QString title = id == QLatin1String("other") ? L("Other") : p.name;
+        auto* pill = new Pill(
+            title, std::nullopt, false, std::nullopt, std::nullopt, false, [this, id] { choose(id); }, presetRow);
+        presetPills_ << pill;
+        pw->addWidget(pill);
+    }
+    GrowToFit::follow(presetRow);
+    fl->addWidget(presetRow);
+
+    nameField_ = new TField(L("e.g. My OpenRouter"));
+    nameField_->setAccessibleName(L("Name"));
+    nameField_->onChange([this](const QString& t) {
+        name_ = t;
+        syncForm();
+    });
+    fl->addWidget(labeled(L("Name"), nameField_));
+
+    kindSeg_ = new Seg({{QString::fromUtf8("openai"), L("OpenAI-compatible")},
+                        {QString::fromUtf8("anthropic"), L("Anthropic-compatible")}},
+                       QString(), false);
+    kindSeg_->onChange([this](const QVariant& v) {
+        kind_ = v.toString();
+        syncForm();
+    });
+    fl->addWidget(labeled(L("API format"), kindSeg_));
+
+    auto* baseBox = new QWidget;
+    auto* bl = new QVBoxLayout(baseBox);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(int(kLabelGap));
+    baseField_ = new TField(QString::fromUtf8("https://api.example.com/v1"), baseBox);
+    baseField_->setMono(true);
+    baseField_->setAccessibleName(L("API address"));
+    baseField_->onChange([this](const QString& t) {
+        base_ = t;
+        syncForm();
+    });
+    bl->addWidget(baseField_);
+    baseError_ = new TextBlock(L("The address must start with https://"), Font::inter(12.5), T::danger, baseBox);
+    GrowToFit::follow(baseError_);
+    bl->addWidget(baseError_);
+    fl->addWidget(labeled(L("API address"), baseBox));
+
+    keyField_ = new TField(QString::fromUtf8("sk-…"));
+    keyField_->setMono(true);
+    keyField_->setSecure(true);
+    keyField_->setAccessibleName(L("API key"));
+    keyField_->onChange([this](const QString& t) {
+        key_ = t;
+        syncForm();
+    });
+    fl->addWidget(labeled(L("API key"), keyField_));
+
+    modelsField_ = new TField(QString::fromUtf8("model-a, model-b"));
+    modelsField_->setMono(true);
+    modelsField_->setAccessibleName(L("Model names, if the provider has no model list"));
+    modelsField_->onChange([this](const QString& t) {
+        models_ = t;
+        syncForm();
+    });
+    modelsBox_ = labeled(L("Model names, if the provider has no model list"), modelsField_);
+    fl->addWidget(modelsBox_);
+    manualButton_ = new RunsButton({TextRun{L("Enter model names by hand"), T::muted}}, Font::inter(kFont), form);
+    manualButton_->setAction([this] {
+        manual_ = true;
+        syncForm();
+    });
+    fl->addWidget(manualButton_, 0, Qt::AlignLeft);
+
+    auto* connectRow = new QWidget(form);
+    auto* cl = new QHBoxLayout(connectRow);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(12);
+    connect_ = new Btn(L("Connect"), BtnKind::primary, connectRow);
+    connect_->setAction([this] { add(); });
+    cl->addWidget(connect_, 0, Qt::AlignVCenter);
+    limit_ = new TextBlock(QString(), Font::inter(kFont), T::muted, connectRow);
+    limit_->setSingleLine(true);
+    cl->addWidget(limit_, 1, Qt::AlignVCenter);
+    fl->addWidget(connectRow);
+
+    hint_ = new RunsButton(
+        {TextRun{L("In the API, use the model id shown under each model, e.g. my-1/gpt-4o.") + QString::fromUtf8(" "),
+                 T::muted},
+         TextRun{L("How to connect tools"), T::muted, 1, false, false, true}},
+        Font::inter(13), form);
+    hint_->setAction([this] { store_.go(Page::connect); });
+    GrowToFit::follow(hint_);
+    fl->addWidget(hint_);
+    addCard->addWidget(form);
+
+    choose(QString::fromUtf8("openai"));
+    connect(&store_, &Store::accountChanged, this, [this] {
+        setVisible(present());
+        if (present() && !list_ && !loading_) reload();
+    });
+    setVisible(present());
+    syncList();
+    syncForm();
+    if (present()) reload();
+}
+
+bool ProvidersSection::present() const {
+    const auto& account = store_.account();
+    return account && account->id;
+}
+
+QWidget* ProvidersSection::labeled(const QString& label, QWidget* field) {
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(int(kLabelGap));
+    auto* text = new TextBlock(label, Font::inter(13), T::muted, box);
+    GrowToFit::follow(text);
+    col->addWidget(text);
+    field->setParent(box);
+    col->addWidget(field);
+    return box;
+}
+
+bool ProvidersSection::safeBase(const QString& base) {
+    const QUrl u(formText(base), QUrl::StrictMode);
+    return u.isValid() && u.scheme() == QLatin1String("https") && !u.host().isEmpty();
+}
+
+bool ProvidersSection::atLimit() const {
+    return (list_ ? list_->size() : 0) >= max_;
+}
+
+bool ProvidersSection::canConnect() const {
+    return !atLimit() && !formText(key_).isEmpty() && !formText(name_).isEmpty() && safeBase(base_);
+}
+
+QJsonObject ProvidersSection::body() const {
+    QJsonObject b{{"name", formText(name_)}, {"kind", kind_}, {"base", formText(base_)}, {"api_key", formText(key_)}};
+    if (!formText(models_).isEmpty()) b.insert("models", formText(models_));
+    return b;
+}
+
+void ProvidersSection::choose(const QString& id) {
+    for (const Preset& p : presets()) {
+        if (p.id != id) continue;
+        preset_ = id;
+        kind_ = p.kind;
+        base_ = p.base;
+        name_ = id == QLatin1String("other") ? QString() : p.name;
+        nameField_->setText(name_);
+        baseField_->setText(base_);
+        kindSeg_->setValue(kind_);
+        syncForm();
+        return;
+    }
+}
+
+QCoro::Task<void> ProvidersSection::reload() {
+    QPointer<ProvidersSection> self(this);
+    const quint64 generation = ++generation_;
+    loading_ = true;
+    failure_->setBusy(true);
+    std::optional<J> reply;
+    try {
+        const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/providers"), "GET", std::nullopt);
+        reply = raw.json;
+    } catch (...) {
+    }
+    if (!self || generation != self->generation_) co_return;
+    self->loading_ = false;
+    self->failure_->setBusy(false);
+    self->failed_ = !reply;
+    if (reply) {
+        self->list_ = (*reply)["items"].array();
+        const auto m = wholeFrom((*reply)["max"]);
+        self->max_ = m ? int(std::clamp<qint64>(*m, 0, 1000000)) : 10;
+    }
+    self->syncList();
+    self->syncForm();
+}
+
+void ProvidersSection::act(ProviderOp op, QString ok) {
+    // A second tap while an action runs starts nothing.
+    if (busy_) return;
+    busy_ = true;
+    for (ProviderRow* r : rowViews_) r->setBusy(true);
+    syncForm();
+    runAct(std::move(op), std::move(ok));
+}
+
+QCoro::Task<void> ProvidersSection::runAct(ProviderOp op, QString ok) {
+    QPointer<ProvidersSection> self(this);
+    Store* store = &store_;
+    std::optional<J> result;
+    std::optional<QString> failure;
+    try {
+        result = co_await op();
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (failure) {
+        store->notify(QString::fromUtf8("Не получилось"), *failure, false);
+    } else {
+        if (self && result && !(*result)["items"].missing()) {
+            self->list_ = (*result)["items"].array();
+            self->failed_ = false;
+            self->syncList();
+        }
+        if (!ok.isEmpty()) store->notify(L(ok));
+        co_await store->loadModels();
+    }
+    if (!self) co_return;
+    self->busy_ = false;
+    for (ProviderRow* r : self->rowViews_) r->setBusy(false);
+    self->syncForm();
+}
+
+void ProvidersSection::add() {
+    if (!canConnect() || busy_) return;
+    const QJsonObject b = body();
+    QPointer<ProvidersSection> self(this);
+    Store* store = &store_;
+    act(
+        [self, store, b]() -> QCoro::Task<std::optional<J>> {
+            const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/providers"), "POST", b);
+            const J r = raw.json;
+            if (self) {
+                self->key_.clear();
+                self->models_.clear();
+                self->keyField_->setText(QString());
+                self->modelsField_->setText(QString());
+            }
+            const qint64 want = wholeFrom(r["id"]).value_or(0);
+            qsizetype n = 0;
+            for (const J& item : r["items"].array()) {
+                if (wholeFrom(item["id"]).value_or(0) == want) {
+                    n = item["models"].array().size();
+                    break;
+                }
+            }
+            store->notify(L("Connected"), LN(QString::fromUtf8("{n} model|{n} models"), n), true);
+            co_return r;
+        },
+        QString());
+}
+
+void ProvidersSection::syncList() {
+    rowsBox_->clear();
+    rowViews_.clear();
+    spinner_->setVisible(!list_ && !failed_);
+    failure_->setVisible(failed_ && !list_);
+    empty_->setVisible(list_ && list_->isEmpty());
+    rowsBox_->setVisible(list_ && !list_->isEmpty());
+    if (!list_) return;
+    QPointer<ProvidersSection> self(this);
+    ProviderAct runner = [self](ProviderOp op, QString ok) {
+        if (self) self->act(std::move(op), std::move(ok));
+    };
+    for (int i = 0; i < list_->size(); ++i) {
+        if (i > 0) rowsBox_->addWidget(new Hairline);
+        auto* row = new ProviderRow(store_, menus_, list_->at(i), open_.contains(i), runner);
+        row->onOpen = [self, i](bool on) {
+            if (!self) return;
+            if (on)
+                self->open_.insert(i);
+            else
+                self->open_.remove(i);
+        };
+        row->setBusy(busy_);
+        rowViews_ << row;
+        rowsBox_->addWidget(row);
+    }
+}
+
+void ProvidersSection::syncForm() {
+    for (int i = 0; i < presets().size(); ++i) presetPills_[i]->setActive(presets()[i].id == preset_);
+    kindSeg_->setValue(kind_);
+    const bool badBase = !formText(base_).isEmpty() && !safeBase(base_);
+    baseError_->setVisible(badBase);
+    modelsBox_->setVisible(manual_);
+    manualButton_->setVisible(!manual_);
+    connect_->setBusy(busy_);
+    connect_->setDisabled(!canConnect());
+    limit_->setVisible(atLimit());
+    limit_->setText(L("At most {n} providers.", {{"n", max_}}));
+}
+
+}  // namespace tavlen

@@ -1,0 +1,216 @@
+#include "settings/sessions_card.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "design/btn.h"
+#include "design/card_section.h"
+#include "design/fonts.h"
+#include "design/hairline.h"
+#include "design/spinner.h"
+#include "design/t.h"
+#include "design/text_block.h"
+#include "engine/failure_text.h"
+#include "service/api.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/load_failure.h"
+#include "settings/path_id.h"
+#include "settings/rows.h"
+#include "settings/settings_state.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+// The "this device" capsule beside the current session.
+class ThisDeviceBadge : public QWidget {
+public:
+    static constexpr qreal kPadX = 8, kPadY = 2;
+    explicit ThisDeviceBadge(QWidget* parent) : QWidget(parent), text_(L("this device")) { setFixedSize(sizeHint()); }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(Font::inter(SessionsCard::kBadgeFont));
+        return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * kPadX)), int(std::ceil(fm.height() + 2 * kPadY)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        p.setPen(Qt::NoPen);
+        p.setBrush(T::success(0.15));
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.setFont(Font::inter(SessionsCard::kBadgeFont));
+        p.setPen(T::success());
+        p.drawText(r, Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+}  // namespace
+
+SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
+    : QWidget(parent), store_(store), state_(state) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    signOut_ = new Btn(L("Sign out other devices"), BtnKind::outline);
+    signOut_->setSmall(true);
+    QPointer<SessionsCard> self(this);
+    signOut_->setAction([this, self] {
+        store_.confirm(L("Sign out on every other device? This browser stays signed in."), std::nullopt,
+                       L("Sign out other devices"), true, [self] {
+                           if (!self) return;
+                           self->run(
+                               []() -> QCoro::Task<void> {
+                                   co_await API::shared().callRaw(QString::fromUtf8("/api/account/sessions/end-others"),
+                                                                  "POST", std::nullopt);
+                               },
+                               QString::fromUtf8("Other devices signed out"));
+                       });
+    });
+    auto* section = new CardSection(L("Where you are signed in"),
+                                    L("Every browser with access to the cabinet. Ending a session signs that browser "
+                                      "out at once. API keys are not affected: to stop a key, re-issue it."),
+                                    false, true, signOut_);
+    outer->addWidget(section);
+    spinner_ = new Spinner;
+    section->addWidget(spinner_);
+    failure_ = new LoadFailure(L("Could not load the security report"), [this] {
+        failure_->setBusy(true);
+        if (state_.reloadSec) state_.reloadSec();
+    });
+    section->addWidget(failure_);
+    rows_ = new Rows;
+    section->addWidget(rows_);
+    auto* legacyBox = new QWidget;
+    auto* ll = new QVBoxLayout(legacyBox);
+    ll->setContentsMargins(0, int(kLegacyAbove), 0, 0);
+    legacy_ = new TextBlock(L("Old sign-ins may be missing from this list. «Sign out other devices» ends them too."),
+                            Font::inter(kLegacyFont), T::muted, legacyBox);
+    GrowToFit::follow(legacy_);
+    ll->addWidget(legacy_);
+    section->addWidget(legacyBox);
+    connect(&state_, &SettingsState::secChanged, this, &SessionsCard::sync);
+    sync();
+}
+
+int SessionsCard::others(const J& sec) {
+    int n = 0;
+    for (const J& s : sec["sessions"].array())
+        if (!s["current"].boolean()) ++n;
+    return n;
+}
+
+QString SessionsCard::detail(const J& s) {
+    const QString dot = QString::fromUtf8(" · ");
+    const QString activity =
+        s["current"].boolean() ? L("active now") : Fmt::ago(s["last_seen"].str().value_or(QString()));
+    return s["ip"].str().value_or(QString::fromUtf8("—")) + dot + activity + dot + L("signed in") +
+           QString::fromUtf8(" ") + Fmt::when(s["created_at"].str().value_or(QString()));
+}
+
+void SessionsCard::sync() {
+    const auto& sec = state_.sec();
+    rows_->clear();
+    ends_.clear();
+    rowWidgets_.clear();
+    failure_->setBusy(false);
+    failure_->setVisible(!sec && state_.secFailed());
+    spinner_->setVisible(!sec && !state_.secFailed());
+    const bool legacy = sec && (*sec)["legacy"].boolean();
+    signOut_->setVisible(sec && (others(*sec) > 0 || legacy));
+    legacy_->parentWidget()->setVisible(legacy);
+    rows_->setVisible(sec.has_value());
+    if (sec) {
+        const QList<J> sessions = (*sec)["sessions"].array();
+        for (int i = 0; i < sessions.size(); ++i) {
+            if (i > 0) rows_->addWidget(new Hairline);
+            QWidget* r = row(sessions[i]);
+            rowWidgets_ << r;
+            rows_->addWidget(r);
+        }
+    }
+    syncButtons();
+}
+
+void SessionsCard::syncButtons() {
+    signOut_->setDisabled(busy_);
+    for (Btn* b : ends_) b->setDisabled(busy_);
+}
+
+QWidget* SessionsCard::row(const J& s) {
+    auto* r = new QWidget;
+    auto* hl = new QHBoxLayout(r);
+    hl->setContentsMargins(0, int(kRowPadY), 0, int(kRowPadY));
+    hl->setSpacing(int(kRowGap));
+    auto* block = new QWidget(r);
+    auto* bl = new QVBoxLayout(block);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(int(kLineGap));
+    auto* first = new QWidget(block);
+    auto* fl = new QHBoxLayout(first);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(int(kRowGap));
+    auto* device = new TextBlock(Fmt::device(s["ua"].str()), Font::inter(kDeviceFont), T::fg, first);
+    device->setSingleLine(true);
+    fl->addWidget(device, 0, Qt::AlignVCenter);
+    const bool current = s["current"].boolean();
+    if (current) fl->addWidget(new ThisDeviceBadge(first), 0, Qt::AlignVCenter);
+    fl->addStretch(1);
+    bl->addWidget(first);
+    auto* second = new TextBlock(detail(s), Font::inter(kDetailFont), T::muted, block);
+    GrowToFit::follow(second);
+    bl->addWidget(second);
+    hl->addWidget(block, 1);
+    // Without a usable id there is nothing to end: a request for the
+    // collection itself must never go out.
+    const std::optional<QString> seg = PathId::segment(s["id"]);
+    if (!current && seg) {
+        auto* end = new Btn(L("End"), BtnKind::ghost, r);
+        end->setSmall(true);
+        const QString path = QString::fromUtf8("/api/account/sessions/") + *seg;
+        end->setAction([this, path] {
+            run([path]() -> QCoro::Task<void> { co_await API::shared().callRaw(path, "DELETE", std::nullopt); },
+                QString::fromUtf8("Session ended"));
+        });
+        ends_ << end;
+        hl->addWidget(end, 0, Qt::AlignVCenter);
+    }
+    GrowToFit::follow(r);
+    return r;
+}
+
+void SessionsCard::run(std::function<QCoro::Task<void>()> work, QString done) {
+    if (busy_) return;
+    busy_ = true;
+    syncButtons();
+    runTask(std::move(work), std::move(done));
+}
+
+QCoro::Task<void> SessionsCard::runTask(std::function<QCoro::Task<void>()> work, QString done) {
+    QPointer<SessionsCard> self(this);
+    Store* store = &store_;
+    SettingsState* state = &state_;
+    std::optional<QString> failure;
+    try {
+        co_await work();
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (failure) {
+        store->notify(QString::fromUtf8("Не получилось"), *failure, false);
+    } else {
+        store->notify(L(done));
+        if (self && state->reloadSec) co_await state->reloadSec();
+    }
+    if (!self) co_return;
+    self->busy_ = false;
+    self->syncButtons();
+}
+
+}  // namespace tavlen

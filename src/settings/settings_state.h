@@ -1,0 +1,71 @@
+#pragma once
+#include <QCoroTask>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+#include "service/json.h"
+#include "settings/key_settings.h"
+
+namespace tavlen {
+
+// What the settings page loads once and hands to several cards: the settings
+// of the key in use and the account's security report. Cards read it and
+// redraw on its signals; the cards that change the settings (the caching and
+// limit cards) write them back here, so every other card sees the change at
+// once. A failed load is kept as a flag next to the missing value, so a card
+// can say so and offer `retry…` instead of turning forever.
+class SettingsState : public QObject {
+    Q_OBJECT
+public:
+    using Reload = std::function<QCoro::Task<void>()>;
+
+    explicit SettingsState(QObject* parent = nullptr) : QObject(parent) {}
+
+    // None until the first load finished, and after a failed one.
+    const std::optional<KeySettings>& settings() const { return settings_; }
+    void setSettings(std::optional<KeySettings> v) {
+        settings_ = std::move(v);
+        Q_EMIT settingsChanged();
+    }
+    // The last load of the settings failed; it is cleared by the next success.
+    bool settingsFailed() const { return settingsFailed_; }
+    void setSettingsFailed(bool v) {
+        settingsFailed_ = v;
+        Q_EMIT settingsChanged();
+    }
+    // The account has no key id: the page loads no settings, and the checks
+    // that read them see the defaults.
+    bool keyless() const { return keyless_; }
+    void setKeyless(bool v) { keyless_ = v; }
+
+    // The whole reply of "/api/account/security"; none until it loaded.
+    const std::optional<J>& sec() const { return sec_; }
+    void setSec(std::optional<J> v) {
+        sec_ = std::move(v);
+        Q_EMIT secChanged();
+    }
+    bool secFailed() const { return secFailed_; }
+    void setSecFailed(bool v) {
+        secFailed_ = v;
+        Q_EMIT secChanged();
+    }
+
+    // The page's loads, for cards that must load again (the sessions card
+    // after it ended a session) and for the retry of a failed load.
+    Reload reloadSettings;
+    Reload reloadSec;
+
+Q_SIGNALS:
+    void settingsChanged();
+    void secChanged();
+
+private:
+    std::optional<KeySettings> settings_;
+    bool settingsFailed_ = false;
+    bool keyless_ = false;
+    std::optional<J> sec_;
+    bool secFailed_ = false;
+};
+
+}  // namespace tavlen

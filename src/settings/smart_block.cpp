@@ -1,0 +1,285 @@
+#include "settings/smart_block.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "design/btn.h"
+#include "design/fonts.h"
+#include "design/hairline.h"
+#include "design/icon.h"
+#include "design/menu_button.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
+#include "design/t.h"
+#include "design/t_switch.h"
+#include "design/text_block.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/path_id.h"
+#include "settings/runs_text.h"
+#include "settings/wrap_layout.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+QString smartText(const J& v) {
+    return v.str().value_or(QString());
+}
+}  // namespace
+
+const QList<SmartBlock::Role>& SmartBlock::roles() {
+    static const QList<Role> table = {
+        {QString::fromUtf8("general"), QString::fromUtf8("Everyday requests"),
+         QString::fromUtf8("Questions, texts, chat")},
+        {QString::fromUtf8("complex"), QString::fromUtf8("Complex requests"),
+         QString::fromUtf8("Analysis, planning, long context")},
+        {QString::fromUtf8("code"), QString::fromUtf8("Code"), QString::fromUtf8("Code, errors, work with files")},
+        {QString::fromUtf8("fast"), QString::fromUtf8("Quick answers"), QString::fromUtf8("Short questions")},
+        {QString::fromUtf8("vision"), QString::fromUtf8("Pictures in the message"),
+         QString::fromUtf8("Photos and screenshots you attach")},
+        {QString::fromUtf8("image"), QString::fromUtf8("Picture generation"),
+         QString::fromUtf8("Pictures the chat makes")},
+    };
+    return table;
+}
+
+bool SmartBlock::offered(const J& p) {
+    return !p["smart"].missing() && !smartText(p["smart"]["auto_id"]).isEmpty();
+}
+
+QJsonObject SmartBlock::roleBody(const QString& role, const QString& model) {
+    return QJsonObject{{"roles", QJsonObject{{role, model}}}};
+}
+
+QJsonObject SmartBlock::autoBody() {
+    QJsonObject all;
+    for (const Role& r : roles()) all.insert(r.id, QJsonValue::Null);
+    return QJsonObject{{"roles", all}};
+}
+
+SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, QWidget* parent)
+    : QWidget(parent), store_(store), menusHost_(menus), p_(p), act_(std::move(act)) {
+    id_ = PathId::whole(p["id"]);
+    const J smart = p["smart"];
+    on_ = smart["on"].boolean();
+    autoId_ = smartText(smart["auto_id"]);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
+    col->setSpacing(0);
+    if (!offered(p)) {
+        hide();
+        return;
+    }
+
+    auto* header = new QWidget(this);
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(int(kGap));
+    switch_ = new TSwitch(on_, header);
+    switch_->setAccessibleName(L("Smart routing"));
+    // Without a usable provider id the switch only shows the state.
+    if (id_) {
+        const QString path =
+            QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id_)) + QString::fromUtf8("/smart");
+        const bool was = on_;
+        switch_->setAction([this, path, was] {
+            const QJsonObject body{{"on", !was}};
+            act_(
+                [path, body]() -> QCoro::Task<std::optional<J>> {
+                    const API::Raw raw = co_await API::shared().callRaw(path, "PUT", body);
+                    co_return raw.json;
+                },
+                QString(was ? "Smart routing is off" : "Smart routing is on"));
+        });
+    }
+    hl->addWidget(switch_, 0, Qt::AlignVCenter);
+    auto* texts = new QWidget(header);
+    auto* tl = new QVBoxLayout(texts);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(2);
+    tl->addWidget(new TextBlock(L("Smart routing"), Font::inter(13.5, QFont::DemiBold), T::fg, texts));
+    auto* sub = new TextBlock(on_ ? L("The model «Smart routing» picks the right model of this provider for every "
+                                      "request.")
+                                  : L("Turn it on: every request goes to the model of this provider that suits it."),
+                              Font::inter(13), T::muted, texts);
+    GrowToFit::follow(sub);
+    tl->addWidget(sub);
+    hl->addWidget(texts, 1);
+    if (on_) {
+        use_ = new Btn(QString(), BtnKind::primary, header);
+        use_->setSmall(true);
+        const QString model = autoId_;
+        use_->setAction([this, model] { store_.useModel(model); });
+        syncUse();
+        connect(&store_, &Store::modelChanged, this, &SmartBlock::syncUse);
+        hl->addWidget(use_, 0, Qt::AlignVCenter);
+    }
+    GrowToFit::follow(header);
+    col->addWidget(header);
+    if (!on_) return;
+
+    col->addSpacing(int(kGap));
+    col->addWidget(new Hairline(this));
+    for (const Role& r : roles()) col->addWidget(roleRow(r));
+    col->addSpacing(8);
+    auto* footer = new QWidget(this);
+    auto* wrap = new WrapLayout(footer, kFooterGap);
+    pickAll_ = new RunsButton({TextRun{L("Pick the models automatically"), T::muted, 1, false, false, true, true}},
+                              Font::inter(13), footer);
+    if (id_) {
+        const QString path =
+            QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id_)) + QString::fromUtf8("/smart");
+        pickAll_->setAction([this, path] {
+            const QJsonObject body = autoBody();
+            act_(
+                [path, body]() -> QCoro::Task<std::optional<J>> {
+                    const API::Raw raw = co_await API::shared().callRaw(path, "PUT", body);
+                    co_return raw.json;
+                },
+                QString::fromUtf8("Models picked automatically"));
+        });
+    } else {
+        pickAll_->setEnabled(false);
+    }
+    wrap->addWidget(pickAll_);
+    auto* api = new RunsText(
+        {TextRun{L("In the API:") + QString::fromUtf8(" "), T::muted}, TextRun{autoId_, T::fg, 0.8, false, true}},
+        Font::inter(13), footer);
+    wrap->addWidget(api);
+    GrowToFit::follow(footer);
+    col->addWidget(footer);
+}
+
+void SmartBlock::syncUse() {
+    if (!use_) return;
+    const bool selected = autoId_ == store_.model();
+    use_->setTitle(selected ? L("Selected in the chat") : L("Use in the chat"));
+    use_->setKind(selected ? BtnKind::outline : BtnKind::primary);
+}
+
+QString SmartBlock::shownFor(const QString& role) const {
+    const QString current = smartText(p_["smart"]["roles"][role]);
+    if (!current.isEmpty()) return current;
+    return role == QLatin1String("general") ? L("First model of the list") : L("Same as everyday requests");
+}
+
+QWidget* SmartBlock::roleRow(const Role& role) {
+    auto* row = new QWidget(this);
+    auto* hl = new QHBoxLayout(row);
+    hl->setContentsMargins(0, int(kRolePadY), 0, int(kRolePadY));
+    hl->setSpacing(int(kGap));
+    auto* texts = new QWidget(row);
+    auto* tl = new QVBoxLayout(texts);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(2);
+    auto* title = new TextBlock(L(role.title), Font::inter(13.5, QFont::Medium), T::fg, texts);
+    title->setSingleLine(true);
+    auto* desc = new TextBlock(L(role.description), Font::inter(12.5), T::muted, texts);
+    desc->setSingleLine(true);
+    tl->addWidget(title);
+    tl->addWidget(desc);
+    hl->addWidget(texts, 1);
+
+    QStringList choices;
+    if (role.id == QLatin1String("image")) {
+        for (const J& m : p_["image_models"].array()) choices << smartText(m);
+    } else {
+        for (const J& m : p_["models"].array()) choices << smartText(m["name"]);
+    }
+    if (choices.isEmpty()) {
+        auto* none = new TextBlock(role.id == QLatin1String("image")
+                                       ? L("The provider lists no image models: pictures come from Tavlen")
+                                       : L("No models"),
+                                   Font::inter(13), T::muted, row);
+        GrowToFit::follow(none);
+        hl->addWidget(none, 1);
+        return row;
+    }
+    const QString shown = shownFor(role.id);
+    const QString roleId = role.id;
+    auto* button = new MenuButton(
+        menusHost_, MenuSide::below, false, true, kMenuMinWidth,
+        [shown](QPainter& p, const QRectF& r, const MenuButton::Face& face) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box = r.adjusted(0.5, 0.5, -0.5, -0.5);
+            p.setPen(QPen(face.open ? T::line2() : T::line(), 1));
+            p.setBrush(T::bg());
+            p.drawRoundedRect(box, 8, 8);
+            p.setFont(Font::mono(12.5));
+            p.setPen(T::fg());
+            const QRectF text(r.left() + kFieldPadX, r.top(), r.width() - 2 * kFieldPadX - kCaret - 4, r.height());
+            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetricsF(p.font()).elidedText(shown, Qt::ElideRight, text.width()));
+            Icon::paint(p, QRectF(r.right() - kFieldPadX - kCaret, r.center().y() - kCaret / 2, kCaret, kCaret),
+                        Ph::caretUpDown, PhWeight::regular, T::muted());
+        },
+        [this, roleId, choices](Menus& m) { return roleMenu(m, roleId, choices); }, row);
+    button->setAccessibleName(L(role.title));
+    button->setLabelSize(QSize(int(kMenuMinWidth), int(kFieldHeight)));
+    button->setMinimumWidth(120);
+    button->setFixedHeight(int(kFieldHeight));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (!id_) button->setEnabled(false);
+    menus_ << button;
+    hl->addWidget(button, 1, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget* SmartBlock::roleMenu(Menus& menus, const QString& role, const QStringList& choices) {
+    auto* box = new QWidget;
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    const QString current = smartText(p_["smart"]["roles"][role]);
+    QPointer<SmartBlock> self(this);
+    MenuRow::Options autoRow;
+    autoRow.checked = current.isEmpty();
+    const QString autoLabel =
+        role == QLatin1String("general") ? L("First model of the list") : L("Same as everyday requests");
+    lay->addWidget(new MenuRow(menus, autoLabel, autoRow, [self, role] {
+        if (self) self->set(role, QString());
+    }));
+    for (const QString& c : choices) {
+        MenuRow::Options o;
+        o.checked = c == current;
+        o.mono = true;
+        lay->addWidget(new MenuRow(menus, c, o, [self, role, c] {
+            if (self) self->set(role, c);
+        }));
+    }
+    return box;
+}
+
+void SmartBlock::set(const QString& role, const QString& model) {
+    if (!id_) return;
+    const QString path =
+        QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id_)) + QString::fromUtf8("/smart");
+    const QJsonObject body = roleBody(role, model);
+    act_(
+        [path, body]() -> QCoro::Task<std::optional<J>> {
+            const API::Raw raw = co_await API::shared().callRaw(path, "PUT", body);
+            co_return raw.json;
+        },
+        QString::fromUtf8("Saved"));
+}
+
+void SmartBlock::setBusy(bool on) {
+    if (use_) use_->setDisabled(on);
+    if (pickAll_ && id_) pickAll_->setEnabled(!on);
+    for (MenuButton* m : menus_) m->setEnabled(!on && id_);
+}
+
+void SmartBlock::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(on_ ? T::brand(0.6) : T::line(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+}  // namespace tavlen
