@@ -138,7 +138,9 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
                           {"created_at", isoAgo(now, 86400)},
                           {"models", models},
                           {"image_models", QJsonArray()},
-                          {"smart", QJsonObject{{"on", true}, {"roles", QJsonObject{{"code", "qwen3-coder"}}}}},
+                          {"smart", QJsonObject{{"on", true},
+                                                {"auto_id", "my-1/auto"},
+                                                {"roles", QJsonObject{{"code", "qwen3-coder"}}}}},
                           {"auto_id", "my-1/auto"},
                       }}},
         };

@@ -6,7 +6,6 @@
 #include "design/auto_grid.h"
 #include "design/card_section.h"
 #include "design/cell.h"
-#include "design/fact.h"
 #include "design/fonts.h"
 #include "design/logos.h"
 #include "design/t.h"
@@ -69,10 +68,19 @@ ProfileCard::ProfileCard(Store& store, SettingsState& state, QWidget* parent)
     ml->addWidget(method_, 1, Qt::AlignVCenter);
     method->addWidget(methodRow_);
     grid->addWidget(method);
-    created_ = new Fact(L("Account created"), QString());
-    last_ = new Fact(L("Last sign-in"), QString());
-    grid->addWidget(created_);
-    grid->addWidget(last_);
+    auto fact = [grid](const QString& label) {
+        auto* cell = new Cell;
+        auto* l = new TextBlock(label, Font::inter(12, QFont::Medium), T::muted, cell);
+        l->setSingleLine(true);
+        cell->addWidget(l);
+        auto* v = new TextBlock(QString(), Font::inter(kMethodFont), T::fg, cell);
+        v->setSingleLine(true);
+        cell->addWidget(v);
+        grid->addWidget(cell);
+        return v;
+    };
+    created_ = fact(L("Account created"));
+    last_ = fact(L("Last sign-in"));
     section->addWidget(grid);
 
     auto* noteBox = new QWidget;
@@ -133,8 +141,8 @@ void ProfileCard::sync() {
     githubMark_->setVisible(s.github);
     googleMark_->setVisible(!s.github);
     method_->setText(s.github ? QStringLiteral("GitHub") : QStringLiteral("Google"));
-    created_->setValue(s.created);
-    last_->setValue(s.last);
+    created_->setText(s.created);
+    last_->setText(s.last);
     note_->setText(s.github ? L("Name and picture come from GitHub and update on every sign-in.")
                             : L("Name and picture come from Google and update on every sign-in."));
 }

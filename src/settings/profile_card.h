@@ -8,7 +8,6 @@ class Store;
 class SettingsState;
 class ProfilePicture;
 class TextBlock;
-class Fact;
 class LogoView;
 
 // Who the user signed in as on the web: picture, name, e-mail or login, the
@@ -36,8 +35,8 @@ public:
     ProfilePicture* picture() const { return picture_; }
     TextBlock* firstLine() const { return first_; }
     TextBlock* secondLine() const { return second_; }
-    Fact* createdFact() const { return created_; }
-    Fact* lastFact() const { return last_; }
+    TextBlock* createdValue() const { return created_; }
+    TextBlock* lastValue() const { return last_; }
     TextBlock* note() const { return note_; }
 
 private:
@@ -52,8 +51,8 @@ private:
     LogoView* githubMark_;
     LogoView* googleMark_;
     TextBlock* method_;
-    Fact* created_;
-    Fact* last_;
+    TextBlock* created_;
+    TextBlock* last_;
     TextBlock* note_;
 };
 

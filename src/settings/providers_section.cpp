@@ -179,7 +179,8 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     cl->addWidget(connect_, 0, Qt::AlignVCenter);
     limit_ = new TextBlock(QString(), Font::inter(kFont), T::muted, connectRow);
     limit_->setSingleLine(true);
-    cl->addWidget(limit_, 1, Qt::AlignVCenter);
+    cl->addWidget(limit_, 0, Qt::AlignVCenter);
+    cl->addStretch(1);
     fl->addWidget(connectRow);
 
     hint_ = new RunsButton(

@@ -37,6 +37,7 @@ qreal layRuns(QTextLayout& layout, const QList<TextRun>& runs, const QFont& base
         f.start = at;
         f.length = int(r.text.size());
         f.format.setFont(runFont(r, base));
+        f.format.setForeground(r.color(r.opacity));
         formats << f;
         at += int(r.text.size());
     }
@@ -44,6 +45,7 @@ qreal layRuns(QTextLayout& layout, const QList<TextRun>& runs, const QFont& base
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     qreal y = 0;
     while (true) {
@@ -89,12 +91,6 @@ qreal RunsText::naturalWidth(const QList<TextRun>& runs, const QFont& base) {
 void RunsText::paint(QPainter& p, const QRectF& r, const QList<TextRun>& runs, const QFont& base) {
     QTextLayout layout;
     layRuns(layout, runs, base, r.width());
-    // Colours go through the painter run by run: the layout draws each run
-    // once with the pen of its range.
-    QList<QTextLayout::FormatRange> formats = layout.formats();
-    for (int i = 0; i < formats.size() && i < runs.size(); ++i)
-        formats[i].format.setForeground(runs[i].color(runs[i].opacity));
-    layout.setFormats(formats);
     layout.draw(&p, r.topLeft());
     // Dotted underlines are drawn by hand under their runs.
     int at = 0;
@@ -117,8 +113,8 @@ void RunsText::paint(QPainter& p, const QRectF& r, const QList<TextRun>& runs, c
 }
 
 QSize RunsText::sizeHint() const {
-    const qreal w = naturalWidth(runs_, base_);
-    return QSize(int(std::ceil(w)) + 1, int(std::ceil(measure(runs_, base_, w + 1))));
+    const qreal w = std::ceil(naturalWidth(runs_, base_)) + 2;
+    return QSize(int(w), int(std::ceil(measure(runs_, base_, w))));
 }
 
 QSize RunsText::minimumSizeHint() const {
@@ -126,7 +122,7 @@ QSize RunsText::minimumSizeHint() const {
 }
 
 int RunsText::heightForWidth(int w) const {
-    return int(std::ceil(measure(runs_, base_, w)));
+    return int(std::ceil(measure(runs_, base_, w + 1)));
 }
 
 void RunsText::paintEvent(QPaintEvent*) {
@@ -152,8 +148,8 @@ void RunsButton::setRuns(QList<TextRun> runs) {
 }
 
 QSize RunsButton::sizeHint() const {
-    const qreal w = RunsText::naturalWidth(runs_, base_);
-    return QSize(int(std::ceil(w)) + 1, int(std::ceil(RunsText::measure(runs_, base_, w + 1))));
+    const qreal w = std::ceil(RunsText::naturalWidth(runs_, base_)) + 2;
+    return QSize(int(w), int(std::ceil(RunsText::measure(runs_, base_, w))));
 }
 
 QSize RunsButton::minimumSizeHint() const {
@@ -161,7 +157,7 @@ QSize RunsButton::minimumSizeHint() const {
 }
 
 int RunsButton::heightForWidth(int w) const {
-    return int(std::ceil(RunsText::measure(runs_, base_, w)));
+    return int(std::ceil(RunsText::measure(runs_, base_, w + 1)));
 }
 
 void RunsButton::paintEvent(QPaintEvent*) {

@@ -1,10 +1,13 @@
 #include "settings/settings_page.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 
+#include "design/breakpoints.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -168,6 +171,10 @@ void SettingsPage::buildCards() {
         if (keyId()) cardsCol_->addWidget(new CacheCard(store_, state_));
         cardsCol_->addWidget(mergeCard());
     }
+    // Cards made after the window measured itself have not heard its width:
+    // tell them, as the window tells everything it holds.
+    QEvent e(Breakpoints::changeEvent());
+    for (QWidget* w : cards_->findChildren<QWidget*>()) QCoreApplication::sendEvent(w, &e);
     cards_->updateGeometry();
 }
 

@@ -68,7 +68,7 @@ private:
     QStringList shownTabs_;
     QWidget* cards_ = nullptr;
     QVBoxLayout* cardsCol_ = nullptr;
-    QPointer<Btn> merge_;
+    Btn* merge_ = nullptr;
     QString shownIdentity_;
     QString shownSub_;
     bool built_ = false;

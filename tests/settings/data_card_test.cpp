@@ -6,14 +6,14 @@
 
 #include "settings/data_card.h"
 #include "settings/data_row.h"
-#include "settings_fixture.h"
+#include "card_fixture.h"
 
 using namespace tavlen;
 
-class DataCardTest : public SettingsFixture {
+class DataCardTest : public CardFixture {
 protected:
     void SetUp() override {
-        SettingsFixture::SetUp();
+        CardFixture::SetUp();
         signIn();
     }
     void serveExport() {

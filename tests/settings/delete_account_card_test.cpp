@@ -2,7 +2,7 @@
 // and what a failure or a running deletion leaves working.
 #include "settings/delete_account_button.h"
 #include "settings/delete_account_card.h"
-#include "settings_fixture.h"
+#include "card_fixture.h"
 
 using namespace tavlen;
 
@@ -18,7 +18,7 @@ TEST(DeleteAccountWord, MatchesTheTranslatedWordOnly) {
     for (const auto& c : cases) EXPECT_EQ(DeleteAccountCard::matches(c.typed), c.match) << c.typed.toStdString();
 }
 
-class DeleteAccountTest : public SettingsFixture {};
+class DeleteAccountTest : public CardFixture {};
 
 TEST_F(DeleteAccountTest, SendsTheEnglishWordAndSignsOut) {
     signIn();

@@ -7,7 +7,7 @@
 
 #include "settings/export_file.h"
 #include "settings/pretty_json.h"
-#include "settings_fixture.h"
+#include "card_fixture.h"
 #include "support/coro_wait.h"
 
 using namespace tavlen;
@@ -46,7 +46,7 @@ TEST(ExportFileName, UsesTheUtcDate) {
     EXPECT_EQ(ExportFile::fileName(morning), "tavlen-data-2026-03-03.json");
 }
 
-class ExportRun : public SettingsFixture {
+class ExportRun : public CardFixture {
 protected:
     static QDateTime clock() { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC); }
     ExportFile run() {

@@ -6,7 +6,7 @@
 #include "settings/settings_state.h"
 #include "settings/limit_card.h"
 #include "settings/limit_usage.h"
-#include "settings_fixture.h"
+#include "card_fixture.h"
 
 using namespace tavlen;
 
@@ -37,10 +37,10 @@ TEST(LimitAmount, ReadsWholeNumbersOnly) {
     }
 }
 
-class LimitCardTest : public SettingsFixture {
+class LimitCardTest : public CardFixture {
 protected:
     void SetUp() override {
-        SettingsFixture::SetUp();
+        CardFixture::SetUp();
         signIn();
     }
     SettingsState state;

@@ -6,11 +6,11 @@
 #include "settings/logins_list.h"
 #include "settings/settings_state.h"
 #include "service/fmt.h"
-#include "settings_fixture.h"
+#include "card_fixture.h"
 
 using namespace tavlen;
 
-class LoginsCardTest : public SettingsFixture {
+class LoginsCardTest : public CardFixture {
 protected:
     SettingsState state;
 };

@@ -8,7 +8,7 @@
 #include "settings/memory_card.h"
 #include "settings/memory_facts_view.h"
 #include "settings/memory_text.h"
-#include "settings_fixture.h"
+#include "card_fixture.h"
 
 using namespace tavlen;
 
@@ -21,7 +21,7 @@ TEST(MemoryText, FactsAndForgetting) {
     EXPECT_EQ(MemoryText::without("a\nb", 5), "- a\n- b");
 }
 
-class MemoryCardTest : public SettingsFixture {
+class MemoryCardTest : public CardFixture {
 protected:
     void serve(const QByteArray& record) { svc.on("GET", "/api/memory", Answer::json(200, record)); }
     MemoryCard* open(Window& w) {

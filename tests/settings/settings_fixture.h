@@ -1,111 +1,98 @@
 #pragma once
-// A store on its own service double, signed in, and a window of a chosen
-// width that holds settings cards in a column with the confirm layer over
-// them. Input goes through the window to the widget under the point.
-#include <QApplication>
-#include <QPointer>
-#include <QTest>
-#include <QVBoxLayout>
-#include <functional>
+// The real window signed in against the service double, opened on a tab of
+// the settings page. Clicks go through the window to the widget under the
+// point, the event loop turning between press and release.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
-#include "design/breakpoints.h"
+#include "account/account_fixture.h"
 #include "design/btn.h"
 #include "design/confirm_layer.h"
-#include "design/t_field.h"
-#include "service/translation.h"
-#include "shell/shell_fixture.h"
-#include "support/real_input.h"
-#include "support/shots.h"
-#include "window/store_layers.h"
+#include "settings/settings_page.h"
+#include "window/app_root.h"
 
 using namespace tavlen;
 
-class SettingsFixture : public ShellFixture {
+class SettingsFixture : public AccountFixture {
 protected:
-    struct Window {
-        QWidget root;
-        QWidget* column;
-        QVBoxLayout* col;
-        AskLayer* ask = nullptr;
-        Window(Store& store, int width, int height = 900) {
-            root.resize(width, height);
-            Breakpoints::set(&root, width);
-            column = new QWidget(&root);
-            col = new QVBoxLayout(column);
-            col->setContentsMargins(16, 16, 16, 16);
-            col->setSpacing(0);
-            col->addStretch(1);
-            ask = new AskLayer(&root);
-            bindAsks(store, ask);
-        }
-        template <class C>
-        C* hold(C* card) {
-            col->insertWidget(col->count() - 1, card);
-            column->setGeometry(root.rect());
-            ask->setGeometry(root.rect());
-            ask->raise();
-            root.show();
-            pump();
-            return card;
-        }
-    };
-
-    void signIn(bool profile = true, std::optional<qint64> id = 7) {
-        Account a;
-        a.key_prefix = QStringLiteral("tv_live_ab12");
-        a.id = id;
-        if (profile) {
-            Profile p;
-            p.email = QStringLiteral("ada@example.com");
-            a.profile = p;
-        }
-        store->setAccount(a);
+    // A signed-in account with an id and a web sign-in profile.
+    static QJsonObject account(bool profile = true) {
+        QJsonObject a{{"id", 42},
+                      {"balance", 1234.4},
+                      {"key_prefix", "tv_live_ab12…9f0e"},
+                      {"key_created", "2026-01-02T10:00:00Z"},
+                      {"scope", "42"}};
+        if (profile) a.insert("profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}, {"login", "anna"}});
+        return a;
+    }
+    static QJsonObject security() {
+        return QJsonObject{
+            {"profile", QJsonObject{{"provider", "github"},
+                                    {"name", "Anna"},
+                                    {"email", "anna@example.com"},
+                                    {"created_at", "2025-03-01T08:00:00Z"},
+                                    {"last_login", "2026-01-05T09:30:00Z"}}},
+            {"sessions", QJsonArray{QJsonObject{{"id", "s1"}, {"ua", "TavlenMac/1.0"}, {"current", true}},
+                                    QJsonObject{{"id", "s/2"}, {"ua", "Mozilla/5.0 (iPhone)"}, {"ip", "203.0.113.9"}},
+                                    QJsonObject{{"ua", "curl/8"}}}},
+            {"legacy", false},
+        };
     }
 
-    static void pump() {
-        for (int i = 0; i < 4; ++i) {
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+    // Routes every load of the page and its cards with plain answers.
+    void routeAll(const QJsonObject& acc = account()) {
+        svc.on("GET", "/api/account", Answer::json(200, acc));
+        svc.on("GET", "/api/settings", Answer::json(200, QByteArray(R"({"cache_mode":"auto","spent_24h":10})")));
+        svc.on("GET", "/api/account/security", Answer::json(200, security()));
+        svc.on("GET", "/api/account/keys", Answer::json(200, QByteArray(R"({"items":[
+            {"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true},
+            {"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false},
+            {"key_prefix":"tv_live_zz00…0000","balance":1,"usable":true,"selected":false}]})")));
+        svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":5000000,"spent":1200,
+            "requests":2.7,"balance":4998800,"items":[{"kind":"topup","id":"tp_1","tokens":5000000,
+            "at":"2026-01-02T10:00:00Z"}]})")));
+        svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
     }
-    static bool wait(const std::function<bool()>& done, int ms = 5000) {
-        return waitUntil(
-            [&] {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return done();
-            },
-            ms);
-    }
-    static void click(QWidget* w) {
-        ASSERT_TRUE(w);
-        ASSERT_TRUE(w->isVisible());
-        RealInput::click(w);
+
+    // The window, signed in, on the settings page at `sub`.
+    SettingsPage* open(int width = 1180, const QString& sub = QString(), int height = 900) {
+        QCoro::waitFor(store->start());
+        root = std::make_unique<AppRoot>(*store);
+        root->resize(width, height);
+        root->show();
         pump();
-    }
-    // Focuses the field by a click and types as key presses; replaces what it held.
-    static void type(TField* f, const QString& text) {
-        click(f);
-        f->editor()->selectAll();
-        QTest::keyClick(f->editor(), Qt::Key_Delete);
-        for (const QChar c : text) {
-            QTest::sendKeyEvent(QTest::Press, f->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, f->editor(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
+        store->go(Page::settings, sub);
         pump();
+        auto* page = root->findChild<SettingsPage*>();
+        return page;
     }
-    static void pressReturn(QWidget* w) {
-        RealInput::key(w, Qt::Key_Return);
+
+    template <class W>
+    W* find() const {
+        // By dynamic_cast: not every card declares its own meta-object.
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (auto* hit = dynamic_cast<W*>(w); hit && w->isVisible()) return hit;
+        return nullptr;
+    }
+
+    AskLayer* asks() const { return root->findChild<AskLayer*>(); }
+
+    // Answers the open confirm dialog with its action button.
+    void confirmAsk() {
+        ASSERT_TRUE(store->ask().has_value());
+        AskLayer* layer = asks();
+        ASSERT_TRUE(layer);
         pump();
+        click(layer->confirmButton());
     }
-    // Presses the confirm dialog's action or its Cancel.
-    static void answer(Window& w, bool confirm) {
-        pump();
-        ASSERT_TRUE(w.ask->shown().has_value());
-        click(confirm ? static_cast<QWidget*>(w.ask->confirmButton()) : w.ask->cancelButton());
-    }
+
     QString toastText() const { return store->toast() ? store->toast()->text : QString(); }
-    std::optional<QString> toastDetail() const { return store->toast() ? store->toast()->detail : std::nullopt; }
-    bool toastOk() const { return store->toast() && store->toast()->ok; }
 
-    static void shoot(QWidget& root, const QString& name) { root.grab().toImage().save(shotPath(name)); }
+    void TearDown() override {
+        root.reset();
+        AccountFixture::TearDown();
+    }
+
+    std::unique_ptr<AppRoot> root;
 };

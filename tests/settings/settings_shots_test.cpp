@@ -1,48 +1,41 @@
-// The security and data tabs of the settings page from the demo data,
-// rendered whole at the widths users meet and in both themes.
+// Every tab of the settings page in demo mode at the widths users meet, in
+// both themes: nothing outside its parent, and a picture of each.
+#include <QAbstractScrollArea>
 #include <QScrollArea>
 
-#include "design/menus.h"
-#include "settings/settings_page.h"
+#include "design/page_scroll.h"
 #include "settings_fixture.h"
 
 using namespace tavlen;
 
-class SettingsShots : public SettingsFixture {};
+class SettingsShotsTest : public SettingsFixture {};
 
-TEST_F(SettingsShots, SecurityAndDataTabs) {
-    startDemo();
-    for (const char* theme : {"light", "dark"}) {
+TEST_F(SettingsShotsTest, EveryTabAtEveryWidthInBothThemes) {
+    qputenv("TAVLEN_DEMO", "1");
+    const struct {
+        const char* sub;
+        const char* name;
+    } tabs[] = {{"", "account"}, {"providers", "providers"}, {"security", "security"}, {"data", "data"}};
+    for (const char* theme : {"dark", "light"}) {
         setTheme(theme);
-        for (const char* tab : {"security", "data"}) {
-            for (int width : {1180, 900, 768, 640, 400}) {
-                store->go(Page::settings, QString::fromLatin1(tab));
-                QWidget root;
-                root.resize(width, 2200);
-                Breakpoints::set(&root, width);
-                Menus menus;
-                auto* page = new SettingsPage(*store, menus, &root);
-                page->setGeometry(root.rect());
-                root.show();
-                ASSERT_TRUE(wait([&] {
-                    pump();
-                    return !page->state().sec().has_value() ? false : true;
-                }));
+        for (int width : {1180, 900, 768, 640, 400}) {
+            for (const auto& tab : tabs) {
+                SCOPED_TRACE(std::string(theme) + " " + std::to_string(width) + " " + tab.name);
+                SettingsPage* page = open(width, tab.sub, 800);
+                ASSERT_TRUE(page);
+                ASSERT_TRUE(wait([&] { return page->state().sec().has_value(); }));
                 pump();
-                QStringList out;
-                for (QWidget* w : page->cards()->findChildren<QWidget*>()) {
-                    if (!w->isVisibleTo(&root) || w->width() <= 0 || w->height() <= 0) continue;
-                    const QRect g = w->geometry();
-                    if (g.left() < 0 || g.right() >= w->parentWidget()->width() + 1)
-                        out << QString("%1 %2..%3 of %4")
-                                   .arg(w->metaObject()->className())
-                                   .arg(g.left())
-                                   .arg(g.right())
-                                   .arg(w->parentWidget()->width());
-                }
-                EXPECT_TRUE(out.isEmpty()) << tab << " " << width << ": " << out.join("; ").toStdString();
-                shoot(root, QString("settings-%1-%2-%3").arg(tab, theme).arg(width));
+                auto* scroll = page->findChild<PageScroll*>();
+                ASSERT_TRUE(scroll);
+                QWidget* content = scroll->widget();
+                EXPECT_LE(content->minimumSizeHint().width(), scroll->viewport()->width() + 1);
+                const QStringList out = overflowing(content);
+                EXPECT_TRUE(out.isEmpty()) << out.join("\n").toStdString();
+                content->grab().toImage().save(
+                    shotPath(QStringLiteral("settings_%1_%2_%3").arg(tab.name, theme).arg(width)));
+                root.reset();
             }
         }
     }
+    qunsetenv("TAVLEN_DEMO");
 }

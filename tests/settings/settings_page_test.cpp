@@ -1,0 +1,138 @@
+// The settings page: its tabs, its two shared loads and what a failed load
+// shows, against the service double through the real window.
+#include "design/pill.h"
+#include "settings/cache_card.h"
+#include "settings/key_settings.h"
+#include "settings/keys_card.h"
+#include "settings/security_check_card.h"
+#include "settings/check_row.h"
+#include "settings/load_failure.h"
+#include "settings_fixture.h"
+
+using namespace tavlen;
+
+TEST(KeySettingsTest, ReadsTheReplyAndFallsBackPerMember) {
+    const struct {
+        const char* reply;
+        QString mode;
+        std::optional<double> limit;
+        double spent;
+    } cases[] = {
+        {R"({"daily_limit":"2000000"})", "auto", 2000000, 0},
+        {R"({"cache_mode":"off","daily_limit":null,"spent_24h":12.5})", "off", std::nullopt, 12.5},
+        {R"({"cache_mode":"force","daily_limit":0})", "force", 0, 0},
+        {R"([1,2])", "auto", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        const KeySettings s = KeySettings::fromJson(J::parse(c.reply));
+        EXPECT_EQ(s.cacheMode, c.mode) << c.reply;
+        EXPECT_EQ(s.dailyLimit, c.limit) << c.reply;
+        EXPECT_EQ(s.spent24h, c.spent) << c.reply;
+    }
+}
+
+class SettingsPageTest : public SettingsFixture {};
+
+TEST_F(SettingsPageTest, TabsLoadBothAgainOnEverySwitch) {
+    routeAll();
+    SettingsPage* page = open();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(wait([&] { return page->state().sec().has_value(); }));
+    ASSERT_EQ(page->tabPills().size(), 4);
+    QStringList titles;
+    for (Pill* p : page->tabPills()) titles << p->title();
+    EXPECT_EQ(titles, QStringList({"Аккаунт и ключи", "Свои провайдеры", "Безопасность", "Данные и память"}));
+    EXPECT_TRUE(page->tabPills()[0]->active());
+    EXPECT_EQ(page->identity(), "-42");
+    // The settings come first, then the report.
+    QStringList order;
+    for (const RecordedRequest& r : svc.requests())
+        if (r.path == "/api/settings" || r.path == "/api/account/security") order << QString(r.path);
+    EXPECT_EQ(order, QStringList({"/api/settings", "/api/account/security"}));
+    ASSERT_TRUE(page->state().settings());
+    EXPECT_EQ(page->state().settings()->spent24h, 10);
+
+    svc.clearRequests();
+    click(page->tabPills()[2]);
+    EXPECT_EQ(store->subPage(), "security");
+    EXPECT_TRUE(page->tabPills()[2]->active());
+    ASSERT_TRUE(wait([&] { return svc.requestsTo("GET", "/api/account/security").size() == 1; }));
+    EXPECT_EQ(svc.requestsTo("GET", "/api/settings").size(), 1);
+    ASSERT_TRUE(find<SecurityCheckCard>());
+
+    // The merge card opens the merge page.
+    click(page->tabPills()[0]);
+    ASSERT_TRUE(page->mergeButton());
+    click(page->mergeButton());
+    EXPECT_EQ(store->page(), Page::merge);
+}
+
+TEST_F(SettingsPageTest, FamilyAccountHasNoOwnProvidersAndUnknownSubShowsTheFirstTab) {
+    QJsonObject a = account();
+    a.insert("family", "f1");
+    routeAll(a);
+    SettingsPage* page = open(1180, "providers");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->tabs(), QStringList({"", "security", "data"}));
+    for (Pill* p : page->tabPills()) EXPECT_FALSE(p->active());
+    EXPECT_EQ(page->cards()->findChildren<QWidget*>().size(), 0);
+    store->go(Page::settings, "leftover");
+    pump();
+    EXPECT_TRUE(find<KeysCard>());
+}
+
+TEST_F(SettingsPageTest, WithoutAnIdNoSettingsAreAskedAndTheChecksSeeNoLimit) {
+    QJsonObject a = account();
+    a.remove("id");
+    routeAll(a);
+    SettingsPage* page = open(1180, "security");
+    ASSERT_TRUE(wait([&] { return page->state().sec().has_value(); }));
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/settings").isEmpty());
+    EXPECT_FALSE(page->state().settings());
+    auto* check = find<SecurityCheckCard>();
+    ASSERT_TRUE(check);
+    ASSERT_EQ(check->rows().size(), 4);
+    EXPECT_FALSE(check->rows()[1]->ok());
+    EXPECT_EQ(check->rows()[1]->title(), "Нет дневного лимита расходов");
+    // Two sessions that are not this one: the report's second and third.
+    EXPECT_EQ(check->rows()[2]->title(), "Вход выполнен ещё на устройствах: 2");
+    store->go(Page::settings, QString());
+    pump();
+    EXPECT_FALSE(find<CacheCard>());
+}
+
+TEST_F(SettingsPageTest, AFailedSettingsLoadShowsAFailureAndItsRetry) {
+    routeAll();
+    svc.on("GET", "/api/settings", Answer::json(500, QByteArray(R"({"error":"boom"})")));
+    SettingsPage* page = open();
+    ASSERT_TRUE(wait([&] { return page->state().settingsFailed(); }));
+    // No made-up "auto": the caching card says it could not load.
+    EXPECT_FALSE(page->state().settings());
+    auto* cache = find<CacheCard>();
+    ASSERT_TRUE(cache);
+    LoadFailure* failure = nullptr;
+    for (QWidget* w : cache->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<LoadFailure*>(w)) failure = f;
+    ASSERT_TRUE(failure && failure->isVisible());
+    for (Pill* p : cache->pills()) EXPECT_FALSE(p->isVisible());
+    svc.on("GET", "/api/settings", Answer::json(200, QByteArray(R"({"cache_mode":"force"})")));
+    click(failure->retryButton());
+    ASSERT_TRUE(wait([&] { return page->state().settings().has_value(); }));
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_TRUE(cache->pills()[1]->active());
+}
+
+TEST_F(SettingsPageTest, AStaleSettingsReplyNeverOverwritesANewerOne) {
+    routeAll();
+    Answer slow = Answer::json(200, QByteArray(R"({"cache_mode":"off"})"));
+    slow.headDelayMs = 400;
+    svc.queue("GET", "/api/settings", {slow, Answer::json(200, QByteArray(R"({"cache_mode":"force"})"))});
+    SettingsPage* page = open();
+    // A tab switch starts a newer load while the first is still out.
+    click(page->tabPills()[2]);
+    ASSERT_TRUE(wait([&] { return svc.requestsTo("GET", "/api/settings").size() == 2; }));
+    ASSERT_TRUE(wait([&] { return page->state().settings().has_value(); }));
+    // Let the slow first reply arrive too.
+    wait([] { return false; }, 600);
+    EXPECT_EQ(page->state().settings()->cacheMode, "force");
+}
