@@ -19,6 +19,7 @@
 #include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
+#include "settings/grow_to_fit.h"
 #include "settings/load_failure.h"
 #include "settings/memory_facts_view.h"
 #include "settings/memory_text.h"
@@ -49,14 +50,23 @@ protected:
     }
 };
 
+// Buttons at the leading edge, a count or status at the trailing one; on a
+// narrow window the trailing text wraps instead of squeezing the buttons.
 QWidget* memoryButtonRow(QWidget* parent, const QList<QWidget*>& left, QWidget* trailing) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 8, 0, 0);
     line->setSpacing(8);
-    for (QWidget* w : left) line->addWidget(w, 0, Qt::AlignVCenter);
-    line->addStretch(1);
-    line->addWidget(trailing, 0, Qt::AlignVCenter);
+    for (QWidget* w : left) {
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        line->addWidget(w, 0, Qt::AlignVCenter);
+    }
+    line->addSpacing(8);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    trailing->setSizePolicy(sp);
+    line->addWidget(trailing, 1, Qt::AlignVCenter);
+    GrowToFit::follow(row);
     return row;
 }
 
@@ -251,7 +261,8 @@ void MemoryCard::rebuild() {
                 draft_.reset();
                 rebuild();
             });
-            count_ = new PlainLabel(count(), Font::inter(12), T::muted);
+            count_ = new TextBlock(count(), Font::inter(12), T::muted);
+            count_->setAlignment(Qt::AlignRight);
             col->addWidget(memoryButtonRow(body_, {save_, cancel_}, count_));
             break;
         }
@@ -278,7 +289,8 @@ void MemoryCard::rebuild() {
             });
             clear_ = new Btn(L("Clear"), BtnKind::ghost);
             clear_->setAction([this] { askClear(); });
-            status_ = new PlainLabel(status(), Font::inter(12), T::muted);
+            status_ = new TextBlock(status(), Font::inter(12), T::muted);
+            status_->setAlignment(Qt::AlignRight);
             col->addWidget(memoryButtonRow(body_, {edit_, clear_}, status_));
             break;
         }

@@ -7,6 +7,7 @@
 #include "design/btn.h"
 #include "design/plain_label.h"
 #include "design/t_text_area.h"
+#include "design/text_block.h"
 #include "service/json.h"
 #include "settings/memory_facts_view.h"
 
@@ -84,7 +85,7 @@ private:
     QPointer<Btn> edit_, clear_, save_, cancel_, retry_;
     QPointer<TTextArea> editor_;
     QPointer<MemoryFactsView> factsView_;
-    QPointer<PlainLabel> status_, count_;
+    QPointer<TextBlock> status_, count_;
 };
 
 }  // namespace tavlen

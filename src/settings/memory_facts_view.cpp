@@ -6,7 +6,8 @@
 
 #include "design/capsule_button.h"
 #include "design/fonts.h"
-#include "design/plain_label.h"
+#include "design/text_block.h"
+#include "settings/grow_to_fit.h"
 #include "design/t.h"
 #include "service/translation.h"
 
@@ -22,10 +23,13 @@ MemoryFactsView::MemoryFactsView(const QStringList& facts, std::function<void(in
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(int(kPadX), int(kPadY), int(kPadX), int(kPadY));
         line->setSpacing(int(kGap));
-        auto* fact = new PlainLabel(facts.at(i), Font::inter(kFont), T::fg, true, row);
-        fact->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        fact->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        fact->setMinimumWidth(40);
+        auto* fact = new TextBlock(facts.at(i), Font::inter(kFont), T::fg, row);
+        fact->setLineSpacing(3);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        fact->setSizePolicy(sp);
+        fact->setAccessibleName(facts.at(i));
+        GrowToFit::follow(fact);
         CapsuleButton::Look look;
         look.height = 20;
         look.padX = 2;
@@ -33,9 +37,10 @@ MemoryFactsView::MemoryFactsView(const QStringList& facts, std::function<void(in
         look.text = T::muted;
         auto* b = new CapsuleButton(
             L("Forget"), look, [forget, i] { forget(i); }, row);
-        line->addWidget(fact, 1, Qt::AlignTop);
+        line->addWidget(fact, 1);
         line->addWidget(b, 0, Qt::AlignTop);
         col->addWidget(row);
+        GrowToFit::follow(row);
         rows_ << row;
         buttons_ << b;
     }
