@@ -89,8 +89,10 @@ LimitCard::LimitCard(Store& store, SettingsState& settings, QWidget* parent)
         value_ = t;
         sync();
     });
+    // Return starts no second save while one runs: replies that crossed
+    // could leave the older cap stored.
     field_->onSubmit([this] {
-        if (validEntry(value_)) save(enteredAmount(value_));
+        if (validEntry(value_) && !busy_) save(enteredAmount(value_));
     });
     auto* unit = new PlainLabel(L("tokens / 24 h"), Font::inter(13), T::muted);
     unit->setFixedHeight(40);
