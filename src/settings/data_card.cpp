@@ -169,8 +169,10 @@ void DataCard::clearChats() {
         int deleted = 0;
         for (const ChatMeta& c : chats) {
             try {
-                // A missing or unusable id is refused before any request.
-                co_await API::shared().deleteChat(c.id);
+                // A missing or unusable id is refused before any request;
+                // the general call also answers in demo mode.
+                const QString path = QString("/api/chats/") + API::segment(c.id);
+                co_await API::shared().callRaw(path, "DELETE", std::nullopt);
                 ++deleted;
             } catch (...) {
             }

@@ -245,6 +245,7 @@ void MemoryCard::rebuild() {
             editor_ = new TTextArea(
                 L("One fact per line, for example: - I write in TypeScript and prefer short answers"), 140, body_);
             editor_->setAccessibleName(L("Memory"));
+            editor_->editor()->setAccessibleName(L("Memory"));
             editor_->setText(*draft_);
             editor_->onChange([this](const QString& t) {
                 // Kept whole: a text past the limit waits for the user to shorten it.

@@ -86,11 +86,15 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
 
 TEST_F(LimitCardTest, ReturnSavesEvenTheSameAmountAndFailuresChangeNothing) {
     state.setSettings(KeySettings{"auto", 2000000, 0});
-    svc.on("POST", "/api/settings", Answer::json(500, QByteArray(R"({"error":"x"})")));
+    Answer refused = Answer::json(500, QByteArray(R"({"error":"x"})"));
+    refused.headDelayMs = 300;
+    svc.on("POST", "/api/settings", refused);
     Window w(*store, 900);
     auto* card = w.hold(new LimitCard(*store, state));
     click(card->field());
     pressReturn(card->field()->editor());
+    EXPECT_TRUE(card->busy());
+    pressReturn(card->field()->editor());  // no second save meanwhile
     ASSERT_TRUE(wait([&] { return !card->busy() && store->toast(); }));
     EXPECT_EQ(svc.requestsTo("POST", "/api/settings").size(), 1);
     EXPECT_EQ(toastText(), "Не удалось сохранить");
