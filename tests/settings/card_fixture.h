@@ -41,6 +41,9 @@ protected:
         template <class C>
         C* hold(C* card) {
             col->insertWidget(col->count() - 1, card);
+            // The card was built before it had a window: tell it the width now.
+            QEvent bp(Breakpoints::changeEvent());
+            for (QWidget* k : card->template findChildren<QWidget*>()) QCoreApplication::sendEvent(k, &bp);
             column->setGeometry(root.rect());
             ask->setGeometry(root.rect());
             ask->raise();

@@ -3,7 +3,11 @@
 #include <QScrollArea>
 
 #include "design/menus.h"
+#include "settings/limit_card.h"
+#include "settings/logins_card.h"
+#include "settings/memory_card.h"
 #include "settings/settings_page.h"
+#include "settings/settings_state.h"
 #include "card_fixture.h"
 
 using namespace tavlen;
@@ -45,4 +49,42 @@ TEST_F(SettingsCardShots, SecurityAndDataTabsWhole) {
             }
         }
     }
+}
+
+TEST_F(SettingsCardShots, MemoryEditorPastItsLimitAndFailedLoads) {
+    signIn();
+    svc.on("GET", "/api/memory",
+           Answer::json(200, QByteArray(R"({"text":"- Пишу на Go\n- Люблю краткие ответы","max":30})")));
+    for (const char* theme : {"light", "dark"}) {
+        setTheme(theme);
+        for (int width : {900, 400}) {
+            Window w(*store, width, 900);
+            auto* card = w.hold(new MemoryCard(*store));
+            ASSERT_TRUE(wait([&] { return card->state() == MemoryCard::State::viewing; }));
+            pump();
+            click(card->editButton());
+            ASSERT_TRUE(card->editor()) << theme << " " << width;
+            card->editor()->editor()->setFocus();
+            QTest::keyClick(card->editor()->editor(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(card->editor()->editor(), Qt::Key_Return);
+            for (const QChar c : QString("- Ещё факт")) {
+                QTest::sendKeyEvent(QTest::Press, card->editor()->editor(), Qt::Key_unknown, QString(c), {});
+                QTest::sendKeyEvent(QTest::Release, card->editor()->editor(), Qt::Key_unknown, QString(c), {});
+            }
+            pump();
+            EXPECT_TRUE(card->countOverLimit());
+            shoot(w.root, QString("settings-memory-over-%1-%2").arg(theme).arg(width));
+        }
+    }
+    svc.on("GET", "/api/memory", Answer::json(503, QByteArray("{}")));
+    SettingsState state;
+    state.setSettingsFailed(true);
+    state.setSecFailed(true);
+    Window w(*store, 900, 700);
+    auto* memory = w.hold(new MemoryCard(*store));
+    w.hold(new LimitCard(*store, state));
+    w.hold(new LoginsCard(state));
+    ASSERT_TRUE(wait([&] { return memory->state() == MemoryCard::State::failed; }));
+    pump();
+    shoot(w.root, "settings-cards-failed-900");
 }
