@@ -30,8 +30,9 @@ CacheCard::CacheCard(Store& store, SettingsState& state, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* section = new CardSection(L("Prompt caching"),
-                                    L("Controls how we cache the repeated parts of requests (system prompt, tools, "
-                                      "history). Reading from the cache is 10–20 times cheaper than regular input."),
+                                    // clang-format off
+                                    L("Controls how we cache the repeated parts of requests (system prompt, tools, history). Reading from the cache is 10–20 times cheaper than regular input."),
+                                    // clang-format on
                                     false, true);
     outer->addWidget(section);
     spinner_ = new Spinner;

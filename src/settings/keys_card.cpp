@@ -29,11 +29,12 @@ namespace tavlen {
 KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* section = new CardSection(L("Keys"),
-                                    L("Chats and memory belong to the account. Requests are paid from the selected "
-                                      "key. If a key leaked, re-issue it: the old one stops working at once, the "
-                                      "balance stays."),
-                                    false, true);
+    auto* section =
+        new CardSection(L("Keys"),
+                        // clang-format off
+                                    L("Chats and memory belong to the account. Requests are paid from the selected key. If a key leaked, re-issue it: the old one stops working at once, the balance stays."),
+                        // clang-format on
+                        false, true);
     outer->addWidget(section);
     spinner_ = new Spinner;
     section->addWidget(spinner_);
@@ -194,8 +195,9 @@ KeysCard::RowView KeysCard::row(const J& k) {
         QPointer<KeysCard> self(this);
         v.reissue->setAction([this, self, seg, prefix] {
             store_.confirm(
-                L("Re-issue this key? The current key {key} stops working immediately; the balance and history move "
-                  "to the new key.",
+                // clang-format off
+                L("Re-issue this key? The current key {key} stops working immediately; the balance and history move to the new key.",
+                  // clang-format on
                   {{"key", prefix}}),
                 std::nullopt, L("Re-issue"), true, [self, seg] {
                     if (!self) return;
@@ -208,24 +210,25 @@ KeysCard::RowView KeysCard::row(const J& k) {
                             self->fresh_ = raw.json["api_key"].str().value_or(QString());
                             self->showFresh();
                         },
-                        QString());
+                        QString(), false);
                 });
         });
         cl->addWidget(v.reissue);
         v.unlink = new Btn(L("Unlink"), BtnKind::ghost, controls);
         v.unlink->setSmall(true);
         v.unlink->setAction([this, self, seg] {
-            store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the "
-                             "account."),
-                           std::nullopt, L("Unlink"), true, [self, seg] {
-                               if (!self) return;
-                               self->act(
-                                   [seg]() -> QCoro::Task<void> {
-                                       co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/") + seg,
-                                                                      "DELETE", std::nullopt);
-                                   },
-                                   QString::fromUtf8("Key unlinked"));
-                           });
+            // clang-format off
+            store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the account."),
+                // clang-format on
+                std::nullopt, L("Unlink"), true, [self, seg] {
+                    if (!self) return;
+                    self->act(
+                        [seg]() -> QCoro::Task<void> {
+                            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/") + seg, "DELETE",
+                                                           std::nullopt);
+                        },
+                        QString::fromUtf8("Key unlinked"));
+                });
         });
         cl->addWidget(v.unlink);
     }
@@ -250,15 +253,21 @@ void KeysCard::link() {
         QString::fromUtf8("Key linked"));
 }
 
-void KeysCard::act(std::function<QCoro::Task<void>()> work, QString ok) {
+void KeysCard::act(std::function<QCoro::Task<void>()> work, QString ok, bool restart) {
     // A second tap while an action runs starts nothing.
     if (busy_) return;
     busy_ = true;
     syncButtons();
-    runAct(std::move(work), std::move(ok));
+    runAct(std::move(work), std::move(ok), restart);
 }
 
-QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QString ok) {
+QCoro::Task<void> KeysCard::restartStore(QPointer<KeysCard> self, Store* store) {
+    // The restart rebuilds the window, this card included.
+    co_await store->start();
+    if (self) co_await self->reload();
+}
+
+QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QString ok, bool restart) {
     QPointer<KeysCard> self(this);
     Store* store = &store_;
     std::optional<QString> failure;
@@ -272,8 +281,7 @@ QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QStr
     } else {
         if (!ok.isEmpty()) store->notify(L(ok));
         // The whole window follows the key that pays now.
-        co_await store->start();
-        if (self) co_await self->reload();
+        if (restart) co_await restartStore(self, store);
     }
     if (!self) co_return;
     self->busy_ = false;
@@ -281,11 +289,16 @@ QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QStr
 }
 
 void KeysCard::showFresh() {
-    Show* show = Show::of(this);
-    if (!show || !fresh_) return;
     QPointer<KeysCard> self(this);
-    const QString value = *fresh_;
     Store* store = &store_;
+    Show* show = Show::of(this);
+    if (!fresh_) return;
+    if (!show) {
+        restartStore(self, store);
+        return;
+    }
+    const QString value = *fresh_;
+    const int ideal = std::max(1, std::min(NewKeySheet::kMaxWidth, window()->width() - 48));
     // The key is shown once: only Done closes the sheet, never a stray
     // click beside it or Escape.
     show->keptSheet(
@@ -296,9 +309,14 @@ void KeysCard::showFresh() {
             });
             return sheet;
         },
-        QSize(NewKeySheet::kMinWidth, 0), QSize(NewKeySheet::kMaxWidth, 0),
-        [self] {
+        // As wide as the design asks where the window allows it; the sheet
+        // is measured at this width.
+        QSize(std::min(NewKeySheet::kMinWidth, ideal), 0), QSize(ideal, 0),
+        // The store restarts only once the key is put away: a restart
+        // rebuilds the window, and with it would go the one sight of the key.
+        [self, store] {
             if (self) self->fresh_.reset();
+            restartStore(self, store);
         });
 }
 

@@ -63,8 +63,11 @@ private:
     void syncButtons();
     QCoro::Task<void> reload();
     void link();
-    void act(std::function<QCoro::Task<void>()> work, QString ok);
-    QCoro::Task<void> runAct(std::function<QCoro::Task<void>()> work, QString ok);
+    // Runs one action; a success restarts the store unless `restart` is off
+    // (a re-issue restarts it when its sheet is closed).
+    void act(std::function<QCoro::Task<void>()> work, QString ok, bool restart = true);
+    QCoro::Task<void> runAct(std::function<QCoro::Task<void>()> work, QString ok, bool restart);
+    static QCoro::Task<void> restartStore(QPointer<KeysCard> self, Store* store);
     RowView row(const J& k);
     void showFresh();
 

@@ -3,15 +3,16 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "design/btn.h"
 #include "design/fonts.h"
-#include "design/plain_label.h"
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
@@ -41,7 +42,6 @@ protected:
 NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void()> close, QWidget* parent)
     : QWidget(parent) {
     setAccessibleName(L("New key"));
-    setMinimumWidth(kMinWidth);
     setMaximumWidth(kMaxWidth);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
@@ -49,8 +49,9 @@ NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void(
     auto* title = new TextBlock(L("New key"), Font::inter(kTitleFont, QFont::DemiBold), T::fg, this);
     col->addWidget(title);
     col->addSpacing(int(kWarnAbove));
-    auto* warn = new TextBlock(L("Copy it now: it is shown only once. The old key no longer works; replace it "
-                                 "everywhere it was used (Claude Code, Cursor, scripts)."),
+    // clang-format off
+    auto* warn = new TextBlock(L("Copy it now: it is shown only once. The old key no longer works; replace it everywhere it was used (Claude Code, Cursor, scripts)."),
+                               // clang-format on
                                Font::inter(kWarnFont), T::muted, this);
     warn->setLineSpacing(kWarnLineGap);
     GrowToFit::follow(warn);
@@ -59,10 +60,21 @@ NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void(
     auto* box = new KeyBoxFrame(this);
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(int(kBoxPadX), int(kBoxPadY), int(kBoxPadX), int(kBoxPadY));
-    key_ = new PlainLabel(value, Font::mono(kKeyFont), T::fg, true, box);
+    // Plain text the user can select, broken anywhere: a key has no spaces.
+    key_ = new QPlainTextEdit(box);
+    key_->setPlainText(value);
+    key_->setReadOnly(true);
     key_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    key_->setWordWrapMode(QTextOption::WrapAnywhere);
+    key_->setFrameShape(QFrame::NoFrame);
+    key_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    key_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    key_->setFont(Font::mono(kKeyFont));
+    key_->document()->setDocumentMargin(0);
     key_->setAccessibleName(L("New key"));
-    key_->setWordWrap(true);
+    key_->viewport()->setAutoFillBackground(false);
+    key_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    key_->setFixedHeight(keyHeight(kMaxWidth));
     bl->addWidget(key_);
     col->addWidget(box);
     col->addSpacing(int(kButtonsAbove));
@@ -79,6 +91,25 @@ NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void(
     buttons->addWidget(done_);
     buttons->addStretch(1);
     col->addLayout(buttons);
+}
+
+int NewKeySheet::keyHeight(int sheetWidth) const {
+    const QFontMetricsF fm(key_->font());
+    const qreal w = std::max<qreal>(1, sheetWidth - 2 * kPad - 2 * kBoxPadX - 8);
+    const int lines = std::max(1, int(std::ceil(fm.horizontalAdvance(key_->toPlainText()) / w)));
+    return int(std::ceil(lines * fm.lineSpacing())) + 6;
+}
+
+int NewKeySheet::heightForWidth(int w) const {
+    // The layout counts the key box at its present height; swap in the
+    // height it needs at `w`.
+    return layout()->heightForWidth(w) - key_->height() + keyHeight(w);
+}
+
+void NewKeySheet::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const int h = keyHeight(width());
+    if (key_->height() != h) key_->setFixedHeight(h);
 }
 
 void NewKeySheet::copySecret(const QString& text) {

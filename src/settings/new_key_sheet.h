@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
+class QPlainTextEdit;
 
 namespace tavlen {
 
@@ -28,13 +28,21 @@ public:
 
     Btn* copyButton() const { return copy_; }
     Btn* doneButton() const { return done_; }
-    QLabel* keyBox() const { return key_; }
+    QPlainTextEdit* keyBox() const { return key_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
 
 private:
-    QLabel* key_;
+    // The key box's height at a sheet width: the key broken anywhere.
+    int keyHeight(int sheetWidth) const;
+
+    QPlainTextEdit* key_;
     Btn* copy_;
     Btn* done_;
 };

@@ -67,12 +67,12 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* listCard = new CardSection(
-        L("Own providers"),
-        L("Add your own API key of OpenAI, Anthropic, OpenRouter or any compatible provider. Its models appear in the "
-          "chat model picker and work with your Tavlen key in Claude Code, Codex and other tools. Tavlen tokens are "
-          "not spent: the provider bills you directly."),
-        true, true);
+    auto* listCard =
+        new CardSection(L("Own providers"),
+                        // clang-format off
+        L("Add your own API key of OpenAI, Anthropic, OpenRouter or any compatible provider. Its models appear in the chat model picker and work with your Tavlen key in Claude Code, Codex and other tools. Tavlen tokens are not spent: the provider bills you directly."),
+                        // clang-format on
+                        true, true);
     outer->addWidget(listCard);
     spinner_ = new Spinner;
     listCard->addWidget(spinner_);
@@ -86,11 +86,11 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     rowsBox_ = new Rows;
     listCard->addWidget(rowsBox_);
 
-    auto* addCard = new CardSection(
-        L("Add a provider"),
-        L("The key is stored encrypted and only for this Tavlen key. It is never shown again, only its last 4 "
-          "characters."),
-        false, true);
+    auto* addCard = new CardSection(L("Add a provider"),
+                                    // clang-format off
+        L("The key is stored encrypted and only for this Tavlen key. It is never shown again, only its last 4 characters."),
+                                    // clang-format on
+                                    false, true);
     outer->addWidget(addCard);
     auto* form = new QWidget;
     auto* fl = new QVBoxLayout(form);

@@ -118,7 +118,8 @@ QSize RunsText::sizeHint() const {
 }
 
 QSize RunsText::minimumSizeHint() const {
-    return QSize(0, heightForWidth(width() > 0 ? width() : sizeHint().width()));
+    // The height follows the width (heightForWidth); none is asked up front.
+    return QSize(0, 0);
 }
 
 int RunsText::heightForWidth(int w) const {
@@ -153,7 +154,7 @@ QSize RunsButton::sizeHint() const {
 }
 
 QSize RunsButton::minimumSizeHint() const {
-    return QSize(0, heightForWidth(width() > 0 ? width() : sizeHint().width()));
+    return QSize(0, 0);
 }
 
 int RunsButton::heightForWidth(int w) const {

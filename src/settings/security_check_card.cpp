@@ -69,10 +69,12 @@ void SecurityCheckCard::sync() {
         rows_->addWidget(row);
     };
     add(true, L("Sign-in without a password"),
-        github ? L("You sign in with GitHub, Tavlen keeps no password. Turn on two-factor authentication in GitHub: "
-                   "it then protects Tavlen too.")
-               : L("You sign in with Google, Tavlen keeps no password. Turn on 2-Step Verification in your Google "
-                   "account: it then protects Tavlen too."));
+        // clang-format off
+        github ? L("You sign in with GitHub, Tavlen keeps no password. Turn on two-factor authentication in GitHub: it then protects Tavlen too.")
+               // clang-format on
+               // clang-format off
+               : L("You sign in with Google, Tavlen keeps no password. Turn on 2-Step Verification in your Google account: it then protects Tavlen too."));
+    // clang-format on
     if (limit)
         add(true, L("Daily spending limit is on"),
             L("The key in use spends at most {n} tokens per 24 hours, even if it leaks.", {{"n", Fmt::nf(*limit, 0)}}));
@@ -85,8 +87,9 @@ void SecurityCheckCard::sync() {
     else
         add(true, L("Only this device is signed in"), L("No other browsers have access to the cabinet."));
     add(true, L("Keys are stored as hashes"),
-        L("We keep only a fingerprint of each key, so nobody can read it from our database. A lost key can't be "
-          "shown again, only re-issued."));
+        // clang-format off
+        L("We keep only a fingerprint of each key, so nobody can read it from our database. A lost key can't be shown again, only re-issued."));
+    // clang-format on
 }
 
 }  // namespace tavlen

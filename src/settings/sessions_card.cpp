@@ -74,8 +74,9 @@ SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
                        });
     });
     auto* section = new CardSection(L("Where you are signed in"),
-                                    L("Every browser with access to the cabinet. Ending a session signs that browser "
-                                      "out at once. API keys are not affected: to stop a key, re-issue it."),
+                                    // clang-format off
+                                    L("Every browser with access to the cabinet. Ending a session signs that browser out at once. API keys are not affected: to stop a key, re-issue it."),
+                                    // clang-format on
                                     false, true, signOut_);
     outer->addWidget(section);
     spinner_ = new Spinner;

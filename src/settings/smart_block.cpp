@@ -103,10 +103,11 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(2);
     tl->addWidget(new TextBlock(L("Smart routing"), Font::inter(13.5, QFont::DemiBold), T::fg, texts));
-    auto* sub = new TextBlock(on_ ? L("The model «Smart routing» picks the right model of this provider for every "
-                                      "request.")
-                                  : L("Turn it on: every request goes to the model of this provider that suits it."),
-                              Font::inter(13), T::muted, texts);
+    // clang-format off
+    auto* sub = new TextBlock(on_ ? L("The model «Smart routing» picks the right model of this provider for every request.")
+                          // clang-format on
+                          : L("Turn it on: every request goes to the model of this provider that suits it."),
+                      Font::inter(13), T::muted, texts);
     GrowToFit::follow(sub);
     tl->addWidget(sub);
     hl->addWidget(texts, 1);

@@ -44,8 +44,7 @@ int WrapLayout::run(const QRect& bounds, bool apply) const {
         QSize s = item->sizeHint();
         const int least = item->minimumSize().width();
         s.setWidth(std::min(std::max(s.width(), least), width));
-        if (item->hasHeightForWidth())
-            s.setHeight(std::max(item->heightForWidth(s.width()), item->minimumSize().height()));
+        if (item->hasHeightForWidth()) s.setHeight(item->heightForWidth(s.width()));
         if (!lines.back().empty() && lineWidth.back() + gap + s.width() > width) {
             lines.emplace_back();
             lineWidth.push_back(0);

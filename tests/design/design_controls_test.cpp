@@ -356,6 +356,31 @@ TEST_F(Controls, AskLayerConfirmsOnReturnAndCancelsOnBackdrop) {
     EXPECT_EQ(layer.cardRect().width(), 400 - 32);
 }
 
+// A request that replaces the one shown plays the card's entrance again in
+// the same place; the backdrop stays as it is.
+TEST_F(Controls, AskLayerReplacedRequestEntersAgain) {
+    Store store;
+    QWidget root;
+    root.resize(800, 600);
+    AskLayer layer(&root);
+    bindAsks(store, &layer);
+    root.show();
+    store.confirm("First?", std::nullopt, "Yes", false, [] {});
+    settle();
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(50.0);
+    EXPECT_EQ(layer.cardProgress(), 1);
+    store.confirm("Second?", std::nullopt, "Yes", false, [] {});
+    EXPECT_LT(layer.cardProgress(), 0.05);
+    EXPECT_EQ(layer.progress(), 1) << "the backdrop does not flash";
+    EXPECT_FALSE(layer.confirmButton()->isVisible()) << "drawn into the card while it moves";
+    AnimClock::advance(0.4);
+    EXPECT_EQ(layer.cardProgress(), 1);
+    EXPECT_TRUE(layer.confirmButton()->isVisible());
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+}
+
 TEST_F(Controls, PillLooksFollowHoverAndActive) {
     Pill p("All", 1234, false, std::nullopt, std::nullopt, false, {});
     EXPECT_EQ(p.countText(), "1234");

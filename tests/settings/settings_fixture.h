@@ -76,15 +76,18 @@ protected:
         return nullptr;
     }
 
-    AskLayer* asks() const { return root->findChild<AskLayer*>(); }
+    // The confirm layer now showing its dialog.
+    AskLayer* asks() const {
+        for (AskLayer* a : root->findChildren<AskLayer*>())
+            if (a->isVisible() && a->confirmButton()->isVisible()) return a;
+        return nullptr;
+    }
 
     // Answers the open confirm dialog with its action button.
     void confirmAsk() {
         ASSERT_TRUE(store->ask().has_value());
-        AskLayer* layer = asks();
-        ASSERT_TRUE(layer);
-        pump();
-        click(layer->confirmButton());
+        ASSERT_TRUE(wait([&] { return asks() != nullptr; }));
+        click(asks()->confirmButton());
     }
 
     QString toastText() const { return store->toast() ? store->toast()->text : QString(); }

@@ -18,7 +18,7 @@ TEST_F(SettingsShotsTest, EveryTabAtEveryWidthInBothThemes) {
     } tabs[] = {{"", "account"}, {"providers", "providers"}, {"security", "security"}, {"data", "data"}};
     for (const char* theme : {"dark", "light"}) {
         setTheme(theme);
-        for (int width : {1180, 900, 768, 640, 400}) {
+        for (int width : {1180, 900, 768, 700, 640, 600, 400}) {
             for (const auto& tab : tabs) {
                 SCOPED_TRACE(std::string(theme) + " " + std::to_string(width) + " " + tab.name);
                 SettingsPage* page = open(width, tab.sub, 800);

@@ -1,0 +1,78 @@
+// The key in use card and the profile card: what they show of the account,
+// the payments and the security report.
+#include "design/text_block.h"
+#include "settings/key_in_use_card.h"
+#include "settings/profile_card.h"
+#include "settings/profile_picture.h"
+#include "settings/rows.h"
+#include "settings_fixture.h"
+
+using namespace tavlen;
+
+class KeyInUseTest : public SettingsFixture {};
+
+TEST(KeyInUseText, BalanceAndSummary) {
+    EXPECT_EQ(KeyInUseCard::balanceText(2.5), "3");
+    EXPECT_EQ(KeyInUseCard::balanceText(1234.4), QString::fromUtf8("1\u00a0234"));
+    EXPECT_EQ(KeyInUseCard::balanceText(std::nullopt), "0");
+    const J pay = J::parse(R"({"received":5000000,"spent":1200,"requests":2.7,"balance":4998800})");
+    EXPECT_EQ(KeyInUseCard::summaryText(pay), "Получено 5.0M · потрачено 1.2K (2 запросов) · осталось 5.0M");
+    EXPECT_EQ(KeyInUseCard::summaryText(J::parse("[1]")), "Получено 0 · потрачено 0 (0 запросов) · осталось 0");
+}
+
+TEST_F(KeyInUseTest, AFailedLoadSaysSoUntilALaterOneSucceeds) {
+    routeAll();
+    svc.on("GET", "/api/payments", Answer::json(500, QByteArray(R"({"error":"x"})")));
+    open();
+    auto* card = find<KeyInUseCard>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(wait([&] { return card->failed(); }));
+    pump();
+    EXPECT_TRUE(card->failureLine()->isVisible());
+    EXPECT_FALSE(card->summary()->isVisible());
+    EXPECT_EQ(card->prefix()->text(), "tv_live_ab12…9f0e");
+    EXPECT_EQ(card->balance()->text(), QString::fromUtf8("1\u00a0234"));
+
+    // A new key in use loads the payments again; the success clears the failure.
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":10,"items":[
+        {"kind":"merge","tokens":5,"at":"2026-01-02T10:00:00Z"},
+        {"kind":"Merge","id":"tp_9","tokens":5},{"tokens":1}]})")));
+    QJsonObject next = account();
+    next["key_prefix"] = "tv_live_new…0001";
+    next.remove("key_created");
+    store->setAccount(Account::decode(QJsonValue(next)));
+    ASSERT_TRUE(wait([&] { return card->pay().has_value(); }));
+    pump();
+    EXPECT_FALSE(card->failureLine()->isVisible());
+    EXPECT_TRUE(card->summary()->isVisible());
+    EXPECT_EQ(card->issued()->text(), "выпущен —");
+    // Three rows and two hairlines between them.
+    EXPECT_EQ(card->rows()->count(), 5);
+}
+
+TEST_F(KeyInUseTest, ProfileReadsTheReportFirstThenTheAccount) {
+    routeAll();
+    QJsonObject sec = security();
+    sec["profile"] = QJsonObject{{"provider", "GitHub"}, {"login", "anna"}, {"picture", "http://x.example/a.png"}};
+    svc.on("GET", "/api/account/security", Answer::json(200, sec));
+    SettingsPage* page = open();
+    auto* card = find<ProfileCard>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(wait([&] { return page->state().sec().has_value(); }));
+    const ProfileCard::Shown s = card->shown();
+    // The report's provider in another case counts as Google; the name comes
+    // from the account while the report has none.
+    EXPECT_FALSE(s.github);
+    EXPECT_EQ(s.first, "Anna");
+    EXPECT_EQ(s.second, "@anna");
+    // Only https pictures are fetched: the mark stands in for this one.
+    EXPECT_FALSE(card->picture()->framed());
+    EXPECT_EQ(s.created, "");
+    EXPECT_EQ(s.last, "…");
+    EXPECT_TRUE(card->note()->text().contains("Google"));
+
+    root.reset();
+    routeAll(account(false));
+    open();
+    EXPECT_FALSE(find<ProfileCard>());
+}

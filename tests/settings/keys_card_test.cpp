@@ -1,0 +1,171 @@
+// The linked keys card and the sheet of a re-issued key, against the service
+// double through the real window.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QMimeData>
+
+#include "design/t_field.h"
+#include "design/text_block.h"
+#include "settings/keys_card.h"
+#include "settings/new_key_sheet.h"
+#include "settings_fixture.h"
+
+using namespace tavlen;
+
+class KeysCardTest : public SettingsFixture {
+protected:
+    KeysCard* card() {
+        auto* c = find<KeysCard>();
+        EXPECT_TRUE(c);
+        if (c) EXPECT_TRUE(wait([&] { return c->keys().has_value(); }));
+        pump();
+        return c;
+    }
+};
+
+TEST_F(KeysCardTest, RowsOfferOnlyWhatTheirKeyAllowsAndUseSwitchesThenRestarts) {
+    routeAll();
+    svc.on("POST", "/api/account/keys/select", Answer::json(200, QByteArray("{}")));
+    open();
+    KeysCard* c = card();
+    ASSERT_EQ(c->rowViews().size(), 3);
+    const auto& inUse = c->rowViews()[0];
+    EXPECT_TRUE(inUse.inUse && !inUse.use && inUse.reissue && inUse.unlink);
+    // A key without a user id offers no action at all: nothing may address key 0.
+    const auto& noId = c->rowViews()[2];
+    EXPECT_FALSE(noId.use || noId.reissue || noId.unlink);
+
+    svc.clearRequests();
+    click(c->rowViews()[1].use);
+    // The restart rebuilds the window; the list loads again last.
+    ASSERT_TRUE(wait([&] { return !svc.requestsTo("GET", "/api/account/keys").isEmpty(); }));
+    const auto select = svc.requestsTo("POST", "/api/account/keys/select");
+    ASSERT_EQ(select.size(), 1);
+    EXPECT_EQ(select[0].json(), QJsonObject({{"user_id", 9}}));
+    EXPECT_EQ(toastText(), "Ключ переключён");
+    // Then the store restarts and the list loads again, in that order.
+    QStringList after;
+    for (const RecordedRequest& r : svc.requests())
+        if (r.method == "GET" && (r.path == "/api/account" || r.path == "/api/account/keys")) after << QString(r.path);
+    ASSERT_GE(after.size(), 2);
+    EXPECT_EQ(after.first(), "/api/account");
+    EXPECT_EQ(after.last(), "/api/account/keys");
+}
+
+TEST_F(KeysCardTest, LinkSendsTheTrimmedTextAndAFailureKeepsIt) {
+    routeAll();
+    svc.on("POST", "/api/account/keys",
+           Answer::json(400, QByteArray(R"({"error":"invalid_key","message":"Unknown key"})")));
+    open();
+    KeysCard* c = card();
+    EXPECT_TRUE(c->linkButton()->disabled());
+    click(c->keyField());
+    typeText(c->keyField()->editor(), "   ");
+    EXPECT_TRUE(c->linkButton()->disabled());
+    key(c->keyField()->editor(), Qt::Key_Return);
+    EXPECT_TRUE(svc.requestsTo("POST", "/api/account/keys").isEmpty());
+
+    typeText(c->keyField()->editor(), "tv_live_new ");
+    EXPECT_FALSE(c->linkButton()->disabled());
+    key(c->keyField()->editor(), Qt::Key_Return);
+    ASSERT_TRUE(wait([&] { return !c->busy() && !svc.requestsTo("POST", "/api/account/keys").isEmpty(); }));
+    EXPECT_EQ(svc.requestsTo("POST", "/api/account/keys")[0].json(), QJsonObject({{"key", "tv_live_new"}}));
+    // The service's refusal in the toast's detail; the typed text stays.
+    EXPECT_EQ(toastText(), "Не получилось");
+    EXPECT_EQ(store->toast()->detail, "Unknown key");
+    EXPECT_EQ(c->keyField()->text(), "   tv_live_new ");
+
+    svc.on("POST", "/api/account/keys", Answer::json(200, QByteArray("{}")));
+    click(c->linkButton());
+    ASSERT_TRUE(wait([&] { return toastText() == "Ключ привязан"; }));
+    // Tabs and spaces are trimmed, line breaks are not.
+    EXPECT_EQ(KeysCard::trimmedKey("\t tv_x \t"), "tv_x");
+    EXPECT_EQ(KeysCard::trimmedKey("tv_x\n"), "tv_x\n");
+}
+
+TEST_F(KeysCardTest, AReissuedKeyIsShownOnceInASheetThatOnlyDoneCloses) {
+    routeAll();
+    svc.on("POST", "/api/account/keys/9/reissue", Answer::json(200, QByteArray(R"({"api_key":"tv_live_FRESH"})")));
+    open();
+    KeysCard* c = card();
+    click(c->rowViews()[1].reissue);
+    ASSERT_TRUE(store->ask());
+    EXPECT_TRUE(store->ask()->title.contains("tv_live_cd34…1a2b"));
+    EXPECT_TRUE(svc.requestsTo("POST", "/api/account/keys/9/reissue").isEmpty());
+    confirmAsk();
+    ASSERT_TRUE(wait([&] { return find<NewKeySheet>() != nullptr; }));
+    NewKeySheet* sheet = find<NewKeySheet>();
+    EXPECT_EQ(sheet->keyBox()->toPlainText(), "tv_live_FRESH");
+    // No success toast for a re-issue, and no restart while the key is shown:
+    // a restart rebuilds the window and would take the sheet with it.
+    ASSERT_TRUE(wait([&] { return !c->busy(); }));
+    EXPECT_FALSE(store->toast().has_value());
+    svc.clearRequests();
+
+    // Escape and a click beside the sheet leave it open.
+    key(sheet, Qt::Key_Escape);
+    click(root.get(), QPoint(4, 4));
+    ASSERT_TRUE(find<NewKeySheet>());
+
+    click(sheet->copyButton());
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->text(), "tv_live_FRESH");
+    EXPECT_EQ(mime->data("x-kde-passwordManagerHint"), "secret");
+    EXPECT_EQ(toastText(), "Скопировано");
+    EXPECT_TRUE(find<NewKeySheet>());
+
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
+    click(sheet->doneButton());
+    ASSERT_TRUE(wait([&] { return !find<NewKeySheet>(); }));
+    // Put away, the key is gone; then the window follows the new key.
+    const bool restarted = wait([&] { return !svc.requestsTo("GET", "/api/account").isEmpty(); });
+    ASSERT_TRUE(restarted);
+}
+
+TEST_F(KeysCardTest, UnlinkAsksFirstAndAnAccountWithoutProfileHasNoCard) {
+    routeAll();
+    svc.on("DELETE", "/api/account/keys/9", Answer::json(200, QByteArray("{}")));
+    open();
+    KeysCard* c = card();
+    click(c->rowViews()[1].unlink);
+    ASSERT_TRUE(wait([&] { return asks() != nullptr; }));
+    click(asks()->cancelButton());
+    EXPECT_TRUE(svc.requestsTo("DELETE", "/api/account/keys/9").isEmpty());
+    click(c->rowViews()[1].unlink);
+    confirmAsk();
+    ASSERT_TRUE(wait([&] { return toastText() == "Ключ отвязан"; }));
+    EXPECT_EQ(svc.requestsTo("DELETE", "/api/account/keys/9").size(), 1);
+
+    root.reset();
+    svc.clearRequests();
+    routeAll(account(false));
+    open();
+    EXPECT_FALSE(find<KeysCard>());
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/account/keys").isEmpty());
+}
+
+TEST_F(KeysCardTest, TheNewKeySheetAtEveryWidthInBothThemes) {
+    routeAll();
+    svc.on("POST", "/api/account/keys/9/reissue",
+           Answer::json(200, QByteArray(R"({"api_key":"tv_live_9f3a2c7d1e0b4a5f8c6d2e1f0a9b8c7d"})")));
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 900, 768, 640, 400}) {
+            SCOPED_TRACE(std::string(theme) + " " + std::to_string(width));
+            open(width, QString(), 780);
+            KeysCard* c = card();
+            ASSERT_TRUE(c);
+            click(c->rowViews()[1].reissue);
+            confirmAsk();
+            ASSERT_TRUE(wait([&] { return find<NewKeySheet>() != nullptr; }));
+            NewKeySheet* sheet = find<NewKeySheet>();
+            pump();
+            EXPECT_TRUE(root->rect().contains(QRect(sheet->mapTo(root.get(), QPoint()), sheet->size())));
+            EXPECT_TRUE(overflowing(sheet).isEmpty()) << overflowing(sheet).join("\n").toStdString();
+            root->grab().save(shotPath(QStringLiteral("settings_new_key_%1_%2").arg(theme).arg(width)));
+            root.reset();
+        }
+    }
+}

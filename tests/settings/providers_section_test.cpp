@@ -1,0 +1,200 @@
+// Own providers: the form and its https rule, the addition, the row's
+// actions and the smart routing block, against the service double.
+#include <QJsonArray>
+
+#include "design/menu_button.h"
+#include "design/menu_row.h"
+#include "design/pill.h"
+#include "design/segmented.h"
+#include "design/t_field.h"
+#include "design/t_switch.h"
+#include "design/text_block.h"
+#include "settings/provider_row.h"
+#include "settings/providers_section.h"
+#include "settings/runs_text.h"
+#include "settings/smart_block.h"
+#include "settings_fixture.h"
+
+using namespace tavlen;
+
+namespace {
+QJsonObject provider(std::optional<int> id, bool smartOn) {
+    QJsonObject p{{"name", "Mine"},
+                  {"kind", "anthropic"},
+                  {"base", "https://llm.example/v1"},
+                  {"key_hint", "…1234"},
+                  {"models", QJsonArray{QJsonObject{{"name", "m-a"}, {"id", "my-1/m-a"}},
+                                        QJsonObject{{"name", "m-b"}, {"id", "my-1/m-b"}}}},
+                  {"image_models", QJsonArray{}},
+                  {"smart", QJsonObject{{"on", smartOn}, {"auto_id", "my-1/auto"}}}};
+    if (id) p.insert("id", *id);
+    return p;
+}
+}  // namespace
+
+class ProvidersTest : public SettingsFixture {
+protected:
+    ProvidersSection* section(const QJsonArray& items, int max = 10) {
+        routeAll();
+        svc.on("GET", "/api/providers", Answer::json(200, QJsonObject{{"items", items}, {"max", max}}));
+        svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"items":[]})")));
+        open(1180, "providers", 1400);
+        auto* s = find<ProvidersSection>();
+        EXPECT_TRUE(s);
+        if (s) EXPECT_TRUE(wait([&] { return s->list().has_value(); }));
+        pump();
+        return s;
+    }
+    void typeInto(TField* f, const QString& text) {
+        click(f);
+        f->editor()->selectAll();
+        typeText(f->editor(), text);
+    }
+};
+
+TEST_F(ProvidersTest, AddingNeedsAnHttpsAddressAndSendsTheTrimmedForm) {
+    ProvidersSection* s = section({});
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->emptyLine()->isVisible());
+    EXPECT_EQ(s->name(), "OpenAI");
+    EXPECT_EQ(s->kind(), "openai");
+    typeInto(s->keyField(), "  sk-abc  ");
+    EXPECT_FALSE(s->connectButton()->disabled());
+    // A plain-http address is refused before anything is sent.
+    typeInto(s->baseField(), "http://llm.example/v1");
+    EXPECT_TRUE(s->connectButton()->disabled());
+    EXPECT_TRUE(s->baseError()->isVisible());
+    typeInto(s->baseField(), " https://llm.example/v1 ");
+    EXPECT_FALSE(s->baseError()->isVisible());
+    click(s->manualButton());
+    ASSERT_TRUE(s->modelsField()->isVisible());
+    typeInto(s->modelsField(), "a, b");
+    click(s->kindSeg()->pills()[1]);
+    EXPECT_EQ(s->kind(), "anthropic");
+
+    QJsonObject added = provider(5, false);
+    svc.on("POST", "/api/providers", Answer::json(200, QJsonObject{{"id", 5}, {"items", QJsonArray{added}}}));
+    click(s->connectButton());
+    ASSERT_TRUE(wait([&] { return !s->busy() && s->list() && s->list()->size() == 1; }));
+    const auto posts = svc.requestsTo("POST", "/api/providers");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].json(), QJsonObject({{"name", "OpenAI"},
+                                            {"kind", "anthropic"},
+                                            {"base", "https://llm.example/v1"},
+                                            {"api_key", "sk-abc"},
+                                            {"models", "a, b"}}));
+    EXPECT_EQ(toastText(), "Подключено");
+    EXPECT_EQ(store->toast()->detail, "2 модели");
+    EXPECT_TRUE(s->key().isEmpty());
+    EXPECT_TRUE(s->models().isEmpty());
+    EXPECT_EQ(s->base(), " https://llm.example/v1 ");
+
+    // Choosing "other" empties name and address and keeps the format choice's default.
+    click(s->presetPills().last());
+    EXPECT_TRUE(s->name().isEmpty());
+    EXPECT_TRUE(s->base().isEmpty());
+    EXPECT_EQ(s->kind(), "openai");
+    EXPECT_TRUE(s->connectButton()->disabled());
+}
+
+TEST_F(ProvidersTest, TheLimitDisablesConnect) {
+    ProvidersSection* s = section({provider(1, false)}, 1);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->atLimit());
+    EXPECT_TRUE(s->limitText()->isVisible());
+    EXPECT_EQ(s->limitText()->text(), "Не больше 1 провайдеров.");
+    EXPECT_TRUE(s->connectButton()->disabled());
+}
+
+TEST_F(ProvidersTest, RowActionsAddressTheProviderAndAnIdlessOneOffersNone) {
+    ProvidersSection* s = section({provider(3, true), provider(std::nullopt, true)});
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->rows().size(), 2);
+    ProviderRow* row = s->rows()[0];
+    EXPECT_EQ(ProviderRow::badge(provider(3, true)), "Anthropic API");
+    EXPECT_EQ(ProviderRow::badge(QJsonObject{}), "OpenAI API");
+    ProviderRow* idless = s->rows()[1];
+    EXPECT_FALSE(idless->updateButton());
+    EXPECT_FALSE(idless->deleteButton());
+    EXPECT_FALSE(idless->smart()->pickAll()->isEnabled());
+
+    svc.on("POST", "/api/providers/3/models", Answer::json(200, QByteArray(R"({"ok":true})")));
+    svc.clearRequests();
+    click(row->updateButton());
+    ASSERT_TRUE(wait([&] { return !s->busy(); }));
+    EXPECT_EQ(svc.requestsTo("POST", "/api/providers/3/models").size(), 1);
+    EXPECT_EQ(toastText(), "Список моделей обновлён");
+    // A reply without "items" leaves the list; the chat's models load again.
+    EXPECT_EQ(s->rows().size(), 2);
+    EXPECT_EQ(svc.requestsTo("GET", "/api/models").size(), 1);
+
+    svc.on("DELETE", "/api/providers/3", Answer::json(200, QJsonObject{{"items", QJsonArray{}}}));
+    click(s->rows()[0]->deleteButton());
+    ASSERT_TRUE(store->ask());
+    EXPECT_EQ(store->ask()->title, "Удалить провайдера Mine? Его ключ будет удалён из Tavlen.");
+    confirmAsk();
+    ASSERT_TRUE(wait([&] { return !s->busy() && s->list()->isEmpty(); }));
+    EXPECT_EQ(toastText(), "Провайдер удалён");
+}
+
+TEST_F(ProvidersTest, SmartRoutingSwitchesAndPicksRoleModels) {
+    ProvidersSection* s = section({provider(3, true)});
+    ASSERT_TRUE(s);
+    SmartBlock* smart = s->rows()[0]->smart();
+    ASSERT_TRUE(smart->isVisible());
+    EXPECT_EQ(smart->shownFor("general"), "Первая модель списка");
+    EXPECT_EQ(smart->shownFor("code"), "Как для обычных запросов");
+    // Five roles pick among the models; pictures have none to offer.
+    EXPECT_EQ(smart->roleMenus().size(), 5);
+
+    svc.on("PUT", "/api/providers/3/smart", Answer::json(200, QByteArray(R"({"ok":true})")));
+    click(smart->roleMenus()[2]);
+    MenuRow* pick = nullptr;
+    for (MenuRow* r : root->findChildren<MenuRow*>())
+        if (r->isVisible() && r->title() == "m-b") pick = r;
+    ASSERT_TRUE(pick);
+    click(pick);
+    ASSERT_TRUE(wait([&] { return !s->busy(); }));
+    auto puts = svc.requestsTo("PUT", "/api/providers/3/smart");
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts[0].json(), QJsonObject({{"roles", QJsonObject{{"code", "m-b"}}}}));
+    EXPECT_EQ(toastText(), "Сохранено");
+
+    click(s->rows()[0]->smart()->pickAll());
+    ASSERT_TRUE(wait([&] { return !s->busy(); }));
+    puts = svc.requestsTo("PUT", "/api/providers/3/smart");
+    ASSERT_EQ(puts.size(), 2);
+    const QJsonObject roles = puts[1].json()["roles"].toObject();
+    EXPECT_EQ(roles.size(), 6);
+    for (const QString& k : roles.keys()) EXPECT_TRUE(roles[k].isNull()) << k.toStdString();
+
+    click(s->rows()[0]->smart()->toggle());
+    ASSERT_TRUE(wait([&] { return !s->busy(); }));
+    puts = svc.requestsTo("PUT", "/api/providers/3/smart");
+    ASSERT_EQ(puts.size(), 3);
+    EXPECT_EQ(puts[2].json(), QJsonObject({{"on", false}}));
+    EXPECT_EQ(toastText(), "Умная маршрутизация выключена");
+
+    // Use in the chat makes the smart model the chat model.
+    click(s->rows()[0]->smart()->useButton());
+    EXPECT_EQ(store->model(), "my-1/auto");
+    EXPECT_EQ(store->page(), Page::code);
+}
+
+TEST_F(ProvidersTest, TheModelListOpensAndAPillPicksTheModel) {
+    ProvidersSection* s = section({provider(3, false)});
+    ASSERT_TRUE(s);
+    ProviderRow* row = s->rows()[0];
+    EXPECT_FALSE(row->smart()->useButton());
+    EXPECT_FALSE(row->list()->isVisible());
+    click(row->countButton());
+    EXPECT_TRUE(row->open());
+    pump();
+    ASSERT_TRUE(row->list()->isVisible());
+    EXPECT_LE(row->list()->height(), int(ProviderRow::kListMax));
+    ASSERT_EQ(row->modelPills().size(), 2);
+    EXPECT_EQ(row->modelPills()[1]->toolTip(), "my-1/m-b");
+    click(row->modelPills()[1]);
+    EXPECT_EQ(store->model(), "my-1/m-b");
+    EXPECT_EQ(store->page(), Page::code);
+}
