@@ -381,6 +381,22 @@ TEST_F(Controls, AskLayerReplacedRequestEntersAgain) {
     AnimClock::setInstant(true);
 }
 
+// A pill with a provider draws that vendor's mark wherever it stands, with
+// no page having to install anything first; an unknown id gets the sparkle.
+TEST_F(Controls, PillDrawsTheVendorsMark) {
+    auto shot = [](const QString& provider) {
+        Pill p("GPT", std::nullopt, false, std::nullopt, provider, false, {});
+        p.resize(p.sizeHint());
+        QImage img(p.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        p.render(&img);
+        return img;
+    };
+    const QImage openai = shot("openai"), xai = shot("xai"), unknown = shot("no-such-vendor");
+    EXPECT_NE(openai, unknown);
+    EXPECT_NE(openai, xai);
+}
+
 TEST_F(Controls, PillLooksFollowHoverAndActive) {
     Pill p("All", 1234, false, std::nullopt, std::nullopt, false, {});
     EXPECT_EQ(p.countText(), "1234");
