@@ -155,6 +155,41 @@ TEST_F(WindowTest, TheMenuSheetSlidesOutWhenClosedByItsButton) {
     EXPECT_FALSE(sheet) << "gone once out";
 }
 
+// Crossing 768 the side panel moves in from the leading edge and out again.
+TEST_F(WindowTest, TheSidePanelMovesInAndOutAtTheLeadingEdge) {
+    startDemo();
+    AppRoot root(*store);
+    root.show();
+    root.resize(700, 700);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    root.resize(1000, 700);
+    RealInput::turn();
+    QPointer<SidePanel> panel = shell->sidePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_LT(panel->x(), -panel->width() / 2) << "starts off the leading edge";
+    AnimClock::advance(0.1);
+    const int mid = panel->x();
+    EXPECT_GT(mid, -panel->width());
+    EXPECT_LT(mid, 0);
+    AnimClock::advance(0.4);
+    EXPECT_EQ(panel->x(), 0);
+    root.resize(700, 700);
+    RealInput::turn();
+    EXPECT_FALSE(shell->sidePanel());
+    ASSERT_TRUE(panel) << "still there while it leaves";
+    AnimClock::advance(0.1);
+    EXPECT_LT(panel->x(), 0);
+    EXPECT_GT(panel->x(), -panel->width());
+    AnimClock::advance(0.4);
+    RealInput::turn();
+    EXPECT_FALSE(panel) << "gone once out";
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+}
+
 TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
     startDemo();
     AppRoot root(*store);
