@@ -19,9 +19,14 @@
 #include "service/api.h"
 #include "service/translation.h"
 #include "settings/cache_card.h"
+#include "settings/data_card.h"
+#include "settings/delete_account_card.h"
 #include "settings/grow_to_fit.h"
 #include "settings/key_in_use_card.h"
 #include "settings/keys_card.h"
+#include "settings/limit_card.h"
+#include "settings/logins_card.h"
+#include "settings/memory_card.h"
 #include "settings/profile_card.h"
 #include "settings/providers_section.h"
 #include "settings/security_check_card.h"
@@ -153,12 +158,12 @@ void SettingsPage::buildCards() {
     } else if (sub == QLatin1String("security")) {
         cardsCol_->addWidget(new SecurityCheckCard(state_));
         cardsCol_->addWidget(new SessionsCard(store_, state_));
-        // Slot: the daily limit card (LimitCard, given state_).
-        // Slot: the sign-in history card (LoginsCard, given state_).
+        cardsCol_->addWidget(new LimitCard(store_, state_));
+        cardsCol_->addWidget(new LoginsCard(state_));
     } else if (sub == QLatin1String("data")) {
-        // Slot: the memory card (MemoryCard).
-        // Slot: the data card (DataCard).
-        // Slot: the account deletion card (DeleteAccountCard).
+        cardsCol_->addWidget(new MemoryCard(store_));
+        cardsCol_->addWidget(new DataCard(store_));
+        cardsCol_->addWidget(new DeleteAccountCard(store_));
     } else {
         cardsCol_->addWidget(new ProfileCard(store_, state_));
         cardsCol_->addWidget(new KeysCard(store_));

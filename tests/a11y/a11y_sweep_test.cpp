@@ -58,6 +58,7 @@ const Screen kScreens[] = {
     {"settings", "1", 1180, [](Store& s) { s.go(Page::settings); }},
     {"settings-providers", "1", 1180, [](Store& s) { s.go(Page::settings, "providers"); }},
     {"settings-security", "1", 900, [](Store& s) { s.go(Page::settings, "security"); }},
+    {"settings-data", "1", 1180, [](Store& s) { s.go(Page::settings, QStringLiteral("data")); }},
     // Not yet: the overview page's scrolling tables, the merge page's text
     // area and the answers page's rows still lack a name or a role.
 };

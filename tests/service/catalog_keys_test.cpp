@@ -30,7 +30,11 @@ TEST(CatalogKeys, EveryLiteralKeyInSourcesIsTranslated) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject ru = QJsonDocument::fromJson(file.readAll()).object().value("ru").toObject();
 
-    static const QRegularExpression call(R"re((?<![A-Za-z0-9_.>:])LN?\(\s*"((?:[^"\\]|\\.)*)")re");
+    // A key may be written as adjacent literals across lines; C++ joins them
+    // into one text, and so does the scan.
+    static const QRegularExpression call(
+        R"re((?<![A-Za-z0-9_.>:])LN?\(\s*("(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*))re");
+    static const QRegularExpression piece(R"re("((?:[^"\\]|\\.)*)")re");
     QStringList missing;
     QDirIterator it(QStringLiteral(TAVLEN_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -39,7 +43,9 @@ TEST(CatalogKeys, EveryLiteralKeyInSourcesIsTranslated) {
         ASSERT_TRUE(src.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(src.readAll());
         for (auto m = call.globalMatch(text); m.hasNext();) {
-            const QString key = unescape(m.next().captured(1));
+            QString joined;
+            for (auto p = piece.globalMatch(m.next().captured(1)); p.hasNext();) joined += p.next().captured(1);
+            const QString key = unescape(joined);
             if (!ru.contains(key)) missing << QFileInfo(src).fileName() + ": " + key;
         }
     }

@@ -84,6 +84,7 @@ const std::vector<Screen>& screens() {
         {"extensions", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}}},
         {"extensions-connectors", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "connectors"}}},
         {"extensions-skills", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "skills"}}},
+        {"settings-data", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "data"}}},
         {"open-menu",
          {{"TAVLEN_DEMO", "1"}},
          [](Store&, AppRoot& root) {

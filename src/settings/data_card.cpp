@@ -1,0 +1,194 @@
+#include "settings/data_card.h"
+
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <sys/stat.h>
+
+#include "design/btn.h"
+#include "design/card_section.h"
+#include "engine/failure_text.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/data_row.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+
+QString dataChatsText(qsizetype n) {
+    return L("{n} chats. Deleted here and on every device; memory and keys stay.", {{"n", n}});
+}
+
+// What could not be read into the file, for the notice's detail.
+std::optional<QString> dataUnreadParts(const ExportFile& f) {
+    QStringList parts;
+    if (f.unreadKeys) parts << L("the keys");
+    if (f.unreadChats > 0) parts << LN("the messages of {n} chat|the messages of {n} chats", f.unreadChats);
+    if (parts.isEmpty()) return std::nullopt;
+    return L("Could not read {parts}; they are written as null.", {{"parts", parts.join(L(" and "))}});
+}
+
+QString dataDeletedDetail(qsizetype deleted, qsizetype total) {
+    return L("Deleted {n} of {total}.", {{"n", deleted}, {"total", total}});
+}
+
+}  // namespace
+
+DataCard::DataCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* section = new CardSection(L("Your data"),
+                                    // clang-format off
+                                    L("Chats and memory are stored on the server for your account only: other accounts and keys never see them. Here you can take a copy of everything or delete it."),
+                                    // clang-format on
+                                    false, true, nullptr, this);
+    col->addWidget(section);
+
+    download_ = new Btn(L("Download"), BtnKind::outline);
+    download_->setAction([this] { exportAll(); });
+    auto* exportRow =
+        new DataRow(L("Download everything"),
+                    L("Profile, keys (masked), memory, all chats, devices and sign-ins in one JSON file."), download_);
+    delete_ = new Btn(L("Delete chats"), BtnKind::outline);
+    delete_->setAction([this] { askClearChats(); });
+    chatsRow_ = new DataRow(L("Delete chat history"), dataChatsText(store_.chats().size()), delete_);
+
+    auto* rows = new QWidget;
+    auto* rowsCol = new QVBoxLayout(rows);
+    rowsCol->setContentsMargins(0, 0, 0, 0);
+    rowsCol->setSpacing(10);
+    GrowToFit::follow(exportRow);
+    GrowToFit::follow(chatsRow_);
+    rowsCol->addWidget(exportRow);
+    rowsCol->addWidget(chatsRow_);
+    section->addWidget(rows);
+
+    connect(&store_, &Store::chatsChanged, this, [this] { sync(); });
+    sync();
+}
+
+void DataCard::sync() {
+    download_->setTitle(busy_ == QLatin1String("export") ? L("Preparing…") : L("Download"));
+    download_->setDisabled(!busy_.isEmpty());
+    delete_->setTitle(busy_ == QLatin1String("chats") ? L("Deleting…") : L("Delete chats"));
+    delete_->setDisabled(!busy_.isEmpty() || store_.chats().isEmpty());
+    chatsRow_->setText(dataChatsText(store_.chats().size()));
+}
+
+void DataCard::exportAll() {
+    if (!busy_.isEmpty()) return;
+    busy_ = QString("export");
+    dropExport();
+    sync();
+    QPointer<DataCard> self(this);
+    Store* store = &store_;
+    [](QPointer<DataCard> self, Store* store) -> QCoro::Task<void> {
+        try {
+            ExportFile file = co_await ExportFile::gather(API::shared());
+            if (!self) co_return;
+            self->exportFile_ = std::move(file);
+            self->busy_.clear();
+            self->sync();
+            self->openSaveDialog();
+        } catch (...) {
+            store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
+            if (!self) co_return;
+            self->busy_.clear();
+            self->sync();
+        }
+    }(self, store);
+}
+
+void DataCard::openSaveDialog() {
+    if (!exportFile_) return;
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    auto* d = new QFileDialog(window(), L("Download everything"), dir, QString("JSON (*.json)"));
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setDefaultSuffix(QString("json"));
+    d->selectFile(exportFile_->name.isEmpty() ? QString("tavlen-data.json") : exportFile_->name);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    connect(d, &QFileDialog::fileSelected, this, [this](const QString& path) { saveExport(path); });
+    connect(d, &QDialog::rejected, this, [this] { dropExport(); });
+    dialog_ = d;
+    d->open();
+}
+
+void DataCard::dropExport() {
+    exportFile_.reset();
+}
+
+std::optional<QString> DataCard::writeFile(const QString& path, const QByteArray& data) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return f.errorString();
+    // The copy holds the account's chats and memory: the owner alone may read it.
+    if (::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
+        f.cancelWriting();
+        return QString("chmod");
+    }
+    if (f.write(data) != data.size()) {
+        const QString e = f.errorString();
+        f.cancelWriting();
+        return e;
+    }
+    if (!f.commit()) return f.errorString();
+    return std::nullopt;
+}
+
+bool DataCard::saveExport(const QString& path) {
+    if (!exportFile_) return false;
+    const ExportFile file = *exportFile_;
+    dropExport();
+    if (const auto error = writeFile(path, file.data)) {
+        store_.notify(QString("Не получилось"), *error, false);
+        return false;
+    }
+    const auto unread = dataUnreadParts(file);
+    store_.notify(L("Download started"), unread, !unread.has_value());
+    return true;
+}
+
+void DataCard::askClearChats() {
+    if (!busy_.isEmpty() || store_.chats().isEmpty()) return;
+    QPointer<DataCard> self(this);
+    store_.confirm(L("Delete all {n} chats on every device? This can't be undone.", {{"n", store_.chats().size()}}),
+                   std::nullopt, L("Delete chats"), true, [self] {
+                       if (self) self->clearChats();
+                   });
+}
+
+void DataCard::clearChats() {
+    if (!busy_.isEmpty()) return;
+    busy_ = QString("chats");
+    sync();
+    [](QPointer<DataCard> self, Store* store, QList<ChatMeta> chats) -> QCoro::Task<void> {
+        int deleted = 0;
+        for (const ChatMeta& c : chats) {
+            try {
+                // A missing or unusable id is refused before any request;
+                // the general call also answers in demo mode.
+                const QString path = QString("/api/chats/") + API::segment(c.id);
+                co_await API::shared().callRaw(path, "DELETE", std::nullopt);
+                ++deleted;
+            } catch (...) {
+            }
+        }
+        co_await store->loadChats();
+        const QString tab = store->subPage();
+        store->newChat();
+        store->go(Page::settings, tab);
+        if (deleted == chats.size())
+            store->notify(L("Chats deleted"));
+        else
+            store->notify(L("Not every chat was deleted"), dataDeletedDetail(deleted, chats.size()), false);
+        if (!self) co_return;
+        self->busy_.clear();
+        self->sync();
+    }(QPointer<DataCard>(this), &store_, store_.chats());
+}
+
+}  // namespace tavlen

@@ -1,0 +1,59 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "settings/export_file.h"
+
+#include <QFileDialog>
+
+namespace tavlen {
+
+class Btn;
+class DataRow;
+class Store;
+
+// "Your data": a copy of everything the account keeps, saved as one JSON
+// file where the user chooses, and the deletion of the whole chat history.
+// Both share one busy state, so at most one of them runs; the tasks outlive
+// the card (leaving the page stops nothing) and touch it only while it is
+// still there.
+class DataCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataCard(Store& store, QWidget* parent = nullptr);
+
+    // "" when idle, "export" while the export runs, "chats" while chats are deleted.
+    const QString& busy() const { return busy_; }
+    const std::optional<ExportFile>& exportFile() const { return exportFile_; }
+    Btn* downloadButton() const { return download_; }
+    Btn* deleteButton() const { return delete_; }
+    DataRow* chatsRow() const { return chatsRow_; }
+    // The save dialog while a prepared file waits for it.
+    QFileDialog* saveDialog() const { return dialog_; }
+
+    // Writes the prepared file to `path` (the save dialog's choice): whole or
+    // not at all, readable by the owner only. Reports by a notice, drops the
+    // prepared file either way, and returns whether it was written.
+    bool saveExport(const QString& path);
+    // The atomic owner-only write itself; the error text when it fails.
+    static std::optional<QString> writeFile(const QString& path, const QByteArray& data);
+
+private:
+    void exportAll();
+    void askClearChats();
+    void clearChats();
+    void sync();
+    void openSaveDialog();
+    void dropExport();
+
+    Store& store_;
+    QString busy_;
+    std::optional<ExportFile> exportFile_;
+    Btn* download_;
+    Btn* delete_;
+    DataRow* chatsRow_;
+    QPointer<QFileDialog> dialog_;
+};
+
+}  // namespace tavlen

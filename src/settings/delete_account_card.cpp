@@ -1,0 +1,103 @@
+#include "settings/delete_account_card.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "design/card_section.h"
+#include "design/t_field.h"
+#include "engine/failure_text.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "settings/delete_account_button.h"
+#include "settings/flow_row.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+
+// Blanks and tabs, not line breaks, are trimmed around the typed word.
+QString deleteTrimBlanks(const QString& s) {
+    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    qsizetype a = 0, b = s.size();
+    while (a < b && blank(s.at(a))) ++a;
+    while (b > a && blank(s.at(b - 1))) --b;
+    return s.mid(a, b - a);
+}
+
+}  // namespace
+
+QString DeleteAccountCard::confirmationWord() {
+    return L("DELETE");
+}
+
+bool DeleteAccountCard::matches(const QString& typed) {
+    return deleteTrimBlanks(typed).toUpper() == confirmationWord().toUpper();
+}
+
+DeleteAccountCard::DeleteAccountCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    section_ = new CardSection(L("Delete account"),
+                               // clang-format off
+        L("Deletes the account, all chats, memory, devices and sign-in history, here and in this browser. Your keys are only unlinked: they keep their balance and keep working in the API, and you can link them to a new account."),
+                               // clang-format on
+                               false, true, nullptr, this);
+    col->addWidget(section_);
+
+    auto* row = new FlowRow(8);
+    field_ = new TField(L("Type {word} to confirm", {{"word", confirmationWord()}}));
+    field_->setMaximumWidth(260);
+    field_->setFixedWidth(260);
+    field_->onChange([this](const QString& t) {
+        word_ = t;
+        sync();
+    });
+    field_->onSubmit([this] {
+        if (matches(word_) && !busy_) remove();
+    });
+    button_ = new DeleteAccountButton(L("Delete account"));
+    button_->setAction([this] {
+        if (matches(word_) && !busy_) remove();
+    });
+    row->add(field_);
+    row->add(button_);
+    section_->addWidget(row);
+
+    connect(&store_, &Store::accountChanged, this, [this] { sync(); });
+    sync();
+}
+
+void DeleteAccountCard::sync() {
+    const auto& a = store_.account();
+    // Only an account that signed in through the web page can be deleted here.
+    const bool want = a.has_value() && a->profile.has_value();
+    if (!want)
+        hide();
+    else if (parentWidget() && isHidden())
+        show();
+    button_->setDimmed(!matches(word_) || busy_);
+}
+
+void DeleteAccountCard::remove() {
+    busy_ = true;
+    sync();
+    // The service expects the English word, whatever the user typed.
+    QJsonObject body;
+    body.insert(QStringLiteral("confirm"), QStringLiteral("DELETE"));
+    [](QPointer<DeleteAccountCard> self, Store* store, QJsonObject body) -> QCoro::Task<void> {
+        try {
+            co_await API::shared().callRaw(QString("/api/account"), "DELETE", QJsonValue(body));
+            store->notify(L("Account deleted"));
+            store->signOut();
+        } catch (...) {
+            store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
+            if (!self) co_return;
+            self->busy_ = false;
+            self->sync();
+        }
+    }(QPointer<DeleteAccountCard>(this), &store_, body);
+}
+
+}  // namespace tavlen

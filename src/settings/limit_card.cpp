@@ -1,0 +1,181 @@
+#include "settings/limit_card.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/btn.h"
+#include "design/card_section.h"
+#include "design/fonts.h"
+#include "design/plain_label.h"
+#include "design/spinner.h"
+#include "design/t_field.h"
+#include "service/api.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/key_settings.h"
+#include "settings/load_failure.h"
+#include "settings/settings_state.h"
+#include "settings/flow_row.h"
+#include "settings/limit_usage.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+
+QString limitTrimmed(const QString& s) {
+    return s.trimmed();
+}
+
+// The limit as the field shows it: plain digits, the fraction dropped.
+QString limitFieldText(const std::optional<double>& limit) {
+    if (!limit || !std::isfinite(*limit)) return QString();
+    return QString::number(std::trunc(*limit), 'f', 0);
+}
+
+}  // namespace
+
+qint64 LimitCard::enteredAmount(const QString& value) {
+    static const QRegularExpression blanks(QStringLiteral("[\\s_]"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    QString s = value;
+    s.remove(blanks);
+    if (!whole.match(s).hasMatch()) return 0;
+    bool ok = false;
+    const qint64 n = s.toLongLong(&ok, 10);
+    return ok ? n : 0;
+}
+
+bool LimitCard::validEntry(const QString& value) {
+    return enteredAmount(value) > 0 && !limitTrimmed(value).isEmpty();
+}
+
+LimitCard::LimitCard(Store& store, SettingsState& settings, QWidget* parent)
+    : QWidget(parent), store_(store), settings_(&settings) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    const QString prefix = store_.account() ? store_.account()->key_prefix.value_or(QString()) : QString();
+    section_ = new CardSection(
+        L("Daily spending limit"),
+        // clang-format off
+                               L("A cap for the key in use ({key}) per rolling 24 hours. When it is reached, requests get a clear error until older spending drops out of the window. Applies everywhere: cabinet, Claude Code, API.",
+          // clang-format on
+          {{"key", prefix}}),
+        false, true, nullptr, this);
+    col->addWidget(section_);
+
+    spinner_ = new Spinner;
+    section_->addWidget(spinner_);
+    failure_ = new LoadFailure(L("Could not load the key settings"), [this] {
+        if (settings_ && settings_->reloadSettings) settings_->reloadSettings();
+    });
+    section_->addWidget(failure_);
+    idle_ = new QWidget;
+    auto* idleCol = new QVBoxLayout(idle_);
+    idleCol->setContentsMargins(0, 0, 0, 0);
+    idleCol->setSpacing(0);
+    usage_ = new LimitUsage(idle_);
+    idleCol->addWidget(usage_);
+    GrowToFit::follow(usage_);
+    auto* row = new FlowRow(8, idle_);
+    field_ = new TField(L("e.g. 2000000"));
+    field_->setMono(true);
+    field_->setNumeric(true);
+    field_->setFixedWidth(220);
+    field_->setAccessibleName(L("Daily spending limit"));
+    field_->onChange([this](const QString& t) {
+        value_ = t;
+        sync();
+    });
+    // Return starts no second save while one runs: replies that crossed
+    // could leave the older cap stored.
+    field_->onSubmit([this] {
+        if (validEntry(value_) && !busy_) save(enteredAmount(value_));
+    });
+    auto* unit = new PlainLabel(L("tokens / 24 h"), Font::inter(13), T::muted);
+    unit->setFixedHeight(40);
+    save_ = new Btn(L("Save"), BtnKind::outline);
+    save_->setAction([this] {
+        if (validEntry(value_) && !busy_) save(enteredAmount(value_));
+    });
+    remove_ = new Btn(L("Remove limit"), BtnKind::ghost);
+    remove_->setAction([this] {
+        if (!busy_) save(std::nullopt);
+    });
+    row->add(field_);
+    row->add(unit);
+    row->add(save_);
+    row->add(remove_);
+    idleCol->addWidget(row);
+    section_->addWidget(idle_);
+
+    connect(settings_, &SettingsState::settingsChanged, this, [this] {
+        followLimit();
+        sync();
+    });
+    connect(&store_, &Store::accountChanged, this, [this] { sync(); });
+    followLimit();
+    sync();
+}
+
+void LimitCard::followLimit() {
+    // The field follows the stored limit whenever that changes, and only then.
+    const std::optional<double> limit =
+        settings_ && settings_->settings() ? settings_->settings()->dailyLimit : std::nullopt;
+    if (shownLimit_ && *shownLimit_ == limit) return;
+    shownLimit_ = limit;
+    value_ = limitFieldText(limit);
+    field_->setText(value_);
+}
+
+void LimitCard::sync() {
+    const auto& a = store_.account();
+    const bool want = a && a->id;
+    if (!want)
+        hide();
+    else if (parentWidget() && isHidden())
+        show();
+    const std::optional<KeySettings> s = settings_ ? settings_->settings() : std::nullopt;
+    const bool failed = !s && settings_ && settings_->settingsFailed();
+    spinner_->setVisible(!s && !failed);
+    failure_->setVisible(failed);
+    idle_->setVisible(s.has_value());
+    if (!s) return;
+    usage_->set(s->spent24h, s->dailyLimit);
+    const qint64 amount = enteredAmount(value_);
+    save_->setDisabled(!validEntry(value_) || busy_ || (s->dailyLimit && double(amount) == *s->dailyLimit));
+    remove_->setVisible(s->dailyLimit.has_value());
+    remove_->setDisabled(busy_);
+    if (auto* row = dynamic_cast<FlowRow*>(remove_->parentWidget())) row->refit();
+}
+
+void LimitCard::save(std::optional<qint64> n) {
+    busy_ = true;
+    sync();
+    QJsonObject body;
+    body.insert(QStringLiteral("daily_limit"), n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null));
+    [](QPointer<LimitCard> self, QPointer<SettingsState> settings, Store* store,
+       QJsonObject body) -> QCoro::Task<void> {
+        try {
+            const API::Raw r = co_await API::shared().callRaw(QString("/api/settings"), "POST", QJsonValue(body));
+            const J limit = r.json["daily_limit"];
+            const std::optional<double> stored =
+                limit.raw && (limit.raw->isDouble() || limit.raw->isString()) ? limit.num() : std::nullopt;
+            if (settings && settings->settings()) {
+                KeySettings next = *settings->settings();
+                next.dailyLimit = stored;
+                settings->setSettings(next);
+            }
+            store->notify(limit.missing() ? L("Limit removed") : L("Limit saved"));
+        } catch (...) {
+            store->notify(L("Could not save"), std::nullopt, false);
+        }
+        if (!self) co_return;
+        self->busy_ = false;
+        self->sync();
+    }(QPointer<LimitCard>(this), settings_, &store_, body);
+}
+
+}  // namespace tavlen

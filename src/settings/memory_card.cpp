@@ -1,0 +1,315 @@
+#include "settings/memory_card.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "design/btn.h"
+#include "design/card_section.h"
+#include "design/fonts.h"
+#include "design/plain_label.h"
+#include "design/spinner.h"
+#include "design/t.h"
+#include "design/t_switch.h"
+#include "design/t_text_area.h"
+#include "design/text_block.h"
+#include "model/graphemes.h"
+#include "service/api.h"
+#include "service/fmt.h"
+#include "service/translation.h"
+#include "settings/grow_to_fit.h"
+#include "settings/load_failure.h"
+#include "settings/memory_facts_view.h"
+#include "settings/memory_text.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+
+// The box shown while there are no facts: muted text in a dashed frame.
+class MemoryEmptyBox : public QWidget {
+public:
+    MemoryEmptyBox(const QString& text, QWidget* parent) : QWidget(parent) {
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(12, 16, 12, 16);
+        auto* t = new TextBlock(text, Font::inter(13), T::muted, this);
+        col->addWidget(t);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(T::line(), 1);
+        pen.setDashPattern({4, 3});
+        p.setPen(pen);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+// Buttons at the leading edge, a count or status at the trailing one; on a
+// narrow window the trailing text wraps instead of squeezing the buttons.
+QWidget* memoryButtonRow(QWidget* parent, const QList<QWidget*>& left, QWidget* trailing) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 8, 0, 0);
+    line->setSpacing(8);
+    for (QWidget* w : left) {
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        line->addWidget(w, 0, Qt::AlignVCenter);
+    }
+    line->addSpacing(8);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    trailing->setSizePolicy(sp);
+    line->addWidget(trailing, 1, Qt::AlignVCenter);
+    GrowToFit::follow(row);
+    return row;
+}
+
+}  // namespace
+
+MemoryCard::MemoryCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    right_ = new QWidget;
+    auto* rightLine = new QHBoxLayout(right_);
+    rightLine->setContentsMargins(0, 0, 0, 0);
+    rightLine->setSpacing(8);
+    rightLine->addWidget(new PlainLabel(L("Remember automatically"), Font::inter(12.5), T::muted), 0, Qt::AlignVCenter);
+    switch_ = new TSwitch(auto_);
+    switch_->setAccessibleName(L("Remember automatically"));
+    switch_->setAction([this] { toggle(!auto_); });
+    rightLine->addWidget(switch_, 0, Qt::AlignVCenter);
+    section_ = new CardSection(L("Memory"),
+                               // clang-format off
+                               L("Tavlen AI notices lasting facts about you in chats (name, projects, stack, how you like answers) and keeps them here, so every new chat already knows you. Passwords, keys and tokens are never saved. Only you see this."),
+                               // clang-format on
+                               true, true, right_, this);
+    col->addWidget(section_);
+    auto* holder = new QWidget;
+    bodyCol_ = new QVBoxLayout(holder);
+    bodyCol_->setContentsMargins(0, 0, 0, 0);
+    section_->addWidget(holder);
+    rebuild();
+    load();
+}
+
+MemoryCard::State MemoryCard::state() const {
+    if (!loaded_) return State::loading;
+    if (failed_) return State::failed;
+    return draft_ ? State::editing : State::viewing;
+}
+
+QStringList MemoryCard::facts() const {
+    return MemoryText::facts(text_);
+}
+
+void MemoryCard::apply(const J& record) {
+    text_ = record["text"].str(QString());
+    const std::optional<double> m = record["max"].num();
+    // A limit that is negative, not finite or too large for the count keeps the default.
+    max_ = (m && std::isfinite(*m) && *m >= 0 && *m < 9.2e18) ? qint64(std::trunc(*m)) : kDefaultMax;
+    const J a = record["auto"];
+    auto_ = a.raw && a.raw->isBool() ? a.raw->toBool() : true;
+    updated_ = record["updated_at"].str();
+}
+
+void MemoryCard::load() {
+    const int gen = ++loadGen_;
+    loaded_ = false;
+    failed_ = false;
+    rebuild();
+    [](QPointer<MemoryCard> self, int gen) -> QCoro::Task<void> {
+        std::optional<J> reply;
+        try {
+            const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "GET", std::nullopt);
+            reply = r.json;
+        } catch (...) {
+        }
+        if (!self || self->loadGen_ != gen) co_return;
+        if (reply) self->apply(*reply);
+        self->failed_ = !reply;
+        self->loaded_ = true;
+        self->rebuild();
+    }(QPointer<MemoryCard>(this), gen);
+}
+
+void MemoryCard::save(const QString& text) {
+    if (busy_) return;
+    busy_ = true;
+    sync();
+    QJsonObject body;
+    body.insert(QStringLiteral("text"), text);
+    [](QPointer<MemoryCard> self, Store* store, QJsonObject body) -> QCoro::Task<void> {
+        try {
+            const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "PUT", QJsonValue(body));
+            if (self) {
+                self->apply(r.json);
+                self->draft_.reset();
+            }
+            store->notify(L("Saved"));
+        } catch (...) {
+            store->notify(L("Could not save"), std::nullopt, false);
+        }
+        if (!self) co_return;
+        self->busy_ = false;
+        self->rebuild();
+    }(QPointer<MemoryCard>(this), &store_, body);
+}
+
+void MemoryCard::toggle(bool value) {
+    const bool before = auto_;
+    auto_ = value;
+    switch_->setOn(auto_);
+    sync();
+    QJsonObject body;
+    body.insert(QStringLiteral("auto"), value);
+    [](QPointer<MemoryCard> self, Store* store, QJsonObject body, bool value, bool before) -> QCoro::Task<void> {
+        try {
+            const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "PUT", QJsonValue(body));
+            if (self) {
+                self->apply(r.json);
+                self->rebuild();
+            }
+            store->notify(value ? L("Tavlen AI will remember new facts itself") : L("Automatic memory is off"));
+        } catch (...) {
+            if (self) {
+                self->auto_ = before;
+                self->rebuild();
+            }
+            store->notify(L("Could not save"), std::nullopt, false);
+        }
+    }(QPointer<MemoryCard>(this), &store_, body, value, before);
+}
+
+void MemoryCard::forget(int index) {
+    if (busy_) return;
+    save(MemoryText::without(text_, index));
+}
+
+void MemoryCard::askClear() {
+    if (busy_ || text_.isEmpty()) return;
+    QPointer<MemoryCard> self(this);
+    store_.confirm(L("Clear the memory?"), std::nullopt, L("Clear"), true, [self] {
+        if (self) self->save(QString());
+    });
+}
+
+QString MemoryCard::count() const {
+    const QString& shown = draft_ ? *draft_ : text_;
+    return QString::number(Graphemes::count(shown)) + QString(" / ") + QString::number(max_);
+}
+
+bool MemoryCard::countOverLimit() const {
+    return draft_ && Graphemes::longer(*draft_, max_);
+}
+
+QString MemoryCard::status() const {
+    QString s;
+    if (updated_) s = L("Updated") + QLatin1Char(' ') + Fmt::when(*updated_) + QString(" · ");
+    return s + QString::number(Graphemes::count(text_)) + QString(" / ") + QString::number(max_);
+}
+
+void MemoryCard::rebuild() {
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    edit_ = clear_ = save_ = cancel_ = retry_ = nullptr;
+    editor_ = nullptr;
+    factsView_ = nullptr;
+    status_ = count_ = nullptr;
+    body_ = new QWidget;
+    auto* col = new QVBoxLayout(body_);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    right_->setVisible(loaded_ && !failed_);
+    switch_->setOn(auto_);
+
+    switch (state()) {
+        case State::loading:
+            col->addWidget(new Spinner(body_));
+            break;
+        case State::failed: {
+            auto* failure = new LoadFailure(
+                L("Could not load the memory"), [this] { load(); }, body_);
+            retry_ = failure->retryButton();
+            col->addWidget(failure);
+            break;
+        }
+        case State::editing: {
+            editor_ = new TTextArea(
+                L("One fact per line, for example: - I write in TypeScript and prefer short answers"), 140, body_);
+            editor_->setAccessibleName(L("Memory"));
+            editor_->editor()->setAccessibleName(L("Memory"));
+            editor_->setText(*draft_);
+            editor_->onChange([this](const QString& t) {
+                // Kept whole: a text past the limit waits for the user to shorten it.
+                draft_ = t;
+                sync();
+            });
+            col->addWidget(editor_);
+            save_ = new Btn(L("Save"), BtnKind::outline);
+            save_->setAction([this] {
+                if (draft_ && !countOverLimit()) save(*draft_);
+            });
+            cancel_ = new Btn(L("Cancel"), BtnKind::ghost);
+            cancel_->setAction([this] {
+                draft_.reset();
+                rebuild();
+            });
+            count_ = new TextBlock(count(), Font::inter(12), T::muted);
+            count_->setAlignment(Qt::AlignRight);
+            col->addWidget(memoryButtonRow(body_, {save_, cancel_}, count_));
+            break;
+        }
+        case State::viewing: {
+            const QStringList f = facts();
+            if (!f.isEmpty()) {
+                factsView_ = new MemoryFactsView(
+                    f, [this](int i) { forget(i); }, body_);
+                col->addWidget(factsView_);
+            } else {
+                col->addWidget(
+                    // clang-format off
+                    new MemoryEmptyBox(auto_ ? L("Nothing yet. Just chat: Tavlen AI will save what matters about you. Or add facts yourself.")
+                                             // clang-format on
+                                             : L("Nothing yet. Add facts yourself or turn on automatic memory."),
+                                       body_));
+            }
+            edit_ = new Btn(f.isEmpty() ? L("Add") : L("Edit"), BtnKind::outline);
+            edit_->setAction([this] {
+                if (busy_) return;
+                draft_ = text_;
+                rebuild();
+                if (editor_) editor_->editor()->setFocus();
+            });
+            clear_ = new Btn(L("Clear"), BtnKind::ghost);
+            clear_->setAction([this] { askClear(); });
+            status_ = new TextBlock(status(), Font::inter(12), T::muted);
+            status_->setAlignment(Qt::AlignRight);
+            col->addWidget(memoryButtonRow(body_, {edit_, clear_}, status_));
+            break;
+        }
+    }
+    bodyCol_->addWidget(body_);
+    sync();
+}
+
+void MemoryCard::sync() {
+    if (save_) save_->setDisabled(busy_ || !draft_ || *draft_ == text_ || countOverLimit());
+    if (cancel_) cancel_->setDisabled(busy_);
+    if (count_) {
+        count_->setText(count());
+        count_->setColor(countOverLimit() ? T::danger : T::muted);
+    }
+    if (edit_) edit_->setDisabled(busy_);
+    if (clear_) clear_->setDisabled(busy_ || text_.isEmpty());
+    if (factsView_) factsView_->setForgetEnabled(!busy_);
+}
+
+}  // namespace tavlen

@@ -1,0 +1,204 @@
+// The data export: the file's exact text, what a failed part becomes, and
+// the requests the run makes against the service double.
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <limits>
+
+#include "settings/export_file.h"
+#include "settings/pretty_json.h"
+#include "card_fixture.h"
+#include "support/coro_wait.h"
+
+using namespace tavlen;
+
+TEST(PrettyJson, WritesTheExportLayout) {
+    const struct {
+        QByteArray json;
+        QByteArray text;
+    } cases[] = {
+        {R"({"b":1,"a":[true,null,"x/y"]})",
+         "{\n  \"a\" : [\n    true,\n    null,\n    \"x\\/y\"\n  ],\n  \"b\" : 1\n}"},
+        {R"({"e":[],"o":{}})", "{\n  \"e\" : [\n\n  ],\n  \"o\" : {\n\n  }\n}"},
+        {R"(["q\"b\\n\n\t\u0001é"])", "[\n  \"q\\\"b\\\\n\\n\\t\\u0001é\"\n]"},
+        {R"([1500000, 2.5, -0.125, 1e20, 9007199254740993])",
+         "[\n  1500000,\n  2.5,\n  -0.125,\n  1e+20,\n  9007199254740993\n]"},
+        {R"({"Z":1,"a":2,"_":3})", "{\n  \"Z\" : 1,\n  \"_\" : 3,\n  \"a\" : 2\n}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrettyJson::write(QJsonDocument::fromJson(c.json).isObject()
+                                        ? QJsonValue(QJsonDocument::fromJson(c.json).object())
+                                        : QJsonValue(QJsonDocument::fromJson(c.json).array())),
+                  c.text)
+            << c.json.toStdString();
+    // A value that is not finite becomes null instead of failing the file.
+    QJsonArray odd;
+    odd.append(std::numeric_limits<double>::infinity());
+    odd.append(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(PrettyJson::write(odd), "[\n  null,\n  null\n]");
+}
+
+TEST(ExportFileName, UsesTheUtcDate) {
+    // Late evening west of UTC is already the next day in UTC.
+    const QDateTime evening(QDate(2026, 3, 4), QTime(22, 30), Qt::OffsetFromUTC, -5 * 3600);
+    EXPECT_EQ(ExportFile::fileName(evening), "tavlen-data-2026-03-05.json");
+    const QDateTime morning(QDate(2026, 3, 4), QTime(1, 30), Qt::OffsetFromUTC, 3 * 3600);
+    EXPECT_EQ(ExportFile::fileName(morning), "tavlen-data-2026-03-03.json");
+}
+
+class ExportRun : public CardFixture {
+protected:
+    static QDateTime clock() { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC); }
+    ExportFile run() {
+        return QCoro::waitFor(ExportFile::gather(API::shared(), [] { return clock(); }));
+    }
+    void serveBasics() {
+        svc.on("GET", "/api/account/security",
+               Answer::json(200, QByteArray(R"({"profile":{"email":"a@b.c","name":"Ada"},
+                 "sessions":[{"id":"s1","ua":"x/y","last":"2026"},5],
+                 "logins":[{"ip":"1.2.3.4","at":"2026-01-01T00:00:00Z"}],"other":1})")));
+        svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":"- likes tea","max":2000})")));
+        svc.on("GET", "/api/account/keys",
+               Answer::json(200, QByteArray(R"({"items":[{"key_prefix":"tv_live_ab","balance":"1500","selected":1,
+                 "key":"tv_live_abSECRETSECRET"},{}]})")));
+    }
+};
+
+TEST_F(ExportRun, WritesTheWholeFileByteForByte) {
+    serveBasics();
+    svc.on("GET", "/api/chats",
+           Answer::json(200, QByteArray(R"({"items":[{"id":"c 1?","title":"One"},{"id":"a/b","title":"Two"},
+             {"title":"No id"}]})")));
+    svc.on("GET", "/api/chats/c%201%3F",
+           Answer::json(200, QByteArray(R"({"id":"c 1?","messages":[{"role":"user","content":"hi"}]})")));
+    svc.on("GET", "/api/chats/a%2Fb", Answer::json(500, QByteArray(R"({"error":"boom"})")));
+    const ExportFile f = run();
+    const QByteArray expected = R"({
+  "chats" : [
+    {
+      "id" : "c 1?",
+      "messages" : [
+        {
+          "content" : "hi",
+          "role" : "user"
+        }
+      ]
+    },
+    {
+      "id" : "a\/b",
+      "messages" : null,
+      "title" : "Two"
+    },
+    {
+      "messages" : null,
+      "title" : "No id"
+    }
+  ],
+  "exported_at" : "2026-03-04T05:06:07Z",
+  "keys" : [
+    {
+      "balance_tokens" : 1500,
+      "in_use" : true,
+      "key" : "tv_live_ab"
+    },
+    {
+      "balance_tokens" : 0,
+      "in_use" : false,
+      "key" : ""
+    }
+  ],
+  "memory" : "- likes tea",
+  "profile" : {
+    "email" : "a@b.c",
+    "name" : "Ada"
+  },
+  "sessions" : [
+    {
+      "last" : "2026",
+      "ua" : "x\/y"
+    },
+    {
+
+    }
+  ],
+  "sign_ins" : [
+    {
+      "at" : "2026-01-01T00:00:00Z",
+      "ip" : "1.2.3.4"
+    }
+  ]
+})";
+    EXPECT_EQ(f.data, expected);
+    EXPECT_EQ(f.name, "tavlen-data-2026-03-04.json");
+    EXPECT_FALSE(f.unreadKeys);
+    EXPECT_EQ(f.unreadChats, 2);
+    EXPECT_FALSE(f.data.contains("SECRET"));
+    // The chat without an id asks for nothing: never the collection itself.
+    QStringList paths;
+    for (const RecordedRequest& r : svc.requests()) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_TRUE(r.body.isEmpty());
+        paths << QString::fromUtf8(r.path);
+    }
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({"/api/account/keys", "/api/account/security", "/api/chats", "/api/chats/a%2Fb",
+                                  "/api/chats/c%201%3F", "/api/memory"}));
+}
+
+TEST_F(ExportRun, FailedKeysAndEmptyChatRepliesAreNullNotEmpty) {
+    serveBasics();
+    svc.on("GET", "/api/account/keys", Answer::json(503, QByteArray(R"({"error":"down"})")));
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[{"id":"e","title":"Empty"}]})")));
+    svc.on("GET", "/api/chats/e", Answer::empty(200));
+    const ExportFile f = run();
+    const QJsonObject o = QJsonDocument::fromJson(f.data).object();
+    EXPECT_TRUE(o["keys"].isNull());
+    EXPECT_TRUE(f.unreadKeys);
+    const QJsonObject chat = o["chats"].toArray().at(0).toObject();
+    EXPECT_EQ(chat["id"].toString(), "e");
+    EXPECT_EQ(chat["title"].toString(), "Empty");
+    EXPECT_TRUE(chat["messages"].isNull());
+    EXPECT_EQ(f.unreadChats, 1);
+}
+
+TEST_F(ExportRun, ASecurityReplyWithoutPartsAndNoChats) {
+    svc.on("GET", "/api/account/security", Answer::json(200, QByteArray("{}")));
+    svc.on("GET", "/api/memory", Answer::json(200, QByteArray("{}")));
+    svc.on("GET", "/api/account/keys", Answer::json(200, QByteArray(R"({"items":"no"})")));
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[]})")));
+    const ExportFile f = run();
+    EXPECT_EQ(f.data, QByteArray(R"({
+  "chats" : [
+
+  ],
+  "exported_at" : "2026-03-04T05:06:07Z",
+  "keys" : [
+
+  ],
+  "memory" : "",
+  "profile" : null,
+  "sessions" : [
+
+  ],
+  "sign_ins" : [
+
+  ]
+})"));
+    EXPECT_EQ(svc.requests().size(), 4);
+}
+
+TEST_F(ExportRun, ANeededPartThatFailsGivesNoFile) {
+    for (const char* failing : {"/api/account/security", "/api/memory", "/api/chats"}) {
+        svc.clearRoutes();
+        svc.clearRequests();
+        serveBasics();
+        svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[{"id":"c","title":"C"}]})")));
+        svc.on("GET", failing, Answer::json(500, QByteArray(R"({"error":"boom","message":"Server is down"})")));
+        const auto e = thrown<ServerMessage>(ExportFile::gather(API::shared(), [] { return clock(); }));
+        ASSERT_TRUE(e) << failing;
+        EXPECT_EQ(e->status, 500);
+        // Nothing of the run is left running, and no chat was fetched.
+        EXPECT_TRUE(svc.requestsTo("GET", "/api/chats/c").isEmpty()) << failing;
+        EXPECT_EQ(svc.requests().size(), 4) << failing;
+    }
+}

@@ -1,0 +1,151 @@
+// The memory card: facts from the text, forgetting one, the editor and its
+// limit, the automatic-memory switch, Clear, and a failed load.
+#include <QTextEdit>
+
+#include "design/capsule_button.h"
+#include "design/t_switch.h"
+#include "design/t_text_area.h"
+#include "settings/memory_card.h"
+#include "settings/memory_facts_view.h"
+#include "settings/memory_text.h"
+#include "card_fixture.h"
+
+using namespace tavlen;
+
+TEST(MemoryText, FactsAndForgetting) {
+    EXPECT_EQ(MemoryText::facts("- Ada\n\n  * keeps asterisk\n\u2022Bullet\n-\n--double\n"),
+              QStringList({"Ada", "* keeps asterisk", "Bullet", "-double"}));
+    EXPECT_EQ(MemoryText::facts("\n- \n*\n"), QStringList());
+    EXPECT_EQ(MemoryText::without("- only", 0), "");
+    EXPECT_EQ(MemoryText::without("* a\n\n* b\n*   c  ", 1), "- a\n- c");
+    EXPECT_EQ(MemoryText::without("a\nb", 5), "- a\n- b");
+}
+
+class MemoryCardTest : public CardFixture {
+protected:
+    void serve(const QByteArray& record) { svc.on("GET", "/api/memory", Answer::json(200, record)); }
+    MemoryCard* open(Window& w) {
+        auto* card = w.hold(new MemoryCard(*store));
+        EXPECT_TRUE(wait([&] { return card->state() != MemoryCard::State::loading; }));
+        pump();
+        return card;
+    }
+};
+
+TEST_F(MemoryCardTest, ListsFactsAndForgetsOne) {
+    serve(R"({"text":"* tea\n* code\n* cats","max":500,"auto":false,"updated_at":"bad-date"})");
+    svc.on("PUT", "/api/memory", [](const RecordedRequest& r) {
+        QJsonObject o{{"text", r.json()["text"]}, {"auto", false}, {"max", 500}};
+        return Answer::json(200, o);
+    });
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    ASSERT_EQ(card->state(), MemoryCard::State::viewing);
+    EXPECT_EQ(card->facts(), QStringList({"tea", "code", "cats"}));
+    EXPECT_FALSE(card->autoSwitch()->isOn());
+    EXPECT_EQ(card->status(), "Обновлено bad-date · 19 / 500");
+    EXPECT_EQ(card->editButton()->title(), "Изменить");
+    click(card->factsView()->forgetButtons().at(1));
+    ASSERT_TRUE(wait([&] { return !card->busy(); }));
+    const auto puts = svc.requestsTo("PUT", "/api/memory");
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts[0].json(), QJsonObject({{"text", "- tea\n- cats"}}));
+    EXPECT_EQ(card->facts(), QStringList({"tea", "cats"}));
+    EXPECT_EQ(toastText(), "Сохранено");
+}
+
+TEST_F(MemoryCardTest, TheEditorNeverCutsAndWaitsForATextThatFits) {
+    serve(R"({"text":"- ab","max":5})");
+    svc.on("PUT", "/api/memory", Answer::json(200, QByteArray(R"({"text":"- abc","max":5})")));
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    click(card->editButton());
+    ASSERT_EQ(card->state(), MemoryCard::State::editing);
+    EXPECT_TRUE(card->saveButton()->disabled());  // unchanged
+    QTextEdit* ed = card->editor()->editor();
+    ed->setFocus();
+    QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(ed, "xyz");
+    pump();
+    // Seven characters against five: kept whole, counted in red, not savable.
+    EXPECT_EQ(*card->draft(), "- abxyz");
+    EXPECT_EQ(card->count(), "7 / 5");
+    EXPECT_TRUE(card->countOverLimit());
+    EXPECT_TRUE(card->saveButton()->disabled());
+    QTest::keyClick(ed, Qt::Key_Backspace);
+    QTest::keyClick(ed, Qt::Key_Backspace);
+    pump();
+    EXPECT_FALSE(card->countOverLimit());
+    EXPECT_FALSE(card->saveButton()->disabled());
+    click(card->saveButton());
+    ASSERT_TRUE(wait([&] { return card->state() == MemoryCard::State::viewing; }));
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").at(0).json(), QJsonObject({{"text", "- abx"}}));
+    EXPECT_EQ(card->text(), "- abc");
+}
+
+TEST_F(MemoryCardTest, AFailedSaveKeepsTheEditorText) {
+    serve(R"({"text":""})");
+    svc.on("PUT", "/api/memory", Answer::json(500, QByteArray("{}")));
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    EXPECT_EQ(card->editButton()->title(), "Добавить");
+    EXPECT_TRUE(card->clearButton()->disabled());
+    click(card->editButton());
+    card->editor()->editor()->setFocus();
+    QTest::keyClicks(card->editor()->editor(), "new");
+    pump();
+    click(card->saveButton());
+    ASSERT_TRUE(wait([&] { return !card->busy(); }));
+    EXPECT_EQ(toastText(), "Не удалось сохранить");
+    EXPECT_EQ(card->state(), MemoryCard::State::editing);
+    EXPECT_EQ(*card->draft(), "new");
+}
+
+TEST_F(MemoryCardTest, TheSwitchMovesAtOnceAndBackOnFailure) {
+    serve(R"({"text":"- a"})");
+    Answer refused = Answer::json(500, QByteArray("{}"));
+    refused.headDelayMs = 300;
+    svc.queue("PUT", "/api/memory", {Answer::json(200, QByteArray(R"({"text":"- a","auto":false})")), refused});
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    ASSERT_TRUE(card->autoSwitch()->isOn());
+    click(card->autoSwitch());
+    EXPECT_FALSE(card->autoSwitch()->isOn());
+    ASSERT_TRUE(wait([&] { return store->toast().has_value(); }));
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").at(0).json(), QJsonObject({{"auto", false}}));
+    EXPECT_EQ(toastText(), "Автоматическая память выключена");
+    store->notify("-");
+    click(card->autoSwitch());
+    EXPECT_TRUE(card->autoSwitch()->isOn());
+    ASSERT_TRUE(wait([&] { return toastText() == "Не удалось сохранить"; }));
+    EXPECT_FALSE(card->automatic());
+    EXPECT_FALSE(card->autoSwitch()->isOn());
+}
+
+TEST_F(MemoryCardTest, ClearAsksFirst) {
+    serve(R"({"text":"- a\n- b"})");
+    svc.on("PUT", "/api/memory", Answer::json(200, QByteArray(R"({"text":""})")));
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    click(card->clearButton());
+    EXPECT_EQ(w.ask->shown()->title, "Очистить память?");
+    answer(w, false);
+    EXPECT_TRUE(svc.requestsTo("PUT", "/api/memory").isEmpty());
+    click(card->clearButton());
+    answer(w, true);
+    ASSERT_TRUE(wait([&] { return !card->busy() && card->facts().isEmpty(); }));
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").at(0).json(), QJsonObject({{"text", ""}}));
+}
+
+TEST_F(MemoryCardTest, AFailedLoadShowsAFailureWithRetry) {
+    svc.queue("GET", "/api/memory",
+              {Answer::json(503, QByteArray("{}")), Answer::json(200, QByteArray(R"({"text":"- back"})"))});
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    EXPECT_EQ(card->state(), MemoryCard::State::failed);
+    EXPECT_FALSE(card->editButton());  // nothing to edit when nothing was read
+    EXPECT_FALSE(card->autoSwitch()->isVisible());
+    click(card->retryButton());
+    ASSERT_TRUE(wait([&] { return card->state() == MemoryCard::State::viewing; }));
+    EXPECT_EQ(card->facts(), QStringList({"back"}));
+}
