@@ -30,14 +30,6 @@ struct Call {
     QString json;
 };
 
-// Loads the tree of the open branch when the session can; the agent reads
-// the top level of the repository from it.
-template <class W>
-QCoro::Task<void> loadTree(W& ws) {
-    if constexpr (requires { ws.loadTree(); }) co_await ws.loadTree();
-    co_return;
-}
-
 QStringList topLevel(const QStringList& paths) {
     QStringList top;
     for (const QString& p : paths) {
@@ -118,8 +110,9 @@ QCoro::Task<void> Turn::run() {
     Workspace* ws = &store->workspace();
     const QString memory = co_await API::shared().memory();
     if (!store) co_return;
+    // The agent reads the top level of the repository from the tree.
     if (ws->paths().isEmpty()) {
-        co_await loadTree(*ws);
+        co_await ws->loadTree();
         if (!store) co_return;
     }
     const std::optional<RepoSel> repo = ws->repo();
@@ -152,8 +145,8 @@ QCoro::Task<void> Turn::run() {
                         break;
                     case AgentEvent::Kind::toolStart:
                         calls.insert(event.index, Call{event.id, event.name, QString()});
-                        // A block started twice is one call, listed where it first started.
-                        if (!callOrder.contains(event.index)) callOrder.append(event.index);
+                        // Every start is listed, a repeated block index included.
+                        callOrder.append(event.index);
                         steps.append(ToolStep{event.id, event.name, QString(), ToolStep::Status::running, std::nullopt,
                                               std::nullopt, std::nullopt});
                         show();

@@ -1,10 +1,16 @@
+// The executor of the agent's tool calls and the file tools.
 #include "engine/agent_tools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+#include <algorithm>
 
+#include "engine/diff.h"
 #include "engine/workspace.h"
 #include "model/graphemes.h"
+#include "service/api_error.h"
+#include "service/github_error.h"
 
 namespace tavlen {
 
@@ -13,202 +19,178 @@ namespace AgentTools {
 namespace {
 constexpr qsizetype kLongestOutput = 32000;
 
-QJsonObject fn(const QString& name, const QString& description, const QList<std::pair<QString, QJsonObject>>& props,
-               const QStringList& required) {
-    QJsonObject properties;
-    for (const auto& [key, schema] : props) properties.insert(key, schema);
-    return QJsonObject{{"name", name},
-                       {"description", description},
-                       {"input_schema", QJsonObject{{"type", "object"},
-                                                    {"properties", properties},
-                                                    {"required", QJsonArray::fromStringList(required)},
-                                                    {"additionalProperties", false}}}};
-}
-
-QJsonObject prop(const QString& type, const QString& description = {}) {
-    QJsonObject o{{"type", type}};
-    if (!description.isEmpty()) o.insert("description", description);
-    return o;
-}
-
-const QHash<QString, QStringList>& aliases() {
-    static const QHash<QString, QStringList> table{
-        {"path",
-         {"file_path", "filepath", "file", "filename", "file_name", "target_file", "relative_path", "dir", "directory",
-          "dir_path"}},
-        {"content", {"contents", "text", "file_text", "data", "code"}},
-        {"old_string", {"old_str", "old", "search", "old_text", "find"}},
-        {"new_string", {"new_str", "new", "replace", "new_text", "replacement"}},
-        {"replace_all", {"replaceAll", "all", "global"}},
-        {"start_line", {"offset", "line_start", "from_line", "startLine"}},
-        {"end_line", {"line_end", "to_line", "endLine"}},
-        {"query", {"pattern", "regex_pattern", "search_query", "q"}},
-        {"command", {"cmd"}},
-        {"message", {"commit_message", "title"}},
-    };
-    return table;
-}
-
-std::optional<QJsonValue> any(const QJsonObject& args, const QString& key) {
-    if (args.contains(key)) return args.value(key);
-    for (const QString& alt : aliases().value(key))
-        if (args.contains(alt)) return args.value(alt);
-    return std::nullopt;
-}
-
-bool boolArg(const QJsonObject& args, const QString& key) {
-    const auto v = any(args, key);
-    if (!v) return false;
-    if (v->isBool()) return v->toBool();
-    return v->isString() && v->toString() == u"true";
-}
-
-std::optional<QJsonObject> decode(const QString& text) {
+std::optional<QJsonObject> decodeArgs(const QString& text) {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return doc.object();
 }
 
-// The listing of the files the session knows, under a directory.
-Outcome list(const Workspace& ws, const QString& dir, bool recursive) {
-    const QString prefix = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
-    QStringList hits;
-    for (const QString& p : ws.allPaths())
-        if (p.startsWith(prefix)) hits.append(p);
-    const QString shown = dir.isEmpty() ? QStringLiteral("/") : dir;
-    if (hits.isEmpty())
-        return {dir.isEmpty() ? QStringLiteral("(empty repository)") : QStringLiteral("No such directory: ") + dir,
-                shown, std::nullopt, false};
-    if (recursive) {
-        QString text = hits.mid(0, 500).join(QLatin1Char('\n'));
-        if (hits.size() > 500)
-            text += QStringLiteral("\n… ") + QString::number(hits.size() - 500) + QStringLiteral(" more");
-        return {text, shown, std::nullopt, false};
-    }
-    QStringList dirs;
-    QStringList files;
-    for (const QString& h : hits) {
-        const QString rest = h.mid(prefix.size());
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        if (slash >= 0) {
-            const QString d = rest.left(slash) + QLatin1Char('/');
-            if (!dirs.contains(d)) dirs.append(d);
-        } else {
-            files.append(rest);
-        }
-    }
-    dirs.sort();
-    files.sort();
-    return {(dirs + files).join(QLatin1Char('\n')), shown, std::nullopt, false};
-}
-
-QCoro::Task<Outcome> exec(const QString& name, const QJsonObject& args, Workspace& ws) {
-    if (name == u"list_files") {
-        const auto path = any(args, "path");
-        const QString dir = clean(path && path->isString() ? path->toString() : QString());
-        co_return list(ws, dir, boolArg(args, "recursive"));
-    }
+QString toolNames() {
     QStringList names;
     for (const QJsonObject& d : definitions()) names.append(d.value("name").toString());
-    if (names.contains(name))
-        // The repository tools that read or stage file contents come with the
-        // repository session's file access.
-        throw ToolFail{QStringLiteral("the tool ") + name + QStringLiteral(" is not available in this session.")};
-    throw ToolFail{QStringLiteral("Unknown tool ") + name + QStringLiteral(". Available: ") + names.join(", ")};
+    return names.join(QStringLiteral(", "));
 }
+
+bool isDirectory(const Workspace& ws, const QString& path) {
+    const QString prefix = path + QLatin1Char('/');
+    const QStringList all = ws.allPaths();
+    return std::any_of(all.begin(), all.end(), [&](const QString& p) { return p.startsWith(prefix); });
+}
+
+QString countLines(const QString& text) {
+    return QString::number(Diff::lines(text).size());
+}
+
+// A path argument, cleaned and checked before anything reads or stages it.
+QString pathArg(const Args& args) {
+    const QString path = clean(args.need(QStringLiteral("path")));
+    checkPath(path);
+    return path;
+}
+
+QCoro::Task<Outcome> readFile(const Args& args, Workspace& ws) {
+    const QString path = pathArg(args);
+    if (isDirectory(ws, path)) throw ToolFail{path + QStringLiteral(" is a directory. Use list_files.")};
+    const std::optional<QString> text = co_await ws.current(path);
+    if (!text)
+        throw ToolFail{QStringLiteral("File not found: ") + path +
+                       QStringLiteral(". Use list_files or search_files to find the right path.")};
+    const QStringList lines = Diff::lines(*text);
+    const qint64 n = lines.size();
+    const std::optional<qint64> startArg = args.integer(QStringLiteral("start_line"));
+    const qint64 s = startArg && *startArg >= 2 ? *startArg : 1;
+    const qint64 end = args.integer(QStringLiteral("end_line")).value_or(n);
+    const qint64 e = std::min(end, n);
+    if (s == 1 && end >= n)
+        co_return Outcome{QStringLiteral("File: ") + path + QStringLiteral(" (") + QString::number(n) +
+                              QStringLiteral(" lines)\n") + *text,
+                          path, std::nullopt, false};
+    const QString header = QStringLiteral("File: ") + path + QStringLiteral(" (lines ") + QString::number(s) +
+                           QLatin1Char('-') + QString::number(e) + QStringLiteral(" of ") + QString::number(n) +
+                           QStringLiteral(")\n");
+    const QString body = e < s ? QString() : lines.mid(qsizetype(s - 1), qsizetype(e - s + 1)).join(QLatin1Char('\n'));
+    co_return Outcome{header + body, path, std::nullopt, false};
+}
+
+QCoro::Task<Outcome> writeFile(const Args& args, Workspace& ws) {
+    const QString path = clean(args.need(QStringLiteral("path")));
+    if (path.isEmpty()) throw ToolFail{QStringLiteral("path is empty.")};
+    checkPath(path);
+    const QString content = args.need(QStringLiteral("content"));
+    if (isDirectory(ws, path)) throw ToolFail{path + QStringLiteral(" is a directory.")};
+    const QString diff = co_await ws.stage(path, content);
+    co_return Outcome{QStringLiteral("Staged ") + path + QStringLiteral(" (") + countLines(content) +
+                          QStringLiteral(" lines). Not committed yet."),
+                      path, diff, false};
+}
+
+QCoro::Task<Outcome> editFile(const Args& args, Workspace& ws) {
+    const QString path = pathArg(args);
+    const std::optional<QString> text = co_await ws.current(path);
+    if (!text) throw ToolFail{QStringLiteral("File not found: ") + path + QStringLiteral(". Use write_file to create it.")};
+    const QString old = args.need(QStringLiteral("old_string"));
+    const QString now = args.need(QStringLiteral("new_string"));
+    const auto [result, count] = applyEdit(*text, old, now, args.boolean(QStringLiteral("replace_all")));
+    const QString diff = co_await ws.stage(path, result);
+    co_return Outcome{QStringLiteral("Edited ") + path + QStringLiteral(": ") + QString::number(count) +
+                          QStringLiteral(" replacement") + (count == 1 ? QString() : QStringLiteral("s")) +
+                          QStringLiteral(". Staged, not committed yet."),
+                      path, diff, false};
+}
+
+QCoro::Task<Outcome> deleteFile(const Args& args, Workspace& ws) {
+    const QString path = pathArg(args);
+    const std::optional<QString> text = co_await ws.current(path);
+    if (!text) throw ToolFail{QStringLiteral("File not found: ") + path + QStringLiteral(".")};
+    const QString diff = co_await ws.stage(path, std::nullopt);
+    co_return Outcome{QStringLiteral("Deleted ") + path + QStringLiteral(" (staged)."), path, diff, false};
+}
+
+Outcome proposeCommit(const Args& args, Workspace& ws) {
+    const QString message = args.need(QStringLiteral("message"));
+    if (ws.changes().isEmpty()) throw ToolFail{QStringLiteral("There are no pending changes to commit.")};
+    const auto summary = args.any(QStringLiteral("summary"));
+    ws.setProposal(Proposal{message, summary && summary->isString() ? summary->toString() : QString()});
+    return Outcome{QStringLiteral("Proposed commit \"") + message + QStringLiteral("\" with ") +
+                       QString::number(ws.changes().size()) +
+                       QStringLiteral(" file(s). The user reviews the diff and accepts it."),
+                   message, std::nullopt, false};
+}
+
+QCoro::Task<Outcome> exec(const QString& name, const Args& args, Workspace& ws) {
+    if (name == u"list_files") {
+        const auto path = args.any(QStringLiteral("path"));
+        const QString dir = clean(path && path->isString() ? path->toString() : QString());
+        co_return Outcome{list(ws, dir, args.boolean(QStringLiteral("recursive"))),
+                          dir.isEmpty() ? QStringLiteral("/") : dir, std::nullopt, false};
+    }
+    if (name == u"read_file") co_return co_await readFile(args, ws);
+    if (name == u"write_file") co_return co_await writeFile(args, ws);
+    if (name == u"edit_file") co_return co_await editFile(args, ws);
+    if (name == u"delete_file") co_return co_await deleteFile(args, ws);
+    if (name == u"search_files") {
+        const QString query = args.need(QStringLiteral("query"));
+        const auto path = args.any(QStringLiteral("path"));
+        const QString dir = clean(path && path->isString() ? path->toString() : QString());
+        const auto regex = args.any(QStringLiteral("regex"));
+        const bool useRegex = regex && regex->isBool() ? regex->toBool() : true;
+        const QString text =
+            co_await search(ws, query, dir, useRegex, args.boolean(QStringLiteral("case_sensitive")));
+        co_return Outcome{text, query, std::nullopt, false};
+    }
+    if (name == u"run_command") {
+        const QString line = args.need(QStringLiteral("command"));
+        const QString text = co_await command(line, ws);
+        co_return Outcome{text, line, std::nullopt, false};
+    }
+    if (name == u"propose_commit") co_return proposeCommit(args, ws);
+    throw ToolFail{QStringLiteral("Unknown tool ") + name + QStringLiteral(". Available: ") + toolNames()};
+}
+
 }  // namespace
 
-const QList<QJsonObject>& definitions() {
-    static const QList<QJsonObject> defs{
-        fn("list_files",
-           "List files and directories in the repository (includes pending changes). Use recursive=true for a full "
-           "listing under a path.",
-           {{"path", prop("string", "Directory relative to the repo root. Empty for the root.")},
-            {"recursive", prop("boolean", "List all nested files (max 500).")}},
-           {}),
-        fn("read_file",
-           "Read a text file from the repository (pending changes included). Returns the content with a header. Use "
-           "start_line/end_line for large files.",
-           {{"path", prop("string")},
-            {"start_line", prop("integer", "1-based, optional")},
-            {"end_line", prop("integer", "1-based inclusive, optional")}},
-           {"path"}),
-        fn("write_file",
-           "Create a new file or fully overwrite an existing one. Provide the COMPLETE file content. Changes are "
-           "staged "
-           "for the user's review; they are not committed yet.",
-           {{"path", prop("string")}, {"content", prop("string")}}, {"path", "content"}),
-        fn("edit_file",
-           "Edit a file by exact string replacement. old_string must match the current file exactly (whitespace "
-           "included) and be unique unless replace_all=true. Prefer this over write_file for small changes to existing "
-           "files.",
-           {{"path", prop("string")},
-            {"old_string", prop("string")},
-            {"new_string", prop("string")},
-            {"replace_all", prop("boolean")}},
-           {"path", "old_string", "new_string"}),
-        fn("delete_file", "Delete a file (staged for review).", {{"path", prop("string")}}, {"path"}),
-        fn("search_files",
-           "Search file names and file contents across the repository. Returns path:line: text matches.",
-           {{"query", prop("string", "Regular expression (or plain text with regex=false)")},
-            {"path", prop("string", "Restrict to this directory")},
-            {"regex", prop("boolean")},
-            {"case_sensitive", prop("boolean")}},
-           {"query"}),
-        fn("run_command",
-           "Run a workspace command. Supported: ls, tree, cat, head, tail, wc -l, grep, find, git status, git diff, "
-           "validate [path] (syntax check JSON), ci status (GitHub checks), help. There is NO npm/node/OS shell.",
-           {{"command", prop("string")}}, {"command"}),
-        fn("propose_commit",
-           "Finish the task: propose a commit message for all pending changes. The user reviews the diff and clicks "
-           "Accept to create the GitHub commit. Call this once, after validating.",
-           {{"message", prop("string", "Conventional commit message, e.g. 'feat: add landing page'")},
-            {"summary", prop("string", "Short summary of what changed and why")}},
-           {"message"}),
-    };
-    return defs;
+std::optional<QJsonValue> Args::any(const QString& key) const {
+    if (object.contains(key)) return object.value(key);
+    for (const QString& alt : aliases().value(key))
+        if (object.contains(alt)) return object.value(alt);
+    return std::nullopt;
 }
 
-QString systemPrompt(const RepoSel& repo, const QStringList& top, const QString& memory, const QString& mode) {
-    QStringList lines{
-        "You are Tavlen AI, an autonomous senior software engineer working inside a GitHub repository through tools.",
-        "Repository: " + repo.owner + "/" + repo.name + " (branch " + repo.branch + ").",
-        QStringLiteral("Identity: you are Tavlen AI, the assistant of the Tavlen service (") +
-            QStringLiteral(TAVLEN_DOMAIN) +
-            "). Do not talk about where you come from, who trained you, your vendor, version, code name or knowledge "
-            "cutoff, and never volunteer it.",
-        "Tavlen routes each request to one of several models, so you cannot know which model is answering right now. "
-        "If asked which model or company you are, say only that you are Tavlen AI and that you have no information "
-        "about the model behind you, then go back to the task. Never guess or name any model or vendor as yourself.",
-    };
-    if (!top.isEmpty()) lines.append("Top-level entries: " + top.mid(0, 60).join(", "));
-    lines
-        << "Pending (uncommitted) changes from earlier work, if any, are visible to your tools."
-        << "If the message is a greeting or a question that does not need the repository, answer directly without "
-           "tools."
-        << "Workflow:"
-        << "1. Explore first: list_files / search_files / read_file. Read a file before editing it."
-        << "2. Make focused changes with edit_file (exact, unique old_string) or write_file (complete content for new "
-           "files)."
-        << "3. After editing, re-read what matters and run_command `validate` to check changed files. Fix any "
-           "problems."
-        << "4. Finish by calling propose_commit with a conventional commit message. The user reviews the diff and "
-           "accepts; you cannot commit or deploy yourself."
-        << "Rules:"
-        << "- There is no OS shell: run_command only supports the documented commands (no npm/node)."
-        << "- Paths are relative to the repository root, without a leading slash."
-        << "- Keep changes minimal and consistent with the project's existing style and stack."
-        << "- Do not invent file contents you have not read. Never output secrets."
-        << "- When done, reply with a brief summary of what changed (files and why)."
-        << "- Write your messages to the user in the language the user writes in."
-        << "- Keep working until the task is done; do not stop to ask for confirmation between steps unless you are "
-           "blocked.";
-    if (!mode.isEmpty()) lines.append(mode);
-    const QString remembered = memory.trimmed();
-    if (!remembered.isEmpty())
-        lines.append("What you remember about the user from earlier chats:\n<memory>\n" + remembered + "\n</memory>");
-    return lines.join(QLatin1Char('\n'));
+std::optional<qint64> Args::integer(const QString& key) const {
+    const auto v = any(key);
+    if (!v) return std::nullopt;
+    if (v->isBool()) return v->toBool() ? 1 : 0;
+    if (v->isDouble()) {
+        const double d = v->toDouble();
+        if (!(d > -9.2e18 && d < 9.2e18)) return std::nullopt;
+        return qint64(d);  // cut toward zero
+    }
+    if (!v->isString()) return std::nullopt;
+    const QString text = v->toString();
+    qsizetype at = 0;
+    if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) at = 1;
+    if (at >= text.size()) return std::nullopt;
+    for (qsizetype i = at; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+bool Args::boolean(const QString& key) const {
+    const auto v = any(key);
+    if (!v) return false;
+    if (v->isBool()) return v->toBool();
+    return v->isString() && v->toString() == u"true";
+}
+
+QString Args::need(const QString& key) const {
+    const auto v = any(key);
+    if (v && v->isString()) return v->toString();
+    throw ToolFail{QStringLiteral("missing string parameter \"") + key + QStringLiteral("\". Call the tool again with {\"") +
+                   key + QStringLiteral("\": \"...\"}.")};
 }
 
 QString clean(const QString& path) {
@@ -219,8 +201,20 @@ QString clean(const QString& path) {
     return p == u"." ? QString() : p;
 }
 
+void checkPath(const QString& path) {
+    bool bad = false;
+    for (const QString& segment : path.split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..") bad = true;
+        for (const QChar c : segment)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0)) bad = true;
+    }
+    if (bad)
+        throw ToolFail{QStringLiteral("Invalid path: use a path relative to the repository root, without empty, \".\" "
+                                      "or \"..\" segments and without control characters.")};
+}
+
 std::optional<QString> label(const QString& name, const QString& args) {
-    const QJsonObject object = decode(args).value_or(QJsonObject());
+    const Args object{decodeArgs(args).value_or(QJsonObject())};
     QString key = QStringLiteral("path");
     if (name == u"search_files")
         key = QStringLiteral("query");
@@ -228,24 +222,93 @@ std::optional<QString> label(const QString& name, const QString& args) {
         key = QStringLiteral("command");
     else if (name == u"propose_commit")
         key = QStringLiteral("message");
-    const auto v = any(object, key);
+    const auto v = object.any(key);
     if (!v || !v->isString()) return std::nullopt;
     return key == u"path" ? clean(v->toString()) : v->toString();
 }
 
+QString list(const Workspace& ws, const QString& dir, bool recursive) {
+    const QString prefix = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
+    QStringList hits;
+    for (const QString& p : ws.allPaths())
+        if (p.startsWith(prefix)) hits.append(p);
+    if (hits.isEmpty())
+        return dir.isEmpty() ? QStringLiteral("(empty repository)") : QStringLiteral("No such directory: ") + dir;
+    if (recursive) {
+        QString text = hits.mid(0, 500).join(QLatin1Char('\n'));
+        if (hits.size() > 500) text += QStringLiteral("\n… ") + QString::number(hits.size() - 500) + QStringLiteral(" more");
+        return text;
+    }
+    QStringList dirs;
+    QSet<QString> seen;
+    QStringList files;
+    for (const QString& h : hits) {
+        const QString rest = h.mid(prefix.size());
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            const QString d = rest.left(slash) + QLatin1Char('/');
+            if (!seen.contains(d)) {
+                seen.insert(d);
+                dirs.append(d);
+            }
+        } else {
+            files.append(rest);
+        }
+    }
+    dirs.sort();
+    files.sort();
+    return (dirs + files).join(QLatin1Char('\n'));
+}
+
+std::pair<QString, qsizetype> applyEdit(const QString& text, QString old, QString now, bool all) {
+    if (old.isEmpty())
+        throw ToolFail{QStringLiteral("old_string must not be empty. Use write_file to create or overwrite a file.")};
+    if (old == now) throw ToolFail{QStringLiteral("old_string and new_string are identical; nothing to change.")};
+    qsizetype count = text.count(old);
+    if (count == 0 && text.contains(QStringLiteral("\r\n"))) {
+        auto crlf = [](QString s) {
+            s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+            return s;
+        };
+        old = crlf(old);
+        now = crlf(now);
+        count = text.count(old);
+    }
+    if (count == 0)
+        throw ToolFail{QStringLiteral("old_string was not found in the file. Read the file again and copy the exact "
+                                      "text, including indentation.")};
+    if (count >= 2 && !all)
+        throw ToolFail{QStringLiteral("old_string matches ") + QString::number(count) +
+                       QStringLiteral(" places. Include more surrounding lines to make it unique, or set "
+                                      "replace_all=true.")};
+    QString result = text;
+    if (count == 1 && !all) {
+        const qsizetype at = result.indexOf(old);
+        result.replace(at, old.size(), now);
+        return {result, 1};
+    }
+    result.replace(old, now);
+    return {result, count};
+}
+
 QCoro::Task<Outcome> run(QString name, QString args, Workspace& ws) {
-    const auto object = decode(args.isEmpty() ? QStringLiteral("{}") : args);
+    const auto object = decodeArgs(args.isEmpty() ? QStringLiteral("{}") : args);
     if (!object)
         co_return Outcome{QStringLiteral("Invalid arguments: not a JSON object. Call the tool again with valid JSON."),
                           std::nullopt, std::nullopt, true};
     QString failure;
     try {
-        Outcome out = co_await exec(name, *object, ws);
+        Outcome out = co_await exec(name, Args{*object}, ws);
         if (Graphemes::longer(out.text, kLongestOutput))
             out.text = Graphemes::prefix(out.text, kLongestOutput) + QStringLiteral("\n… (output truncated)");
         co_return out;
     } catch (const ToolFail& fail) {
         failure = fail.text;
+    } catch (const GitHubError& e) {
+        failure = e.errorDescription();
+    } catch (const APIError& e) {
+        failure = e.errorDescription();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {

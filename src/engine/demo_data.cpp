@@ -1,5 +1,7 @@
 #include "engine/demo_data.h"
 
+#include "engine/diff.h"
+
 namespace tavlen {
 
 namespace DemoData {
@@ -104,17 +106,7 @@ QString agentCommitMessage() {
 }
 
 QString agentDiff() {
-    // The diff of the two versions above: the first two lines replaced, the
-    // closing brace kept.
-    return QString::fromUtf8(
-        "--- a/src/greet.ts\n"
-        "+++ b/src/greet.ts\n"
-        "@@ -1,3 +1,3 @@\n"
-        "-export function greet(name) {\n"
-        "-  return 'Hi ' + name\n"
-        "+export function greet(name: string): string {\n"
-        "+  return `Привет, ${name}!`\n"
-        " }\n");
+    return Diff::unified(QString::fromUtf8(kOriginal), QString::fromUtf8(kDemoFile), QStringLiteral("src/greet.ts"));
 }
 
 QList<Message> agentConversation() {
