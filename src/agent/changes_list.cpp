@@ -10,9 +10,11 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
+#include "engine/workspace.h"
 
 namespace tavlen {
 
@@ -29,26 +31,26 @@ ChangesList::ChangesList(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Изменённые файлы"));
+    A11y::mark(this, QAccessible::List, QStringLiteral("Изменённые файлы"));
 }
 
 ChangesList::~ChangesList() = default;
 
-void ChangesList::setChanges(const QList<Change>& changes) {
+void ChangesList::setChanges(const Workspace& ws, const QList<Change>& changes) {
     std::map<QString, Card> old;
     for (Card& c : cards_) old.emplace(c.change.path, std::move(c));
     cards_.clear();
     cards_.reserve(changes.size());
-    DiffCache& cache = DiffCache::shared();
     for (const Change& ch : changes) {
         Card card;
         if (auto it = old.find(ch.path); it != old.end()) card = std::move(it->second);
         card.change = ch;
-        auto entry = cache.of(ch);
-        if (entry != card.entry) {
-            card.entry = std::move(entry);
+        const ChangeDiff& d = ws.diffOf(ch);
+        if (d.text.constData() != card.diff.constData() || d.text.size() != card.diff.size()) {
+            card.diff = d.text;
             card.block.reset();
         }
+        card.stat = DiffText::Stat{d.added, d.removed};
         cards_.push_back(std::move(card));
     }
     hover_ = pressed_ = -1;
@@ -76,7 +78,8 @@ void ChangesList::relayout() {
     for (size_t i = 0; i < cards_.size(); ++i) {
         Card& c = cards_[i];
         const qreal u = unfolded(c.change.path);
-        if (u > 0 && !c.block) c.block = std::make_unique<DiffView::Block>(DiffView::block(c.entry->kept, kDiffLines));
+        if (u > 0 && !c.block)
+            c.block = std::make_unique<DiffView::Block>(DiffView::block(DiffText::kept(c.diff), kDiffLines));
         c.top = y;
         c.height = kHeader + (c.block ? u * (DiffView::height(*c.block) + kDiffPad) : 0);
         y += c.height + (i + 1 < cards_.size() ? kSpacing : 0);
@@ -117,7 +120,7 @@ QRectF ChangesList::diffRect(int i) const {
 }
 
 DiffText::Stat ChangesList::stat(int i) const {
-    return cards_[i].entry->stat;
+    return cards_[i].stat;
 }
 
 const DiffView::Block* ChangesList::block(int i) const {
@@ -177,8 +180,8 @@ void ChangesList::paintEvent(QPaintEvent* e) {
                     QRectF(discard.center().x() - kDiscardIcon / 2, discard.center().y() - kDiscardIcon / 2,
                            kDiscardIcon, kDiscardIcon),
                     Ph::x, PhWeight::regular, T::muted());
-        const QString plus = QStringLiteral("+%1").arg(c.entry->stat.added);
-        const QString minus = QStringLiteral("\u2212%1").arg(c.entry->stat.removed);
+        const QString plus = QStringLiteral("+%1").arg(c.stat.added);
+        const QString minus = QStringLiteral("\u2212%1").arg(c.stat.removed);
         qreal right = discard.left() - kGap;
         const qreal mw = cm.horizontalAdvance(minus), pw = cm.horizontalAdvance(plus);
         p.setFont(countFont);

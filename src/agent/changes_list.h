@@ -8,19 +8,21 @@
 #include <map>
 #include <memory>
 
-#include "agent/diff_cache.h"
+#include "agent/diff_text.h"
 #include "agent/diff_view.h"
 #include "design/anim.h"
 #include "model/change.h"
 
 namespace tavlen {
 
+class Workspace;
+
 // The staged files of the changes sheet as painted cards: a header row with
 // the chevron, the kind icon, the path (its start cut when long), the added
 // and removed counts and a discard button; an unfolded card shows its diff
 // below. A click on the header folds or unfolds the card; a click on the
 // discard button drops the change. Only the cards in view are painted, and
-// diffs and counts come from the shared cache.
+// diffs and counts come from the session's per-change cache.
 class ChangesList : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +35,8 @@ public:
     explicit ChangesList(QWidget* parent = nullptr);
     ~ChangesList() override;
 
-    void setChanges(const QList<Change>& changes);
+    // The staged changes; diffs and counts come from the session's cache.
+    void setChanges(const Workspace& ws, const QList<Change>& changes);
     void onDiscard(std::function<void(const QString&)> f) { discard_ = std::move(f); }
 
     bool isOpen(const QString& path) const { return open_.contains(path); }
@@ -61,7 +64,8 @@ protected:
 private:
     struct Card {
         Change change;
-        std::shared_ptr<const DiffEntry> entry;
+        QString diff;  // shares the cached text
+        DiffText::Stat stat;
         std::unique_ptr<DiffView::Block> block;  // made when first unfolded
         qreal top = 0, height = 0;
         qreal scroll = 0;

@@ -8,7 +8,7 @@
 
 #include "agent/agent_failure.h"
 #include "agent/changes_list.h"
-#include "agent/session_calls.h"
+#include "agent/session_watch.h"
 #include "design/btn.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
@@ -51,9 +51,8 @@ QString branchOrWord(const Workspace& ws) {
 }  // namespace
 
 ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
-    setMinimumWidth(int(kMinWidth));
-    setMaximumWidth(int(kMaxWidth));
-    setMinimumHeight(int(kMinHeight));
+    // The sheet layer sizes the sheet between its least and ideal sizes,
+    // within the window.
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
     lay->setSpacing(0);
@@ -108,7 +107,7 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     summary_->setContentsMargins(0, 0, 0, 4);
     col->addWidget(summary_);
     list_ = new ChangesList;
-    list_->onDiscard([this](const QString& path) { SessionCalls::discard(store_.workspace(), path); });
+    list_->onDiscard([this](const QString& path) { store_.workspace().discard(path); });
     col->addWidget(list_);
     col->addStretch(1);
     scroll_->setWidget(column);
@@ -139,7 +138,7 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     ca->addLayout(buttons);
     lay->addWidget(commitArea_);
 
-    SessionCalls::watch(store_.workspace(), this, [this] { sync(); });
+    watchSession(store_.workspace(), this, [this] { sync(); });
     connect(&store_, &Store::runningChanged, this, &ChangesSheet::syncButtons);
     fillFromProposal();
     sync();
@@ -184,7 +183,7 @@ void ChangesSheet::sync() {
     if (repo) repoLine_->setText(repo->owner + u'/' + repo->name + QStringLiteral(" · ") + repo->branch);
     const QList<Change> changes = ws.changes();
     const bool staged = !changes.isEmpty();
-    const auto last = SessionCalls::lastCommit(ws);
+    const auto last = ws.lastCommit();
     commitRow_->setVisible(last.has_value() && !staged);
     if (last) commitText_->setText(commitLineText(last->sha, branchOrWord(ws)));
     emptyBox_->setVisible(!staged);
@@ -193,12 +192,12 @@ void ChangesSheet::sync() {
     const auto proposal = ws.proposal();
     summary_->setVisible(staged && proposal && !proposal->summary.isEmpty());
     if (proposal) summary_->setText(proposal->summary);
-    list_->setChanges(changes);
+    list_->setChanges(ws, changes);
     syncButtons();
 }
 
 void ChangesSheet::syncButtons() {
-    const bool committing = SessionCalls::committing(store_.workspace());
+    const bool committing = store_.workspace().committing();
     commit_->setBusy(committing);
     // An agent turn may still be staging: nothing is committed under it.
     commit_->setDisabled(message_.trimmed().isEmpty() || store_.running());
@@ -207,18 +206,16 @@ void ChangesSheet::syncButtons() {
 void ChangesSheet::commit() {
     Workspace& ws = store_.workspace();
     // One commit of one staged list at a time, and none while the agent works.
-    if (SessionCalls::committing(ws) || store_.running() || property("committing").toBool()) return;
-    setProperty("committing", true);
+    if (ws.committing() || store_.running()) return;
     QPointer<ChangesSheet> self(this);
     QPointer<Store> store(&store_);
     [](QPointer<ChangesSheet> self, QPointer<Store> store, QString message) -> QCoro::Task<void> {
         std::optional<QString> failure;
         try {
-            co_await SessionCalls::commit(store->workspace(), message);
+            co_await store->workspace().commit(message);
         } catch (...) {
             failure = agentFailureText(std::current_exception());
         }
-        if (self) self->setProperty("committing", false);
         if (!store) co_return;
         if (failure) {
             store->notify(QStringLiteral("Не получилось"), failure, false);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -28,7 +29,7 @@ PickerList::PickerList(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Список"));
+    A11y::mark(this, QAccessible::List, QStringLiteral("Список"));
 }
 
 void PickerList::setRows(QList<Row> rows) {

@@ -8,8 +8,6 @@
 #include <cmath>
 
 #include "agent/agent_failure.h"
-#include "agent/agent_sheets.h"
-#include "agent/session_calls.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/spinner_paint.h"
@@ -105,7 +103,7 @@ void paintCardButton(QPainter& p, const QRectF& r, const QString& title, Ph icon
 
 ProposalCard::Look ProposalCard::look(const Workspace& ws) {
     if (ws.proposal() && !ws.changes().isEmpty()) return Look::pending;
-    if (SessionCalls::lastCommit(ws)) return Look::committed;
+    if (ws.lastCommit()) return Look::committed;
     return Look::none;
 }
 
@@ -127,7 +125,7 @@ qreal ProposalCard::layout(qreal width) {
     if (look_ == Look::none) return height_ = 0;
     const Workspace& ws = store_->workspace();
     if (look_ == Look::committed) {
-        const auto last = SessionCalls::lastCommit(ws);
+        const auto last = ws.lastCommit();
         doneText_ = committedText(last ? last->sha : QString());
         const qreal h = std::max(kDoneIcon, std::ceil(QFontMetricsF(Font::inter(kLineFont)).height()));
         card_ = QRectF(0, kTopSpace, width, h);
@@ -159,11 +157,11 @@ qreal ProposalCard::layout(qreal width) {
 }
 
 bool ProposalCard::acceptBlocked() const {
-    return !store_ || SessionCalls::committing(store_->workspace()) || store_->running();
+    return !store_ || store_->workspace().committing() || store_->running();
 }
 
 bool ProposalCard::animating() const {
-    return look_ == Look::pending && store_ && SessionCalls::committing(store_->workspace());
+    return look_ == Look::pending && store_ && store_->workspace().committing();
 }
 
 void ProposalCard::paint(QPainter& p, const QPointF& origin, double seconds) const {
@@ -209,7 +207,7 @@ void ProposalCard::paint(QPainter& p, const QPointF& origin, double seconds) con
     p.setPen(T::muted());
     p.drawText(QRectF(card_.left() + kPad, top + first + kSpacing, card_.width() - 2 * kPad, second),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, countLine_);
-    const bool committing = store_ && SessionCalls::committing(store_->workspace());
+    const bool committing = store_ && store_->workspace().committing();
     const bool blocked = store_ && store_->running();
     paintCardButton(p, accept_, acceptTitle(), Ph::check, true, hover_ == 1, committing, blocked && !committing,
                     seconds);
@@ -237,7 +235,7 @@ bool ProposalCard::clickableAt(const QPointF& local) const {
 bool ProposalCard::click(const QPointF& local) {
     if (look_ != Look::pending || !store_) return false;
     if (view_.contains(local)) {
-        AgentSheets::of(store_->workspace()).setShowChanges(true);
+        store_->workspace().setShowChanges(true);
         return true;
     }
     if (accept_.contains(local)) {
@@ -256,7 +254,7 @@ void ProposalCard::acceptProposal() {
     [](QPointer<Store> store, QString message) -> QCoro::Task<void> {
         std::optional<QString> failure;
         try {
-            co_await SessionCalls::commit(store->workspace(), message);
+            co_await store->workspace().commit(message);
         } catch (...) {
             failure = agentFailureText(std::current_exception());
         }

@@ -7,10 +7,9 @@
 #include <cmath>
 
 #include "agent/agent_failure.h"
-#include "agent/agent_sheets.h"
 #include "agent/changes_sheet.h"
 #include "agent/repo_picker.h"
-#include "agent/session_calls.h"
+#include "agent/session_watch.h"
 #include "design/composer_paint.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -47,10 +46,9 @@ RepoChip::RepoChip(Store& store, Menus& menus, bool quiet, QWidget* parent)
         [this](QPainter& p, const QRectF& r, const MenuButton::Face& face) { paintFace(p, r, face.hover); },
         [this](Menus& m) { return items(m); }, this);
     Workspace& ws = store_.workspace();
-    SessionCalls::watch(ws, this, [this] { sync(); });
-    AgentSheets& sheets = AgentSheets::of(ws);
-    connect(&sheets, &AgentSheets::pickerChanged, this, &RepoChip::presentPicker);
-    connect(&sheets, &AgentSheets::changesChanged, this, &RepoChip::presentChanges);
+    watchSession(ws, this, [this] { sync(); });
+    connect(&ws, &Workspace::showPickerChanged, this, &RepoChip::presentPicker);
+    connect(&ws, &Workspace::showChangesChanged, this, &RepoChip::presentChanges);
     sync();
 }
 
@@ -181,8 +179,10 @@ QWidget* RepoChip::items(Menus& menus) {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     Workspace& ws = store_.workspace();
-    AgentSheets* sheets = &AgentSheets::of(ws);
-    auto openPicker = [sheets] { sheets->setShowPicker(true); };
+    QPointer<Workspace> session(&ws);
+    auto openPicker = [session] {
+        if (session) session->setShowPicker(true);
+    };
     if (!ws.connected().value_or(false)) {
         lay->addWidget(new MenuLabel(QStringLiteral("GitHub")));
         auto* pitch = new PlainLabel(QStringLiteral("Агент откроет ваш репозиторий, прочитает код, внесёт правки и "
@@ -209,12 +209,13 @@ QWidget* RepoChip::items(Menus& menus) {
         const auto n = ws.changes().size();
         MenuRow::Options c = chipRow(Ph::gitDiff);
         if (n > 0) c.trailing = QString::number(n);
-        lay->addWidget(new MenuRow(menus, n > 0 ? QStringLiteral("Изменения") : QStringLiteral("Изменений нет"), c,
-                                   [sheets] { sheets->setShowChanges(true); }));
+        lay->addWidget(
+            new MenuRow(menus, n > 0 ? QStringLiteral("Изменения") : QStringLiteral("Изменений нет"), c, [session] {
+                if (session) session->setShowChanges(true);
+            }));
         lay->addWidget(new MenuRow(menus, QStringLiteral("Другой репозиторий…"), chipRow(Ph::folderOpen), openPicker));
-        QPointer<Workspace> session(&ws);
         lay->addWidget(new MenuRow(menus, QStringLiteral("Работать без репозитория"), chipRow(Ph::x), [session] {
-            if (session) SessionCalls::open(*session, std::nullopt);
+            if (session) session->open(std::nullopt);
         }));
     } else {
         lay->addWidget(new MenuRow(menus, QStringLiteral("Открыть репозиторий…"), chipRow(Ph::folderOpen), openPicker));
@@ -241,29 +242,40 @@ void RepoChip::connectGitHub() {
             co_return;
         }
         if (!store) co_return;
-        co_await SessionCalls::refreshStatus(store->workspace());
+        co_await store->workspace().refreshStatus();
         if (!store) co_return;
         store->notify(QStringLiteral("GitHub подключён"), std::nullopt, true);
-        if (store->workspace().connected().value_or(false)) AgentSheets::of(store->workspace()).setShowPicker(true);
+        if (store->workspace().connected().value_or(false)) store->workspace().setShowPicker(true);
     }(store);
 }
 
 void RepoChip::disconnectGitHub() {
-    QPointer<Workspace> session(&store_.workspace());
+    QPointer<Store> store(&store_);
     store_.confirm(QStringLiteral("Отключить GitHub?"), disconnectMessage(API::shared().base().host()),
-                   QStringLiteral("Отключить"), true, [session] {
-                       if (session) SessionCalls::disconnect(*session);
+                   QStringLiteral("Отключить"), true, [store] {
+                       if (!store) return;
+                       [](QPointer<Store> store) -> QCoro::Task<void> {
+                           try {
+                               co_await store->workspace().disconnectGitHub();
+                           } catch (...) {
+                               // The session has re-read the status; the
+                               // user learns why nothing changed.
+                               if (store)
+                                   store->notify(QStringLiteral("Не получилось"),
+                                                 agentFailureText(std::current_exception()), false);
+                           }
+                       }(store);
                    });
 }
 
 void RepoChip::presentPicker() {
-    AgentSheets& sheets = AgentSheets::of(store_.workspace());
+    Workspace& sheets = store_.workspace();
     // One chip presents: the one on screen, once.
     if (!sheets.showPicker() || !isVisible() || sheets.property("presentingPicker").toBool()) return;
     Show* show = Show::of(this);
     if (!show) return;
     sheets.setProperty("presentingPicker", true);
-    QPointer<AgentSheets> flags(&sheets);
+    QPointer<Workspace> flags(&sheets);
     Store* store = &store_;
     show->sheet([store](QWidget* parent) { return new RepoPicker(*store, parent); },
                 QSize(int(RepoPicker::kMinWidth), int(RepoPicker::kMinHeight)),
@@ -275,12 +287,12 @@ void RepoChip::presentPicker() {
 }
 
 void RepoChip::presentChanges() {
-    AgentSheets& sheets = AgentSheets::of(store_.workspace());
+    Workspace& sheets = store_.workspace();
     if (!sheets.showChanges() || !isVisible() || sheets.property("presentingChanges").toBool()) return;
     Show* show = Show::of(this);
     if (!show) return;
     sheets.setProperty("presentingChanges", true);
-    QPointer<AgentSheets> flags(&sheets);
+    QPointer<Workspace> flags(&sheets);
     Store* store = &store_;
     show->sheet([store](QWidget* parent) { return new ChangesSheet(*store, parent); },
                 QSize(int(ChangesSheet::kMinWidth), int(ChangesSheet::kMinHeight)),

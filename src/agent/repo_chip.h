@@ -15,7 +15,7 @@ class MenuButton;
 // changes are staged. Its menu connects or disconnects GitHub, picks a
 // repository, opens the staged changes or drops the repository. It also
 // presents the session's two sheets, the picker and the changes sheet,
-// whenever a view asks for them (AgentSheets).
+// whenever a view asks for them (the session's showPicker and showChanges).
 class RepoChip : public QWidget {
     Q_OBJECT
 public:

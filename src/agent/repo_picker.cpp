@@ -9,6 +9,8 @@
 
 #include "agent/agent_failure.h"
 #include "agent/picker_list.h"
+#include "agent/session_watch.h"
+#include "design/a11y.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/icon_button.h"
@@ -49,9 +51,8 @@ QString fullName(const QString& owner, const QString& name) {
 }  // namespace
 
 RepoPicker::RepoPicker(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
-    setMinimumWidth(int(kMinWidth));
-    setMaximumWidth(int(kMaxWidth));
-    setMinimumHeight(int(kMinHeight));
+    // The sheet layer sizes the sheet between its least and ideal sizes,
+    // within the window.
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
     lay->setSpacing(0);
@@ -93,7 +94,7 @@ RepoPicker::RepoPicker(Store& store, QWidget* parent) : QWidget(parent), store_(
     empty_ = new EmptyLine(QString());
     rs->addWidget(empty_);
     repoList_ = new PickerList;
-    repoList_->setAccessibleName(QStringLiteral("Репозитории"));
+    A11y::mark(repoList_, QAccessible::List, QStringLiteral("Репозитории"));
     repoList_->onPick([this](int i) {
         if (i < shown_.size()) open(shown_[i], std::nullopt);
     });
@@ -110,22 +111,22 @@ RepoPicker::RepoPicker(Store& store, QWidget* parent) : QWidget(parent), store_(
     branchSpinner_ = new Spinner;
     bs->addWidget(branchSpinner_);
     branchList_ = new PickerList;
-    branchList_->setAccessibleName(QStringLiteral("Ветки"));
+    A11y::mark(branchList_, QAccessible::List, QStringLiteral("Ветки"));
     branchList_->onPick([this](int i) {
-        if (picked_ && i < branches_.size()) open(*picked_, branches_[i]);
+        if (picked_ && i < branches_.size()) open(*picked_, branches_[i].name);
     });
     bs->addWidget(pickerScroll(branchList_), 1);
     steps_->addWidget(branchStep);
 
-    SessionCalls::watch(store_.workspace(), this, [this] { sync(); });
+    watchSession(store_.workspace(), this, [this] { sync(); });
     sync();
     load();
 }
 
-QList<SessionCalls::Repo> RepoPicker::filter(const QList<SessionCalls::Repo>& repos, const QString& query) {
+QList<RepoItem> RepoPicker::filter(const QList<RepoItem>& repos, const QString& query) {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty()) return repos;
-    QList<SessionCalls::Repo> out;
+    QList<RepoItem> out;
     for (const auto& r : repos)
         if (fullName(r.owner, r.name).toLower().contains(q) || r.description.toLower().contains(q)) out.append(r);
     return out;
@@ -150,14 +151,14 @@ void RepoPicker::load() {
     loading_ = true;
     syncRepos();
     QPointer<RepoPicker> self(this);
-    Workspace* ws = &store_.workspace();
-    QPointer<Workspace> session(ws);
+    QPointer<Workspace> session(&store_.workspace());
     [](QPointer<RepoPicker> self, QPointer<Workspace> session) -> QCoro::Task<void> {
-        QList<SessionCalls::Repo> list;
+        QList<RepoItem> list;
         std::optional<QString> failure;
         bool refused = false;
         try {
-            list = co_await SessionCalls::repositories(*session);
+            if (!session) co_return;
+            list = co_await session->repositories();
         } catch (const GitHubError& e) {
             failure = e.errorDescription();
             refused = e.status == 401;
@@ -165,7 +166,7 @@ void RepoPicker::load() {
             failure = agentFailureText(std::current_exception());
         }
         // A refused token: the chip learns that GitHub is gone before the text shows.
-        if (refused && session) co_await SessionCalls::refreshStatus(*session);
+        if (refused && session) co_await session->refreshStatus();
         if (!self) co_return;
         if (failure) {
             self->failed_ = failure;
@@ -178,7 +179,7 @@ void RepoPicker::load() {
     }(self, session);
 }
 
-void RepoPicker::pickBranch(const SessionCalls::Repo& repo) {
+void RepoPicker::pickBranch(const RepoItem& repo) {
     picked_ = repo;
     branches_.clear();
     loadingBranches_ = true;
@@ -187,10 +188,11 @@ void RepoPicker::pickBranch(const SessionCalls::Repo& repo) {
     branchList_->setFocus();
     QPointer<RepoPicker> self(this);
     QPointer<Store> store(&store_);
-    [](QPointer<RepoPicker> self, QPointer<Store> store, SessionCalls::Repo repo, int generation) -> QCoro::Task<void> {
-        QStringList list;
+    [](QPointer<RepoPicker> self, QPointer<Store> store, RepoItem repo, int generation) -> QCoro::Task<void> {
+        QList<BranchItem> list;
         try {
-            list = co_await SessionCalls::branches(store->workspace(), repo);
+            if (!store) co_return;
+            list = co_await store->workspace().branches(repo);
         } catch (...) {
             const QString text = agentFailureText(std::current_exception());
             if (store) store->notify(QStringLiteral("Не получилось"), text, false);
@@ -219,16 +221,16 @@ void RepoPicker::close() {
     if (Show* show = Show::of(this)) show->closeSheet(this);
 }
 
-void RepoPicker::open(const SessionCalls::Repo& repo, const std::optional<QString>& branch) {
+void RepoPicker::open(const RepoItem& repo, const std::optional<QString>& branch) {
     const RepoSel sel{repo.owner, repo.name, branch.value_or(repo.defaultBranch), repo.defaultBranch};
     QPointer<Store> store(&store_);
     close();
     // The opening outlives the sheet and reports its end by a notice.
     [](QPointer<Store> store, RepoSel sel) -> QCoro::Task<void> {
         if (!store) co_return;
-        co_await SessionCalls::open(store->workspace(), sel);
+        co_await store->workspace().open(sel);
         if (!store) co_return;
-        if (const auto error = SessionCalls::treeError(store->workspace()))
+        if (const auto error = store->workspace().treeError())
             store->notify(*error, std::nullopt, false);
         else
             store->notify(QStringLiteral("Открыт ") + fullName(sel.owner, sel.name), std::nullopt, true);
@@ -273,13 +275,13 @@ void RepoPicker::syncBranches() {
     if (picked_) {
         const auto open = store_.workspace().repo();
         const bool same = open && fullName(open->owner, open->name) == fullName(picked_->owner, picked_->name);
-        for (const QString& b : branches_) {
+        for (const BranchItem& b : branches_) {
             PickerList::Row row;
             row.icon = Ph::gitBranch;
-            row.title = b;
+            row.title = b.name;
             row.mono = true;
-            row.badge = b == picked_->defaultBranch;
-            row.checked = same && open->branch == b;
+            row.badge = b.name == picked_->defaultBranch;
+            row.checked = same && open->branch == b.name;
             rows.append(row);
         }
     }

@@ -4,7 +4,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "agent/session_calls.h"
+#include "model/branch_item.h"
+#include "model/repo_item.h"
 
 class QScrollArea;
 class QStackedLayout;
@@ -35,7 +36,7 @@ public:
     RepoPicker(Store& store, QWidget* parent = nullptr);
 
     // The repositories the search text lets through, in their order.
-    static QList<SessionCalls::Repo> filter(const QList<SessionCalls::Repo>& repos, const QString& query);
+    static QList<RepoItem> filter(const QList<RepoItem>& repos, const QString& query);
 
     bool loading() const { return loading_; }
     bool inBranchStep() const { return picked_.has_value(); }
@@ -52,8 +53,8 @@ protected:
 
 private:
     void load();
-    void pickBranch(const SessionCalls::Repo& repo);
-    void open(const SessionCalls::Repo& repo, const std::optional<QString>& branch);
+    void pickBranch(const RepoItem& repo);
+    void open(const RepoItem& repo, const std::optional<QString>& branch);
     void back();
     void sync();
     void syncRepos();
@@ -61,13 +62,13 @@ private:
     void close();
 
     Store& store_;
-    QList<SessionCalls::Repo> repos_;
-    QList<SessionCalls::Repo> shown_;
+    QList<RepoItem> repos_;
+    QList<RepoItem> shown_;
     bool loading_ = true;
     std::optional<QString> failed_;
     QString query_;
-    std::optional<SessionCalls::Repo> picked_;
-    QStringList branches_;
+    std::optional<RepoItem> picked_;
+    QList<BranchItem> branches_;
     bool loadingBranches_ = false;
     int branchGeneration_ = 0;
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "agent/session_calls.h"
+#include "agent/session_watch.h"
 #include "agent/tool_steps_view.h"
 #include "chat/feedback_button.h"
 #include "chat/message_row.h"
@@ -80,7 +80,7 @@ Transcript::Transcript(Store& store, QWidget* parent)
     connect(&store_, &Store::runningChanged, viewport(), qOverload<>(&QWidget::update));
     // The proposal cards under the agent's steps follow the repository
     // session and whether a turn runs.
-    SessionCalls::watch(store_.workspace(), this, [this] { agentChanged(); });
+    watchSession(store_.workspace(), this, [this] { agentChanged(); });
     connect(&store_, &Store::runningChanged, this, &Transcript::agentChanged);
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         ensureLaidOut();
