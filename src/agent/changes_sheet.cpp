@@ -111,6 +111,8 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     col->addWidget(list_);
     col->addStretch(1);
     scroll_->setWidget(column);
+    // The scroll area fills what it holds; the sheet's card shows through.
+    column->setAutoFillBackground(false);
     lay->addWidget(scroll_, 1);
 
     commitArea_ = new QWidget;

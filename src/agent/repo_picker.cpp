@@ -42,6 +42,8 @@ QScrollArea* pickerScroll(QWidget* content) {
     lay->addWidget(content);
     lay->addStretch(1);
     scroll->setWidget(holder);
+    // The scroll area fills what it holds; the sheet's card shows through.
+    holder->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -50,8 +50,9 @@ TEST_F(AgentShotsTest, EveryAgentScreenAtEveryWidthInBothThemes) {
             shot("changes", theme, width);
             clickWidget(sheet->list(), sheet->list()->headerRect(0).center().toPoint());
             shot("diff", theme, width);
-            RealInput::key(sheet, Qt::Key_Escape);
-            settleAll();
+            root.reset();
+            store = std::make_unique<Store>();
+            open(DemoAgentRun::kValue, width, 780);
 
             svc.on("GET",
                    "/api/github/api/user/repos?per_page=100&page=1&sort=updated&affiliation=owner,collaborator,"
