@@ -91,8 +91,11 @@ void AppShell::relayout() {
     top_->setSidebarHidden(n);
     top_->setGeometry(x, 0, width() - x, TopBar::kHeight);
     pages_->setGeometry(x, TopBar::kHeight, width() - x, height() - TopBar::kHeight);
-    if (side_) side_->raise();  // its handle reaches over the page's edge
+    if (side_) side_->raise();
     top_->raise();
+    // The handle reaches over the panel's edge and the top bar's band: it lies
+    // above both, below the overlays that syncOverlays raises next.
+    if (side_ && side_->handle()) side_->handle()->raise();
     syncOverlays();
 }
 
@@ -105,7 +108,7 @@ void AppShell::syncOverlays() {
             sheet_->show();
         }
     } else if (sheet_ && !sheet_->closing()) {
-        sheet_->deleteLater();
+        sheet_->leave();
         sheet_ = nullptr;
     }
     if (sheet_) {
