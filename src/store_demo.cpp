@@ -1,6 +1,7 @@
 #include <QDateTime>
 
 #include "engine/chat_session.h"
+#include "engine/demo_agent_run.h"
 #include "engine/demo_data.h"
 #include "service/decoding_error.h"
 #include "store.h"
@@ -51,6 +52,13 @@ void Store::demo() {
         workspace_->setPaths({"README.md", "package.json", "src/greet.ts", "src/index.ts"});
         workspace_->setProposal(Proposal{DemoData::agentCommitMessage(), QString()});
         setMessages(DemoData::agentConversation());
+    } else if (qEnvironmentVariable(DemoData::kAgentVar) == DemoAgentRun::kValue) {
+        workspace_->setConnected(true);
+        workspace_->setLogin(DemoData::agentLogin());
+        workspace_->setRepo(DemoAgentRun::repo());
+        workspace_->setChanges(DemoAgentRun::changes());
+        workspace_->setProposal(DemoAgentRun::proposal());
+        setMessages(DemoAgentRun::conversation());
     }
 
     if (qEnvironmentVariable(DemoData::kEmptyVar) == "1") {

@@ -1,18 +1,21 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include "design/anim.h"
 
 namespace tavlen {
 
 class Store;
 class Workspace;
+class Menus;
+class MenuButton;
 
 // The repository chip of the composer's toolbar: whether GitHub is
 // connected, which repository and branch the agent works on, and how many
-// changes are staged. This build shows the chip's face only; it opens no
-// menu yet.
+// changes are staged. Its menu connects or disconnects GitHub, picks a
+// repository, opens the staged changes or drops the repository. It also
+// presents the session's two sheets, the picker and the changes sheet,
+// whenever a view asks for them (the session's showPicker and showChanges).
 class RepoChip : public QWidget {
     Q_OBJECT
 public:
@@ -22,30 +25,40 @@ public:
     static constexpr qreal kCaret = 12, kGap = 6, kWidePad = 10;
     static constexpr qreal kNarrowSide = 40, kWideHeight = 32, kRadius = 10;
     static constexpr qreal kDot = 8, kDotInset = 6;
+    static constexpr qreal kMenuMinWidth = 260, kPitchWidth = 250, kPitchText = 12.5;
     static constexpr double kHoverSeconds = 0.2;
 
-    RepoChip(Store& store, bool quiet, QWidget* parent = nullptr);
+    RepoChip(Store& store, Menus& menus, bool quiet, QWidget* parent = nullptr);
 
     // "name", "name · branch" off the default branch, "Репозиторий" when
     // connected without one, else "Подключить GitHub".
     static QString title(const Workspace& ws);
+    // The text of the disconnect confirmation for the service at `host`.
+    static QString disconnectMessage(const QString& host);
+
+    MenuButton* button() const { return button_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     bool event(QEvent*) override;
 
 private:
+    QWidget* items(Menus& menus);
+    void paintFace(QPainter& p, const QRectF& r, qreal hover) const;
+    void sync();
+    void connectGitHub();
+    void disconnectGitHub();
+    void presentPicker();
+    void presentChanges();
     qreal naturalCaption() const;
     qreal captionWidth() const;
     QString badge() const;
 
     Store& store_;
     bool quiet_;
-    Anim hover_{this, 0};
+    MenuButton* button_;
 };
 
 }  // namespace tavlen

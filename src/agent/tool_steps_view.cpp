@@ -4,42 +4,60 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
-#include <map>
 
-#include "model/graphemes.h"
-#include "design/md_text_flow.h"
+#include "agent/diff_view.h"
+#include "agent/proposal_card.h"
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/md_text_flow.h"
 #include "design/spinner_paint.h"
 #include "design/t.h"
 #include "design/theme.h"
+#include "model/graphemes.h"
+#include "service/translation.h"
 
 namespace tavlen {
 
 struct ToolStepsView::Row {
-    int step = -1;  // index into steps_
-    QString id;     // the step's id
-    QRectF header;  // relative to the list
-    QRectF box;     // empty while closed
+    int step = -1;   // index into steps_
+    QString id;      // the step's id
+    qreal top = 0;   // where the row starts
+    qreal full = 0;  // its height at full reveal
+    qreal reveal = 1;
+    QRectF header;       // relative to the list
+    QRectF box;          // the unfolded box at full size; empty while closed
+    qreal boxShown = 0;  // how much of gap + box shows
+    // The output box.
     std::unique_ptr<MdTextFlow> flow;
     QString source;  // what the flow holds
     bool dark = true;
     qreal contentHeight = 0;
+    // The diff: kept lines cut for drawing, and its counts.
+    QString diffOf;
+    std::unique_ptr<DiffView::Block> block;
+    QString statOf;
+    DiffText::Stat stat;
+    // The proposal card of a finished "propose_commit" step.
+    std::unique_ptr<ProposalCard> card;
+    QPointF cardAt;
+
+    qreal shownHeight() const { return full * reveal; }
 };
 
 namespace {
 constexpr Color kRowTint{0x111111, 0xF2F2F3, 0.03, 0.03};
 
-// The Russian plural form for a count: one, few, many.
-QString ruPlural(qint64 n, const QString& one, const QString& few, const QString& many) {
-    const qint64 m10 = n % 10, m100 = n % 100;
-    if (m10 == 1 && m100 != 11) return one;
-    if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14)) return few;
-    return many;
-}
-
 bool hasDetail(const ToolStep& s) {
     return s.diff.has_value() || s.output.has_value();
+}
+
+bool carriesCard(const ToolStep& s) {
+    return s.name == u"propose_commit" && s.status == ToolStep::Status::done;
+}
+
+// Same text: the same shared buffer is the usual case and costs nothing.
+bool sameDiff(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 }  // namespace
 
@@ -48,9 +66,7 @@ ToolStepsView::ToolStepsView(QWidget* host) : host_(host) {}
 ToolStepsView::~ToolStepsView() = default;
 
 QString ToolStepsView::moreText(int hidden) {
-    return QStringLiteral("Ещё %1 %2")
-        .arg(hidden)
-        .arg(ruPlural(hidden, QStringLiteral("шаг"), QStringLiteral("шага"), QStringLiteral("шагов")));
+    return QStringLiteral("Ещё %1 ").arg(hidden) + LN("шаг|шага|шагов", hidden);
 }
 
 ToolStepsView::Info ToolStepsView::info(const QString& name) {
@@ -66,19 +82,8 @@ ToolStepsView::Info ToolStepsView::info(const QString& name) {
 }
 
 std::pair<int, int> ToolStepsView::diffStat(const QString& diff) {
-    int added = 0, removed = 0;
-    qsizetype start = 0;
-    while (start < diff.size()) {
-        qsizetype end = diff.indexOf(u'\n', start);
-        if (end < 0) end = diff.size();
-        const QStringView line = QStringView(diff).mid(start, end - start);
-        if (line.startsWith(u'+') && !line.startsWith(u"+++"))
-            ++added;
-        else if (line.startsWith(u'-') && !line.startsWith(u"---"))
-            ++removed;
-        start = end + 1;
-    }
-    return {added, removed};
+    const DiffText::Stat s = DiffText::stat(diff);
+    return {s.added, s.removed};
 }
 
 void ToolStepsView::set(const QList<ToolStep>& steps, bool streaming) {
@@ -100,50 +105,59 @@ QList<QString> ToolStepsView::shownIds() const {
 bool ToolStepsView::animating() const {
     for (const ToolStep& s : steps_)
         if (s.status == ToolStep::Status::running) return true;
+    for (const auto& r : rows_)
+        if (r->card && r->card->animating()) return true;
     return false;
+}
+
+bool ToolStepsView::needsLayout() const {
+    if (stale_ || (expand_ && expand_->isRunning())) return true;
+    for (const auto& [id, a] : unfolds_)
+        if (a->isRunning()) return true;
+    return false;
+}
+
+qreal ToolStepsView::openness(const QString& id) const {
+    if (auto it = unfolds_.find(id); it != unfolds_.end()) return std::clamp<qreal>(it->second->value(), 0, 1);
+    return open_.contains(id) ? 1 : 0;
+}
+
+Anim& ToolStepsView::unfold(const QString& id) {
+    auto& slot = unfolds_[id];
+    if (!slot) slot = std::make_unique<Anim>(host_, open_.contains(id) ? 1 : 0);
+    return *slot;
+}
+
+const ToolStepsView::Row* ToolStepsView::rowOf(const QString& id) const {
+    for (const auto& r : rows_)
+        if (r->id == id) return r.get();
+    return nullptr;
 }
 
 void ToolStepsView::layoutBox(Row& row) const {
     const ToolStep& s = steps_[row.step];
-    QString source;
-    QList<QTextLayout::FormatRange> formats;
-    const bool dark = Theme::dark();
     if (s.diff) {
-        // The first lines of the diff, added lines green and removed red.
-        qsizetype start = 0;
-        int lines = 0;
-        while (start < s.diff->size() && lines < kDiffLines) {
-            qsizetype end = s.diff->indexOf(u'\n', start);
-            if (end < 0) end = s.diff->size();
-            const QStringView line = QStringView(*s.diff).mid(start, end - start);
-            if (!source.isEmpty()) source += u'\n';
-            const int at = int(source.size());
-            source += line;
-            QTextCharFormat f;
-            if (line.startsWith(u'+') && !line.startsWith(u"+++"))
-                f.setForeground(T::success.resolve(dark));
-            else if (line.startsWith(u'-') && !line.startsWith(u"---"))
-                f.setForeground(T::danger.resolve(dark));
-            else if (line.startsWith(u"@@"))
-                f.setForeground(T::link.resolve(dark));
-            if (f.hasProperty(QTextFormat::ForegroundBrush)) formats.append({at, int(line.size()), f});
-            start = end + 1;
-            ++lines;
+        if (!row.block || !sameDiff(row.diffOf, *s.diff)) {
+            row.diffOf = *s.diff;
+            row.block = std::make_unique<DiffView::Block>(DiffView::block(DiffText::kept(*s.diff), kDiffLines));
         }
-    } else {
-        source = Graphemes::prefix(*s.output, kOutputChars);
+        row.contentHeight = DiffView::height(*row.block);
+        return;
     }
+    const QString source = Graphemes::prefix(*s.output, kOutputChars);
+    const bool dark = Theme::dark();
     const qreal textWidth = std::max<qreal>(1, width_ - 2 * kBoxPadding);
     if (!row.flow || row.source != source || row.dark != dark) {
         row.flow = std::make_unique<MdTextFlow>();
         row.source = source;
         row.dark = dark;
     }
-    row.contentHeight = row.flow->layout(source, Font::mono(kBoxTextSize), formats, textWidth, 0) + 2 * kBoxPadding;
+    row.contentHeight = row.flow->layout(source, Font::mono(kBoxTextSize), {}, textWidth, 0) + 2 * kBoxPadding;
 }
 
 qreal ToolStepsView::layout(qreal width) {
     width_ = width;
+    stale_ = false;
     // Keep the laid-out boxes of steps still shown.
     std::map<QString, std::unique_ptr<Row>> old;
     for (auto& r : rows_) old[r->id] = std::move(r);
@@ -151,36 +165,69 @@ qreal ToolStepsView::layout(qreal width) {
     qreal y = 0;
     more_ = QRectF();
     const bool isFolded = folded();
+    const int total = int(steps_.size());
+    // While the list unfolds, the rows that were hidden grow in above the
+    // last four and the button gives way.
+    const qreal grow = expand_ && expand_->isRunning() ? std::clamp<qreal>(expand_->value(), 0, 1) : 1;
+    const QFontMetricsF mm(Font::inter(kMoreSize));
+    const qreal moreH = mm.height() + 2 * kMorePadding;
     if (isFolded) {
-        const qreal h = QFontMetricsF(Font::inter(kMoreSize)).height() + 2 * kMorePadding;
-        const QString text = moreText(int(steps_.size()) - kFoldedRows);
-        const qreal w = kIconSize + 6 + QFontMetricsF(Font::inter(kMoreSize)).horizontalAdvance(text);
-        more_ = QRectF(0, 0, w, h);
-        y = h + kSpacing;
+        const QString text = moreText(total - kFoldedRows);
+        more_ = QRectF(0, 0, kIconSize + kMoreGap + mm.horizontalAdvance(text), moreH);
+        y = moreH + kSpacing;
+    } else if (grow < 1) {
+        y = (moreH + kSpacing) * (1 - grow);
     }
-    const int from = isFolded ? int(steps_.size()) - kFoldedRows : 0;
-    for (int i = from; i < steps_.size(); ++i) {
+    const int from = isFolded ? total - kFoldedRows : 0;
+    for (int i = from; i < total; ++i) {
+        const ToolStep& s = steps_[i];
         std::unique_ptr<Row> row;
-        if (auto it = old.find(steps_[i].id); it != old.end())
+        if (auto it = old.find(s.id); it != old.end())
             row = std::move(it->second);
         else
             row = std::make_unique<Row>();
         row->step = i;
-        row->id = steps_[i].id;
+        row->id = s.id;
+        row->top = y;
+        row->reveal = grow < 1 && i < total - kFoldedRows ? grow : 1;
         row->header = QRectF(0, y, width, kRowHeight);
-        y += kRowHeight;
+        qreal h = kRowHeight;
         row->box = QRectF();
-        if (open_.contains(steps_[i].id) && hasDetail(steps_[i])) {
-            layoutBox(*row);
-            const qreal h = std::min(kBoxMaxHeight, row->contentHeight);
-            row->box = QRectF(0, y + kBoxGap, width, h);
-            y += kBoxGap + h;
-            // Keep the box's scroll inside its content.
-            qreal& sc = boxScroll_[steps_[i].id];
-            sc = std::clamp<qreal>(sc, 0, std::max<qreal>(0, row->contentHeight - h));
+        row->boxShown = 0;
+        if (s.diff && !sameDiff(row->statOf, *s.diff)) {
+            row->statOf = *s.diff;
+            row->stat = DiffText::stat(*s.diff);
         }
+        const qreal u = hasDetail(s) ? openness(s.id) : 0;
+        if (u > 0) {
+            layoutBox(*row);
+            const qreal bh = s.diff ? row->contentHeight : std::min(kBoxMaxHeight, row->contentHeight);
+            row->box = QRectF(0, y + kRowHeight + kBoxGap, width, bh);
+            row->boxShown = (kBoxGap + bh) * u;
+            h += row->boxShown;
+            if (!s.diff) {
+                // Keep the box's scroll inside its content.
+                qreal& sc = boxScroll_[s.id];
+                sc = std::clamp<qreal>(sc, 0, std::max<qreal>(0, row->contentHeight - bh));
+            } else {
+                qreal& sx = diffScroll_[s.id];
+                sx = std::clamp<qreal>(sx, 0, DiffView::maxScroll(*row->block, width));
+            }
+        }
+        if (carriesCard(s) && store_) {
+            if (!row->card) row->card = std::make_unique<ProposalCard>(store_);
+            const qreal ch = row->card->layout(width);
+            if (ch > 0) {
+                row->cardAt = QPointF(0, y + h + kBoxGap);
+                h += kBoxGap + ch;
+            }
+        } else {
+            row->card.reset();
+        }
+        row->full = h;
+        y += row->shownHeight();
         rows_.push_back(std::move(row));
-        if (i + 1 < steps_.size()) y += kSpacing;
+        if (i + 1 < total) y += kSpacing * (grow < 1 && i < total - kFoldedRows ? grow : 1);
     }
     height_ = y;
     return height_;
@@ -197,14 +244,17 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         Icon::paint(p, icon, Ph::listChecks, PhWeight::regular, T::muted());
         p.setFont(Font::inter(kMoreSize));
         p.setPen(T::muted());
-        p.drawText(QRectF(icon.right() + 6, more_.top(), more_.width(), more_.height()),
+        p.drawText(QRectF(icon.right() + kMoreGap, more_.top(), more_.width(), more_.height()),
                    Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, moreText(int(steps_.size()) - kFoldedRows));
     }
     for (const auto& row : rows_) {
-        if (!local.isNull() &&
-            (row->header.top() > local.bottom() || std::max(row->header.bottom(), row->box.bottom()) < local.top()))
-            continue;
+        const qreal shown = row->shownHeight();
+        if (!local.isNull() && (row->top > local.bottom() || row->top + shown < local.top())) continue;
+        if (shown <= 0) continue;
         const ToolStep& s = steps_[row->step];
+        p.save();
+        p.setClipRect(QRectF(0, row->top, width_, shown), Qt::IntersectClip);
+        if (row->reveal < 1) p.setOpacity(row->reveal);
         const bool hovered = hover_ == s.id;
         const bool open = open_.contains(s.id);
         const QRectF h = row->header;
@@ -233,7 +283,7 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         if (detail) {
             const QRectF chev(trailing - kChevronSize, cy - kChevronSize / 2, kChevronSize, kChevronSize);
             p.save();
-            p.setOpacity(hovered || open ? 1.0 : 0.5);
+            p.setOpacity(p.opacity() * (hovered || open ? 1.0 : 0.5));
             Icon::paint(p, chev, open ? Ph::caretDown : Ph::caretRight, PhWeight::regular, T::muted());
             p.restore();
             trailing = chev.left() - kRowGap;
@@ -243,14 +293,11 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         const QFont countFont = Font::mono(kCountSize);
         QString plus, minus;
         qreal countsWidth = 0;
-        if (s.diff) {
-            const auto [added, removed] = diffStat(*s.diff);
-            if (added + removed > 0) {
-                plus = QStringLiteral("+%1").arg(added);
-                minus = QStringLiteral("\u2212%1").arg(removed);
-                const QFontMetricsF fm(countFont);
-                countsWidth = fm.horizontalAdvance(plus) + kRowGap + fm.horizontalAdvance(minus);
-            }
+        if (s.diff && row->stat.added + row->stat.removed > 0) {
+            plus = QStringLiteral("+%1").arg(row->stat.added);
+            minus = QStringLiteral("\u2212%1").arg(row->stat.removed);
+            const QFontMetricsF fm(countFont);
+            countsWidth = fm.horizontalAdvance(plus) + kRowGap + fm.horizontalAdvance(minus);
         }
         const QFontMetricsF vm(verbFont);
         const qreal verbW = std::min(vm.horizontalAdvance(inf.verb), std::max<qreal>(0, trailing - x));
@@ -265,12 +312,12 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
                 const QFontMetricsF lm(monoFont);
                 QString one = *s.label;
                 one.replace(u'\n', u' ');
-                const QString shown = lm.elidedText(one, Qt::ElideMiddle, room);
+                const QString shownLabel = lm.elidedText(one, Qt::ElideMiddle, room);
                 p.setFont(monoFont);
                 p.setPen(T::muted());
                 p.drawText(QRectF(x, h.top(), room, h.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                           shown);
-                x += lm.horizontalAdvance(shown) + kRowGap;
+                           shownLabel);
+                x += lm.horizontalAdvance(shownLabel) + kRowGap;
             }
         }
         if (countsWidth > 0 && x + countsWidth <= trailing + 0.5) {
@@ -284,25 +331,32 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
             p.drawText(QRectF(x, h.top(), fm.horizontalAdvance(minus) + 1, h.height()),
                        Qt::AlignVCenter | Qt::AlignLeft, minus);
         }
-        if (!row->box.isNull() && row->flow) {
-            QPainterPath box;
-            box.addRoundedRect(row->box, kBoxRadius, kBoxRadius);
-            p.fillPath(box, T::card());
+        if (!row->box.isNull() && row->boxShown > 0) {
             p.save();
-            p.setClipPath(box, Qt::IntersectClip);
-            const qreal sc = boxScroll_.value(s.id);
-            p.setPen(T::muted());
-            const QPointF at = row->box.topLeft() + QPointF(kBoxPadding, kBoxPadding - sc);
-            row->flow->draw(&p, at, row->box);
+            p.setClipRect(QRectF(0, h.bottom(), width_, row->boxShown), Qt::IntersectClip);
+            if (s.diff && row->block) {
+                DiffView::paint(p, row->box, *row->block, diffScroll_.value(s.id), local);
+            } else if (row->flow) {
+                QPainterPath box;
+                box.addRoundedRect(row->box, kBoxRadius, kBoxRadius);
+                p.fillPath(box, T::card());
+                p.setClipPath(box, Qt::IntersectClip);
+                const qreal sc = boxScroll_.value(s.id);
+                p.setPen(T::muted());
+                const QPointF at = row->box.topLeft() + QPointF(kBoxPadding, kBoxPadding - sc);
+                row->flow->draw(&p, at, row->box);
+            }
             p.restore();
         }
+        if (row->card && row->card->height() > 0) row->card->paint(p, row->cardAt, seconds);
+        p.restore();
     }
     p.restore();
 }
 
 int ToolStepsView::rowAt(const QPointF& local) const {
     for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i]->header.contains(local)) return int(i);
+        if (rows_[i]->reveal >= 1 && rows_[i]->header.contains(local)) return int(i);
     return -1;
 }
 
@@ -310,24 +364,59 @@ int ToolStepsView::moreButtonAt(const QPointF& local) const {
     return !more_.isNull() && more_.contains(local) ? 1 : 0;
 }
 
+QRectF ToolStepsView::headerRect(const QString& id) const {
+    const Row* r = rowOf(id);
+    return r ? r->header : QRectF();
+}
+
+QRectF ToolStepsView::boxRect(const QString& id) const {
+    const Row* r = rowOf(id);
+    return r && r->boxShown > 0 ? r->box : QRectF();
+}
+
+bool ToolStepsView::showsCard(const QString& id) const {
+    const Row* r = rowOf(id);
+    return r && r->card && r->card->height() > 0;
+}
+
+QRectF ToolStepsView::acceptRect(const QString& id) const {
+    const Row* r = rowOf(id);
+    if (!r || !r->card || r->card->acceptRect().isNull()) return {};
+    return r->card->acceptRect().translated(r->cardAt);
+}
+
+QRectF ToolStepsView::viewChangesRect(const QString& id) const {
+    const Row* r = rowOf(id);
+    if (!r || !r->card || r->card->viewRect().isNull()) return {};
+    return r->card->viewRect().translated(r->cardAt);
+}
+
 bool ToolStepsView::clickableAt(const QPointF& local) const {
     if (moreButtonAt(local)) return true;
+    for (const auto& r : rows_)
+        if (r->card && r->card->clickableAt(local - r->cardAt)) return true;
     const int r = rowAt(local);
     return r >= 0 && hasDetail(steps_[rows_[r]->step]);
 }
 
 bool ToolStepsView::hoverAt(const QPointF& local) {
+    bool changed = false;
+    for (const auto& r : rows_)
+        if (r->card) changed = r->card->hoverAt(local - r->cardAt) || changed;
     const int r = rowAt(local);
     const QString id = r >= 0 ? steps_[rows_[r]->step].id : QString();
     const bool more = moreButtonAt(local);
-    if (id == hover_ && more == hoverMore_) return false;
+    if (id == hover_ && more == hoverMore_) return changed;
     hover_ = id;
     hoverMore_ = more;
     return true;
 }
 
 bool ToolStepsView::leave() {
-    if (hover_.isEmpty() && !hoverMore_) return false;
+    bool changed = false;
+    for (const auto& r : rows_)
+        if (r->card) changed = r->card->leave() || changed;
+    if (hover_.isEmpty() && !hoverMore_) return changed;
     hover_.clear();
     hoverMore_ = false;
     return true;
@@ -336,25 +425,42 @@ bool ToolStepsView::leave() {
 bool ToolStepsView::click(const QPointF& local) {
     if (moreButtonAt(local)) {
         expanded_ = true;
+        if (!expand_) expand_ = std::make_unique<Anim>(host_, 0);
+        expand_->set(0);
+        expand_->to(1, kExpandSeconds, Curve::standard());
         return true;
     }
+    for (const auto& r : rows_)
+        if (r->card && r->card->click(local - r->cardAt)) return true;
     const int r = rowAt(local);
     if (r < 0) return false;
     const ToolStep& s = steps_[rows_[r]->step];
     if (!hasDetail(s)) return false;
-    if (open_.contains(s.id))
-        open_.remove(s.id);
-    else
+    Anim& a = unfold(s.id);
+    const bool opening = !open_.contains(s.id);
+    if (opening)
         open_.insert(s.id);
+    else
+        open_.remove(s.id);
+    a.to(opening ? 1 : 0, kUnfoldSeconds, Curve::standard());
     return true;
 }
 
-bool ToolStepsView::wheel(const QPointF& local, qreal dy) {
+bool ToolStepsView::wheel(const QPointF& local, qreal dx, qreal dy) {
     for (const auto& row : rows_) {
-        if (row->box.isNull() || !row->box.contains(local)) continue;
-        const QString& id = steps_[row->step].id;
+        if (row->box.isNull() || row->boxShown <= 0 || !row->box.contains(local)) continue;
+        const ToolStep& s = steps_[row->step];
+        if (s.diff && row->block) {
+            if (dx == 0) return false;
+            qreal& sx = diffScroll_[s.id];
+            const qreal next = std::clamp<qreal>(sx - dx, 0, DiffView::maxScroll(*row->block, row->box.width()));
+            if (next == sx) return false;
+            sx = next;
+            return true;
+        }
+        if (dy == 0) return false;
         const qreal max = std::max<qreal>(0, row->contentHeight - row->box.height());
-        qreal& sc = boxScroll_[id];
+        qreal& sc = boxScroll_[s.id];
         const qreal next = std::clamp<qreal>(sc - dy, 0, max);
         if (next == sc) return false;
         sc = next;

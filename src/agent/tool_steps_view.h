@@ -5,28 +5,34 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
-#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
-#include "model/tool_step.h"
+#include "agent/diff_text.h"
+#include "design/anim.h"
 #include "design/ph.h"
+#include "model/tool_step.h"
 
 class QPainter;
 class QWidget;
 
 namespace tavlen {
 class MdTextFlow;
+class Store;
 
 // The agent's tool calls under an answer: one line per step with its status
 // mark, the tool's verb, its label, the line counts of a changed file and a
 // chevron when the step can unfold to its diff or output. A finished answer
-// with many steps folds to its last four behind an "Ещё …" button.
+// with many steps folds to its last four behind an "Ещё …" button. A
+// finished "propose_commit" step carries the proposal card under its line.
 //
 // Painted and hit-tested by the view that hosts it (the transcript), in
 // coordinates relative to the list's top-left corner. Its state (folded,
 // which steps are open, hover, the scroll of an open box) is kept here, and
-// the host keeps this object per message.
+// the host keeps this object per message. Unfolding eases on the window's
+// animation clock; while it runs `needsLayout` asks the host to lay out
+// again each frame.
 class ToolStepsView {
 public:
     static constexpr qreal kSpacing = 4;
@@ -51,17 +57,26 @@ public:
     static constexpr int kFoldedRows = 4;
     static constexpr qreal kMoreSize = 12.5;
     static constexpr qreal kMorePadding = 4;
+    static constexpr qreal kMoreGap = 6;
+    static constexpr double kUnfoldSeconds = 0.25;
+    static constexpr double kExpandSeconds = 0.3;
 
     explicit ToolStepsView(QWidget* host = nullptr);
     ~ToolStepsView();
     ToolStepsView(const ToolStepsView&) = delete;
     ToolStepsView& operator=(const ToolStepsView&) = delete;
 
+    // The Store whose session the proposal card shows and commits.
+    void setStore(Store* store) { store_ = store; }
     // The steps of the message and whether it still streams.
     void set(const QList<ToolStep>& steps, bool streaming);
     // Lays the list out for `width`; returns the height.
     qreal layout(qreal width);
     qreal height() const { return height_; }
+    // True while an unfold runs or the session changed what a card shows.
+    bool needsLayout() const;
+    // The session changed: the cards are laid out again.
+    void invalidate() { stale_ = true; }
 
     bool folded() const;
     bool expanded() const { return expanded_; }
@@ -73,13 +88,22 @@ public:
         QString verb;
     };
     static Info info(const QString& toolName);
-    // Added and removed lines of a unified diff (headers not counted).
+    // Added and removed lines of a unified diff (file headers not counted).
     static std::pair<int, int> diffStat(const QString& diff);
 
     // The steps shown now, in order (the last four while folded).
     QList<QString> shownIds() const;
     bool isOpen(const QString& stepId) const { return open_.contains(stepId); }
-    // True while a step runs (its spinner needs frames).
+    // Where things are, relative to the list: a step's header, its unfolded
+    // box, its proposal card's buttons, the "more" button.
+    QRectF headerRect(const QString& stepId) const;
+    QRectF boxRect(const QString& stepId) const;
+    QRectF acceptRect(const QString& stepId) const;
+    QRectF viewChangesRect(const QString& stepId) const;
+    QRectF moreRect() const { return more_; }
+    // Whether a step shows its proposal card now.
+    bool showsCard(const QString& stepId) const;
+    // True while a step runs or a commit spins (frames needed).
     bool animating() const;
 
     void paint(QPainter& p, const QPointF& origin, const QRectF& clip, double seconds) const;
@@ -89,9 +113,9 @@ public:
     bool hoverAt(const QPointF& local);
     bool leave();
     bool click(const QPointF& local);
-    // Scrolls an open box under `local`; false when there is none or it
-    // cannot move that way (the host scrolls instead).
-    bool wheel(const QPointF& local, qreal dy);
+    // Scrolls an open box under `local`: an output up and down, a diff
+    // sideways; false when there is none or it cannot move that way.
+    bool wheel(const QPointF& local, qreal dx, qreal dy);
     // True when something clickable is under `local` (for the cursor).
     bool clickableAt(const QPointF& local) const;
 
@@ -100,13 +124,21 @@ private:
     int rowAt(const QPointF& local) const;
     int moreButtonAt(const QPointF& local) const;
     void layoutBox(Row& row) const;
+    qreal openness(const QString& id) const;
+    Anim& unfold(const QString& id);
+    const Row* rowOf(const QString& id) const;
 
     QWidget* host_;
+    Store* store_ = nullptr;
     QList<ToolStep> steps_;
     bool streaming_ = false;
     bool expanded_ = false;
+    bool stale_ = false;
     QSet<QString> open_;
     QHash<QString, qreal> boxScroll_;
+    QHash<QString, qreal> diffScroll_;
+    std::map<QString, std::unique_ptr<Anim>> unfolds_;
+    std::unique_ptr<Anim> expand_;
     QString hover_;
     bool hoverMore_ = false;
     qreal width_ = 0;

@@ -100,7 +100,7 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     tools_->setSpacing(6);
     clip_ = new ClipButton(
         store_, embedded_, [this] { openImporter(); }, toolbar);
-    repo_ = new RepoChip(store_, embedded_, toolbar);
+    repo_ = new RepoChip(store_, menus, embedded_, toolbar);
     model_ = new ModelChip(store_, menus, embedded_, embedded_ ? MenuSide::below : MenuSide::above, toolbar);
     mode_ = new ModeChip(store_, menus, embedded_, toolbar);
     send_ = new SendButton([this] { store_.stop(); }, toolbar);

@@ -73,7 +73,10 @@ void MessageRow::setMessage(const Message& m, bool last) {
             cardRetry_ = std::make_unique<CardRetry>(host_, [rows] { rows->regenerate(); });
             cardRetry_->changed = repaint;
         }
-        if (!steps_) steps_ = std::make_unique<ToolStepsView>(host_);
+        if (!steps_) {
+            steps_ = std::make_unique<ToolStepsView>(host_);
+            steps_->setStore(delegate_.agentStore());
+        }
         // The reveal loop starts when the row is first made and again when
         // the answer stops streaming; a reveal already under way continues.
         if (first || (wasStreaming && !m.streaming)) reveal().begin(!m.streaming);
@@ -85,8 +88,8 @@ void MessageRow::setMessage(const Message& m, bool last) {
 }
 
 bool MessageRow::needsLayout(qreal width, qreal bpWidth) const {
-    return dirty_ || docDirty_ || width != width_ || (msg_.role == Message::Role::user && bpWidth != bp_) ||
-           Theme::dark() != dark_;
+    return dirty_ || docDirty_ || width != width_ || (steps_ && !msg_.steps.isEmpty() && steps_->needsLayout()) ||
+           (msg_.role == Message::Role::user && bpWidth != bp_) || Theme::dark() != dark_;
 }
 
 MessageRow::Content MessageRow::content() const {

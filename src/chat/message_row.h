@@ -170,6 +170,8 @@ public:
 
     // Where the answer's Markdown starts, relative to the row (tests).
     QRectF contentRect() const { return content_; }
+    // Where the tool steps lie in the row; empty without steps.
+    QRectF stepsRect() const { return stepsRect_; }
     // The action buttons of the row as shown now (tests).
     std::vector<const ActionButton*> actionButtons() const;
     ActionButton* button(const QString& label) const;

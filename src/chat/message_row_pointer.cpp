@@ -93,7 +93,7 @@ void MessageRow::cancelPress() {
 
 bool MessageRow::wheel(const QPointF& local, qreal dx, qreal dy) {
     if (steps_ && !stepsRect_.isNull() && stepsRect_.contains(local)) {
-        if (dy != 0 && steps_->wheel(local - stepsRect_.topLeft(), dy)) return true;
+        if ((dx != 0 || dy != 0) && steps_->wheel(local - stepsRect_.topLeft(), dx, dy)) return true;
         return false;
     }
     if (doc_ && content() == Content::text && content_.contains(local) && dx != 0) {

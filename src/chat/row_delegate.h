@@ -21,6 +21,9 @@ public:
     virtual std::optional<QString> picture(const QString& id) const = 0;
     // True while an answer runs: the rows then offer no edit or retry.
     virtual bool running() const = 0;
+    // The Store whose repository session the agent's step rows show (the
+    // proposal card), none where the rows stand alone.
+    virtual Store* agentStore() const { return nullptr; }
 };
 
 // The delegate of the rows of the open chat: each call goes to Store.
@@ -32,6 +35,7 @@ public:
     void copy(const QString& text) override;
     std::optional<QString> picture(const QString& id) const override;
     bool running() const override;
+    Store* agentStore() const override { return &store_; }
 
 private:
     Store& store_;

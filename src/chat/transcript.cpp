@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "agent/session_watch.h"
+#include "agent/tool_steps_view.h"
 #include "chat/feedback_button.h"
 #include "chat/message_row.h"
 #include "chat/transcript_accessible.h"
@@ -76,6 +78,10 @@ Transcript::Transcript(Store& store, QWidget* parent)
 
     connect(&store_, &Store::messagesChanged, this, &Transcript::sync);
     connect(&store_, &Store::runningChanged, viewport(), qOverload<>(&QWidget::update));
+    // The proposal cards under the agent's steps follow the repository
+    // session and whether a turn runs.
+    watchSession(store_.workspace(), this, [this] { agentChanged(); });
+    connect(&store_, &Store::runningChanged, this, &Transcript::agentChanged);
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         ensureLaidOut();
         viewport()->update();
@@ -586,7 +592,33 @@ void Transcript::revealFrame() {
 
 // ---- Events ---------------------------------------------------------------------
 
+void Transcript::agentChanged() {
+    bool any = false;
+    for (auto it = rows_.begin(); it != rows_.end(); ++it)
+        if (ToolStepsView* steps = (*it)->steps()) {
+            steps->invalidate();
+            any = true;
+        }
+    if (!any) return;
+    for (auto it = rows_.begin(); it != rows_.end(); ++it)
+        if ((*it)->needsLayout(colWidth_, bp_)) relayoutRow(it.key());
+    updateScrollBar();
+    viewport()->update();
+}
+
 void Transcript::paintEvent(QPaintEvent* e) {
+    {
+        // Rows that grow by frames (a step unfolding) are laid out again
+        // before they are drawn.
+        const auto [from, to] = visibleRange(0);
+        bool grew = false;
+        for (int i = from; i < to; ++i)
+            if (auto it = rows_.find(msgs_[i].id); it != rows_.end() && (*it)->needsLayout(colWidth_, bp_)) {
+                relayoutRow(msgs_[i].id);
+                grew = true;
+            }
+        if (grew) updateScrollBar();
+    }
     QPainter p(viewport());
     const QRectF clip = e->rect();
     p.fillRect(clip, T::bg());

@@ -134,6 +134,7 @@ private:
     };
 
     void sync();
+    void agentChanged();
     void rebuildTops(size_t from = 0);
     void ensureLaidOut();
     MessageRow& materialise(int i);

@@ -10,6 +10,8 @@
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "design/menu_button.h"
+#include "engine/demo_agent_run.h"
+#include "engine/workspace.h"
 #include "design/menu_layer.h"
 #include "design/menu_row.h"
 #include "design/menus.h"
@@ -30,6 +32,16 @@ struct Screen {
     int width;
     std::function<void(Store&)> enter;
 };
+
+// The demo's longer agent run, on the open chat.
+void agentRun(Store& s) {
+    Workspace& ws = s.workspace();
+    ws.setConnected(true);
+    ws.setRepo(DemoAgentRun::repo());
+    ws.setChanges(DemoAgentRun::changes());
+    ws.setProposal(DemoAgentRun::proposal());
+    s.setMessages(DemoAgentRun::conversation());
+}
 
 const Screen kScreens[] = {
     {"sign-in", "login", 1180, [](Store&) {}},
@@ -59,6 +71,9 @@ const Screen kScreens[] = {
     {"settings-providers", "1", 1180, [](Store& s) { s.go(Page::settings, "providers"); }},
     {"settings-security", "1", 900, [](Store& s) { s.go(Page::settings, "security"); }},
     {"settings-data", "1", 1180, [](Store& s) { s.go(Page::settings, QStringLiteral("data")); }},
+    {"agent-run", "1", 1180, [](Store& s) { agentRun(s); }},
+    {"agent-changes", "1", 1180, [](Store& s) { agentRun(s), s.workspace().setShowChanges(true); }},
+    {"agent-picker", "1", 900, [](Store& s) { agentRun(s), s.workspace().setShowPicker(true); }},
     // Not yet: the overview page's scrolling tables, the merge page's text
     // area and the answers page's rows still lack a name or a role.
 };

@@ -378,7 +378,7 @@ TEST_F(MessageRowTest, ToolStepRows) {
     EXPECT_TRUE(v.click(QPointF(50, row2)));
     v.layout(700);
     EXPECT_LE(v.height() - before, ToolStepsView::kBoxGap + ToolStepsView::kBoxMaxHeight + 0.01);
-    EXPECT_TRUE(v.wheel(QPointF(50, v.height() - 20), -100)) << "the box scrolls";
+    EXPECT_TRUE(v.wheel(QPointF(50, v.height() - 20), 0, -100)) << "the box scrolls";
     QImage img(720, int(v.height()) + 10, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     v.paint(p, QPointF(0, 0), QRectF(img.rect()), 0.5);

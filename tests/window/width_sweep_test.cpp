@@ -14,6 +14,7 @@
 #include "chat/send_button.h"
 #include "design/icon_button.h"
 #include "design/menu_button.h"
+#include "design/menu_row.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
 #include "shell/top_bar.h"
@@ -62,6 +63,16 @@ struct Screen {
     std::function<void(Store&, AppRoot&)> then = {};
 };
 
+// Opens the repository chip's menu and picks the row titled `title`.
+void pickAgentRow(AppRoot& root, const char* title) {
+    auto* chip = visibleOne<RepoChip>(&root);
+    ASSERT_TRUE(chip);
+    clickCentre(&root, chip->button());
+    for (MenuRow* row : root.findChildren<MenuRow*>())
+        if (row->isVisibleTo(&root) && row->title() == QString::fromUtf8(title)) return clickCentre(&root, row);
+    ADD_FAILURE() << "no menu row " << title;
+}
+
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> all = {
         {"out-web", {{"TAVLEN_DEMO", "login"}}},
@@ -76,6 +87,13 @@ const std::vector<Screen>& screens() {
         {"new-chat", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EMPTY", "1"}}},
         {"chat", {{"TAVLEN_DEMO", "1"}}},
         {"agent", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_AGENT", "1"}}},
+        {"agent-run", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_AGENT", "run"}}},
+        {"agent-changes",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_AGENT", "run"}},
+         [](Store&, AppRoot& root) { pickAgentRow(root, "Изменения"); }},
+        {"agent-picker",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_AGENT", "run"}},
+         [](Store&, AppRoot& root) { pickAgentRow(root, "Другой репозиторий…"); }},
         {"menu-sheet", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}},
         {"top-up", {{"TAVLEN_DEMO", "1"}}, [](Store& store, AppRoot&) { store.setShowTopUp(true); }},
         {"settings", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}}},

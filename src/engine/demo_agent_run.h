@@ -1,0 +1,27 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include "model/change.h"
+#include "model/message.h"
+#include "model/proposal.h"
+#include "model/repo_sel.h"
+
+namespace tavlen {
+
+// A longer agent run of the demonstration (TAVLEN_AGENT "run"): nine tool
+// steps that read, search, edit, write and delete files and propose a
+// commit, with three staged changes (modified, new, deleted) on a working
+// branch, so that the step list folds and the changes sheet has every kind.
+namespace DemoAgentRun {
+
+inline constexpr const char* kValue = "run";
+
+RepoSel repo();
+QList<Change> changes();
+Proposal proposal();
+QList<Message> conversation();
+
+}  // namespace DemoAgentRun
+
+}  // namespace tavlen

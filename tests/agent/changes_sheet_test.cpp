@@ -1,0 +1,119 @@
+// The changes sheet opened from the chip's menu in the demo window: its
+// cards, folding, discarding, the message taken from the proposal, the
+// commit and its guards, all through real input.
+#include "agent_view_fixture.h"
+
+#include "agent/changes_list.h"
+#include "design/btn.h"
+#include "design/t_field.h"
+
+class ChangesSheetTest : public AgentViewFixture {
+protected:
+    ChangesSheet* openSheet() {
+        pickFromChip(QString::fromUtf8("Изменения"));
+        return visible<ChangesSheet>();
+    }
+    void waitCommit() {
+        for (int i = 0; i < 200 && store->workspace().committing(); ++i) {
+            QTest::qWait(5);
+            settle();
+        }
+        settleAll();
+    }
+};
+
+TEST_F(ChangesSheetTest, ListsEveryStagedFileWithItsKindAndCountsAndTakesTheProposedMessage) {
+    open();
+    ChangesSheet* sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    ChangesList* list = sheet->list();
+    ASSERT_EQ(list->count(), 3);
+    // Modified, new and deleted: counts from the session's diff of each.
+    EXPECT_EQ(list->stat(0), (DiffText::Stat{6, 2}));
+    EXPECT_EQ(list->stat(1), (DiffText::Stat{9, 0}));
+    EXPECT_EQ(list->stat(2), (DiffText::Stat{0, 4}));
+    EXPECT_EQ(sheet->message(), DemoAgentRun::proposal().message);
+    EXPECT_FALSE(sheet->commitButton()->disabled());
+}
+
+TEST_F(ChangesSheetTest, AHeaderClickUnfoldsTheDiffWhileTheDiscardButtonDropsOnlyItsFile) {
+    open();
+    ChangesSheet* sheet = openSheet();
+    ChangesList* list = sheet->list();
+    clickWidget(list, list->headerRect(1).center().toPoint());
+    EXPECT_TRUE(list->isOpen("src/greet.test.ts"));
+    ASSERT_TRUE(list->block(1));
+    EXPECT_EQ(list->block(1)->shown.first(), "@@ -1,0 +1,9 @@");
+    // The discard button of the first card: the card goes, nothing folds.
+    clickWidget(list, list->discardRect(0).center().toPoint());
+    EXPECT_EQ(store->workspace().changes().size(), 2);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->isOpen("src/greet.test.ts"));
+    EXPECT_FALSE(list->isOpen("src/legacy.js"));
+}
+
+TEST_F(ChangesSheetTest, DiscardAllAsksFirstAndCancellingKeepsEverything) {
+    open();
+    ChangesSheet* sheet = openSheet();
+    clickWidget(sheet->discardAllButton());
+    auto* confirm = visible<AskLayer>();
+    ASSERT_TRUE(confirm);
+    clickWidget(confirm->cancelButton());
+    EXPECT_EQ(store->workspace().changes().size(), 3);
+    clickWidget(sheet->discardAllButton());
+    clickWidget(visible<AskLayer>()->confirmButton());
+    EXPECT_TRUE(store->workspace().changes().isEmpty());
+    EXPECT_FALSE(store->workspace().proposal().has_value());
+    EXPECT_TRUE(sheet->showsEmptyState());
+}
+
+TEST_F(ChangesSheetTest, TheCommitButtonWaitsForAMessageAndForTheAgentTurnToEnd) {
+    open();
+    ChangesSheet* sheet = openSheet();
+    TField* field = sheet->messageField();
+    field->setText(QString());
+    clickWidget(field);
+    QTest::keyClicks(QApplication::focusWidget(), "   ");
+    settleAll();
+    EXPECT_TRUE(sheet->commitButton()->disabled());
+    QTest::keyClicks(QApplication::focusWidget(), "fix: x");
+    settleAll();
+    EXPECT_FALSE(sheet->commitButton()->disabled());
+    store->setRunning(true);
+    settleAll();
+    EXPECT_TRUE(sheet->commitButton()->disabled());
+    GitHubDouble gh(svc, "acme-labs", "greeter");
+    RealInput::key(field, Qt::Key_Return);
+    EXPECT_TRUE(gh.lines().isEmpty());
+    store->setRunning(false);
+}
+
+TEST_F(ChangesSheetTest, ABlankMessageSubmittedGetsTheSessionsRefusal) {
+    open();
+    ChangesSheet* sheet = openSheet();
+    sheet->messageField()->setText(QString());
+    clickWidget(sheet->messageField());
+    QTest::keyClicks(QApplication::focusWidget(), "  ");
+    RealInput::key(sheet->messageField(), Qt::Key_Return);
+    waitCommit();
+    ASSERT_TRUE(store->toast().has_value());
+    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не получилось"));
+    EXPECT_EQ(store->toast()->detail.value_or(QString()), QString::fromUtf8("Введите сообщение коммита."));
+}
+
+TEST_F(ChangesSheetTest, ACommitEmptiesTheFieldAndShowsItsLineAboveTheEmptyState) {
+    open();
+    store->workspace().setConnected(true);
+    GitHubDouble gh(svc, "acme-labs", "greeter");
+    gh.commitFlow("feat/typed-greet");
+    ChangesSheet* sheet = openSheet();
+    clickWidget(sheet->commitButton());
+    waitCommit();
+    ASSERT_TRUE(store->workspace().lastCommit().has_value()) << gh.lines().join('\n').toStdString();
+    EXPECT_EQ(gh.bodies("POST", "/repos/acme-labs/greeter/git/commits").first()["message"].toString(),
+              DemoAgentRun::proposal().message);
+    EXPECT_TRUE(sheet->message().isEmpty());
+    EXPECT_EQ(sheet->commitLine(), QString::fromUtf8("Коммит c1 отправлен в feat/typed-greet"));
+    EXPECT_TRUE(sheet->showsEmptyState());
+    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Коммит отправлен в feat/typed-greet"));
+}

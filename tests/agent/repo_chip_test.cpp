@@ -1,0 +1,106 @@
+// The repository chip in the composer of the demo window: its caption and
+// sizes, its two menus, working without a repository and disconnecting,
+// through real clicks; GitHub's side is the service double.
+#include "agent_view_fixture.h"
+
+#include "design/breakpoints.h"
+
+class RepoChipTest : public AgentViewFixture {
+protected:
+    QStringList menuTitles() {
+        QStringList out;
+        for (MenuRow* r : root->findChildren<MenuRow*>())
+            if (r->isVisibleTo(root.get())) out << r->title();
+        return out;
+    }
+};
+
+TEST_F(RepoChipTest, CaptionFollowsTheSession) {
+    Workspace& ws = store->workspace();
+    EXPECT_EQ(RepoChip::title(ws), QString::fromUtf8("Подключить GitHub"));
+    ws.setConnected(true);
+    EXPECT_EQ(RepoChip::title(ws), QString::fromUtf8("Репозиторий"));
+    ws.setRepo(RepoSel{"acme", "site", "main", "main"});
+    EXPECT_EQ(RepoChip::title(ws), "site");
+    ws.setRepo(RepoSel{"acme", "site", "dev", "main"});
+    EXPECT_EQ(RepoChip::title(ws), QString::fromUtf8("site · dev"));
+    // A remembered repository while the status is unknown still names it.
+    ws.setConnected(std::nullopt);
+    EXPECT_EQ(RepoChip::title(ws), QString::fromUtf8("site · dev"));
+}
+
+TEST_F(RepoChipTest, NarrowWindowsGetTheSquareAndWideOnesTheCaption) {
+    open(DemoAgentRun::kValue, 639);
+    auto* chip = visible<RepoChip>();
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->sizeHint(), QSize(40, 40));
+    root->resize(640, 820);
+    settleAll();
+    EXPECT_EQ(chip->sizeHint().height(), 32);
+    EXPECT_GT(chip->sizeHint().width(), 100);
+}
+
+TEST_F(RepoChipTest, ConnectedMenuOffersTheRepositoryTheChangesAndDisconnecting) {
+    open();
+    auto* chip = visible<RepoChip>();
+    ASSERT_TRUE(chip);
+    clickWidget(chip->button());
+    EXPECT_EQ(
+        menuTitles(),
+        (QStringList{"acme-labs/greeter", QString::fromUtf8("Изменения"), QString::fromUtf8("Другой репозиторий…"),
+                     QString::fromUtf8("Работать без репозитория"), QString::fromUtf8("Отключить GitHub")}));
+    clickWidget(chip->button());  // closes the menu
+    pickFromChip(QString::fromUtf8("Изменения"));
+    EXPECT_TRUE(store->workspace().showChanges());
+    EXPECT_TRUE(visible<ChangesSheet>());
+}
+
+TEST_F(RepoChipTest, WorkingWithoutARepositoryDropsItAndTheCaptionSaysSo) {
+    open();
+    pickFromChip(QString::fromUtf8("Работать без репозитория"));
+    settleAll();
+    EXPECT_FALSE(store->workspace().repo().has_value());
+    EXPECT_EQ(RepoChip::title(store->workspace()), QString::fromUtf8("Репозиторий"));
+    auto* chip = visible<RepoChip>();
+    clickWidget(chip->button());
+    EXPECT_TRUE(menuTitles().contains(QString::fromUtf8("Открыть репозиторий…")));
+}
+
+TEST_F(RepoChipTest, NotConnectedMenuOnlyOffersToConnect) {
+    open();
+    store->workspace().setConnected(false);
+    settleAll();
+    clickWidget(visible<RepoChip>()->button());
+    EXPECT_EQ(menuTitles(), QStringList{QString::fromUtf8("Подключить GitHub")});
+}
+
+TEST_F(RepoChipTest, DisconnectingAsksThenForgetsTheTokenAtTheService) {
+    open();
+    // From here the service answers, not the demo: the request is seen.
+    qunsetenv("TAVLEN_DEMO");
+    svc.on("DELETE", "/api/github/token", Answer::json(200, R"({"ok":true})"));
+    pickFromChip(QString::fromUtf8("Отключить GitHub"));
+    auto* confirm = visible<AskLayer>();
+    ASSERT_TRUE(confirm);
+    clickWidget(confirm->cancelButton());
+    EXPECT_TRUE(store->workspace().connected().value_or(false));
+    pickFromChip(QString::fromUtf8("Отключить GitHub"));
+    const int before = int(svc.requests().size());
+    clickWidget(visible<AskLayer>()->confirmButton());
+    for (int i = 0; i < 100 && store->workspace().connected().value_or(false); ++i) {
+        QTest::qWait(5);
+        settle();
+    }
+    bool deleted = false;
+    for (int i = before; i < svc.requests().size(); ++i)
+        deleted = deleted || (svc.requests()[i].method == "DELETE" && svc.requests()[i].path == "/api/github/token");
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(store->workspace().connected(), std::optional<bool>(false));
+    EXPECT_FALSE(store->workspace().repo().has_value());
+}
+
+TEST_F(RepoChipTest, DisconnectMessageNamesTheHost) {
+    EXPECT_EQ(
+        RepoChip::disconnectMessage("tavlen.example"),
+        QString::fromUtf8("Токен будет удалён с tavlen.example. Неотправленные изменения останутся в приложении."));
+}

@@ -1,0 +1,163 @@
+// The repository picker opened from the chip in the demo window, its lists
+// served by the service double as GitHub's proxy: search, the two steps,
+// opening a repository or a branch, and the failures.
+#include "agent_view_fixture.h"
+
+#include "agent/picker_list.h"
+#include "design/t_field.h"
+
+namespace {
+
+QByteArray repoJson(int id, const char* owner, const char* name, bool priv, const char* description,
+                    const char* branch = "main") {
+    return QStringLiteral(R"({"id":%1,"owner":{"login":"%2"},"name":"%3","private":%4,"default_branch":"%5",)"
+                          R"("description":%6})")
+        .arg(id)
+        .arg(owner, name, priv ? "true" : "false", branch,
+             *description ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(description)) : QStringLiteral("null"))
+        .toUtf8();
+}
+
+const char* kReposPath =
+    "/api/github/api/user/repos?per_page=100&page=1&sort=updated&affiliation=owner,collaborator,organization_member";
+
+}  // namespace
+
+class RepoPickerTest : public AgentViewFixture {
+protected:
+    void serveRepos() {
+        svc.on("GET", kReposPath,
+               Answer::json(200, "[" + repoJson(1, "acme", "site", false, "Landing page") + "," +
+                                     repoJson(2, "acme-labs", "greeter", true, "") + "," +
+                                     repoJson(3, "me", "my-repo", false, "notes about fish") + "]"));
+    }
+    RepoPicker* openPicker() {
+        pickFromChip(QString::fromUtf8("Другой репозиторий…"));
+        auto* picker = visible<RepoPicker>();
+        for (int i = 0; i < 200 && picker && picker->loading(); ++i) {
+            QTest::qWait(5);
+            settle();
+        }
+        settleAll();
+        return picker;
+    }
+    QStringList titles(PickerList* list) {
+        QStringList out;
+        for (const auto& r : list->rows()) out << r.title;
+        return out;
+    }
+};
+
+TEST_F(RepoPickerTest, SearchMatchesNameOrDescriptionAsPlainLowerCasedText) {
+    const QList<RepoItem> repos = {RepoItem{1, "acme", "site", false, "main", "Landing page"},
+                                   RepoItem{2, "me", "my-repo", false, "main", "notes about fish"}};
+    const std::pair<const char*, QStringList> cases[] = {
+        {" \n ", {"site", "my-repo"}}, {"Acme/SI", {"site"}}, {"/", {"site", "my-repo"}},
+        {"FISH", {"my-repo"}},         {"my repo", {}},       {"zzz", {}},
+    };
+    for (const auto& [q, want] : cases) {
+        QStringList got;
+        for (const RepoItem& r : RepoPicker::filter(repos, QString::fromUtf8(q))) got << r.name;
+        EXPECT_EQ(got, want) << q;
+    }
+}
+
+TEST_F(RepoPickerTest, ListsTheRepositoriesWithTheOpenOneCheckedAndFiltersAsTheUserTypes) {
+    open();
+    serveRepos();
+    RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(titles(picker->repoList()), (QStringList{"acme/site", "acme-labs/greeter", "me/my-repo"}));
+    EXPECT_TRUE(picker->repoList()->rows()[1].checked);
+    EXPECT_EQ(picker->repoList()->rows()[1].icon, Ph::lockKey);
+    EXPECT_TRUE(picker->statusText().isEmpty());
+    clickWidget(picker->search());
+    QTest::keyClicks(QApplication::focusWidget(), "zzz");
+    settleAll();
+    EXPECT_TRUE(picker->repoList()->rows().isEmpty());
+    EXPECT_EQ(picker->statusText(), QString::fromUtf8("Ничего не найдено"));
+}
+
+TEST_F(RepoPickerTest, ARowClickClosesTheSheetAndOpensTheRepositoryAtItsDefaultBranch) {
+    open();
+    serveRepos();
+    svc.on("GET", "/api/github/api/repos/acme/site/git/trees/main", Answer::json(200, R"({"tree":[]})"));
+    RepoPicker* picker = openPicker();
+    clickWidget(picker->repoList(), picker->repoList()->rowRect(0).center().toPoint() - QPoint(60, 0));
+    for (int i = 0; i < 100 && !store->toast(); ++i) {
+        QTest::qWait(5);
+        settle();
+    }
+    settleAll();
+    EXPECT_FALSE(visible<RepoPicker>());
+    EXPECT_EQ(store->workspace().repo(), (RepoSel{"acme", "site", "main", "main"}));
+    ASSERT_TRUE(store->toast().has_value());
+    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Открыт acme/site"));
+}
+
+TEST_F(RepoPickerTest, TheBranchChipLeadsToTheBranchesAndABranchClickOpensIt) {
+    open();
+    serveRepos();
+    svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100",
+           Answer::json(200, R"([{"name":"dev","commit":{"sha":"1"}},{"name":"main","commit":{"sha":"2"}}])"));
+    RepoPicker* picker = openPicker();
+    clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
+    EXPECT_TRUE(picker->inBranchStep());
+    EXPECT_EQ(picker->titleText(), QString::fromUtf8("site: ветка"));
+    for (int i = 0; i < 100 && picker->branchList()->rows().isEmpty(); ++i) {
+        QTest::qWait(5);
+        settle();
+    }
+    settleAll();
+    // The default branch first, with its badge.
+    EXPECT_EQ(titles(picker->branchList()), (QStringList{"main", "dev"}));
+    EXPECT_TRUE(picker->branchList()->rows()[0].badge);
+    // Back keeps the search and the list; the chip again, then a branch.
+    clickWidget(picker->backButton());
+    EXPECT_FALSE(picker->inBranchStep());
+    EXPECT_EQ(picker->repoList()->rows().size(), 3);
+    clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
+    for (int i = 0; i < 100 && picker->branchList()->rows().isEmpty(); ++i) {
+        QTest::qWait(5);
+        settle();
+    }
+    settleAll();
+    clickWidget(picker->branchList(), picker->branchList()->rowRect(1).center().toPoint());
+    settleAll();
+    EXPECT_EQ(store->workspace().repo(), (RepoSel{"acme", "site", "dev", "main"}));
+    const QStringList lines = GitHubDouble(svc).lines();
+    EXPECT_EQ(lines.filter("/repos/acme/site/branches").size(), 2);
+}
+
+TEST_F(RepoPickerTest, AFailedLoadShowsTheErrorAndNoEmptyLine) {
+    open();
+    svc.on("GET", kReposPath, Answer::json(500, R"({"message":"down"})"));
+    RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->statusText(), QString::fromUtf8("GitHub: down"));
+    EXPECT_TRUE(picker->repoList()->rows().isEmpty());
+}
+
+TEST_F(RepoPickerTest, NoRepositoriesSaysSo) {
+    open();
+    svc.on("GET", kReposPath, Answer::json(200, "[]"));
+    RepoPicker* picker = openPicker();
+    EXPECT_EQ(picker->statusText(), QString::fromUtf8("У токена нет репозиториев"));
+}
+
+TEST_F(RepoPickerTest, AFailedBranchLoadSaysSoAndKeepsTheStep) {
+    open();
+    serveRepos();
+    svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100", Answer::json(404, R"({"message":"Nope"})"));
+    RepoPicker* picker = openPicker();
+    clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
+    for (int i = 0; i < 100 && !store->toast(); ++i) {
+        QTest::qWait(5);
+        settle();
+    }
+    EXPECT_TRUE(picker->inBranchStep());
+    EXPECT_TRUE(picker->branchList()->rows().isEmpty());
+    ASSERT_TRUE(store->toast().has_value());
+    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не получилось"));
+    EXPECT_TRUE(store->toast()->detail.value_or(QString()).startsWith("GitHub: Nope"));
+}
