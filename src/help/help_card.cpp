@@ -7,12 +7,12 @@
 #include <QPainterPath>
 
 #include "design/a11y.h"
-#include "design/capsule_button.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/ph.h"
 #include "design/t.h"
 #include "help/help_chat.h"
+#include "help/help_close_button.h"
 #include "help/help_composer.h"
 #include "help/help_conversation.h"
 #include "help/help_intake.h"
@@ -35,17 +35,7 @@ HelpCard::HelpCard(std::shared_ptr<HelpChat> chat, std::function<void()> close, 
     : QWidget(parent), chat_(std::move(chat)) {
     setAcceptDrops(true);
     face_ = new TavlenFace(kFace, FaceState::idle, this);
-    CapsuleButton::Look look;
-    look.height = 32;
-    look.padX = 11;
-    look.gap = 6;
-    look.fontSize = 12.5;
-    look.weight = QFont::Medium;
-    look.text = T::fg;
-    look.fill = Color(0x111111, 0xF2F2F3, 0.07, 0.07);
-    look.leading = Ph::x;
-    look.iconSize = 14;
-    close_ = new CapsuleButton(QStringLiteral("Закрыть"), look, std::move(close), this);
+    close_ = new HelpCloseButton(std::move(close), this);
     conversation_ = new HelpConversation(chat_, this);
     composer_ = new HelpComposer(chat_, std::move(attach), this);
     connect(composer_, &HelpComposer::heightChanged, this, &HelpCard::place);

@@ -8,7 +8,7 @@ namespace tavlen {
 class HelpChat;
 class HelpConversation;
 class HelpComposer;
-class CapsuleButton;
+class HelpCloseButton;
 class TavlenFace;
 
 // The visible body of the help panel: a header with the face, the title and
@@ -27,7 +27,7 @@ public:
     void setFull(bool full);
     bool full() const { return full_; }
 
-    CapsuleButton* closeButton() const { return close_; }
+    HelpCloseButton* closeButton() const { return close_; }
     HelpConversation* conversation() const { return conversation_; }
     HelpComposer* composer() const { return composer_; }
 
@@ -45,7 +45,7 @@ private:
     std::shared_ptr<HelpChat> chat_;
     bool full_ = false;
     TavlenFace* face_;
-    CapsuleButton* close_;
+    HelpCloseButton* close_;
     HelpConversation* conversation_;
     HelpComposer* composer_;
 };

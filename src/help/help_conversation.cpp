@@ -275,7 +275,7 @@ void HelpConversation::paintEvent(QPaintEvent* e) {
                     p.drawEllipse(QRectF(x + d * (kDot + kDotGap), r.top() + kDotsPad, kDot, kDot));
                 }
             } else if (live_) {
-                live_->paint(&p, QPointF(x, r.top()), clip.translated(-x, -r.top()));
+                live_->paint(&p, QPointF(x, r.top()), clip);
             }
             continue;
         }
@@ -309,7 +309,7 @@ void HelpConversation::paintEvent(QPaintEvent* e) {
         } else {
             TavlenFace::paint(p, face, t, FaceState::still);
             const qreal x = r.left() + kFace + kFaceGap;
-            row.doc->paint(&p, QPointF(x, r.top()), clip.translated(-x, -r.top()));
+            row.doc->paint(&p, QPointF(x, r.top()), clip);
         }
     }
 }

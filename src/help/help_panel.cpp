@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "design/a11y.h"
-#include "design/capsule_button.h"
 #include "design/card_shadow.h"
 #include "design/shell_button.h"
 #include "help/help_card.h"
 #include "help/help_chat.h"
+#include "help/help_close_button.h"
 #include "help/help_demo.h"
 #include "help/help_intake.h"
 #include "store.h"

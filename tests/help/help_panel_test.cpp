@@ -13,12 +13,12 @@
 #include <sys/stat.h>
 
 #include "chat/composer_field.h"
-#include "design/capsule_button.h"
 #include "design/icon_button.h"
 #include "design/menus.h"
 #include "help/help_attachment_chip.h"
 #include "help/help_card.h"
 #include "help/help_chat.h"
+#include "help/help_close_button.h"
 #include "help/help_chip.h"
 #include "help/help_composer.h"
 #include "help/help_conversation.h"

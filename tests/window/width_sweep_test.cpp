@@ -78,6 +78,7 @@ const std::vector<Screen>& screens() {
         {"agent", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_AGENT", "1"}}},
         {"menu-sheet", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}},
         {"top-up", {{"TAVLEN_DEMO", "1"}}, [](Store& store, AppRoot&) { store.setShowTopUp(true); }},
+        {"help", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "help"}, {"TAVLEN_SUB", "chat"}}},
         {"open-menu",
          {{"TAVLEN_DEMO", "1"}},
          [](Store&, AppRoot& root) {
