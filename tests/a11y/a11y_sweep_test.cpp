@@ -52,8 +52,10 @@ const Screen kScreens[] = {
     {"connect", "1", 1180, [](Store& s) { s.go(Page::connect); }},
     {"models", "1", 1180, [](Store& s) { s.go(Page::models); }},
     {"settings", "1", 1180, [](Store& s) { s.go(Page::settings); }},
-    // Not yet: the overview page's scrolling tables, the merge page's text
-    // area and the answers page's rows still lack a name or a role.
+    {"overview", "1", 1180, [](Store& s) { s.go(Page::overview); }},
+    {"merge", "1", 1180, [](Store& s) { s.go(Page::merge); }},
+    {"faq", "1", 1180, [](Store& s) { s.go(Page::faq); }},
+    {"help-conversation", "1", 400, [](Store& s) { s.setShowHelp(true); }},
 };
 
 // Roles that say nothing about what a control does.
