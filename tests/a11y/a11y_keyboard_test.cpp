@@ -12,6 +12,7 @@
 #include "design/btn.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "design/menus.h"
 #include "design/shell_button.h"
 #include "design/sheet_layer.h"
 #include "shell/account_menu.h"
@@ -321,4 +322,97 @@ TEST_F(A11yKeyboard, TabFollowsTheNewChatScreenTopToBottom) {
         last = at;
     }
     EXPECT_GT(steps, 5);
+}
+
+// The Menu key on a chat row offers rename and delete; both work with keys
+// alone, and what they send names the chat in focus.
+TEST_F(A11yKeyboard, ChatsListRenamesAndDeletesThroughTheMenuKey) {
+    auto root = window("1", 1180);
+    auto* list = root->findChild<ChatsList*>();
+    ASSERT_TRUE(list);
+    ASSERT_GE(store->chats().size(), 2);
+    const QString second = store->chats()[1].id;
+    const int before = int(store->chats().size());
+    svc.on("DELETE", "/api/chats/" + second.toUtf8(), Answer::json(200, QByteArray("{}")));
+
+    // Opens the menu on the second chat and picks its `n`th entry.
+    auto choose = [&](int n) {
+        // The dialog before gave the window back its activation.
+        QApplication::setActiveWindow(root.get());
+        list->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Home);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        ASSERT_EQ(list->keyRow(), 1);
+        key(Qt::Key_Menu);
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_TRUE(menu) << "no menu";
+        for (int i = 0; i < n; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    };
+
+    choose(1);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(field) << "the rename field has no focus";
+    EXPECT_EQ(field->text(), store->chats()[1].title);
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "Plan B");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store->chats()[1].title == "Plan B";
+    }));
+    EXPECT_EQ(store->chats()[1].id, second);
+
+    choose(2);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return int(store->chats().size()) == before - 1;
+    }));
+    for (const ChatMeta& c : store->chats()) EXPECT_NE(c.id, second);
+    EXPECT_EQ(svc.requestsTo("DELETE", "/api/chats/" + second.toUtf8()).size(), 1);
+}
+
+// The failed answer's card: Tab reaches its retry and Return asks again.
+TEST_F(A11yKeyboard, FailureCardRetriesFromTheKeyboard) {
+    svc.on("GET", "/api/memory", Answer::json(200, QByteArray("{}")));
+    svc.queue("POST", "/api/messages",
+              {Answer::json(400, QByteArray(R"({"error":"bad_request"})")),
+               Answer::stream({"data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":"
+                               "\"text_delta\",\"text\":\"Готово\"}}\n\n",
+                               "data: {\"type\":\"message_stop\"}\n\n"})});
+    Menus menus;
+    AppShell shell(*store, menus);
+    shell.resize(1180, 780);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    settle();
+    store->setDraft("Привет");
+    store->send();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !store->running() && !store->messages().isEmpty() && store->messages().last().failed;
+    }));
+    wait();
+    auto* t = shell.findChild<Transcript*>();
+    ASSERT_TRUE(t);
+    const QString failedId = store->messages().last().id;
+    const auto buttons = t->visibleButtons();
+    int retry = -1;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].row == failedId && buttons[i].key == "card-retry") retry = int(i);
+    ASSERT_GE(retry, 0);
+    t->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < retry; ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), t);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !store->running() && store->messages().last().text == "Готово";
+    }));
+    EXPECT_FALSE(store->messages().last().failed);
+    EXPECT_EQ(svc.requestsTo("POST", "/api/messages").size(), 2);
 }
