@@ -8,6 +8,10 @@
 #include <QTest>
 
 #include "chat/new_chat_screen.h"
+#include "design/code_box.h"
+#include "import/drop_zone.h"
+#include "import/session_list.h"
+#include "service/translation.h"
 #include "chat/transcript.h"
 #include "design/btn.h"
 #include "design/menu_button.h"
@@ -415,4 +419,60 @@ TEST_F(A11yKeyboard, FailureCardRetriesFromTheKeyboard) {
     }));
     EXPECT_FALSE(store->messages().last().failed);
     EXPECT_EQ(svc.requestsTo("POST", "/api/messages").size(), 2);
+}
+
+// The import sheet's drop zone is a named button that Space opens; its list
+// of sessions is read as check boxes that Space ticks; a code box's copy
+// button is reached with Tab and copies with Return.
+TEST_F(A11yKeyboard, ImportSheetAndCodeBoxFromTheKeyboard) {
+    QWidget root;
+    root.resize(500, 600);
+    auto* zone = new DropZone(&root);
+    zone->setGeometry(0, 0, 500, 160);
+    int picks = 0;
+    QObject::connect(zone, &QAbstractButton::clicked, [&] { ++picks; });
+    auto* list = new SessionList(&root);
+    const QDateTime when(QDate(2026, 3, 4), QTime(10, 0));
+    list->setSessions({{QUrl::fromLocalFile("/tmp/a.jsonl"), "Codex", "", when, 2048},
+                       {QUrl::fromLocalFile("/tmp/b.jsonl"), "Codex", "/home/u/shop", when, 4096}});
+    list->setGeometry(0, 170, 500, 120);
+    QString copied;
+    auto* box = new CodeBox(
+        "npm i", std::nullopt, [&](const QString& t) { copied = t; }, &root);
+    box->setGeometry(0, 300, 500, 80);
+    root.show();
+    QApplication::setActiveWindow(&root);
+    settle();
+
+    QAccessibleInterface* z = QAccessible::queryAccessibleInterface(zone);
+    EXPECT_EQ(z->role(), QAccessible::Button);
+    EXPECT_FALSE(z->text(QAccessible::Name).isEmpty());
+    zone->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    EXPECT_EQ(picks, 1);
+    zone->setBusy(true);
+    key(Qt::Key_Return);
+    EXPECT_EQ(picks, 1) << "a running import opens no picker";
+
+    QAccessibleInterface* l = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(l->role(), QAccessible::List);
+    ASSERT_EQ(l->childCount(), 2);
+    EXPECT_EQ(l->child(1)->role(), QAccessible::CheckBox);
+    EXPECT_EQ(l->child(1)->text(QAccessible::Name), "Codex · shop");
+    EXPECT_FALSE(l->child(1)->text(QAccessible::Description).isEmpty());
+    list->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(l->child(1)->state().focused);
+    EXPECT_FALSE(l->child(1)->state().checked);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(l->child(1)->state().checked);
+    EXPECT_TRUE(list->picked().contains(QUrl::fromLocalFile("/tmp/b.jsonl")));
+
+    QAccessibleInterface* c = QAccessible::queryAccessibleInterface(box->copyButton());
+    EXPECT_EQ(c->role(), QAccessible::Button);
+    EXPECT_EQ(c->text(QAccessible::Name), L("copy"));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), box->copyButton());
+    key(Qt::Key_Return);
+    EXPECT_EQ(copied, "npm i");
 }

@@ -56,6 +56,7 @@ const Screen kScreens[] = {
     {"merge", "1", 1180, [](Store& s) { s.go(Page::merge); }},
     {"faq", "1", 1180, [](Store& s) { s.go(Page::faq); }},
     {"help-conversation", "1", 400, [](Store& s) { s.setShowHelp(true); }},
+    {"import-sheet", "1", 1180, [](Store& s) { s.setShowImport(true); }},
 };
 
 // Roles that say nothing about what a control does.
