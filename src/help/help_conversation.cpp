@@ -1,5 +1,6 @@
 #include "help/help_conversation.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,13 +12,13 @@
 #include <numbers>
 
 #include "chat/markdown_document.h"
-#include "design/a11y.h"
 #include "design/face.h"
 #include "design/faint.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "help/help_chat.h"
+#include "help/help_conversation_accessible.h"
 #include "help/help_empty.h"
 
 namespace tavlen {
@@ -76,12 +77,17 @@ HelpConversation::HelpConversation(std::shared_ptr<HelpChat> chat, QWidget* pare
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
-    A11y::mark(this, QAccessible::List, QStringLiteral("Переписка с поддержкой"));
+    HelpConversationAccessible::install();
+    setAccessibleName(QStringLiteral("Переписка с поддержкой"));
     glide_.onStep([this] { verticalScrollBar()->setValue(int(std::round(glide_.value()))); });
 
     empty_ = new HelpEmpty([this](const QString& q) { chat_->send(q); }, viewport());
     connect(chat_.get(), &HelpChat::msgsChanged, this, [this] {
         relayout();
+        if (QAccessible::isActive()) {
+            QAccessibleEvent added(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&added);
+        }
         if (chat_->msgs().size() != shownMsgs_) {
             shownMsgs_ = chat_->msgs().size();
             follow(true);

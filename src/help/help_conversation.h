@@ -37,6 +37,7 @@ public:
     ~HelpConversation() override;
 
     HelpEmpty* emptyState() const { return empty_; }
+    const HelpChat& chat() const { return *chat_; }
     // The opacity of dot i (0, 1, 2) of the typing indicator at time t.
     static qreal dotOpacity(int i, double t);
     // Where each message row stands in content coordinates, in order, then

@@ -1,5 +1,6 @@
 // The help panel in the real window shell, driven by clicks and keys, with
 // the support service played by the loopback double.
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -122,6 +123,12 @@ TEST_F(HelpPanelTest, AStarterQuestionSendsItselfAndTheReplyStreams) {
     const QJsonArray sent = svc.last().json().value("messages").toArray();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].toObject().value("content").toString(), "Ошибка 401 или 404");
+    // A screen reader reads every message and the reply as it grows, without its marks.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(read->role(), QAccessible::List);
+    ASSERT_EQ(read->childCount(), 2);
+    EXPECT_EQ(read->child(0)->text(QAccessible::Name), "Ошибка 401 или 404");
+    EXPECT_EQ(read->child(1)->text(QAccessible::Name), "Проверьте ключ");
     // The end of the conversation stays in view as the reply grows.
     QScrollBar* bar = list->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
