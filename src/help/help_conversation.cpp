@@ -34,6 +34,7 @@ struct HelpConversation::Row {
     QSizeF bubble;  // the wrapped text's size, without padding
     qreal height = 0;
     qreal width = -1;
+    std::unique_ptr<Anim> arrive;  // 0 → 1 as the row comes in
 };
 
 namespace {
@@ -127,6 +128,9 @@ HelpConversation::Row& HelpConversation::rowFor(int index) {
         slot->id = m.id;
         slot->user = m.role == QLatin1String("user");
         slot->text = m.content;
+        // Each row comes in once, without delay: it rises and fades in.
+        slot->arrive = std::make_unique<Anim>(viewport(), 0);
+        slot->arrive->to(1, kArrive, Curve::standard());
         for (const QByteArray& data : m.thumbs) slot->thumbs << QImage::fromData(data);
         if (!slot->user) {
             slot->doc = std::make_unique<MarkdownDocument>(kText);
@@ -286,6 +290,10 @@ void HelpConversation::paintEvent(QPaintEvent* e) {
             continue;
         }
         Row& row = rowFor(i);
+        const qreal arrived = row.arrive ? row.arrive->value() : 1;
+        p.save();
+        p.setOpacity(arrived);
+        p.translate(0, (1 - arrived) * kArriveDistance);
         if (row.user) {
             qreal y = r.top();
             for (const QImage& img : row.thumbs) {
@@ -317,6 +325,7 @@ void HelpConversation::paintEvent(QPaintEvent* e) {
             const qreal x = r.left() + kFace + kFaceGap;
             row.doc->paint(&p, QPointF(x, r.top()), clip);
         }
+        p.restore();
     }
 }
 

@@ -32,6 +32,8 @@ public:
     static constexpr qreal kDot = 6, kDotGap = 4, kDotsPad = 8;
     static constexpr double kDotPeriod = 1.2, kDotLag = 0.15;
     static constexpr double kGlide = 0.35;
+    static constexpr double kArrive = 0.42;
+    static constexpr qreal kArriveDistance = 10;
 
     HelpConversation(std::shared_ptr<HelpChat> chat, QWidget* parent = nullptr);
     ~HelpConversation() override;

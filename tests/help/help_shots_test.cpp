@@ -2,6 +2,8 @@
 // meet in both themes: empty, with a conversation, while a reply streams,
 // and after a failed reply.
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 #include "help/help_card.h"
@@ -22,6 +24,16 @@ QList<HelpChat::Msg> helpExchange() {
             {QUuid::createUuid(), "user", "Ошибка 401 или 404", {}}};
 }
 
+QByteArray helpPicture(QColor color) {
+    QImage img(320, 200, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return out;
+}
+
 struct HelpState {
     const char* name;
     std::function<void(HelpChat&)> fill;
@@ -32,11 +44,23 @@ const HelpState kHelpStates[] = {
     {"conversation",
      [](HelpChat& c) {
          QList<HelpChat::Msg> m = helpExchange();
-         m.append({QUuid::createUuid(), "assistant", "Проверьте, что ключ начинается с `tv_` и не удалён.", {}});
+         m.append({QUuid::createUuid(),
+                   "assistant",
+                   "Проверьте, что ключ начинается с `tv_` и не удалён:\n\n```bash\ncurl -H \"Authorization: Bearer "
+                   "tv_…\" https://tavlen.example/api/account\n```",
+                   {}});
          c.seed(m, std::nullopt);
      }},
     {"streaming", [](HelpChat& c) { c.seed(helpExchange(), QString("Похоже, адрес указан **без** `/api`")); }},
     {"waiting", [](HelpChat& c) { c.seed(helpExchange(), QString()); }},
+    {"files",
+     [](HelpChat& c) {
+         const QByteArray a = helpPicture(QColor(0x3C, 0x6E, 0xD8)), b = helpPicture(QColor(0xE0, 0x8A, 0x2E));
+         c.seed({{QUuid::createUuid(), "user", "Вот что пишет терминал", {a, b}}}, std::nullopt);
+         c.addFile({QUuid::createUuid(), "screenshot-1.jpg", Attachment::Kind::image, a, "image/png", {}});
+         c.addFile({QUuid::createUuid(), "счёт.pdf", Attachment::Kind::pdf, "%PDF-1.4", "application/pdf", {}});
+         c.setDraft("И ещё вопрос");
+     }},
     {"error",
      [](HelpChat& c) {
          QList<HelpChat::Msg> m = helpExchange();
