@@ -5,7 +5,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
 	qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libgl-dev qt6-image-formats-plugins \
 	qcoro-qt6-dev qtkeychain-qt6-dev \
 	libgtest-dev libgmock-dev googletest libbenchmark-dev \
-	fontconfig libfontconfig1 libxkbcommon0 xkb-data
+	fontconfig libfontconfig1 libxkbcommon0 xkb-data dbus-daemon
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 

@@ -87,7 +87,7 @@ void run(benchmark::State& state, const QString& program, const QStringList& arg
         app.waitForFinished(10000);
         out += app.readAllStandardOutput();
         const qint64 p = out.indexOf("peak_kib=", at);
-        if (p >= 0) peak = std::max(peak, out.mid(p + 9).split('\n').value(0).toDouble() / 1024.0);
+        if (p >= 0) peak = std::max(peak, out.mid(p + 9).split('\n').value(0).split(' ').value(0).toDouble() / 1024.0);
     }
     state.counters["peak_MiB"] = peak;
 }

@@ -48,7 +48,7 @@ public:
 private:
     // The line, with the process's peak memory so far for the benchmark.
     static void say(const char* line) {
-        std::fprintf(stdout, "%s peak_kib=%lld\n", line, peakKib());
+        std::fprintf(stdout, "%s peak_kib=%lld portal_waiting=%d\n", line, peakKib(), portalReadsWaiting());
         std::fflush(stdout);
     }
     static long long peakKib() {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "engine/chat_session.h"
 #include "service/paths.h"
 #include "service/auth_flow.h"
 
@@ -28,6 +29,8 @@ Store::Store(QObject* parent) : QObject(parent) {
             break;
     }
     auth_ = new AuthFlow(this);
+    session_ = std::make_unique<ChatSession>(*this);
+    connect(session_.get(), &ChatSession::loadChanged, this, &Store::chatLoadChanged);
 }
 
 Store::~Store() = default;
@@ -87,7 +90,7 @@ void Store::setSelection(std::optional<QString> v) {
     if (selection_ == previous) return;
     // The chat already held (as after a send that just created it) is not
     // loaded again.
-    if (selection_ == currentId) return;
+    if (selection_ == session_->currentId()) return;
     // The load reads `selection` when it runs, so several selections in a row
     // load only the last one, and a new chat started at once loads nothing.
     QTimer::singleShot(0, this, [this] { openSelected(); });
@@ -187,14 +190,11 @@ void Store::setFocusComposer(int v) {
 // ---- Account change ------------------------------------------------------
 
 void Store::forget() {
-    if (task) task->cancel();  // the handle keeps the cancelled turn
+    session_->forget();
     setChats({});
     setMessages({});
-    raw.clear();
-    currentId.reset();
     setSelection(std::nullopt);
     setModels({});
-    title.clear();
     setDraft({});
     setAttachments({});
     library_->use(std::nullopt);

@@ -30,6 +30,7 @@
 namespace tavlen {
 
 class AuthFlow;
+class ChatSession;
 
 // The one central state object of the application. It lives on the main
 // thread; every published field has a getter, a setter and a change signal
@@ -130,6 +131,8 @@ public:
     // Ends the session and forgets the account; returns at once.
     void signOut();
     QString userName() const;
+    // The held account's scope, none without an account.
+    std::optional<QString> scope() const;
     QString balanceShort() const;
     QString balanceText() const;
 
@@ -187,21 +190,12 @@ public:
     // test sets it).
     std::function<void(int)> exitHandler;
 
-    // ---- Open chat (private to the store's own operations) ----------------
-    // Public only so the chat engine's files and the tests can reach them.
-    QList<QJsonObject> raw;            // the open chat's stored entries, oldest first
-    std::optional<QString> currentId;  // id of the open chat on the service
-    double created = 0;                // creation time of the open chat, ms since 1970
-    QString title;                     // title of the open chat
-    TaskHandle task;                   // the running answer or in-chat picture
-    TaskHandle toastTask;              // the pending removal of the toast
+    TaskHandle toastTask;  // the pending removal of the toast
     AuthFlow& auth() const { return *auth_; }
 
-    // ======================================================================
-    // Chat engine
-    // (this section belongs to the chat engine; its members live in
-    //  store_chat*.cpp and related files)
-    // ======================================================================
+    // ---- The open chat ----------------------------------------------------
+    // The chat engine, which holds the open chat and its running turn.
+    ChatSession& session() const { return *session_; }
     // Sends the draft and attachments as a user message and starts the answer.
     void send();
     // Cancels the running turn; it closes itself without a failed mark.
@@ -216,38 +210,19 @@ public:
     void attach(const QList<QUrl>& urls);
     // Adds files already in memory (pasted or dropped data), by name.
     void attach(const QList<QPair<QString, QByteArray>>& files);
-    // The system prompt of a plain answer.
-    QString systemPrompt(const QString& memory) const;
-    // The id of the open chat, creating it (and its list entry) when needed.
-    QString ensureChat(const QString& titleFrom, double now);
-    // Starts the answer to `raw` (plain or agent turn); returns at once.
-    void answer(const QString& chat, double now);
-    // Closes a turn and saves the open chat. A failed turn is marked failed
-    // when it has neither text nor steps, or always with `markFailed`.
-    void finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
-                const QList<ToolStep>& steps, const QList<QJsonObject>& wire, bool markFailed = false);
-    // The message list of the next request, built from `raw`.
-    QList<QJsonObject> wire() const;
-    // The display message of a stored entry, or none.
-    static std::optional<Message> display(const QJsonObject& entry, const QList<ModelInfo>& models);
-    // The model's content blocks of a stored user entry.
-    static QJsonArray blocks(const QJsonObject& entry);
-    // Loads a stored chat into the open-chat fields.
+    // Loads a stored chat as the open chat.
     QCoro::Task<void> open(std::optional<QString> id);
+    // True while the open chat's entries are being fetched; the chat takes
+    // no message until they are here.
+    bool chatLoading() const;
+    // True when fetching the open chat failed (the error line says why);
+    // the chat takes no message until `reloadChat` succeeds.
+    bool chatLoadFailed() const;
+    // Fetches the open chat again after a failed load.
+    void reloadChat();
     // Makes a picture for the studio (inChat false) or inside the chat.
     void makePicture(const QString& prompt, const std::optional<QString>& aspect, bool inChat,
                      std::function<void(std::optional<Picture>, std::optional<QString>)> done = {});
-    // The agent turn of `answer` when a repository is open; returns at once.
-    void agent(const QString& chat, double now);
-    // Shows a streaming assistant message `aid` for `model`, stores its
-    // placeholder and marks the store running; the flag cancels the turn.
-    std::shared_ptr<CancelFlag> beginTurn(const QString& aid, const QString& model, double now);
-    // Whole-chat saves, one at a time per chat (made on first use).
-    std::shared_ptr<class ChatSaver> chatSaver_;
-    ChatSaver& chatSaver();
-    // ======================================================================
-    // End of chat engine
-    // ======================================================================
 
 Q_SIGNALS:
     void phaseChanged();
@@ -276,12 +251,12 @@ Q_SIGNALS:
     void draftChanged();
     void attachmentsChanged();
     void focusComposerChanged();
+    // chatLoading or chatLoadFailed changed.
+    void chatLoadChanged();
 
 private:
     // Drops everything bound to the account (on sign-out or a change of scope).
     void forget();
-    // The held account's scope, none without an account.
-    std::optional<QString> scope() const;
     enum class StartOutcome { signedIn, unauthorized, failed, other };
     // The body of start(); tells sign-in how the start ended.
     QCoro::Task<StartOutcome> startUp();
@@ -324,6 +299,7 @@ private:
     QList<Attachment> attachments_;
     int focusComposer_ = 0;
     AuthFlow* auth_ = nullptr;
+    std::unique_ptr<ChatSession> session_;
 };
 
 }  // namespace tavlen

@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "engine/chat_session.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
@@ -27,12 +28,9 @@ QCoro::Task<void> Store::loadChats() {
 
 void Store::newChat() {
     setFocusComposer(focusComposer_ + 1);
-    if (task) task->cancel();
-    currentId.reset();
+    session_->leave();
     setSelection(std::nullopt);
-    raw.clear();
     setMessages({});
-    title.clear();
     setError(std::nullopt);
     setPage(Page::code);
     setShowMenu(false);
@@ -56,7 +54,7 @@ void Store::rename(const QString& id, const QString& to) {
             setChats(list);
             break;
         }
-    if (currentId == id) title = t;
+    session_->retitle(id, t);
     renameOnService(id, t, previous);
 }
 
@@ -77,7 +75,7 @@ QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous
             if (c.title == t) {
                 c.title = previous;
                 setChats(list);
-                if (currentId == id && title == t) title = previous;
+                session_->retitle(id, previous, t);
             }
             break;
         }
@@ -85,6 +83,8 @@ QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous
 }
 
 void Store::deleteChat(const QString& id) {
+    // A save still waiting would bring the chat back after the deletion.
+    session_->deleted(id);
     deleteOnService(id);
 }
 
@@ -105,7 +105,7 @@ QCoro::Task<void> Store::deleteOnService(QString id) {
     QList<ChatMeta> list = chats_;
     list.removeIf([&](const ChatMeta& c) { return c.id == id; });
     setChats(list);
-    if (currentId == id) newChat();
+    if (session_->currentId() == id) newChat();
 }
 
 }  // namespace tavlen

@@ -1,5 +1,6 @@
 #include <QDateTime>
 
+#include "engine/chat_session.h"
 #include "engine/demo_data.h"
 #include "service/decoding_error.h"
 #include "store.h"
@@ -35,7 +36,8 @@ void Store::demo() {
     setModel("claude-sonnet-5-5");
     setChats(DemoData::chats(now));
     // The open chat is named first, so selecting it opens nothing.
-    currentId = QStringLiteral("d0");
+    for (const ChatMeta& c : chats_)
+        if (c.id == u"d0") session_->hold(c.id, {}, c.title, c.createdAt.value_or(now));
     setSelection(QStringLiteral("d0"));
     QList<Message> messages = DemoData::conversation();
     if (qEnvironmentVariable("TAVLEN_PICTURE") == "1") messages << DemoData::pictureExchange();
@@ -53,7 +55,7 @@ void Store::demo() {
 
     if (qEnvironmentVariable(DemoData::kEmptyVar) == "1") {
         setMessages({});
-        currentId.reset();
+        session_->hold(std::nullopt, {});
         setSelection(std::nullopt);
     }
 

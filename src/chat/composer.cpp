@@ -126,6 +126,7 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     });
     connect(&store_, &Store::attachmentsChanged, this, &Composer::syncButtons);
     connect(&store_, &Store::runningChanged, this, &Composer::syncButtons);
+    connect(&store_, &Store::chatLoadChanged, this, &Composer::syncButtons);
     connect(&store_, &Store::focusComposerChanged, this, [this] {
         if (isVisible()) takeFocus();
     });
@@ -149,6 +150,8 @@ int Composer::frameHeight() const {
 }
 
 bool Composer::canSend() const {
+    // A chat whose entries are not here yet takes no message.
+    if (store_.chatLoading() || store_.chatLoadFailed()) return false;
     return !store_.draft().trimmed().isEmpty() || !store_.attachments().isEmpty();
 }
 
@@ -172,6 +175,9 @@ void Composer::syncWidth() {
 void Composer::syncButtons() {
     send_->setRunning(store_.running());
     send_->setSendEnabled(canSend());
+    field_->setPlaceholderText(store_.chatLoading()      ? QStringLiteral("Загрузка чата…")
+                               : store_.chatLoadFailed() ? QStringLiteral("Чат не загрузился")
+                                                         : QStringLiteral("Опишите задачу…"));
 }
 
 bool Composer::event(QEvent* e) {

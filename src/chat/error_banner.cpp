@@ -19,6 +19,7 @@ namespace tavlen {
 namespace {
 
 const QString kTopUp = QStringLiteral("Пополнить");
+const QString kRetry = QStringLiteral("Повторить");
 
 // Lays out `text` in lines of `width`, breaking between words and, for a
 // word longer than a line, inside it. Returns the height used.
@@ -41,13 +42,15 @@ qreal layoutBanner(QTextLayout& layout, const QString& text, const QFont& font, 
     return y;
 }
 
-// A text button without chrome: "Пополнить" in the brand colour.
-class TopUpLink : public ShellButton {
+// A text button without chrome, in the brand colour.
+class BannerLink : public ShellButton {
 public:
-    explicit TopUpLink(QWidget* parent) : ShellButton(0.97, 0.15, parent) { setAccessibleName(kTopUp); }
+    BannerLink(const QString& text, QWidget* parent) : ShellButton(0.97, 0.15, parent), text_(text) {
+        setAccessibleName(text);
+    }
     QSize sizeHint() const override {
         const QFontMetricsF fm(Font::inter(ErrorBanner::kText, QFont::DemiBold));
-        return QSizeF(std::ceil(fm.horizontalAdvance(kTopUp)), std::ceil(fm.height())).toSize();
+        return QSizeF(std::ceil(fm.horizontalAdvance(text_)), std::ceil(fm.height())).toSize();
     }
 
 protected:
@@ -57,8 +60,11 @@ protected:
         applyPress(p);
         p.setFont(Font::inter(ErrorBanner::kText, QFont::DemiBold));
         p.setPen(T::brand(1 - 0.2 * hover()));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, kTopUp);
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
     }
+
+private:
+    QString text_;
 };
 
 // The dismiss cross, without chrome.
@@ -82,14 +88,17 @@ protected:
 }  // namespace
 
 ErrorBanner::ErrorBanner(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
-    topUp_ = new TopUpLink(this);
+    topUp_ = new BannerLink(kTopUp, this);
     topUp_->setAction([this] { store_.setShowTopUp(true); });
+    retry_ = new BannerLink(kRetry, this);
+    retry_->setAction([this] { store_.reloadChat(); });
     dismiss_ = new DismissButton(this);
     dismiss_->setAction([this] { store_.setError(std::nullopt); });
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     connect(&store_, &Store::errorChanged, this, &ErrorBanner::sync);
+    connect(&store_, &Store::chatLoadChanged, this, &ErrorBanner::sync);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     sync();
 }
@@ -105,6 +114,7 @@ QString ErrorBanner::text() const {
 void ErrorBanner::sync() {
     const bool shown = store_.error().has_value();
     topUp_->setVisible(shown && offersTopUp(text()));
+    retry_->setVisible(shown && store_.chatLoadFailed());
     // Read out as an alert the moment it appears or changes.
     const bool changed = accessibleName() != text();
     A11y::mark(this, QAccessible::AlertMessage);
@@ -119,6 +129,7 @@ void ErrorBanner::sync() {
 qreal ErrorBanner::trailingWidth() const {
     qreal w = kGap + kDismiss;
     if (offersTopUp(text())) w += kGap + topUp_->sizeHint().width();
+    if (store_.chatLoadFailed()) w += kGap + retry_->sizeHint().width();
     return w;
 }
 
@@ -151,10 +162,11 @@ void ErrorBanner::resizeEvent(QResizeEvent*) {
     const qreal firstLine = kPadY + fm.height() / 2;
     qreal x = width() - kPadX - kDismiss;
     dismiss_->setGeometry(int(x), int(std::round(firstLine - kDismiss / 2)), int(kDismiss), int(kDismiss));
-    if (topUp_->isVisibleTo(this)) {
-        const QSize s = topUp_->sizeHint();
+    for (ShellButton* link : {topUp_, retry_}) {
+        if (!link->isVisibleTo(this)) continue;
+        const QSize s = link->sizeHint();
         x -= kGap + s.width();
-        topUp_->setGeometry(int(x), int(std::round(firstLine - s.height() / 2.0)), s.width(), s.height());
+        link->setGeometry(int(x), int(std::round(firstLine - s.height() / 2.0)), s.width(), s.height());
     }
 }
 

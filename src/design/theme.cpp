@@ -33,6 +33,8 @@ QVariant unwrap(QVariant v) {
 // portal answers (no session bus, no portal, unknown key, no reply in time).
 // A portal that is slow to start, as just after login, never holds up the
 // window.
+int g_portalReadsWaiting = 0;
+
 void readPortal(const QString& ns, const QString& key, QObject* context,
                 std::function<void(std::optional<QVariant>)> done, const char* method = "ReadOne") {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -43,8 +45,10 @@ void readPortal(const QString& ns, const QString& key, QObject* context,
     QDBusMessage msg = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, method);
     msg << ns << key;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(msg, 2000), context);
+    ++g_portalReadsWaiting;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [ns, key, context, done = std::move(done), method](QDBusPendingCallWatcher* w) mutable {
+                         --g_portalReadsWaiting;
                          w->deleteLater();
                          const QDBusMessage reply = w->reply();
                          if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
@@ -192,6 +196,10 @@ void tavlenTheme(QWidget* root) {
     root->setAutoFillBackground(true);
     root->setPalette(Theme::palette());
     QObject::connect(&Theme::instance(), &Theme::changed, root, [root] { root->setPalette(Theme::palette()); });
+}
+
+int portalReadsWaiting() {
+    return g_portalReadsWaiting;
 }
 
 namespace Motion {

@@ -69,6 +69,10 @@ private:
 // window background and the application palette follows the tokens.
 void tavlenTheme(QWidget* root);
 
+// How many reads of the desktop's settings portal are still unanswered; the
+// start-up marker reports it, so a test can see a frame that did not wait.
+int portalReadsWaiting();
+
 // The desktop's "reduce motion" wish (GNOME's enable-animations read through
 // the settings portal). Off when nothing says so. Turning it on makes every
 // animation jump to its end (AnimClock::setInstant).

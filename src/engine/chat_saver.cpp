@@ -1,5 +1,6 @@
 #include "engine/chat_saver.h"
 
+#include "engine/back_off.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
@@ -7,44 +8,105 @@
 
 namespace tavlen {
 
+namespace {
+// Whether a failed save may be tried again: not for a refusal of the request
+// itself (4xx), which the same body would meet again.
+bool worthRetrying(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& e) {
+        return e.retryable();
+    } catch (...) {
+    }
+    return false;
+}
+}  // namespace
+
+ChatSaver::~ChatSaver() {
+    *gone_ = true;
+    drop();
+}
+
 void ChatSaver::save(Store* store, const QString& chat, Body body) {
     auto it = chats_.find(chat);
     if (it != chats_.end()) {
         it->pending = std::move(body);
         return;
     }
-    chats_.insert(chat, Queue{});
-    run(store, chat, std::move(body));
+    const quint64 generation = ++generations_;
+    chats_.insert(chat, Queue{generation, std::nullopt, std::make_shared<CancelFlag>()});
+    run(store, chat, generation, std::move(body));
 }
 
-void ChatSaver::run(QPointer<Store> store, QString chat, Body body) {
-    [](ChatSaver* saver, QPointer<Store> store, QString chat, Body body) -> QCoro::Task<void> {
+void ChatSaver::drop() {
+    for (const Queue& q : std::as_const(chats_)) q.dropped->cancel();
+    chats_.clear();
+}
+
+void ChatSaver::drop(const QString& chat) {
+    auto it = chats_.find(chat);
+    if (it == chats_.end()) return;
+    it->dropped->cancel();
+    chats_.erase(it);
+}
+
+bool ChatSaver::alive(const QString& chat, quint64 generation) const {
+    auto it = chats_.constFind(chat);
+    return it != chats_.constEnd() && it->generation == generation;
+}
+
+void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Body body) {
+    [](ChatSaver* saver, std::shared_ptr<bool> gone, QPointer<Store> store, QString chat, quint64 generation,
+       Body body) -> QCoro::Task<void> {
+        // A body goes out only while its queue stands and the account it was
+        // made under is still the store's.
+        auto current = [&] {
+            return !*gone && store && saver->alive(chat, generation) && store->scope() == body.scope;
+        };
+        // The queue ends with this body when nothing newer may follow it.
+        auto end = [&] {
+            if (!*gone && saver->alive(chat, generation)) saver->chats_.remove(chat);
+        };
+        const TaskHandle dropped = saver->chats_.value(chat).dropped;
         std::exception_ptr failure;
         for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0) {
+                co_await backOff(kRetryDelayMs, dropped);
+                if (!current()) {
+                    end();
+                    co_return;
+                }
+            }
             failure = nullptr;
             try {
                 co_await API::shared().putChat(chat, body.title, body.created, body.updated, body.messages);
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!store) co_return;
+            if (!current()) {
+                end();
+                co_return;
+            }
             // A newer version waiting replaces a failed one; no need to retry.
-            if (!failure || saver->chats_.value(chat).pending) break;
+            if (!failure || saver->chats_.value(chat).pending || !worthRetrying(failure)) break;
         }
         if (failure && !saver->chats_.value(chat).pending)
             store->notify(L("Could not save the chat"), failureText(failure), false);
         co_await store->refreshBalance();
-        if (!store) co_return;
+        if (*gone || !store || !saver->alive(chat, generation)) co_return;
         auto it = saver->chats_.find(chat);
-        if (it == saver->chats_.end()) co_return;
         if (it->pending) {
             Body next = std::move(*it->pending);
             it->pending.reset();
-            saver->run(store, chat, std::move(next));
+            if (store->scope() != next.scope) {
+                saver->chats_.erase(it);
+                co_return;
+            }
+            saver->run(store, chat, generation, std::move(next));
         } else {
             saver->chats_.erase(it);
         }
-    }(this, store, chat, std::move(body));
+    }(this, gone_, store, chat, generation, std::move(body));
 }
 
 }  // namespace tavlen

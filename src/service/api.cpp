@@ -167,8 +167,9 @@ Transfer* API::open(HttpRequest request, QObject* parent) {
     return Transfer::start(session(), std::move(request), parent);
 }
 
-QCoro::Task<API::Response> API::perform(HttpRequest request) {
+QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(Transfer*)> started) {
     std::unique_ptr<Transfer, DeleteLater> t(Transfer::start(session(), std::move(request)));
+    if (started) started(t.get());
     if (!t->isFinished()) co_await qCoro(t.get(), &Transfer::finished);
     if (const auto failure = t->failure()) throw *failure;
     Response r;
@@ -244,9 +245,13 @@ QCoro::Task<QList<QJsonObject>> API::chat(QString id) {
 }
 
 QCoro::Task<void> API::putChat(QString id, QString title, double created, double updated, QList<QJsonObject> messages) {
-    const QString path = QStringLiteral("/api/chats/") + segment(id);
     QJsonArray list;
     for (const QJsonObject& m : messages) list.append(m);
+    co_await putChat(std::move(id), std::move(title), created, updated, std::move(list));
+}
+
+QCoro::Task<void> API::putChat(QString id, QString title, double created, double updated, QJsonArray list) {
+    const QString path = QStringLiteral("/api/chats/") + segment(id);
     const QJsonObject body{
         {QStringLiteral("title"), title},
         {QStringLiteral("created"), created},
@@ -281,7 +286,8 @@ QCoro::Task<QString> API::memory() {
     co_return text.isString() ? text.toString() : QString();
 }
 
-QCoro::Task<API::Picture> API::picture(QString prompt, std::optional<QString> aspect) {
+QCoro::Task<API::Picture> API::picture(QString prompt, std::optional<QString> aspect,
+                                       std::function<void(Transfer*)> started) {
     QJsonObject body{
         {QStringLiteral("model"), QStringLiteral("fast")},
         {QStringLiteral("size"), QStringLiteral("1K")},
@@ -291,7 +297,13 @@ QCoro::Task<API::Picture> API::picture(QString prompt, std::optional<QString> as
     if (aspect) body.insert(QStringLiteral("aspect"), *aspect);
     HttpRequest req = request(QStringLiteral("/api/photo/edit"), "POST", QJsonValue(body));
     req.timeoutMs = 300'000;
-    const QByteArray reply = co_await send(std::move(req));
+    // Named before the wait: a std::function built inside a co_await
+    // expression is destroyed twice by this compiler.
+    QCoro::Task<Response> exchange = perform(std::move(req), std::move(started));
+    const Response r = co_await std::move(exchange);
+    if (r.status == 401) throw APIError::unauthorized();
+    if (r.status < 200 || r.status > 299) throw APIError::server(errorCode(r.body), r.status);
+    const QByteArray& reply = r.body;
 
     const QJsonValue top = RecordDecoding::parse(reply);
     const QJsonObject o = top.toObject();  // an array counts as an empty object

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QUrl>
 #include <QCoroTask>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,7 +118,9 @@ public:
     QCoro::Task<QByteArray> send(HttpRequest request);
     // Performs a request and returns the whole reply whatever its status;
     // throws `APIError` only when the transfer itself fails.
-    QCoro::Task<Response> perform(HttpRequest request);
+    // `started`, when given, receives the exchange as soon as it exists, so
+    // that the caller can end it (Transfer::cancel) before the reply is in.
+    QCoro::Task<Response> perform(HttpRequest request, std::function<void(Transfer*)> started = {});
     // Starts a request and hands back the exchange to read as it arrives.
     Transfer* open(HttpRequest request, QObject* parent = nullptr);
 
@@ -135,6 +139,7 @@ public:
     // `chat` throws what `send` throws, or `DecodingError` for a body that is not JSON.
     QCoro::Task<QList<QJsonObject>> chat(QString id);
     QCoro::Task<void> putChat(QString id, QString title, double created, double updated, QList<QJsonObject> messages);
+    QCoro::Task<void> putChat(QString id, QString title, double created, double updated, QJsonArray messages);
     QCoro::Task<void> renameChat(QString id, QString title);
     QCoro::Task<void> deleteChat(QString id);
     // The memory text; the empty text on any failure.
@@ -142,7 +147,9 @@ public:
     // Generates one picture (time limit 300 s). A reply without a usable
     // picture fails with server("no_picture", 502); a body that is not JSON
     // with `DecodingError`.
-    QCoro::Task<Picture> picture(QString prompt, std::optional<QString> aspect);
+    // `started` is handed the exchange so that it can be ended early.
+    QCoro::Task<Picture> picture(QString prompt, std::optional<QString> aspect,
+                                 std::function<void(Transfer*)> started = {});
 
     // Key sign-in: trims the key, checks its form ("tv_", at least 13
     // characters), drops the origin's cookies, proves the key with `account()`

@@ -5,6 +5,7 @@
 #include "account/merge_page.h"
 #include "account/models_page.h"
 #include "account_fixture.h"
+#include "support/real_input.h"
 
 #include <QScrollBar>
 
@@ -76,7 +77,7 @@ TEST_F(AccountShotsTest, Merge) {
         },
         [](QWidget* p) {
             auto* m = static_cast<MergePage*>(p);
-            if (m->results().isEmpty() && !m->busy()) m->mergeButton()->click();
+            if (m->results().isEmpty() && !m->busy()) RealInput::click(m->mergeButton());
             return m->results().size() == 3 && !m->busy();
         });
 }

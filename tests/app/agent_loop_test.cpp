@@ -1,4 +1,5 @@
 // The agent loop end to end: rounds with tool calls against the service double.
+#include "engine/chat_session.h"
 #include "engine/agent_tools.h"
 #include "chat_engine_fixture.h"
 
@@ -81,7 +82,7 @@ TEST_F(AgentLoop, TwoRoundsWithToolCallsAreSentStoredAndSaved) {
     EXPECT_EQ(wire[3].toObject(), (QJsonObject{{"role", "assistant"}, {"content", "Done."}}));
 
     // Reopened, the history sent next time rebuilds both rounds.
-    const QList<QJsonObject> history = store->wire();
+    const QList<QJsonObject> history = store->session().wire();
     ASSERT_EQ(history.size(), 4);
     EXPECT_EQ(history[3]["content"].toArray(), (QJsonArray{QJsonObject{{"type", "text"}, {"text", "Done."}}}));
 }

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "engine/chat_session.h"
 #include "chat_engine_fixture.h"
 
 using namespace tavlen;
@@ -21,9 +22,9 @@ TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat) {
     ASSERT_TRUE(waitForIdle());
     ASSERT_TRUE(waitForPuts(1));
 
-    const QString chat = *store->currentId;
+    const QString chat = *store->session().currentId();
     EXPECT_TRUE(QRegularExpression("^m\\d+-[0-9a-f]{6}$").match(chat).hasMatch());
-    EXPECT_EQ(store->title, "Hello world");
+    EXPECT_EQ(store->session().title(), "Hello world");
     ASSERT_EQ(store->chats().size(), 1);
     EXPECT_EQ(store->chats()[0].id, chat);
     EXPECT_EQ(store->selection(), chat);
@@ -50,7 +51,7 @@ TEST_F(ChatAnswer, PlainAnswerStreamsFinishesAndSavesTheWholeChat) {
     EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/" + chat.toUtf8()).size(), 1);
     EXPECT_EQ(body.keys(), (QStringList{"created", "messages", "title", "updated"}));
     EXPECT_EQ(body["title"].toString(), "Hello world");
-    EXPECT_EQ(body["created"].toDouble(), store->created);
+    EXPECT_EQ(body["created"].toDouble(), store->session().created());
     EXPECT_GE(body["updated"].toDouble(), body["created"].toDouble());
     EXPECT_EQ(store->chats()[0].updatedAt, body["updated"].toDouble());
     const QJsonArray saved = body["messages"].toArray();
@@ -176,27 +177,27 @@ TEST_F(ChatAnswer, OpeningAnotherChatWhileStreamingDropsTheAnswer) {
     svc.on("POST", "/api/messages", slow);
     svc.on("GET", "/api/chats/other", Answer::json(200, R"({"messages":[{"id":"x","role":"user","content":"old"}]})"));
     sendText("Hi");
-    const QString first = *store->currentId;
+    const QString first = *store->session().currentId();
     ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
     store->setSelection(QString("other"));
     ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
     ASSERT_TRUE(waitForIdle());
     QTest::qWait(300);
-    EXPECT_EQ(*store->currentId, "other");
+    EXPECT_EQ(*store->session().currentId(), "other");
     ASSERT_EQ(store->messages().size(), 1);
     EXPECT_EQ(store->messages()[0].text, "old");
-    EXPECT_EQ(store->raw.size(), 1);
+    EXPECT_EQ(store->session().rawEntries().size(), 1);
     EXPECT_TRUE(puts().isEmpty());
     EXPECT_FALSE(store->error());
     Q_UNUSED(first);
 }
 
 TEST_F(ChatAnswer, SystemPromptPieces) {
-    const QString identity = store->systemPrompt("");
+    const QString identity = store->session().systemPrompt("");
     EXPECT_TRUE(identity.startsWith("You are Tavlen AI, a senior software engineer"));
-    EXPECT_EQ(store->systemPrompt(" \n\t "), identity);
+    EXPECT_EQ(store->session().systemPrompt(" \n\t "), identity);
     store->setMode(ChatMode::quick);
-    EXPECT_EQ(store->systemPrompt("\n fact \n"),
+    EXPECT_EQ(store->session().systemPrompt("\n fact \n"),
               identity +
                   "\nMode: quick answer. Be brief and direct. Use as few tool calls as possible; skip long "
                   "explanations.\nWhat you remember about the user from earlier chats:\n<memory>\nfact\n</memory>");

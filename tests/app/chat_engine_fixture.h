@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "engine/chat_session.h"
 #include "store_fixture.h"
 
 using namespace tavlen;
@@ -19,8 +20,8 @@ protected:
 
     // Answers the PUTs of the open chat.
     void acceptSaves(int status = 200) {
-        ASSERT_TRUE(store->currentId);
-        svc.on("PUT", "/api/chats/" + store->currentId->toUtf8(), Answer::json(status, "{}"));
+        ASSERT_TRUE(store->session().currentId());
+        svc.on("PUT", "/api/chats/" + store->session().currentId()->toUtf8(), Answer::json(status, "{}"));
     }
 
     static QByteArray data(const QJsonObject& o) {

@@ -1,6 +1,7 @@
 // Opening a stored chat, saving it back, and the order of saves.
 #include <QTest>
 
+#include "engine/chat_session.h"
 #include "engine/chat_saver.h"
 #include "chat_engine_fixture.h"
 
@@ -29,8 +30,8 @@ TEST_F(ChatOpenSave, UnknownMembersSurviveAReopenAndSave) {
     svc.on("POST", "/api/messages", answerOf({textDelta("B"), stop()}));
     openChat("c1");
     ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 3; }));
-    EXPECT_EQ(store->title, "Stored");
-    EXPECT_EQ(store->created, 1000.5);
+    EXPECT_EQ(store->session().title(), "Stored");
+    EXPECT_EQ(store->session().created(), 1000.5);
     EXPECT_EQ(store->messages()[2].role, Message::Role::assistant);
 
     store->setDraft("next");
@@ -56,24 +57,21 @@ TEST_F(ChatOpenSave, UnknownMembersSurviveAReopenAndSave) {
 }
 
 TEST_F(ChatOpenSave, OpeningClearsTheOldChatAtOnceAndAChatMissingFromTheListKeepsItsOwnTitleAndTime) {
-    store->currentId = QString("old");
-    store->raw = {QJsonObject{{"id", "x"}}};
-    store->title = "Old";
-    store->created = 5;
+    store->session().hold(QString("old"), {QJsonObject{{"id", "x"}}}, "Old", 5);
     store->setMessages({Message{}});
     Answer slow =
         Answer::json(200, R"({"title":"Its title","created":777.25,"messages":[{"role":"user","content":"hi"}]})");
     slow.headDelayMs = 200;
     svc.on("GET", "/api/chats/gone", slow);
     store->setSelection(QString("gone"));
-    ASSERT_TRUE(waitUntil([&] { return store->currentId == QString("gone"); }));
-    EXPECT_TRUE(store->raw.isEmpty());
-    EXPECT_TRUE(store->title.isEmpty());
-    EXPECT_EQ(store->created, 0);
+    ASSERT_TRUE(waitUntil([&] { return store->session().currentId() == QString("gone"); }));
+    EXPECT_TRUE(store->session().rawEntries().isEmpty());
+    EXPECT_TRUE(store->session().title().isEmpty());
+    EXPECT_EQ(store->session().created(), 0);
     EXPECT_TRUE(store->messages().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
-    EXPECT_EQ(store->title, "Its title");
-    EXPECT_EQ(store->created, 777.25);
+    EXPECT_EQ(store->session().title(), "Its title");
+    EXPECT_EQ(store->session().created(), 777.25);
 }
 
 TEST_F(ChatOpenSave, MalformedStoredChatsOpenWithFallbacks) {
@@ -88,7 +86,7 @@ TEST_F(ChatOpenSave, MalformedStoredChatsOpenWithFallbacks) {
         store->newChat();
         svc.on("GET", "/api/chats/bad", Answer::json(200, b));
         store->setSelection(QString("bad"));
-        ASSERT_TRUE(waitUntil([&] { return store->currentId == QString("bad"); }));
+        ASSERT_TRUE(waitUntil([&] { return store->session().currentId() == QString("bad"); }));
         QTest::qWait(100);
         for (const Message& m : store->messages()) EXPECT_TRUE(m.text.isEmpty());
     }
@@ -104,9 +102,14 @@ TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits) {
         a.headDelayMs = 150;
         return a;
     });
+    // Saves go out under the account they were made for.
+    Account account;
+    account.scope = QString("u1");
+    store->setAccount(account);
     ChatSaver saver;
     auto body = [](const QString& t) {
         ChatSaver::Body b;
+        b.scope = QString("u1");
         b.title = t;
         b.created = 1;
         b.updated = 2;
@@ -124,8 +127,12 @@ TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits) {
 
 TEST_F(ChatOpenSave, AFailedSaveIsTriedOnceMoreThenTheUserIsTold) {
     svc.queue("PUT", "/api/chats/c", {Answer::json(500, "{}"), Answer::json(200, "{}")});
+    Account account;
+    account.scope = QString("u1");
+    store->setAccount(account);
     ChatSaver saver;
     ChatSaver::Body b;
+    b.scope = QString("u1");
     b.title = "t";
     saver.save(store.get(), "c", b);
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));
@@ -140,4 +147,27 @@ TEST_F(ChatOpenSave, AFailedSaveIsTriedOnceMoreThenTheUserIsTold) {
     EXPECT_FALSE(store->toast()->ok);
     // The balance is read after the save either way.
     EXPECT_GE(svc.requestsTo("GET", "/api/account").size(), 2);
+}
+
+TEST_F(ChatOpenSave, ElementsThatAreNotEntriesStayWhereTheyWereInTheNextSave) {
+    svc.on("GET", "/api/chats/k",
+           Answer::json(200, R"({"messages":[1,{"id":"u","role":"user","content":"q"},"note",null,)"
+                             R"({"id":"a","role":"assistant","content":"x","status":"done"},[2]]})"));
+    svc.on("POST", "/api/messages", answerOf({textDelta("more"), stop()}));
+    svc.on("PUT", "/api/chats/k", Answer::json(200, "{}"));
+    store->setSelection(QString("k"));
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 2; }));
+    store->setDraft("next");
+    store->send();
+    ASSERT_TRUE(waitForPuts(1));
+    const QJsonArray saved = puts()[0]["messages"].toArray();
+    ASSERT_EQ(saved.size(), 8);
+    EXPECT_EQ(saved[0], QJsonValue(1));
+    EXPECT_EQ(saved[1]["id"].toString(), "u");
+    EXPECT_EQ(saved[2], QJsonValue("note"));
+    EXPECT_TRUE(saved[3].isNull());
+    EXPECT_EQ(saved[4]["id"].toString(), "a");
+    EXPECT_EQ(saved[5], QJsonValue(QJsonArray{2}));
+    EXPECT_EQ(saved[6]["content"].toString(), "next");
+    EXPECT_EQ(saved[7]["content"].toString(), "more");
 }

@@ -1,6 +1,8 @@
 // Picture making in the studio and inside a chat, against the service double.
 #include <QTest>
 
+#include "engine/chat_document.h"
+#include "engine/chat_session.h"
 #include "chat_engine_fixture.h"
 
 using namespace tavlen;
@@ -20,7 +22,7 @@ protected:
     }
     void makeInChat(const QString& prompt) {
         store->makePicture(prompt, QString("1:1"), true);
-        if (store->currentId) acceptSaves();
+        if (store->session().currentId()) acceptSaves();
     }
 };
 }  // namespace
@@ -30,7 +32,7 @@ TEST_F(PictureChat, ChatPictureIsStoredShownAndSavedWithItsId) {
     servePicture();
     makeInChat("  a red\nfox  ");
     ASSERT_TRUE(store->running());
-    EXPECT_EQ(store->title, "a red fox");
+    EXPECT_EQ(store->session().title(), "a red fox");
     ASSERT_EQ(store->messages().size(), 2);
     EXPECT_TRUE(store->messages()[1].streaming);
     ASSERT_TRUE(waitForIdle());
@@ -43,7 +45,7 @@ TEST_F(PictureChat, ChatPictureIsStoredShownAndSavedWithItsId) {
 
     ASSERT_EQ(store->library().items().size(), 1);
     const Picture pic = store->library().items()[0];
-    EXPECT_EQ(pic.chatId, store->currentId);
+    EXPECT_EQ(pic.chatId, store->session().currentId());
     EXPECT_EQ(pic.chatTitle, QString("a red fox"));
     const Message& m = store->messages()[1];
     EXPECT_EQ(m.text, "Готово. Картинка сохранена в Библиотеке.");
@@ -60,7 +62,7 @@ TEST_F(PictureChat, ChatPictureIsStoredShownAndSavedWithItsId) {
     EXPECT_EQ(saved[1]["content"].toString(), "Готово. Картинка сохранена в Библиотеке.");
 
     // Reopened, the answer shows the picture again.
-    const auto shown = Store::display(saved[1].toObject(), {});
+    const auto shown = ChatDocument::display(saved[1].toObject());
     EXPECT_EQ(shown->image, pic.id);
 }
 
@@ -93,10 +95,10 @@ TEST_F(PictureChat, NothingHappensForABlankPromptOrWhileATurnRuns) {
     bool called = false;
     store->makePicture(" \n ", std::nullopt, false, [&](auto, auto) { called = true; });
     store->makePicture(" \n ", std::nullopt, true);
-    EXPECT_FALSE(store->currentId);
+    EXPECT_FALSE(store->session().currentId());
     store->setRunning(true);
     store->makePicture("cat", std::nullopt, true);
-    EXPECT_FALSE(store->currentId);
+    EXPECT_FALSE(store->session().currentId());
     EXPECT_TRUE(store->messages().isEmpty());
     QTest::qWait(50);
     EXPECT_FALSE(called);
@@ -154,4 +156,18 @@ TEST_F(PictureChat, StudioPictureGoesToTheLibraryAndRefreshesTheBalance) {
     ASSERT_TRUE(message);
     EXPECT_FALSE(message->isEmpty());
     EXPECT_EQ(store->phase(), Store::Phase::signedOut);
+}
+
+TEST_F(PictureChat, StopEndsThePictureRequestAndNothingIsStored) {
+    store->library().use(QString("u1"));
+    servePicture(500);
+    makeInChat("cat");
+    ASSERT_TRUE(svc.waitForRequests(1));
+    store->stop();
+    ASSERT_TRUE(waitForIdle(1000));
+    // Long after the picture would have come, the library is still empty.
+    QTest::qWait(900);
+    EXPECT_TRUE(store->library().items().isEmpty());
+    ASSERT_EQ(store->messages().size(), 2);
+    EXPECT_FALSE(store->messages()[1].image);
 }

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/chat_session.h"
 #include "model/graphemes.h"
 #include "chat_engine_fixture.h"
 
@@ -25,21 +26,21 @@ TEST_F(Send, BlankDraftOrARunningTurnSendsNothing) {
     store->setDraft("  \n ");
     store->send();
     EXPECT_EQ(store->draft(), "  \n ");
-    EXPECT_FALSE(store->currentId);
+    EXPECT_FALSE(store->session().currentId());
     store->setDraft("hi");
     store->setRunning(true);
     store->send();
     EXPECT_EQ(store->draft(), "hi");
-    EXPECT_FALSE(store->currentId);
+    EXPECT_FALSE(store->session().currentId());
 }
 
 TEST_F(Send, OnlyAFileTakesTheTitleFromItsName) {
     store->setAttachments({textFile("notes.txt", "x")});
     store->send();
     acceptSaves();
-    EXPECT_EQ(store->title, "notes.txt");
+    EXPECT_EQ(store->session().title(), "notes.txt");
     EXPECT_TRUE(store->attachments().isEmpty());
-    const QJsonObject entry = store->raw[0];
+    const QJsonObject entry = store->session().rawEntries()[0];
     EXPECT_EQ(entry["content"].toString(), "");
     EXPECT_EQ(entry["wireContent"].toString(), "\n\nAttached file `notes.txt`:\n```\nx\n```");
     EXPECT_FALSE(entry.contains("images"));
@@ -52,14 +53,14 @@ TEST_F(Send, TitleIsSixtyCharactersWithLineEndsAsBlanks) {
     for (int i = 0; i < 100; ++i) text += QString::fromUtf8("\xF0\x9F\x99\x82");
     // LF, CR LF and a lone CR each become exactly one blank.
     sendText("a\nb\r\nc\rd" + text);
-    EXPECT_EQ(Graphemes::count(store->title), 60);
+    EXPECT_EQ(Graphemes::count(store->session().title()), 60);
     QString expected = "a b c d";
     for (int i = 0; i < 53; ++i) expected += QString::fromUtf8("\xF0\x9F\x99\x82");
-    EXPECT_EQ(store->title, expected);
+    EXPECT_EQ(store->session().title(), expected);
     // A second message keeps the chat.
-    const QString id = *store->currentId;
+    const QString id = *store->session().currentId();
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(store->ensureChat("other", 1), id);
+    EXPECT_EQ(store->session().ensureChat("other", 1), id);
     EXPECT_EQ(store->chats().size(), 1);
 }
 
@@ -75,7 +76,7 @@ TEST_F(Send, EditTakesTheMessageBackAndDropsWhatFollows) {
     store->edit(second);
     EXPECT_EQ(store->draft(), "two");
     EXPECT_EQ(store->messages().size(), 2);
-    EXPECT_EQ(store->raw.size(), 2);
+    EXPECT_EQ(store->session().rawEntries().size(), 2);
     EXPECT_EQ(store->focusComposer(), focus + 1);
     store->edit("not-there");
     EXPECT_EQ(store->messages().size(), 2);
@@ -84,18 +85,19 @@ TEST_F(Send, EditTakesTheMessageBackAndDropsWhatFollows) {
 TEST_F(Send, RegenerateReplacesTheLastAnswerWithALaterOne) {
     sendText("one");
     ASSERT_TRUE(waitForIdle());
-    const double first = store->raw[1]["createdAt"].toDouble();
-    const QString oldId = store->raw[1]["id"].toString();
+    const double first = store->session().rawEntries()[1]["createdAt"].toDouble();
+    const QString oldId = store->session().rawEntries()[1]["id"].toString();
     QTest::qWait(5);
     store->regenerate();
     ASSERT_TRUE(store->running());
     ASSERT_TRUE(waitForIdle());
-    ASSERT_EQ(store->raw.size(), 2);
-    EXPECT_NE(store->raw[1]["id"].toString(), oldId);
-    EXPECT_GT(store->raw[1]["createdAt"].toDouble(), first);
+    ASSERT_EQ(store->session().rawEntries().size(), 2);
+    EXPECT_NE(store->session().rawEntries()[1]["id"].toString(), oldId);
+    EXPECT_GT(store->session().rawEntries()[1]["createdAt"].toDouble(), first);
     EXPECT_EQ(store->messages().size(), 2);
     // The last entry a user message: nothing happens.
-    store->raw.removeLast();
+    ChatSession& session = store->session();
+    session.hold(session.currentId(), session.rawEntries().first(1), session.title(), session.created());
     const auto before = messageRequests().size();
     store->regenerate();
     EXPECT_FALSE(store->running());

@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "engine/cancel_flag.h"
+#include "engine/chat_session.h"
 #include "service/translation.h"
 
 using namespace tavlen;
@@ -48,10 +49,8 @@ TEST_F(StoreChats, AFailedLoadKeepsTheList) {
 
 TEST_F(StoreChats, NewChatCancelsTheTurnAndEmptiesTheChat) {
     auto turn = std::make_shared<CancelFlag>();
-    store->task = turn;
-    store->currentId = QString("c1");
-    store->raw = {QJsonObject{{"id", "x"}}};
-    store->title = "T";
+    store->session().track(turn);
+    store->session().hold(QString("c1"), {QJsonObject{{"id", "x"}}}, "T");
     store->setMessages({Message{}});
     store->setError(QString("e"));
     store->setDraft("keep me");
@@ -60,12 +59,12 @@ TEST_F(StoreChats, NewChatCancelsTheTurnAndEmptiesTheChat) {
     const int focus = store->focusComposer();
     store->newChat();
     EXPECT_TRUE(turn->isCancelled());
-    EXPECT_EQ(store->task, turn);  // the handle itself is not cleared
-    EXPECT_FALSE(store->currentId);
+    EXPECT_EQ(store->session().task(), turn);  // the handle itself is not cleared
+    EXPECT_FALSE(store->session().currentId());
     EXPECT_FALSE(store->selection());
-    EXPECT_TRUE(store->raw.isEmpty());
+    EXPECT_TRUE(store->session().rawEntries().isEmpty());
     EXPECT_TRUE(store->messages().isEmpty());
-    EXPECT_EQ(store->title, "");
+    EXPECT_EQ(store->session().title(), "");
     EXPECT_FALSE(store->error());
     EXPECT_EQ(store->draft(), "keep me");
     EXPECT_EQ(store->page(), Page::code);
@@ -76,7 +75,7 @@ TEST_F(StoreChats, NewChatCancelsTheTurnAndEmptiesTheChat) {
 }
 
 TEST_F(StoreChats, SelectingTheOpenChatLoadsNothing) {
-    store->currentId = QString("c1");
+    store->session().hold(QString("c1"), {});
     store->setShowMenu(true);
     store->setPage(Page::settings);
     store->openChat("c1");
@@ -107,12 +106,12 @@ TEST_F(StoreChats, SelectionsInARowOpenOnlyTheLast) {
 TEST_F(StoreChats, RenameTrimsUpdatesAtOnceAndSends) {
     list(R"([{"id":"a","title":"Old"},{"id":"b","title":"B"}])");
     svc.on("PATCH", "/api/chats/a", Answer::json(200, "{}"));
-    store->currentId = QString("a");
+    store->session().hold(QString("a"), {});
     store->rename("a", "   \n");
     EXPECT_EQ(store->chats()[0].title, "Old");
     store->rename("a", "  New title \n");
     EXPECT_EQ(store->chats()[0].title, "New title");  // before the service answers
-    EXPECT_EQ(store->title, "New title");
+    EXPECT_EQ(store->session().title(), "New title");
     ASSERT_TRUE(svc.waitForRequests(2));
     EXPECT_EQ(svc.last().method, "PATCH");
     EXPECT_EQ(svc.last().json()["title"].toString(), "New title");
@@ -122,13 +121,12 @@ TEST_F(StoreChats, RenameTrimsUpdatesAtOnceAndSends) {
 
 TEST_F(StoreChats, ARefusedRenamePutsTheTitleBackAndSaysSo) {
     list(R"([{"id":"a","title":"Old"}])");
-    store->currentId = QString("a");
-    store->title = "Old";
+    store->session().hold(QString("a"), {}, "Old");
     svc.on("PATCH", "/api/chats/a", Answer::json(403, R"({"error":"forbidden"})"));
     store->rename("a", "New");
     ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
     EXPECT_EQ(store->chats()[0].title, "Old");
-    EXPECT_EQ(store->title, "Old");
+    EXPECT_EQ(store->session().title(), "Old");
     EXPECT_FALSE(store->toast()->ok);
     EXPECT_EQ(store->toast()->text, L("Could not rename the chat"));
 }
@@ -137,23 +135,23 @@ TEST_F(StoreChats, DeleteRemovesAfterTheServiceAgreed) {
     list(R"([{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"a","title":"A2"}])");
     svc.on("DELETE", "/api/chats/a", Answer::empty(204));
     auto turn = std::make_shared<CancelFlag>();
-    store->task = turn;
-    store->currentId = QString("a");
+    store->session().track(turn);
+    store->session().hold(QString("a"), {});
     store->deleteChat("a");
     ASSERT_TRUE(waitUntil([&] { return store->chats().size() == 1; }));
     EXPECT_EQ(ids(), QStringList{"b"});
-    EXPECT_FALSE(store->currentId);  // the open chat was deleted: a new chat
+    EXPECT_FALSE(store->session().currentId());  // the open chat was deleted: a new chat
     EXPECT_TRUE(turn->isCancelled());
 }
 
 TEST_F(StoreChats, ARefusedDeleteKeepsTheChatAndSaysSo) {
     list(R"([{"id":"a","title":"A"},{"id":"b","title":"B"}])");
-    store->currentId = QString("a");
+    store->session().hold(QString("a"), {});
     svc.on("DELETE", "/api/chats/a", Answer::json(500, "{}"));
     store->deleteChat("a");
     ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
     EXPECT_EQ(ids(), (QStringList{"a", "b"}));
-    EXPECT_EQ(store->currentId, QString("a"));
+    EXPECT_EQ(store->session().currentId(), QString("a"));
     EXPECT_FALSE(store->toast()->ok);
     EXPECT_EQ(store->toast()->text, L("Could not delete the chat"));
     ASSERT_TRUE(store->toast()->detail);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "engine/chat_session.h"
 #include "engine/demo_data.h"
 #include "service/paths.h"
 #include "store.h"
@@ -48,7 +49,7 @@ TEST_F(StoreDemo, StartFillsTheSetWithoutTheService) {
     EXPECT_EQ(store.chats().size(), 4);
     EXPECT_EQ(store.chats()[3].id, "d3");
     EXPECT_DOUBLE_EQ(*store.chats()[0].updatedAt - *store.chats()[2].updatedAt, 7'200'000);
-    EXPECT_EQ(store.currentId, QString("d0"));
+    EXPECT_EQ(store.session().currentId(), QString("d0"));
     EXPECT_EQ(store.selection(), QString("d0"));
     EXPECT_EQ(ids(store.messages()), (QStringList{"u1", "a1"}));
     EXPECT_TRUE(store.messages()[1].text.startsWith("Используйте **unknown** вместо `any`"));
@@ -126,7 +127,7 @@ TEST_F(StoreDemo, PictureAgentAndEmptySwitches) {
         Store store;
         store.demo();
         EXPECT_TRUE(store.messages().isEmpty());
-        EXPECT_FALSE(store.currentId);
+        EXPECT_FALSE(store.session().currentId());
         EXPECT_FALSE(store.selection());
         EXPECT_TRUE(store.workspace().repo());  // the repository stays shown
         EXPECT_TRUE(store.workspace().proposal());

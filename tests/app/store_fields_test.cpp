@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "engine/chat_session.h"
 #include "model/chat_mode.h"
 #include "model/page.h"
 #include "service/paths.h"
@@ -39,8 +40,8 @@ TEST_F(StoreFields, StartsWithTheDefaults) {
     EXPECT_DOUBLE_EQ(store.sidebarWidth(), 256.0);
     EXPECT_FALSE(store.library().dir());
     EXPECT_FALSE(store.workspace().repo());
-    EXPECT_FALSE(store.currentId);
-    EXPECT_EQ(store.created, 0);
+    EXPECT_FALSE(store.session().currentId());
+    EXPECT_EQ(store.session().created(), 0);
     // Construction writes nothing.
     EXPECT_TRUE(Paths::prefs().allKeys().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "engine/cancel_flag.h"
+#include "engine/chat_session.h"
 #include "service/api_error.h"
 
 using namespace tavlen;
@@ -59,7 +60,7 @@ TEST_F(StoreStartup, AChangeOfScopeClearsTheAccountsStateFirst) {
     store->setPage(Page::settings);
     store->setShowHelp(true);
     auto running = std::make_shared<CancelFlag>();
-    store->task = running;
+    store->session().track(running);
 
     // The same scope again keeps everything.
     QCoro::waitFor(store->start());

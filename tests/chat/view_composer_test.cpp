@@ -170,7 +170,7 @@ TEST_F(ComposerTest, SendButtonFollowsCanSendAndRunning) {
     store->setDraft(" \n ");
     EXPECT_FALSE(composer->canSend());
     EXPECT_FALSE(send->sendEnabled());
-    send->click();
+    RealInput::click(send);
     EXPECT_TRUE(store->messages().isEmpty());
     store->setDraft("x");
     EXPECT_TRUE(send->sendEnabled());
@@ -179,11 +179,11 @@ TEST_F(ComposerTest, SendButtonFollowsCanSendAndRunning) {
     EXPECT_TRUE(send->running());
     EXPECT_EQ(send->toolTip(), "Остановить");
     // Stopping with no task changes nothing, and never sends.
-    send->click();
+    RealInput::click(send);
     EXPECT_TRUE(store->running());
     EXPECT_EQ(store->draft(), "x");
     store->setRunning(false);
-    send->click();
+    RealInput::click(send);
     EXPECT_EQ(store->messages().size() >= 1, true);
     EXPECT_TRUE(store->draft().isEmpty());
 }
@@ -360,7 +360,7 @@ TEST_F(ComposerTest, StripShowsTilesAndRemovesByIdentity) {
     auto* remove = tiles[1]->findChild<AttachmentRemove*>();
     ASSERT_TRUE(remove);
     EXPECT_EQ(remove->accessibleName(), "Убрать битый.png");
-    remove->click();
+    RealInput::click(remove);
     settle();
     ASSERT_EQ(store->attachments().size(), 2);
     EXPECT_EQ(store->attachments()[0].id, a.id);
@@ -535,12 +535,12 @@ TEST_F(ComposerTest, ErrorBannerOffersTopUpAndDismisses) {
     EXPECT_FALSE(banner->topUpButton()->isHidden());
     const int with = bottom->heightForWidth(1180);
     EXPECT_EQ(with - bare, banner->heightForWidth(int(bottom->stackRect().width())) + 8);
-    banner->topUpButton()->click();
+    RealInput::click(banner->topUpButton());
     EXPECT_TRUE(store->showTopUp());
     EXPECT_TRUE(store->error().has_value());
     store->setError(QString("Токенов нет"));
     EXPECT_TRUE(banner->topUpButton()->isHidden());
-    banner->dismissButton()->click();
+    RealInput::click(banner->dismissButton());
     EXPECT_FALSE(store->error().has_value());
     EXPECT_TRUE(banner->isHidden());
     EXPECT_EQ(bottom->heightForWidth(1180), bare);

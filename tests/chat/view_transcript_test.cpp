@@ -17,6 +17,7 @@
 #include <QTest>
 #include <memory>
 
+#include "engine/chat_session.h"
 #include "agent/tool_steps_view.h"
 #include "engine/demo_data.h"
 #include "service/paths.h"
@@ -445,8 +446,10 @@ TEST_F(TranscriptTest, CopyButtonPutsTheWholeTextOnTheClipboard) {
 TEST_F(TranscriptTest, EditFromTheRowTakesTheMessageBack) {
     QList<Message> list = {user("u1", "Первый"), answer("a1", "Ответ"), user("u2", "Второй вопрос"),
                            answer("a2", "Второй ответ")};
+    QList<QJsonObject> entries;
     for (const Message& m : list)
-        store->raw << QJsonObject{{"id", m.id}, {"role", m.role == Message::Role::user ? "user" : "assistant"}};
+        entries << QJsonObject{{"id", m.id}, {"role", m.role == Message::Role::user ? "user" : "assistant"}};
+    store->session().hold(std::nullopt, entries);
     Transcript& t = open(list);
     MessageRow* row = t.row("u2");
     ASSERT_TRUE(row);

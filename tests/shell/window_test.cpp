@@ -122,7 +122,11 @@ TEST_F(WindowTest, HelpPanelTakesTheWholeWindowBelow640) {
 TEST_F(WindowTest, SidebarCommandFlipsItsTitleAndThePreference) {
     TavlenApp window(*store);
     EXPECT_EQ(window.sidebarAction()->text(), "Скрыть меню");
-    window.sidebarAction()->trigger();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    // The command's shortcut, pressed on the window as a person does.
+    RealInput::key(&window, Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_FALSE(store->sidebarOpen());
     EXPECT_EQ(window.sidebarAction()->text(), "Показать меню");
     EXPECT_EQ(Paths::prefs().value("sidebarOpen").typeId(), QMetaType::Bool);

@@ -8,6 +8,7 @@
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/stream.h"
+#include "engine/chat_session.h"
 #include "store.h"
 
 namespace tavlen {
@@ -15,8 +16,9 @@ namespace tavlen {
 namespace {
 
 // The first message with `id` gets `text`, while the turn's chat is open.
-void showText(Store& store, const QString& chat, const QString& aid, const QString& text) {
-    if (store.currentId != chat) return;
+void showText(ChatSession& session, const QString& chat, const QString& aid, const QString& text) {
+    if (session.currentId() != chat) return;
+    Store& store = session.store();
     QList<Message> list = store.messages();
     for (Message& m : list) {
         if (m.id == aid) {
@@ -27,7 +29,7 @@ void showText(Store& store, const QString& chat, const QString& aid, const QStri
     }
 }
 
-QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QString aid, QString model,
+QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat, QString aid, QString model,
                       QList<QJsonObject> messages) {
     QString text;
     const QString memory = co_await API::shared().memory();
@@ -70,39 +72,39 @@ QCoro::Task<void> run(QPointer<Store> self, TaskHandle flag, QString chat, QStri
             continue;
         }
         const bool cancelled = flag->isCancelled();
-        if (!cancelled && self->currentId == chat) self->setError(failureText(failure));
-        if (error && error->isUnauthorized()) self->setPhase(Store::Phase::signedOut);
+        if (!cancelled && self->currentId() == chat) self->store().setError(failureText(failure));
+        if (error && error->isUnauthorized()) self->store().setPhase(Store::Phase::signedOut);
         self->finish(chat, aid, text, !cancelled, {}, {});
         co_return;
     }
 }
 }  // namespace
 
-std::shared_ptr<CancelFlag> Store::beginTurn(const QString& aid, const QString& model, double now) {
-    raw.append(ChatDocument::placeholder(aid, model, now));
+std::shared_ptr<CancelFlag> ChatSession::beginTurn(const QString& aid, const QString& model, double now) {
+    raw_.append(ChatDocument::placeholder(aid, model, now));
     Message m;
     m.id = aid;
     m.role = Message::Role::assistant;
     m.streaming = true;
     m.model = model;
-    QList<Message> list = messages_;
+    QList<Message> list = store_.messages();
     list.append(m);
-    setMessages(std::move(list));
-    setRunning(true);
+    store_.setMessages(std::move(list));
+    store_.setRunning(true);
     auto flag = std::make_shared<CancelFlag>();
-    task = flag;
+    task_ = flag;
     return flag;
 }
 
-void Store::answer(const QString& chat, double now) {
-    const Workspace& ws = workspace();
+void ChatSession::answer(const QString& chat, double now) {
+    const Workspace& ws = store_.workspace();
     if (ws.repo() && ws.connected() != std::optional<bool>(false)) {
         agent(chat, now);
         return;
     }
     const QList<QJsonObject> history = wire();
     const QString aid = ChatDocument::newId();
-    const QString turnModel = model_;
+    const QString turnModel = store_.model();
     auto flag = beginTurn(aid, turnModel, now);
     run(this, flag, chat, aid, turnModel, history);
 }

@@ -16,6 +16,7 @@
 #include "service/agent_stream.h"
 #include "service/api.h"
 #include "service/stream.h"
+#include "engine/chat_session.h"
 #include "store.h"
 
 namespace tavlen {
@@ -56,8 +57,9 @@ QJsonObject inputObject(const QString& json) {
 
 class Turn {
 public:
-    Turn(QPointer<Store> store, TaskHandle flag, QString chat, QString aid, QString model, QList<QJsonObject> history)
-        : store(std::move(store)),
+    Turn(QPointer<ChatSession> session, TaskHandle flag, QString chat, QString aid, QString model,
+         QList<QJsonObject> history)
+        : session(std::move(session)),
           flag(std::move(flag)),
           chat(std::move(chat)),
           aid(std::move(aid)),
@@ -76,14 +78,15 @@ private:
 
     // Copies the turn's texts and steps into the shown message.
     void show() {
-        if (!store || store->currentId != chat) return;
-        QList<Message> list = store->messages();
+        if (!session || session->currentId() != chat) return;
+        Store& s = session->store();
+        QList<Message> list = s.messages();
         for (Message& m : list) {
             if (m.id != aid) continue;
             m.text = answer();
-            store->setMessages(list);
+            s.setMessages(list);
             m.steps = steps;
-            store->setMessages(std::move(list));
+            s.setMessages(std::move(list));
             return;
         }
     }
@@ -97,10 +100,10 @@ private:
     void close(bool failed) {
         for (ToolStep& s : steps)
             if (s.status == ToolStep::Status::running) s.status = ToolStep::Status::error;
-        store->finish(chat, aid, answer(), failed, steps, wire);
+        session->finish(chat, aid, answer(), failed, steps, wire);
     }
 
-    QPointer<Store> store;
+    QPointer<ChatSession> session;
     TaskHandle flag;
     QString chat;
     QString aid;
@@ -115,20 +118,20 @@ private:
 };
 
 QCoro::Task<void> Turn::run() {
-    Workspace* ws = &store->workspace();
+    Workspace* ws = &session->store().workspace();
     const QString memory = co_await API::shared().memory();
-    if (!store) co_return;
+    if (!session) co_return;
     if (ws->paths().isEmpty()) {
         co_await loadTree(*ws);
-        if (!store) co_return;
+        if (!session) co_return;
     }
     const std::optional<RepoSel> repo = ws->repo();
     if (!repo) {
-        store->finish(chat, aid, QString(), true, {}, {});
+        session->finish(chat, aid, QString(), true, {}, {});
         co_return;
     }
-    const QString system =
-        AgentTools::systemPrompt(*repo, topLevel(ws->allPaths()), memory, SystemPrompt::modeLine(store->mode()));
+    const QString system = AgentTools::systemPrompt(*repo, topLevel(ws->allPaths()), memory,
+                                                    SystemPrompt::modeLine(session->store().mode()));
     for (int round = 0;; ++round) {
         calls.clear();
         roundText.clear();
@@ -143,7 +146,7 @@ QCoro::Task<void> Turn::run() {
             callOrder.clear();
             auto stream = API::shared().agentStream(model, system, providerMessages, AgentTools::definitions());
             auto onEvent = [&](const AgentEvent& event) {
-                if (!store) return false;
+                if (!session) return false;
                 switch (event.kind) {
                     case AgentEvent::Kind::text:
                         roundText += event.text;
@@ -171,7 +174,7 @@ QCoro::Task<void> Turn::run() {
             auto reading = readStream<AgentEvent>(stream, flag, onEvent);
             const StreamEnd end = co_await std::move(reading);
             const std::exception_ptr failure = end.failure;
-            if (!store) co_return;
+            if (!session) co_return;
             if (!failure) {
                 if (flag->isCancelled()) {
                     close(false);
@@ -195,7 +198,7 @@ QCoro::Task<void> Turn::run() {
                 error->retryable()) {
                 show();
                 co_await backOff(kRetryDelays[attempt], flag);
-                if (!store) co_return;
+                if (!session) co_return;
                 ++attempt;
                 roundText.clear();
                 calls.clear();
@@ -205,8 +208,8 @@ QCoro::Task<void> Turn::run() {
             show();
             const bool cancelled = flag->isCancelled();
             if (!cancelled) {
-                if (store->currentId == chat) store->setError(failureText(failure));
-                if (error && error->isUnauthorized()) store->setPhase(Store::Phase::signedOut);
+                if (session->currentId() == chat) session->store().setError(failureText(failure));
+                if (error && error->isUnauthorized()) session->store().setPhase(Store::Phase::signedOut);
             }
             close(!cancelled);
             co_return;
@@ -246,7 +249,7 @@ QCoro::Task<void> Turn::run() {
                 show();
             }
             const AgentTools::Outcome outcome = co_await AgentTools::run(c.name, c.json, *ws);
-            if (!store) co_return;
+            if (!session) co_return;
             if (ToolStep* s = step(c.id)) {
                 s->status = outcome.isError ? ToolStep::Status::error : ToolStep::Status::done;
                 s->output = outcome.text;
@@ -272,10 +275,10 @@ QCoro::Task<void> Turn::run() {
 }
 }  // namespace
 
-void Store::agent(const QString& chat, double now) {
+void ChatSession::agent(const QString& chat, double now) {
     const QList<QJsonObject> history = wire();
     const QString aid = ChatDocument::newId();
-    const QString turnModel = model_;
+    const QString turnModel = store_.model();
     auto flag = beginTurn(aid, turnModel, now);
     [](std::shared_ptr<Turn> turn) -> QCoro::Task<void> {
         co_await turn->run();

@@ -1,0 +1,332 @@
+// The chat engine's operations on the open chat: sending, editing,
+// regenerating, creating a chat, closing a turn and opening a stored chat.
+#include "engine/chat_session.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+#include "engine/chat_document.h"
+#include "engine/chat_saver.h"
+#include "engine/failure_text.h"
+#include "engine/provider_history.h"
+#include "engine/system_prompt.h"
+#include "model/graphemes.h"
+#include "service/api.h"
+#include "service/json.h"
+#include "store.h"
+
+namespace tavlen {
+
+namespace {
+constexpr qsizetype kTitleLength = 60;
+
+const QString kId = QStringLiteral("id");
+const QString kRole = QStringLiteral("role");
+
+// The index of the first entry whose "id" is the string `id`, or -1.
+qsizetype entryIndex(const QList<QJsonObject>& raw, const QString& id) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QJsonValue v = raw.at(i).value(kId);
+        if (v.isString() && v.toString() == id) return i;
+    }
+    return -1;
+}
+
+qsizetype messageIndex(const QList<Message>& messages, const QString& id) {
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        if (messages.at(i).id == id) return i;
+    return -1;
+}
+}  // namespace
+
+ChatSession::ChatSession(Store& store) : store_(store) {}
+
+ChatSession::~ChatSession() = default;
+
+bool ChatSession::saving(const QString& chat) const {
+    return saver_ && saver_->busy(chat);
+}
+
+void ChatSession::hold(std::optional<QString> id, QList<QJsonObject> entries, QString title, double created) {
+    currentId_ = std::move(id);
+    raw_ = std::move(entries);
+    foreign_.clear();
+    title_ = std::move(title);
+    created_ = created;
+    setLoad(Load::ready);
+}
+
+void ChatSession::track(TaskHandle flag) {
+    task_ = std::move(flag);
+}
+
+void ChatSession::clear() {
+    currentId_.reset();
+    raw_.clear();
+    foreign_.clear();
+    title_.clear();
+    created_ = 0;
+    setLoad(Load::ready);
+}
+
+void ChatSession::setLoad(Load v) {
+    if (load_ == v) return;
+    load_ = v;
+    Q_EMIT loadChanged();
+}
+
+void ChatSession::leave() {
+    if (task_) task_->cancel();
+    clear();
+}
+
+void ChatSession::forget() {
+    if (task_) task_->cancel();  // the handle keeps the cancelled turn
+    clear();
+    // A save made under the account that is gone must not reach the service
+    // under the next one.
+    if (saver_) saver_->drop();
+}
+
+void ChatSession::deleted(const QString& chat) {
+    if (saver_) saver_->drop(chat);
+}
+
+void ChatSession::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {
+    if (currentId_ != chat) return;
+    if (onlyFrom && title_ != *onlyFrom) return;
+    title_ = to;
+}
+
+void ChatSession::send() {
+    const QString text = store_.draft().trimmed();
+    const QList<Attachment> files = store_.attachments();
+    if (text.isEmpty() && files.isEmpty()) return;
+    if (store_.running() || !canTakeTurn()) return;
+    store_.setDraft(QString());
+    store_.setAttachments({});
+    store_.setError(std::nullopt);
+    const double now = ChatDocument::nowMs();
+    const QString chat = ensureChat(text.isEmpty() ? files.first().name : text, now);
+    const QString id = ChatDocument::newId();
+    raw_.append(ChatDocument::userEntry(id, text, now, files));
+    QList<Message> list = store_.messages();
+    list.append(ChatDocument::userMessage(id, text, files));
+    store_.setMessages(std::move(list));
+    answer(chat, now);
+}
+
+void ChatSession::stop() {
+    if (!task_) return;
+    stopped_ = task_;
+    task_->cancel();
+}
+
+void ChatSession::edit(const QString& id) {
+    if (store_.running() || !canTakeTurn()) return;
+    const QList<Message>& messages = store_.messages();
+    const qsizetype m = messageIndex(messages, id);
+    const qsizetype e = entryIndex(raw_, id);
+    if (m < 0 || e < 0) return;
+    store_.setDraft(messages.at(m).text);
+    store_.setMessages(store_.messages().first(m));
+    raw_ = raw_.first(e);
+    // What stood after the taken-back message goes with it.
+    foreign_.removeIf([e](const QPair<qsizetype, QJsonValue>& f) { return f.first > e; });
+    store_.setFocusComposer(store_.focusComposer() + 1);
+}
+
+void ChatSession::regenerate() {
+    if (store_.running() || !canTakeTurn() || !currentId_ || raw_.isEmpty()) return;
+    const QJsonValue role = raw_.last().value(kRole);
+    if (!role.isString() || role.toString() != u"assistant") return;
+    raw_.removeLast();
+    const QList<Message>& messages = store_.messages();
+    if (!messages.isEmpty() && messages.last().role == Message::Role::assistant)
+        store_.setMessages(messages.first(messages.size() - 1));
+    store_.setError(std::nullopt);
+    answer(*currentId_, ChatDocument::nowMs());
+}
+
+QString ChatSession::systemPrompt(const QString& memory) const {
+    return SystemPrompt::plain(store_.mode(), memory);
+}
+
+QString ChatSession::ensureChat(const QString& titleFrom, double now) {
+    if (currentId_) return *currentId_;
+    const QString id = ChatDocument::newChatId(now);
+    currentId_ = id;
+    created_ = now;
+    // CR LF, a lone CR and a lone LF each end a line: each becomes one blank.
+    QString oneLine = titleFrom;
+    oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    title_ = Graphemes::prefix(oneLine, kTitleLength);
+    QList<ChatMeta> list = store_.chats();
+    ChatMeta meta;
+    meta.id = id;
+    meta.title = title_;
+    meta.createdAt = now;
+    meta.updatedAt = now;
+    list.insert(0, meta);
+    store_.setChats(std::move(list));
+    store_.setSelection(id);
+    return id;
+}
+
+void ChatSession::finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
+                         const QList<ToolStep>& steps, const QList<QJsonObject>& wire, bool markFailed) {
+    store_.setRunning(false);
+    // The answer of a chat that is no longer open is dropped: it must never
+    // be written under another chat's id.
+    if (!currentId_ || *currentId_ != chat) return;
+    const bool failedMark = failed && ((answer.isEmpty() && steps.isEmpty()) || markFailed);
+    const qsizetype m = messageIndex(store_.messages(), aid);
+    if (m >= 0) {
+        QList<Message> list = store_.messages();
+        Message& msg = list[m];
+        msg.streaming = false;
+        msg.failed = failedMark;
+        if (!steps.isEmpty()) msg.steps = steps;
+        msg.text = answer;
+        store_.setMessages(std::move(list));
+    }
+    const qsizetype e = entryIndex(raw_, aid);
+    // A chat whose stored entries are not all here is never written back.
+    if (e < 0 || !canTakeTurn()) return;
+    QJsonArray wireItems;
+    for (const QJsonObject& item : wire) wireItems.append(item);
+    ChatDocument::close(raw_[e], answer, failedMark, steps, wireItems);
+
+    const double updated = ChatDocument::nowMs();
+    QList<ChatMeta> list = store_.chats();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == chat) {
+            ChatMeta meta = list.takeAt(i);
+            meta.updatedAt = updated;
+            list.insert(0, meta);
+            store_.setChats(std::move(list));
+            break;
+        }
+    }
+    // The creation time always comes from the chat itself; only a chat
+    // that carries none anywhere takes the time of this save.
+    if (created_ <= 0) {
+        created_ = updated;
+        for (const ChatMeta& c : store_.chats())
+            if (c.id == chat && c.createdAt.value_or(0) > 0) {
+                created_ = *c.createdAt;
+                break;
+            }
+    }
+    ChatSaver::Body body;
+    body.title = title_.isEmpty() ? ChatDocument::defaultTitle() : title_;
+    body.created = created_;
+    body.updated = updated;
+    body.messages = stored();
+    body.scope = store_.scope();
+    if (!saver_) saver_ = std::make_unique<ChatSaver>();
+    saver_->save(&store_, chat, std::move(body));
+}
+
+QList<QJsonObject> ChatSession::wire() const {
+    return ProviderHistory::wire(raw_);
+}
+
+QJsonArray ChatSession::stored() const {
+    const QList<QJsonObject> entries = ChatDocument::forServer(raw_);
+    QJsonArray out;
+    qsizetype f = 0;
+    for (qsizetype i = 0; i <= entries.size(); ++i) {
+        while (f < foreign_.size() && foreign_.at(f).first <= i) out.append(foreign_.at(f++).second);
+        if (i < entries.size()) out.append(entries.at(i));
+    }
+    while (f < foreign_.size()) out.append(foreign_.at(f++).second);
+    return out;
+}
+
+void ChatSession::reload() {
+    if (load_ != Load::failed || !currentId_) return;
+    [](QPointer<ChatSession> self, QString chat) -> QCoro::Task<void> {
+        if (self) co_await self->open(chat);
+    }(this, *currentId_);
+}
+
+QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
+    if (!id) co_return;
+    if (task_) task_->cancel();
+    currentId_ = *id;
+    store_.setError(std::nullopt);
+    // Nothing of the chat that was open may survive into this one: a turn
+    // that ends now finds neither its entries nor its title here.
+    raw_.clear();
+    foreign_.clear();
+    title_.clear();
+    created_ = 0;
+    setLoad(Load::loading);
+    store_.setMessages({});
+    store_.setPage(Page::code);
+
+    QPointer<ChatSession> self(this);
+    const QString chat = *id;
+    QByteArray body;
+    std::exception_ptr failure;
+    try {
+        API& api = API::shared();
+        body = co_await api.send(api.request(QStringLiteral("/api/chats/") + API::segment(chat), "GET"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->currentId_ != chat) co_return;
+    if (failure) {
+        setLoad(Load::failed);
+        store_.setError(failureText(failure));
+        co_return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    const QJsonObject stored = doc.object();
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        setLoad(Load::failed);
+        store_.setError(failureText(std::make_exception_ptr(APIError::server(std::nullopt, 0))));
+        co_return;
+    }
+    const QJsonValue messages = stored.value(QStringLiteral("messages"));
+    // Elements that are not entries can be neither shown nor sent, but they
+    // are the service's: they stay where they were in the next save.
+    for (const QJsonValue& v : messages.toArray()) {
+        if (v.isObject())
+            raw_.append(v.toObject());
+        else
+            foreign_.append({raw_.size(), v});
+    }
+
+    const ChatMeta* meta = nullptr;
+    for (const ChatMeta& c : store_.chats())
+        if (c.id == chat) {
+            meta = &c;
+            break;
+        }
+    // The service's own title and creation time are kept when the list does
+    // not have the chat; a time is made up only when nothing carries one.
+    const QJsonValue storedTitle = stored.value(QStringLiteral("title"));
+    if (meta)
+        title_ = meta->title;
+    else
+        title_ = storedTitle.isString() ? storedTitle.toString() : QString();
+    // A time of 0 or less is no time: saving it would reset the chat's.
+    auto usable = [](const QJsonValue& v) { return v.isDouble() && v.toDouble() > 0; };
+    std::optional<double> when;
+    if (meta && meta->createdAt.value_or(0) > 0) when = meta->createdAt;
+    for (const QString& key : {QStringLiteral("created"), QStringLiteral("createdAt")}) {
+        if (!when && usable(stored.value(key))) when = stored.value(key).toDouble();
+    }
+    if (!when && !raw_.isEmpty() && usable(raw_.first().value(QStringLiteral("createdAt"))))
+        when = raw_.first().value(QStringLiteral("createdAt")).toDouble();
+    created_ = when.value_or(ChatDocument::nowMs());
+    setLoad(Load::ready);
+    store_.setMessages(ChatDocument::displayAll(raw_));
+}
+
+}  // namespace tavlen

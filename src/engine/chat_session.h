@@ -1,0 +1,133 @@
+#pragma once
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/cancel_flag.h"
+#include "model/picture.h"
+#include "model/tool_step.h"
+
+namespace tavlen {
+
+class Store;
+class ChatSaver;
+
+// The chat engine: the open chat in the form in which the service stores it,
+// the turn that runs in it and the queue of its saves. The store owns one
+// session and forwards its chat operations to it; the session writes the
+// store's published fields (messages, running, error, chats, selection) as
+// the turn goes.
+class ChatSession : public QObject {
+    Q_OBJECT
+public:
+    // Whether the open chat's entries are here. A chat being fetched, or
+    // whose fetch failed, takes no turn and is never saved: its stored
+    // history must not be replaced by a partial one.
+    enum class Load { ready, loading, failed };
+    Q_ENUM(Load)
+
+    explicit ChatSession(Store& store);
+    ~ChatSession() override;
+
+    // ---- The open chat -----------------------------------------------------
+    // Its stored entries, oldest first.
+    const QList<QJsonObject>& rawEntries() const { return raw_; }
+    // Its id on the service; none before the first send of a new chat.
+    const std::optional<QString>& currentId() const { return currentId_; }
+    // Its creation time, ms since 1970.
+    double created() const { return created_; }
+    const QString& title() const { return title_; }
+    // The handle of the running answer or in-chat picture.
+    const TaskHandle& task() const { return task_; }
+    Load load() const { return load_; }
+    // True while a save of `chat` is under way or waiting.
+    bool saving(const QString& chat) const;
+
+    // Holds a chat whose entries are already known (built-in data, or a
+    // chat prepared by the caller) as the open one, without fetching it.
+    void hold(std::optional<QString> id, QList<QJsonObject> entries, QString title = {}, double created = 0);
+    // Keeps `flag` as the running work's handle, so that stop, opening
+    // another chat, a new chat and a change of account cancel it.
+    void track(TaskHandle flag);
+
+    // ---- Operations (the store's forward here) -----------------------------
+    void send();
+    void stop();
+    void edit(const QString& id);
+    void regenerate();
+    // A picture made as a turn of the open chat.
+    void makePicture(const QString& prompt, const std::optional<QString>& aspect);
+    // Fetches a stored chat and makes it the open one.
+    QCoro::Task<void> open(std::optional<QString> id);
+    // Fetches the open chat again after its load failed.
+    void reload();
+    // Lets go of the open chat (cancelling its turn): a new chat follows.
+    void leave();
+    // Lets go of everything bound to the account: the open chat and every
+    // save not yet sent.
+    void forget();
+    // The open chat's title follows a rename; with `onlyFrom`, only while
+    // the title is still that text.
+    void retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom = std::nullopt);
+
+    // ---- The turn machinery ------------------------------------------------
+    // The system prompt of a plain answer.
+    QString systemPrompt(const QString& memory) const;
+    // The id of the open chat, creating it (and its list entry) when needed.
+    QString ensureChat(const QString& titleFrom, double now);
+    // The message list of the next request, built from the entries.
+    QList<QJsonObject> wire() const;
+    // Closes a turn and saves the open chat. A failed turn is marked failed
+    // when it has neither text nor steps, or always with `markFailed`.
+    void finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
+                const QList<ToolStep>& steps, const QList<QJsonObject>& wire, bool markFailed = false);
+    // The chat is being deleted: none of its saves may follow.
+    void deleted(const QString& chat);
+    Store& store() const { return store_; }
+
+Q_SIGNALS:
+    void loadChanged();
+
+private:
+    // Starts the answer to the entries (plain or agent turn); returns at once.
+    void answer(const QString& chat, double now);
+    // The agent turn of `answer` when a repository is open; returns at once.
+    void agent(const QString& chat, double now);
+    // Shows a streaming assistant message `aid` for `model`, stores its
+    // placeholder and marks the store running; the flag cancels the turn.
+    std::shared_ptr<CancelFlag> beginTurn(const QString& aid, const QString& model, double now);
+    // The in-chat picture turn, after its entries were prepared.
+    static QCoro::Task<void> pictureTurn(QPointer<ChatSession> self, TaskHandle flag, QString prompt,
+                                         std::optional<QString> aspect, QString chat, QString aid, QString chatTitle);
+    // Links the answer entry `aid` to a stored picture.
+    void linkPicture(const QString& aid, const QString& pictureId);
+    void clear();
+    // Whether a turn may start in the open chat now.
+    bool canTakeTurn() const { return load_ == Load::ready; }
+    void setLoad(Load v);
+    // The stored "messages" as they go back to the service: the entries in
+    // their saved form with the foreign elements in their places.
+    QJsonArray stored() const;
+
+    Store& store_;
+    QList<QJsonObject> raw_;
+    std::optional<QString> currentId_;
+    double created_ = 0;
+    QString title_;
+    // Elements of the stored "messages" that are not entries, each with the
+    // number of entries before it; they are written back where they were.
+    QList<QPair<qsizetype, QJsonValue>> foreign_;
+    TaskHandle task_;
+    // The turn the user stopped (not one left by opening another chat).
+    TaskHandle stopped_;
+    Load load_ = Load::ready;
+    std::unique_ptr<ChatSaver> saver_;
+};
+
+}  // namespace tavlen

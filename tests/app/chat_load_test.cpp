@@ -1,0 +1,99 @@
+// A stored chat that is still loading, or whose load failed, takes no turn
+// and is never saved, so its history on the service cannot be replaced by
+// the new exchange alone.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "chat_engine_fixture.h"
+#include "engine/chat_session.h"
+
+using namespace tavlen;
+
+namespace {
+constexpr char kStored[] =
+    R"({"title":"Stored","created":1000,"messages":[{"id":"u","role":"user","content":"old question"},)"
+    R"({"id":"a","role":"assistant","content":"old answer","status":"done"}]})";
+
+class ChatLoad : public ChatEngineFixture {
+protected:
+    void SetUp() override {
+        ChatEngineFixture::SetUp();
+        svc.on("POST", "/api/messages", answerOf({textDelta("new answer"), stop()}));
+        svc.on("POST", "/api/photo/edit", Answer::json(500, "{}"));
+        svc.on("PUT", "/api/chats/c1", Answer::json(200, "{}"));
+        // The list knows the chat but has no usable creation time.
+        serveChats(R"([{"id":"c1","title":"Stored","createdAt":0}])");
+        QCoro::waitFor(store->loadChats());
+        svc.clearRequests();
+    }
+    // Every way the user adds to the open chat.
+    void tryToAdd() {
+        store->setDraft("new words");
+        store->send();
+        store->regenerate();
+        store->edit("u");
+        store->makePicture("a fox", std::nullopt, true);
+    }
+    void expectNothingWentOut() {
+        EXPECT_FALSE(store->running());
+        EXPECT_TRUE(puts().isEmpty());
+        EXPECT_TRUE(messageRequests().isEmpty());
+        EXPECT_TRUE(svc.requestsTo("POST", "/api/photo/edit").isEmpty());
+    }
+};
+}  // namespace
+
+TEST_F(ChatLoad, AFailedLoadTakesNoTurnAndARetryBringsTheWholeChatBack) {
+    svc.on("GET", "/api/chats/c1", Answer::json(500, "{}"));
+    QSignalSpy changes(store.get(), &Store::chatLoadChanged);
+    store->openChat("c1");
+    ASSERT_TRUE(waitUntil([&] { return store->chatLoadFailed(); }));
+    EXPECT_FALSE(store->chatLoading());
+    EXPECT_GE(changes.size(), 2);  // loading, then failed
+    EXPECT_TRUE(store->error());
+    tryToAdd();
+    EXPECT_EQ(store->draft(), "new words");  // kept for when the chat is here
+    EXPECT_TRUE(store->messages().isEmpty());
+    QTest::qWait(200);
+    expectNothingWentOut();
+
+    svc.on("GET", "/api/chats/c1", Answer::json(200, kStored));
+    store->reloadChat();
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 2; }));
+    EXPECT_FALSE(store->chatLoadFailed());
+    EXPECT_FALSE(store->chatLoading());
+    store->send();
+    ASSERT_TRUE(waitForPuts(1));
+    const QJsonObject body = puts()[0];
+    EXPECT_EQ(body["messages"].toArray().size(), 4);
+    EXPECT_EQ(body["messages"][0]["content"].toString(), "old question");
+    EXPECT_EQ(body["title"].toString(), "Stored");
+    // The list's 0 is no time: the document's own is kept.
+    EXPECT_EQ(body["created"].toDouble(), 1000);
+}
+
+TEST_F(ChatLoad, NothingIsAddedOrSavedWhileTheChatIsStillLoading) {
+    Answer slow = Answer::json(200, kStored);
+    slow.headDelayMs = 400;
+    svc.on("GET", "/api/chats/c1", slow);
+    store->openChat("c1");
+    ASSERT_TRUE(waitUntil([&] { return store->chatLoading(); }));
+    tryToAdd();
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 2; }));
+    EXPECT_FALSE(store->chatLoading());
+    QTest::qWait(200);
+    expectNothingWentOut();
+    EXPECT_EQ(store->draft(), "new words");
+}
+
+TEST_F(ChatLoad, AChatThatCarriesNoTimeIsNeverSavedWithZero) {
+    // A held chat without a creation time of its own (the built-in one, say)
+    // takes the list's time.
+    serveChats(R"([{"id":"c1","title":"Stored","createdAt":4242}])");
+    QCoro::waitFor(store->loadChats());
+    store->session().hold(QString("c1"), {});
+    store->setDraft("hi");
+    store->send();
+    ASSERT_TRUE(waitForPuts(1));
+    EXPECT_EQ(puts()[0]["created"].toDouble(), 4242);
+}

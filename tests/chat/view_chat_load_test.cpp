@@ -1,0 +1,103 @@
+// The composer and the error line while the open chat is loading or failed
+// to load: nothing can be sent, and "Повторить" fetches the chat again.
+#include <QTest>
+
+#include "chat/bottom_composer.h"
+#include "chat/composer_field.h"
+#include "chat/error_banner.h"
+#include "chat/send_button.h"
+#include "design/shell_button.h"
+#include "view_composer_fixture.h"
+
+using namespace tavlen;
+
+namespace {
+class ChatLoadView : public ComposerFixture {
+protected:
+    // A press and a release on the widget under `at` (window coordinates),
+    // as a real click arrives, with the event loop turned in between.
+    static void clickAt(QWidget& window, const QPoint& at) {
+        QWidget* target = window.childAt(at);
+        ASSERT_TRUE(target);
+        QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* still = window.childAt(at);
+        ASSERT_TRUE(still);
+        QTest::mouseRelease(still, Qt::LeftButton, {}, still->mapFrom(&window, at));
+        settle();
+    }
+    static QPoint centreIn(QWidget& window, QWidget* w) { return w->mapTo(&window, w->rect().center()); }
+
+    void failLoad() {
+        svc.on("GET", "/api/chats/c1", Answer::json(500, "{}"));
+        store->openChat("c1");
+        ASSERT_TRUE(waitUntil([&] { return store->chatLoadFailed(); }));
+        settle();
+    }
+};
+}  // namespace
+
+TEST_F(ChatLoadView, AFailedLoadBlocksSendingAndRetryFetchesTheChatAgain) {
+    Host host(1180);
+    auto* bottom = new BottomComposer(*store, host.menus, &host.root);
+    bottom->setGeometry(0, 300, 1180, 300);
+    host.finish();
+    failLoad();
+    ErrorBanner* banner = bottom->banner();
+    ASSERT_FALSE(banner->isHidden());
+    ASSERT_FALSE(banner->retryButton()->isHidden());
+
+    // Typing and Return send nothing while the chat is not here.
+    Composer* composer = bottom->composer();
+    composer->field()->setFocus();
+    QTest::keyClicks(composer->field(), "hello");
+    QTest::keyClick(composer->field(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(composer->canSend());
+    EXPECT_TRUE(svc.requestsTo("POST", "/api/messages").isEmpty());
+    EXPECT_EQ(composer->field()->placeholderText(), "Чат не загрузился");
+
+    svc.on("GET", "/api/chats/c1", Answer::json(200, R"({"messages":[{"id":"u","role":"user","content":"old"}]})"));
+    clickAt(host.root, centreIn(host.root, banner->retryButton()));
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
+    EXPECT_EQ(svc.requestsTo("GET", "/api/chats/c1").size(), 2);
+    EXPECT_FALSE(store->chatLoadFailed());
+    settle();
+    EXPECT_TRUE(banner->retryButton()->isHidden());
+    EXPECT_TRUE(composer->canSend());
+    EXPECT_EQ(composer->field()->placeholderText(), "Опишите задачу…");
+}
+
+TEST_F(ChatLoadView, TheComposerSaysItIsWaitingWhileTheChatLoads) {
+    Host host(900);
+    Composer* composer = place(host, QRect(0, 300, 900, 200));
+    Answer slow = Answer::json(200, R"({"messages":[]})");
+    slow.headDelayMs = 300;
+    svc.on("GET", "/api/chats/c1", slow);
+    store->setDraft("ready to go");
+    store->openChat("c1");
+    ASSERT_TRUE(waitUntil([&] { return store->chatLoading(); }));
+    settle();
+    EXPECT_FALSE(composer->canSend());
+    EXPECT_EQ(composer->field()->placeholderText(), "Загрузка чата…");
+    ASSERT_TRUE(waitUntil([&] { return !store->chatLoading(); }));
+    settle();
+    EXPECT_TRUE(composer->canSend());
+}
+
+TEST_F(ChatLoadView, ErrorLineWithRetryRenders) {
+    for (const char* theme : {"light", "dark"}) {
+        setTheme(theme);
+        for (int width : {1180, 900, 768, 640, 400}) {
+            Host host(width, 360);
+            auto* bottom = new BottomComposer(*store, host.menus, &host.root);
+            bottom->setGeometry(0, 0, width, 360);
+            host.finish();
+            if (!store->chatLoadFailed()) failLoad();
+            settle();
+            EXPECT_FALSE(bottom->banner()->retryButton()->isHidden());
+            host.root.grab().save(shotPath(QString("chat_load_failed_%1_%2").arg(theme).arg(width)));
+        }
+    }
+}

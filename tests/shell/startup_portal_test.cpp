@@ -1,0 +1,90 @@
+// The first frame of a start never waits for the desktop's settings portal.
+// The program runs on a session bus of its own whose portal takes every call
+// and never answers; the start-up marker then reports how many portal reads
+// were still open when the window first painted.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A settings portal that receives and never replies.
+class SilentPortal : public QDBusVirtualObject {
+public:
+    QStringList calls;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        calls << message.member();
+        return true;  // taken, and never answered
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+struct PrivateBus {
+    QProcess daemon;
+    QString address;
+    bool start() {
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!daemon.waitForStarted(10000)) return false;
+        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
+        }
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    }
+    ~PrivateBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal-double"));
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+};
+
+}  // namespace
+
+TEST(StartupPortal, TheFirstFrameComesWhileThePortalStillHasNotAnswered) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start()) << "dbus-daemon must be installed";
+    QDBusConnection conn = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-double"));
+    ASSERT_TRUE(conn.isConnected());
+    ASSERT_TRUE(conn.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    SilentPortal portal;
+    ASSERT_TRUE(conn.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + "/data");
+    env.insert(QStringLiteral("TAVLEN_DEMO"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TAVLEN_FIRST_FRAME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TAVLEN_THEME"), QStringLiteral("system"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(TAVLEN_APP_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    // Turn this process's loop so the double takes the calls as they come.
+    QByteArray out;
+    const QRegularExpression first(QStringLiteral("first frame .*portal_waiting=(\\d+)"));
+    QRegularExpressionMatch m;
+    for (int i = 0; i < 600 && !(m = first.match(QString::fromUtf8(out))).hasMatch(); ++i) {
+        QTest::qWait(50);
+        out += app.readAllStandardOutput();
+        if (app.state() == QProcess::NotRunning) break;
+    }
+    app.kill();
+    app.waitForFinished(5000);
+    ASSERT_TRUE(m.hasMatch()) << out.constData();
+    // Both the colour scheme and the reduce-motion wish were asked for, and
+    // the window painted while neither had been answered.
+    EXPECT_EQ(m.captured(1).toInt(), 2);
+    QTest::qWait(100);
+    EXPECT_GE(portal.calls.size(), 2) << portal.calls.join(',').toStdString();
+    EXPECT_TRUE(portal.calls.contains(QStringLiteral("ReadOne")));
+}
