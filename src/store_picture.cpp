@@ -41,6 +41,12 @@ void Store::makePicture(const QString& prompt, const std::optional<QString>& asp
     const QString text = prompt.trimmed();
     if (text.isEmpty()) return;
     if (!inChatForm) {
+        // A picture is paid for when it is made: none is asked for while
+        // there is nowhere to keep it.
+        if (!library_->dir()) {
+            if (done) done(std::nullopt, QStringLiteral("Библиотека недоступна: картинку негде сохранить."));
+            return;
+        }
         studio(this, text, aspect, std::move(done));
         return;
     }

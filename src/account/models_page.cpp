@@ -97,15 +97,6 @@ QString ModelsPage::shownTab(const QString& stored, const QList<Group>& groups) 
 }
 
 ModelsPage::ModelsPage(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
-    // The vendor tabs show the vendors' marks; nothing else installs the
-    // painter for pills yet, which otherwise draw a sparkle.
-    static const bool logos = [] {
-        Pill::setLogoPainter([](QPainter& p, const QRectF& r, const QString& provider, const QColor& c) {
-            Logos::paintProvider(p, r, provider, c);
-        });
-        return true;
-    }();
-    (void)logos;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new PageScroll(this);

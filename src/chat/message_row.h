@@ -129,6 +129,7 @@ public:
 
     // Starts the appear effect (a row that arrives while the view is shown).
     void appear();
+    bool appearing() const { return appear_.isRunning(); }
 
     // ---- Pointer, in row coordinates --------------------------------------
     // Hover over the row at `local`; none when the pointer left the row.

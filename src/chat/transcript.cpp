@@ -216,7 +216,6 @@ void Transcript::sync() {
             fresh[i].measured = false;
             if (old < 0) {
                 fresh[i].height = estimate(m);
-                if (shownOnce_ && !msgs_.isEmpty()) arriving_.insert(m.id);
             }
         }
         if (auto it = rows_.find(m.id); it != rows_.end()) {
@@ -242,8 +241,6 @@ void Transcript::sync() {
         ids.reserve(next.size());
         for (const Message& m : next) ids.append(m.id);
         reveals_.keepOnly(ids);
-        for (auto it = arriving_.begin(); it != arriving_.end();)
-            it = index_.contains(*it) ? std::next(it) : arriving_.erase(it);
         if (!index_.contains(hovered_)) hovered_.clear();
         if (!index_.contains(pressed_)) pressed_.clear();
         if (!index_.contains(selecting_)) selecting_.clear();
@@ -283,7 +280,6 @@ MessageRow& Transcript::materialise(int i) {
     if (it != rows_.end()) return **it;
     auto row = std::make_shared<MessageRow>(viewport(), rowDelegate_, reveals_);
     row->setMessage(m, i + 1 == msgs_.size());
-    if (arriving_.remove(m.id)) row->appear();
     rows_.insert(m.id, row);
     return *row;
 }
@@ -601,6 +597,12 @@ void Transcript::paintEvent(QPaintEvent* e) {
         auto it = rows_.find(msgs_[i].id);
         if (it == rows_.end()) continue;  // laid out on the next change; never here
         MessageRow& row = **it;
+        // Every message rises into view once, the first time its row is on
+        // screen: new ones, those of an opened chat, those scrolled to.
+        if (!appeared_.contains(msgs_[i].id)) {
+            appeared_.insert(msgs_[i].id);
+            row.appear();
+        }
         const QPointF origin(left, tops_[i] - top_);
         row.paint(p, origin, clip);
         animating = animating || row.animating();

@@ -160,7 +160,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<qreal> tops_;  // tops_[i]: top of row i; tops_[n]: end of the last row
     QHash<QString, int> index_;
-    QSet<QString> arriving_;  // messages added while shown: they appear
+    QSet<QString> appeared_;  // messages whose rows have played their appear effect
     QHash<QString, std::shared_ptr<MessageRow>> rows_;
     std::vector<std::shared_ptr<MessageRow>> graveyard_;
     Reveals reveals_;

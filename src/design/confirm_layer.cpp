@@ -18,12 +18,14 @@
 
 namespace tavlen {
 
-AskLayer::AskLayer(QWidget* parent) : QWidget(parent), shownAnim_(this, 0) {
+AskLayer::AskLayer(QWidget* parent) : QWidget(parent), shownAnim_(this, 0), cardAnim_(this, 1) {
     // Takes the focus when it opens (Return confirms) but is no Tab stop.
     setFocusPolicy(Qt::ClickFocus);
     A11y::mark(this, QAccessible::Dialog);
     QWidget::hide();
     shownAnim_.onStep([this] { layoutButtons(); });
+    cardAnim_.onStep([this] { layoutButtons(); });
+    cardAnim_.onDone([this] { layoutButtons(); });
     shownAnim_.onDone([this] {
         layoutButtons();
         if (!open_ && shownAnim_.value() <= 0) {
@@ -62,6 +64,7 @@ QRectF AskLayer::cardRect() const {
 void AskLayer::show(const std::optional<Ask>& a) {
     if (a) {
         const bool fresh = !open_;
+        const bool replaced = open_ && ask_ && ask_->id != a->id;
         ask_ = a;
         open_ = true;
         makeButtons();
@@ -75,6 +78,10 @@ void AskLayer::show(const std::optional<Ask>& a) {
         raise();
         setFocus(Qt::OtherFocusReason);
         if (fresh) shownAnim_.to(1, kEnter, Curve::standard());
+        if (replaced) {
+            cardAnim_.set(0);
+            cardAnim_.to(1, kEnter, Curve::standard());
+        }
         layoutButtons();
     } else if (open_) {
         open_ = false;
@@ -128,7 +135,7 @@ void AskLayer::makeButtons() {
 // scales and fades they are drawn into the card by paintEvent.
 void AskLayer::layoutButtons() {
     if (!confirm_) return;
-    const bool still = open_ && !shownAnim_.isRunning() && shownAnim_.value() >= 1;
+    const bool still = open_ && !shownAnim_.isRunning() && shownAnim_.value() >= 1 && !cardAnim_.isRunning();
     const QRectF card = cardRect();
     const QSize cs = confirm_->sizeHint(), ks = cancel_->sizeHint();
     const int maxRow = int(card.width() - 2 * kPad);
@@ -147,9 +154,9 @@ void AskLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal s = shownAnim_.value();
+    const qreal s = cardProgress();
     const qreal o = qBound<qreal>(0, s, 1);
-    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(kBackdrop * o)));
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(kBackdrop * qBound<qreal>(0, shownAnim_.value(), 1))));
     const QRectF card = cardRect();
     p.save();
     p.setOpacity(o);

@@ -41,6 +41,7 @@ public:
     // The request the buttons act on.
     const std::optional<Ask>& shown() const { return ask_; }
     qreal progress() const { return shownAnim_.value(); }
+    qreal cardProgress() const { return shownAnim_.value() * cardAnim_.value(); }
 
 Q_SIGNALS:
     // Closed by Cancel, the backdrop, Escape or the confirming button (which
@@ -68,6 +69,9 @@ private:
     bool open_ = false;
     bool pressedBackdrop_ = false;
     Anim shownAnim_;
+    // The card's own entrance, played again when a new request replaces the
+    // one shown while the backdrop stays.
+    Anim cardAnim_;
     Btn* cancel_ = nullptr;
     Btn* confirm_ = nullptr;
     // Where the focus was before the dialog opened; it goes back there.

@@ -10,8 +10,10 @@ Fact::Fact(const QString& label, const QString& value, bool mono, QWidget* paren
     label_->setSingleLine(true);
     value_ = new TextBlock(value, mono ? Font::mono(kValueFont) : Font::inter(kValueFont), T::fg, this);
     value_->setSingleLine(true);
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Preferred, not ignored: beside a stretch the cell keeps the width of its
+    // label and value; squeezed, the one-line texts elide down to nothing.
+    label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    value_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column()->addWidget(label_);
     column()->addWidget(value_);
 }

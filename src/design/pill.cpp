@@ -7,21 +7,14 @@
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/logos.h"
 #include "design/t.h"
 
 namespace tavlen {
 
 namespace {
-Pill::LogoPainter& logoPainter() {
-    static Pill::LogoPainter f;
-    return f;
-}
 constexpr Color kTint{0x111111, 0xF2F2F3};
 }  // namespace
-
-void Pill::setLogoPainter(LogoPainter f) {
-    logoPainter() = std::move(f);
-}
 
 Pill::Pill(const QString& title, std::optional<int> count, bool active, std::optional<Ph> icon,
            std::optional<QString> provider, bool grow, std::function<void()> action, QWidget* parent)
@@ -131,10 +124,7 @@ void Pill::paintEvent(QPaintEvent*) {
     const qreal cy = box.center().y();
     if (provider_) {
         const QRectF lr(x, cy - kLogo / 2, kLogo, kLogo);
-        if (logoPainter())
-            logoPainter()(p, lr, *provider_, fg);
-        else
-            Icon::paint(p, lr, Ph::sparkle, PhWeight::regular, fg);
+        Logos::paintProvider(p, lr, *provider_, fg);
         x += kLogo + kGap;
     }
     if (icon_) {

@@ -47,11 +47,6 @@ public:
     // The count as drawn (decimal digits, no grouping).
     QString countText() const;
 
-    // Draws a provider's vendor logo in the content colour. The logo set
-    // installs it; until then, and for unknown providers, the sparkle icon.
-    using LogoPainter = std::function<void(QPainter&, const QRectF&, const QString& provider, const QColor&)>;
-    static void setLogoPainter(LogoPainter f);
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,24 +1,74 @@
 #include "engine/library.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "service/paths.h"
 
 namespace tavlen {
 
+namespace {
+const char* const kDemoPrompts[] = {"Логотип для кофейни", "Иконка приложения", "Баннер для лендинга",
+                                    "Обложка подкаста",    "Стикер с котом",    "Постер концерта"};
+
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+Library::DemoArtist& demoArtist() {
+    static Library::DemoArtist artist;
+    return artist;
+}
+
+// Writes `data` to `path` atomically, readable by the owner alone.
+bool writePrivately(const QString& path, const QByteArray& data) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) return false;
+    QFile::setPermissions(path, kOwnerFile);
+    return true;
+}
+
+// Creates `path` and any missing parents, then makes it the owner's alone.
+void makePrivateFolder(const QString& path) {
+    QDir().mkpath(path);
+    QFile::setPermissions(path, kOwnerFolder);
+}
+}  // namespace
+
 Library::Library(QObject* parent) : QObject(parent) {}
+
+void Library::setDemoArtist(DemoArtist artist) {
+    demoArtist() = std::move(artist);
+}
+
+bool Library::ownFileName(const QString& file) {
+    static const QRegularExpression own(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_-]*\\.(png|jpg|webp)")));
+    return own.match(file).hasMatch();
+}
+
+bool Library::validScope(const QString& scope) {
+    // Anchored at both ends of the whole text (a "$" would let a trailing
+    // line break through) and ASCII digits only: the scope becomes a folder name.
+    static const QRegularExpression valid(QRegularExpression::anchoredPattern(QStringLiteral("[a-z]?[0-9]+")));
+    return valid.match(scope).hasMatch();
+}
 
 void Library::setItems(QList<Picture> items) {
     items_ = std::move(items);
@@ -26,76 +76,47 @@ void Library::setItems(QList<Picture> items) {
 }
 
 void Library::use(const std::optional<QString>& scope) {
-    static const QRegularExpression valid("^[a-z]?\\d+$");
-    // QRegularExpression's \d also takes other scripts' digits; the folder name
-    // must be plain ASCII digits.
-    const bool ok = scope && valid.match(*scope).hasMatch() &&
-                    std::all_of(scope->begin(), scope->end(), [](QChar c) { return c.unicode() < 128; });
-    if (!ok) {
+    indexUnreadable_ = false;
+    if (!scope || !validScope(*scope)) {
         dir_.reset();
         setItems({});
         return;
     }
-    const QString dir = Paths::dataDir() + "/library/" + *scope;
-    QDir().mkpath(dir);
+    const QString root = Paths::dataDir() + "/library";
+    makePrivateFolder(root);
+    const QString dir = root + "/" + *scope;
+    makePrivateFolder(dir);
     dir_ = dir;
     QList<Picture> list;
     QFile index(dir + "/index.json");
     if (index.open(QIODevice::ReadOnly)) {
         const QJsonDocument doc = QJsonDocument::fromJson(index.readAll());
-        if (doc.isArray()) {
-            for (const QJsonValue& v : doc.array()) {
-                const std::optional<Picture> p = Picture::from(v);
-                if (!p) {
-                    list.clear();
-                    break;
-                }
-                list << *p;
+        indexUnreadable_ = !doc.isArray();
+        for (const QJsonValue& v : doc.array()) {
+            const std::optional<Picture> p = Picture::from(v);
+            if (!p) {
+                list.clear();
+                indexUnreadable_ = true;
+                break;
             }
+            list << *p;
         }
     }
     QList<Picture> kept;
     for (const Picture& p : list)
-        if (!p.file.isEmpty() && QFileInfo::exists(dir + "/" + p.file)) kept << p;
+        if (ownFileName(p.file) && QFileInfo::exists(dir + "/" + p.file)) kept << p;
     std::stable_sort(kept.begin(), kept.end(),
                      [](const Picture& a, const Picture& b) { return a.createdAt > b.createdAt; });
     setItems(kept);
 }
 
-namespace {
-const char* const kDemoPrompts[] = {"Логотип для кофейни", "Иконка приложения", "Баннер для лендинга",
-                                    "Обложка подкаста",    "Стикер с котом",    "Постер концерта"};
-
-// The demonstration picture `i`: a disc on its own background.
-void drawDemo(int i, const QString& path) {
-    static const QColor backgrounds[] = {QColor(0xE8, 0x4A, 0x27),
-                                         QColor(0x2A, 0x2A, 0x2E),
-                                         QColor::fromRgbF(0.85f, 0.85f, 0.85f),
-                                         QColor::fromRgbF(0.12f, 0.12f, 0.14f),
-                                         QColor(0xE8, 0x4A, 0x27, 178),
-                                         QColor::fromRgbF(0.3f, 0.3f, 0.3f)};
-    QImage image(360, 360, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.fillRect(image.rect(), backgrounds[i]);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 220));
-        p.drawEllipse(QRectF(120, 120, 120, 120));
-    }
-    image.save(path, "PNG");  // a failed write still lists the picture
-}
-}  // namespace
-
 std::optional<QString> Library::url(const Picture& picture) const {
-    if (dir_) return *dir_ + "/" + picture.file;
+    if (dir_) {
+        if (!ownFileName(picture.file)) return std::nullopt;
+        return *dir_ + "/" + picture.file;
+    }
     const auto it = demoFiles_.find(picture.file);
     if (it == demoFiles_.end()) return std::nullopt;
-    if (const auto undrawn = demoUndrawn_.find(picture.file); undrawn != demoUndrawn_.end()) {
-        drawDemo(*undrawn, *it);
-        demoUndrawn_.erase(undrawn);
-    }
     return *it;
 }
 
@@ -105,8 +126,7 @@ std::optional<Picture> Library::add(const QByteArray& data, const QString& type,
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     const QString ext = type == "image/jpeg" ? "jpg" : type == "image/webp" ? "webp" : "png";
     const QString file = id + "." + ext;
-    QSaveFile out(*dir_ + "/" + file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) return std::nullopt;
+    if (!writePrivately(*dir_ + "/" + file, data)) return std::nullopt;
     const Picture picture{id, prompt, file, double(QDateTime::currentMSecsSinceEpoch()), chatId, chatTitle};
     QList<Picture> list = items_;
     list.prepend(picture);
@@ -125,29 +145,83 @@ void Library::remove(const Picture& picture) {
 
 void Library::save() {
     if (!dir_) return;
+    const QString path = *dir_ + "/index.json";
+    if (indexUnreadable_) {
+        // Keep what could not be read: the new index would replace it.
+        const QString aside = path + ".bad-" + QString::number(QDateTime::currentMSecsSinceEpoch());
+        if (QFile::exists(path) && !QFile::rename(path, aside)) return;
+        indexUnreadable_ = false;
+    }
     QJsonArray arr;
     for (const Picture& p : items_) arr.append(p.json());
-    QSaveFile out(*dir_ + "/index.json");
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(QJsonDocument(arr).toJson(QJsonDocument::Compact));
-    out.commit();
+    writePrivately(path, QJsonDocument(arr).toJson(QJsonDocument::Compact));
 }
 
+QImage Library::plainDemo(int i) {
+    static const QColor backgrounds[] = {QColor(0xFF, 0x2D, 0x36),
+                                         QColor(0x18, 0x18, 0x1B),
+                                         QColor::fromRgbF(0.85f, 0.85f, 0.85f),
+                                         QColor::fromRgbF(0.12f, 0.12f, 0.14f),
+                                         QColor(0xFF, 0x2D, 0x36, 178),
+                                         QColor::fromRgbF(0.3f, 0.3f, 0.3f)};
+    QImage image(kDemoSide, kDemoSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(image.rect(), backgrounds[std::clamp(i, 0, kDemoCount - 1)]);
+    return image;
+}
 
 void Library::demo() {
     dir_.reset();
+    indexUnreadable_ = false;
     // A folder only this user can reach, not names of its own in the shared
     // temporary folder, where another user could have put something first.
     if (!demoDir_ || !demoDir_->isValid()) demoDir_ = std::make_shared<QTemporaryDir>();
     QList<Picture> list;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kDemoCount; ++i) {
         const QString name = QString("tavlen-demo-%1.png").arg(i);
         demoFiles_.insert(name, demoDir_->filePath(name));
-        if (!QFile::exists(demoDir_->filePath(name))) demoUndrawn_.insert(name, i);
         list << Picture{
             QString("demo%1").arg(i), QString::fromUtf8(kDemoPrompts[i]), name, double(i), std::nullopt, std::nullopt};
     }
     setItems(list);
+    const quint64 generation = ++demoGeneration_;
+    QPointer<Library> self(this);
+    QTimer::singleShot(0, this, [self, generation] {
+        if (self && self->demoGeneration_ == generation) self->drawDemoFiles();
+    });
+}
+
+void Library::drawDemoFiles() {
+    // Drawn here, on the main thread, where the design's caches live; encoded
+    // and written on a worker.
+    struct Job {
+        QImage image;
+        QString path;
+    };
+    QList<Job> jobs;
+    for (int i = 0; i < kDemoCount; ++i) {
+        const QString name = QString("tavlen-demo-%1.png").arg(i);
+        const QImage image = demoArtist() ? demoArtist()(i) : plainDemo(i);
+        if (image.isNull()) continue;
+        jobs.append({image, demoFiles_.value(name)});
+    }
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        Q_EMIT filesChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([jobs, keep = demoDir_] {
+        for (const Job& job : jobs) {
+            QByteArray png;
+            {
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!job.image.save(&buffer, "PNG")) continue;
+            }
+            writePrivately(job.path, png);  // a failed write still lists the picture
+        }
+    }));
 }
 
 }  // namespace tavlen

@@ -1,10 +1,12 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,12 @@ namespace tavlen {
 class Library : public QObject {
     Q_OBJECT
 public:
+    // Draws demonstration picture `i` (0…5), 360 by 360 pixels. Called on the
+    // main thread; the window installs one that knows the design's colours.
+    using DemoArtist = std::function<QImage(int i)>;
+    static constexpr int kDemoCount = 6;
+    static constexpr int kDemoSide = 360;
+
     explicit Library(QObject* parent = nullptr);
 
     QList<Picture> items() const { return items_; }
@@ -28,6 +36,7 @@ public:
     // and loads its index; anything else turns it off.
     void use(const std::optional<QString>& scope);
     // Where the picture's file lies (not checked for existence), or none.
+    // Never a place outside the library's folder.
     std::optional<QString> url(const Picture& picture) const;
     // Stores the bytes under a new id and lists the picture first; none when
     // the library is off or the file could not be written.
@@ -36,22 +45,40 @@ public:
                                const std::optional<QString>& chatTitle = std::nullopt);
     void remove(const Picture& picture);
     // Replaces the contents with six demonstration pictures "demo0".."demo5".
+    // Their files are drawn a moment later, once the event loop turns, so
+    // that the window is not kept waiting for them; `filesChanged` follows.
     void demo();
+
+    // Whether `file` is a name this library itself gives: a bare name with
+    // a picture extension, never a path or "." or "..".
+    static bool ownFileName(const QString& file);
+    // Whether `scope` names an account folder: an optional lower-case Latin
+    // letter and ASCII digits, nothing before or after.
+    static bool validScope(const QString& scope);
+
+    static void setDemoArtist(DemoArtist artist);
+    // The plain drawing used while no artist is installed.
+    static QImage plainDemo(int i);
 
 Q_SIGNALS:
     void itemsChanged();
+    // Files were (re)written under names already listed: views drop what
+    // they decoded of them.
+    void filesChanged();
 
 private:
     void save();
     void setItems(QList<Picture> items);
+    void drawDemoFiles();
 
     QList<Picture> items_;
     std::optional<QString> dir_;
-    // The demonstration pictures: their files lie in a folder of this run's
-    // own and are drawn on first use, not while the window starts.
     QHash<QString, QString> demoFiles_;
-    mutable QHash<QString, int> demoUndrawn_;
     std::shared_ptr<QTemporaryDir> demoDir_;
+    // The index of this folder could not be read as a list of pictures; it
+    // is moved aside before the next write replaces it.
+    bool indexUnreadable_ = false;
+    quint64 demoGeneration_ = 0;
 };
 
 }  // namespace tavlen

@@ -68,6 +68,18 @@ void MenuSheet::close() {
     });
 }
 
+void MenuSheet::leave() {
+    if (closing_) return;
+    closing_ = true;
+    // It takes no input while it goes.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    shown_.onDone([this] { deleteLater(); });
+    if (shown_.value() <= 0 && !shown_.isRunning())
+        deleteLater();
+    else
+        shown_.to(0, kSlideOut, Curve::standard());
+}
+
 void MenuSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

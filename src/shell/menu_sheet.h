@@ -21,6 +21,9 @@ public:
     bool closing() const { return closing_; }
     // Slides the panel out and clears the store's flag 0.3 s later.
     void close();
+    // Slides the panel out and goes, when the store's flag was cleared
+    // elsewhere ("Закрыть", a page pick, a new chat).
+    void leave();
     QRectF panelRect() const;
     SidebarContent* content() const { return content_; }
 

@@ -131,6 +131,11 @@ void SidePanel::sync() {
     }
 }
 
+void SidePanel::moveEvent(QMoveEvent*) {
+    // The handle rides along while the panel moves in or out.
+    if (handle_) handle_->setGeometry(QRectF(geometry().right() + 1 - kHandle / 2, y(), kHandle, height()).toRect());
+}
+
 void SidePanel::resizeEvent(QResizeEvent*) {
     // The content keeps its own width while the panel's width animates; the
     // panel clips it.

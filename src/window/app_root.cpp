@@ -13,6 +13,7 @@
 #include "design/shell_button.h"
 #include "design/t.h"
 #include "design/theme.h"
+#include "library/demo_pictures.h"
 #include "shell/login_view.h"
 #include "design/menus.h"
 #include "store.h"
@@ -45,6 +46,7 @@ private:
 
 AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store), menus_(new Menus(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    DemoPictures::install();
     // The new content fades in over a picture of the old one.
     fade_.onStep([this] {
         if (content_)

@@ -25,6 +25,7 @@ namespace tavlen {
 namespace {
 constexpr double kCollapse = 0.34;
 constexpr double kWidthReset = 0.3;
+constexpr double kPanelMove = 0.35;
 }  // namespace
 
 AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store), menus_(menus) {
@@ -46,6 +47,11 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     menuLayer_ = new MenuLayer(menus_, this);
 
     panelWidth_.onStep([this] { relayout(); });
+    panelShift_.onStep([this] { placePanels(); });
+    panelShift_.onDone([this] {
+        if (leaving_ && panelShift_.value() <= 0) leaving_->deleteLater();
+        placePanels();
+    });
     connect(&store_, &Store::sidebarOpenChanged, this, [this] {
         if (!side_) return;
         panelWidth_.to(SidePanel::widthFor(store_), kCollapse, Curve::standard());
@@ -79,25 +85,50 @@ void AppShell::relayout() {
     Breakpoints::set(this, width());
 
     if (!n && !side_) {
+        if (leaving_) leaving_->deleteLater();
         side_ = new SidePanel(store_, menus_, this);
         panelWidth_.set(SidePanel::widthFor(store_));
         side_->show();
+        // Only a window already on screen shows the move; the first layout
+        // places the panel at once.
+        panelShift_.set(isVisible() ? 0 : 1);
+        panelShift_.to(1, kPanelMove, Curve::standard());
     } else if (n && side_) {
-        side_->deleteLater();
+        leaving_ = side_;
         side_ = nullptr;
+        if (leaving_->handle()) leaving_->handle()->hide();
+        leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        leaving_->raise();  // over the page it leaves to, under the overlays
+        if (panelShift_.value() <= 0 || !isVisible())
+            leaving_->deleteLater();
+        else
+            panelShift_.to(0, kPanelMove, Curve::standard());
     }
     qreal left = 0;
-    if (side_) {
-        left = panelWidth_.value() < 0 ? SidePanel::widthFor(store_) : panelWidth_.value();
-        side_->setGeometry(QRectF(0, 0, left, height()).toRect());
-    }
+    if (side_) left = panelWidth_.value() < 0 ? SidePanel::widthFor(store_) : panelWidth_.value();
+    placePanels();
     const int x = int(std::round(left));
     top_->setSidebarHidden(n);
     top_->setGeometry(x, 0, width() - x, TopBar::kHeight);
     pages_->setGeometry(x, TopBar::kHeight, width() - x, height() - TopBar::kHeight);
-    if (side_) side_->raise();  // its handle reaches over the page's edge
+    if (side_) side_->raise();
     top_->raise();
+    // The handle reaches over the panel's edge and the top bar's band: it lies
+    // above both, below the overlays that syncOverlays raises next.
+    if (side_ && side_->handle()) side_->handle()->raise();
     syncOverlays();
+}
+
+void AppShell::placePanels() {
+    const qreal shift = panelShift_.value();
+    if (side_) {
+        const qreal w = panelWidth_.value() < 0 ? SidePanel::widthFor(store_) : panelWidth_.value();
+        side_->setGeometry(QRectF(-w * (1 - shift), 0, w, height()).toRect());
+    }
+    if (leaving_) {
+        const qreal w = leaving_->width();
+        leaving_->setGeometry(QRectF(-w * (1 - shift), 0, w, height()).toRect());
+    }
 }
 
 void AppShell::syncOverlays() {
@@ -109,7 +140,7 @@ void AppShell::syncOverlays() {
             sheet_->show();
         }
     } else if (sheet_ && !sheet_->closing()) {
-        sheet_->deleteLater();
+        sheet_->leave();
         sheet_ = nullptr;
     }
     if (sheet_) {

@@ -81,6 +81,12 @@ private:
     bool wasNarrow_ = false;
     // The side panel's width as it moves (collapse, expand, width reset).
     Anim panelWidth_{this, -1};
+    // The side panel moves in from the leading edge when the window grows to
+    // the wide layout and out again when it narrows; `leaving_` is the panel
+    // on its way out.
+    Anim panelShift_{this, 1};
+    QPointer<SidePanel> leaving_;
+    void placePanels();
 };
 
 }  // namespace tavlen

@@ -27,7 +27,7 @@ QWidget* pageFor(Page page, Store& store, Menus& menus, QWidget* parent) {
         case Page::code:
             return new ChatView(store, menus, parent);
         case Page::library:
-            return new LibraryPage(store, parent);
+            return new LibraryPage(store, menus, parent);
         case Page::extensions:
             return new ExtensionsPage(store, parent);
         case Page::overview:

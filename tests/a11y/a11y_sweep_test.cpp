@@ -47,6 +47,8 @@ const Screen kScreens[] = {
     {"help-panel", "1", 1180, [](Store& s) { s.setShowHelp(true); }},
     {"menu-sheet", "1", 640, [](Store& s) { s.setShowMenu(true); }},
     {"library", "1", 1180, [](Store& s) { s.go(Page::library); }},
+    {"library-narrow", "1", 400, [](Store& s) { s.go(Page::library); }},
+    {"studio", "1", 1180, [](Store& s) { s.setShowStudio(true); }},
     {"extensions", "1", 1180, [](Store& s) { s.go(Page::extensions); }},
     {"history", "1", 1180, [](Store& s) { s.go(Page::history); }},
     {"connect", "1", 1180, [](Store& s) { s.go(Page::connect); }},

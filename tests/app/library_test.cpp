@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "service/paths.h"
@@ -113,6 +114,9 @@ TEST_F(LibraryTest, DemoFillsSixPicturesAndKeepsTheirFiles) {
     EXPECT_EQ(library.items()[0].prompt, "Логотип для кофейни");
     const auto url = library.url(library.items()[0]);
     ASSERT_TRUE(url);
+    // The files are drawn once the event loop turns.
+    QSignalSpy drawn(&library, &Library::filesChanged);
+    ASSERT_TRUE(drawn.wait(5000));
     EXPECT_TRUE(QFile::exists(*url));
     library.use(QString("a1"));
     EXPECT_EQ(library.demoFiles().size(), 6);

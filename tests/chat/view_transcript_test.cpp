@@ -240,6 +240,40 @@ TEST_F(TranscriptTest, ScrollToEndIsAnimatedWithTheClock) {
     EXPECT_NEAR(t.distance(), 0, 0.5);
 }
 
+// Every message rises into view once, the first time its row is on screen:
+// the rows of an opened chat, rows scrolled to and rows added later alike.
+TEST_F(TranscriptTest, EachRowAppearsOnceTheFirstTimeItIsShown) {
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(100.0);
+    Transcript& t = open(chat(30));
+    t.viewport()->repaint();
+    ASSERT_TRUE(t.row("a29"));
+    EXPECT_TRUE(t.row("a29")->appearing()) << "a row of the opened chat";
+    AnimClock::advance(0.5);
+    t.viewport()->repaint();
+    EXPECT_FALSE(t.row("a29")->appearing()) << "played once, not again";
+    t.setScrollTop(0);
+    settle();
+    t.viewport()->repaint();
+    ASSERT_TRUE(t.row("u0"));
+    EXPECT_TRUE(t.row("u0")->appearing()) << "a row scrolled to for the first time";
+    AnimClock::advance(0.5);
+    t.scrollToBottom(0);
+    settle();
+    t.viewport()->repaint();
+    ASSERT_TRUE(t.row("a29"));
+    EXPECT_FALSE(t.row("a29")->appearing()) << "a row seen before stays still";
+    QList<Message> more = store->messages();
+    more << user("new", "Ещё вопрос");
+    store->setMessages(more);
+    AnimClock::advance(0.5);  // the scroll to the new end lands
+    t.scrollToBottom(0);
+    settle();
+    t.viewport()->repaint();
+    ASSERT_TRUE(t.row("new"));
+    EXPECT_TRUE(t.row("new")->appearing()) << "a message added while shown";
+}
+
 // A selection dragged past the bottom edge keeps scrolling the view, a step
 // each frame, and stops when the button is let go.
 TEST_F(TranscriptTest, DraggingASelectionPastTheEdgeScrolls) {

@@ -356,6 +356,47 @@ TEST_F(Controls, AskLayerConfirmsOnReturnAndCancelsOnBackdrop) {
     EXPECT_EQ(layer.cardRect().width(), 400 - 32);
 }
 
+// A request that replaces the one shown plays the card's entrance again in
+// the same place; the backdrop stays as it is.
+TEST_F(Controls, AskLayerReplacedRequestEntersAgain) {
+    Store store;
+    QWidget root;
+    root.resize(800, 600);
+    AskLayer layer(&root);
+    bindAsks(store, &layer);
+    root.show();
+    store.confirm("First?", std::nullopt, "Yes", false, [] {});
+    settle();
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(50.0);
+    EXPECT_EQ(layer.cardProgress(), 1);
+    store.confirm("Second?", std::nullopt, "Yes", false, [] {});
+    EXPECT_LT(layer.cardProgress(), 0.05);
+    EXPECT_EQ(layer.progress(), 1) << "the backdrop does not flash";
+    EXPECT_FALSE(layer.confirmButton()->isVisible()) << "drawn into the card while it moves";
+    AnimClock::advance(0.4);
+    EXPECT_EQ(layer.cardProgress(), 1);
+    EXPECT_TRUE(layer.confirmButton()->isVisible());
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+}
+
+// A pill with a provider draws that vendor's mark wherever it stands, with
+// no page having to install anything first; an unknown id gets the sparkle.
+TEST_F(Controls, PillDrawsTheVendorsMark) {
+    auto shot = [](const QString& provider) {
+        Pill p("GPT", std::nullopt, false, std::nullopt, provider, false, {});
+        p.resize(p.sizeHint());
+        QImage img(p.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        p.render(&img);
+        return img;
+    };
+    const QImage openai = shot("openai"), xai = shot("xai"), unknown = shot("no-such-vendor");
+    EXPECT_NE(openai, unknown);
+    EXPECT_NE(openai, xai);
+}
+
 TEST_F(Controls, PillLooksFollowHoverAndActive) {
     Pill p("All", 1234, false, std::nullopt, std::nullopt, false, {});
     EXPECT_EQ(p.countText(), "1234");

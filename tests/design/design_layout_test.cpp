@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "design/auto_grid.h"
@@ -7,6 +8,8 @@
 #include "design/breakpoints.h"
 #include "design/card_section.h"
 #include "design/cell.h"
+#include "design/fact.h"
+#include "design/text_block.h"
 #include "design/page_scroll.h"
 #include "design/pill.h"
 #include "design/pill_row.h"
@@ -139,4 +142,25 @@ TEST(DesignLayout, CellFillIsForegroundAtFourPercent) {
     EXPECT_EQ(Cell::kFill.resolve(false).name(), "#111111");
     EXPECT_EQ(Cell::kFill.resolve(true).name(), "#f2f2f3");
     EXPECT_NEAR(Cell::kFill.resolve(true).alphaF(), 0.04, 0.004);
+}
+
+// Beside a stretch a fact keeps the width of its label and value; squeezed,
+// it gives way and its value elides.
+TEST(DesignLayout, FactKeepsItsTextsBesideAStretchAndElidesWhenSqueezed) {
+    QWidget row;
+    auto* box = new QHBoxLayout(&row);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* fact = new Fact("Баланс", "1 234 567 токенов");
+    box->addWidget(fact);
+    box->addStretch(1);
+    row.resize(800, 80);
+    row.show();
+    QApplication::processEvents();
+    const int natural = fact->valueView()->sizeHint().width();
+    EXPECT_GE(fact->width(), natural + 2 * int(Cell::kPadding));
+    EXPECT_GE(fact->valueView()->width(), natural);
+    row.resize(90, 80);
+    QApplication::processEvents();
+    EXPECT_LE(fact->width(), 90);
+    EXPECT_LT(fact->valueView()->width(), natural);
 }

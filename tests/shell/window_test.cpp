@@ -8,6 +8,8 @@
 #include "window/app_shell.h"
 #include "window/tavlen_app.h"
 #include "help/help_panel.h"
+#include "design/anim.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 #include "shell/account_menu.h"
 #include "design/menu_button.h"
@@ -80,6 +82,112 @@ TEST_F(WindowTest, SidePanelOnlyFrom768AndTheTopBarKnows) {
     settle();
     EXPECT_TRUE(shell->sidePanel());
     EXPECT_FALSE(shell->topBar()->sidebarHidden());
+}
+
+// After a collapse and an expand the resize handle lies on top along its
+// whole length, over the top bar's band too, and a drag there sets the width.
+TEST_F(WindowTest, TheResizeHandleStaysOnTopAfterACollapseAndAnExpand) {
+    startDemo();
+    AppRoot root(*store);
+    root.show();
+    root.resize(1180, 760);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    ASSERT_TRUE(shell && shell->sidePanel());
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    store->setSidebarOpen(false);
+    for (int i = 0; i < 30; ++i) AnimClock::advance(0.02);
+    settle();
+    store->setSidebarOpen(true);
+    for (int i = 0; i < 30; ++i) AnimClock::advance(0.02);
+    settle();
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+    QWidget* handle = shell->sidePanel()->handle();
+    ASSERT_TRUE(handle && handle->isVisible());
+    for (const QPoint at :
+         {QPoint(1, 20), QPoint(handle->width() - 1, 20), QPoint(1, 400), QPoint(handle->width() - 1, 400)}) {
+        const QPoint inShell = handle->mapTo(shell, at);
+        EXPECT_EQ(shell->childAt(inShell), handle) << at.x() << "," << at.y();
+    }
+    const qreal before = store->sidebarWidth();
+    QWidget* top = handle->window();
+    const QPoint from = handle->mapTo(top, QPoint(handle->width() / 2, 20));
+    RealInput::pressAt(top, from);
+    RealInput::turn();
+    QTest::mouseMove(RealInput::windowOf(top), from + QPoint(40, 0));
+    RealInput::turn();
+    RealInput::releaseAt(top, from + QPoint(40, 0));
+    RealInput::turn();
+    EXPECT_NEAR(store->sidebarWidth(), before + 40, 1) << "dragged over the top bar's band";
+}
+
+// The narrow menu sheet slides out however it is closed: by "Закрыть" as by
+// a tap beside it.
+TEST_F(WindowTest, TheMenuSheetSlidesOutWhenClosedByItsButton) {
+    startDemo();
+    AppRoot root(*store);
+    root.show();
+    root.resize(600, 700);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    store->setShowMenu(true);
+    settle();
+    QPointer<MenuSheet> sheet = shell->menuSheet();
+    ASSERT_TRUE(sheet);
+    ShellButton* close = nullptr;
+    for (ShellButton* b : sheet->findChildren<ShellButton*>())
+        if (b->accessibleName() == "Закрыть") close = b;
+    ASSERT_TRUE(close);
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    RealInput::click(close);
+    EXPECT_FALSE(store->showMenu());
+    ASSERT_TRUE(sheet) << "still on screen while it slides out";
+    AnimClock::advance(0.04);
+    EXPECT_LT(sheet->panelRect().right(), sheet->sheetWidth());
+    EXPECT_GT(sheet->panelRect().right(), 0);
+    AnimClock::advance(0.3);
+    RealInput::turn();
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+    EXPECT_FALSE(sheet) << "gone once out";
+}
+
+// Crossing 768 the side panel moves in from the leading edge and out again.
+TEST_F(WindowTest, TheSidePanelMovesInAndOutAtTheLeadingEdge) {
+    startDemo();
+    AppRoot root(*store);
+    root.show();
+    root.resize(700, 700);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    root.resize(1000, 700);
+    RealInput::turn();
+    QPointer<SidePanel> panel = shell->sidePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_LT(panel->x(), -panel->width() / 2) << "starts off the leading edge";
+    AnimClock::advance(0.1);
+    const int mid = panel->x();
+    EXPECT_GT(mid, -panel->width());
+    EXPECT_LT(mid, 0);
+    AnimClock::advance(0.4);
+    EXPECT_EQ(panel->x(), 0);
+    root.resize(700, 700);
+    RealInput::turn();
+    EXPECT_FALSE(shell->sidePanel());
+    ASSERT_TRUE(panel) << "still there while it leaves";
+    AnimClock::advance(0.1);
+    EXPECT_LT(panel->x(), 0);
+    EXPECT_GT(panel->x(), -panel->width());
+    AnimClock::advance(0.4);
+    RealInput::turn();
+    EXPECT_FALSE(panel) << "gone once out";
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
 }
 
 TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {

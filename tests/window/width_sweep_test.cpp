@@ -86,6 +86,8 @@ const std::vector<Screen>& screens() {
              ASSERT_TRUE(chip);
              clickCentre(&root, chip);
          }},
+        {"library", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "library"}}},
+        {"studio", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "studio"}}},
     };
     return all;
 }
