@@ -14,7 +14,7 @@ namespace tavlen {
 
 namespace {
 
-QString base36(qint64 value) {
+QString helpBase36(qint64 value) {
     if (value <= 0) return QStringLiteral("0");
     QString out;
     while (value > 0) {
@@ -25,7 +25,7 @@ QString base36(qint64 value) {
     return out;
 }
 
-bool demoMode() {
+bool helpDemoMode() {
     return qEnvironmentVariable("TAVLEN_DEMO") == QLatin1String("1");
 }
 
@@ -39,7 +39,7 @@ std::shared_ptr<HelpChat> HelpChat::create() {
 
 QString HelpChat::newConv() {
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    return uuid.left(10) + base36(QDateTime::currentSecsSinceEpoch());
+    return uuid.left(10) + helpBase36(QDateTime::currentSecsSinceEpoch());
 }
 
 QList<QJsonObject> HelpChat::wire(const QList<Msg>& msgs, const QList<Attachment>& files) {
@@ -105,7 +105,7 @@ void HelpChat::send(const QString& text) {
 QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonObject> wire) {
     QString received;
     std::optional<QString> error;
-    if (demoMode()) {
+    if (helpDemoMode()) {
         // The demo answers from its own text, a turn of the loop later, so
         // the waiting state shows as it does with the service.
         QTimer wait;
