@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/breakpoints.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -29,7 +30,8 @@ FaqRow::FaqRow(const QString& question, const QString& answer, std::optional<QSt
     // Reached with Tab; a click does not leave a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(question_);
+    // A question opens and closes its answer: a button to a screen reader.
+    A11y::mark(this, QAccessible::Button, question_);
     HeightFollower::follow(this);
     answer_ = new PlainLabel(answer, Font::inter(kAnswerFont), T::muted, true, this);
     answer_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -61,6 +61,11 @@ void ComposerField::restyle() {
     fit();
 }
 
+void ComposerField::setMaxLines(int lines) {
+    maxLines_ = std::max(1, lines);
+    fit();
+}
+
 void ComposerField::setTextSize(qreal size) {
     if (size_ == size) return;
     size_ = size;
@@ -113,13 +118,13 @@ qreal ComposerField::lineHeight() const {
 int ComposerField::visibleLines() const {
     const qreal h = document()->size().height();
     const int lines = int(std::lround(h / lineHeight()));
-    return std::clamp(lines, 1, kMaxLines);
+    return std::clamp(lines, 1, maxLines_);
 }
 
 int ComposerField::fieldHeight() const {
     const qreal h = document()->size().height();
     const qreal one = lineHeight();
-    return int(std::ceil(std::clamp(h, one, one * kMaxLines)));
+    return int(std::ceil(std::clamp(h, one, one * maxLines_)));
 }
 
 void ComposerField::fit() {

@@ -17,6 +17,8 @@ public:
     explicit ComposerField(QWidget* parent = nullptr);
 
     void setTextSize(qreal size);
+    // The most lines the field grows to before it scrolls (kMaxLines unless set).
+    void setMaxLines(int lines);
     qreal textSize() const { return size_; }
     // Replaces the text and puts the caret at its end.
     void setDraft(const QString& text);
@@ -42,6 +44,7 @@ private:
     qreal lineHeight() const;
 
     qreal size_ = kWideText;
+    int maxLines_ = kMaxLines;
     bool applying_ = false;
 };
 

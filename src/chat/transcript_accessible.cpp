@@ -163,6 +163,10 @@ TranscriptAccessible::~TranscriptAccessible() {
     for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
 }
 
+QString TranscriptAccessible::spoken(const QString& markdown) {
+    return spokenAnswer(markdown);
+}
+
 void TranscriptAccessible::install() {
     static const bool once = (QAccessible::installFactory(factory), true);
     (void)once;

@@ -24,6 +24,9 @@ public:
     // Installs the factory that gives the transcript's painting widget this
     // interface (once per process).
     static void install();
+    // An answer as a reader hears it: the Markdown's marks removed, list
+    // markers kept, code as written, one line per block.
+    static QString spoken(const QString& markdown);
 
 private:
     Transcript* transcript() const;

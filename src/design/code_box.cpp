@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -12,19 +13,20 @@
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
+#include "design/shell_button.h"
 #include "service/translation.h"
 
 namespace tavlen {
 
 namespace {
 
-// The copy button: a small capsule with the word "copy", pressed to 97 %.
-class CopyButton : public QAbstractButton {
+// The copy button: a small capsule with the word "copy", pressed to 97 %,
+// on the one button base (Tab, Space and Return, the focus ring, a name).
+class CopyButton : public ShellButton {
 public:
-    explicit CopyButton(QWidget* parent) : QAbstractButton(parent), press_(this, PressStyle::kDefaultScale) {
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
+    explicit CopyButton(QWidget* parent) : ShellButton(PressStyle::kDefaultScale, 0, parent) {
         setText(L("copy"));
+        setAccessibleName(text());
         setFixedSize(sizeHint());
     }
     QSize sizeHint() const override {
@@ -37,7 +39,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        press_.apply(p, r);
+        applyPress(p, r);
         const qreal rad = r.height() / 2;
         p.setPen(Qt::NoPen);
         p.setBrush(T::bg());
@@ -49,21 +51,12 @@ protected:
         p.setPen(T::muted());
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
     }
-    void mousePressEvent(QMouseEvent* e) override {
-        QAbstractButton::mousePressEvent(e);
-        press_.setPressed(isDown());
+    QPainterPath focusRingPath() const override {
+        QPainterPath path;
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        return path;
     }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        QAbstractButton::mouseMoveEvent(e);
-        press_.setPressed(isDown());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        QAbstractButton::mouseReleaseEvent(e);
-        press_.setPressed(isDown());
-    }
-
-private:
-    PressStyle press_;
 };
 
 // The text region: scrolls sideways only, by a horizontal wheel or by a

@@ -24,6 +24,9 @@ TTextArea::TTextArea(const QString& placeholder, qreal minHeight, QWidget* paren
     edit_->setLineWrapMode(QTextEdit::WidgetWidth);
     edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit_->setPlaceholderText(placeholder);
+    // The placeholder says what goes in; a screen reader reads it as the name
+    // unless the owner gives a better one.
+    edit_->setAccessibleName(placeholder);
     edit_->setTabChangesFocus(true);
     edit_->document()->setDocumentMargin(0);
     edit_->viewport()->setAutoFillBackground(false);
@@ -75,6 +78,7 @@ void TTextArea::applyLineGap() {
 }
 
 void TTextArea::setPlaceholder(const QString& p) {
+    if (edit_->accessibleName() == edit_->placeholderText()) edit_->setAccessibleName(p);
     edit_->setPlaceholderText(p);
 }
 void TTextArea::setText(const QString& t) {

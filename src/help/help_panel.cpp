@@ -1,41 +1,61 @@
 #include "help/help_panel.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
-
-#include <QPainterPath>
-#include <QApplication>
+#include <QShortcut>
+#include <QTimer>
 
 #include "design/a11y.h"
+#include "design/card_shadow.h"
 #include "design/shell_button.h"
-#include "design/fonts.h"
-#include "design/t.h"
-#include "service/translation.h"
-#include "design/icon_button.h"
+#include "help/help_card.h"
+#include "help/help_chat.h"
+#include "help/help_close_button.h"
+#include "help/help_demo.h"
+#include "help/help_intake.h"
 #include "store.h"
 
 namespace tavlen {
 
-HelpPanel::HelpPanel(Store& store, bool full, QWidget* parent) : QWidget(parent), store_(store), full_(full) {
-    close_ = new IconButton(
-        Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть", [this] { store_.setShowHelp(false); }, this);
-    A11y::mark(this, QAccessible::Dialog, QStringLiteral("Помощь"));
-    setAccessibleDescription(L("This section is not available yet"));
+HelpPanel::HelpPanel(Store& store, bool full, QWidget* parent)
+    : QWidget(parent), store_(store), full_(full), chat_(HelpChat::create()) {
+    HelpDemo::fill(*chat_);
+    card_ = new HelpCard(
+        chat_, [this] { close(); }, [this] { pickScreenshots(); }, this);
+    card_->setFull(full_);
+    A11y::mark(this, QAccessible::Dialog, QStringLiteral("Помощь Tavlen"));
+    // Escape closes from anywhere inside the panel.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { close(); });
+    shown_.onStep([this] { place(); });
 }
 
 HelpPanel::~HelpPanel() {
+    release();
+}
+
+void HelpPanel::release() {
     const QWidget* f = QApplication::focusWidget();
-    if ((!f || f == this || isAncestorOf(f)) && before_ && before_->isVisible())
+    if ((!f || f == this || isAncestorOf(f)) && before_ && before_->isVisible() && !isAncestorOf(before_))
         before_->setFocus(Qt::OtherFocusReason);
+    before_ = nullptr;
 }
 
 void HelpPanel::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    // The panel takes the focus on its close button, so the keyboard is in it.
     if (QWidget* f = QApplication::focusWidget(); f && !isAncestorOf(f) && !before_) before_ = f;
-    // The ring shows when the keyboard opened the panel, not the pointer.
-    auto* opener = qobject_cast<ShellButton*>(before_.data());
-    close_->setFocus(opener && opener->focusRingShown() ? Qt::TabFocusReason : Qt::PopupFocusReason);
+    if (!appeared_) {
+        appeared_ = true;
+        shown_.to(1, kAppear, Curve::standard());
+        // The ring shows when the keyboard opened the panel, not the pointer.
+        auto* opener = qobject_cast<ShellButton*>(before_.data());
+        card_->closeButton()->setFocus(opener && opener->focusRingShown() ? Qt::TabFocusReason : Qt::PopupFocusReason);
+    }
+    place();
 }
 
 bool HelpPanel::focusNextPrevChild(bool next) {
@@ -43,37 +63,89 @@ bool HelpPanel::focusNextPrevChild(bool next) {
 }
 
 void HelpPanel::setFull(bool full) {
+    if (full == full_) return;
     full_ = full;
-    resizeEvent(nullptr);
+    card_->setFull(full);
+    place();
     update();
 }
 
-QRect HelpPanel::frameIn(const QRect& window, bool full) {
+QRect HelpPanel::cardIn(const QRect& window, bool full) {
     if (full) return window;
-    return QRect(window.width() - int(kWidth) - 12, 12, int(kWidth), window.height() - 24);
+    const qreal h = window.height() - 2 * kMargin - kTopExtra;
+    return QRectF(window.width() - kMargin - kWidth, kMargin + kTopExtra, kWidth, std::max<qreal>(0, h)).toRect();
+}
+
+void HelpPanel::close() {
+    shown_.to(0, kClose, Curve::standard());
+    if (!closing_) closing_ = new QObject(this);
+    QTimer::singleShot(kClearAfterMs, closing_, [this] { store_.setShowHelp(false); });
+}
+
+void HelpPanel::reopen() {
+    if (!closing_) return;
+    delete closing_;
+    closing_ = nullptr;
+    shown_.to(1, kAppear, Curve::standard());
+}
+
+void HelpPanel::place() {
+    const qreal s = shown_.value();
+    QRect r = cardIn(rect(), full_);
+    // Hidden: pushed aside (down in a full window) and faded out.
+    const int shift = int(std::round((1 - s) * kSlide));
+    r.translate(full_ ? 0 : shift, full_ ? shift : 0);
+    if (!full_ && s < 1) {
+        const qreal scale = kStartScale + (1 - kStartScale) * s;
+        const QPoint corner = r.topRight();
+        r.setSize(QSize(int(std::round(r.width() * scale)), int(std::round(r.height() * scale))));
+        r.moveTopRight(corner);
+    }
+    card_->setGeometry(r);
+    if (s < 1) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card_->graphicsEffect());
+        if (!fade) card_->setGraphicsEffect(fade = new QGraphicsOpacityEffect(card_));
+        fade->setOpacity(s);
+    } else if (card_->graphicsEffect()) {
+        card_->setGraphicsEffect(nullptr);
+    }
+    update();
 }
 
 void HelpPanel::resizeEvent(QResizeEvent*) {
-    const QRectF r = rect();
-    close_->move(int(r.right() - 44), int(r.top() + 12));
+    place();
 }
 
 void HelpPanel::paintEvent(QPaintEvent*) {
+    if (full_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, full_ ? 0 : 18, full_ ? 0 : 18);
-    p.fillPath(path, T::card());
-    p.setPen(QPen(T::line(), 1));
-    p.drawPath(path);
-    p.setPen(T::fg());
-    p.setFont(Font::inter(17, QFont::DemiBold));
-    p.drawText(QRectF(r.left() + 20, r.top() + 14, r.width() - 80, 28), Qt::AlignVCenter | Qt::AlignLeft, "Помощь");
-    p.setPen(T::muted());
-    p.setFont(Font::inter(13.5));
-    p.drawText(r.adjusted(24, 60, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-               L("This section is not available yet"));
+    const qreal s = shown_.value();
+    p.fillRect(rect(), QColor(0, 0, 0, int(std::round(255 * kScrim * s))));
+    CardShadow::paint(p, QRectF(card_->geometry()), 16, QColor(0, 0, 0, int(std::round(255 * kShadowOpacity * s))),
+                      kShadowBlur, QPointF(0, kShadowDrop));
+}
+
+void HelpPanel::mousePressEvent(QMouseEvent* e) {
+    // Only the scrim reaches here: the card keeps its own presses.
+    e->accept();
+    if (!full_ && e->button() == Qt::LeftButton) close();
+}
+
+void HelpPanel::pickScreenshots() {
+    if (picker_) {
+        picker_->raise();
+        return;
+    }
+    auto* dialog = new QFileDialog(window(), QStringLiteral("Прикрепить скриншот или PDF"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(QStringLiteral("Изображения (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"));
+    picker_ = dialog;
+    QPointer<HelpChat> chat(chat_.get());
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [chat](const QStringList& files) { HelpIntake::addPicked(chat, files); });
+    dialog->open();
 }
 
 }  // namespace tavlen

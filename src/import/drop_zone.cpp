@@ -25,10 +25,8 @@ constexpr qreal kFillIdle = 0.02;
 constexpr qreal kFillDrag = 0.06;
 }  // namespace
 
-DropZone::DropZone(QWidget* parent) : QAbstractButton(parent), ticker_(this) {
+DropZone::DropZone(QWidget* parent) : ShellButton(kPressScale, 0, parent), ticker_(this) {
     setAcceptDrops(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(L("Drop a session file here or tap to choose"));
     setAccessibleDescription(L(".jsonl · .json · or a whole folder"));
@@ -84,7 +82,7 @@ void DropZone::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
-    press_.apply(p, r);
+    applyPress(p, r);
 
     QPainterPath shape;
     shape.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
@@ -94,10 +92,6 @@ void DropZone::paintEvent(QPaintEvent*) {
     dash.setMiterLimit(10);
     p.setPen(dash);
     p.drawPath(shape);
-    if (hasFocus()) {
-        p.setPen(QPen(T::brand(0.6), 2));
-        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
-    }
 
     // The column of symbol, first line and hint, centred as one block.
     const qreal inner = std::max<qreal>(1, r.width() - 2 * kPadX);
@@ -129,26 +123,18 @@ void DropZone::paintEvent(QPaintEvent*) {
 // A running import takes no clicks, so the picker cannot open over it; the
 // zone stays enabled so that a drop is still taken.
 bool DropZone::hitButton(const QPoint& pos) const {
-    return !busy_ && QAbstractButton::hitButton(pos);
+    return !busy_ && ShellButton::hitButton(pos);
 }
 
 void DropZone::keyPressEvent(QKeyEvent* e) {
     if (busy_ && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) return;
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(e);
+    ShellButton::keyPressEvent(e);
 }
 
-void DropZone::mousePressEvent(QMouseEvent* e) {
-    QAbstractButton::mousePressEvent(e);
-    press_.setPressed(isDown());
-}
-
-void DropZone::mouseReleaseEvent(QMouseEvent* e) {
-    QAbstractButton::mouseReleaseEvent(e);
-    press_.setPressed(false);
+QPainterPath DropZone::focusRingPath() const {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+    return path;
 }
 
 void DropZone::dragEnterEvent(QDragEnterEvent* e) {

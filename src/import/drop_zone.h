@@ -1,11 +1,10 @@
 #pragma once
-#include <QAbstractButton>
 #include <QList>
 #include <QUrl>
 #include <functional>
 
 #include "design/anim.h"
-#include "design/press_style.h"
+#include "design/shell_button.h"
 
 namespace tavlen {
 
@@ -13,8 +12,10 @@ namespace tavlen {
 // files and folders and opens the file picker when clicked (or activated
 // with Space or Return). While an import runs it shows a spinner, reads
 // "Reading the session…" and takes no clicks; drops are still taken and
-// handed on, where a running import ignores them.
-class DropZone : public QAbstractButton {
+// handed on, where a running import ignores them. It stands on the one
+// button base: hover, press, Space and Return, the keyboard-only focus ring
+// and a button's role and name for screen readers.
+class DropZone : public ShellButton {
     Q_OBJECT
 public:
     static constexpr qreal kMinHeight = 150;
@@ -44,8 +45,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    QPainterPath focusRingPath() const override;
     void dragEnterEvent(QDragEnterEvent*) override;
     void dragLeaveEvent(QDragLeaveEvent*) override;
     void dropEvent(QDropEvent*) override;
@@ -57,7 +57,6 @@ private:
     bool busy_ = false;
     bool drag_ = false;
     std::function<void(QList<QUrl>)> onDrop_;
-    PressStyle press_{this, kPressScale};
     FrameTicker ticker_;
 };
 

@@ -99,6 +99,8 @@ ImportSessionSheet::ImportSessionSheet(Store& store, QWidget* parent) : QWidget(
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sheet's content scrolls; its controls, not the frame, take Tab.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "design/fonts.h"
+#include "import/session_list_accessible.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "service/fmt.h"
@@ -16,6 +17,7 @@
 namespace tavlen {
 
 SessionList::SessionList(QWidget* parent) : QWidget(parent) {
+    SessionListAccessible::install();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -34,6 +34,12 @@ public:
     static QString detail(const SessionImporter::Found& s);
     static qreal rowHeight();
     QRectF rowRect(int i) const;
+    // The row the keyboard is on.
+    int current() const { return current_; }
+    // The row under a point of the list, or -1.
+    int rowAt(const QPointF& p) const;
+    // Ticks or unticks a row, as a click on it does.
+    void toggle(int i);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,8 +53,6 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
 
 private:
-    int rowAt(const QPointF& p) const;
-    void toggle(int i);
     void setCurrent(int i);
 
     QList<SessionImporter::Found> rows_;

@@ -226,6 +226,9 @@ Heatmap::Heatmap(const QList<UsageReport::Heat>& cells, QWidget* parent) : QWidg
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(int(HeatGrid::kHeight));
+    // A frame for narrow windows, not a stop of its own for Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(L("Activity by hour"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* gv = new HeatGrid(g, scroll);

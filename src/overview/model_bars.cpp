@@ -206,6 +206,9 @@ ByModelTable::ByModelTable(QList<UsageReport::ByModel> rows, ColorOf color, QWid
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A frame for narrow windows, not a stop of its own for Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(L("By model"));
     auto* grid = new ModelTableGrid(std::move(rows), std::move(color), scroll);
     scroll->setWidget(grid);
     scroll->setFixedHeight(grid->sizeHint().height());

@@ -133,6 +133,9 @@ RecentRequests::RecentRequests(QList<HistoryItem> items, QWidget* parent) : QWid
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A frame for narrow windows, not a stop of its own for Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(L("Recent requests"));
     auto* grid = new RecentGrid(std::move(items), scroll);
     scroll->setWidget(grid);
     scroll->setFixedHeight(grid->sizeHint().height());

@@ -68,6 +68,10 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     for (auto signal : {&Store::showMenuChanged, &Store::showHelpChanged, &Store::showImportChanged,
                         &Store::showTopUpChanged, &Store::showStudioChanged})
         connect(&store_, signal, this, &AppShell::syncOverlays);
+    // Asked for again while it plays its closing motion: it stays.
+    connect(&store_, &Store::showHelpChanged, this, [this] {
+        if (store_.showHelp() && help_) help_->reopen();
+    });
     wasNarrow_ = narrow();
     relayout();
     syncOverlays();
@@ -150,8 +154,11 @@ void AppShell::syncOverlays() {
             help_->show();
         }
         help_->setFull(width() < kCompact);
-        help_->setGeometry(HelpPanel::frameIn(rect(), width() < kCompact));
+        help_->setGeometry(rect());
     } else if (help_) {
+        // The focus goes back before the panel leaves, however it closed.
+        help_->release();
+        help_->hide();
         help_->deleteLater();
         help_ = nullptr;
     }

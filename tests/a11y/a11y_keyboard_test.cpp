@@ -8,10 +8,15 @@
 #include <QTest>
 
 #include "chat/new_chat_screen.h"
+#include "design/code_box.h"
+#include "import/drop_zone.h"
+#include "import/session_list.h"
+#include "service/translation.h"
 #include "chat/transcript.h"
 #include "design/btn.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "design/menus.h"
 #include "design/shell_button.h"
 #include "design/sheet_layer.h"
 #include "shell/account_menu.h"
@@ -321,4 +326,153 @@ TEST_F(A11yKeyboard, TabFollowsTheNewChatScreenTopToBottom) {
         last = at;
     }
     EXPECT_GT(steps, 5);
+}
+
+// The Menu key on a chat row offers rename and delete; both work with keys
+// alone, and what they send names the chat in focus.
+TEST_F(A11yKeyboard, ChatsListRenamesAndDeletesThroughTheMenuKey) {
+    auto root = window("1", 1180);
+    auto* list = root->findChild<ChatsList*>();
+    ASSERT_TRUE(list);
+    ASSERT_GE(store->chats().size(), 2);
+    const QString second = store->chats()[1].id;
+    const int before = int(store->chats().size());
+    svc.on("DELETE", "/api/chats/" + second.toUtf8(), Answer::json(200, QByteArray("{}")));
+
+    // Opens the menu on the second chat and picks its `n`th entry.
+    auto choose = [&](int n) {
+        // The dialog before gave the window back its activation.
+        QApplication::setActiveWindow(root.get());
+        list->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Home);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        ASSERT_EQ(list->keyRow(), 1);
+        key(Qt::Key_Menu);
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_TRUE(menu) << "no menu";
+        for (int i = 0; i < n; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    };
+
+    choose(1);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(field) << "the rename field has no focus";
+    EXPECT_EQ(field->text(), store->chats()[1].title);
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "Plan B");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return store->chats()[1].title == "Plan B";
+    }));
+    EXPECT_EQ(store->chats()[1].id, second);
+
+    choose(2);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return int(store->chats().size()) == before - 1;
+    }));
+    for (const ChatMeta& c : store->chats()) EXPECT_NE(c.id, second);
+    EXPECT_EQ(svc.requestsTo("DELETE", "/api/chats/" + second.toUtf8()).size(), 1);
+}
+
+// The failed answer's card: Tab reaches its retry and Return asks again.
+TEST_F(A11yKeyboard, FailureCardRetriesFromTheKeyboard) {
+    svc.on("GET", "/api/memory", Answer::json(200, QByteArray("{}")));
+    svc.queue("POST", "/api/messages",
+              {Answer::json(400, QByteArray(R"({"error":"bad_request"})")),
+               Answer::stream({"data: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":"
+                               "\"text_delta\",\"text\":\"Готово\"}}\n\n",
+                               "data: {\"type\":\"message_stop\"}\n\n"})});
+    Menus menus;
+    AppShell shell(*store, menus);
+    shell.resize(1180, 780);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    settle();
+    store->setDraft("Привет");
+    store->send();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !store->running() && !store->messages().isEmpty() && store->messages().last().failed;
+    }));
+    wait();
+    auto* t = shell.findChild<Transcript*>();
+    ASSERT_TRUE(t);
+    const QString failedId = store->messages().last().id;
+    const auto buttons = t->visibleButtons();
+    int retry = -1;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].row == failedId && buttons[i].key == "card-retry") retry = int(i);
+    ASSERT_GE(retry, 0);
+    t->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < retry; ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), t);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !store->running() && store->messages().last().text == "Готово";
+    }));
+    EXPECT_FALSE(store->messages().last().failed);
+    EXPECT_EQ(svc.requestsTo("POST", "/api/messages").size(), 2);
+}
+
+// The import sheet's drop zone is a named button that Space opens; its list
+// of sessions is read as check boxes that Space ticks; a code box's copy
+// button is reached with Tab and copies with Return.
+TEST_F(A11yKeyboard, ImportSheetAndCodeBoxFromTheKeyboard) {
+    QWidget root;
+    root.resize(500, 600);
+    auto* zone = new DropZone(&root);
+    zone->setGeometry(0, 0, 500, 160);
+    int picks = 0;
+    QObject::connect(zone, &QAbstractButton::clicked, [&] { ++picks; });
+    auto* list = new SessionList(&root);
+    const QDateTime when(QDate(2026, 3, 4), QTime(10, 0));
+    list->setSessions({{QUrl::fromLocalFile("/tmp/a.jsonl"), "Codex", "", when, 2048},
+                       {QUrl::fromLocalFile("/tmp/b.jsonl"), "Codex", "/home/u/shop", when, 4096}});
+    list->setGeometry(0, 170, 500, 120);
+    QString copied;
+    auto* box = new CodeBox(
+        "npm i", std::nullopt, [&](const QString& t) { copied = t; }, &root);
+    box->setGeometry(0, 300, 500, 80);
+    root.show();
+    QApplication::setActiveWindow(&root);
+    settle();
+
+    QAccessibleInterface* z = QAccessible::queryAccessibleInterface(zone);
+    EXPECT_EQ(z->role(), QAccessible::Button);
+    EXPECT_FALSE(z->text(QAccessible::Name).isEmpty());
+    zone->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    EXPECT_EQ(picks, 1);
+    zone->setBusy(true);
+    key(Qt::Key_Return);
+    EXPECT_EQ(picks, 1) << "a running import opens no picker";
+
+    QAccessibleInterface* l = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(l->role(), QAccessible::List);
+    ASSERT_EQ(l->childCount(), 2);
+    EXPECT_EQ(l->child(1)->role(), QAccessible::CheckBox);
+    EXPECT_EQ(l->child(1)->text(QAccessible::Name), "Codex · shop");
+    EXPECT_FALSE(l->child(1)->text(QAccessible::Description).isEmpty());
+    list->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(l->child(1)->state().focused);
+    EXPECT_FALSE(l->child(1)->state().checked);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(l->child(1)->state().checked);
+    EXPECT_TRUE(list->picked().contains(QUrl::fromLocalFile("/tmp/b.jsonl")));
+
+    QAccessibleInterface* c = QAccessible::queryAccessibleInterface(box->copyButton());
+    EXPECT_EQ(c->role(), QAccessible::Button);
+    EXPECT_EQ(c->text(QAccessible::Name), L("copy"));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), box->copyButton());
+    key(Qt::Key_Return);
+    EXPECT_EQ(copied, "npm i");
 }

@@ -74,8 +74,11 @@ const Screen kScreens[] = {
     {"agent-run", "1", 1180, [](Store& s) { agentRun(s); }},
     {"agent-changes", "1", 1180, [](Store& s) { agentRun(s), s.workspace().setShowChanges(true); }},
     {"agent-picker", "1", 900, [](Store& s) { agentRun(s), s.workspace().setShowPicker(true); }},
-    // Not yet: the overview page's scrolling tables, the merge page's text
-    // area and the answers page's rows still lack a name or a role.
+    {"overview", "1", 1180, [](Store& s) { s.go(Page::overview); }},
+    {"merge", "1", 1180, [](Store& s) { s.go(Page::merge); }},
+    {"faq", "1", 1180, [](Store& s) { s.go(Page::faq); }},
+    {"help-conversation", "1", 400, [](Store& s) { s.setShowHelp(true); }},
+    {"import-sheet", "1", 1180, [](Store& s) { s.setShowImport(true); }},
 };
 
 // Roles that say nothing about what a control does.

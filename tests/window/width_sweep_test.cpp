@@ -103,6 +103,7 @@ const std::vector<Screen>& screens() {
         {"extensions-connectors", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "connectors"}}},
         {"extensions-skills", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "skills"}}},
         {"settings-data", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "data"}}},
+        {"help", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "help"}, {"TAVLEN_SUB", "chat"}}},
         {"open-menu",
          {{"TAVLEN_DEMO", "1"}},
          [](Store&, AppRoot& root) {

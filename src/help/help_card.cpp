@@ -1,0 +1,118 @@
+#include "help/help_card.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "design/a11y.h"
+#include "design/face.h"
+#include "design/fonts.h"
+#include "design/ph.h"
+#include "design/t.h"
+#include "help/help_chat.h"
+#include "help/help_close_button.h"
+#include "help/help_composer.h"
+#include "help/help_conversation.h"
+#include "help/help_intake.h"
+
+namespace tavlen {
+
+namespace {
+const QString kHelpTitle = QStringLiteral("Помощь Tavlen");
+const QString kHelpSubtitle = QStringLiteral("Подключение, ошибки, баланс");
+
+QFont helpTitleFont() {
+    QFont f = Font::inter(HelpCard::kTitle, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.14);
+    return f;
+}
+}  // namespace
+
+HelpCard::HelpCard(std::shared_ptr<HelpChat> chat, std::function<void()> close, std::function<void()> attach,
+                   QWidget* parent)
+    : QWidget(parent), chat_(std::move(chat)) {
+    setAcceptDrops(true);
+    face_ = new TavlenFace(kFace, FaceState::idle, this);
+    close_ = new HelpCloseButton(std::move(close), this);
+    conversation_ = new HelpConversation(chat_, this);
+    composer_ = new HelpComposer(chat_, std::move(attach), this);
+    connect(composer_, &HelpComposer::heightChanged, this, &HelpCard::place);
+    connect(chat_.get(), &HelpChat::liveChanged, this,
+            [this] { face_->setState(chat_->busy() ? FaceState::thinking : FaceState::idle); });
+    face_->setState(chat_->busy() ? FaceState::thinking : FaceState::idle);
+}
+
+void HelpCard::setFull(bool full) {
+    if (full == full_) return;
+    full_ = full;
+    update();
+}
+
+void HelpCard::place() {
+    const qreal w = width();
+    face_->setGeometry(int(kHeaderLeft), int((kHeader - kFace) / 2), int(kFace), int(kFace));
+    const QSize c = close_->sizeHint();
+    close_->setGeometry(int(w - kHeaderRight - c.width()), int((kHeader - c.height()) / 2), c.width(), c.height());
+    const int composerH = composer_->heightForWidth(int(w));
+    const int top = int(kHeader) + 1;
+    composer_->setGeometry(0, height() - composerH, int(w), composerH);
+    conversation_->setGeometry(0, top, int(w), std::max(0, height() - composerH - top));
+}
+
+void HelpCard::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void HelpCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal r = full_ ? 0 : kRadius;
+    const QRectF box(rect());
+    QPainterPath path;
+    path.addRoundedRect(box, r, r);
+    p.fillPath(path, T::card());
+    // The header: title and subtitle beside the face, a rule beneath.
+    const qreal x = kHeaderLeft + kFace + kHeaderGap;
+    const qreal right = close_->geometry().left() - kHeaderGap;
+    const QFontMetricsF tm(helpTitleFont());
+    const QFontMetricsF sm(Font::inter(kSubtitle));
+    const qreal block = tm.height() + 1 + sm.height();
+    const qreal y = (kHeader - block) / 2;
+    p.setFont(helpTitleFont());
+    p.setPen(T::fg());
+    p.drawText(QRectF(x, y, right - x, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(kHelpTitle, Qt::ElideRight, right - x));
+    p.setFont(Font::inter(kSubtitle));
+    p.setPen(T::muted());
+    p.drawText(QRectF(x, y + tm.height() + 1, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               sm.elidedText(kHelpSubtitle, Qt::ElideRight, right - x));
+    p.fillRect(QRectF(0, kHeader, width(), 1), T::line());
+    if (!full_) {
+        p.setPen(QPen(T::line(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+    }
+}
+
+void HelpCard::mousePressEvent(QMouseEvent* e) {
+    // A press on the card is the card's: it never reaches the scrim behind.
+    e->accept();
+}
+
+void HelpCard::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void HelpCard::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void HelpCard::dropEvent(QDropEvent* e) {
+    // Accepted whatever becomes of the files; refusals are silent.
+    e->acceptProposedAction();
+    HelpIntake::addDropped(chat_.get(), HelpIntake::localFiles(*e->mimeData()));
+}
+
+}  // namespace tavlen

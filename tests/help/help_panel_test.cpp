@@ -1,0 +1,301 @@
+// The help panel in the real window shell, driven by clicks and keys, with
+// the support service played by the loopback double.
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QImage>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+#include <sys/stat.h>
+
+#include "chat/composer_field.h"
+#include "design/icon_button.h"
+#include "design/menus.h"
+#include "help/help_attachment_chip.h"
+#include "help/help_card.h"
+#include "help/help_chat.h"
+#include "help/help_close_button.h"
+#include "help/help_chip.h"
+#include "help/help_composer.h"
+#include "help/help_conversation.h"
+#include "help/help_empty.h"
+#include "help/help_intake.h"
+#include "help/help_panel.h"
+#include "help/help_send_button.h"
+#include "shell/shell_fixture.h"
+#include "shell/top_bar.h"
+#include "support/real_input.h"
+#include "window/app_shell.h"
+
+using namespace tavlen;
+
+namespace {
+
+class HelpPanelTest : public ShellFixture {
+public:
+    void TearDown() override {
+        shell.reset();
+        RealInput::turn();
+        ShellFixture::TearDown();
+    }
+
+    // The signed-in shell at `width` with the help panel open.
+    HelpPanel* open(int width = 1180) {
+        shell = std::make_unique<AppShell>(*store, menus);
+        shell->resize(width, 780);
+        shell->show();
+        QApplication::setActiveWindow(shell.get());
+        RealInput::turn();
+        store->setShowHelp(true);
+        RealInput::turn();
+        return shell->helpPanel();
+    }
+    HelpCard* card() const { return shell->helpPanel()->card(); }
+    HelpComposer* composer() const { return card()->composer(); }
+    HelpChat& chat() const { return shell->helpPanel()->chat(); }
+
+    void type(const QString& text) {
+        RealInput::click(composer()->field());
+        // Letter by letter, as a keyboard types them (Cyrillic included).
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        RealInput::turn();
+    }
+    bool closes() {
+        return waitUntil([&] {
+            RealInput::turn();
+            return !store->showHelp() && !shell->helpPanel();
+        });
+    }
+    QString writeImage(const QString& name, int side = 8) {
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    }
+    void drop(const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        const QPoint at = card()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(card(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(card(), &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    }
+
+    Store& state() { return *store; }
+    QTemporaryDir dir;
+    Menus menus;
+    std::unique_ptr<AppShell> shell;
+};
+
+}  // namespace
+
+TEST_F(HelpPanelTest, AStarterQuestionSendsItselfAndTheReplyStreams) {
+    Answer slow = Answer::stream({"data: {\"t\":\"Проверьте **ключ**\"}\n\n", "data: {\"t\":\".\"}\n\n"});
+    slow.stallAfterChunk = 0;
+    svc.on("POST", "/api/support/chat", slow);
+    open();
+    HelpConversation* list = card()->conversation();
+    ASSERT_TRUE(list->emptyState()->isVisible());
+    HelpChip* chip = list->emptyState()->chipButtons().at(2);
+    ASSERT_EQ(chip->text(), "Ошибка 401 или 404");
+    RealInput::click(chip);
+
+    // At once: the user's row replaces the empty state, the dots wait.
+    ASSERT_EQ(chat().msgs().size(), 1);
+    EXPECT_EQ(chat().msgs()[0].content, "Ошибка 401 или 404");
+    EXPECT_FALSE(list->emptyState()->isVisible());
+    EXPECT_EQ(list->rowRects().size(), 2);  // the message and the reply under way
+    EXPECT_FALSE(composer()->sendButton()->isEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return chat().live() == QString("Проверьте **ключ**"); }));
+    const QJsonArray sent = svc.last().json().value("messages").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].toObject().value("content").toString(), "Ошибка 401 или 404");
+    // A screen reader reads every message and the reply as it grows, without its marks.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(read->role(), QAccessible::List);
+    ASSERT_EQ(read->childCount(), 2);
+    EXPECT_EQ(read->child(0)->text(QAccessible::Name), "Ошибка 401 или 404");
+    EXPECT_EQ(read->child(1)->text(QAccessible::Name), "Проверьте ключ");
+    // The end of the conversation stays in view as the reply grows.
+    QScrollBar* bar = list->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // While it streams, Return sends nothing; attaching still works.
+    type("Ещё вопрос");
+    QTest::keyClick(RealInput::windowOf(shell.get()), Qt::Key_Return);
+    RealInput::turn();
+    EXPECT_EQ(chat().msgs().size(), 1);
+    EXPECT_EQ(chat().draft(), "Ещё вопрос");
+    EXPECT_FALSE(composer()->sendButton()->isEnabled());
+}
+
+TEST_F(HelpPanelTest, TheSendButtonFollowsTheDraftAndTheFiles) {
+    svc.on("POST", "/api/support/chat", Answer::stream({"data: {\"t\":\"Ответ\"}\n\n"}));
+    open();
+    HelpSendButton* send = composer()->sendButton();
+    type("   ");
+    EXPECT_FALSE(send->isEnabled());
+    chat().addFile(Attachment{QUuid::createUuid(), "a.pdf", Attachment::Kind::pdf, "%PDF-1", "application/pdf", {}});
+    RealInput::turn();
+    EXPECT_TRUE(send->isEnabled());
+    // Taking the file off again through its chip.
+    ASSERT_EQ(composer()->chips().size(), 1);
+    RealInput::click(composer()->chips().first()->removeButton());
+    EXPECT_TRUE(chat().files().isEmpty());
+    EXPECT_FALSE(send->isEnabled());
+
+    // Line breaks alone look ready, but the conversation finds nothing.
+    QTest::keyClick(RealInput::windowOf(shell.get()), Qt::Key_Return, Qt::ShiftModifier);
+    RealInput::turn();
+    EXPECT_TRUE(send->isEnabled());
+    RealInput::click(send);
+    EXPECT_TRUE(chat().msgs().isEmpty());
+    EXPECT_TRUE(svc.requests().isEmpty());
+
+    composer()->field()->selectAll();
+    type("Как пополнить?");
+    QTest::keyClick(RealInput::windowOf(shell.get()), Qt::Key_Return);
+    RealInput::turn();
+    ASSERT_EQ(chat().msgs().size(), 1);
+    EXPECT_EQ(chat().msgs()[0].content, "Как пополнить?");
+    EXPECT_TRUE(composer()->field()->draft().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
+    EXPECT_EQ(chat().msgs().last().content, "Ответ");
+}
+
+TEST_F(HelpPanelTest, EveryWayOfClosingGivesTheFocusBack) {
+    struct Case {
+        const char* name;
+        std::function<void(HelpPanelTest&)> close;
+    };
+    const Case cases[] = {
+        {"close button", [](HelpPanelTest& t) { RealInput::click(t.card()->closeButton()); }},
+        {"escape in the field",
+         [](HelpPanelTest& t) {
+             RealInput::click(t.composer()->field());
+             RealInput::key(t.shell.get(), Qt::Key_Escape);
+         }},
+        {"scrim", [](HelpPanelTest& t) { RealInput::click(t.shell->helpPanel(), QPoint(40, 400)); }},
+        {"the shell", [](HelpPanelTest& t) { t.state().setShowHelp(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        ShellButton* help = shell->topBar()->helpButton();
+        store->setShowHelp(false);
+        ASSERT_TRUE(closes());
+        help->setFocus(Qt::TabFocusReason);
+        RealInput::key(shell.get(), Qt::Key_Space);
+        ASSERT_TRUE(shell->helpPanel());
+        EXPECT_TRUE(shell->helpPanel()->isAncestorOf(QApplication::focusWidget()));
+        c.close(*this);
+        ASSERT_TRUE(closes());
+        EXPECT_EQ(QApplication::focusWidget(), help);
+        shell.reset();
+    }
+}
+
+TEST_F(HelpPanelTest, AskedForAgainWhileClosingItStays) {
+    HelpPanel* panel = open();
+    RealInput::click(card()->closeButton());
+    ASSERT_TRUE(panel->closing());
+    store->setShowHelp(true);  // the answers page asks for help again
+    EXPECT_FALSE(panel->closing());
+    QTest::qWait(HelpPanel::kClearAfterMs + 150);
+    EXPECT_TRUE(store->showHelp());
+    EXPECT_EQ(shell->helpPanel(), panel);
+}
+
+TEST_F(HelpPanelTest, ANarrowWindowFillsWithTheSameConversation) {
+    HelpPanel* panel = open(700);
+    EXPECT_FALSE(panel->full());
+    EXPECT_EQ(card()->geometry(), HelpPanel::cardIn(shell->rect(), false));
+    chat().seed({{QUuid::createUuid(), "user", "Привет", {}}}, std::nullopt);
+    shell->resize(600, 780);
+    RealInput::turn();
+    EXPECT_EQ(shell->helpPanel(), panel);
+    EXPECT_TRUE(panel->full());
+    EXPECT_EQ(card()->geometry(), shell->rect());
+    EXPECT_EQ(chat().msgs().size(), 1);
+    // No scrim: a press at the edge is the card's own.
+    RealInput::click(card(), QPoint(5, 300));
+    EXPECT_TRUE(store->showHelp());
+    EXPECT_FALSE(panel->closing());
+}
+
+TEST_F(HelpPanelTest, DroppedFilesAreLocalRegularAndAtMostFour) {
+    open();
+    QStringList six;
+    for (int i = 1; i <= 6; ++i) six << writeImage(QString("shot%1.png").arg(i));
+    drop(six);
+    ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 4; }));
+    RealInput::turn();
+    EXPECT_EQ(chat().files().size(), 4);
+    EXPECT_EQ(composer()->chips().size(), 4);
+
+    // Refused silently: text, a folder, a pipe, a PDF over its limit, a remote file.
+    while (!chat().files().isEmpty()) chat().removeFile(chat().files().first().id);
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just text");
+    text.close();
+    QDir(dir.path()).mkdir("folder");
+    const QString fifo = dir.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QFile big(dir.filePath("big.pdf"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("%PDF-1.4\n");
+    ASSERT_TRUE(big.resize(20'000'001));
+    big.close();
+    drop({text.fileName(), dir.filePath("folder"), fifo, big.fileName()});
+    const QString good = writeImage("last.png");
+    drop({good});  // read after the others: when it is in, they are done
+    ASSERT_TRUE(waitUntil([&] { return !chat().files().isEmpty(); }));
+    RealInput::turn();
+    ASSERT_EQ(chat().files().size(), 1);
+    EXPECT_EQ(chat().files()[0].name, "last.png");
+}
+
+TEST_F(HelpPanelTest, PickedScreenshotsAreNumberedByTheirPlaceInThePick) {
+    open();
+    // The attach button opens the picker.
+    RealInput::click(composer()->attachButton());
+    QFileDialog* picker = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) picker = d;
+    ASSERT_TRUE(picker);
+    picker->reject();
+
+    const QString first = writeImage("a.png"), third = writeImage("c.png");
+    HelpIntake::addPicked(&chat(), {first, dir.filePath("missing.png"), third});
+    ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 2; }));
+    EXPECT_EQ(chat().files()[0].name, "screenshot-1.jpg");
+    EXPECT_EQ(chat().files()[1].name, "screenshot-3.jpg");
+    HelpIntake::addPicked(&chat(), {writeImage("d.png"), writeImage("e.png")});
+    ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 4; }));
+    EXPECT_EQ(chat().files()[2].name, "screenshot-1.jpg");
+    EXPECT_EQ(chat().files()[3].name, "screenshot-2.jpg");
+    // Picks are not held to the drop's limit of four.
+    HelpIntake::addPicked(&chat(), {writeImage("f.png")});
+    ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 5; }));
+}
+
+TEST(HelpDots, PulseOneBehindTheOther) {
+    const double t = 1.2 * 3;
+    EXPECT_NEAR(HelpConversation::dotOpacity(0, t), 0.675, 1e-9);
+    EXPECT_NEAR(HelpConversation::dotOpacity(1, t), 0.445, 1e-3);
+    EXPECT_NEAR(HelpConversation::dotOpacity(2, t), 0.35, 1e-9);
+}
