@@ -108,7 +108,7 @@ ProposalCard::Look ProposalCard::look(const Workspace& ws) {
 }
 
 QString ProposalCard::countLine(int count, const std::optional<RepoSel>& repo) {
-    QString s = QString::number(count) + u' ' + LN("файл|файла|файлов", count);
+    QString s = LN("{n} file|{n} files", count);
     if (repo) s += QStringLiteral(" · ветка ") + repo->branch;
     return s;
 }

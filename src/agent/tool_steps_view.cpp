@@ -66,7 +66,7 @@ ToolStepsView::ToolStepsView(QWidget* host) : host_(host) {}
 ToolStepsView::~ToolStepsView() = default;
 
 QString ToolStepsView::moreText(int hidden) {
-    return QStringLiteral("Ещё %1 ").arg(hidden) + LN("шаг|шага|шагов", hidden);
+    return QStringLiteral("Ещё ") + LN("{n} step|{n} steps", hidden);
 }
 
 ToolStepsView::Info ToolStepsView::info(const QString& name) {

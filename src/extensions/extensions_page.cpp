@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/breakpoints.h"
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/page_scroll.h"
@@ -17,7 +18,7 @@
 #include "extensions/create_skill_banner.h"
 #include "extensions/ext_rules.h"
 #include "extensions/ext_store.h"
-#include "extensions/flow_row.h"
+#include "extensions/ext_flow_row.h"
 #include "extensions/plugins_grid.h"
 #include "extensions/search_field.h"
 #include "extensions/skill_editor.h"

@@ -17,7 +17,7 @@
 #include "extensions/ext_runs.h"
 #include "extensions/ext_store.h"
 #include "extensions/ext_tile.h"
-#include "extensions/flow_row.h"
+#include "extensions/ext_flow_row.h"
 #include "extensions/small_spinner.h"
 #include "store.h"
 #include "service/translation.h"
@@ -104,7 +104,7 @@ QWidget* PluginsGrid::cardFor(const Cabinet::Plugin& p) {
     }
     card->column()->addWidget(
         new CardHead(new ExtTile(p.icon, std::nullopt, on, CardHead::kTile), p.name, p.desc, trailing));
-    auto* chips = new FlowRow(kChipGap);
+    auto* chips = new ExtFlowRow(kChipGap);
     for (const Cabinet::Command& c : p.commands) chips->addWidget(new CommandChip(c));
     card->column()->addWidget(chips);
 

@@ -1,6 +1,7 @@
 // Message rows, their feedback buttons and the tool-step list: what a row
 // shows for each state of its message, how the buttons acknowledge, how the
 // steps fold, and that hostile answers and pictures render.
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "chat/message_pictures.h"
 #include "chat/row_delegate.h"
 #include "chat/message_row.h"
+#include "engine/library.h"
 #include "chat/reveal.h"
 #include "design/anim.h"
 #include "design/fonts.h"
@@ -188,7 +190,10 @@ TEST_F(MessageRowTest, ThumbnailsAreDecodedOnceAndBrokenOnesSkipped) {
 }
 
 TEST_F(MessageRowTest, AnswerPicture) {
+    // The demo files are drawn once the event loop turns.
+    QSignalSpy drawn(&store->library(), &Library::filesChanged);
     store->library().demo();
+    ASSERT_TRUE(drawn.wait(5000));
     struct Case {
         const char* image;
         bool shown;

@@ -83,7 +83,7 @@ TEST_F(ProvidersTest, AddingNeedsAnHttpsAddressAndSendsTheTrimmedForm) {
                                             {"base", "https://llm.example/v1"},
                                             {"api_key", "sk-abc"},
                                             {"models", "a, b"}}));
-    EXPECT_EQ(toastText(), "Подключено");
+    EXPECT_EQ(toastText(), "Подключён");
     EXPECT_EQ(store->toast()->detail, "2 модели");
     EXPECT_TRUE(s->key().isEmpty());
     EXPECT_TRUE(s->models().isEmpty());

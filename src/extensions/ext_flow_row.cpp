@@ -1,22 +1,22 @@
-#include "extensions/flow_row.h"
+#include "extensions/ext_flow_row.h"
 
 #include <cmath>
 
 namespace tavlen {
 
-FlowRow::FlowRow(qreal spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
+ExtFlowRow::ExtFlowRow(qreal spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
 }
 
-void FlowRow::addWidget(QWidget* w) {
+void ExtFlowRow::addWidget(QWidget* w) {
     w->setParent(this);
     items_ << w;
     updateGeometry();
 }
 
-qreal FlowRow::place(qreal width, bool apply) const {
+qreal ExtFlowRow::place(qreal width, bool apply) const {
     qreal x = 0, y = 0, rowH = 0;
     bool any = false;
     for (QWidget* w : items_) {
@@ -36,21 +36,21 @@ qreal FlowRow::place(qreal width, bool apply) const {
     return any ? y + rowH : 0;
 }
 
-int FlowRow::heightForWidth(int w) const {
+int ExtFlowRow::heightForWidth(int w) const {
     return int(std::ceil(place(w, false)));
 }
 
-QSize FlowRow::sizeHint() const {
+QSize ExtFlowRow::sizeHint() const {
     qreal w = 0;
     for (QWidget* c : items_) w += c->sizeHint().width() + spacing_;
     return QSize(int(w), heightForWidth(int(w) + 1));
 }
 
-QSize FlowRow::minimumSizeHint() const {
+QSize ExtFlowRow::minimumSizeHint() const {
     return QSize(0, width() > 0 ? heightForWidth(width()) : 0);
 }
 
-void FlowRow::resizeEvent(QResizeEvent*) {
+void ExtFlowRow::resizeEvent(QResizeEvent*) {
     place(width(), true);
 }
 

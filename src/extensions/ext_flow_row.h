@@ -6,9 +6,9 @@ namespace tavlen {
 
 // Children at their natural sizes in rows no wider than the width offered,
 // `spacing` apart in a row and between rows, rows at the leading edge.
-class FlowRow : public QWidget {
+class ExtFlowRow : public QWidget {
 public:
-    explicit FlowRow(qreal spacing, QWidget* parent = nullptr);
+    explicit ExtFlowRow(qreal spacing, QWidget* parent = nullptr);
     void addWidget(QWidget* w);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
