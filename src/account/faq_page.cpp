@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "account/height_follower.h"
+#include "design/height_follower.h"
 #include "design/fonts.h"
 #include "design/pill_row.h"
 #include "design/t.h"

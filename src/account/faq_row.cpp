@@ -11,7 +11,7 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/text_block.h"
-#include "account/height_follower.h"
+#include "design/height_follower.h"
 
 namespace tavlen {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "account/height_follower.h"
+#include "design/height_follower.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
 #include "design/icon.h"

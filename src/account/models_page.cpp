@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "account/height_follower.h"
+#include "design/height_follower.h"
 #include "design/auto_grid.h"
 #include "design/breakpoints.h"
 #include "design/card_section.h"

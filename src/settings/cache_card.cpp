@@ -10,7 +10,7 @@
 #include "service/api.h"
 #include "service/translation.h"
 #include "settings/cache_mode_box.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/settings_state.h"
 #include "store.h"
@@ -64,7 +64,7 @@ CacheCard::CacheCard(Store& store, SettingsState& state, QWidget* parent)
         if (!m.badge.isEmpty()) head += QString::fromUtf8(" (") + L(m.badge) + QString::fromUtf8(")");
         head += QString::fromUtf8(".");
         auto* box = new CacheModeBox(head, L(m.text), body_);
-        GrowToFit::follow(box);
+        HeightFollower::follow(box);
         boxes_ << box;
         if (i > 0) col->addSpacing(int(kBoxGap));
         col->addWidget(box);

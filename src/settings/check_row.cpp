@@ -8,7 +8,7 @@
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/text_block.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 
 namespace tavlen {
 
@@ -31,12 +31,12 @@ CheckRow::CheckRow(bool ok, const QString& title, const QString& text, QWidget* 
     title_ = new TextBlock(title, Font::inter(kTitleFont, QFont::Medium), T::fg, col);
     text_ = new TextBlock(text, Font::inter(kTextFont), T::muted, col);
     text_->setLineSpacing(kTextLineGap);
-    GrowToFit::follow(title_);
-    GrowToFit::follow(text_);
+    HeightFollower::follow(title_);
+    HeightFollower::follow(text_);
     cl->addWidget(title_);
     cl->addWidget(text_);
     row->addWidget(col, 1, Qt::AlignTop);
-    GrowToFit::follow(this);
+    HeightFollower::follow(this);
 }
 
 QString CheckRow::title() const {

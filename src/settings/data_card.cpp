@@ -11,7 +11,7 @@
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/data_row.h"
 #include "store.h"
 
@@ -61,8 +61,8 @@ DataCard::DataCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     auto* rowsCol = new QVBoxLayout(rows);
     rowsCol->setContentsMargins(0, 0, 0, 0);
     rowsCol->setSpacing(10);
-    GrowToFit::follow(exportRow);
-    GrowToFit::follow(chatsRow_);
+    HeightFollower::follow(exportRow);
+    HeightFollower::follow(chatsRow_);
     rowsCol->addWidget(exportRow);
     rowsCol->addWidget(chatsRow_);
     section->addWidget(rows);

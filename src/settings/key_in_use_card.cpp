@@ -15,7 +15,7 @@
 #include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/rows.h"
 #include "settings/runs_text.h"
 #include "settings/wrap_layout.h"
@@ -107,10 +107,10 @@ KeyInUseCard::KeyInUseCard(Store& store, QWidget* parent) : QWidget(parent), sto
     sl->setSpacing(int(kRowsAbove));
     auto* summaryText = new RunsText({}, Font::inter(kSummaryFont), summary_);
     summaryText->setObjectName(QString::fromUtf8("summary"));
-    GrowToFit::follow(summaryText);
+    HeightFollower::follow(summaryText);
     sl->addWidget(summaryText);
     empty_ = new TextBlock(L("No top-ups on this key yet."), Font::inter(kSummaryFont), T::muted, summary_);
-    GrowToFit::follow(empty_);
+    HeightFollower::follow(empty_);
     sl->addWidget(empty_);
     rows_ = new Rows(summary_);
     sl->addWidget(rows_);
@@ -212,7 +212,7 @@ void KeyInUseCard::syncPay() {
                      true}},
             Font::mono(kAmountFont), row);
         wrap->addWidget(amount);
-        GrowToFit::follow(row);
+        HeightFollower::follow(row);
         if (i > 0) rows_->addWidget(new Hairline);
         rows_->addWidget(row);
     }

@@ -16,7 +16,7 @@
 #include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/new_key_sheet.h"
 #include "settings/path_id.h"
@@ -39,7 +39,7 @@ KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     spinner_ = new Spinner;
     section->addWidget(spinner_);
     empty_ = new TextBlock(L("No keys linked yet."), Font::inter(kFont), T::muted);
-    GrowToFit::follow(empty_);
+    HeightFollower::follow(empty_);
     section->addWidget(empty_);
     failure_ = new LoadFailure(L("Could not load the keys"), [this] {
         if (!loading_) reload();
@@ -65,7 +65,7 @@ KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     link_ = new Btn(L("Link key"), BtnKind::outline, form);
     link_->setAction([this] { link(); });
     wrap->addWidget(link_);
-    GrowToFit::follow(form);
+    HeightFollower::follow(form);
     section->addWidget(form);
 
     connect(&store_, &Store::accountChanged, this, [this] {
@@ -233,7 +233,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         cl->addWidget(v.unlink);
     }
     wrap->addWidget(controls);
-    GrowToFit::follow(v.row);
+    HeightFollower::follow(v.row);
     return v;
 }
 

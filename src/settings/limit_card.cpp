@@ -13,7 +13,7 @@
 #include "design/t_field.h"
 #include "service/api.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/key_settings.h"
 #include "settings/load_failure.h"
 #include "settings/settings_state.h"
@@ -78,7 +78,7 @@ LimitCard::LimitCard(Store& store, SettingsState& settings, QWidget* parent)
     idleCol->setSpacing(0);
     usage_ = new LimitUsage(idle_);
     idleCol->addWidget(usage_);
-    GrowToFit::follow(usage_);
+    HeightFollower::follow(usage_);
     auto* row = new FlowRow(8, idle_);
     field_ = new TField(L("e.g. 2000000"));
     field_->setMono(true);

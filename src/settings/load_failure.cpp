@@ -7,7 +7,7 @@
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 
 namespace tavlen {
 
@@ -16,7 +16,7 @@ LoadFailure::LoadFailure(const QString& text, std::function<void()> retry, QWidg
     col->setContentsMargins(0, int(kPadY), 0, int(kPadY));
     col->setSpacing(int(kGap));
     text_ = new TextBlock(text, Font::inter(kFont), T::muted, this);
-    GrowToFit::follow(text_);
+    HeightFollower::follow(text_);
     col->addWidget(text_);
     retry_ = new Btn(L("Try again"), BtnKind::outline, this);
     retry_->setSmall(true);

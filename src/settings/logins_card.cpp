@@ -8,7 +8,7 @@
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/logins_list.h"
 #include "settings/settings_state.h"
@@ -28,8 +28,8 @@ LoginsCard::LoginsCard(SettingsState& state, QWidget* parent) : QWidget(parent),
     empty_ = new TextBlock(L("No sign-ins recorded yet."), Font::inter(13.5), T::muted);
     list_ = new LoginsList;
     list_->setAccessibleName(L("Sign-in history"));
-    GrowToFit::follow(list_);
-    GrowToFit::follow(empty_);
+    HeightFollower::follow(list_);
+    HeightFollower::follow(empty_);
     failure_ = new LoadFailure(L("Could not load the security report"), [this] {
         if (state_.reloadSec) state_.reloadSec();
     });

@@ -19,7 +19,7 @@
 #include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/memory_facts_view.h"
 #include "settings/memory_text.h"
@@ -66,7 +66,7 @@ QWidget* memoryButtonRow(QWidget* parent, const QList<QWidget*>& left, QWidget* 
     sp.setHeightForWidth(true);
     trailing->setSizePolicy(sp);
     line->addWidget(trailing, 1, Qt::AlignVCenter);
-    GrowToFit::follow(row);
+    HeightFollower::follow(row);
     return row;
 }
 

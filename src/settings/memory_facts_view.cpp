@@ -7,7 +7,7 @@
 #include "design/capsule_button.h"
 #include "design/fonts.h"
 #include "design/text_block.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "design/t.h"
 #include "service/translation.h"
 
@@ -29,7 +29,7 @@ MemoryFactsView::MemoryFactsView(const QStringList& facts, std::function<void(in
         sp.setHeightForWidth(true);
         fact->setSizePolicy(sp);
         fact->setAccessibleName(facts.at(i));
-        GrowToFit::follow(fact);
+        HeightFollower::follow(fact);
         CapsuleButton::Look look;
         look.height = 20;
         look.padX = 2;
@@ -40,7 +40,7 @@ MemoryFactsView::MemoryFactsView(const QStringList& facts, std::function<void(in
         line->addWidget(fact, 1);
         line->addWidget(b, 0, Qt::AlignTop);
         col->addWidget(row);
-        GrowToFit::follow(row);
+        HeightFollower::follow(row);
         rows_ << row;
         buttons_ << b;
     }

@@ -16,7 +16,7 @@
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "store.h"
 
 namespace tavlen {
@@ -54,7 +54,7 @@ NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void(
                                // clang-format on
                                Font::inter(kWarnFont), T::muted, this);
     warn->setLineSpacing(kWarnLineGap);
-    GrowToFit::follow(warn);
+    HeightFollower::follow(warn);
     col->addWidget(warn);
     col->addSpacing(int(kBoxAbove));
     auto* box = new KeyBoxFrame(this);

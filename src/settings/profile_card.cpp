@@ -12,7 +12,7 @@
 #include "design/text_block.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/profile_picture.h"
 #include "settings/settings_state.h"
 #include "store.h"
@@ -88,7 +88,7 @@ ProfileCard::ProfileCard(Store& store, SettingsState& state, QWidget* parent)
     nl->setContentsMargins(0, int(kNoteAbove), 0, 0);
     note_ = new TextBlock(QString(), Font::inter(kNoteFont), T::muted, noteBox);
     note_->setLineSpacing(kNoteLineGap);
-    GrowToFit::follow(note_);
+    HeightFollower::follow(note_);
     nl->addWidget(note_);
     section->addWidget(noteBox);
 

@@ -13,7 +13,7 @@
 #include "design/text_block.h"
 #include "service/api.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/path_id.h"
 #include "settings/runs_text.h"
 #include "settings/smart_block.h"
@@ -130,13 +130,13 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
         bl->addWidget(delete_);
         wrap->addWidget(buttons);
     }
-    GrowToFit::follow(header);
+    HeightFollower::follow(header);
     col->addWidget(header);
 
     smart_ = new SmartBlock(store, menus, p, act_, this);
     if (SmartBlock::offered(p)) {
         col->addSpacing(int(kSmartAbove));
-        GrowToFit::follow(smart_);
+        HeightFollower::follow(smart_);
         col->addWidget(smart_);
     }
 
@@ -171,7 +171,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     connect(&store_, &Store::modelChanged, this, &ProviderRow::syncPills);
     syncPills();
     setOpen(open_);
-    GrowToFit::follow(this);
+    HeightFollower::follow(this);
 }
 
 void ProviderRow::setOpen(bool on) {

@@ -19,7 +19,7 @@
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/provider_row.h"
 #include "settings/rows.h"
@@ -77,7 +77,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     spinner_ = new Spinner;
     listCard->addWidget(spinner_);
     empty_ = new TextBlock(L("No providers yet. Add the first one below."), Font::inter(kFont), T::muted);
-    GrowToFit::follow(empty_);
+    HeightFollower::follow(empty_);
     listCard->addWidget(empty_);
     failure_ = new LoadFailure(L("Could not load the providers"), [this] {
         if (!loading_) reload();
@@ -107,7 +107,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
         presetPills_ << pill;
         pw->addWidget(pill);
     }
-    GrowToFit::follow(presetRow);
+    HeightFollower::follow(presetRow);
     fl->addWidget(presetRow);
 
     nameField_ = new TField(L("e.g. My OpenRouter"));
@@ -140,7 +140,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     });
     bl->addWidget(baseField_);
     baseError_ = new TextBlock(L("The address must start with https://"), Font::inter(12.5), T::danger, baseBox);
-    GrowToFit::follow(baseError_);
+    HeightFollower::follow(baseError_);
     bl->addWidget(baseError_);
     fl->addWidget(labeled(L("API address"), baseBox));
 
@@ -189,7 +189,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
          TextRun{L("How to connect tools"), T::muted, 1, false, false, true}},
         Font::inter(13), form);
     hint_->setAction([this] { store_.go(Page::connect); });
-    GrowToFit::follow(hint_);
+    HeightFollower::follow(hint_);
     fl->addWidget(hint_);
     addCard->addWidget(form);
 
@@ -215,7 +215,7 @@ QWidget* ProvidersSection::labeled(const QString& label, QWidget* field) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(int(kLabelGap));
     auto* text = new TextBlock(label, Font::inter(13), T::muted, box);
-    GrowToFit::follow(text);
+    HeightFollower::follow(text);
     col->addWidget(text);
     field->setParent(box);
     col->addWidget(field);

@@ -16,7 +16,7 @@
 #include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/path_id.h"
 #include "settings/rows.h"
@@ -93,7 +93,7 @@ SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
     ll->setContentsMargins(0, int(kLegacyAbove), 0, 0);
     legacy_ = new TextBlock(L("Old sign-ins may be missing from this list. «Sign out other devices» ends them too."),
                             Font::inter(kLegacyFont), T::muted, legacyBox);
-    GrowToFit::follow(legacy_);
+    HeightFollower::follow(legacy_);
     ll->addWidget(legacy_);
     section->addWidget(legacyBox);
     connect(&state_, &SettingsState::secChanged, this, &SessionsCard::sync);
@@ -165,7 +165,7 @@ QWidget* SessionsCard::row(const J& s) {
     fl->addStretch(1);
     bl->addWidget(first);
     auto* second = new TextBlock(detail(s), Font::inter(kDetailFont), T::muted, block);
-    GrowToFit::follow(second);
+    HeightFollower::follow(second);
     bl->addWidget(second);
     hl->addWidget(block, 1);
     // Without a usable id there is nothing to end: a request for the
@@ -182,7 +182,7 @@ QWidget* SessionsCard::row(const J& s) {
         ends_ << end;
         hl->addWidget(end, 0, Qt::AlignVCenter);
     }
-    GrowToFit::follow(r);
+    HeightFollower::follow(r);
     return r;
 }
 

@@ -21,7 +21,7 @@
 #include "settings/cache_card.h"
 #include "settings/data_card.h"
 #include "settings/delete_account_card.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/key_in_use_card.h"
 #include "settings/keys_card.h"
 #include "settings/limit_card.h"
@@ -189,7 +189,7 @@ QWidget* SettingsPage::mergeCard() {
     auto* title = new TextBlock(L("Merge keys"), Font::inter(kMergeTitle, QFont::Medium), T::fg, text);
     auto* sub = new TextBlock(L("Move the balance of other keys onto this one: 1 token = 1 token, nothing lost."),
                               Font::inter(kMergeText), T::muted, text);
-    GrowToFit::follow(sub);
+    HeightFollower::follow(sub);
     col->addWidget(title);
     col->addWidget(sub);
     wrap->addWidget(text);
@@ -199,7 +199,7 @@ QWidget* SettingsPage::mergeCard() {
         if (self) self->store_.go(Page::merge);
     });
     wrap->addWidget(merge_);
-    GrowToFit::follow(flow);
+    HeightFollower::follow(flow);
     section->addWidget(flow);
     return section;
 }

@@ -18,7 +18,7 @@
 #include "design/text_block.h"
 #include "service/api.h"
 #include "service/translation.h"
-#include "settings/grow_to_fit.h"
+#include "design/height_follower.h"
 #include "settings/path_id.h"
 #include "settings/runs_text.h"
 #include "settings/wrap_layout.h"
@@ -108,7 +108,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
                           // clang-format on
                           : L("Turn it on: every request goes to the model of this provider that suits it."),
                       Font::inter(13), T::muted, texts);
-    GrowToFit::follow(sub);
+    HeightFollower::follow(sub);
     tl->addWidget(sub);
     hl->addWidget(texts, 1);
     if (on_) {
@@ -120,7 +120,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
         connect(&store_, &Store::modelChanged, this, &SmartBlock::syncUse);
         hl->addWidget(use_, 0, Qt::AlignVCenter);
     }
-    GrowToFit::follow(header);
+    HeightFollower::follow(header);
     col->addWidget(header);
     if (!on_) return;
 
@@ -152,7 +152,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
         {TextRun{L("In the API:") + QString::fromUtf8(" "), T::muted}, TextRun{autoId_, T::fg, 0.8, false, true}},
         Font::inter(13), footer);
     wrap->addWidget(api);
-    GrowToFit::follow(footer);
+    HeightFollower::follow(footer);
     col->addWidget(footer);
 }
 
@@ -197,7 +197,7 @@ QWidget* SmartBlock::roleRow(const Role& role) {
                                        ? L("The provider lists no image models: pictures come from Tavlen")
                                        : L("No models"),
                                    Font::inter(13), T::muted, row);
-        GrowToFit::follow(none);
+        HeightFollower::follow(none);
         hl->addWidget(none, 1);
         return row;
     }
