@@ -67,10 +67,6 @@ QAccessibleInterface* helpConversationFactory(const QString&, QObject* object) {
 HelpConversationAccessible::HelpConversationAccessible(HelpConversation* list)
     : QAccessibleWidget(list, QAccessible::List) {}
 
-HelpConversationAccessible::~HelpConversationAccessible() {
-    for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
-}
-
 void HelpConversationAccessible::install() {
     static const bool once = (QAccessible::installFactory(helpConversationFactory), true);
     (void)once;
@@ -87,17 +83,12 @@ int HelpConversationAccessible::childCount() const {
 
 QAccessibleInterface* HelpConversationAccessible::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
-    if (auto it = children_.constFind(index); it != children_.constEnd())
-        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
-    auto* made = new HelpItemAccessible(list(), index);
-    children_.insert(index, QAccessible::registerAccessibleInterface(made));
-    return made;
+    return children_.get(index, [&] { return new HelpItemAccessible(list(), index); });
 }
 
 int HelpConversationAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    for (auto it = children_.constBegin(); it != children_.constEnd(); ++it)
-        if (QAccessible::accessibleInterface(*it) == child) return it.key() < childCount() ? it.key() : -1;
-    return -1;
+    const std::optional<int> key = children_.keyOf(child);
+    return key && *key < childCount() ? *key : -1;
 }
 
 }  // namespace tavlen

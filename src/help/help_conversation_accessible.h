@@ -1,6 +1,7 @@
 #pragma once
 #include <QAccessibleWidget>
-#include <QHash>
+
+#include "design/accessible_children.h"
 
 namespace tavlen {
 
@@ -13,7 +14,6 @@ class HelpConversation;
 class HelpConversationAccessible : public QAccessibleWidget {
 public:
     explicit HelpConversationAccessible(HelpConversation* list);
-    ~HelpConversationAccessible() override;
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -24,7 +24,7 @@ public:
 
 private:
     HelpConversation* list() const;
-    mutable QHash<int, QAccessible::Id> children_;
+    AccessibleChildren<int> children_;
 };
 
 }  // namespace tavlen

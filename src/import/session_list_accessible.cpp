@@ -68,10 +68,6 @@ QAccessibleInterface* sessionListFactory(const QString&, QObject* object) {
 
 SessionListAccessible::SessionListAccessible(SessionList* list) : QAccessibleWidget(list, QAccessible::List) {}
 
-SessionListAccessible::~SessionListAccessible() {
-    for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
-}
-
 void SessionListAccessible::install() {
     static const bool once = (QAccessible::installFactory(sessionListFactory), true);
     (void)once;
@@ -87,17 +83,12 @@ int SessionListAccessible::childCount() const {
 
 QAccessibleInterface* SessionListAccessible::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
-    if (auto it = children_.constFind(index); it != children_.constEnd())
-        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
-    auto* made = new SessionRowAccessible(list(), index);
-    children_.insert(index, QAccessible::registerAccessibleInterface(made));
-    return made;
+    return children_.get(index, [&] { return new SessionRowAccessible(list(), index); });
 }
 
 int SessionListAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    for (auto it = children_.constBegin(); it != children_.constEnd(); ++it)
-        if (QAccessible::accessibleInterface(*it) == child) return it.key() < childCount() ? it.key() : -1;
-    return -1;
+    const std::optional<int> key = children_.keyOf(child);
+    return key && *key < childCount() ? *key : -1;
 }
 
 QAccessibleInterface* SessionListAccessible::childAt(int x, int y) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAccessibleWidget>
-#include <QHash>
+
+#include "design/accessible_children.h"
 
 namespace tavlen {
 
@@ -13,7 +14,6 @@ class SessionList;
 class SessionListAccessible : public QAccessibleWidget {
 public:
     explicit SessionListAccessible(SessionList* list);
-    ~SessionListAccessible() override;
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -26,7 +26,7 @@ public:
 
 private:
     SessionList* list() const;
-    mutable QHash<int, QAccessible::Id> children_;
+    AccessibleChildren<int> children_;
 };
 
 }  // namespace tavlen

@@ -71,10 +71,6 @@ QAccessibleInterface* chatsListFactory(const QString&, QObject* object) {
 
 ChatsListAccessible::ChatsListAccessible(ChatsList* list) : QAccessibleWidget(list, QAccessible::List) {}
 
-ChatsListAccessible::~ChatsListAccessible() {
-    for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
-}
-
 void ChatsListAccessible::install() {
     static const bool once = (QAccessible::installFactory(chatsListFactory), true);
     (void)once;
@@ -91,17 +87,12 @@ int ChatsListAccessible::childCount() const {
 QAccessibleInterface* ChatsListAccessible::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
     const int row = index - 1;
-    if (auto it = children_.constFind(row); it != children_.constEnd())
-        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
-    auto* made = new ChatItemAccessible(list(), row);
-    children_.insert(row, QAccessible::registerAccessibleInterface(made));
-    return made;
+    return children_.get(row, [&] { return new ChatItemAccessible(list(), row); });
 }
 
 int ChatsListAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    for (auto it = children_.constBegin(); it != children_.constEnd(); ++it)
-        if (QAccessible::accessibleInterface(*it) == child) return it.key() + 1 < childCount() ? it.key() + 1 : -1;
-    return -1;
+    const std::optional<int> key = children_.keyOf(child);
+    return key && *key + 1 < childCount() ? *key + 1 : -1;
 }
 
 QAccessibleInterface* ChatsListAccessible::childAt(int x, int y) const {
