@@ -269,46 +269,6 @@ TEST_F(MessageRowTest, SelectionWithinOneBlock) {
     EXPECT_TRUE(a->selectedText().isEmpty());
 }
 
-// ---- Feedback buttons -------------------------------------------------------------
-
-TEST_F(MessageRowTest, ActionButtonFlashesOnlyWithADoneIcon) {
-    int runs = 0;
-    ActionButton plain(&host, Ph::pencilSimple, std::nullopt, "Изменить", [&] { ++runs; });
-    plain.click();
-    plain.click();
-    EXPECT_EQ(runs, 2);
-    EXPECT_FALSE(plain.acknowledged());
-    EXPECT_EQ(plain.face(), Ph::pencilSimple);
-
-    ActionButton copy(&host, Ph::copy, Ph::check, "Копировать", [&] { ++runs; });
-    copy.click();
-    EXPECT_EQ(runs, 3);
-    EXPECT_TRUE(copy.acknowledged());
-    EXPECT_EQ(copy.face(), Ph::check);
-    // Hover changes the colour at once and leaves the done face.
-    EXPECT_TRUE(copy.setHover(true));
-    EXPECT_EQ(copy.face(), Ph::check);
-    QTest::qWait(FeedbackButton::kResetMs + 150);
-    EXPECT_FALSE(copy.acknowledged());
-    EXPECT_EQ(copy.face(), Ph::copy);
-}
-
-// Each click schedules its own reset; the earliest pending one ends the look.
-TEST_F(MessageRowTest, CopyLabelButtonCopiesAndResets) {
-    CopyLabelButton b(&host, QString());
-    QGuiApplication::clipboard()->setText("something else");
-    b.click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
-    EXPECT_EQ(b.caption(), QStringLiteral("Скопировано"));
-    QTest::qWait(900);
-    b.setText("code();\n");
-    b.click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("code();\n"));
-    QTest::qWait(650);
-    EXPECT_EQ(b.caption(), QStringLiteral("Копировать")) << "the first click's reset ended the look";
-    EXPECT_GT(b.width(), CopyLabelButton::kPaddingX * 2 + CopyLabelButton::kIconSize);
-}
-
 TEST_F(MessageRowTest, CodeBlockCopyButtonsCopyTheCode) {
     auto r = row(answer("Код:\n\n```js\nlet a = 1;\n```\n\nи ещё\n\n```\nplain\n```"));
     const auto buttons = r->codeButtons();

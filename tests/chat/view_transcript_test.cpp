@@ -34,6 +34,7 @@
 #include "design/theme.h"
 #include "service/api.h"
 #include "store.h"
+#include "support/real_input.h"
 #include "support/service_double.h"
 
 using namespace tavlen;
@@ -473,6 +474,61 @@ TEST_F(TranscriptTest, CopyButtonPutsTheWholeTextOnTheClipboard) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Ответ с **жирным** и `кодом`."));
     EXPECT_TRUE(copy->acknowledged());
     EXPECT_EQ(copy->face(), Ph::check);
+}
+
+// The row's buttons answer presses through the window. One with a done face
+// (copy) shows it until the reset, hover or not; one without (edit) never does.
+TEST_F(TranscriptTest, ActionButtonFlashesOnlyWithADoneIcon) {
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Ответ")});
+    auto pressAt = [&](const QString& id, const QString& label) {
+        MessageRow* row = t.row(id);
+        ActionButton* b = row ? row->button(label) : nullptr;
+        if (!b) return b;
+        const QPointF at = b->rect.center() + QPointF(t.columnLeft(), t.rowTop(id) - t.scrollTop());
+        RealInput::click(t.viewport(), at.toPoint());
+        return b;
+    };
+    // Nothing is held for the chat, so editing takes nothing back: only the look is seen.
+    ActionButton* plain = pressAt("u1", "Изменить");
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(pressAt("u1", "Изменить"), plain);
+    EXPECT_EQ(store->messages().size(), 2);
+    EXPECT_FALSE(plain->acknowledged());
+    EXPECT_EQ(plain->face(), Ph::pencilSimple);
+
+    QGuiApplication::clipboard()->setText("before");
+    ActionButton* copy = pressAt("a1", "Копировать");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Ответ"));
+    EXPECT_TRUE(copy->acknowledged());
+    EXPECT_TRUE(copy->hover()) << "the pointer still rests on it";
+    EXPECT_EQ(copy->face(), Ph::check);
+    QTest::qWait(FeedbackButton::kResetMs + 150);
+    EXPECT_FALSE(copy->acknowledged());
+    EXPECT_EQ(copy->face(), Ph::copy);
+}
+
+// Each press of a code block's copy button schedules its own reset; the
+// earliest pending one ends the look.
+TEST_F(TranscriptTest, CodeCopyButtonCopiesAndResets) {
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", "Код:\n\n```\ncode();\n```")});
+    MessageRow* row = t.row("a1");
+    ASSERT_TRUE(row);
+    const auto buttons = row->codeButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    const CopyLabelButton* b = buttons[0];
+    const QPoint at = (b->rect.center() + QPointF(t.columnLeft(), t.rowTop("a1") - t.scrollTop())).toPoint();
+    QGuiApplication::clipboard()->setText("something else");
+    RealInput::click(t.viewport(), at);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("code();"));
+    EXPECT_EQ(b->caption(), QStringLiteral("Скопировано"));
+    QTest::qWait(900);
+    QGuiApplication::clipboard()->setText("something else");
+    RealInput::click(t.viewport(), at);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("code();"));
+    QTest::qWait(650);
+    EXPECT_EQ(b->caption(), QStringLiteral("Копировать")) << "the first press's reset ended the look";
+    EXPECT_GT(b->rect.width(), CopyLabelButton::kPaddingX * 2 + CopyLabelButton::kIconSize);
 }
 
 // Editing a sent message from its own row: the click removes that row (and
