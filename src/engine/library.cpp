@@ -185,10 +185,24 @@ void Library::demo() {
             QString("demo%1").arg(i), QString::fromUtf8(kDemoPrompts[i]), name, double(i), std::nullopt, std::nullopt};
     }
     setItems(list);
-    const quint64 generation = ++demoGeneration_;
+    ++demoGeneration_;
+    demoPending_ = true;
+    if (!demoHeld_) drawDemoFilesSoon();
+}
+
+void Library::holdDemoFiles(bool held) {
+    demoHeld_ = held;
+    if (!held && demoPending_) drawDemoFilesSoon();
+}
+
+void Library::drawDemoFilesSoon() {
+    const quint64 generation = demoGeneration_;
     QPointer<Library> self(this);
     QTimer::singleShot(0, this, [self, generation] {
-        if (self && self->demoGeneration_ == generation) self->drawDemoFiles();
+        // A newer set, or a draw already done for this one, leaves nothing to do.
+        if (!self || self->demoGeneration_ != generation || !self->demoPending_) return;
+        self->demoPending_ = false;
+        self->drawDemoFiles();
     });
 }
 

@@ -48,6 +48,9 @@ public:
     // Their files are drawn a moment later, once the event loop turns, so
     // that the window is not kept waiting for them; `filesChanged` follows.
     void demo();
+    // While held, demo() lists its pictures but their files wait for the
+    // release: the window holds them over its first frame, which shows none.
+    void holdDemoFiles(bool held);
 
     // Whether `file` is a name this library itself gives: a bare name with
     // a picture extension, never a path or "." or "..".
@@ -70,6 +73,7 @@ private:
     void save();
     void setItems(QList<Picture> items);
     void drawDemoFiles();
+    void drawDemoFilesSoon();
 
     QList<Picture> items_;
     std::optional<QString> dir_;
@@ -79,6 +83,9 @@ private:
     // is moved aside before the next write replaces it.
     bool indexUnreadable_ = false;
     quint64 demoGeneration_ = 0;
+    bool demoHeld_ = false;
+    // The current demo set's files are still to be drawn.
+    bool demoPending_ = false;
 };
 
 }  // namespace tavlen

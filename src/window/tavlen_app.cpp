@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 #include "window/app_root.h"
@@ -88,8 +89,26 @@ TavlenApp::TavlenApp(Store& store, QWidget* parent) : QMainWindow(parent), store
 void TavlenApp::start() {
     // Run at once: the start-up is synchronous up to its first request, so a
     // demo start-up, which makes none, is done before the first frame, and a
-    // real one shows the face while its request runs.
+    // real one shows the face while its request runs. The demo pictures are
+    // in none of the first frame; their files are drawn once it is out.
+    if (!firstFrameOut_) store_.library().holdDemoFiles(true);
     store_.start();
+}
+
+void TavlenApp::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle(); handle && !firstFrameOut_) handle->installEventFilter(this);
+}
+
+bool TavlenApp::eventFilter(QObject* watched, QEvent* event) {
+    auto* handle = qobject_cast<QWindow*>(watched);
+    if (!firstFrameOut_ && handle && event->type() == QEvent::Expose && handle->isExposed()) {
+        firstFrameOut_ = true;
+        handle->removeEventFilter(this);
+        // The exposure paints the frame before the loop turns again.
+        QTimer::singleShot(0, this, [this] { store_.library().holdDemoFiles(false); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TavlenApp::buildMenus() {

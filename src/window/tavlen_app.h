@@ -37,12 +37,17 @@ public:
     QAction* sidebarAction() const { return sidebarAction_; }
     AppRoot* root() const { return root_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildMenus();
 
     Store& store_;
     QAction* sidebarAction_ = nullptr;
     AppRoot* root_ = nullptr;
+    bool firstFrameOut_ = false;
 };
 
 }  // namespace tavlen
