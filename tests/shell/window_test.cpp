@@ -1,13 +1,17 @@
 // The window as a whole: its default size, what it shows for each phase, the
 // two breakpoints, and screenshots at the sizes users meet.
 #include <QMainWindow>
+#include <QFile>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "window/app_root.h"
 #include "window/app_shell.h"
 #include "window/tavlen_app.h"
 #include "help/help_panel.h"
+#include "library/demo_pictures.h"
 #include "design/anim.h"
 #include "design/shell_button.h"
 #include "design/t.h"
@@ -376,4 +380,43 @@ TEST_F(WindowTest, TheFirstFramesOfALightStartShowTheShellWithoutADarkArea) {
                 ASSERT_FALSE(allDark) << "frame " << frame << " dark at " << x << "," << y;
             }
     }
+}
+
+// The demo pictures appear in no first frame: their files are drawn once that
+// frame is out, not while the window waits to show it.
+TEST_F(WindowTest, TheDemoPicturesAreDrawnAfterTheFirstFrame) {
+    qputenv("TAVLEN_DEMO", "1");
+    TavlenApp window(*store);
+    window.resize(1180, 780);
+    int drawn = 0;
+    Library::setDemoArtist([&drawn](int i) {
+        ++drawn;
+        return Library::plainDemo(i);
+    });
+    // The first paint of the window on the screen, as the start-up marker counts it.
+    int drawnAtFirstFrame = -1;
+    struct FirstPaint : QObject {
+        QWidget* window = nullptr;
+        std::function<void()> seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::Paint && seen && w && w->window() == window && window->windowHandle() &&
+                window->windowHandle()->isExposed())
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } firstPaint;
+    firstPaint.window = &window;
+    firstPaint.seen = [&] { drawnAtFirstFrame = drawn; };
+    window.start();
+    settle();
+    EXPECT_EQ(drawn, 0) << "drawn before the window showed";
+    QSignalSpy files(&store->library(), &Library::filesChanged);
+    qApp->installEventFilter(&firstPaint);
+    window.show();
+    ASSERT_TRUE(files.wait(5000));
+    EXPECT_EQ(drawnAtFirstFrame, 0);
+    EXPECT_EQ(drawn, Library::kDemoCount);
+    EXPECT_TRUE(QFile::exists(*store->library().url(store->library().items()[0])));
+    DemoPictures::install();
 }
