@@ -18,6 +18,14 @@ public:
         const QColor color = QApplication::palette().color(group, QPalette::ButtonText);
         Icon::paint(*painter, QRectF(rect), vertical_ ? Ph::caretDown : Ph::caretRight, PhWeight::bold, color);
     }
+    // The stock pixmap starts uninitialised; the arrow goes on a clear one.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(), size), mode, state);
+        return pm;
+    }
     QIconEngine* clone() const override { return new OverflowArrowEngine(vertical_); }
     QString key() const override { return QStringLiteral("tavlen-overflow-arrow"); }
 
