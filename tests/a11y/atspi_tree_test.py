@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """What a screen reader on the desktop's accessibility bus gets of the chat.
 
-Starts its own X server, session bus and accessibility bus, then the real
-program in demo mode on the chat screen, and reads the program's tree from
-the registry's desktop the way a reader does (with its cache kept up to date
-by events). It checks that every message of the demo conversation can be
-read as plain text, that the chats list is a list of named items and that
-every button on screen is a named push button; then it sends a question
-through the bus itself and checks that the new message and the failure
-notice reach the reader. It depends on nothing of the user's desktop.
+Starts its own X server, session bus and accessibility bus, a loopback
+service, then the real program in demo mode on the chat screen, and reads
+the program's tree from the registry's desktop the way a reader does,
+listening to its events. It checks that every message of the demo
+conversation reads as plain text (by name and as text), that the chats list
+is a list of named items and that every button on screen is a named push
+button. Then it asks twice through the bus itself (the composer's text, the
+send button's action): the first answer fails and the failure must show as
+a named alert; the second streams in two parts and the reader must be told
+of the new messages and of the answer's whole text. It depends on nothing of
+the user's desktop; every wait has a time limit, and everything it started is
+ended by process group.
 
 usage: atspi_tree_test.py PATH_TO_PROGRAM [--dump]
 """
@@ -47,7 +51,7 @@ SECOND = "Расскажи коротко"
 STREAMED = ["Первая часть ответа.", " Вторая часть ответа."]
 
 STEP_TIMEOUT = 15.0  # seconds for any one wait
-TOTAL_TIMEOUT = 40  # seconds for the whole test, whatever hangs
+TOTAL_TIMEOUT = 90  # seconds for the whole test, whatever hangs
 
 
 class Missing(Exception):
@@ -320,8 +324,8 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     context = GLib.MainContext.default()
 
     def pump():
-        # Events reach the cache only while the main loop turns. (The
-        # turn is bounded all the same.)
+        # The reader's events arrive only while the main loop turns; one
+        # turn handles what is pending, bounded all the same.
         for _ in range(200):
             if not context.iteration(False):
                 break
@@ -380,8 +384,8 @@ def converse(program, env, children, dump, pyatspi, service, heard):
         if mark in answer:
             fail(f"the answer read keeps the Markdown mark {mark!r}:\n{answer}")
     for n in items:
-        if n.text is not None and n.text != n.name:
-            fail(f"a message's text {n.text!r} differs from its name {n.name!r}")
+        if n.text != n.name:
+            fail(f"a message's text {n.text!r} is not its name {n.name!r} (None: no text interface)")
 
     # The chats list: a list with one named item per chat.
     lists = [n for n in nodes if n.role == "list" and n.name == "Чаты"]
@@ -463,6 +467,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     if dump:
         print("--- at the end")
         print("\n".join(str(n) for n in items))
+    alive()
     print(f"ok: the demo conversation, the failure notice {alerts[0].readable()!r} "
           f"and the streamed answer were read; {len(readable)} messages at the end")
 
