@@ -301,6 +301,10 @@ QAccessibleInterface* TranscriptAccessible::child(int index) const {
                 ++it;
                 continue;
             }
+            if (QAccessibleInterface* gone = QAccessible::accessibleInterface(*it)) {
+                QAccessibleEvent destroyed(gone, QAccessible::ObjectDestroyed);
+                QAccessible::updateAccessibility(&destroyed);
+            }
             QAccessible::deleteAccessibleInterface(*it);
             it = children_.erase(it);
         }

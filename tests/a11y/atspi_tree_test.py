@@ -240,17 +240,18 @@ def main():
         fail(f"cannot run: {e}")
 
     children = Children()
+    home = tempfile.mkdtemp(prefix="tavlen-atspi-")
 
     # Whatever hangs (a call into the bus, the program), the test ends.
     def overdue():
         print(f"FAIL: the test took longer than {TOTAL_TIMEOUT} s", flush=True)
         children.stop_all()
+        shutil.rmtree(home, ignore_errors=True)
         os._exit(1)
 
     watchdog = threading.Timer(TOTAL_TIMEOUT, overdue)
     watchdog.daemon = True
     watchdog.start()
-    home = tempfile.mkdtemp(prefix="tavlen-atspi-")
     try:
         try:
             env = start_desktop(children, home)
