@@ -149,19 +149,32 @@ var TavlenSessions = (function () {
     }
 
     function wireText(parts) {
+        // The pieces go into one list joined once: joining the pieces of each
+        // tool first would copy every output twice more.
         var out = [];
         for (var i = 0; i < parts.length; i++) {
             var p = parts[i];
-            if (p.kind === "text") out.push(p.text);
-            else if (p.kind === "tool") {
+            if (p.kind !== "text" && p.kind !== "tool") continue;
+            if (out.length > 0) out.push("\n\n");
+            if (p.kind === "text") {
+                out.push(p.text);
+            } else {
                 var c = p.call;
-                var s = "[tool " + c.name + "] " + clip(c.args, WIRE_ARGS);
+                out.push("[tool ", c.name, "] ", clip(c.args, WIRE_ARGS));
                 if (c.output !== undefined)
-                    s += "\n[" + (c.status === "error" ? "error" : "result") + "] " + clip(c.output, WIRE_OUTPUT);
-                out.push(s);
+                    out.push("\n[", c.status === "error" ? "error" : "result", "] ", clip(c.output, WIRE_OUTPUT));
             }
         }
-        return out.join("\n\n").trim();
+        var all = out.join("");
+        // Trimming copies the whole text, which for a long session is many
+        // megabytes: skipped when both ends are plainly not white space.
+        if (all.length > 0 && visible(all.charCodeAt(0)) && visible(all.charCodeAt(all.length - 1))) return all;
+        return all.trim();
+    }
+
+    // A printable ASCII character other than the space.
+    function visible(c) {
+        return c > 32 && c < 127;
     }
 
     // ---- The record builder -----------------------------------------------

@@ -20,17 +20,19 @@
 namespace tavlen {
 namespace {
 
-// Runs `fn` on the pool and hands its result to the future. Unlike a
-// concurrent run, nobody can take the task over: a caller that waits on the
-// future never runs it on its own thread, where the engine does not live.
-template <typename T, typename F>
-QFuture<T> onScriptThread(QThreadPool& pool, F fn) {
+// Runs `fn` on the pool and hands its result to the future, then runs
+// `after` there. Unlike a concurrent run, nobody can take the task over: a
+// caller that waits on the future never runs it on its own thread, where the
+// engine does not live.
+template <typename T, typename F, typename A>
+QFuture<T> onScriptThread(QThreadPool& pool, F fn, A after) {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    pool.start([promise, fn = std::move(fn)]() mutable {
+    pool.start([promise, fn = std::move(fn), after = std::move(after)]() mutable {
         promise->addResult(fn());
         promise->finish();
+        after();
     });
     return future;
 }
@@ -108,11 +110,20 @@ QString SessionScript::builtInSource() {
 }
 
 QFuture<QList<QJsonObject>> SessionScript::parse(QString text) {
-    return onScriptThread<QList<QJsonObject>>(pool_, [this, text = std::move(text)] { return parseHere(text); });
+    return onScriptThread<QList<QJsonObject>>(
+        pool_, [this, text = std::move(text)] { return parseHere(text); }, [this] { collectAfterParse(); });
 }
 
 QFuture<ParsedFile> SessionScript::parseFile(QString path) {
-    return onScriptThread<ParsedFile>(pool_, [this, path = std::move(path)] { return parseFileHere(path); });
+    return onScriptThread<ParsedFile>(
+        pool_, [this, path = std::move(path)] { return parseFileHere(path); }, [this] { collectAfterParse(); });
+}
+
+void SessionScript::collectAfterParse() {
+    // Strings of the last file are not kept alive until the next one. Freeing
+    // a large file's values takes a while, so it is done once the caller has
+    // its records, not before.
+    if (engine_ && engine_->thread() == QThread::currentThread()) engine_->collectGarbage();
 }
 
 bool SessionScript::makeEngine() {
@@ -160,8 +171,6 @@ QList<QJsonObject> SessionScript::parseWhole(const QString& text) {
         if (!v.isObject()) return {};
         out.append(v.toObject());
     }
-    // Strings of the last file are not kept alive until the next one.
-    engine_->collectGarbage();
     return out;
 }
 
@@ -259,8 +268,6 @@ std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBo
     flush();
     if (!failed) r.records = records(finish.call());
     reader = QJSValue();
-    // Strings of the last file are not kept alive until the next one.
-    engine_->collectGarbage();
     r.outcome = r.records.isEmpty() ? ParsedFile::Outcome::noChats : ParsedFile::Outcome::read;
     return r;
 }

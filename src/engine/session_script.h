@@ -56,6 +56,7 @@ public:
 
 private:
     bool makeEngine();
+    void collectAfterParse();
     QList<QJsonObject> parseHere(const QString& text);
     QList<QJsonObject> parseWhole(const QString& text);
     ParsedFile parseFileHere(const QString& path);
