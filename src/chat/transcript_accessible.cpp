@@ -1,10 +1,9 @@
 #include "chat/transcript_accessible.h"
 
-#include <QPointer>
-
 #include "chat/markdown_inline.h"
 #include "chat/markdown_parser.h"
 #include "chat/transcript.h"
+#include "design/painted_item_accessible.h"
 
 namespace tavlen {
 
@@ -12,31 +11,22 @@ namespace {
 const char* const kViewportName = "tavlenTranscriptViewport";
 
 // One painted button of a row.
-class RowButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowButtonAccessible : public PaintedItemAccessible<Transcript> {
 public:
     RowButtonAccessible(Transcript* t, QString row, QString key, QString label)
-        : t_(t), row_(std::move(row)), key_(std::move(key)), label_(std::move(label)) {}
+        : PaintedItemAccessible(t, pressAction()),
+          row_(std::move(row)),
+          key_(std::move(key)),
+          label_(std::move(label)) {}
 
-    bool isValid() const override { return !t_.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return t_ ? t_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return t_ ? QAccessible::queryAccessibleInterface(t_->viewport()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name || t == QAccessible::Description ? label_ : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!t_) return {};
-        for (const Transcript::VisibleButton& b : t_->visibleButtons())
+        if (!owner_) return {};
+        for (const Transcript::VisibleButton& b : owner_->visibleButtons())
             if (b.row == row_ && b.key == key_)
-                return QRect(t_->viewport()->mapToGlobal(b.rect.topLeft()), b.rect.size());
+                return QRect(owner_->viewport()->mapToGlobal(b.rect.topLeft()), b.rect.size());
         return {};
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
@@ -46,17 +36,13 @@ public:
         s.offscreen = s.invisible;
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    void doAction(const QString& name) override {
-        if (t_ && name == pressAction()) t_->pressButton(row_, key_);
-    }
 
 private:
-    QPointer<Transcript> t_;
+    QWidget* host() const override { return owner_ ? owner_->viewport() : nullptr; }
+    void act() override {
+        if (owner_) owner_->pressButton(row_, key_);
+    }
+
     QString row_;
     QString key_;
     QString label_;
@@ -85,21 +71,11 @@ QString spokenAnswer(const QString& markdown) {
 
 // One message of the conversation: a list item whose text is the message's
 // plain text.
-class MessageAccessible : public QAccessibleInterface {
+class MessageAccessible : public PaintedItemAccessible<Transcript> {
 public:
-    MessageAccessible(Transcript* t, QString id) : t_(t), id_(std::move(id)) {}
+    MessageAccessible(Transcript* t, QString id) : PaintedItemAccessible(t), id_(std::move(id)) {}
 
-    bool isValid() const override { return !t_.isNull() && message(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return t_ ? t_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return t_ ? QAccessible::queryAccessibleInterface(t_->viewport()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
+    bool isValid() const override { return !owner_.isNull() && message(); }
     QString text(QAccessible::Text t) const override {
         const Message* m = message();
         if (!m) return {};
@@ -108,26 +84,25 @@ public:
             return m->role == Message::Role::user ? QStringLiteral("Вы") : m->model.value_or(QString());
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!t_) return {};
-        const QList<Message>& all = t_->messages();
-        const qreal top = t_->rowTop(id_);
+        if (!owner_) return {};
+        const QList<Message>& all = owner_->messages();
+        const qreal top = owner_->rowTop(id_);
         if (top < 0) return {};
-        qreal bottom = t_->contentHeight();
+        qreal bottom = owner_->contentHeight();
         for (int i = 0; i + 1 < all.size(); ++i)
-            if (all[i].id == id_) bottom = t_->rowTop(all[i + 1].id) - Transcript::kRowSpacing;
-        const QRect r(QPoint(int(t_->columnLeft()), int(top - t_->scrollTop())),
-                      QSize(int(t_->columnWidth()), int(std::max<qreal>(1, bottom - top))));
-        return QRect(t_->viewport()->mapToGlobal(r.topLeft()), r.size());
+            if (all[i].id == id_) bottom = owner_->rowTop(all[i + 1].id) - Transcript::kRowSpacing;
+        const QRect r(QPoint(int(owner_->columnLeft()), int(top - owner_->scrollTop())),
+                      QSize(int(owner_->columnWidth()), int(std::max<qreal>(1, bottom - top))));
+        return QRect(owner_->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
         s.readOnly = true;
         s.selectable = true;
-        if (t_) {
-            const QRect view(t_->viewport()->mapToGlobal(QPoint(0, 0)), t_->viewport()->size());
+        if (owner_) {
+            const QRect view(owner_->viewport()->mapToGlobal(QPoint(0, 0)), owner_->viewport()->size());
             s.offscreen = !rect().intersects(view);
         }
         return s;
@@ -135,8 +110,8 @@ public:
 
 private:
     const Message* message() const {
-        if (!t_) return nullptr;
-        for (const Message& m : t_->messages())
+        if (!owner_) return nullptr;
+        for (const Message& m : owner_->messages())
             if (m.id == id_) return &m;
         return nullptr;
     }
@@ -146,7 +121,7 @@ private:
         return spokenAnswer(m.text);
     }
 
-    QPointer<Transcript> t_;
+    QWidget* host() const override { return owner_ ? owner_->viewport() : nullptr; }
     QString id_;
 };
 
@@ -158,10 +133,6 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 }  // namespace
 
 TranscriptAccessible::TranscriptAccessible(QWidget* viewport) : QAccessibleWidget(viewport, QAccessible::List) {}
-
-TranscriptAccessible::~TranscriptAccessible() {
-    for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
-}
 
 QString TranscriptAccessible::spoken(const QString& markdown) {
     return spokenAnswer(markdown);
@@ -188,27 +159,16 @@ QAccessibleInterface* TranscriptAccessible::child(int index) const {
     const QList<Message>& all = t->messages();
     if (index >= 0 && index < all.size()) {
         const QString key = QStringLiteral("message") + QChar(0x1F) + all[index].id;
-        if (auto it = children_.constFind(key); it != children_.constEnd())
-            if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
-        auto* made = new MessageAccessible(t, all[index].id);
-        children_.insert(key, QAccessible::registerAccessibleInterface(made));
-        return made;
+        return children_.get(key, [&] { return new MessageAccessible(t, all[index].id); });
     }
     index -= int(all.size());
     const auto buttons = t->visibleButtons();
     if (index < 0 || size_t(index) >= buttons.size()) return nullptr;
     const QString key = buttons[index].row + QChar(0x1F) + buttons[index].key + QChar(0x1F) + buttons[index].label;
-    if (auto it = children_.constFind(key); it != children_.constEnd())
-        if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
     // Buttons of rows long gone are let go so the table stays small.
-    if (children_.size() > 256 + all.size()) {
-        for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
-        children_.clear();
-    }
-    auto* made = new RowButtonAccessible(t, buttons[index].row, buttons[index].key, buttons[index].label);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
-    children_.insert(key, id);
-    return made;
+    const auto& b = buttons[index];
+    return children_.get(
+        key, [&] { return new RowButtonAccessible(t, b.row, b.key, b.label); }, 256 + all.size());
 }
 
 int TranscriptAccessible::indexOfChild(const QAccessibleInterface* child) const {

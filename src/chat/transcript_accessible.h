@@ -1,6 +1,7 @@
 #pragma once
 #include <QAccessibleWidget>
-#include <QHash>
+
+#include "design/accessible_children.h"
 
 namespace tavlen {
 
@@ -14,7 +15,6 @@ class Transcript;
 class TranscriptAccessible : public QAccessibleWidget {
 public:
     explicit TranscriptAccessible(QWidget* viewport);
-    ~TranscriptAccessible() override;
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -30,7 +30,7 @@ public:
 
 private:
     Transcript* transcript() const;
-    mutable QHash<QString, QAccessible::Id> children_;
+    AccessibleChildren<QString> children_;
 };
 
 }  // namespace tavlen
