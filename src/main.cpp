@@ -9,7 +9,6 @@
 #include "window/app_root.h"
 #include "window/app_shell.h"
 #include "window/tavlen_app.h"
-#include "window/window_style.h"
 #include "design/fonts.h"
 #include "design/theme.h"
 #include "service/auth_flow.h"
@@ -77,7 +76,6 @@ int main(int argc, char** argv) {
     // One instance: a browser callback goes to the running window, a second
     // plain start brings that window to the front; either way this one ends.
     if (SchemeHandoff::handOver(app.arguments())) return 0;
-    WindowStyle::install();
     // Fonts first: no view may be built before its faces exist.
     Fonts::registerAll();
     Motion::readFromDesktop();

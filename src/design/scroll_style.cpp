@@ -1,16 +1,42 @@
 #include "design/scroll_style.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
+#include "design/icon.h"
 #include "design/t.h"
 
 namespace tavlen {
 
 namespace {
 constexpr qreal kThumbInset = 2;
+
+// The overflow arrow, painted in the palette's button text at any size.
+class OverflowArrowEngine : public QIconEngine {
+public:
+    explicit OverflowArrowEngine(bool vertical) : vertical_(vertical) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        const QColor color = QApplication::palette().color(group, QPalette::ButtonText);
+        Icon::paint(*painter, QRectF(rect), vertical_ ? Ph::caretDown : Ph::caretRight, PhWeight::bold, color);
+    }
+    // The stock pixmap starts uninitialised; the arrow goes on a clear one.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new OverflowArrowEngine(vertical_); }
+    QString key() const override { return QStringLiteral("tavlen-overflow-arrow"); }
+
+private:
+    bool vertical_;
+};
 }  // namespace
 
 ScrollStyle::ScrollStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -30,6 +56,12 @@ int ScrollStyle::pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget
         default:
             return QProxyStyle::pixelMetric(m, o, w);
     }
+}
+
+QIcon ScrollStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+    if (icon == SP_ToolBarHorizontalExtensionButton) return QIcon(new OverflowArrowEngine(false));
+    if (icon == SP_ToolBarVerticalExtensionButton) return QIcon(new OverflowArrowEngine(true));
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
 
 int ScrollStyle::styleHint(StyleHint h, const QStyleOption* o, const QWidget* w, QStyleHintReturn* r) const {

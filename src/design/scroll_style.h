@@ -4,7 +4,11 @@
 namespace tavlen {
 
 // The window's scroll bars: a slim rounded thumb in the text colour, no
-// arrows and no track, in both themes. Everything else is the base style's.
+// arrows and no track, in both themes. The arrow a menu bar or a tool bar
+// shows when its entries overflow is drawn, not read from a picture file:
+// reading any picture loads every image format plugin the system has, and
+// the menu bar asks for that arrow the moment it is made, before the first
+// frame. Everything else is the base style's.
 class ScrollStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -16,6 +20,8 @@ public:
     static void install();
 
     int pixelMetric(PixelMetric m, const QStyleOption* o = nullptr, const QWidget* w = nullptr) const override;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint h, const QStyleOption* o = nullptr, const QWidget* w = nullptr,
                   QStyleHintReturn* r = nullptr) const override;
     QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* o, SubControl sc,

@@ -1,4 +1,4 @@
-// The window's style: the menu bar's overflow arrow is drawn, so making a
+// The application style: the menu bar's overflow arrow is drawn, so making a
 // menu bar reads no picture file, and the arrow still shows when the menus
 // do not fit.
 #include <QApplication>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/shots.h"
-#include "window/window_style.h"
+#include "design/scroll_style.h"
 
 using namespace tavlen;
 
@@ -21,8 +21,8 @@ int inkedPixels(const QImage& image) {
 }
 }  // namespace
 
-TEST(WindowStyle, TheOverflowArrowsAreDrawnAtAnySize) {
-    WindowStyle style(QStringLiteral("Fusion"));
+TEST(OverflowArrow, TheOverflowArrowsAreDrawnAtAnySize) {
+    ScrollStyle style;
     for (auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
         const QIcon icon = style.standardIcon(which);
         ASSERT_FALSE(icon.isNull());
@@ -39,8 +39,8 @@ TEST(WindowStyle, TheOverflowArrowsAreDrawnAtAnySize) {
     EXPECT_FALSE(style.standardIcon(QStyle::SP_DialogOkButton).isNull());
 }
 
-TEST(WindowStyle, AMenuBarTooNarrowForItsMenusShowsTheArrow) {
-    WindowStyle style(QStringLiteral("Fusion"));
+TEST(OverflowArrow, AMenuBarTooNarrowForItsMenusShowsTheArrow) {
+    ScrollStyle style;
     QMainWindow window;
     window.menuBar()->setStyle(&style);
     for (const char* title : {"Файл", "Tavlen", "Вид", "Правка", "Окно", "Справка"})
@@ -54,6 +54,6 @@ TEST(WindowStyle, AMenuBarTooNarrowForItsMenusShowsTheArrow) {
     ASSERT_TRUE(arrow);
     EXPECT_FALSE(arrow->icon().isNull());
     const QImage shot = window.menuBar()->grab().toImage();
-    EXPECT_TRUE(shot.save(shotPath("window-style-menu-overflow")));
+    EXPECT_TRUE(shot.save(shotPath("overflow-arrow-menu")));
     window.menuBar()->setStyle(nullptr);
 }
