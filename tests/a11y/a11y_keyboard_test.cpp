@@ -349,10 +349,9 @@ TEST_F(A11yKeyboard, ChatsListRenamesAndDeletesThroughTheMenuKey) {
         key(Qt::Key_Down);
         ASSERT_EQ(list->keyRow(), 1);
         key(Qt::Key_Menu);
-        QWidget* menu = QApplication::activePopupWidget();
-        ASSERT_TRUE(menu) << "no menu";
-        for (int i = 0; i < n; ++i) QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(list->menuOpen()) << "no menu";
+        for (int i = 0; i < n; ++i) key(Qt::Key_Down);
+        key(Qt::Key_Return);
         settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
