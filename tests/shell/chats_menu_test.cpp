@@ -177,6 +177,15 @@ TEST_F(ChatsMenuTest, RenamesWithKeysAloneAndGivesTheFocusBack) {
     EXPECT_FALSE(sheet());
     EXPECT_EQ(store->chats()[1].title, "Plan B");
     EXPECT_EQ(QApplication::focusWidget(), l);
+
+    // Escape in the menu only closes it, and the list has the focus again.
+    RealInput::key(shell.get(), Qt::Key_Menu);
+    ASSERT_TRUE(l->menuOpen());
+    RealInput::key(shell.get(), Qt::Key_Escape);
+    EXPECT_FALSE(menus.current());
+    EXPECT_FALSE(sheet());
+    EXPECT_EQ(QApplication::focusWidget(), l);
+    EXPECT_EQ(store->chats().size(), 2);
 }
 
 TEST_F(ChatsMenuTest, CancelOrASignOutSendsNothing) {
