@@ -338,6 +338,8 @@ TEST_F(A11yKeyboard, ChatsListRenamesAndDeletesThroughTheMenuKey) {
     const QString second = store->chats()[1].id;
     const int before = int(store->chats().size());
     svc.on("DELETE", "/api/chats/" + second.toUtf8(), Answer::json(200, QByteArray("{}")));
+    // The service keeps the new title; a refused rename would put the old one back.
+    svc.on("PATCH", "/api/chats/" + second.toUtf8(), Answer::json(200, QByteArray("{}")));
 
     // Opens the menu on the second chat and picks its `n`th entry.
     auto choose = [&](int n) {
