@@ -5,7 +5,8 @@ PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
 	qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libgl-dev qt6-image-formats-plugins \
 	qcoro-qt6-dev qtkeychain-qt6-dev \
 	libgtest-dev libgmock-dev googletest libbenchmark-dev \
-	fontconfig libfontconfig1 libxkbcommon0 xkb-data dbus-daemon
+	fontconfig libfontconfig1 libxkbcommon0 xkb-data dbus-daemon \
+	xvfb at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 

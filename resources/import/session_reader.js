@@ -1,9 +1,9 @@
 // Reads the session files of other coding agents and exported chat archives
 // into chat records of the account. The host hands one file's whole text to
 // TavlenSessions.parse(text, now) and gets back the JSON text of a list of
-// records; a JSON-lines file it may instead split and parse itself and hand
-// over as line objects to TavlenSessions.readLines. Nothing is kept between
-// calls.
+// records; a JSON-lines file it may instead split itself and hand over line
+// by line to a reader from TavlenSessions.readLines(now). Nothing is kept
+// between files.
 //
 // Lengths, cuts and hashes count UTF-16 code units; times are milliseconds
 // since 1970; members without a value are left out of the output.
@@ -149,19 +149,32 @@ var TavlenSessions = (function () {
     }
 
     function wireText(parts) {
+        // The pieces go into one list joined once: joining the pieces of each
+        // tool first would copy every output twice more.
         var out = [];
         for (var i = 0; i < parts.length; i++) {
             var p = parts[i];
-            if (p.kind === "text") out.push(p.text);
-            else if (p.kind === "tool") {
+            if (p.kind !== "text" && p.kind !== "tool") continue;
+            if (out.length > 0) out.push("\n\n");
+            if (p.kind === "text") {
+                out.push(p.text);
+            } else {
                 var c = p.call;
-                var s = "[tool " + c.name + "] " + clip(c.args, WIRE_ARGS);
+                out.push("[tool ", c.name, "] ", clip(c.args, WIRE_ARGS));
                 if (c.output !== undefined)
-                    s += "\n[" + (c.status === "error" ? "error" : "result") + "] " + clip(c.output, WIRE_OUTPUT);
-                out.push(s);
+                    out.push("\n[", c.status === "error" ? "error" : "result", "] ", clip(c.output, WIRE_OUTPUT));
             }
         }
-        return out.join("\n\n").trim();
+        var all = out.join("");
+        // Trimming copies the whole text, which for a long session is many
+        // megabytes: skipped when both ends are plainly not white space.
+        if (all.length > 0 && visible(all.charCodeAt(0)) && visible(all.charCodeAt(all.length - 1))) return all;
+        return all.trim();
+    }
+
+    // A printable ASCII character other than the space.
+    function visible(c) {
+        return c > 32 && c < 127;
     }
 
     // ---- The record builder -----------------------------------------------
@@ -346,37 +359,44 @@ var TavlenSessions = (function () {
         }
     }
 
-    function parseClaudeCode(lines) {
-        var d = { source: "claude-code", events: [] };
-        var seen = Object.create(null);
-        for (var i = 0; i < lines.length; i++) {
-            var l = lines[i];
-            if (!isObj(l)) continue;
-            if (l.type === "summary") {
-                if (typeof l.summary === "string" && d.title === undefined) d.title = l.summary;
-                continue;
-            }
-            if (l.type === "custom-title" || l.type === "ai-title") {
-                var t = given(l.title) ? l.title : l.customTitle;
-                if (typeof t === "string") d.title = str(t);
-                continue;
-            }
-            if (l.type !== "user" && l.type !== "assistant") continue;
-            if (l.isSidechain === true || l.isMeta === true || l.isApiErrorMessage === true) continue;
-            if (typeof l.uuid === "string") {
-                if (l.uuid in seen) continue;
-                seen[l.uuid] = true;
-            }
-            if (d.sid === undefined && typeof l.sessionId === "string") d.sid = l.sessionId;
-            if (d.cwd === undefined && typeof l.cwd === "string") d.cwd = l.cwd;
-            var msg = l.message;
-            if (!isObj(msg)) continue;
-            if (msg.model === "<synthetic>") continue;
-            var model = typeof msg.model === "string" ? msg.model : undefined;
-            var role = msg.role ? str(msg.role) : l.type;
-            anthropicEvents(role, msg.content, tsOf(l.timestamp), d.events, model, cleanClaudeUser);
+    // The Claude Code reader works line by line, so that the line reader can
+    // feed it as lines arrive instead of holding every parsed line.
+    function claudeReader() {
+        return { d: { source: "claude-code", events: [] }, seen: Object.create(null) };
+    }
+
+    function claudeLine(r, l) {
+        var d = r.d;
+        if (!isObj(l)) return;
+        if (l.type === "summary") {
+            if (typeof l.summary === "string" && d.title === undefined) d.title = l.summary;
+            return;
         }
-        return d;
+        if (l.type === "custom-title" || l.type === "ai-title") {
+            var t = given(l.title) ? l.title : l.customTitle;
+            if (typeof t === "string") d.title = str(t);
+            return;
+        }
+        if (l.type !== "user" && l.type !== "assistant") return;
+        if (l.isSidechain === true || l.isMeta === true || l.isApiErrorMessage === true) return;
+        if (typeof l.uuid === "string") {
+            if (l.uuid in r.seen) return;
+            r.seen[l.uuid] = true;
+        }
+        if (d.sid === undefined && typeof l.sessionId === "string") d.sid = l.sessionId;
+        if (d.cwd === undefined && typeof l.cwd === "string") d.cwd = l.cwd;
+        var msg = l.message;
+        if (!isObj(msg)) return;
+        if (msg.model === "<synthetic>") return;
+        var model = typeof msg.model === "string" ? msg.model : undefined;
+        var role = msg.role ? str(msg.role) : l.type;
+        anthropicEvents(role, msg.content, tsOf(l.timestamp), d.events, model, cleanClaudeUser);
+    }
+
+    function parseClaudeCode(lines) {
+        var r = claudeReader();
+        for (var i = 0; i < lines.length; i++) claudeLine(r, lines[i]);
+        return r.d;
     }
 
     var CODEX_CONTEXT = /^\s*(<environment_context>|<user_instructions>|<permissions instructions>|# AGENTS\.md instructions|<INSTRUCTIONS>)/;
@@ -735,25 +755,62 @@ var TavlenSessions = (function () {
         return JSON.stringify(parseSessionFile(text, typeof now === "number" ? now : undefined));
     }
 
-    // The records of a JSON-lines file whose lines the host has split:
-    // `batches` holds the lines' texts in file order, in lists of any length,
-    // each without its line break. Returns the records themselves, not their
-    // JSON text, so that large files need no second encoding. The rules are
-    // those of `parse`.
-    function readLines(batches, now) {
-        if (!Array.isArray(batches)) return [];
-        var taken = { objects: [], bad: 0 };
-        for (var i = 0; i < batches.length; i++) {
-            var b = batches[i];
-            if (!Array.isArray(b)) continue;
-            for (var j = 0; j < b.length; j++) {
-                var row = str(b[j]);
-                if (row.charCodeAt(row.length - 1) === 13) row = row.slice(0, -1);
-                takeLine(row, taken);
+    // A reader of one JSON-lines file whose lines the host splits: the host
+    // hands the lines' texts, in file order and without their line breaks, to
+    // `add` in lists of any length, then takes the records from `finish`.
+    // The records are values, not JSON text, so that large files need no
+    // second encoding. The rules are those of `parse`: as soon as one line is
+    // a Claude Code line the whole file is read as Claude Code, so from then
+    // on every line goes straight to that reader and no parsed line is kept;
+    // until then (and for every other format) the parsed lines are kept for
+    // the detection at the end.
+    function readLines(now) {
+        var kept = [];
+        var taken = { objects: 0, bad: 0 };
+        var claude = null;
+
+        function add(rows) {
+            if (!Array.isArray(rows)) return;
+            for (var j = 0; j < rows.length; j++) {
+                var v = lineValue(rows[j], taken);
+                if (v === undefined) continue;
+                taken.objects++;
+                if (claude) {
+                    claudeLine(claude, v);
+                } else if (isClaudeLine(v)) {
+                    claude = claudeReader();
+                    for (var k = 0; k < kept.length; k++) claudeLine(claude, kept[k]);
+                    kept = [];
+                    claudeLine(claude, v);
+                } else {
+                    kept.push(v);
+                }
             }
         }
-        if (!enoughLines(taken.objects, taken.bad)) return [];
-        return buildAll(lineDrafts(taken.objects), typeof now === "number" ? now : undefined);
+
+        function finish() {
+            if (!(taken.objects > 0 && taken.bad <= Math.max(2, taken.objects * 0.05))) return [];
+            var found = claude ? [claude.d] : lineDrafts(kept);
+            kept = [];
+            claude = null;
+            return buildAll(found, typeof now === "number" ? now : undefined);
+        }
+
+        return { add: add, finish: finish };
+    }
+
+    // The object of one line, or undefined (a bad line is counted).
+    function lineValue(row, taken) {
+        if (typeof row !== "string") row = str(row);
+        if (row.charCodeAt(row.length - 1) === 13) row = row.slice(0, -1);
+        var v;
+        try {
+            v = JSON.parse(row);
+        } catch (e) {
+            if (row.trim() !== "") taken.bad++;
+            return undefined;
+        }
+        return isObj(v) ? v : undefined;
     }
 
     function looksLikeSession(name, head) {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/drop_widgets.h"
 #include "design/height_follower.h"
 #include "design/fonts.h"
 #include "design/pill_row.h"
@@ -74,16 +75,6 @@ QList<FaqPage::Entry> selected(const QList<Cabinet::Pair>& all, const QStringLis
     for (const auto& [q, a] : all)
         if (questions.contains(q)) out << FaqPage::Entry{q, a};
     return out;
-}
-
-void dropRows(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 }  // namespace
@@ -162,7 +153,7 @@ void FaqPage::toggle(const QString& question) {
 
 void FaqPage::rebuild() {
     QLayout* layout = content_->layout();
-    dropRows(layout);
+    dropWidgets(layout);
     pills_.clear();
     rows_.clear();
     nothing_ = false;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "design/field_box.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -45,14 +46,7 @@ void FaqSearchField::setText(const QString& t) {
 }
 
 void FaqSearchField::restyle() {
-    QPalette p = Theme::palette();
-    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(g, QPalette::Base, Qt::transparent);
-        p.setColor(g, QPalette::Window, Qt::transparent);
-        p.setColor(g, QPalette::Text, T::fg());
-        p.setColor(g, QPalette::PlaceholderText, T::muted(0.7));
-    }
-    edit_->setPalette(p);
+    FieldBox::paletteForEditor(edit_);
     update();
 }
 

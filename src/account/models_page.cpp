@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/drop_widgets.h"
 #include "design/height_follower.h"
 #include "design/auto_grid.h"
 #include "design/breakpoints.h"
@@ -65,16 +66,6 @@ protected:
 private:
     QString text_;
 };
-
-void dropGroups(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 }  // namespace
 
@@ -187,7 +178,7 @@ void ModelsPage::rebuild() {
     const QList<Group> gs = groups(models);
     const QString shown = shownTab(tab(), gs);
 
-    dropGroups(pillHost_->layout());
+    dropWidgets(pillHost_->layout());
     pills_.clear();
     auto* row = new PillRow;
     auto addPill = [&](const QString& title, int count, const std::optional<QString>& provider, const QString& id) {
@@ -201,7 +192,7 @@ void ModelsPage::rebuild() {
     HeightFollower::follow(row);
     pillHost_->layout()->addWidget(row);
 
-    dropGroups(groupsHost_->layout());
+    dropWidgets(groupsHost_->layout());
     sectionTitles_.clear();
     for (const Group& g : gs) {
         if (shown != QLatin1String("all") && shown != g.id) continue;

@@ -6,8 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "agent/agent_failure.h"
 #include "agent/changes_list.h"
+#include "agent/commit_staged.h"
 #include "agent/session_watch.h"
 #include "design/btn.h"
 #include "design/empty_line.h"
@@ -212,23 +212,12 @@ void ChangesSheet::commit() {
     QPointer<ChangesSheet> self(this);
     QPointer<Store> store(&store_);
     [](QPointer<ChangesSheet> self, QPointer<Store> store, QString message) -> QCoro::Task<void> {
-        std::optional<QString> failure;
-        try {
-            co_await store->workspace().commit(message);
-        } catch (...) {
-            failure = agentFailureText(std::current_exception());
-        }
-        if (!store) co_return;
-        if (failure) {
-            store->notify(QStringLiteral("Не получилось"), failure, false);
-            co_return;
-        }
-        if (self) {
-            self->message_.clear();
-            self->field_->setText(QString());
-            self->syncButtons();
-        }
-        store->notify(QStringLiteral("Коммит отправлен в ") + branchOrWord(store->workspace()), std::nullopt, true);
+        QCoro::Task<bool> commit = commitStaged(store, message);
+        const bool done = co_await std::move(commit);
+        if (!done || !self) co_return;
+        self->message_.clear();
+        self->field_->setText(QString());
+        self->syncButtons();
     }(self, store, message_);
 }
 

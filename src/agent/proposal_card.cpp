@@ -7,7 +7,7 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "agent/agent_failure.h"
+#include "agent/commit_staged.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/spinner_paint.h"
@@ -250,23 +250,7 @@ void ProposalCard::acceptProposal() {
     if (acceptBlocked()) return;
     const auto proposal = store_->workspace().proposal();
     if (!proposal) return;
-    QPointer<Store> store(store_);
-    [](QPointer<Store> store, QString message) -> QCoro::Task<void> {
-        std::optional<QString> failure;
-        try {
-            co_await store->workspace().commit(message);
-        } catch (...) {
-            failure = agentFailureText(std::current_exception());
-        }
-        if (!store) co_return;
-        if (failure) {
-            store->notify(QStringLiteral("Не получилось"), failure, false);
-            co_return;
-        }
-        const auto repo = store->workspace().repo();
-        store->notify(QStringLiteral("Коммит отправлен в ") + (repo ? repo->branch : QStringLiteral("ветку")),
-                      std::nullopt, true);
-    }(store, proposal->message);
+    commitStaged(QPointer<Store>(store_), proposal->message);
 }
 
 }  // namespace tavlen

@@ -14,7 +14,7 @@
 #include "design/composer_paint.h"
 #include "chat/composer_slot.h"
 #include "chat/error_banner.h"
-#include "chat/flow_layout.h"
+#include "design/flow_layout.h"
 #include "chat/starter_cards.h"
 #include "chat/starter_chip.h"
 #include "design/face.h"

@@ -254,7 +254,7 @@ void Transcript::sync() {
         index_.clear();
         for (qsizetype i = 0; i < next.size(); ++i) index_.insert(next[i].id, int(i));
     }
-    msgs_ = next;
+    const QList<Message> previous = std::exchange(msgs_, next);
     slots_ = std::move(fresh);
     rebuildTops();
     // Keep what the reader sees in place before any scroll rule runs.
@@ -278,6 +278,7 @@ void Transcript::sync() {
     updateScrollBar();
     updateJump();
     viewport()->update();
+    TranscriptAccessible::messagesChanged(this, previous);
 }
 
 MessageRow& Transcript::materialise(int i) {

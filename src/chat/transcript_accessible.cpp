@@ -1,6 +1,7 @@
 #include "chat/transcript_accessible.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include "chat/markdown_inline.h"
 #include "chat/markdown_parser.h"
@@ -10,6 +11,13 @@ namespace tavlen {
 
 namespace {
 const char* const kViewportName = "tavlenTranscriptViewport";
+// Set on the viewport once a reader has asked for its interface: before
+// that nobody holds anything to tell about changes.
+const char* const kReaderSeen = "tavlenTranscriptReaderSeen";
+
+QString messageKey(const QString& id) {
+    return QStringLiteral("message") + QChar(0x1F) + id;
+}
 
 // One painted button of a row.
 class RowButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -83,13 +91,16 @@ QString spokenAnswer(const QString& markdown) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// One message of the conversation: a list item whose text is the message's
-// plain text.
-class MessageAccessible : public QAccessibleInterface {
+// One message of the conversation: a list item whose name, and whose read-only
+// text, is the message's plain text (a reader's review and braille read the
+// text, its speech the name).
+class MessageAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     MessageAccessible(Transcript* t, QString id) : t_(t), id_(std::move(id)) {}
 
-    bool isValid() const override { return !t_.isNull() && message(); }
+    // Stays valid after its message went, until the list lets it go, so that
+    // the reader can still be told it is gone.
+    bool isValid() const override { return !t_.isNull(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return t_ ? t_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
@@ -132,6 +143,32 @@ public:
         }
         return s;
     }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+    }
+
+    // The text, read-only: no caret, no selection.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString all = text(QAccessible::Value);
+        start = std::clamp(start, 0, int(all.size()));
+        end = end < 0 ? int(all.size()) : std::clamp(end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(text(QAccessible::Value).size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
 
 private:
     const Message* message() const {
@@ -157,7 +194,10 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 }
 }  // namespace
 
-TranscriptAccessible::TranscriptAccessible(QWidget* viewport) : QAccessibleWidget(viewport, QAccessible::List) {}
+TranscriptAccessible::TranscriptAccessible(QWidget* viewport) : QAccessibleWidget(viewport, QAccessible::List) {
+    if (viewport->accessibleName().isEmpty()) viewport->setAccessibleName(QStringLiteral("Сообщения"));
+    viewport->setProperty(kReaderSeen, true);
+}
 
 TranscriptAccessible::~TranscriptAccessible() {
     for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
@@ -170,6 +210,56 @@ QString TranscriptAccessible::spoken(const QString& markdown) {
 void TranscriptAccessible::install() {
     static const bool once = (QAccessible::installFactory(factory), true);
     (void)once;
+}
+
+void TranscriptAccessible::messagesChanged(Transcript* t, const QList<Message>& before) {
+    if (!t || !t->viewport()->property(kReaderSeen).toBool()) return;
+    if (auto* list = dynamic_cast<TranscriptAccessible*>(QAccessible::queryAccessibleInterface(t->viewport())))
+        list->changed(before);
+}
+
+QAccessibleInterface* TranscriptAccessible::existing(const QString& key) const {
+    const auto it = children_.constFind(key);
+    return it == children_.constEnd() ? nullptr : QAccessible::accessibleInterface(*it);
+}
+
+void TranscriptAccessible::changed(const QList<Message>& before) {
+    Transcript* t = transcript();
+    if (!t) return;
+    const QList<Message>& now = t->messages();
+    QHash<QString, const Message*> old;
+    old.reserve(before.size());
+    for (const Message& m : before) old.insert(m.id, &m);
+    // The ones that went first, so that the places told for the new ones
+    // hold when the reader applies them in order.
+    QSet<QString> kept;
+    kept.reserve(now.size());
+    for (const Message& m : now) kept.insert(m.id);
+    for (const Message& m : before) {
+        if (kept.contains(m.id)) continue;
+        const QString key = messageKey(m.id);
+        if (QAccessibleInterface* item = existing(key)) {
+            QAccessibleEvent gone(item, QAccessible::ObjectDestroyed);
+            QAccessible::updateAccessibility(&gone);
+            QAccessible::deleteAccessibleInterface(children_.value(key));
+        }
+        children_.remove(key);
+    }
+    for (int i = 0; i < now.size(); ++i) {
+        const Message& m = now[i];
+        const auto was = old.constFind(m.id);
+        if (was == old.constEnd()) {
+            // Made here, so the reader learns its place among the others.
+            QAccessibleEvent created(child(i), QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&created);
+        } else if (QAccessibleInterface* item = existing(messageKey(m.id))) {
+            const Message& o = **was;
+            if (o.text != m.text || o.failed != m.failed) {
+                QAccessibleEvent renamed(item, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&renamed);
+            }
+        }
+    }
 }
 
 Transcript* TranscriptAccessible::transcript() const {
@@ -187,7 +277,7 @@ QAccessibleInterface* TranscriptAccessible::child(int index) const {
     // Every message first, in order, then the buttons on screen.
     const QList<Message>& all = t->messages();
     if (index >= 0 && index < all.size()) {
-        const QString key = QStringLiteral("message") + QChar(0x1F) + all[index].id;
+        const QString key = messageKey(all[index].id);
         if (auto it = children_.constFind(key); it != children_.constEnd())
             if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
         auto* made = new MessageAccessible(t, all[index].id);
@@ -200,10 +290,24 @@ QAccessibleInterface* TranscriptAccessible::child(int index) const {
     const QString key = buttons[index].row + QChar(0x1F) + buttons[index].key + QChar(0x1F) + buttons[index].label;
     if (auto it = children_.constFind(key); it != children_.constEnd())
         if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
-    // Buttons of rows long gone are let go so the table stays small.
+    // Buttons of rows long gone are let go so the table stays small; the
+    // messages keep theirs (a reader holds them) until they go themselves.
     if (children_.size() > 256 + all.size()) {
-        for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
-        children_.clear();
+        QSet<QString> shown;
+        for (const Transcript::VisibleButton& b : buttons)
+            shown.insert(b.row + QChar(0x1F) + b.key + QChar(0x1F) + b.label);
+        for (auto it = children_.begin(); it != children_.end();) {
+            if (it.key().startsWith(messageKey(QString())) || shown.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            if (QAccessibleInterface* gone = QAccessible::accessibleInterface(*it)) {
+                QAccessibleEvent destroyed(gone, QAccessible::ObjectDestroyed);
+                QAccessible::updateAccessibility(&destroyed);
+            }
+            QAccessible::deleteAccessibleInterface(*it);
+            it = children_.erase(it);
+        }
     }
     auto* made = new RowButtonAccessible(t, buttons[index].row, buttons[index].key, buttons[index].label);
     const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);

@@ -1,6 +1,9 @@
 #pragma once
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QList>
+
+#include "model/message.h"
 
 namespace tavlen {
 
@@ -27,9 +30,16 @@ public:
     // An answer as a reader hears it: the Markdown's marks removed, list
     // markers kept, code as written, one line per block.
     static QString spoken(const QString& markdown);
+    // Tells a reader that has seen the transcript what changed since it held
+    // `before`: messages that came (created), went (destroyed, and their
+    // interfaces let go) and whose text changed. A reader caches names and
+    // children; without this it would keep reading the old conversation.
+    static void messagesChanged(Transcript* t, const QList<Message>& before);
 
 private:
     Transcript* transcript() const;
+    void changed(const QList<Message>& before);
+    QAccessibleInterface* existing(const QString& key) const;
     mutable QHash<QString, QAccessible::Id> children_;
 };
 

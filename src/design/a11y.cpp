@@ -27,6 +27,31 @@ public:
     }
 };
 
+bool a11yPointerLast = false;
+
+// Watches every press the program gets to know whether the user is on the
+// keyboard or the pointer now.
+class InputModalityWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TouchBegin:
+            case QEvent::TabletPress:
+                a11yPointerLast = true;
+                break;
+            case QEvent::KeyPress:
+                a11yPointerLast = false;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
 QAccessibleInterface* a11yFactory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
@@ -39,6 +64,15 @@ QAccessibleInterface* a11yFactory(const QString&, QObject* object) {
 void A11y::install() {
     static const bool once = (QAccessible::installFactory(a11yFactory), true);
     (void)once;
+    static bool watching = false;
+    if (!watching && QCoreApplication::instance()) {
+        watching = true;
+        QCoreApplication::instance()->installEventFilter(new InputModalityWatch(QCoreApplication::instance()));
+    }
+}
+
+bool A11y::pointerLast() {
+    return a11yPointerLast;
 }
 
 void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {

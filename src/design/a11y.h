@@ -25,6 +25,10 @@ struct A11y {
     // Tab reaches, round from the last to the first: Tab never leaves an
     // open sheet, dialog or panel. Returns true (the Tab is used up).
     static bool trapTab(QWidget* root, bool next);
+    // Whether the user's last press was the pointer's (a mouse button or a
+    // touch) rather than a key. Focus that moves on its own after a click, as
+    // when the focused control hides, is then no keyboard focus.
+    static bool pointerLast();
 };
 
 }  // namespace tavlen

@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QHash>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace tavlen {
@@ -9,6 +10,8 @@ namespace tavlen {
 // The accessible interfaces of a painted list's items: made on the first ask,
 // registered with Qt, kept by key (a row, an id) and deleted with the list's
 // own interface. A key that has no live interface any more gets a new one.
+// Where keys come and go (buttons of rows long gone), `most` bounds how many
+// are kept: past it, all are let go before a new one is made.
 template <class Key>
 class AccessibleChildren {
 public:
@@ -19,9 +22,14 @@ public:
         for (QAccessible::Id id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
     }
 
-    QAccessibleInterface* get(const Key& key, const std::function<QAccessibleInterface*()>& make) const {
+    QAccessibleInterface* get(const Key& key, const std::function<QAccessibleInterface*()>& make,
+                              qsizetype most = std::numeric_limits<qsizetype>::max()) const {
         if (auto it = ids_.constFind(key); it != ids_.constEnd())
             if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
+        if (ids_.size() > most) {
+            for (QAccessible::Id id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
+            ids_.clear();
+        }
         QAccessibleInterface* made = make();
         ids_.insert(key, QAccessible::registerAccessibleInterface(made));
         return made;

@@ -252,7 +252,7 @@ void AnimClock::tick() {
     for (FrameTicker* f : tickers) {
         if (!tickers_.contains(f)) continue;
         f->sync();
-        if (f->isTicking() && f->owner_) f->owner_->update();
+        if (f->isTicking() && f->owner_) f->frame(t);
     }
     ensureTimer();
 }
@@ -358,6 +358,14 @@ void FrameTicker::sync() {
         AnimClock::instance().add(this);
     else
         AnimClock::instance().remove(this);
+}
+
+void FrameTicker::frame(double t) {
+    // A tick may come a little early; a millisecond of slack keeps a 30 Hz
+    // drawing from skipping every other frame of a 60 Hz clock.
+    if (minInterval_ > 0 && last_ >= 0 && t >= last_ && t - last_ < minInterval_ - 1e-3) return;
+    last_ = t;
+    owner_->update();
 }
 
 bool FrameTicker::eventFilter(QObject* o, QEvent* e) {

@@ -139,6 +139,10 @@ public:
     void setEnabled(bool on);
     bool isEnabled() const { return enabled_; }
     bool isTicking() const { return ticking_; }
+    // A drawing that makes fewer frames than the display shows is repainted
+    // only when its next frame is due, not on every tick: each repaint also
+    // repaints whatever lies over it.
+    void setMinInterval(double seconds) { minInterval_ = seconds; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -146,9 +150,12 @@ protected:
 private:
     friend class AnimClock;
     void sync();
+    void frame(double t);
     QPointer<QWidget> owner_;
     bool enabled_ = false;
     bool ticking_ = false;
+    double minInterval_ = 0;
+    double last_ = -1;
 };
 
 }  // namespace tavlen

@@ -27,7 +27,10 @@ void BoxCard::addWidget(QWidget* w) {
 void BoxCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
+    paintBox(p, QRectF(rect()));
+}
+
+void BoxCard::paintBox(QPainter& p, const QRectF& r) {
     p.setPen(Qt::NoPen);
     p.setBrush(T::card());
     p.drawRoundedRect(r, kRadius, kRadius);

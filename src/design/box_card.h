@@ -2,6 +2,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+class QPainter;
+
 namespace tavlen {
 
 // A padded card: children stacked at the leading edge, `padding` on every
@@ -15,6 +17,9 @@ public:
     void addWidget(QWidget* w);
     QVBoxLayout* column() const { return col_; }
     static QMargins marginsFor(qreal padding);
+    // The card's fill and border over `r`, for cards that paint their own
+    // content; the painter is left with the border's pen and no brush.
+    static void paintBox(QPainter& p, const QRectF& r);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -62,6 +62,7 @@ void clearBox(QImage& img, double cx, double cy, double r) {
 DotField::DotField(qreal pitch, std::shared_ptr<FieldPointer> pointer, QWidget* parent)
     : QWidget(parent), pitch_(pitch), pointer_(std::move(pointer)), ticker_(new FrameTicker(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    ticker_->setMinInterval(kMinInterval);
     ticker_->setEnabled(!Motion::reduced());
 }
 

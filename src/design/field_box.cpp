@@ -1,8 +1,10 @@
 #include "design/field_box.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include "design/t.h"
+#include "design/theme.h"
 
 namespace tavlen {
 
@@ -14,6 +16,17 @@ void FieldBox::paint(QPainter& p, const QRectF& r, qreal radius, const QColor& b
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+}
+
+void FieldBox::paletteForEditor(QWidget* editor) {
+    QPalette p = Theme::palette();
+    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, Qt::transparent);
+        p.setColor(g, QPalette::Window, Qt::transparent);
+        p.setColor(g, QPalette::Text, T::fg());
+        p.setColor(g, QPalette::PlaceholderText, T::muted(0.7));
+    }
+    editor->setPalette(p);
 }
 
 }  // namespace tavlen

@@ -121,7 +121,9 @@ void ShellButton::focusInEvent(QFocusEvent* e) {
         case Qt::ActiveWindowFocusReason:
             break;  // the window came back: the ring as it was
         default:
-            keyboardFocus_ = true;
+            // Tab or a hand-over after a key shows the ring; focus that moved
+            // by itself after a click (the focused control hid) does not.
+            keyboardFocus_ = !A11y::pointerLast();
     }
     QAbstractButton::focusInEvent(e);
     update();

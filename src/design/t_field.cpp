@@ -11,20 +11,6 @@
 
 namespace tavlen {
 
-namespace {
-// The native editor draws only its text: no frame, no fill of its own.
-void paletteForEditor(QWidget* w) {
-    QPalette p = Theme::palette();
-    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(g, QPalette::Base, Qt::transparent);
-        p.setColor(g, QPalette::Window, Qt::transparent);
-        p.setColor(g, QPalette::Text, T::fg());
-        p.setColor(g, QPalette::PlaceholderText, T::muted(0.7));
-    }
-    w->setPalette(p);
-}
-}  // namespace
-
 TField::TField(const QString& placeholder, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), focus_(this, 0) {
     edit_->setFrame(false);
@@ -51,7 +37,7 @@ TField::TField(const QString& placeholder, QWidget* parent)
 }
 
 void TField::restyle() {
-    paletteForEditor(edit_);
+    FieldBox::paletteForEditor(edit_);
     edit_->setFont(mono_ ? Font::mono(kMonoFont) : Font::inter(kFont));
     update();
 }

@@ -50,14 +50,7 @@ TTextArea::TTextArea(const QString& placeholder, qreal minHeight, QWidget* paren
 }
 
 void TTextArea::restyle() {
-    QPalette p = Theme::palette();
-    for (auto g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(g, QPalette::Base, Qt::transparent);
-        p.setColor(g, QPalette::Window, Qt::transparent);
-        p.setColor(g, QPalette::Text, T::fg());
-        p.setColor(g, QPalette::PlaceholderText, T::muted(0.7));
-    }
-    edit_->setPalette(p);
+    FieldBox::paletteForEditor(edit_);
     const QFont f = mono_ ? Font::mono(kMonoFont) : Font::inter(kFont);
     edit_->setFont(f);
     edit_->document()->setDefaultFont(f);

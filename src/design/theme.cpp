@@ -10,6 +10,7 @@
 
 #include "service/paths.h"
 #include "design/anim.h"
+#include "design/scroll_style.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -155,6 +156,7 @@ void Theme::update(ThemeMode m, bool d) {
     g_dark.store(d, std::memory_order_relaxed);
     if (!changedLook) return;
     if (qobject_cast<QApplication*>(qApp)) {
+        ScrollStyle::install();
         QApplication::setPalette(palette());
         for (QWidget* w : QApplication::allWidgets()) w->update();
     }

@@ -8,6 +8,7 @@
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QVariant>
 #include <QStringList>
 #include <QStringDecoder>
 #include <QThread>
@@ -19,17 +20,19 @@
 namespace tavlen {
 namespace {
 
-// Runs `fn` on the pool and hands its result to the future. Unlike a
-// concurrent run, nobody can take the task over: a caller that waits on the
-// future never runs it on its own thread, where the engine does not live.
-template <typename T, typename F>
-QFuture<T> onScriptThread(QThreadPool& pool, F fn) {
+// Runs `fn` on the pool and hands its result to the future, then runs
+// `after` there. Unlike a concurrent run, nobody can take the task over: a
+// caller that waits on the future never runs it on its own thread, where the
+// engine does not live.
+template <typename T, typename F, typename A>
+QFuture<T> onScriptThread(QThreadPool& pool, F fn, A after) {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    pool.start([promise, fn = std::move(fn)]() mutable {
+    pool.start([promise, fn = std::move(fn), after = std::move(after)]() mutable {
         promise->addResult(fn());
         promise->finish();
+        after();
     });
     return future;
 }
@@ -44,6 +47,38 @@ bool jsonBlank(QByteArrayView line) {
     for (char c : line)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
     return true;
+}
+
+// The JSON value of a value the script gave, as the engine's variant form
+// holds it. Members the script left undefined are dropped, as its JSON text
+// would have left them out.
+QJsonValue sessionJsonOf(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::QVariantMap: {
+            QJsonObject o;
+            const auto& map = *static_cast<const QVariantMap*>(v.constData());
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                if (it->isValid()) o.insert(it.key(), sessionJsonOf(*it));
+            return o;
+        }
+        case QMetaType::QVariantList: {
+            QJsonArray a;
+            for (const QVariant& e : *static_cast<const QVariantList*>(v.constData())) a.append(sessionJsonOf(e));
+            return a;
+        }
+        case QMetaType::QString:
+            return *static_cast<const QString*>(v.constData());
+        case QMetaType::Bool:
+            return v.toBool();
+        case QMetaType::Int:
+        case QMetaType::Double:
+            return v.toDouble();
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return QJsonValue(QJsonValue::Null);
+        default:
+            return QJsonValue::fromVariant(v);
+    }
 }
 
 }  // namespace
@@ -75,11 +110,20 @@ QString SessionScript::builtInSource() {
 }
 
 QFuture<QList<QJsonObject>> SessionScript::parse(QString text) {
-    return onScriptThread<QList<QJsonObject>>(pool_, [this, text = std::move(text)] { return parseHere(text); });
+    return onScriptThread<QList<QJsonObject>>(
+        pool_, [this, text = std::move(text)] { return parseHere(text); }, [this] { collectAfterParse(); });
 }
 
 QFuture<ParsedFile> SessionScript::parseFile(QString path) {
-    return onScriptThread<ParsedFile>(pool_, [this, path = std::move(path)] { return parseFileHere(path); });
+    return onScriptThread<ParsedFile>(
+        pool_, [this, path = std::move(path)] { return parseFileHere(path); }, [this] { collectAfterParse(); });
+}
+
+void SessionScript::collectAfterParse() {
+    // Strings of the last file are not kept alive until the next one. Freeing
+    // a large file's values takes a while, so it is done once the caller has
+    // its records, not before.
+    if (engine_ && engine_->thread() == QThread::currentThread()) engine_->collectGarbage();
 }
 
 bool SessionScript::makeEngine() {
@@ -127,8 +171,6 @@ QList<QJsonObject> SessionScript::parseWhole(const QString& text) {
         if (!v.isObject()) return {};
         out.append(v.toObject());
     }
-    // Strings of the last file are not kept alive until the next one.
-    engine_->collectGarbage();
     return out;
 }
 
@@ -148,12 +190,17 @@ std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBo
     bool started = false;
     bool moreAfterFirst = false;
 
-    QJSValue batches = engine_->newArray();
-    quint32 batchCount = 0;
+    // Batches go to the script as they fill, so that neither the file's text
+    // nor all of its lines are ever held at once.
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    QJSValue reader = fn.call({QJSValue(now)});
+    const QJSValue add = reader.property(QStringLiteral("add"));
+    const QJSValue finish = reader.property(QStringLiteral("finish"));
+    bool failed = scriptFailed(reader) || !add.isCallable() || !finish.isCallable();
     QStringList batch;
     auto flush = [&] {
-        if (batch.isEmpty()) return;
-        batches.setProperty(batchCount++, engine_->toScriptValue(batch));
+        if (batch.isEmpty() || failed) return;
+        failed = scriptFailed(add.call({engine_->toScriptValue(batch)}));
         batch.clear();
     };
 
@@ -219,33 +266,32 @@ std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBo
     // One JSON document on one line, or nothing but white space.
     if (!started || !moreAfterFirst) return std::nullopt;
     flush();
-
-    const double now = double(QDateTime::currentMSecsSinceEpoch());
-    QJSValue result = fn.call({batches, QJSValue(now)});
-    batches = QJSValue();
-    r.records = records(result);
-    result = QJSValue();
-    // Strings of the last file are not kept alive until the next one.
-    engine_->collectGarbage();
+    if (!failed) r.records = records(finish.call());
+    reader = QJSValue();
     r.outcome = r.records.isEmpty() ? ParsedFile::Outcome::noChats : ParsedFile::Outcome::read;
     return r;
 }
 
-QList<QJsonObject> SessionScript::records(const QJSValue& result) {
+bool SessionScript::scriptFailed(const QJSValue& result) {
     // A thrown error must not linger into the next call.
     if (result.isError() || engine_->hasError()) {
         engine_->catchError();
-        return {};
+        return true;
     }
-    if (!result.isArray()) return {};
-    // Members the script left undefined are dropped here, as its JSON text
-    // would have left them out.
-    const QJsonArray list = engine_->fromScriptValue<QJsonArray>(result);
+    return false;
+}
+
+QList<QJsonObject> SessionScript::records(const QJSValue& result) {
+    if (scriptFailed(result) || !result.isArray()) return {};
+    // The engine's own variant form is many times quicker to make than its
+    // JSON form, and shares the strings' data instead of copying them.
+    const QVariant list = result.toVariant();
+    if (list.typeId() != QMetaType::QVariantList) return {};
     QList<QJsonObject> out;
-    out.reserve(list.size());
-    for (const QJsonValue& v : list) {
-        if (!v.isObject()) return {};
-        out.append(v.toObject());
+    out.reserve(list.toList().size());
+    for (const QVariant& v : *static_cast<const QVariantList*>(list.constData())) {
+        if (v.typeId() != QMetaType::QVariantMap) return {};
+        out.append(sessionJsonOf(v).toObject());
     }
     return out;
 }

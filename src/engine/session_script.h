@@ -27,9 +27,10 @@ struct ParsedFile {
 // handed to the script's `parse` as an argument, never spliced into code.
 //
 // A JSON-lines file is read in pieces instead: the host splits the lines and
-// hands the script their texts in batches through its `readLines`, which
-// parses them as `parse` would. The whole text is then never held at once, and the
-// records come back as values rather than as one long JSON text to decode.
+// hands their texts, batch by batch as they are read, to a reader that the
+// script's `readLines` makes, which parses them as `parse` would. Neither the
+// text nor all of its lines are then held at once, and the records come back
+// as values rather than as one long JSON text to decode.
 // Every other text (one JSON document, or lines the host cannot tell apart
 // from one) goes whole to `parse`.
 class SessionScript {
@@ -55,6 +56,7 @@ public:
 
 private:
     bool makeEngine();
+    void collectAfterParse();
     QList<QJsonObject> parseHere(const QString& text);
     QList<QJsonObject> parseWhole(const QString& text);
     ParsedFile parseFileHere(const QString& path);
@@ -62,6 +64,8 @@ private:
     // when the text must go whole to `parse` instead.
     std::optional<ParsedFile> readLines(QIODevice& in, bool decoderBom, qint64 limit);
     QList<QJsonObject> records(const QJSValue& result);
+    // Whether a call threw; clears the error for the next call.
+    bool scriptFailed(const QJSValue& result);
 
     QString source_;
     QThreadPool pool_;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/drop_widgets.h"
 #include "design/breakpoints.h"
 #include "design/btn.h"
 #include "design/fonts.h"
@@ -127,16 +128,6 @@ private:
     SearchField* search_;
 };
 
-void dropChildren(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 ExtensionsPage::ExtensionsPage(Store& store, QWidget* parent)
@@ -218,7 +209,7 @@ void ExtensionsPage::rebuildContent() {
     wasLoaded_ = ext_->loaded();
     wasFailed_ = ext_->failed();
     auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-    dropChildren(layout);
+    dropWidgets(layout);
     spinner_ = failure_ = nullptr;
     retry_ = nullptr;
     banner_ = nullptr;

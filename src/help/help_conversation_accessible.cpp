@@ -1,9 +1,9 @@
 #include "help/help_conversation_accessible.h"
 
-#include <QPointer>
 #include <QScrollBar>
 
 #include "chat/transcript_accessible.h"
+#include "design/painted_item_accessible.h"
 #include "help/help_chat.h"
 #include "help/help_conversation.h"
 
@@ -12,22 +12,14 @@ namespace tavlen {
 namespace {
 
 // One message, or (at the index past the messages) the reply under way.
-class HelpItemAccessible : public QAccessibleInterface {
+class HelpItemAccessible : public PaintedItemAccessible<HelpConversation> {
 public:
-    HelpItemAccessible(HelpConversation* list, int index) : list_(list), index_(index) {}
+    HelpItemAccessible(HelpConversation* list, int index) : PaintedItemAccessible(list), index_(index) {}
 
-    bool isValid() const override { return list_ && index_ < count(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
+    bool isValid() const override { return owner_ && index_ < count(); }
     QString text(QAccessible::Text t) const override {
         if (!isValid() || t != QAccessible::Name) return {};
-        const HelpChat& chat = list_->chat();
+        const HelpChat& chat = owner_->chat();
         if (index_ < chat.msgs().size()) {
             const HelpChat::Msg& m = chat.msgs()[index_];
             return m.role == QLatin1String("user") ? m.content : TranscriptAccessible::spoken(m.content);
@@ -35,13 +27,12 @@ public:
         const QString live = chat.live().value_or(QString());
         return live.isEmpty() ? QStringLiteral("Ассистент печатает…") : TranscriptAccessible::spoken(live);
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
-        const QList<QRectF> rects = list_->rowRects();
+        const QList<QRectF> rects = owner_->rowRects();
         if (index_ >= rects.size()) return {};
-        const QRect r = rects[index_].translated(0, -list_->verticalScrollBar()->value()).toAlignedRect();
-        return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
+        const QRect r = rects[index_].translated(0, -owner_->verticalScrollBar()->value()).toAlignedRect();
+        return QRect(owner_->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
@@ -51,9 +42,8 @@ public:
     }
 
 private:
-    int count() const { return int(list_->chat().msgs().size()) + (list_->chat().busy() ? 1 : 0); }
+    int count() const { return int(owner_->chat().msgs().size()) + (owner_->chat().busy() ? 1 : 0); }
 
-    QPointer<HelpConversation> list_;
     int index_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "chat/flow_layout.h"
+#include "design/flow_layout.h"
 #include "design/a11y.h"
 #include "design/face.h"
 #include "design/fonts.h"

@@ -1,7 +1,6 @@
 #include "import/session_list_accessible.h"
 
-#include <QPointer>
-
+#include "design/painted_item_accessible.h"
 #include "import/session_list.h"
 
 namespace tavlen {
@@ -9,31 +8,22 @@ namespace tavlen {
 namespace {
 
 // One session's row: a check box.
-class SessionRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class SessionRowAccessible : public PaintedItemAccessible<SessionList> {
 public:
-    SessionRowAccessible(SessionList* list, int index) : list_(list), index_(index) {}
+    SessionRowAccessible(SessionList* list, int index) : PaintedItemAccessible(list, toggleAction()), index_(index) {}
 
-    bool isValid() const override { return list_ && index_ < list_->rows().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
+    bool isValid() const override { return owner_ && index_ < owner_->rows().size(); }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        const auto& s = list_->rows()[index_];
+        const auto& s = owner_->rows()[index_];
         if (t == QAccessible::Name) return SessionList::title(s);
         if (t == QAccessible::Description) return SessionList::detail(s);
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!list_) return {};
-        const QRect r = list_->rowRect(index_).toAlignedRect();
-        return QRect(list_->mapToGlobal(r.topLeft()), r.size());
+        if (!owner_) return {};
+        const QRect r = owner_->rowRect(index_).toAlignedRect();
+        return QRect(owner_->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::CheckBox; }
     QAccessible::State state() const override {
@@ -41,21 +31,16 @@ public:
         if (!isValid()) return s;
         s.focusable = true;
         s.checkable = true;
-        s.focused = list_->hasFocus() && list_->current() == index_;
-        s.checked = list_->picked().contains(list_->rows()[index_].url);
+        s.focused = owner_->hasFocus() && owner_->current() == index_;
+        s.checked = owner_->picked().contains(owner_->rows()[index_].url);
         return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {toggleAction()}; }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    void doAction(const QString& name) override {
-        if (isValid() && name == toggleAction()) list_->toggle(index_);
     }
 
 private:
-    QPointer<SessionList> list_;
+    void act() override {
+        if (isValid()) owner_->toggle(index_);
+    }
+
     int index_;
 };
 

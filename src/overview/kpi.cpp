@@ -128,13 +128,7 @@ void Kpi::resizeEvent(QResizeEvent*) {
 void Kpi::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(T::card());
-    p.drawRoundedRect(r, BoxCard::kRadius, BoxCard::kRadius);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(T::line(), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), BoxCard::kRadius - 0.5, BoxCard::kRadius - 0.5);
+    BoxCard::paintBox(p, QRectF(rect()));
 
     const QMargins m = BoxCard::marginsFor(padding_);
     const qreal left = m.left(), right = width() - m.right();

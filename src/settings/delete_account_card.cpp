@@ -11,29 +11,17 @@
 #include "service/translation.h"
 #include "settings/delete_account_button.h"
 #include "settings/flow_row.h"
+#include "settings/trim_blanks.h"
 #include "store.h"
 
 namespace tavlen {
-
-namespace {
-
-// Blanks and tabs, not line breaks, are trimmed around the typed word.
-QString deleteTrimBlanks(const QString& s) {
-    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype a = 0, b = s.size();
-    while (a < b && blank(s.at(a))) ++a;
-    while (b > a && blank(s.at(b - 1))) --b;
-    return s.mid(a, b - a);
-}
-
-}  // namespace
 
 QString DeleteAccountCard::confirmationWord() {
     return L("DELETE");
 }
 
 bool DeleteAccountCard::matches(const QString& typed) {
-    return deleteTrimBlanks(typed).toUpper() == confirmationWord().toUpper();
+    return trimBlanks(typed).toUpper() == confirmationWord().toUpper();
 }
 
 DeleteAccountCard::DeleteAccountCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {

@@ -2,12 +2,12 @@
 
 #include <QEvent>
 
-#include "settings/wrap_layout.h"
+#include "design/flow_layout.h"
 
 namespace tavlen {
 
 FlowRow::FlowRow(qreal spacing, QWidget* parent) : QWidget(parent) {
-    flow_ = new WrapLayout(this, spacing);
+    flow_ = new FlowLayout(this, spacing, Qt::AlignLeft, FlowLayout::Wide::fit);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -3,7 +3,7 @@
 
 namespace tavlen {
 
-class WrapLayout;
+class FlowLayout;
 
 // A row of controls that wraps like words when the width runs out. It asks
 // for the height its wrapped rows need at its current width, so the
@@ -20,7 +20,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    WrapLayout* flow_;
+    FlowLayout* flow_;
 };
 
 }  // namespace tavlen

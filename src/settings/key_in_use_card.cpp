@@ -18,7 +18,7 @@
 #include "design/height_follower.h"
 #include "settings/rows.h"
 #include "settings/runs_text.h"
-#include "settings/wrap_layout.h"
+#include "design/flow_layout.h"
 #include "store.h"
 
 namespace tavlen {
@@ -191,7 +191,7 @@ void KeyInUseCard::syncPay() {
         const J& item = items[i];
         const bool merge = item["kind"].str().value_or(QString()) == QLatin1String("merge");
         auto* row = new QWidget;
-        auto* wrap = new WrapLayout(row, kRowGap);
+        auto* wrap = new FlowLayout(row, kRowGap, Qt::AlignLeft, FlowLayout::Wide::fit);
         wrap->setContentsMargins(0, int(kRowPadY), 0, int(kRowPadY));
         auto* title = new QWidget(row);
         auto* tl = new QHBoxLayout(title);

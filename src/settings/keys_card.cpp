@@ -21,7 +21,7 @@
 #include "settings/new_key_sheet.h"
 #include "settings/path_id.h"
 #include "settings/rows.h"
-#include "settings/wrap_layout.h"
+#include "design/flow_layout.h"
 #include "store.h"
 
 namespace tavlen {
@@ -49,7 +49,7 @@ KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     section->addWidget(rows_);
 
     auto* form = new QWidget;
-    auto* wrap = new WrapLayout(form, 8);
+    auto* wrap = new FlowLayout(form, 8, Qt::AlignLeft, FlowLayout::Wide::fit);
     wrap->setContentsMargins(0, int(kFormAbove), 0, 0);
     field_ = new TField(QString::fromUtf8("tv_live_…"), form);
     field_->setMono(true);
@@ -140,7 +140,7 @@ void KeysCard::syncButtons() {
 KeysCard::RowView KeysCard::row(const J& k) {
     RowView v;
     v.row = new QWidget;
-    auto* wrap = new WrapLayout(v.row, kRowGap);
+    auto* wrap = new FlowLayout(v.row, kRowGap, Qt::AlignLeft, FlowLayout::Wide::fit);
     wrap->setContentsMargins(0, int(kRowPadY), 0, int(kRowPadY));
     auto* texts = new QWidget(v.row);
     texts->setMinimumHeight(int(kTextsMinHeight));

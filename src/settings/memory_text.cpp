@@ -2,19 +2,9 @@
 
 #include <QRegularExpression>
 
+#include "settings/trim_blanks.h"
+
 namespace tavlen {
-
-namespace {
-
-QString memoryTrimBlanks(const QString& s) {
-    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype a = 0, b = s.size();
-    while (a < b && blank(s.at(a))) ++a;
-    while (b > a && blank(s.at(b - 1))) --b;
-    return s.mid(a, b - a);
-}
-
-}  // namespace
 
 QStringList MemoryText::facts(const QString& text) {
     static const QRegularExpression bullet(QStringLiteral("^[-*\u2022]\\s*"),
@@ -23,7 +13,7 @@ QStringList MemoryText::facts(const QString& text) {
     for (const QString& piece : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QString s = piece;
         s.remove(bullet);
-        s = memoryTrimBlanks(s);
+        s = trimBlanks(s);
         if (!s.isEmpty()) out << s;
     }
     return out;

@@ -17,7 +17,7 @@
 #include "settings/path_id.h"
 #include "settings/runs_text.h"
 #include "settings/smart_block.h"
-#include "settings/wrap_layout.h"
+#include "design/flow_layout.h"
 #include "store.h"
 
 namespace tavlen {
@@ -69,7 +69,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     col->setSpacing(0);
 
     auto* header = new QWidget(this);
-    auto* wrap = new WrapLayout(header, kGap);
+    auto* wrap = new FlowLayout(header, kGap, Qt::AlignLeft, FlowLayout::Wide::fit);
     auto* texts = new QWidget(header);
     auto* tl = new QVBoxLayout(texts);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +155,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     list_->viewport()->setAutoFillBackground(false);
     auto* pills = new QWidget;
     pills->setAutoFillBackground(false);
-    auto* pw = new WrapLayout(pills, kPillGap);
+    auto* pw = new FlowLayout(pills, kPillGap, Qt::AlignLeft, FlowLayout::Wide::fit);
     for (const J& m : p["models"].array()) {
         const QString id = providerText(m["id"]);
         auto* pill = new Pill(

@@ -24,7 +24,7 @@
 #include "settings/provider_row.h"
 #include "settings/rows.h"
 #include "settings/runs_text.h"
-#include "settings/wrap_layout.h"
+#include "design/flow_layout.h"
 #include "store.h"
 
 namespace tavlen {
@@ -98,7 +98,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     fl->setSpacing(int(kFormGap));
 
     auto* presetRow = new QWidget(form);
-    auto* pw = new WrapLayout(presetRow, 6);
+    auto* pw = new FlowLayout(presetRow, 6, Qt::AlignLeft, FlowLayout::Wide::fit);
     for (const Preset& p : presets()) {
         const QString id = p.id;
         const QString title = id == QLatin1String("other") ? L("Other") : p.name;

@@ -31,7 +31,7 @@
 #include "settings/providers_section.h"
 #include "settings/security_check_card.h"
 #include "settings/sessions_card.h"
-#include "settings/wrap_layout.h"
+#include "design/flow_layout.h"
 #include "store.h"
 
 namespace tavlen {
@@ -181,7 +181,7 @@ void SettingsPage::buildCards() {
 QWidget* SettingsPage::mergeCard() {
     auto* section = new CardSection(std::nullopt, std::nullopt, false, false);
     auto* flow = new QWidget;
-    auto* wrap = new WrapLayout(flow, kMergeGap);
+    auto* wrap = new FlowLayout(flow, kMergeGap, Qt::AlignLeft, FlowLayout::Wide::fit);
     auto* text = new QWidget;
     auto* col = new QVBoxLayout(text);
     col->setContentsMargins(0, 0, 0, 0);

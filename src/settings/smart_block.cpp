@@ -21,7 +21,7 @@
 #include "design/height_follower.h"
 #include "settings/path_id.h"
 #include "settings/runs_text.h"
-#include "settings/wrap_layout.h"
+#include "design/flow_layout.h"
 #include "store.h"
 
 namespace tavlen {
@@ -129,7 +129,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
     for (const Role& r : roles()) col->addWidget(roleRow(r));
     col->addSpacing(8);
     auto* footer = new QWidget(this);
-    auto* wrap = new WrapLayout(footer, kFooterGap);
+    auto* wrap = new FlowLayout(footer, kFooterGap, Qt::AlignLeft, FlowLayout::Wide::fit);
     pickAll_ = new RunsButton({TextRun{L("Pick the models automatically"), T::muted, 1, false, false, true, true}},
                               Font::inter(13), footer);
     if (id_) {

@@ -1,7 +1,6 @@
 #include "shell/chats_list_accessible.h"
 
-#include <QPointer>
-
+#include "design/painted_item_accessible.h"
 #include "shell/chats_list.h"
 
 namespace tavlen {
@@ -9,56 +8,42 @@ namespace tavlen {
 namespace {
 
 // One item: index -1 is the header, else a chat's row.
-class ChatItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class ChatItemAccessible : public PaintedItemAccessible<ChatsList> {
 public:
-    ChatItemAccessible(ChatsList* list, int index) : list_(list), index_(index) {}
+    ChatItemAccessible(ChatsList* list, int index) : PaintedItemAccessible(list, pressAction()), index_(index) {}
 
-    bool isValid() const override { return list_ && index_ < list_->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
+    bool isValid() const override { return owner_ && index_ < owner_->rowCount(); }
     QString text(QAccessible::Text t) const override {
-        return list_ && t == QAccessible::Name ? list_->rowTitle(index_) : QString();
+        return owner_ && t == QAccessible::Name ? owner_->rowTitle(index_) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!list_) return {};
-        const QRect r = index_ < 0 ? QRect(0, 0, list_->width(), int(list_->headerHeight()))
-                                   : list_->rowRect(index_).toAlignedRect();
-        return QRect(list_->mapToGlobal(r.topLeft()), r.size());
+        if (!owner_) return {};
+        const QRect r = index_ < 0 ? QRect(0, 0, owner_->width(), int(owner_->headerHeight()))
+                                   : owner_->rowRect(index_).toAlignedRect();
+        return QRect(owner_->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return index_ < 0 ? QAccessible::Button : QAccessible::ListItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (!list_) return s;
+        if (!owner_) return s;
         s.focusable = true;
-        s.focused = list_->hasFocus() && list_->keyRow() == index_;
+        s.focused = owner_->hasFocus() && owner_->keyRow() == index_;
         if (index_ < 0) {
             s.expandable = true;
-            s.expanded = list_->listOpen();
+            s.expanded = owner_->listOpen();
             s.collapsed = !s.expanded;
         } else {
             s.selectable = true;
-            s.selected = list_->rowActive(index_);
+            s.selected = owner_->rowActive(index_);
         }
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    void doAction(const QString& name) override {
-        if (list_ && name == pressAction()) list_->activate(index_);
-    }
 
 private:
-    QPointer<ChatsList> list_;
+    void act() override {
+        if (owner_) owner_->activate(index_);
+    }
+
     int index_;
 };
 

@@ -232,7 +232,8 @@ TEST_F(A11yKeyboard, FocusRingOnlyForTheKeyboard) {
     EXPECT_FALSE(b.focusRingShown());
     other.setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(other.focusRingShown());
-    b.setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), &b);
     EXPECT_TRUE(b.focusRingShown());
     for (int k : {Qt::Key_Space, Qt::Key_Return}) key(k);
     EXPECT_EQ(runs, 3);
@@ -475,4 +476,29 @@ TEST_F(A11yKeyboard, ImportSheetAndCodeBoxFromTheKeyboard) {
     ASSERT_EQ(QApplication::focusWidget(), box->copyButton());
     key(Qt::Key_Return);
     EXPECT_EQ(copied, "npm i");
+}
+
+// Focus that moves by itself after a click, because the control that held it
+// went away (a menu row picked, a page that changed), shows no ring; the next
+// key brings it up.
+TEST_F(A11yKeyboard, FocusMovedAfterAClickShowsNoRing) {
+    QWidget host;
+    host.resize(300, 100);
+    Btn gone("Закрыть", BtnKind::outline, &host);
+    Btn next("Дальше", BtnKind::outline, &host);
+    gone.setGeometry(10, 10, 120, 36);
+    next.setGeometry(150, 10, 120, 36);
+    host.show();
+    host.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+    gone.setAction([&] { gone.hide(); });
+    gone.setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(&gone, Qt::LeftButton, {}, QPoint(60, 18));
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), &next);
+    EXPECT_FALSE(next.focusRingShown());
+    gone.show();
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), &gone);
+    EXPECT_TRUE(gone.focusRingShown());
 }

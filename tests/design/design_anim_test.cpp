@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <cmath>
 
@@ -133,4 +134,33 @@ TEST_F(ManualClock, FrameTickerRunsOnlyWhileShown) {
     EXPECT_TRUE(f.isTicking());
     f.setEnabled(false);
     EXPECT_FALSE(f.isTicking());
+}
+
+namespace {
+// Counts the repaints the ticker asks for.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+}  // namespace
+
+// A 30-frame drawing on a 60 Hz clock is repainted on every other tick, not
+// on each: what lies over it is repainted with it.
+TEST_F(ManualClock, FrameTickerWithAMinimumIntervalSkipsTicks) {
+    PaintCounter c;
+    c.resize(20, 20);
+    c.show();
+    FrameTicker f(&c);
+    f.setMinInterval(1.0 / 30);
+    f.setEnabled(true);
+    QCoreApplication::processEvents();
+    c.paints = 0;
+    for (int i = 0; i < 12; ++i) {
+        AnimClock::advance(1.0 / 60);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(c.paints, 6);
 }

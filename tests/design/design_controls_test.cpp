@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include "service/paths.h"
 #include "design/anim.h"
@@ -16,6 +19,7 @@
 #include "design/pill.h"
 #include "design/plain_label.h"
 #include "design/fonts.h"
+#include "design/scroll_style.h"
 #include "design/segmented.h"
 #include "design/t.h"
 #include "design/t_field.h"
@@ -26,6 +30,7 @@
 #include "service/translation.h"
 #include "window/store_layers.h"
 #include "store.h"
+#include "support/real_input.h"
 
 using namespace tavlen;
 
@@ -440,4 +445,34 @@ TEST_F(Controls, PlainLabelShowsMarkupLiterallyAndFollowsTheTheme) {
     Theme::instance().setStored("light");
     EXPECT_EQ(label.palette().color(QPalette::WindowText), T::fg.resolve(false));
     Theme::instance().setStored("dark");
+}
+
+// The window's scroll bars: slim, no arrows, the thumb as long as the page is
+// of the whole, and a press on the track moves the thumb there.
+TEST(DesignScrollBars, SlimThumbThatJumpsWhereTheTrackIsPressed) {
+    Theme::instance().apply();
+    ASSERT_TRUE(qobject_cast<ScrollStyle*>(QApplication::style()));
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->setFixedSize(200, 1600);
+    area.setWidget(content);
+    area.resize(220, 400);
+    area.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), ScrollStyle::kExtent);
+    QStyleOptionSlider o;
+    o.initFrom(bar);
+    o.orientation = Qt::Vertical;
+    o.minimum = bar->minimum();
+    o.maximum = bar->maximum();
+    o.sliderPosition = bar->value();
+    o.pageStep = bar->pageStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+    EXPECT_EQ(thumb.top(), 0);
+    EXPECT_NEAR(thumb.height(), bar->height() * bar->pageStep() / double(bar->maximum() + bar->pageStep()), 1);
+    EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarAddLine, bar).isEmpty());
+    RealInput::click(bar, QPoint(5, bar->height() - 2));
+    EXPECT_EQ(bar->value(), bar->maximum());
 }

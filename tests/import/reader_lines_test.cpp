@@ -66,6 +66,19 @@ TEST(ReaderLines, BatchedLinesGiveTheSameRecordsAsTheWholeText) {
                 R"(","content":"out )" + n + "\"}]}}\r\n";
     }
     const QByteArray claude = fixtureBytes("claude_code.jsonl");
+    // Lines of no format first, past a batch, with titles among them: they
+    // are held until the first Claude Code line and then read with it.
+    QByteArray lateClaude;
+    for (int i = 0; i < 2500; ++i) {
+        lateClaude += R"({"type":"progress","step":)" + QByteArray::number(i) + "}\n";
+        if (i == 10)
+            lateClaude += R"({"type":"custom-title","customTitle":"Early title"})"
+                          "\n";
+        if (i == 2100)
+            lateClaude += R"({"type":"summary","summary":"Late summary"})"
+                          "\n";
+    }
+    lateClaude += claude;
     const struct {
         const char* name;
         QByteArray bytes;
@@ -84,6 +97,7 @@ TEST(ReaderLines, BatchedLinesGiveTheSameRecordsAsTheWholeText) {
          "{\n\"messages\": [{\"role\": \"user\", \"content\": \"hi\"},\n"
          "{\"role\": \"assistant\", \"content\": \"yes\"}]\n}\n"},
         {"too many bad lines", "x\ny\nz\n" + claude},
+        {"claude after other lines", lateClaude},
     };
     QTemporaryDir dir;
     const double since = double(QDateTime::currentMSecsSinceEpoch());
@@ -109,4 +123,31 @@ TEST(ReaderLines, BadBytesAnywhereMakeTheFileNoText) {
     const ParsedFile r = SessionScript::shared().parseFile(writeFile(dir, "bad.jsonl", bytes)).result();
     EXPECT_EQ(int(r.outcome), int(ParsedFile::Outcome::notText));
     EXPECT_TRUE(r.records.isEmpty());
+}
+
+TEST(ReaderLines, WireTextIsTrimmedOnlyWhereItsEndsAreWhiteSpace) {
+    const struct {
+        const char* name;
+        QByteArray text;
+        QString wire;
+    } cases[] = {
+        {"plain", "Done.", "Done."},
+        {"spaces around", "  Done.\\n\\t", "Done."},
+        {"inner spaces kept", "a  \\n\\n  b", "a  \n\n  b"},
+        {"no-break space", "\u00a0Done.\u00a0", "Done."},
+        {"ends in a quote", "say \\\"hi\\\"", "say \"hi\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray lines =
+            R"({"type":"user","uuid":"u","message":{"role":"user","content":"Go"}})"
+            "\n"
+            R"({"type":"assistant","uuid":"a","message":{"role":"assistant","content":[{"type":"text","text":")" +
+            c.text + R"("}]}})" + "\n";
+        for (const QList<QJsonObject>& records :
+             {wholeTextHost().parse(QString::fromUtf8(lines)).result(), readSessions(QString::fromUtf8(lines))}) {
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_EQ(message(records[0], 1)["wire"].toArray()[0].toObject()["content"].toString(), c.wire);
+        }
+    }
 }

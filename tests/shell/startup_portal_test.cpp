@@ -60,6 +60,10 @@ TEST(StartupPortal, TheFirstFrameComesWhileThePortalStillHasNotAnswered) {
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + "/data");
+    // A runtime folder of its own: a copy of the program running beside the
+    // test would otherwise take this start as a second instance and end it.
+    QTemporaryDir runtime;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("TAVLEN_DEMO"), QStringLiteral("1"));
     env.insert(QStringLiteral("TAVLEN_FIRST_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("TAVLEN_THEME"), QStringLiteral("system"));

@@ -11,24 +11,31 @@ namespace tavlen {
 
 // Sets its children side by side from left to right and wraps to a new row
 // when the next child would not fit, like words in a paragraph; rows stack
-// from the top. Children are always measured and placed at their ideal size
-// (their sizeHint): a child never shrinks to fit a row, and one wider than
-// the layout takes a row of its own and overflows. Within a row children
-// are centred vertically. With `Qt::AlignHCenter` every row is centred in the
-// layout's width; with any other alignment rows start at the left edge.
-// `spacing` is both the gap between neighbours and between rows.
+// from the top. Within a row children are centred vertically. With
+// `Qt::AlignHCenter` every row is centred in the layout's width; with any
+// other alignment rows start at the left edge. `spacing` is both the gap
+// between neighbours and between rows. Hidden children take no place.
+//
+// How a child wider than the layout is treated is the `Wide` choice: chips
+// keep their ideal size (their sizeHint) and overflow on a row of their
+// own; controls with text fit, at their ideal width or the whole width when
+// they want more (never under their minimum), and then as tall as they need
+// at that width, so wrapping text grows instead of being cut.
 //
 // The row-breaking rules are static functions over plain sizes, so other
 // painted views can lay out their own items with them too.
 class FlowLayout : public QLayout {
 public:
+    enum class Wide { overflow, fit };
+
     struct Row {
         std::vector<int> items;  // indices of the row's children, left to right
         qreal width = 0;         // their widths plus the spacing between them
         qreal height = 0;        // the tallest child's height (0 when empty)
     };
 
-    explicit FlowLayout(QWidget* parent = nullptr, qreal spacing = 8, Qt::Alignment alignment = Qt::AlignLeft);
+    explicit FlowLayout(QWidget* parent = nullptr, qreal spacing = 8, Qt::Alignment alignment = Qt::AlignLeft,
+                        Wide wide = Wide::overflow);
     ~FlowLayout() override;
 
     // Breaks `sizes` into rows for the available `width`. Always at least one
@@ -60,11 +67,15 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
-    std::vector<QSizeF> idealSizes() const;
+    // The children that take a place, in order.
+    QList<QLayoutItem*> shown() const;
+    // Their sizes in a layout `width` wide (nullopt: their ideal sizes).
+    std::vector<QSizeF> sizesAt(const QList<QLayoutItem*>& items, std::optional<int> width) const;
 
     QList<QLayoutItem*> items_;
     qreal spacing_;
     Qt::Alignment alignment_;
+    Wide wide_;
 };
 
 }  // namespace tavlen

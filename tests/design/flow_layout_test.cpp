@@ -1,11 +1,12 @@
-// The wrapping row layout: row breaking, size and placement.
+// The wrapping row layout: row breaking, size and placement, for children
+// that overflow and for children that fit the width.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <cmath>
 #include <QWidget>
 
-#include "chat/flow_layout.h"
+#include "design/flow_layout.h"
 
 using namespace tavlen;
 
@@ -89,6 +90,50 @@ TEST(FlowLayout, LaysOutWidgetsAtTheirIdealSize) {
     EXPECT_EQ(chips[0]->geometry(), QRect(1, 0, 60, 24));
     EXPECT_EQ(chips[1]->geometry(), QRect(69, 0, 60, 24));
     EXPECT_EQ(chips[2]->geometry(), QRect(35, 32, 60, 24));
+}
+
+TEST(FlowLayout, FittedChildrenNarrowToTheWidthAndGrow) {
+    QWidget host;
+    auto* layout = new FlowLayout(&host, 8, Qt::AlignLeft, FlowLayout::Wide::fit);
+    auto* small = new QWidget;
+    small->setFixedSize(40, 21);
+    auto* text = new QLabel(QStringLiteral("words that wrap over more than one line when narrow"));
+    text->setWordWrap(true);
+    auto* hidden = new QWidget;
+    hidden->setFixedSize(30, 30);
+    hidden->hide();
+    layout->addWidget(small);
+    layout->addWidget(hidden);
+    layout->addWidget(text);
+
+    // Open width: one row of ideal sizes; the hidden child takes no place.
+    const QSize ideal = text->sizeHint();
+    EXPECT_EQ(layout->sizeHint(), QSize(40 + 8 + ideal.width(), std::max(21, ideal.height())));
+
+    // Too narrow for the text: it takes the whole width on a row of its own
+    // and grows to the height its wrapped lines need.
+    const int narrow = 120;
+    const int wrapped = text->heightForWidth(narrow);
+    ASSERT_GT(ideal.width(), narrow);
+    ASSERT_GT(wrapped, ideal.height());
+    EXPECT_EQ(layout->heightForWidth(narrow), 21 + 8 + wrapped);
+    layout->setGeometry(QRect(0, 0, narrow, 21 + 8 + wrapped));
+    EXPECT_EQ(small->geometry(), QRect(0, 0, 40, 21));
+    EXPECT_EQ(text->geometry(), QRect(0, 29, narrow, wrapped));
+
+    // Side by side, the shorter child is centred in the row, rounded down
+    // to whole pixels.
+    QWidget row;
+    auto* pair = new FlowLayout(&row, 8, Qt::AlignLeft, FlowLayout::Wide::fit);
+    auto* tall = new QWidget;
+    tall->setFixedSize(20, 24);
+    auto* low = new QWidget;
+    low->setFixedSize(40, 21);
+    pair->addWidget(tall);
+    pair->addWidget(low);
+    pair->setGeometry(QRect(0, 0, 68, 24));
+    EXPECT_EQ(tall->geometry(), QRect(0, 0, 20, 24));
+    EXPECT_EQ(low->geometry(), QRect(28, 1, 40, 21));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-#include "chat/flow_layout.h"
+#include "design/flow_layout.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tavlen {
 
-FlowLayout::FlowLayout(QWidget* parent, qreal spacing, Qt::Alignment alignment)
-    : QLayout(parent), spacing_(spacing), alignment_(alignment) {
+FlowLayout::FlowLayout(QWidget* parent, qreal spacing, Qt::Alignment alignment, Wide wide)
+    : QLayout(parent), spacing_(spacing), alignment_(alignment), wide_(wide) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -76,27 +77,37 @@ QLayoutItem* FlowLayout::takeAt(int index) {
     return item;
 }
 
-std::vector<QSizeF> FlowLayout::idealSizes() const {
-    // Hidden children take no place at all.
+QList<QLayoutItem*> FlowLayout::shown() const {
+    QList<QLayoutItem*> out;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) out.append(item);
+    return out;
+}
+
+std::vector<QSizeF> FlowLayout::sizesAt(const QList<QLayoutItem*>& items, std::optional<int> width) const {
     std::vector<QSizeF> sizes;
-    sizes.reserve(items_.size());
-    for (QLayoutItem* item : items_) sizes.push_back(item->isEmpty() ? QSizeF() : QSizeF(item->sizeHint()));
+    sizes.reserve(items.size());
+    for (QLayoutItem* item : items) {
+        QSize s = item->sizeHint();
+        if (width && wide_ == Wide::fit) {
+            s.setWidth(std::min(std::max(s.width(), item->minimumSize().width()), std::max(1, *width)));
+            if (item->hasHeightForWidth()) s.setHeight(item->heightForWidth(s.width()));
+        }
+        sizes.push_back(QSizeF(s));
+    }
     return sizes;
 }
 
 int FlowLayout::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
-    std::vector<QSizeF> sizes = idealSizes();
-    std::erase_if(sizes, [](const QSizeF& s) { return s.isEmpty(); });
-    const QSizeF s = sizeThatFits(qreal(width - m.left() - m.right()), sizes, spacing_);
+    const int inner = width - m.left() - m.right();
+    const QSizeF s = sizeThatFits(qreal(inner), sizesAt(shown(), inner), spacing_);
     return int(std::ceil(s.height())) + m.top() + m.bottom();
 }
 
 QSize FlowLayout::sizeHint() const {
     const QMargins m = contentsMargins();
-    std::vector<QSizeF> sizes = idealSizes();
-    std::erase_if(sizes, [](const QSizeF& s) { return s.isEmpty(); });
-    const QSizeF s = sizeThatFits(std::nullopt, sizes, spacing_);
+    const QSizeF s = sizeThatFits(std::nullopt, sizesAt(shown(), std::nullopt), spacing_);
     return QSize(int(std::ceil(s.width())), int(std::ceil(s.height()))).grownBy(m);
 }
 
@@ -107,18 +118,20 @@ QSize FlowLayout::minimumSize() const {
 
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    const QRectF bounds = rect.marginsRemoved(contentsMargins());
-    const std::vector<QSizeF> all = idealSizes();
-    std::vector<QSizeF> shown;
-    std::vector<int> index;
-    for (int i = 0; i < int(all.size()); ++i) {
-        if (!all[i].isEmpty()) {
-            shown.push_back(all[i]);
-            index.push_back(i);
-        }
+    const QRect bounds = rect.marginsRemoved(contentsMargins());
+    const QList<QLayoutItem*> items = shown();
+    const std::vector<QSizeF> sizes = sizesAt(items, bounds.width());
+    // A fitted child was sized in whole pixels and keeps that size; its
+    // corner rounds down. An overflowing one covers every pixel it touches.
+    const qreal width = wide_ == Wide::fit ? std::max(1, bounds.width()) : bounds.width();
+    const std::vector<QRectF> rects =
+        place(QRectF(bounds.left(), bounds.top(), width, bounds.height()), sizes, spacing_, centred());
+    for (int k = 0; k < items.size(); ++k) {
+        const QRectF& r = rects[k];
+        items.at(k)->setGeometry(wide_ == Wide::fit
+                                     ? QRect(QPoint(int(std::floor(r.x())), int(std::floor(r.y()))), sizes[k].toSize())
+                                     : r.toAlignedRect());
     }
-    const std::vector<QRectF> rects = place(bounds, shown, spacing_, centred());
-    for (size_t k = 0; k < rects.size(); ++k) items_.at(index[k])->setGeometry(rects[k].toAlignedRect());
 }
 
 }  // namespace tavlen
