@@ -62,6 +62,9 @@ void SheetLayer::place() {
     // An ideal without a height means "as tall as the content at that width".
     QSize s = sheet_->sizeHint();
     if (ideal_.width() > 0) s.setWidth(ideal_.width());
+    // The height follows the width the sheet really gets: in a narrow window
+    // its texts wrap onto more lines than at the ideal width.
+    s.setWidth(std::max(1, std::min(std::max(s.width(), minimum_.width()), avail.width())));
     if (ideal_.height() > 0)
         s.setHeight(ideal_.height());
     else if (sheet_->hasHeightForWidth())

@@ -261,13 +261,13 @@ void ConnectorSheet::start(const QString& name, std::optional<QString> ok, std::
 
 QCoro::Task<void> ConnectorSheet::finish(QString name, std::optional<QString> ok, QCoro::Task<void> work) {
     QPointer<ConnectorSheet> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     try {
         co_await std::move(work);
-        if (ok) store->notify(*ok, std::nullopt, true);
+        if (ok && store) store->notify(*ok, std::nullopt, true);
     } catch (...) {
         const QString text = failureText(std::current_exception());
-        store->notify(text.isEmpty() ? L("Could not save. Try again.") : text, std::nullopt, false);
+        if (store) store->notify(text.isEmpty() ? L("Could not save. Try again.") : text, std::nullopt, false);
     }
     if (!self) co_return;
     if (--busy_[name] <= 0) busy_.remove(name);
@@ -300,16 +300,16 @@ void ConnectorSheet::saveToken() {
     const QJsonObject body{{"kind", "connector"}, {"enabled", true}, {"token", token_.trimmed()}, {"data", data}};
     QPointer<ConnectorSheet> self(this);
     QPointer<ExtStore> ext(&ext_);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     start(QStringLiteral("token"), std::nullopt, [=] { return saveWork(self, ext, store, target, body, fresh); });
 }
 
-QCoro::Task<void> ConnectorSheet::saveWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, Store* store,
+QCoro::Task<void> ConnectorSheet::saveWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, QPointer<Store> store,
                                            QString target, QJsonObject body, bool isNew) {
     if (!ext) co_return;
     const ExtItem it = co_await ext->put(target, body);
     if (self && isNew) self->pending_ = target;
-    report(store, it);
+    if (store) report(store, it);
     if (!self) co_return;
     self->token_.clear();
     if (self->tokenField_) self->tokenField_->setText(QString());
@@ -320,16 +320,16 @@ QCoro::Task<void> ConnectorSheet::saveWork(QPointer<ConnectorSheet> self, QPoint
 void ConnectorSheet::enableNoAuth() {
     if (isBusy()) return;
     QPointer<ExtStore> ext(&ext_);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     const QString id = id_;
     start(QStringLiteral("none"), std::nullopt, [=] { return noAuthWork(ext, store, id); });
 }
 
-QCoro::Task<void> ConnectorSheet::noAuthWork(QPointer<ExtStore> ext, Store* store, QString id) {
+QCoro::Task<void> ConnectorSheet::noAuthWork(QPointer<ExtStore> ext, QPointer<Store> store, QString id) {
     if (!ext) co_return;
     const QJsonObject body{{QStringLiteral("kind"), QStringLiteral("connector")}, {QStringLiteral("enabled"), true}};
     const ExtItem it = co_await ext->put(id, body);
-    report(store, it);
+    if (store) report(store, it);
 }
 
 void ConnectorSheet::oauth() {
@@ -342,15 +342,15 @@ void ConnectorSheet::oauth() {
     const QJsonObject data{{"url", url_.trimmed()}, {"name", name_}};
     QPointer<ConnectorSheet> self(this);
     QPointer<ExtStore> ext(&ext_);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     const bool hasDef = d, hasRecord = it().has_value();
     start(QStringLiteral("oauth"), std::nullopt,
           [=] { return oauthWork(self, ext, store, id, fresh, hasDef, hasRecord, shown, data); });
 }
 
-QCoro::Task<void> ConnectorSheet::oauthWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, Store* store,
-                                            QString id, bool isNew, bool hasDef, bool hasRecord, QString shownName,
-                                            QJsonObject newData) {
+QCoro::Task<void> ConnectorSheet::oauthWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext,
+                                            QPointer<Store> store, QString id, bool isNew, bool hasDef, bool hasRecord,
+                                            QString shownName, QJsonObject newData) {
     Q_UNUSED(hasDef);
     if (!ext) co_return;
     if (isNew) {
@@ -364,6 +364,8 @@ QCoro::Task<void> ConnectorSheet::oauthWork(QPointer<ConnectorSheet> self, QPoin
                                {QStringLiteral("enabled"), true}};
         co_await ext->put(id, body);
     }
+    // The window (and with it the Store) may have gone while the record was stored.
+    if (!store) co_return;
     std::exception_ptr failed;
     bool gaveUp = false;
     try {
@@ -378,7 +380,9 @@ QCoro::Task<void> ConnectorSheet::oauthWork(QPointer<ConnectorSheet> self, QPoin
     if (gaveUp) co_return;
     if (failed) std::rethrow_exception(failed);
     if (ext) co_await ext->load();
-    store->notify(L("{name} connected", {{"name", shownName}}), std::nullopt, true);
+    if (!store) co_return;
+    const QString connected = L("{name} connected", {{"name", shownName}});
+    store->notify(connected, std::nullopt, true);
     if (self && isNew) self->dismiss();
 }
 

@@ -81,11 +81,14 @@ private:
     void oauth();
     static void report(Store* store, const ExtItem& it);
 
-    static QCoro::Task<void> saveWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, Store* store,
+    // The work outlives the sheet, and may outlive the window and its Store:
+    // every step after a wait checks what it is about to touch.
+    static QCoro::Task<void> saveWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, QPointer<Store> store,
                                       QString target, QJsonObject body, bool isNew);
-    static QCoro::Task<void> noAuthWork(QPointer<ExtStore> ext, Store* store, QString id);
-    static QCoro::Task<void> oauthWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, Store* store, QString id,
-                                       bool isNew, bool hasDef, bool hasRecord, QString shownName, QJsonObject newData);
+    static QCoro::Task<void> noAuthWork(QPointer<ExtStore> ext, QPointer<Store> store, QString id);
+    static QCoro::Task<void> oauthWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, QPointer<Store> store,
+                                       QString id, bool isNew, bool hasDef, bool hasRecord, QString shownName,
+                                       QJsonObject newData);
     static QCoro::Task<void> toggleWork(QPointer<ExtStore> ext, QString id, bool on);
     static QCoro::Task<void> checkWork(QPointer<ExtStore> ext, QString id);
     static QCoro::Task<void> removeWork(QPointer<ConnectorSheet> self, QPointer<ExtStore> ext, QString id);

@@ -151,8 +151,8 @@ void PluginsGrid::toggle(const QString& id, bool on) {
 
 QCoro::Task<void> PluginsGrid::run(QString id, bool on) {
     QPointer<PluginsGrid> self(this);
-    Store* store = &store_;
-    ExtStore* ext = &ext_;
+    QPointer<Store> store(&store_);
+    QPointer<ExtStore> ext(&ext_);
     bool ok = true;
     try {
         co_await ext->setPlugin(id, on);
@@ -160,8 +160,8 @@ QCoro::Task<void> PluginsGrid::run(QString id, bool on) {
         ok = false;
     }
     if (!ok) {
-        store->notify(L("Could not save. Try again."), std::nullopt, false);
-    } else if (on && self) {
+        if (store) store->notify(L("Could not save. Try again."), std::nullopt, false);
+    } else if (on && self && store && ext) {
         for (const Cabinet::Plugin& p : Cabinet::shared().plugins) {
             if (p.id != id) continue;
             QStringList missing;

@@ -164,15 +164,15 @@ void SkillEditor::save() {
 QCoro::Task<void> SkillEditor::runSave(QString id, QJsonObject body) {
     QPointer<SkillEditor> self(this);
     QPointer<ExtStore> ext(&ext_);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     bool ok = false;
     try {
         if (ext) co_await ext->put(id, body);
         ok = true;
     } catch (...) {
-        store->notify(failureText(std::current_exception()), std::nullopt, false);
+        if (store) store->notify(failureText(std::current_exception()), std::nullopt, false);
     }
-    if (ok) store->notify(L("Saved"), std::nullopt, true);
+    if (ok && store) store->notify(L("Saved"), std::nullopt, true);
     if (!self) co_return;
     if (ok) dismiss();
     if (!self) co_return;
@@ -187,11 +187,11 @@ void SkillEditor::remove() {
 QCoro::Task<void> SkillEditor::runRemove(QString id) {
     QPointer<SkillEditor> self(this);
     QPointer<ExtStore> ext(&ext_);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     try {
         if (ext) co_await ext->remove(id);
     } catch (...) {
-        store->notify(L("Could not save. Try again."), std::nullopt, false);
+        if (store) store->notify(L("Could not save. Try again."), std::nullopt, false);
         co_return;
     }
     if (self) self->dismiss();

@@ -185,11 +185,11 @@ void SkillsGrid::toggle(const QString& id, bool on) {
 }
 
 QCoro::Task<void> SkillsGrid::run(QString id, bool on) {
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     try {
         co_await ext_.setEnabled(id, QStringLiteral("skill"), on);
     } catch (...) {
-        store->notify(L("Could not save. Try again."), std::nullopt, false);
+        if (store) store->notify(L("Could not save. Try again."), std::nullopt, false);
     }
 }
 

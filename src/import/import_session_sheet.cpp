@@ -169,8 +169,12 @@ QCoro::Task<void> ImportSessionSheet::loadLocal(QPointer<ImportSessionSheet> sel
     QList<SessionImporter::Found> found;
     if (Store::demoMode())
         found = demoSessions();
-    else
-        found = co_await QtConcurrent::run([] { return SessionImporter::local(kLocalLimit); });
+    else {
+        // The search is started first: no lambda is made inside the wait.
+        QFuture<QList<SessionImporter::Found>> search =
+            QtConcurrent::run([] { return SessionImporter::local(kLocalLimit); });
+        found = co_await std::move(search);
+    }
     // A sheet closed before the search ended keeps nothing of it.
     if (!self) co_return;
     self->list_->setSessions(found);

@@ -157,6 +157,7 @@ std::shared_ptr<AgentStream> API::agentStream(const QString& model, const QStrin
     HttpRequest req = request(QStringLiteral("/api/messages"), "POST", QJsonValue(body));
     req.setHeader("anthropic-version", "2023-06-01");
     req.setHeader("Accept", "text/event-stream");
+    req.freshConnection = true;
     auto stream = StreamBase::handle(new AgentStream());
     stream->start(Transfer::start(session(), std::move(req), stream.get()));
     return stream;

@@ -220,6 +220,7 @@ std::shared_ptr<ChatStream> API::stream(const QString& model, const QString& sys
     HttpRequest req = request(QStringLiteral("/api/messages"), "POST", QJsonValue(body));
     req.setHeader("anthropic-version", "2023-06-01");
     req.setHeader("Accept", "text/event-stream");
+    req.freshConnection = true;
     auto stream = StreamBase::handle(new ChatStream());
     stream->start(Transfer::start(session(), std::move(req), stream.get()));
     return stream;

@@ -41,6 +41,7 @@ std::shared_ptr<SupportStream> API::support(const QList<QJsonObject>& messages, 
     const QJsonObject body{{"messages", list}, {"page", "/console/code"}, {"lang", "ru"}, {"conv", conv}};
     HttpRequest req = request(QStringLiteral("/api/support/chat"), "POST", QJsonValue(body));
     req.setHeader("Accept", "text/event-stream");
+    req.freshConnection = true;
     auto stream = StreamBase::handle(new SupportStream());
     stream->start(Transfer::start(session(), std::move(req), stream.get()));
     return stream;

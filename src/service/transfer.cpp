@@ -1,5 +1,7 @@
 #include "service/transfer.h"
 
+#include <QNetworkCookieJar>
+
 namespace tavlen {
 
 namespace {
@@ -32,16 +34,40 @@ Transfer::Transfer(QNetworkAccessManager* session, HttpRequest request, QObject*
     if (request_.totalTimeoutMs > 0) total_.start(request_.totalTimeoutMs);
 }
 
+Transfer::~Transfer() {
+    // The reply goes before the manager it was sent on.
+    if (QNetworkReply* reply = reply_) {
+        reply->disconnect(this);
+        delete reply;
+    }
+}
+
+QNetworkAccessManager* Transfer::manager() {
+    if (!request_.freshConnection) return session_;
+    if (!own_) {
+        own_ = std::make_unique<QNetworkAccessManager>();
+        own_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        if (QNetworkCookieJar* jar = session_->cookieJar()) {
+            // Taking the jar makes this manager its parent; it stays the session's.
+            QObject* owner = jar->parent();
+            own_->setCookieJar(jar);
+            jar->setParent(owner);
+        }
+    }
+    return own_.get();
+}
+
 void Transfer::send() {
     if (!session_) {
         finish(APIError::network());
         return;
     }
+    QNetworkAccessManager* manager = this->manager();
     QNetworkRequest http = request_.http;
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     http.setTransferTimeout(request_.timeoutMs);
-    QNetworkReply* reply = request_.body ? session_->sendCustomRequest(http, request_.method, *request_.body)
-                                         : session_->sendCustomRequest(http, request_.method);
+    QNetworkReply* reply = request_.body ? manager->sendCustomRequest(http, request_.method, *request_.body)
+                                         : manager->sendCustomRequest(http, request_.method);
     reply->setParent(this);
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaData);

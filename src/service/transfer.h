@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 #include "service/api_error.h"
@@ -24,6 +25,11 @@ struct HttpRequest {
     int timeoutMs = 60'000;
     // The longest time the whole transfer may take.
     int totalTimeoutMs = 1'800'000;
+    // Sent on a connection of its own instead of one that an earlier answer
+    // left open. Qt 6.4 may end a chunked reply on a kept-alive connection as
+    // if it were whole when that connection is reset: a streamed answer,
+    // whose end must be told from a cut, never goes over such a connection.
+    bool freshConnection = false;
 
     void setHeader(const QByteArray& name, const QByteArray& value) { http.setRawHeader(name, value); }
     QByteArray header(const QByteArray& name) const { return http.rawHeader(name); }
@@ -50,6 +56,7 @@ class Transfer : public QObject {
     Q_OBJECT
 public:
     static Transfer* start(QNetworkAccessManager* session, HttpRequest request, QObject* parent = nullptr);
+    ~Transfer() override;
 
     // The final answer's status (0 before the head, or when there was no HTTP answer).
     int status() const;
@@ -84,12 +91,17 @@ Q_SIGNALS:
 private:
     Transfer(QNetworkAccessManager* session, HttpRequest request, QObject* parent);
     void send();
+    // The manager this transfer's requests go through.
+    QNetworkAccessManager* manager();
     void onMetaData();
     void onFinished();
     bool followRedirect();
     void finish(std::optional<APIError> failure);
 
     QPointer<QNetworkAccessManager> session_;
+    // The manager of a request that wants a fresh connection: it shares the
+    // session's cookies and goes with the transfer.
+    std::unique_ptr<QNetworkAccessManager> own_;
     HttpRequest request_;
     QUrl origin_;
     QPointer<QNetworkReply> reply_;

@@ -1,15 +1,10 @@
 #include "shell/chats_list.h"
 
 #include <QContextMenuEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QAccessible>
 #include <QKeyEvent>
@@ -17,8 +12,11 @@
 
 #include "design/fonts.h"
 #include "shell/chats_list_accessible.h"
+#include "shell/rename_chat_sheet.h"
 #include "design/icon.h"
 #include "design/faint.h"
+#include "design/menu_row.h"
+#include "design/menus.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 #include "store.h"
@@ -29,10 +27,11 @@ namespace {
 constexpr qreal kRowSpacing = 2;
 constexpr qreal kDelete = 24;
 constexpr double kToggle = 0.3;
+constexpr qreal kChatMenuMinWidth = 180;
 }  // namespace
 
-ChatsList::ChatsList(Store& store, bool big, QWidget* parent)
-    : QWidget(parent), store_(store), big_(big), open_(this, store.chatsOpen() ? 1 : 0) {
+ChatsList::ChatsList(Store& store, Menus& menus, bool big, QWidget* parent)
+    : QWidget(parent), store_(store), menus_(&menus), big_(big), open_(this, store.chatsOpen() ? 1 : 0) {
     setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
     ChatsListAccessible::install();
@@ -51,6 +50,14 @@ ChatsList::ChatsList(Store& store, bool big, QWidget* parent)
             updateGeometry();
             update();
         });
+}
+
+ChatsList::~ChatsList() {
+    if (menuOpen()) menus_->close();
+}
+
+bool ChatsList::menuOpen() const {
+    return menus_ && !menuId_.isNull() && menus_->current() && menus_->current()->id == menuId_;
 }
 
 QSize ChatsList::sizeHint() const {
@@ -296,61 +303,44 @@ void ChatsList::mouseReleaseEvent(QMouseEvent* e) {
 void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
     const int row = rowAt(e->pos());
     if (row < 0) return;
-    // On the heap and without a loop of its own: the list may be rebuilt or
-    // deleted while the menu is open (a narrower window, a sign-out), and the
-    // menu goes with it. Its actions hold the chat's id, never the list.
+    // From the keyboard the menu stands below the row; from the pointer, at it.
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const QRectF anchor = e->reason() == QContextMenuEvent::Keyboard ? rowRect(row).translated(origin)
+                                                                     : QRectF(QPointF(e->pos() + origin), QSizeF(0, 0));
+    openMenu(row, anchor);
+}
+
+void ChatsList::openMenu(int row, const QRectF& anchor) {
+    if (!menus_) return;
+    // The rows hold the chat's id, never the row's place: the list may
+    // change while the menu is open. Rename opens its sheet over the window
+    // that shows this list, so it outlives a rebuilt side panel.
     const QString id = store_.chats()[row].id;
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ChatsList> self(this);
     QPointer<Store> store(&store_);
-    QPointer<QWidget> host(window());
-    connect(menu->addAction("Переименовать"), &QAction::triggered, menu, [store, host, id] {
-        if (store && host) openRenameDialog(*store, host, id);
-    });
-    connect(menu->addAction("Удалить"), &QAction::triggered, menu, [store, id] {
+    auto* box = new QWidget;
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    MenuRow::Options rename;
+    rename.icon = Ph::pencilSimple;
+    lay->addWidget(new MenuRow(*menus_, QStringLiteral("Переименовать"), rename, [self, id] {
+        if (self) RenameChatSheet::open(self->store_, self, id);
+    }));
+    MenuRow::Options remove;
+    remove.icon = Ph::trash;
+    remove.destructive = true;
+    lay->addWidget(new MenuRow(*menus_, QStringLiteral("Удалить"), remove, [store, id] {
         if (store) store->deleteChat(id);
-    });
-    menu->popup(e->globalPos());
-}
-
-void ChatsList::rename(const ChatMeta& chat) {
-    openRenameDialog(store_, window(), chat.id);
-}
-
-QDialog* ChatsList::openRenameDialog(Store& store, QWidget* host, const QString& id) {
-    QString current;
-    for (const ChatMeta& c : store.chats())
-        if (c.id == id) current = c.title;
-    // Owned by the window, not the list, so rebuilding the side panel leaves
-    // it open; answered by signal, so no loop runs inside a handler.
-    auto* dialog = new QDialog(host);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle("Переименовать чат");
-    auto* lay = new QVBoxLayout(dialog);
-    auto* field = new QLineEdit(current, dialog);
-    field->setPlaceholderText("Название");
-    lay->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton("Сохранить", QDialogButtonBox::AcceptRole);
-    buttons->addButton("Отмена", QDialogButtonBox::RejectRole);
-    lay->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QPointer<Store> guard(&store);
-    connect(dialog, &QDialog::accepted, dialog, [guard, id, field] {
-        if (guard) guard->rename(id, field->text());
-    });
-    // A chat that left the list (deleted, or the account signed out) can no
-    // longer be renamed: the dialog closes unanswered.
-    connect(&store, &Store::chatsChanged, dialog, [dialog, guard, id] {
-        if (!guard) return;
-        for (const ChatMeta& c : guard->chats())
-            if (c.id == id) return;
-        dialog->reject();
-    });
-    dialog->open();
-    return dialog;
+    }));
+    MenuRequest request;
+    request.id = QUuid::createUuid();
+    request.anchor = anchor;
+    request.side = MenuSide::below;
+    request.minWidth = kChatMenuMinWidth;
+    request.content = box;
+    menuId_ = request.id;
+    menus_->open(std::move(request));
 }
 
 }  // namespace tavlen

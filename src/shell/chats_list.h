@@ -1,4 +1,6 @@
 #pragma once
+#include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 class QPainter;
@@ -7,24 +9,26 @@ class QPainter;
 #include "design/anim.h"
 #include "service/chat_meta.h"
 
-class QDialog;
-
 namespace tavlen {
 
 class Store;
+class Menus;
 
 // The collapsible list of the account's chats under the header "Чаты". It
 // paints its rows itself and only those in view, so a list of thousands of
 // chats builds no widget per chat. A row opens its chat on click, shows a
 // delete button while hovered, and offers rename and delete on a secondary
-// click. From the keyboard it is one Tab stop: Up and Down move between the
-// header and the rows, Return or Space opens the row (or folds the list), the
-// Menu key offers rename and delete. A screen reader sees a list with the
+// click, in the window's own pop-up menu ("Удалить" drawn as destructive);
+// renaming opens RenameChatSheet. From the keyboard it is one Tab stop: Up
+// and Down move between the header and the rows, Return or Space opens the
+// row (or folds the list), the Menu key offers rename and delete. A screen reader sees a list with the
 // header and one named item per chat (ChatsListAccessible).
 class ChatsList : public QWidget {
     Q_OBJECT
 public:
-    ChatsList(Store& store, bool big, QWidget* parent = nullptr);
+    ChatsList(Store& store, Menus& menus, bool big, QWidget* parent = nullptr);
+    // A menu opened for one of its rows goes with the list.
+    ~ChatsList() override;
 
     QSize sizeHint() const override;
     qreal rowHeight() const { return big_ ? 44 : 36; }
@@ -34,11 +38,8 @@ public:
     QRectF rowRect(int index) const;
     QRectF deleteRect(int index) const;
     int hoveredRow() const { return hoverRow_; }
-    // Opens the rename dialog of a chat; public so the context menu and tests share it.
-    void rename(const ChatMeta& chat);
-    // The rename dialog of chat `id` over `host`, open and not waited for: its
-    // answer renames the chat through the store, whatever became of the list.
-    static QDialog* openRenameDialog(Store& store, QWidget* host, const QString& id);
+    // Whether the open pop-up menu is the one of a row of this list.
+    bool menuOpen() const;
 
     // The keyboard's place: -1 the header, else a row.
     int keyRow() const { return keyRow_; }
@@ -66,8 +67,12 @@ private:
     void setHover(int row, bool onDelete);
     void moveKey(int row);
     void paintFocus(QPainter& p) const;
+    // The row's menu: "Переименовать", then "Удалить"; `anchor` in window coordinates.
+    void openMenu(int row, const QRectF& anchor);
 
     Store& store_;
+    QPointer<Menus> menus_;
+    QUuid menuId_;
     bool big_;
     int hoverRow_ = -1;
     bool hoverDelete_ = false;

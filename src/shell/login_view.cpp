@@ -17,6 +17,7 @@
 #include "design/icon.h"
 #include "design/logos.h"
 #include "design/spinner_paint.h"
+#include "design/text_block.h"
 #include "design/a11y.h"
 #include "design/t.h"
 #include "design/shell_button.h"
@@ -29,9 +30,20 @@ namespace tavlen {
 namespace {
 constexpr qreal kMargin = 40;
 constexpr qreal kFormMax = 400;
+// Extra space between the wrapped lines of the lead and the footnote.
+constexpr qreal kLeadLineGap = 3;
+constexpr qreal kFootnoteLineGap = 2;
 
 QLabel* plain(const QString& s, const QFont& f, const Color& c, bool wrap) {
     return new PlainLabel(s, f, c, wrap);
+}
+
+// A wrapping text with extra space between its lines, read out as its text.
+TextBlock* spacedText(const QString& s, const QFont& f, const Color& c, qreal lineGap) {
+    auto* t = new TextBlock(s, f, c);
+    t->setLineSpacing(lineGap);
+    A11y::mark(t, QAccessible::StaticText, s);
+    return t;
 }
 
 // A small brand dot before the eyebrow and the footer.
@@ -173,7 +185,7 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     col->addWidget(plain("Вход в Tavlen", titleFont, T::fg, false));
 
     col->addSpacing(14);
-    lead_ = plain({}, Font::inter(16), T::muted, true);
+    lead_ = spacedText({}, Font::inter(16), T::muted, kLeadLineGap);
     col->addWidget(lead_);
 
     bannerText_ = plain({}, Font::inter(14), T::fg, true);
@@ -248,10 +260,9 @@ LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(st
     col->addLayout(toggleBox);
 
     col->addSpacing(22);
-    col->addWidget(
-        plain("После первого входа привяжите ключ Tavlen: на нём лежит баланс. Ключ работает и в API, и в "
-              "терминале.",
-              Font::inter(12.5), T::muted, true));
+    col->addWidget(spacedText(
+        "После первого входа привяжите ключ Tavlen: на нём лежит баланс. Ключ работает и в API, и в терминале.",
+        Font::inter(12.5), T::muted, kFootnoteLineGap));
 
     connect(&store_, &Store::signingInChanged, this, [this] { sync(); });
     connect(&store_.auth(), &AuthFlow::pendingChanged, this, [this] { sync(); });
@@ -281,6 +292,7 @@ void LoginView::sync() {
     lead_->setText(withKey_ ? keyLead
                             : "Войдите через Google или GitHub. Чаты и память хранятся в аккаунте и открываются на "
                               "любом устройстве.");
+    lead_->setAccessibleName(lead_->text());
     const auto& error = store_.error();
     banner_->parentWidget()->setVisible(error.has_value());
     bannerText_->setText(error.value_or(QString()));

@@ -9,6 +9,7 @@ class QLabel;
 namespace tavlen {
 
 class Store;
+class TextBlock;
 class OutlineButton;
 class ShellButton;
 
@@ -29,6 +30,8 @@ public:
     // Shown while a web sign-in waits for the browser: gives it up.
     ShellButton* cancelButton() const { return cancel_; }
     QWidget* errorBanner() const { return banner_; }
+    // The text under the title; it changes with the mode.
+    TextBlock* leadText() const { return lead_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -44,7 +47,7 @@ private:
     bool withKey_ = false;
     QWidget* wordmark_;
     QWidget* form_;
-    QLabel* lead_;
+    TextBlock* lead_;
     QWidget* banner_;
     QLabel* bannerText_;
     QWidget* webBody_;

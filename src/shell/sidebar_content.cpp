@@ -171,7 +171,7 @@ void SidebarContent::rebuild() {
     if (!store_.chats().isEmpty()) {
         auto* box = new QVBoxLayout;
         box->setContentsMargins(12, 12, 12, 0);
-        chats_ = new ChatsList(store_, b);
+        chats_ = new ChatsList(store_, menus_, b);
         box->addWidget(chats_);
         cl->addLayout(box);
     }

@@ -14,6 +14,8 @@
 #include "design/plain_label.h"
 #include "design/t.h"
 #include "design/t_field.h"
+#include "design/text_block.h"
+#include "design/a11y.h"
 #include "service/api.h"
 #include "service/api_error.h"
 #include "service/fmt.h"
@@ -33,6 +35,9 @@ QLabel* text(const QString& s, const QFont& f, const Color& c, bool wrap = false
     return new PlainLabel(s, f, c, wrap);
 }
 
+// Extra space between the wrapped lines of a step's description.
+constexpr qreal kStepLineGap = 2;
+
 // One numbered step: a badge and a column of title, description and content.
 class StepCard : public QWidget {
 public:
@@ -42,7 +47,10 @@ public:
         auto* col = new QVBoxLayout;
         col->setSpacing(4);
         col->addWidget(text(title, Font::inter(14, QFont::Medium), T::fg));
-        col->addWidget(text(description, Font::inter(13), T::muted, true));
+        auto* about = new TextBlock(description, Font::inter(13), T::muted);
+        about->setLineSpacing(kStepLineGap);
+        A11y::mark(about, QAccessible::StaticText, description);
+        col->addWidget(about);
         col->addSpacing(4);
         col->addWidget(content, 0, Qt::AlignLeft);
         row->addLayout(col, 1);

@@ -339,6 +339,8 @@ TEST_F(A11yKeyboard, ChatsListRenamesAndDeletesThroughTheMenuKey) {
     const QString second = store->chats()[1].id;
     const int before = int(store->chats().size());
     svc.on("DELETE", "/api/chats/" + second.toUtf8(), Answer::json(200, QByteArray("{}")));
+    // The service keeps the new title; a refused rename would put the old one back.
+    svc.on("PATCH", "/api/chats/" + second.toUtf8(), Answer::json(200, QByteArray("{}")));
 
     // Opens the menu on the second chat and picks its `n`th entry.
     auto choose = [&](int n) {
@@ -350,10 +352,9 @@ TEST_F(A11yKeyboard, ChatsListRenamesAndDeletesThroughTheMenuKey) {
         key(Qt::Key_Down);
         ASSERT_EQ(list->keyRow(), 1);
         key(Qt::Key_Menu);
-        QWidget* menu = QApplication::activePopupWidget();
-        ASSERT_TRUE(menu) << "no menu";
-        for (int i = 0; i < n; ++i) QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(list->menuOpen()) << "no menu";
+        for (int i = 0; i < n; ++i) key(Qt::Key_Down);
+        key(Qt::Key_Return);
         settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();

@@ -50,9 +50,10 @@ TEST_F(AgentShotsTest, EveryAgentScreenAtEveryWidthInBothThemes) {
             shot("changes", theme, width);
             clickWidget(sheet->list(), sheet->list()->headerRect(0).center().toPoint());
             shot("diff", theme, width);
-            root.reset();
-            store = std::make_unique<Store>();
-            open(DemoAgentRun::kValue, width, 780);
+            RealInput::key(sheet, Qt::Key_Escape);
+            settleAll();
+            ASSERT_FALSE(visible<ChangesSheet>());
+            ASSERT_TRUE(visible<RepoChip>());
 
             svc.on("GET",
                    "/api/github/api/user/repos?per_page=100&page=1&sort=updated&affiliation=owner,collaborator,"

@@ -117,3 +117,30 @@ TEST_F(ChangesSheetTest, ACommitEmptiesTheFieldAndShowsItsLineAboveTheEmptyState
     EXPECT_TRUE(sheet->showsEmptyState());
     EXPECT_EQ(store->toast()->text, QString::fromUtf8("Коммит отправлен в feat/typed-greet"));
 }
+
+// Escape closes the sheet, with a diff unfolded or not, and the chip that
+// opened it is on screen again and opens its menu, at every width.
+TEST_F(ChangesSheetTest, EscapeClosesTheSheetAndTheChipOpensItsMenuAgain) {
+    for (const int width : {1180, 900, 768, 700, 640, 600, 400}) {
+        for (const bool unfolded : {false, true}) {
+            SCOPED_TRACE(testing::Message() << width << (unfolded ? " unfolded" : ""));
+            root.reset();
+            store = std::make_unique<Store>();
+            open(DemoAgentRun::kValue, width, 780);
+            QPointer<ChangesSheet> sheet = openSheet();
+            ASSERT_TRUE(sheet);
+            if (unfolded) clickWidget(sheet->list(), sheet->list()->headerRect(0).center().toPoint());
+            settleAll();
+            ASSERT_TRUE(sheet) << "the sheet went before Escape";
+            RealInput::key(sheet, Qt::Key_Escape);
+            settleAll();
+            EXPECT_FALSE(visible<ChangesSheet>());
+            EXPECT_FALSE(store->workspace().showChanges());
+            RepoChip* chip = visible<RepoChip>();
+            ASSERT_TRUE(chip);
+            EXPECT_FALSE(chip->visibleRegion().isEmpty());
+            pickFromChip(QString::fromUtf8("Изменения"));
+            EXPECT_TRUE(visible<ChangesSheet>());
+        }
+    }
+}

@@ -95,6 +95,36 @@ TEST_F(ConnSheet, ACatalogConnectorIsStoredThenSignedIn) {
     EXPECT_FALSE(s->isBusy());
 }
 
+// A sign-in still under way when the window and its Store go (the end of a
+// run, or of a test) touches neither when its reply comes: before the
+// browser, after a failure, or after the sign-in.
+TEST_F(ConnSheet, AnActionThatOutlivesTheWindowAndTheStoreTouchesNeither) {
+    struct Case {
+        const char* name;
+        Answer put;
+    };
+    Answer stored = Answer::json(200, record("notion", "connector", true));
+    Answer refused = Answer::json(503, QByteArray(R"({"error":"unavailable"})"));
+    for (Answer* a : {&stored, &refused}) a->headDelayMs = 150;
+    for (const Case& c : {Case{"stored", stored}, Case{"refused", refused}}) {
+        SCOPED_TRACE(c.name);
+        if (!store) store = std::make_unique<Store>();
+        browser(true);
+        svc.on("PUT", "/api/extensions/notion", c.put);
+        ConnectorSheet* s = openSheet("notion");
+        ASSERT_TRUE(s && s->signInButton());
+        click(s->signInButton());
+        ASSERT_TRUE(s->isBusy());
+        root.reset();
+        store.reset();
+        // The delayed reply arrives and the work ends on its own.
+        QTest::qWait(400);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(svc.requestsTo("GET", "/api/extensions/notion/oauth/start").isEmpty());
+        svc.clearRequests();
+    }
+}
+
 TEST_F(ConnSheet, ANewServerNeedsAnHttpsAddressAndReusesItsRecordAfterACancel) {
     browser(false);
     ConnectorSheet* s = openSheet("+mcp");

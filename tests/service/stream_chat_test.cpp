@@ -225,6 +225,21 @@ TEST_F(ChatStreamTest, AResetMidChunkedBodyIsConnectionLost) {
     EXPECT_FALSE(runToEnd(start()).error);
 }
 
+// The same cut after an ordinary answer that left its connection open: the
+// stream never ends as if it were whole.
+TEST_F(ChatStreamTest, AResetAfterAKeptOpenConnectionIsConnectionLost) {
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
+    for (int run = 0; run < 10; ++run) {
+        ASSERT_FALSE(thrown<APIError>(api->send(api->request("/api/account", "GET")))) << run;
+        Answer a = Answer::stream({"data: {\"type\":\"message_start\"}\n\n" + delta("part") + "\n\n", delta("more")});
+        a.resetAfterChunk = 0;
+        svc.on("POST", "/api/messages", a);
+        const auto out = runToEnd(start());
+        ASSERT_TRUE(out.error) << run;
+        EXPECT_EQ(out.error->connectionCode(), -1005) << run;
+    }
+}
+
 TEST_F(ChatStreamTest, StallEndsWithTheTimeOut) {
     Answer a = Answer::stream({delta("slow") + "\n\n"});
     a.stallAfterChunk = 0;

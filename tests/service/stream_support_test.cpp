@@ -124,3 +124,26 @@ TEST_F(SupportStreamTest, CutReplyLogsAndCancelIsQuiet) {
     EXPECT_TRUE(svc.waitForNoConnections());
     EXPECT_EQ(log.streamFailures(), 0);
 }
+
+// An ordinary answer leaves its connection open for the next request. A
+// reset in the middle of a help stream sent after it, a stream without a
+// closing event of its own, is a failure all the same, every time.
+TEST_F(SupportStreamTest, AResetOfAReusedConnectionIsAFailure) {
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
+    for (int run = 0; run < 20; ++run) {
+        ASSERT_FALSE(thrown<APIError>(api->send(api->request("/api/account", "GET")))) << run;
+        ASSERT_EQ(svc.openConnections(), 1) << run;  // kept open for the next request
+        Answer cut = Answer::stream({"data: {\"t\":\"a\"}\n\n", "data: {\"t\":\"b\"}\n\n", "data: {\"t\":\"c\"}\n\n"});
+        cut.resetAfterChunk = 1;
+        svc.on("POST", "/api/support/chat", cut);
+        WarningLog log;
+        const auto out = runToEnd(start());
+        ASSERT_TRUE(out.finished) << run;
+        // What came before the reset stays; the reset may throw away what
+        // was not read yet, never add to it.
+        EXPECT_EQ(out.events, (QList<QString>{"a", "b"}).mid(0, out.events.size())) << run;
+        ASSERT_TRUE(out.error) << run;
+        EXPECT_TRUE(out.error->isConnection()) << run;
+        EXPECT_EQ(log.streamFailures(), 1) << run;
+    }
+}

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "design/logos.h"
+#include "design/text_block.h"
 #include "shell/login_view.h"
 #include "design/shell_button.h"
 #include "service/auth_flow.h"
@@ -97,11 +98,7 @@ TEST_F(LoginTest, AWaitingWebSignInCanBeCancelled) {
 
 // The key form promises the keychain only where a secret store runs.
 TEST_F(LoginTest, WithoutASecretStoreTheKeyFormSaysTheKeyLastsThisRun) {
-    auto leadText = [this] {
-        for (auto* label : view->findChildren<QLabel*>())
-            if (label->text().startsWith("Вставьте ключ")) return label->text();
-        return QString();
-    };
+    auto leadText = [this] { return view->leadText()->text(); };
     view->toggleMode();
     EXPECT_TRUE(leadText().contains("хранится в связке ключей")) << leadText().toStdString();
     auto none = std::make_shared<MemorySecretStore>();
@@ -109,9 +106,8 @@ TEST_F(LoginTest, WithoutASecretStoreTheKeyFormSaysTheKeyLastsThisRun) {
     Keychain::setStoreForTests(none);
     LoginView other(*store);
     other.toggleMode();
-    QString lead;
-    for (auto* label : other.findChildren<QLabel*>())
-        if (label->text().startsWith("Вставьте ключ")) lead = label->text();
+    const QString lead = other.leadText()->text();
+    EXPECT_TRUE(lead.startsWith("Вставьте ключ")) << lead.toStdString();
     Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
     EXPECT_FALSE(lead.contains("хранится в связке ключей")) << lead.toStdString();
     EXPECT_TRUE(lead.endsWith(Keychain::sessionOnlyNotice())) << lead.toStdString();

@@ -10,6 +10,7 @@
 //   RealInput::key(window, Qt::Key_Escape);
 #include <QApplication>
 #include <QPoint>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -67,10 +68,13 @@ inline void release(QWidget* w, QPoint local = QPoint(-1, -1), Qt::MouseButton b
 }
 
 // A key pressed and released on the window, reaching the focus widget.
+// The window is taken before the press: the key may close, and the turn
+// delete, the very widget that was given (Escape on a sheet).
 inline void key(QWidget* anyInWindow, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-    QTest::keyPress(windowOf(anyInWindow), k, mods);
+    QPointer<QWindow> window = windowOf(anyInWindow);
+    QTest::keyPress(window, k, mods);
     turn();
-    QTest::keyRelease(windowOf(anyInWindow), k, mods);
+    if (window) QTest::keyRelease(window, k, mods);
     turn();
 }
 

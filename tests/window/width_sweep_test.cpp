@@ -15,6 +15,7 @@
 #include "design/icon_button.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
 #include "shell/top_bar.h"
@@ -73,6 +74,25 @@ void pickAgentRow(AppRoot& root, const char* title) {
     ADD_FAILURE() << "no menu row " << title;
 }
 
+// Right-clicks the first chat of the visible chats list (the side panel's,
+// or the menu sheet's in a narrow window) through the window, and picks the
+// menu row titled `title` when one is given.
+void chatMenu(AppRoot& root, const char* title = nullptr) {
+    auto* list = visibleOne<ChatsList>(&root);
+    ASSERT_TRUE(list);
+    QWindow* window = root.windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint at = list->mapTo(&root, list->rowRect(0).center().toPoint());
+    QTest::mousePress(window, Qt::RightButton, {}, at);
+    QApplication::processEvents();
+    QTest::mouseRelease(window, Qt::RightButton, {}, at);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (!title) return;
+    for (MenuRow* row : root.findChildren<MenuRow*>())
+        if (row->isVisibleTo(&root) && row->title() == QString::fromUtf8(title)) return clickCentre(&root, row);
+    ADD_FAILURE() << "no menu row " << title;
+}
+
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> all = {
         {"out-web", {{"TAVLEN_DEMO", "login"}}},
@@ -113,6 +133,10 @@ const std::vector<Screen>& screens() {
          }},
         {"library", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "library"}}},
         {"studio", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "studio"}}},
+        {"chats-menu", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}, [](Store&, AppRoot& root) { chatMenu(root); }},
+        {"chat-rename",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}},
+         [](Store&, AppRoot& root) { chatMenu(root, "Переименовать"); }},
     };
     return all;
 }
