@@ -62,10 +62,13 @@ void RenameChatSheet::open(Store& store, QWidget* host, const QString& id) {
     Show* show = host ? Show::of(host) : nullptr;
     if (!show) return;
     QPointer<Store> guard(&store);
+    QPointer<QWidget> back(host);
     show->sheet(
-        [guard, id](QWidget* parent) -> QWidget* {
+        [guard, id, back](QWidget* parent) -> QWidget* {
             if (!guard) return new QWidget(parent);
-            return new RenameChatSheet(*guard, id, parent);
+            auto* sheet = new RenameChatSheet(*guard, id, parent);
+            sheet->back_ = back;
+            return sheet;
         },
         QSize(kMinWidth, 0), QSize(kWidth, -1));
 }
@@ -89,12 +92,20 @@ void RenameChatSheet::save() {
     done_ = true;
     // Trimming and the empty check are the store's.
     if (store_) store_->rename(id_, field_->text());
+    giveFocusBack();
     if (Show* show = Show::of(this)) show->closeSheet(this);
+}
+
+void RenameChatSheet::giveFocusBack() {
+    // A menu opened by the pointer leaves nothing to go back to; without this
+    // the focus would wander to the first control of the window.
+    if (back_ && back_->isVisible() && back_->isEnabled()) back_->setFocus(Qt::OtherFocusReason);
 }
 
 void RenameChatSheet::cancel() {
     if (done_) return;
     done_ = true;
+    giveFocusBack();
     if (Show* show = Show::of(this)) show->closeSheet(this);
 }
 

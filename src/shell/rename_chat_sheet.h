@@ -41,8 +41,11 @@ protected:
 private:
     void save();
     void cancel();
+    void giveFocusBack();
 
     QPointer<Store> store_;
+    // Where the focus goes when the sheet closes: the list it was opened from.
+    QPointer<QWidget> back_;
     QString id_;
     TField* field_;
     Btn* save_;

@@ -134,6 +134,21 @@ TEST_F(ChatsMenuTest, RenameSheetOutlivesTheSidePanelAndAnswersForItsChat) {
     EXPECT_EQ(svc.requestsTo("PATCH", "/api/chats/c1")[0].json()["title"].toString(), "New name");
 }
 
+// A rename begun with the pointer and ended with Return leaves the focus on
+// the list it came from, not on whatever control comes first in the window.
+TEST_F(ChatsMenuTest, ARenameFromThePointerGivesTheFocusToTheList) {
+    openMenu();
+    pick("Переименовать");
+    QPointer<RenameChatSheet> s = sheet();
+    ASSERT_TRUE(s);
+    QTest::keyClicks(s->field()->editor(), "Other");
+    RealInput::key(s->field()->editor(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(sheet());
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(qobject_cast<ChatsList*>(f)) << (f ? f->metaObject()->className() : "nothing");
+}
+
 // The rename from the keyboard alone: the Menu key on the focused row, Down
 // and Return in the menu, typing and Return in the field; the focus comes
 // back to the list.
