@@ -1,7 +1,8 @@
 // Reading session files for import: 100 MB of Claude Code JSON lines through
-// the reader script on its own thread. Reports the throughput and the longest
-// stretch the main thread's event loop went without a turn meanwhile (the
-// window stays responsive when that is under one frame, 16 ms).
+// the reader script on its own thread, then storing the chat it gives on a
+// loopback service. Reports the throughput and the longest stretch the main
+// thread's event loop went without a turn meanwhile (the window stays
+// responsive when that is under one frame, 16 ms).
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,8 +11,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "bench_main.h"
 #include "engine/session_script.h"
+#include "service/api.h"
 
 using namespace tavlen;
 
@@ -73,6 +83,107 @@ void BM_ImportParse100MB(benchmark::State& state) {
     state.counters["max_main_gap_ms"] = worstGapMs;
 }
 BENCHMARK(BM_ImportParse100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A service that takes every request whole and answers {} — on a thread of
+// its own, so that its work never shows as the main thread's.
+class Sink {
+public:
+    Sink() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~Sink() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+    qint64 received() const { return received_; }
+
+private:
+    void serve() {
+        for (;;) {
+            const int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            QByteArray head;
+            char buf[1 << 16];
+            qint64 body = -1, got = 0;
+            for (;;) {
+                const ssize_t n = read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                if (body < 0) {
+                    head.append(buf, n);
+                    const qsizetype end = head.indexOf("\r\n\r\n");
+                    if (end < 0) continue;
+                    const qsizetype at = head.toLower().indexOf("content-length:");
+                    body = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                    got = head.size() - end - 4;
+                } else {
+                    got += n;
+                }
+                if (got >= body) break;
+            }
+            received_ = got;
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+            (void)!write(c, reply, sizeof reply - 1);
+            close(c);
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<qint64> received_ = 0;
+    std::thread thread_;
+};
+
+// The chat of a 100 MB session stored on the service, as the import run
+// stores it: the body is put together and sent while the window goes on.
+void BM_ImportStore100MB(benchmark::State& state) {
+    QTemporaryDir dir;
+    const ParsedFile parsed = SessionScript::shared().parseFile(sessionFile(dir, 100'000'000)).result();
+    if (parsed.records.size() != 1) return state.SkipWithError("the file gave no chat");
+    const ImportedChat& chat = parsed.records[0];
+    Sink sink;
+    API api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sink.port())));
+    double worstGapMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            worstGapMs = std::max(worstGapMs, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        tick.start();
+        bool failed = false;
+        auto store = [&]() -> QCoro::Task<void> {
+            try {
+                co_await api.putChatText(chat.value(QLatin1StringView("id")).toString(), QStringLiteral("Bench"), 1.0,
+                                         2.0, chat.messages);
+            } catch (...) {
+                failed = true;
+            }
+            loop.quit();
+        };
+        auto task = store();
+        loop.exec();
+        tick.stop();
+        if (failed) state.SkipWithError("the service did not take the chat");
+    }
+    state.SetBytesProcessed(state.iterations() * chat.messages.size());
+    state.counters["max_main_gap_ms"] = worstGapMs;
+}
+BENCHMARK(BM_ImportStore100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -22,22 +22,10 @@ double nowMs() {
     return double(QDateTime::currentMSecsSinceEpoch());
 }
 
-// The record's messages when it holds a list of objects only.
-std::optional<QList<QJsonObject>> messagesOf(const QJsonObject& record) {
-    const QJsonValue v = record.value(QStringLiteral("messages"));
-    if (!v.isArray()) return std::nullopt;
-    QList<QJsonObject> out;
-    for (const QJsonValue& m : v.toArray()) {
-        if (!m.isObject()) return std::nullopt;
-        out.append(m.toObject());
-    }
-    return out;
-}
-
-QString sourceLabels(const QList<QJsonObject>& records) {
+QString sourceLabels(const QList<ImportedChat>& records) {
     QStringList labels;
-    for (const QJsonObject& r : records) {
-        const QJsonValue s = r.value(QStringLiteral("source"));
+    for (const ImportedChat& r : records) {
+        const QJsonValue s = r.value(QLatin1StringView("source"));
         if (s.isString()) labels.append(SessionImporter::label(s.toString()));
     }
     labels.removeDuplicates();
@@ -56,7 +44,7 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     if (!self) co_return 0;
 
     QStringList unread;
-    QList<QJsonObject> records;
+    QList<ImportedChat> records;
     for (const QUrl& url : files) {
         const ParsedFile parsed = co_await SessionScript::shared().parseFile(url.toLocalFile());
         if (!self) co_return 0;
@@ -71,22 +59,21 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     if (records.isEmpty()) co_return 0;
 
     // Chats are stored one at a time; only the ones the service took count.
-    QList<QJsonObject> stored;
+    QList<ImportedChat> stored;
     int tried = 0;
     std::optional<QString> failure;
-    for (const QJsonObject& record : records) {
-        const QJsonValue id = record.value(QStringLiteral("id"));
-        const std::optional<QList<QJsonObject>> messages = messagesOf(record);
-        if (!id.isString() || !messages) continue;
+    for (const ImportedChat& record : records) {
+        const QJsonValue id = record.value(QLatin1StringView("id"));
+        if (!id.isString() || !record.hasMessages()) continue;
         // A run that outlives its account stores nothing more for the next one.
         if (scope() != account) break;
-        const QJsonValue createdAt = record.value(QStringLiteral("createdAt"));
+        const QJsonValue createdAt = record.value(QLatin1StringView("createdAt"));
         const double createdMs = createdAt.isDouble() ? createdAt.toDouble() : nowMs();
-        const QJsonValue t = record.value(QStringLiteral("title"));
+        const QJsonValue t = record.value(QLatin1StringView("title"));
         const QString chatTitle = t.isString() ? t.toString() : QStringLiteral("Chat");
         ++tried;
         try {
-            co_await API::shared().putChat(id.toString(), chatTitle, createdMs, nowMs(), *messages);
+            co_await API::shared().putChatText(id.toString(), chatTitle, createdMs, nowMs(), record.messages);
             if (!self) co_return 0;
             stored.append(record);
         } catch (const APIError& e) {
@@ -101,7 +88,7 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     if (!stored.isEmpty()) {
         co_await loadChats();
         if (!self) co_return 0;
-        openChat(stored.first().value(QStringLiteral("id")).toString());
+        openChat(stored.first().value(QLatin1StringView("id")).toString());
     }
 
     const int n = int(stored.size());

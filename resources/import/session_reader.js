@@ -1,8 +1,9 @@
 // Reads the session files of other coding agents and exported chat archives
 // into chat records of the account. The host hands one file's whole text to
 // TavlenSessions.parse(text, now) and gets back the JSON text of a list of
-// records; a JSON-lines file it may instead split itself and hand over line
-// by line to a reader from TavlenSessions.readLines(now). Nothing is kept
+// records (or to TavlenSessions.records(text, now) for the list itself); a
+// JSON-lines file it may instead split itself and hand over line by line to
+// a reader from TavlenSessions.readLines(now). Nothing is kept
 // between files.
 //
 // Lengths, cuts and hashes count UTF-16 code units; times are milliseconds
@@ -148,7 +149,8 @@ var TavlenSessions = (function () {
         return undefined;
     }
 
-    function wireText(parts) {
+    // The wire text of a turn as pieces to join, or null when it is empty.
+    function wirePieces(parts) {
         // The pieces go into one list joined once: joining the pieces of each
         // tool first would copy every output twice more.
         var out = [];
@@ -165,21 +167,56 @@ var TavlenSessions = (function () {
                     out.push("\n[", c.status === "error" ? "error" : "result", "] ", clip(c.output, WIRE_OUTPUT));
             }
         }
-        var all = out.join("");
-        // Trimming copies the whole text, which for a long session is many
-        // megabytes: skipped when both ends are plainly not white space.
-        if (all.length > 0 && visible(all.charCodeAt(0)) && visible(all.charCodeAt(all.length - 1))) return all;
-        return all.trim();
+        // Trimming the joined text would copy it whole once more, and for a
+        // long session that is many megabytes: the pieces at its ends are
+        // trimmed instead, which gives the same text.
+        var a = 0, b = out.length - 1;
+        for (; a <= b; a++) {
+            out[a] = trimStart(out[a]);
+            if (out[a] !== "") break;
+        }
+        for (; b >= a; b--) {
+            out[b] = trimEnd(out[b]);
+            if (out[b] !== "") break;
+        }
+        return a <= b ? out : null;
     }
 
-    // A printable ASCII character other than the space.
-    function visible(c) {
-        return c > 32 && c < 127;
+    // A text left in pieces for the host, which joins them while it writes
+    // the record: for a long session the joined text is many megabytes that
+    // would be made here only to be copied once more. No member name the
+    // readers give starts with a zero character.
+    var JOINED = "\u0000joined";
+
+    function joinLater(pieces) {
+        var o = {};
+        o[JOINED] = pieces;
+        return o;
+    }
+
+    // White space as the language's trim() sees it.
+    function space(c) {
+        if (c > 32 && c < 127) return false;
+        return c === 32 || (c >= 9 && c <= 13) || c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+            c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff;
+    }
+
+    function trimStart(s) {
+        var i = 0;
+        while (i < s.length && space(s.charCodeAt(i))) i++;
+        return i === 0 ? s : s.slice(i);
+    }
+
+    function trimEnd(s) {
+        var i = s.length;
+        while (i > 0 && space(s.charCodeAt(i - 1))) i--;
+        return i === s.length ? s : s.slice(0, i);
     }
 
     // ---- The record builder -----------------------------------------------
 
-    function build(d, now) {
+    // `pieces`: wire texts are left in pieces for the host (joinLater).
+    function build(d, now, pieces) {
         var messages = [];
         var open = null;
         // A session that opens with an answer gets a stand-in first user
@@ -206,9 +243,9 @@ var TavlenSessions = (function () {
             open = null;
             for (var i = 0; i < m.parts.length; i++)
                 if (m.parts[i].kind === "tool" && m.parts[i].call.status === "running") m.parts[i].call.status = "done";
-            var wire = wireText(m.parts);
-            if (wire === "") return;
-            m.wire = [{ role: "assistant", content: wire }];
+            var wire = wirePieces(m.parts);
+            if (wire === null) return;
+            m.wire = [{ role: "assistant", content: pieces ? joinLater(wire) : wire.join("") }];
             if (standIn) {
                 messages.push(standIn);
                 standIn = null;
@@ -735,16 +772,16 @@ var TavlenSessions = (function () {
         return [];
     }
 
-    function parseSessionFile(text, now) {
+    function parseSessionFile(text, now, pieces) {
         if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-        return buildAll(drafts(text), now);
+        return buildAll(drafts(text), now, pieces);
     }
 
-    function buildAll(found, now) {
+    function buildAll(found, now, pieces) {
         if (now === undefined) now = Date.now();
         var out = [];
         for (var i = 0; i < found.length; i++) {
-            var r = build(found[i], now);
+            var r = build(found[i], now, pieces);
             if (r && r.messages.length > 0) out.push(r);
         }
         return out;
@@ -752,7 +789,14 @@ var TavlenSessions = (function () {
 
     function parse(text, now) {
         if (typeof text !== "string") return "[]";
-        return JSON.stringify(parseSessionFile(text, typeof now === "number" ? now : undefined));
+        return JSON.stringify(parseSessionFile(text, typeof now === "number" ? now : undefined, false));
+    }
+
+    // What `parse` gives, as values for the host to write, wire texts in
+    // pieces.
+    function records(text, now) {
+        if (typeof text !== "string") return [];
+        return parseSessionFile(text, typeof now === "number" ? now : undefined, true);
     }
 
     // A reader of one JSON-lines file whose lines the host splits: the host
@@ -793,7 +837,7 @@ var TavlenSessions = (function () {
             var found = claude ? [claude.d] : lineDrafts(kept);
             kept = [];
             claude = null;
-            return buildAll(found, typeof now === "number" ? now : undefined);
+            return buildAll(found, typeof now === "number" ? now : undefined, true);
         }
 
         return { add: add, finish: finish };
@@ -820,5 +864,5 @@ var TavlenSessions = (function () {
             /"parentUuid"/.test(head) || /"(mapping|fragments)"\s*:/.test(head);
     }
 
-    return { parse: parse, readLines: readLines, looks: looksLikeSession, labels: SOURCE_LABEL };
+    return { parse: parse, records: records, readLines: readLines, looks: looksLikeSession, labels: SOURCE_LABEL };
 })();

@@ -94,7 +94,7 @@ QList<QUrl> files(const QList<QUrl>& urls) {
     return out;
 }
 
-QFuture<QList<QJsonObject>> parse(const QString& text) {
+QFuture<QList<ImportedChat>> parse(const QString& text) {
     return SessionScript::shared().parse(text);
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "engine/imported_chat.h"
+
 namespace tavlen {
 
 // The session import's file work: which files an import reads, the session
@@ -44,7 +46,7 @@ QList<Found> local(int limit);
 QList<QUrl> files(const QList<QUrl>& urls);
 
 // The records of one file's text, parsed on the reader script's thread.
-QFuture<QList<QJsonObject>> parse(const QString& text);
+QFuture<QList<ImportedChat>> parse(const QString& text);
 
 // The display label of a source id; an unknown id is itself.
 QString label(const QString& source);

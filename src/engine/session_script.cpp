@@ -15,7 +15,11 @@
 #include <QPromise>
 #include <QUtf8StringView>
 #include <limits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tavlen {
 namespace {
@@ -49,37 +53,145 @@ bool jsonBlank(QByteArrayView line) {
     return true;
 }
 
-// The JSON value of a value the script gave, as the engine's variant form
-// holds it. Members the script left undefined are dropped, as its JSON text
-// would have left them out.
-QJsonValue sessionJsonOf(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::QVariantMap: {
-            QJsonObject o;
-            const auto& map = *static_cast<const QVariantMap*>(v.constData());
-            for (auto it = map.cbegin(); it != map.cend(); ++it)
-                if (it->isValid()) o.insert(it.key(), sessionJsonOf(*it));
-            return o;
-        }
-        case QMetaType::QVariantList: {
-            QJsonArray a;
-            for (const QVariant& e : *static_cast<const QVariantList*>(v.constData())) a.append(sessionJsonOf(e));
-            return a;
-        }
-        case QMetaType::QString:
-            return *static_cast<const QString*>(v.constData());
-        case QMetaType::Bool:
-            return v.toBool();
-        case QMetaType::Int:
-        case QMetaType::Double:
-            return v.toDouble();
-        case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            return QJsonValue(QJsonValue::Null);
-        default:
-            return QJsonValue::fromVariant(v);
+// The lines of a JSON-lines file, read, checked and split on a thread of
+// its own and handed over in batches, a few at most waiting at a time.
+class LineFeed {
+public:
+    enum class End { lines, whole, notText, unreadable, tooLarge };
+
+    LineFeed(QIODevice& in, bool decoderBom, qint64 limit)
+        : in_(in), decoderBom_(decoderBom), limit_(limit), thread_([this] { split(); }) {}
+
+    ~LineFeed() {
+        stop();
+        thread_.join();
     }
-}
+
+    // The next batch, or nothing once the lines have ended (end() tells how).
+    std::optional<QStringList> next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty() || ended_; });
+        if (ready_.empty()) return std::nullopt;
+        QStringList batch = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return batch;
+    }
+
+    // How the lines ended; call once next() has given nothing.
+    End end() const {
+        std::lock_guard lock(mutex_);
+        return end_;
+    }
+
+    // Nothing more is wanted: the thread stops at its next line.
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr size_t kWaiting = 4;
+
+    enum class Row { next, whole, notText };
+
+    // False once nobody wants more.
+    bool hand(QStringList& batch) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ready_.size() < kWaiting || stopped_; });
+        if (stopped_) return false;
+        if (!batch.isEmpty()) ready_.push_back(std::move(batch));
+        batch = QStringList();
+        changed_.notify_all();
+        return true;
+    }
+
+    void finish(End end) {
+        std::lock_guard lock(mutex_);
+        end_ = end;
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    Row row(QByteArrayView line, QStringList& batch) {
+        if (!QUtf8StringView(line).isValidUtf8()) return Row::notText;
+        if (!started_) {
+            if (jsonBlank(line)) return Row::next;
+            started_ = true;
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()));
+            if (doc.isNull()) return Row::whole;
+        } else if (!moreAfterFirst_ && !jsonBlank(line)) {
+            moreAfterFirst_ = true;
+        }
+        // The script parses each line itself, with the parser and the rules
+        // of its whole-text reading.
+        batch.append(QString::fromUtf8(line));
+        return Row::next;
+    }
+
+    void split() {
+        QByteArray pending;
+        QStringList batch;
+        qint64 total = 0;
+        bool atStart = true;
+        for (bool end = false; !end;) {
+            const qsizetype had = pending.size();
+            pending.resize(had + kReadPiece);
+            const qint64 got = in_.read(pending.data() + had, kReadPiece);
+            if (got < 0) return finish(End::unreadable);
+            pending.resize(had + got);
+            total += got;
+            if (total > limit_) return finish(End::tooLarge);
+            end = got == 0;
+            qsizetype from = 0;
+            if (atStart && (pending.size() >= 6 || end)) {
+                atStart = false;
+                // The decoder drops one byte-order mark and the script one more.
+                for (int marks = decoderBom_ ? 2 : 1; marks > 0 && pending.mid(from).startsWith("\xEF\xBB\xBF");
+                     --marks)
+                    from += 3;
+            }
+            if (atStart) continue;
+            for (;;) {
+                const qsizetype nl = pending.indexOf('\n', from);
+                if (nl < 0 && !end) break;
+                const qsizetype stop = nl < 0 ? pending.size() : nl;
+                switch (row(QByteArrayView(pending).sliced(from, stop - from), batch)) {
+                    case Row::next:
+                        break;
+                    case Row::whole:
+                        return finish(End::whole);
+                    case Row::notText:
+                        return finish(End::notText);
+                }
+                if (batch.size() >= kBatchLines && !hand(batch)) return finish(End::lines);
+                from = stop + 1;
+                if (nl < 0) break;
+            }
+            pending.remove(0, std::min(from, pending.size()));
+        }
+        if (!hand(batch)) return finish(End::lines);
+        // One JSON document on one line, or nothing but white space.
+        finish(started_ && moreAfterFirst_ ? End::lines : End::whole);
+    }
+
+    QIODevice& in_;
+    const bool decoderBom_;
+    const qint64 limit_;
+    // Touched by the splitting thread only.
+    bool started_ = false;
+    bool moreAfterFirst_ = false;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<QStringList> ready_;
+    bool stopped_ = false;
+    bool ended_ = false;
+    End end_ = End::lines;
+    // Last: it starts once everything above is made.
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -109,8 +221,8 @@ QString SessionScript::builtInSource() {
     return QString::fromUtf8(f.readAll());
 }
 
-QFuture<QList<QJsonObject>> SessionScript::parse(QString text) {
-    return onScriptThread<QList<QJsonObject>>(
+QFuture<QList<ImportedChat>> SessionScript::parse(QString text) {
+    return onScriptThread<QList<ImportedChat>>(
         pool_, [this, text = std::move(text)] { return parseHere(text); }, [this] { collectAfterParse(); });
 }
 
@@ -137,7 +249,7 @@ bool SessionScript::makeEngine() {
     return engine_ && engine_->thread() == QThread::currentThread();
 }
 
-QList<QJsonObject> SessionScript::parseHere(const QString& text) {
+QList<ImportedChat> SessionScript::parseHere(const QString& text) {
     if (!makeEngine()) return {};
     QByteArray bytes = text.toUtf8();
     QBuffer in(&bytes);
@@ -146,30 +258,30 @@ QList<QJsonObject> SessionScript::parseHere(const QString& text) {
     return parseWhole(text);
 }
 
-QList<QJsonObject> SessionScript::parseWhole(const QString& text) {
+QList<ImportedChat> SessionScript::parseWhole(const QString& text) {
     if (!makeEngine()) return {};
     const QJSValue sessions = engine_->globalObject().property(QStringLiteral("TavlenSessions"));
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    // The records as values: the engine's own JSON writer is many times
+    // slower than ours.
+    const QJSValue values = sessions.property(QStringLiteral("records"));
+    if (values.isCallable()) return records(values.call({QJSValue(text), QJSValue(now)}));
+
     const QJSValue fn = sessions.property(QStringLiteral("parse"));
     if (!fn.isCallable()) return {};
-    const double now = double(QDateTime::currentMSecsSinceEpoch());
     QJSValue result = fn.call({QJSValue(text), QJSValue(now)});
-    // A thrown error must not linger into the next call.
-    if (result.isError() || engine_->hasError()) {
-        engine_->catchError();
-        return {};
-    }
-    if (!result.isString()) return {};
+    if (scriptFailed(result) || !result.isString()) return {};
     const QByteArray json = result.toString().toUtf8();
     result = QJSValue();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) return {};
-    QList<QJsonObject> out;
+    QList<ImportedChat> out;
     const QJsonArray list = doc.array();
     out.reserve(list.size());
     for (const QJsonValue& v : list) {
         if (!v.isObject()) return {};
-        out.append(v.toObject());
+        out.append(ImportedChat::fromObject(v.toObject()));
     }
     return out;
 }
@@ -179,93 +291,37 @@ std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBo
     const QJSValue fn = sessions.property(QStringLiteral("readLines"));
     if (!fn.isCallable()) return std::nullopt;
 
-    ParsedFile r;
-    QByteArray pending;
-    qint64 total = 0;
-    bool atStart = true;
-    // Whether the first line that is not blank to a JSON parser holds a whole
-    // object or list, and whether anything but white space follows it: only
-    // then can the text not be one JSON document, and only then is it read
-    // line by line here.
-    bool started = false;
-    bool moreAfterFirst = false;
-
-    // Batches go to the script as they fill, so that neither the file's text
-    // nor all of its lines are ever held at once.
+    // Reading, checking and splitting the lines runs on a thread of its own
+    // while the script parses the batches before: the engine's thread then
+    // does nothing but run the script.
+    LineFeed feed(in, decoderBom, limit);
     const double now = double(QDateTime::currentMSecsSinceEpoch());
     QJSValue reader = fn.call({QJSValue(now)});
     const QJSValue add = reader.property(QStringLiteral("add"));
     const QJSValue finish = reader.property(QStringLiteral("finish"));
     bool failed = scriptFailed(reader) || !add.isCallable() || !finish.isCallable();
-    QStringList batch;
-    auto flush = [&] {
-        if (batch.isEmpty() || failed) return;
-        failed = scriptFailed(add.call({engine_->toScriptValue(batch)}));
-        batch.clear();
-    };
+    while (std::optional<QStringList> batch = feed.next()) {
+        if (failed) continue;
+        failed = scriptFailed(add.call({engine_->toScriptValue(*batch)}));
+        if (failed) feed.stop();
+    }
 
-    enum class Row { next, whole, notText };
-    auto row = [&](QByteArrayView line) -> Row {
-        if (!QUtf8StringView(line).isValidUtf8()) return Row::notText;
-        if (!started) {
-            if (jsonBlank(line)) return Row::next;
-            started = true;
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()));
-            if (doc.isNull()) return Row::whole;
-        } else if (!moreAfterFirst && !jsonBlank(line)) {
-            moreAfterFirst = true;
-        }
-        // The script parses each line itself, with the parser and the rules
-        // of its whole-text reading.
-        batch.append(QString::fromUtf8(line));
-        if (batch.size() >= kBatchLines) flush();
-        return Row::next;
-    };
-
-    for (bool end = false; !end;) {
-        const qsizetype had = pending.size();
-        pending.resize(had + kReadPiece);
-        const qint64 got = in.read(pending.data() + had, kReadPiece);
-        if (got < 0) {
+    ParsedFile r;
+    switch (feed.end()) {
+        case LineFeed::End::lines:
+            break;
+        case LineFeed::End::whole:
+            return std::nullopt;
+        case LineFeed::End::notText:
+            r.outcome = ParsedFile::Outcome::notText;
+            return r;
+        case LineFeed::End::unreadable:
             r.outcome = ParsedFile::Outcome::unreadable;
             return r;
-        }
-        pending.resize(had + got);
-        total += got;
-        if (total > limit) {
+        case LineFeed::End::tooLarge:
             r.outcome = ParsedFile::Outcome::tooLarge;
             return r;
-        }
-        end = got == 0;
-        qsizetype from = 0;
-        if (atStart && (pending.size() >= 6 || end)) {
-            atStart = false;
-            // The decoder drops one byte-order mark and the script one more.
-            for (int marks = decoderBom ? 2 : 1; marks > 0 && pending.mid(from).startsWith("\xEF\xBB\xBF"); --marks)
-                from += 3;
-        }
-        if (atStart) continue;
-        for (;;) {
-            const qsizetype nl = pending.indexOf('\n', from);
-            if (nl < 0 && !end) break;
-            const qsizetype stop = nl < 0 ? pending.size() : nl;
-            switch (row(QByteArrayView(pending).sliced(from, stop - from))) {
-                case Row::next:
-                    break;
-                case Row::whole:
-                    return std::nullopt;
-                case Row::notText:
-                    r.outcome = ParsedFile::Outcome::notText;
-                    return r;
-            }
-            from = stop + 1;
-            if (nl < 0) break;
-        }
-        pending.remove(0, std::min(from, pending.size()));
     }
-    // One JSON document on one line, or nothing but white space.
-    if (!started || !moreAfterFirst) return std::nullopt;
-    flush();
     if (!failed) r.records = records(finish.call());
     reader = QJSValue();
     r.outcome = r.records.isEmpty() ? ParsedFile::Outcome::noChats : ParsedFile::Outcome::read;
@@ -281,17 +337,17 @@ bool SessionScript::scriptFailed(const QJSValue& result) {
     return false;
 }
 
-QList<QJsonObject> SessionScript::records(const QJSValue& result) {
+QList<ImportedChat> SessionScript::records(const QJSValue& result) {
     if (scriptFailed(result) || !result.isArray()) return {};
     // The engine's own variant form is many times quicker to make than its
     // JSON form, and shares the strings' data instead of copying them.
     const QVariant list = result.toVariant();
     if (list.typeId() != QMetaType::QVariantList) return {};
-    QList<QJsonObject> out;
+    QList<ImportedChat> out;
     out.reserve(list.toList().size());
     for (const QVariant& v : *static_cast<const QVariantList*>(list.constData())) {
         if (v.typeId() != QMetaType::QVariantMap) return {};
-        out.append(sessionJsonOf(v).toObject());
+        out.append(ImportedChat::fromVariant(*static_cast<const QVariantMap*>(v.constData())));
     }
     return out;
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include <QFuture>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QThreadPool>
 #include <memory>
 #include <optional>
+
+#include "engine/imported_chat.h"
 
 class QIODevice;
 class QJSEngine;
@@ -17,7 +18,7 @@ namespace tavlen {
 struct ParsedFile {
     enum class Outcome { read, tooLarge, unreadable, notText, noChats };
     Outcome outcome = Outcome::noChats;
-    QList<QJsonObject> records;
+    QList<ImportedChat> records;
 };
 
 // The host of the session-reader script. A JavaScript engine lives on the
@@ -32,7 +33,9 @@ struct ParsedFile {
 // text nor all of its lines are then held at once, and the records come back
 // as values rather than as one long JSON text to decode.
 // Every other text (one JSON document, or lines the host cannot tell apart
-// from one) goes whole to `parse`.
+// from one) goes whole to the script: to `records`, which gives the records
+// as values, or, for a script without it, to `parse`, whose JSON text is
+// decoded here.
 class SessionScript {
 public:
     // Files larger than this are not read.
@@ -50,20 +53,20 @@ public:
     static QString builtInSource();
 
     // The records of one file's text; every failure gives the empty list.
-    QFuture<QList<QJsonObject>> parse(QString text);
+    QFuture<QList<ImportedChat>> parse(QString text);
     // Reads, checks and parses one file, all off the main thread.
     QFuture<ParsedFile> parseFile(QString path);
 
 private:
     bool makeEngine();
     void collectAfterParse();
-    QList<QJsonObject> parseHere(const QString& text);
-    QList<QJsonObject> parseWhole(const QString& text);
+    QList<ImportedChat> parseHere(const QString& text);
+    QList<ImportedChat> parseWhole(const QString& text);
     ParsedFile parseFileHere(const QString& path);
     // Reads JSON lines from `in` through the script's `readLines`; nothing
     // when the text must go whole to `parse` instead.
     std::optional<ParsedFile> readLines(QIODevice& in, bool decoderBom, qint64 limit);
-    QList<QJsonObject> records(const QJSValue& result);
+    QList<ImportedChat> records(const QJSValue& result);
     // Whether a call threw; clears the error for the next call.
     bool scriptFailed(const QJSValue& result);
 

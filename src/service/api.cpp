@@ -1,12 +1,15 @@
 #include "service/api.h"
 
 #include <mutex>
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QtConcurrent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QTextBoundaryFinder>
 
+#include "service/json_writer.h"
 #include "service/paths.h"
 #include "service/cookie_jar.h"
 #include "service/decoding_error.h"
@@ -259,6 +262,30 @@ QCoro::Task<void> API::putChat(QString id, QString title, double created, double
         {QStringLiteral("messages"), list},
     };
     HttpRequest req = request(path, "PUT", QJsonValue(body));
+    co_await send(std::move(req));
+}
+
+QCoro::Task<void> API::putChatText(QString id, QString title, double created, double updated, QByteArray messages) {
+    const QString path = QStringLiteral("/api/chats/") + segment(id);
+    HttpRequest req = request(path, "PUT", QJsonValue(QJsonObject{}));
+    // The same members as the other form writes, in the same order. The
+    // worker is started outside the awaited expression: the compiler would
+    // destroy a lambda made inside it twice.
+    QFuture<QByteArray> written = QtConcurrent::run([title = std::move(title), created, updated, messages = std::move(messages)] {
+        QByteArray body;
+        body.reserve(messages.size() + title.size() * 3 + 96);
+        body.append("{\"created\":");
+        appendJson(body, created);
+        body.append(",\"messages\":");
+        body.append(messages);
+        body.append(",\"title\":");
+        appendJson(body, title);
+        body.append(",\"updated\":");
+        appendJson(body, updated);
+        body.append('}');
+        return body;
+    });
+    req.body = co_await written;
     co_await send(std::move(req));
 }
 

@@ -140,6 +140,10 @@ public:
     QCoro::Task<QList<QJsonObject>> chat(QString id);
     QCoro::Task<void> putChat(QString id, QString title, double created, double updated, QList<QJsonObject> messages);
     QCoro::Task<void> putChat(QString id, QString title, double created, double updated, QJsonArray messages);
+    // The messages already written as the compact JSON text of their list
+    // (an imported session's, which can be a hundred megabytes): the body is
+    // put together off the main thread and the text is never parsed again.
+    QCoro::Task<void> putChatText(QString id, QString title, double created, double updated, QByteArray messages);
     QCoro::Task<void> renameChat(QString id, QString title);
     QCoro::Task<void> deleteChat(QString id);
     // The memory text; the empty text on any failure.

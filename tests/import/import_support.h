@@ -24,8 +24,15 @@ inline QString fixtureText(const QString& name) {
     return QString::fromUtf8(fixtureBytes(name));
 }
 
+// Records read member by member, their messages decoded.
+inline QList<QJsonObject> objects(const QList<ImportedChat>& records) {
+    QList<QJsonObject> out;
+    for (const ImportedChat& r : records) out.append(r.object());
+    return out;
+}
+
 inline QList<QJsonObject> readSessions(const QString& text) {
-    return SessionScript::shared().parse(text).result();
+    return objects(SessionScript::shared().parse(text).result());
 }
 
 inline QJsonObject obj(const char* json) {

@@ -118,7 +118,7 @@ TEST(ReaderHostile, SizeLimitIsExactAndBigFilesRead) {
     const ParsedFile r = SessionScript::shared().parseFile(writeFile(dir, "big.jsonl", big)).result();
     ASSERT_EQ(int(r.outcome), int(ParsedFile::Outcome::read));
     ASSERT_EQ(r.records.size(), 1);
-    EXPECT_EQ(r.records[0]["title"].toString(), "Claude Code · Fix the flaky build");
+    EXPECT_EQ(r.records[0].object()["title"].toString(), "Claude Code · Fix the flaky build");
 }
 
 TEST(ScriptHost, BrokenScriptsGiveNothingAndTheHostStaysUsable) {
@@ -140,7 +140,7 @@ TEST(ScriptHost, BrokenScriptsGiveNothingAndTheHostStaysUsable) {
         "var n = 0; var TavlenSessions = { parse: function (t, now) { n++; "
         "return JSON.stringify([{calls: n, text: t, nowIsNumber: typeof now === 'number'}]); } };");
     counting.parse("first").waitForFinished();
-    const auto second = counting.parse("a \"quoted\" text'); evil()").result();
+    const auto second = objects(counting.parse("a \"quoted\" text'); evil()").result());
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second[0]["calls"].toInt(), 2);
     EXPECT_EQ(second[0]["text"].toString(), "a \"quoted\" text'); evil()");  // an argument, never code

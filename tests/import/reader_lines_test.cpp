@@ -14,6 +14,7 @@ SessionScript& wholeTextHost() {
     static SessionScript* host = [] {
         QString source = SessionScript::builtInSource();
         source.replace(QStringLiteral("readLines: readLines,"), QString());
+        source.replace(QStringLiteral("records: records,"), QString());
         return new SessionScript(source);
     }();
     return *host;
@@ -104,13 +105,13 @@ TEST(ReaderLines, BatchedLinesGiveTheSameRecordsAsTheWholeText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeFile(dir, "case.jsonl", c.bytes);
-        const QList<QJsonObject> whole = wholeTextHost().parse(QString::fromUtf8(c.bytes)).result();
+        const QList<QJsonObject> whole = objects(wholeTextHost().parse(QString::fromUtf8(c.bytes)).result());
         const ParsedFile fromFile = SessionScript::shared().parseFile(path).result();
         const QList<QJsonObject> fromText = readSessions(QString::fromUtf8(c.bytes));
         ASSERT_EQ(fromFile.records.size(), whole.size());
         ASSERT_EQ(fromText.size(), whole.size());
         for (qsizetype i = 0; i < whole.size(); ++i) {
-            EXPECT_EQ(shown(fromFile.records[i], since), shown(whole[i], since));
+            EXPECT_EQ(shown(fromFile.records[i].object(), since), shown(whole[i], since));
             EXPECT_EQ(shown(fromText[i], since), shown(whole[i], since));
         }
     }
@@ -145,7 +146,7 @@ TEST(ReaderLines, WireTextIsTrimmedOnlyWhereItsEndsAreWhiteSpace) {
             R"({"type":"assistant","uuid":"a","message":{"role":"assistant","content":[{"type":"text","text":")" +
             c.text + R"("}]}})" + "\n";
         for (const QList<QJsonObject>& records :
-             {wholeTextHost().parse(QString::fromUtf8(lines)).result(), readSessions(QString::fromUtf8(lines))}) {
+             {objects(wholeTextHost().parse(QString::fromUtf8(lines)).result()), readSessions(QString::fromUtf8(lines))}) {
             ASSERT_EQ(records.size(), 1);
             EXPECT_EQ(message(records[0], 1)["wire"].toArray()[0].toObject()["content"].toString(), c.wire);
         }
