@@ -1,12 +1,12 @@
 #include "import/import_session_sheet.h"
 
-#include <QPointer>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "settings/data_card.h"
 
-#include <QPointer>
 #include <QFileDialog>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>

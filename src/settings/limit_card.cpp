@@ -1,7 +1,7 @@
 #include "settings/limit_card.h"
 
-#include <QPointer>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>

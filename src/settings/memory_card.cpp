@@ -1,9 +1,9 @@
 #include "settings/memory_card.h"
 
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
