@@ -132,7 +132,8 @@ private:
                 if (got >= body) break;
             }
             received_ = got;
-            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+            const char reply[] =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
             (void)!write(c, reply, sizeof reply - 1);
             close(c);
         }
