@@ -292,20 +292,21 @@ QCoro::Task<void> API::putChatText(QString id, QString title, double created, do
     // The same members as the other form writes, in the same order. The
     // worker is started outside the awaited expression: the compiler would
     // destroy a lambda made inside it twice.
-    QFuture<QByteArray> written = QtConcurrent::run([title = std::move(title), created, updated, messages = std::move(messages)] {
-        QByteArray body;
-        body.reserve(messages.size() + title.size() * 3 + 96);
-        body.append("{\"created\":");
-        appendJson(body, created);
-        body.append(",\"messages\":");
-        body.append(messages);
-        body.append(",\"title\":");
-        appendJson(body, title);
-        body.append(",\"updated\":");
-        appendJson(body, updated);
-        body.append('}');
-        return body;
-    });
+    QFuture<QByteArray> written =
+        QtConcurrent::run([title = std::move(title), created, updated, messages = std::move(messages)] {
+            QByteArray body;
+            body.reserve(messages.size() + title.size() * 3 + 96);
+            body.append("{\"created\":");
+            appendJson(body, created);
+            body.append(",\"messages\":");
+            body.append(messages);
+            body.append(",\"title\":");
+            appendJson(body, title);
+            body.append(",\"updated\":");
+            appendJson(body, updated);
+            body.append('}');
+            return body;
+        });
     req.body = co_await written;
     co_await send(std::move(req));
 }
