@@ -145,8 +145,9 @@ void SidePanel::resizeEvent(QResizeEvent*) {
     if (sidebar_) sidebar_->setGeometry(0, 0, int(std::max(width(), int(store_.sidebarWidth()))), height());
     if (rail_) rail_->setGeometry(0, 0, int(kRail), height());
     handle_->setVisible(bool(sidebar_));
+    // Its place in the stack is the shell's to give (over the panel and the
+    // top bar, under the overlays): raised here, it would cover an open sheet.
     handle_->setGeometry(QRectF(geometry().right() + 1 - kHandle / 2, y(), kHandle, height()).toRect());
-    handle_->raise();
 }
 
 void SidePanel::paintEvent(QPaintEvent*) {
