@@ -13,6 +13,7 @@
 #include "design/a11y.h"
 #include "design/fonts.h"
 #include "design/icon_button.h"
+#include "design/plain_scroll.h"
 #include "design/show.h"
 #include "design/t.h"
 #include "design/text_block.h"
@@ -56,12 +57,7 @@ SheetFrame::SheetFrame(const QString& title, const std::optional<QString>& sub, 
     }
     outer->addSpacing(int(kContentTop));
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = new PlainScroll(this);
     column_ = new QWidget;
     column_->setAutoFillBackground(false);
     col_ = new QVBoxLayout(column_);

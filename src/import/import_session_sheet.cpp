@@ -14,6 +14,7 @@
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
+#include "design/plain_scroll.h"
 #include "design/t.h"
 #include "engine/session_importer.h"
 #include "import/drop_zone.h"
@@ -95,14 +96,8 @@ ImportSessionSheet::ImportSessionSheet(Store& store, QWidget* parent) : QWidget(
     lay->addWidget(description_);
 
     // Only the column scrolls; the header and the description stay.
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The sheet's content scrolls; its controls, not the frame, take Tab.
-    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_ = new PlainScroll;
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(column);
