@@ -14,6 +14,7 @@
 #include "design/fonts.h"
 #include "design/icon_button.h"
 #include "design/plain_scroll.h"
+#include "design/sheet_layer.h"
 #include "design/show.h"
 #include "design/t.h"
 #include "design/text_block.h"
@@ -134,11 +135,7 @@ bool SheetFrame::eventFilter(QObject* o, QEvent* e) {
 }
 
 void SheetFrame::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, T::card());
+    SheetLayer::paintCard(this);
 }
 
 }  // namespace tavlen

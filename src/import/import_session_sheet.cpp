@@ -15,6 +15,7 @@
 #include "design/fonts.h"
 #include "design/plain_label.h"
 #include "design/plain_scroll.h"
+#include "design/sheet_layer.h"
 #include "design/t.h"
 #include "engine/session_importer.h"
 #include "import/drop_zone.h"
@@ -26,8 +27,6 @@
 
 namespace tavlen {
 namespace {
-
-constexpr qreal kRadius = 18;
 
 struct FolderRow {
     const char* agent;
@@ -228,11 +227,7 @@ void ImportSessionSheet::resizeEvent(QResizeEvent* e) {
 }
 
 void ImportSessionSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, T::card());
+    SheetLayer::paintCard(this);
 }
 
 }  // namespace tavlen
