@@ -51,6 +51,31 @@ QString sessionFile(const QTemporaryDir& dir, qint64 bytes) {
     return path;
 }
 
+// The longest stretch the main thread's event loop went without a turn
+// while it runs `loop`, which the work quits.
+class MainGapWatch {
+public:
+    MainGapWatch() {
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            worstMs_ = std::max(worstMs_, sinceTick_.nsecsElapsed() / 1e6);
+            sinceTick_.restart();
+        });
+    }
+    void run(QEventLoop& loop) {
+        sinceTick_.start();
+        tick_.start();
+        loop.exec();
+        tick_.stop();
+    }
+    double worstMs() const { return worstMs_; }
+
+private:
+    QElapsedTimer sinceTick_;
+    QTimer tick_;
+    double worstMs_ = 0;
+};
+
 void BM_ImportParse100MB(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = sessionFile(dir, 100'000'000);
@@ -58,29 +83,19 @@ void BM_ImportParse100MB(benchmark::State& state) {
     SessionScript::shared()
         .parse(QStringLiteral("[]"))
         .waitForFinished();  // the engine is made once, outside the timing
-    double worstGapMs = 0;
+    MainGapWatch gaps;
     for (auto _ : state) {
         QFutureWatcher<ParsedFile> watcher;
         QEventLoop loop;
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            worstGapMs = std::max(worstGapMs, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
         QObject::connect(&watcher, &QFutureWatcher<ParsedFile>::finished, &loop, &QEventLoop::quit);
-        sinceTick.start();
-        tick.start();
         watcher.setFuture(SessionScript::shared().parseFile(path));
-        loop.exec();
-        tick.stop();
+        gaps.run(loop);
         const ParsedFile r = watcher.result();
         if (r.records.size() != 1) state.SkipWithError("the file gave no chat");
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(state.iterations() * size);
-    state.counters["max_main_gap_ms"] = worstGapMs;
+    state.counters["max_main_gap_ms"] = gaps.worstMs();
 }
 BENCHMARK(BM_ImportParse100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -132,7 +147,8 @@ private:
                 if (got >= body) break;
             }
             received_ = got;
-            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+            const char reply[] =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
             (void)!write(c, reply, sizeof reply - 1);
             close(c);
         }
@@ -153,18 +169,9 @@ void BM_ImportStore100MB(benchmark::State& state) {
     const ImportedChat& chat = parsed.records[0];
     Sink sink;
     API api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sink.port())));
-    double worstGapMs = 0;
+    MainGapWatch gaps;
     for (auto _ : state) {
         QEventLoop loop;
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            worstGapMs = std::max(worstGapMs, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
-        sinceTick.start();
-        tick.start();
         bool failed = false;
         auto store = [&]() -> QCoro::Task<void> {
             try {
@@ -176,12 +183,11 @@ void BM_ImportStore100MB(benchmark::State& state) {
             loop.quit();
         };
         auto task = store();
-        loop.exec();
-        tick.stop();
+        gaps.run(loop);
         if (failed) state.SkipWithError("the service did not take the chat");
     }
     state.SetBytesProcessed(state.iterations() * chat.messages.size());
-    state.counters["max_main_gap_ms"] = worstGapMs;
+    state.counters["max_main_gap_ms"] = gaps.worstMs();
 }
 BENCHMARK(BM_ImportStore100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

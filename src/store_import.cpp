@@ -40,7 +40,10 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     const std::optional<QString> account = scope();
 
     // Folders are searched off the main thread; so are reading and parsing.
-    const QList<QUrl> files = co_await QtConcurrent::run(&SessionImporter::files, urls);
+    // Named before the wait: a temporary inside the co_await expression would
+    // be destroyed twice by our compiler.
+    QFuture<QList<QUrl>> listing = QtConcurrent::run(&SessionImporter::files, urls);
+    const QList<QUrl> files = co_await std::move(listing);
     if (!self) co_return 0;
 
     QStringList unread;

@@ -130,7 +130,7 @@ void MergePage::start() {
 
 QCoro::Task<void> MergePage::run(QStringList keys) {
     QPointer<MergePage> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     busy_ = true;
     results_.clear();
     sync();
@@ -155,10 +155,12 @@ QCoro::Task<void> MergePage::run(QStringList keys) {
         }
     }
     if (self) self->setText(failed.join(QLatin1Char('\n')));
-    co_await store->refreshBalance();
+    // The run outlives the page, but not the store: a closed window asks
+    // for no balance.
+    if (store) co_await store->refreshBalance();
     if (!self) co_return;
-    busy_ = false;
-    sync();
+    self->busy_ = false;
+    self->sync();
 }
 
 void MergePage::sync() {

@@ -9,6 +9,7 @@
 namespace tavlen {
 
 QCoro::Task<bool> commitStaged(QPointer<Store> store, QString message) {
+    if (!store) co_return false;
     std::optional<QString> failure;
     try {
         co_await store->workspace().commit(message);

@@ -176,7 +176,7 @@ void RepoPicker::load() {
     }(self, session);
 }
 
-void RepoPicker::pickBranch(const RepoItem& repo) {
+void RepoPicker::pickBranch(RepoItem repo) {
     picked_ = repo;
     branches_.clear();
     loadingBranches_ = true;

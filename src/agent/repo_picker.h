@@ -53,7 +53,8 @@ protected:
 
 private:
     void load();
-    void pickBranch(const RepoItem& repo);
+    // By value: the row it came from is rebuilt while it runs.
+    void pickBranch(RepoItem repo);
     void open(const RepoItem& repo, const std::optional<QString>& branch);
     void back();
     void sync();

@@ -4,6 +4,7 @@
 // so a heavy pattern never freezes the window.
 #include <QCoroFuture>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QtConcurrent>
 #include <atomic>
@@ -110,8 +111,12 @@ QCoro::Task<QString> search(Workspace& ws, QString query, QString dir, bool rege
     for (const QString& p : ws.textPaths())
         if (p.startsWith(prefix)) candidates.append(p);
     candidates = candidates.mid(0, kCandidates);
+    // The workspace goes with the store; a search that outlives it reads no more of it.
+    const QPointer<Workspace> alive(&ws);
+    const ToolFail gone{QStringLiteral("The repository was closed during the search.")};
     co_await ws.preload(candidates);
     for (const QString& p : candidates) {
+        if (!alive) throw gone;
         std::optional<QString> text;
         bool staged = false;
         for (const Change& c : ws.changes())
@@ -132,7 +137,10 @@ QCoro::Task<QString> search(Workspace& ws, QString query, QString dir, bool rege
     in.deadlineMs = searchDeadlineMs;
     in.stop = std::make_shared<std::atomic<bool>>(false);
     StopOnExit stopper{in.stop};
-    const SearchFound found = co_await QtConcurrent::run(scanSearch, in);
+    // The future is named before the wait: our compiler destroys a temporary
+    // with a destructor twice when it sits inside the co_await expression.
+    QFuture<SearchFound> scan = QtConcurrent::run(scanSearch, in);
+    const SearchFound found = co_await std::move(scan);
 
     QStringList lines;
     if (!found.names.isEmpty()) {

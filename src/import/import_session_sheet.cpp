@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -212,10 +213,12 @@ void ImportSessionSheet::run(QList<QUrl> urls) {
     runImport(QPointer<ImportSessionSheet>(this), &store_, std::move(urls));
 }
 
-QCoro::Task<void> ImportSessionSheet::runImport(QPointer<ImportSessionSheet> self, Store* store, QList<QUrl> urls) {
+QCoro::Task<void> ImportSessionSheet::runImport(QPointer<ImportSessionSheet> self, QPointer<Store> store,
+                                                QList<QUrl> urls) {
     // The import belongs to the store and finishes even if the sheet goes.
+    if (!store) co_return;
     const int stored = co_await store->importSessions(std::move(urls));
-    if (!self) co_return;
+    if (!self || !store) co_return;
     self->setBusy(false);
     if (stored >= 1) store->setShowImport(false);
 }

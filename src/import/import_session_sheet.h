@@ -55,7 +55,7 @@ private:
     void syncLocal();
     void setBusy(bool on);
     static QCoro::Task<void> loadLocal(QPointer<ImportSessionSheet> self);
-    static QCoro::Task<void> runImport(QPointer<ImportSessionSheet> self, Store* store, QList<QUrl> urls);
+    static QCoro::Task<void> runImport(QPointer<ImportSessionSheet> self, QPointer<Store> store, QList<QUrl> urls);
 
     Store& store_;
     bool busy_ = false;

@@ -92,7 +92,7 @@ QCoro::Task<void> OverviewPage::load() {
     report_.reset();
     showState();
     QPointer<OverviewPage> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     const QString path = UsageReport::path(days_, UsageReport::localOffsetSeconds());
     co_await store->refreshBalance();
     if (!self || self->generation_ != generation) co_return;

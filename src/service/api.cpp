@@ -1,6 +1,7 @@
 #include "service/api.h"
 
 #include <mutex>
+#include <variant>
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QtConcurrent>
@@ -236,15 +237,31 @@ QCoro::Task<QList<QJsonObject>> API::chat(QString id) {
     const QString path = QStringLiteral("/api/chats/") + segment(id);
     HttpRequest req = request(path, "GET");
     const QByteArray body = co_await send(std::move(req));
-    const QJsonValue top = RecordDecoding::parse(body);
-    QList<QJsonObject> out;
-    const QJsonValue messages = top.toObject().value(QLatin1String("messages"));
-    if (!messages.isArray()) co_return out;
-    for (const QJsonValue& m : messages.toArray()) {
-        if (!m.isObject()) co_return QList<QJsonObject>();  // the list is taken whole or not at all
-        out.append(m.toObject());
-    }
-    co_return out;
+    // A long chat (an imported session can be a hundred megabytes) is read
+    // off the main thread. A decoding error comes back as its text: only
+    // Qt's own exception type crosses the thread.
+    using Read = std::variant<QList<QJsonObject>, QString>;
+    QFuture<Read> reading = QtConcurrent::run([body]() -> Read {
+        QJsonValue top;
+        try {
+            top = RecordDecoding::parse(body);
+        } catch (const DecodingError& e) {
+            return QString::fromStdString(e.what());
+        }
+        QList<QJsonObject> out;
+        const QJsonValue messages = top.toObject().value(QLatin1String("messages"));
+        if (!messages.isArray()) return out;
+        const QJsonArray list = messages.toArray();
+        out.reserve(list.size());
+        for (const QJsonValue& m : list) {
+            if (!m.isObject()) return QList<QJsonObject>();  // the list is taken whole or not at all
+            out.append(m.toObject());
+        }
+        return out;
+    });
+    Read read = co_await reading;
+    if (const QString* error = std::get_if<QString>(&read)) throw DecodingError(*error);
+    co_return std::get<QList<QJsonObject>>(std::move(read));
 }
 
 QCoro::Task<void> API::putChat(QString id, QString title, double created, double updated, QList<QJsonObject> messages) {
@@ -261,7 +278,11 @@ QCoro::Task<void> API::putChat(QString id, QString title, double created, double
         {QStringLiteral("updated"), updated},
         {QStringLiteral("messages"), list},
     };
-    HttpRequest req = request(path, "PUT", QJsonValue(body));
+    HttpRequest req = request(path, "PUT", QJsonValue(QJsonObject{}));
+    // Written off the main thread: a long chat's text takes a while.
+    QFuture<QByteArray> written =
+        QtConcurrent::run([body] { return QJsonDocument(body).toJson(QJsonDocument::Compact); });
+    req.body = co_await written;
     co_await send(std::move(req));
 }
 
@@ -271,20 +292,21 @@ QCoro::Task<void> API::putChatText(QString id, QString title, double created, do
     // The same members as the other form writes, in the same order. The
     // worker is started outside the awaited expression: the compiler would
     // destroy a lambda made inside it twice.
-    QFuture<QByteArray> written = QtConcurrent::run([title = std::move(title), created, updated, messages = std::move(messages)] {
-        QByteArray body;
-        body.reserve(messages.size() + title.size() * 3 + 96);
-        body.append("{\"created\":");
-        appendJson(body, created);
-        body.append(",\"messages\":");
-        body.append(messages);
-        body.append(",\"title\":");
-        appendJson(body, title);
-        body.append(",\"updated\":");
-        appendJson(body, updated);
-        body.append('}');
-        return body;
-    });
+    QFuture<QByteArray> written =
+        QtConcurrent::run([title = std::move(title), created, updated, messages = std::move(messages)] {
+            QByteArray body;
+            body.reserve(messages.size() + title.size() * 3 + 96);
+            body.append("{\"created\":");
+            appendJson(body, created);
+            body.append(",\"messages\":");
+            body.append(messages);
+            body.append(",\"title\":");
+            appendJson(body, title);
+            body.append(",\"updated\":");
+            appendJson(body, updated);
+            body.append('}');
+            return body;
+        });
     req.body = co_await written;
     co_await send(std::move(req));
 }

@@ -109,12 +109,24 @@ public:
                 out_.put(char(c));
             } else if (c < 0x20) {
                 switch (c) {
-                    case '\b': out_.put("\\b", 2); break;
-                    case '\f': out_.put("\\f", 2); break;
-                    case '\n': out_.put("\\n", 2); break;
-                    case '\r': out_.put("\\r", 2); break;
-                    case '\t': out_.put("\\t", 2); break;
-                    default: escape(c); break;
+                    case '\b':
+                        out_.put("\\b", 2);
+                        break;
+                    case '\f':
+                        out_.put("\\f", 2);
+                        break;
+                    case '\n':
+                        out_.put("\\n", 2);
+                        break;
+                    case '\r':
+                        out_.put("\\r", 2);
+                        break;
+                    case '\t':
+                        out_.put("\\t", 2);
+                        break;
+                    default:
+                        escape(c);
+                        break;
                 }
             } else if (c < 0x800) {
                 out_.put(char(0xC0 | (c >> 6)));

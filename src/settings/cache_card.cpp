@@ -119,7 +119,7 @@ void CacheCard::save(const QString& id) {
 
 QCoro::Task<void> CacheCard::drain() {
     QPointer<CacheCard> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     saving_ = true;
     // What the service holds, as far as this card knows: the mode shown
     // before the first tap of this run, then each mode saved.
@@ -133,7 +133,7 @@ QCoro::Task<void> CacheCard::drain() {
         } catch (...) {
             ok = false;
         }
-        if (!self) co_return;
+        if (!self || !store) co_return;
         if (ok) held = id;
         // A newer tap waits: it decides, so this answer is not shown.
         if (self->pending_) continue;

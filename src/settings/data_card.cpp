@@ -1,6 +1,7 @@
 #include "settings/data_card.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -85,8 +86,8 @@ void DataCard::exportAll() {
     dropExport();
     sync();
     QPointer<DataCard> self(this);
-    Store* store = &store_;
-    [](QPointer<DataCard> self, Store* store) -> QCoro::Task<void> {
+    QPointer<Store> store(&store_);
+    [](QPointer<DataCard> self, QPointer<Store> store) -> QCoro::Task<void> {
         try {
             ExportFile file = co_await ExportFile::gather(API::shared());
             if (!self) co_return;
@@ -95,7 +96,7 @@ void DataCard::exportAll() {
             self->sync();
             self->openSaveDialog();
         } catch (...) {
-            store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
+            if (store) store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
             if (!self) co_return;
             self->busy_.clear();
             self->sync();
@@ -165,7 +166,7 @@ void DataCard::clearChats() {
     if (!busy_.isEmpty()) return;
     busy_ = QString("chats");
     sync();
-    [](QPointer<DataCard> self, Store* store, QList<ChatMeta> chats) -> QCoro::Task<void> {
+    [](QPointer<DataCard> self, QPointer<Store> store, QList<ChatMeta> chats) -> QCoro::Task<void> {
         int deleted = 0;
         for (const ChatMeta& c : chats) {
             try {
@@ -177,7 +178,10 @@ void DataCard::clearChats() {
             } catch (...) {
             }
         }
+        // The window, and the store with it, may have closed meanwhile.
+        if (!store) co_return;
         co_await store->loadChats();
+        if (!store) co_return;
         const QString tab = store->subPage();
         store->newChat();
         store->go(Page::settings, tab);

@@ -74,13 +74,14 @@ void DeleteAccountCard::remove() {
     // The service expects the English word, whatever the user typed.
     QJsonObject body;
     body.insert(QStringLiteral("confirm"), QStringLiteral("DELETE"));
-    [](QPointer<DeleteAccountCard> self, Store* store, QJsonObject body) -> QCoro::Task<void> {
+    [](QPointer<DeleteAccountCard> self, QPointer<Store> store, QJsonObject body) -> QCoro::Task<void> {
         try {
             co_await API::shared().callRaw(QString("/api/account"), "DELETE", QJsonValue(body));
+            if (!store) co_return;
             store->notify(L("Account deleted"));
             store->signOut();
         } catch (...) {
-            store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
+            if (store) store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
             if (!self) co_return;
             self->busy_ = false;
             self->sync();

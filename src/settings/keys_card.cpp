@@ -261,21 +261,24 @@ void KeysCard::act(std::function<QCoro::Task<void>()> work, QString ok, bool res
     runAct(std::move(work), std::move(ok), restart);
 }
 
-QCoro::Task<void> KeysCard::restartStore(QPointer<KeysCard> self, Store* store) {
+QCoro::Task<void> KeysCard::restartStore(QPointer<KeysCard> self, QPointer<Store> store) {
     // The restart rebuilds the window, this card included.
+    if (!store) co_return;
     co_await store->start();
     if (self) co_await self->reload();
 }
 
 QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QString ok, bool restart) {
     QPointer<KeysCard> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     std::optional<QString> failure;
     try {
         co_await work();
     } catch (...) {
         failure = failureText(std::current_exception());
     }
+    // A store that went with its window while the request ran hears nothing.
+    if (!store) co_return;
     if (failure) {
         store->notify(QString::fromUtf8("Не получилось"), *failure, false);
     } else {
@@ -290,7 +293,7 @@ QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QStr
 
 void KeysCard::showFresh() {
     QPointer<KeysCard> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     Show* show = Show::of(this);
     if (!fresh_) return;
     if (!show) {

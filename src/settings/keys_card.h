@@ -67,7 +67,7 @@ private:
     // (a re-issue restarts it when its sheet is closed).
     void act(std::function<QCoro::Task<void>()> work, QString ok, bool restart = true);
     QCoro::Task<void> runAct(std::function<QCoro::Task<void>()> work, QString ok, bool restart);
-    static QCoro::Task<void> restartStore(QPointer<KeysCard> self, Store* store);
+    static QCoro::Task<void> restartStore(QPointer<KeysCard> self, QPointer<Store> store);
     RowView row(const J& k);
     void showFresh();
 

@@ -1,6 +1,7 @@
 #include "settings/limit_card.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
@@ -156,7 +157,7 @@ void LimitCard::save(std::optional<qint64> n) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("daily_limit"), n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null));
-    [](QPointer<LimitCard> self, QPointer<SettingsState> settings, Store* store,
+    [](QPointer<LimitCard> self, QPointer<SettingsState> settings, QPointer<Store> store,
        QJsonObject body) -> QCoro::Task<void> {
         try {
             const API::Raw r = co_await API::shared().callRaw(QString("/api/settings"), "POST", QJsonValue(body));
@@ -168,9 +169,9 @@ void LimitCard::save(std::optional<qint64> n) {
                 next.dailyLimit = stored;
                 settings->setSettings(next);
             }
-            store->notify(limit.missing() ? L("Limit removed") : L("Limit saved"));
+            if (store) store->notify(limit.missing() ? L("Limit removed") : L("Limit saved"));
         } catch (...) {
-            store->notify(L("Could not save"), std::nullopt, false);
+            if (store) store->notify(L("Could not save"), std::nullopt, false);
         }
         if (!self) co_return;
         self->busy_ = false;

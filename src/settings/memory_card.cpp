@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -144,16 +145,16 @@ void MemoryCard::save(const QString& text) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
-    [](QPointer<MemoryCard> self, Store* store, QJsonObject body) -> QCoro::Task<void> {
+    [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body) -> QCoro::Task<void> {
         try {
             const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "PUT", QJsonValue(body));
             if (self) {
                 self->apply(r.json);
                 self->draft_.reset();
             }
-            store->notify(L("Saved"));
+            if (store) store->notify(L("Saved"));
         } catch (...) {
-            store->notify(L("Could not save"), std::nullopt, false);
+            if (store) store->notify(L("Could not save"), std::nullopt, false);
         }
         if (!self) co_return;
         self->busy_ = false;
@@ -168,20 +169,22 @@ void MemoryCard::toggle(bool value) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("auto"), value);
-    [](QPointer<MemoryCard> self, Store* store, QJsonObject body, bool value, bool before) -> QCoro::Task<void> {
+    [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,
+       bool before) -> QCoro::Task<void> {
         try {
             const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "PUT", QJsonValue(body));
             if (self) {
                 self->apply(r.json);
                 self->rebuild();
             }
-            store->notify(value ? L("Tavlen AI will remember new facts itself") : L("Automatic memory is off"));
+            if (store)
+                store->notify(value ? L("Tavlen AI will remember new facts itself") : L("Automatic memory is off"));
         } catch (...) {
             if (self) {
                 self->auto_ = before;
                 self->rebuild();
             }
-            store->notify(L("Could not save"), std::nullopt, false);
+            if (store) store->notify(L("Could not save"), std::nullopt, false);
         }
     }(QPointer<MemoryCard>(this), &store_, body, value, before);
 }

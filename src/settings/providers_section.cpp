@@ -291,7 +291,7 @@ void ProvidersSection::act(ProviderOp op, QString ok) {
 
 QCoro::Task<void> ProvidersSection::runAct(ProviderOp op, QString ok) {
     QPointer<ProvidersSection> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     std::optional<J> result;
     std::optional<QString> failure;
     try {
@@ -299,6 +299,8 @@ QCoro::Task<void> ProvidersSection::runAct(ProviderOp op, QString ok) {
     } catch (...) {
         failure = failureText(std::current_exception());
     }
+    // A store that went with its window while the request ran hears nothing.
+    if (!store) co_return;
     if (failure) {
         store->notify(QString::fromUtf8("Не получилось"), *failure, false);
     } else {
@@ -320,7 +322,7 @@ void ProvidersSection::add() {
     if (!canConnect() || busy_) return;
     const QJsonObject b = body();
     QPointer<ProvidersSection> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     act(
         [self, store, b]() -> QCoro::Task<std::optional<J>> {
             const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/providers"), "POST", b);
@@ -339,7 +341,7 @@ void ProvidersSection::add() {
                     break;
                 }
             }
-            store->notify(L("Connected"), LN(QString::fromUtf8("{n} model|{n} models"), n), true);
+            if (store) store->notify(L("Connected"), LN(QString::fromUtf8("{n} model|{n} models"), n), true);
             co_return r;
         },
         QString());

@@ -195,7 +195,7 @@ void SessionsCard::run(std::function<QCoro::Task<void>()> work, QString done) {
 
 QCoro::Task<void> SessionsCard::runTask(std::function<QCoro::Task<void>()> work, QString done) {
     QPointer<SessionsCard> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     SettingsState* state = &state_;
     std::optional<QString> failure;
     try {
@@ -203,6 +203,8 @@ QCoro::Task<void> SessionsCard::runTask(std::function<QCoro::Task<void>()> work,
     } catch (...) {
         failure = failureText(std::current_exception());
     }
+    // A store that went with its window while the request ran hears nothing.
+    if (!store) co_return;
     if (failure) {
         store->notify(QString::fromUtf8("Не получилось"), *failure, false);
     } else {

@@ -163,11 +163,14 @@ void TopUpSheet::redeem() {
     // The request outlives the sheet: a result after closing still refreshes
     // the balance or shows its notice.
     QPointer<TopUpSheet> self(this);
-    Store* store = &store_;
+    QPointer<Store> store(&store_);
     runRedeem(self, store, key);
 }
 
-QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, Store* store, QString key) {
+QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, QPointer<Store> store, QString key) {
+    // The window, and the store with it, may be gone by the time the answer
+    // comes: then there is nobody left to tell.
+    std::optional<QString> failure, detail;
     try {
         QJsonObject body;
         body.insert("key", key);
@@ -178,17 +181,19 @@ QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, Store* store,
             self->key_->setText({});
             self->sync();
         }
-        co_await store->refreshBalance();
+        if (store) co_await store->refreshBalance();
     } catch (const ServerMessage& e) {
-        if (e.code == QStringLiteral("invalid_key"))
-            store->notify(L("Key not found or already used"), {}, false);
-        else
-            store->notify("Не получилось", e.errorDescription(), false);
+        const bool unknown = e.code == QStringLiteral("invalid_key");
+        failure = unknown ? L("Key not found or already used") : QStringLiteral("Не получилось");
+        if (!unknown) detail = e.errorDescription();
     } catch (const APIError& e) {
-        store->notify("Не получилось", e.errorDescription(), false);
+        failure = QStringLiteral("Не получилось");
+        detail = e.errorDescription();
     } catch (const std::exception& e) {
-        store->notify("Не получилось", QString::fromUtf8(e.what()), false);
+        failure = QStringLiteral("Не получилось");
+        detail = QString::fromUtf8(e.what());
     }
+    if (failure && store) store->notify(*failure, detail, false);
     if (self) {
         self->busy_ = false;
         self->sync();

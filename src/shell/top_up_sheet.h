@@ -34,7 +34,7 @@ protected:
 
 private:
     void sync();
-    static QCoro::Task<void> runRedeem(QPointer<TopUpSheet> self, Store* store, QString key);
+    static QCoro::Task<void> runRedeem(QPointer<TopUpSheet> self, QPointer<Store> store, QString key);
 
     Store& store_;
     TField* key_;

@@ -124,3 +124,26 @@ TEST_F(MergePageTest, ErrorTexts) {
     // The balance is refreshed all the same.
     EXPECT_EQ(svc.requestsTo("GET", "/api/account").size(), 1);
 }
+
+// The window closes, store and page with it, while a key is out: the run
+// ends its requests on its own and asks for no balance for a store that is
+// gone.
+TEST_F(MergePageTest, AWindowClosedMidRunLeavesTheStoreAlone) {
+    svc.on("POST", "/api/redeem", [](const RecordedRequest&) {
+        Answer a = Answer::json(200, QByteArray(R"({"redeemed":1000})"));
+        a.headDelayMs = 150;
+        return a;
+    });
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
+    {
+        Window w(1180, 780);
+        MergePage* p = open(w);
+        paste(p, kA + "\n" + kB);
+        click(p->mergeButton());
+        ASSERT_TRUE(svc.waitForRequests(1));
+    }
+    store.reset();
+    ASSERT_TRUE(wait([&] { return svc.requestsTo("POST", "/api/redeem").size() == 2; }));
+    QTest::qWait(450);
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
+}

@@ -161,3 +161,26 @@ TEST_F(RepoPickerTest, AFailedBranchLoadSaysSoAndKeepsTheStep) {
     EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не получилось"));
     EXPECT_TRUE(store->toast()->detail.value_or(QString()).startsWith("GitHub: Nope"));
 }
+
+// The chip of a row found by a search: the list the row came from is rebuilt
+// as the branch step opens, and the branches asked for are still that row's.
+TEST_F(RepoPickerTest, TheBranchChipOfASearchedRowAsksForThatRepository) {
+    open();
+    serveRepos();
+    svc.on("GET", "/api/github/api/repos/me/my-repo/branches?per_page=100",
+           Answer::json(200, R"([{"name":"main","commit":{"sha":"1"}},{"name":"fish","commit":{"sha":"2"}}])"));
+    RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
+    clickWidget(picker->search());
+    QTest::keyClicks(QApplication::focusWidget(), "fish");
+    settleAll();
+    ASSERT_EQ(titles(picker->repoList()), QStringList{"me/my-repo"});
+    clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
+    EXPECT_EQ(picker->titleText(), QString::fromUtf8("my-repo: ветка"));
+    for (int i = 0; i < 100 && picker->branchList()->rows().isEmpty(); ++i) {
+        QTest::qWait(5);
+        settle();
+    }
+    EXPECT_EQ(titles(picker->branchList()), (QStringList{"main", "fish"}));
+    EXPECT_EQ(GitHubDouble(svc).lines().filter("/branches").size(), 1);
+}

@@ -169,3 +169,23 @@ TEST_F(KeysCardTest, TheNewKeySheetAtEveryWidthInBothThemes) {
         }
     }
 }
+
+// The window closes, and the store with it, while the switch is under way:
+// the late answer neither notifies nor restarts a store that is gone.
+TEST_F(KeysCardTest, AWindowClosedWhileAKeyIsSwitchedRestartsNothing) {
+    routeAll();
+    Answer slow = Answer::json(200, QByteArray("{}"));
+    slow.headDelayMs = 150;
+    svc.on("POST", "/api/account/keys/select", slow);
+    open();
+    KeysCard* c = card();
+    ASSERT_EQ(c->rowViews().size(), 3);
+    svc.clearRequests();
+    click(c->rowViews()[1].use);
+    ASSERT_TRUE(svc.waitForRequests(1));
+    root.reset();
+    store.reset();
+    QTest::qWait(450);
+    EXPECT_EQ(svc.requestsTo("POST", "/api/account/keys/select").size(), 1);
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
+}

@@ -89,3 +89,29 @@ TEST_F(TopUpTest, Renders) {
         EXPECT_TRUE(sheet->grab().save(shotPath(QString("topup-%1").arg(theme))));
     }
 }
+
+// The window closes, and the store goes with it, while a key is being
+// redeemed: the late answer, a credit or a refusal, tells nobody and asks the
+// service for no balance.
+TEST_F(TopUpTest, AnAnswerAfterTheStoreHasGoneTouchesNothing) {
+    const QByteArray bodies[] = {R"({"redeemed":50000})", R"({"error":"invalid_key"})"};
+    const int statuses[] = {200, 400};
+    for (int i = 0; i < 2; ++i) {
+        if (!store) {
+            store = std::make_unique<Store>();
+            sheet = std::make_unique<TopUpSheet>(*store);
+        }
+        Answer slow = Answer::json(statuses[i], bodies[i]);
+        slow.headDelayMs = 150;
+        svc.on("POST", "/api/redeem", slow);
+        svc.clearRequests();
+        type("tv_live_abc");
+        sheet->redeem();
+        ASSERT_TRUE(svc.waitForRequests(1)) << i;
+        sheet.reset();
+        store.reset();
+        // The answer comes, and then whatever it would have set off.
+        QTest::qWait(450);
+        EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty()) << i;
+    }
+}
