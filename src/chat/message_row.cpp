@@ -408,7 +408,7 @@ int MessageRow::thumbsShown() const {
 }
 
 qreal MessageRow::actionsOpacity() const {
-    if (msg_.role == Message::Role::assistant && last_) return 1;
+    if ((msg_.role == Message::Role::assistant && last_) || keyboardOn_) return 1;
     return hoverAnim_.value();
 }
 

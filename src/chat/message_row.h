@@ -192,6 +192,9 @@ public:
     QRectF bubbleRect() const { return bubble_; }
     bool cardRetryShown() const { return failed_ && last_; }
     qreal actionsOpacity() const;
+    // Set while the keyboard's ring is on one of the row's buttons: the
+    // actions show as under the pointer, so the ring never circles nothing.
+    void setKeyboardOn(bool on) { keyboardOn_ = on; }
 
 private:
     void layoutUser(qreal width, qreal bpWidth);
@@ -217,6 +220,7 @@ private:
     bool dark_ = true;
     qreal height_ = 0;
     bool hover_ = false;
+    bool keyboardOn_ = false;
     Anim hoverAnim_;
     Anim appear_;
 

@@ -626,10 +626,12 @@ void Transcript::paintEvent(QPaintEvent* e) {
     const qreal left = columnLeft();
     const auto [a, b] = visibleRange(0);
     bool animating = false;
+    const QString ringRow = hasFocus() && keyboardFocus_ ? keyRow_ : QString();
     for (int i = a; i < b; ++i) {
         auto it = rows_.find(msgs_[i].id);
         if (it == rows_.end()) continue;  // laid out on the next change; never here
         MessageRow& row = **it;
+        row.setKeyboardOn(!ringRow.isEmpty() && msgs_[i].id == ringRow);
         // Every message rises into view once, the first time its row is on
         // screen: new ones, those of an opened chat, those scrolled to.
         if (!appeared_.contains(msgs_[i].id)) {

@@ -101,6 +101,9 @@ public:
     const QList<Message>& messages() const { return msgs_; }
     // Presses a button as a click would; false when it is not on screen.
     bool pressButton(const QString& row, const QString& key);
+    // True while the focus is the keyboard's and its ring is drawn round a
+    // button on screen.
+    bool focusRingShown() const;
 
     // Lays out what is visible now (tests and benchmarks call it before
     // painting offscreen; the widget does it on every change itself).
@@ -193,6 +196,8 @@ private:
     // Presses the keyboard's button; false when there is none on screen.
     bool pressKeyButton();
     void paintKeyRing(QPainter& p) const;
+    // A pointer press: the ring goes, and the keyboard's button with it.
+    void pointerTookOver();
 
     QString hovered_;
     QString pressed_;

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "chat/transcript.h"
+#include "design/a11y.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 
@@ -42,25 +43,49 @@ bool Transcript::pressKeyButton() {
 
 bool Transcript::focusNextPrevChild(bool next) {
     // Called for the Tab pressed while the transcript has the focus.
-    if (hasFocus() && stepKeyButton(next)) return true;
+    if (hasFocus() && stepKeyButton(next)) {
+        keyboardFocus_ = true;
+        return true;
+    }
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void Transcript::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
-    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-    // Arriving by Tab lands on the first button on screen, by Backtab on the last.
-    if (keyboardFocus_) {
+    const Qt::FocusReason reason = e->reason();
+    keyboardFocus_ = A11y::keyboardFocus(reason, keyboardFocus_);
+    if (keyboardFocus_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        // Arriving by Tab lands on the first button on screen, by Backtab on the last.
         keyRow_.clear();
         keyKey_.clear();
-        stepKeyButton(e->reason() == Qt::TabFocusReason);
+        stepKeyButton(reason == Qt::TabFocusReason);
+    } else if (!keyboardFocus_ && reason != Qt::ActiveWindowFocusReason) {
+        // Focus that came without the keyboard has no button the user can
+        // see: Return must not press one left from earlier.
+        keyRow_.clear();
+        keyKey_.clear();
     }
+    viewport()->update();
+}
+
+void Transcript::pointerTookOver() {
+    if (!keyboardFocus_ && keyRow_.isEmpty()) return;
+    keyboardFocus_ = false;
+    keyRow_.clear();
+    keyKey_.clear();
     viewport()->update();
 }
 
 void Transcript::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
     viewport()->update();
+}
+
+bool Transcript::focusRingShown() const {
+    if (!hasFocus() || !keyboardFocus_ || keyRow_.isEmpty()) return false;
+    for (const VisibleButton& b : visibleButtons())
+        if (b.row == keyRow_ && b.key == keyKey_) return true;
+    return false;
 }
 
 void Transcript::paintKeyRing(QPainter& p) const {

@@ -92,6 +92,7 @@ void Transcript::hoverAt(const QPointF& pos) {
 }
 
 void Transcript::mousePressEvent(QMouseEvent* e) {
+    pointerTookOver();
     if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
     pressPos_ = e->position();
     dragged_ = false;

@@ -75,6 +75,20 @@ bool A11y::pointerLast() {
     return a11yPointerLast;
 }
 
+bool A11y::keyboardFocus(Qt::FocusReason reason, bool was) {
+    switch (reason) {
+        case Qt::MouseFocusReason:
+        case Qt::PopupFocusReason:
+            return false;
+        case Qt::ActiveWindowFocusReason:
+            return was;
+        default:
+            // Tab too: Qt hands the focus on "by Tab" when the focused
+            // control hides, which after a click is no keyboard focus.
+            return !pointerLast();
+    }
+}
+
 void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
     install();
     w->setProperty(kA11yRoleProperty, int(role));

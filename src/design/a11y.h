@@ -29,6 +29,12 @@ struct A11y {
     // touch) rather than a key. Focus that moves on its own after a click, as
     // when the focused control hides, is then no keyboard focus.
     static bool pointerLast();
+    // Whether focus that arrived for `reason` is the keyboard's, so that the
+    // focus ring shows. A click, or a hand-over from a panel the pointer
+    // opened, is not; the window coming back keeps `was`; anything else (Tab,
+    // a sheet or menu that closed, a control that hid) is the keyboard's
+    // only when the user's last press was a key.
+    static bool keyboardFocus(Qt::FocusReason reason, bool was);
 };
 
 }  // namespace tavlen

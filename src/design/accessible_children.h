@@ -35,6 +35,20 @@ public:
         return made;
     }
 
+    // The live interface made under `key`, or null; makes none.
+    QAccessibleInterface* existing(const Key& key) const {
+        const auto it = ids_.constFind(key);
+        return it == ids_.constEnd() ? nullptr : QAccessible::accessibleInterface(*it);
+    }
+
+    // Lets the interface made under `key` go (its item went for good).
+    void drop(const Key& key) {
+        const auto it = ids_.constFind(key);
+        if (it == ids_.constEnd()) return;
+        QAccessible::deleteAccessibleInterface(*it);
+        ids_.remove(key);
+    }
+
     // The key `child` was made under, if it is one of these.
     std::optional<Key> keyOf(const QAccessibleInterface* child) const {
         for (auto it = ids_.constBegin(); it != ids_.constEnd(); ++it)

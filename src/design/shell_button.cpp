@@ -113,18 +113,7 @@ void ShellButton::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void ShellButton::focusInEvent(QFocusEvent* e) {
-    switch (e->reason()) {
-        case Qt::MouseFocusReason:
-        case Qt::PopupFocusReason:  // handed over by a panel the pointer opened
-            keyboardFocus_ = false;
-            break;
-        case Qt::ActiveWindowFocusReason:
-            break;  // the window came back: the ring as it was
-        default:
-            // Tab or a hand-over after a key shows the ring; focus that moved
-            // by itself after a click (the focused control hid) does not.
-            keyboardFocus_ = !A11y::pointerLast();
-    }
+    keyboardFocus_ = A11y::keyboardFocus(e->reason(), keyboardFocus_);
     QAbstractButton::focusInEvent(e);
     update();
 }

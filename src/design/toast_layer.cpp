@@ -38,6 +38,9 @@ ToastLayer::ToastLayer(QWidget* parent) : QWidget(parent), hit_(new ToastHit(par
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     A11y::mark(this, QAccessible::AlertMessage);
+    // Shown only while it has a card: an empty alert is nothing a screen
+    // reader should find.
+    QWidget::hide();
     hit_->hide();
     if (parent) {
         parent->installEventFilter(this);
@@ -86,6 +89,7 @@ void ToastLayer::show(const std::optional<Toast>& t) {
                     std::erase_if(cards_, [&](const Card& k) {
                         return k.leaving && k.toast.id == id.id && k.shown->value() <= 0;
                     });
+                    hideWhenEmpty();
                     update();
                 },
                 Qt::QueuedConnection);
@@ -102,13 +106,21 @@ void ToastLayer::show(const std::optional<Toast>& t) {
     if (t) {
         // A notice is an alert: a screen reader speaks it when it comes.
         A11y::mark(this, QAccessible::AlertMessage, t->detail ? t->text + "\n" + *t->detail : t->text);
-        A11y::announce(this);
         Card c{*t, std::make_unique<Anim>(this, 0), false};
         c.shown->to(1, kEnter, Curve::standard());
         cards_.push_back(std::move(c));
+        QWidget::show();
+        A11y::announce(this);
     }
+    hideWhenEmpty();
     syncHit();
     update();
+}
+
+void ToastLayer::hideWhenEmpty() {
+    if (!cards_.empty() || isHidden()) return;
+    setAccessibleName(QString());
+    QWidget::hide();
 }
 
 void ToastLayer::clicked() {

@@ -18,7 +18,9 @@ namespace tavlen {
 // card.
 //
 // The window shell makes it a child of the root widget, above the pages and
-// below the confirm layer; it follows the size of its parent by itself.
+// below the confirm layer; it follows the size of its parent by itself. A
+// screen reader finds it as an alert named by the notice, and only while a
+// card shows.
 class ToastLayer : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +59,8 @@ private:
     };
     void clicked();
     void syncHit();
+    // With no card left, the layer leaves the screen and the reader's view.
+    void hideWhenEmpty();
     void restack();
     void paintCard(QPainter& p, const Card& c);
     qreal cardWidth() const;

@@ -9,7 +9,9 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "design/a11y.h"
 #include "design/fonts.h"
 #include "shell/chats_list_accessible.h"
 #include "shell/rename_chat_sheet.h"
@@ -34,6 +36,7 @@ ChatsList::ChatsList(Store& store, Menus& menus, bool big, QWidget* parent)
     : QWidget(parent), store_(store), menus_(&menus), big_(big), open_(this, store.chatsOpen() ? 1 : 0) {
     setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
+    A11y::install();
     ChatsListAccessible::install();
     setAccessibleName(QStringLiteral("Чаты"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -43,6 +46,8 @@ ChatsList::ChatsList(Store& store, Menus& menus, bool big, QWidget* parent)
         open_.to(store_.chatsOpen() ? 1 : 0, kToggle, Curve::standard());
         updateGeometry();
     });
+    connect(&store_, &Store::chatsChanged, this, &ChatsList::chatsChanged);
+    chatsChanged();
     for (auto signal : {&Store::chatsChanged, &Store::pageChanged, &Store::selectionChanged})
         connect(&store_, signal, this, [this] {
             hoverRow_ = -1;
@@ -143,8 +148,7 @@ void ChatsList::paintEvent(QPaintEvent* e) {
             right = d.left() - 4;
         }
         // Outside text: drawn as plain text, one line, cut at the end.
-        const QString title = chat.title.isEmpty() ? QStringLiteral("Новый чат") : chat.title;
-        QString line = title;
+        QString line = shownTitle(chat.title);
         line.replace('\n', ' ').replace('\r', ' ');
         p.setFont(tf);
         p.setPen(on || hovered ? T::fg() : T::muted());
@@ -169,11 +173,37 @@ int ChatsList::rowCount() const {
     return store_.chatsOpen() ? int(store_.chats().size()) : 0;
 }
 
+QString ChatsList::shownTitle(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Новый чат") : title;
+}
+
 QString ChatsList::rowTitle(int index) const {
     if (index < 0) return QStringLiteral("Чаты");
     if (index >= store_.chats().size()) return {};
-    const QString& title = store_.chats()[index].title;
-    return title.isEmpty() ? QStringLiteral("Новый чат") : title;
+    return shownTitle(store_.chats()[index].title);
+}
+
+QString ChatsList::rowId(int index) const {
+    return index >= 0 && index < store_.chats().size() ? store_.chats()[index].id : QString();
+}
+
+int ChatsList::rowOf(const QString& id) const {
+    const QList<ChatMeta>& chats = store_.chats();
+    const int shown = rowCount();
+    const int i = rowIndex_.value(id, -1);
+    if (i >= 0 && i < shown && chats[i].id == id) return i;
+    // The store moved on before this list heard of it.
+    for (int k = 0; k < shown; ++k)
+        if (chats[k].id == id) return k;
+    return -1;
+}
+
+void ChatsList::chatsChanged() {
+    const QList<ChatMeta> before = std::exchange(shown_, store_.chats());
+    rowIndex_.clear();
+    rowIndex_.reserve(shown_.size());
+    for (int i = 0; i < shown_.size(); ++i) rowIndex_.insert(shown_[i].id, i);
+    ChatsListAccessible::chatsChanged(this, before);
 }
 
 bool ChatsList::rowActive(int index) const {
@@ -212,6 +242,27 @@ void ChatsList::moveKey(int row) {
 
 void ChatsList::keyPressEvent(QKeyEvent* e) {
     if (e->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(e);
+    // A key the list answers shows where the keyboard is, even when the
+    // focus came without one (handed back after a click).
+    const auto showRing = [this] {
+        if (keyboardFocus_) return;
+        keyboardFocus_ = true;
+        update();
+    };
+    switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Menu:
+            showRing();
+            break;
+        default:
+            break;
+    }
     switch (e->key()) {
         case Qt::Key_Up:
             if (keyRow_ < 0) return e->ignore();
@@ -241,9 +292,9 @@ void ChatsList::keyPressEvent(QKeyEvent* e) {
 }
 
 void ChatsList::focusInEvent(QFocusEvent* e) {
-    if (e->reason() != Qt::ActiveWindowFocusReason) keyboardFocus_ = e->reason() != Qt::MouseFocusReason;
+    keyboardFocus_ = A11y::keyboardFocus(e->reason(), keyboardFocus_);
     // The keyboard starts on the open chat when there is one.
-    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) {
+    if (keyboardFocus_ && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason)) {
         for (int i = 0; i < rowCount(); ++i)
             if (rowActive(i)) keyRow_ = i;
     }
@@ -281,6 +332,11 @@ void ChatsList::leaveEvent(QEvent*) {
 }
 
 void ChatsList::mousePressEvent(QMouseEvent* e) {
+    // A pointer press hides the ring the keyboard brought up.
+    if (keyboardFocus_) {
+        keyboardFocus_ = false;
+        update();
+    }
     pressRow_ = e->button() == Qt::LeftButton ? rowAt(e->position()) : -1;
 }
 

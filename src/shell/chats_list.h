@@ -1,4 +1,6 @@
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -43,9 +45,16 @@ public:
 
     // The keyboard's place: -1 the header, else a row.
     int keyRow() const { return keyRow_; }
+    // True while the focus is the keyboard's and the ring is drawn.
+    bool focusRingShown() const { return hasFocus() && keyboardFocus_; }
     int rowCount() const;
     // What the header and the rows say, and whether a row is the open chat.
     QString rowTitle(int index) const;
+    // What a row says for a chat's title (an untitled chat has a name too).
+    static QString shownTitle(const QString& title);
+    // The chat a row shows, and the row of a chat (-1 when not shown).
+    QString rowId(int index) const;
+    int rowOf(const QString& id) const;
     bool rowActive(int index) const;
     bool listOpen() const;
     // Does what Return does on the header (-1) or a row.
@@ -63,6 +72,7 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
 
 private:
+    void chatsChanged();
     bool active(const ChatMeta& chat) const;
     void setHover(int row, bool onDelete);
     void moveKey(int row);
@@ -79,6 +89,10 @@ private:
     int pressRow_ = -1;
     int keyRow_ = -1;
     bool keyboardFocus_ = false;
+    // The chats as last drawn, to tell a reader what changed, and where
+    // each one's row is.
+    QList<ChatMeta> shown_;
+    QHash<QString, int> rowIndex_;
     Anim open_;
     Anim rowHover_{this, 0};
 };

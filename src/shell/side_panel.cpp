@@ -37,7 +37,10 @@ public:
         setCursor(Qt::SizeHorCursor);
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
-        setAccessibleRole(QAccessible::Grip);
+        // A reader has no "grip": it meets the edge between the panel and
+        // the page as a named separator instead of an unknown object.
+        setAccessibleRole(QAccessible::Separator);
+        setAccessibleName(QStringLiteral("Граница боковой панели"));
     }
 
 protected:

@@ -89,6 +89,51 @@ TEST_F(A11yKeyboard, ChatsListOpensAChatFromTheKeyboard) {
     EXPECT_EQ(a->childCount(), 1);
 }
 
+// A reader's item stands for its chat, not for a place: when a chat comes
+// above it, is renamed or goes, the item it holds still reads its own chat.
+TEST_F(A11yKeyboard, ChatsListItemsStandForTheirChats) {
+    auto root = window("1", 1180);
+    auto* list = root->findChild<ChatsList*>();
+    ASSERT_TRUE(list);
+    ASSERT_GE(store->chats().size(), 3);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+    const ChatMeta second = store->chats()[1];
+    QAccessibleInterface* item = a->child(2);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(QAccessible::Name), second.title);
+
+    ChatMeta fresh;
+    fresh.id = QStringLiteral("fresh");
+    fresh.title = QStringLiteral("Свежий чат");
+    QList<ChatMeta> chats = store->chats();
+    chats.prepend(fresh);
+    store->setChats(chats);
+    settle();
+    EXPECT_EQ(item->text(QAccessible::Name), second.title);
+    EXPECT_EQ(a->indexOfChild(item), 3);
+    EXPECT_EQ(a->child(3), item);
+    EXPECT_EQ(a->child(1)->text(QAccessible::Name), fresh.title);
+    EXPECT_EQ(item->rect(), QRect(list->mapToGlobal(list->rowRect(2).toAlignedRect().topLeft()),
+                                  list->rowRect(2).toAlignedRect().size()));
+
+    svc.on("PATCH", "/api/chats/" + second.id.toUtf8(), Answer::json(200, "{}"));
+    store->rename(second.id, QStringLiteral("Новое имя"));
+    settle();
+    EXPECT_EQ(a->child(3), item);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Новое имя"));
+
+    chats = store->chats();
+    chats.removeAt(2);
+    store->setChats(chats);
+    settle();
+    EXPECT_EQ(a->childCount(), 1 + chats.size());
+    for (int i = 1; i < a->childCount(); ++i) EXPECT_NE(a->child(i)->text(QAccessible::Name), "Новое имя");
+    // Pressing a chat's item opens that chat, wherever its row now is.
+    QAccessibleInterface* first = a->child(1);
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(store->selection(), fresh.id);
+}
+
 // Every message is an item whose text is what the reader hears: the user's
 // words as typed, the answer without its Markdown marks, code as written.
 // Tab walks the rows' small buttons and Return presses the one in focus.
@@ -272,6 +317,14 @@ TEST_F(A11yKeyboard, RendersTheFocusMarks) {
         list->setFocus(Qt::TabFocusReason);
         key(Qt::Key_Down);
         EXPECT_TRUE(root->grab().save(shotPath(QString("a11y-focus-chats-%1").arg(theme))));
+        // The transcript's first button, reached by Tab.
+        auto* transcript = root->findChild<Transcript*>();
+        ASSERT_TRUE(transcript);
+        list->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != transcript; ++i) key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), transcript);
+        EXPECT_TRUE(transcript->focusRingShown());
+        EXPECT_TRUE(root->grab().save(shotPath(QString("a11y-focus-transcript-%1").arg(theme))));
     }
 }
 

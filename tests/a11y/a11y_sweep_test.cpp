@@ -15,6 +15,7 @@
 #include "design/menu_layer.h"
 #include "design/menu_row.h"
 #include "design/menus.h"
+#include "design/toast_layer.h"
 #include "shell/account_menu.h"
 #include "shell/shell_fixture.h"
 #include "window/app_root.h"
@@ -106,6 +107,23 @@ QStringList unreadable(QWidget* root) {
     return bad;
 }
 
+// Every widget on screen under `root` that a reader would find nameless or
+// could not name the kind of: an alert without its text, a grip (which the
+// desktop's bus only knows as "unknown").
+QStringList misleading(QWidget* root) {
+    QStringList bad;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a) continue;
+        const QString what = QString::fromLatin1(w->metaObject()->className());
+        if (a->role() == QAccessible::AlertMessage && a->text(QAccessible::Name).trimmed().isEmpty())
+            bad << what + ": an alert without a name";
+        if (a->role() == QAccessible::Grip) bad << what + ": a grip";
+    }
+    return bad;
+}
+
 }  // namespace
 
 class A11ySweep : public ShellFixture {
@@ -139,6 +157,47 @@ TEST_F(A11ySweep, EveryFocusableWidgetHasARoleAndAName) {
         const QStringList bad = unreadable(root.get());
         EXPECT_TRUE(bad.isEmpty()) << s.name << ":\n  " << bad.join("\n  ").toStdString();
     }
+}
+
+// What shows over the pages (a notice, the panel's edge) is named and of a
+// kind a reader knows; an overlay with nothing to show is not on screen.
+TEST_F(A11ySweep, NothingOnScreenIsNamelessOrOfAnUnknownKind) {
+    for (const Screen& s : kScreens) {
+        auto root = open(s);
+        const QStringList bad = misleading(root.get());
+        EXPECT_TRUE(bad.isEmpty()) << s.name << ":\n  " << bad.join("\n  ").toStdString();
+    }
+}
+
+// A notice is an alert named by its text while its card shows, and leaves
+// the screen (and the reader's view) when it has gone.
+TEST_F(A11ySweep, ANoticeIsANamedAlertWhileItShows) {
+    auto root = open(kScreens[4]);
+    auto* layer = root->findChild<ToastLayer*>();
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(layer->isVisible());
+    store->notify(QStringLiteral("Сохранено"), QStringLiteral("в Библиотеке"), true);
+    settle();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(layer);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Сохранено\nв Библиотеке"));
+    EXPECT_FALSE(a->state().invisible);
+    EXPECT_TRUE(misleading(root.get()).isEmpty());
+    store->setToast(std::nullopt);
+    settle();
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(layer->cardsOnScreen(), 0);
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(a->state().invisible);
+    EXPECT_TRUE(a->text(QAccessible::Name).isEmpty());
+    // The next notice comes back on screen with its own name.
+    store->notify(QStringLiteral("Скопировано"), std::nullopt, true);
+    settle();
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Скопировано"));
 }
 
 // Each kind of pop-up menu, from the keyboard alone: Space opens it and the

@@ -14,6 +14,14 @@ of the new messages and of the answer's whole text. It depends on nothing of
 the user's desktop; every wait has a time limit, and everything it started is
 ended by process group.
 
+Before asking, it checks the window's overlays and the chats list as a
+reader keeps them: no object on screen is of an unknown role, no alert on
+screen is nameless, a notice is an alert named by its text that
+leaves the screen with it, and a chat renamed through its menu (a real
+secondary click, then the bus) is announced on the very item the reader
+already holds, both when the service refuses the new name (the notice is
+that alert) and when it keeps it.
+
 usage: atspi_tree_test.py PATH_TO_PROGRAM [--dump]
 """
 
@@ -46,6 +54,8 @@ CHATS = [
     "План запуска лендинга",
     "SQL: топ клиентов за месяц",
 ]
+RENAMED = "Письмо клиенту: новые сроки"
+REFUSED = "Не удалось переименовать чат"
 FIRST = "Проверка связи через шину"
 SECOND = "Расскажи коротко"
 STREAMED = ["Первая часть ответа.", " Вторая часть ответа."]
@@ -208,8 +218,28 @@ class Node:
         return "  " * self.depth + f"[{self.role}] {self.name!r}{extra}" + ("" if self.showing else " (hidden)")
 
 
-def walk(app):
-    """The whole tree under the application, depth first."""
+class Unsettled(Exception):
+    """The tree read disagrees with itself."""
+
+
+def walk(app, pump=None):
+    """The whole tree under the application, depth first.
+
+    A widget that was just deleted leaves its parent counting it until the
+    reader has handled the removal; such a disagreement is read again after
+    the pending events, and only one that lasts fails the test."""
+    deadline = time.monotonic() + 2
+    while True:
+        try:
+            return walk_once(app)
+        except Unsettled as e:
+            if pump is None or time.monotonic() > deadline:
+                fail(str(e))
+            time.sleep(0.1)
+            pump()
+
+
+def walk_once(app):
     out = []
 
     def visit(acc, depth, path):
@@ -218,9 +248,9 @@ def walk(app):
         for i in range(acc.childCount):
             child = acc.getChildAtIndex(i)
             if child is None:
-                fail(f"child {i} of {node.role} {node.name!r} is missing although the parent counts it")
+                raise Unsettled(f"child {i} of {node.role} {node.name!r} is missing although the parent counts it")
             if child.parent != acc:
-                fail(f"{child.getRoleName()} {child.name!r} names another parent than the one that lists it")
+                raise Unsettled(f"{child.getRoleName()} {child.name!r} names another parent than the one that lists it")
             visit(child, depth + 1, path + [node])
 
     visit(app, 0, [])
@@ -363,7 +393,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     def transcript_items():
         pump()
         alive()
-        nodes = walk(app)
+        nodes = walk(app, pump)
         return nodes, [n for n in nodes if n.role == "list item" and any(p.name == "Переписка" for p in n.path)]
 
     nodes, items = wait_for("the conversation never appeared in the tree",
@@ -400,6 +430,9 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     unnamed = [str(n) for n in nodes if n.showing and n.role == "push button" and not n.name.strip()]
     if unnamed:
         fail("push buttons without a name:\n" + "\n".join(unnamed))
+
+    overlays_and_rename(app, nodes, lists[0], pump, alive, pyatspi, heard)
+    nodes, _ = transcript_items()
 
     # Ask twice through the bus, as a reader's user would: write into the
     # composer and press "Отправить". The first answer fails (the error
@@ -473,6 +506,82 @@ def converse(program, env, children, dump, pyatspi, service, heard):
           f"and the streamed answer were read; {len(readable)} messages at the end")
 
 
+def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
+    """The overlays say what they show, and a rename reaches the reader."""
+    from gi.repository import Atspi
+
+    def tree():
+        pump()
+        alive()
+        return walk(app, pump)
+
+    def check_overlays(nodes, when):
+        unknown = [str(n).strip() for n in nodes if n.showing and n.role in ("unknown", "invalid")]
+        if unknown:
+            fail(f"{when}, objects on screen of no known role:\n" + "\n".join(unknown))
+        nameless = [str(n).strip() for n in nodes if n.showing and n.role == "alert" and not n.readable().strip()]
+        if nameless:
+            fail(f"{when}, alerts on screen without a name:\n" + "\n".join(nameless))
+
+    check_overlays(nodes, "at the start")
+
+    # The reader holds the row's item from before every rename and must hear
+    # each new name on that very item.
+    item = next((n for n in nodes if n.role == "list item" and chats in n.path and n.name == CHATS[1]), None)
+    if item is None:
+        fail(f"no item {CHATS[1]!r} in the chats list")
+
+    def shown(role, name):
+        return next((n for n in tree() if n.showing and n.role == role and n.name == name), None)
+
+    def field():
+        return next((n for n in tree() if n.showing and n.role == "text" and any(p.role == "dialog" for p in n.path)
+                     and "EditableText" in pyatspi.listInterfaces(n.acc)), None)
+
+    def told(name, times):
+        wait_for(f"the reader was not told {times} time(s) that the chat now reads {name!r}",
+                 lambda: (pump(), alive(),
+                          heard.count(("object:property-change:accessible-name", "list item", name)) >= times)[2],
+                 on_timeout=lambda: f"; told: {[h for h in heard if 'name' in h[0]]!r}")
+
+    def rename():
+        # A real secondary click on the row; the menu, the field and the
+        # button through the bus.
+        box = item.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b3c")
+        wait_for("the row's menu never offered Переименовать", lambda: shown("menu item", "Переименовать")) \
+            .acc.queryAction().doAction(0)
+        wait_for("the rename dialog's field never showed", field).acc.queryEditableText().setTextContents(RENAMED)
+        wait_for("the rename dialog has no Сохранить", lambda: shown("push button", "Сохранить")) \
+            .acc.queryAction().doAction(0)
+
+    # The service refuses the first rename: the reader hears the new name,
+    # then the old one back, and the notice as an alert named by its text
+    # that leaves the screen with it.
+    rename()
+    told(RENAMED, 1)
+    told(CHATS[1], 1)
+    notice = wait_for("the refused rename's notice never showed as a named alert",
+                      lambda: next((n for n in tree() if n.role == "alert" and n.showing
+                                    and n.readable().startswith(REFUSED)), None))
+    if item.acc.name != CHATS[1]:
+        fail(f"after the refused rename the chat's item reads {item.acc.name!r}, not {CHATS[1]!r}")
+    wait_for(f"the notice's alert {notice.readable()!r} stayed on screen after the notice left",
+             lambda: not [n for n in tree() if n.role == "alert" and n.showing and n.readable().startswith(REFUSED)])
+    check_overlays(tree(), "after the notice")
+
+    # The second is kept.
+    rename()
+    told(RENAMED, 2)
+    if item.acc.name != RENAMED:
+        fail(f"the item the reader holds for the renamed chat reads {item.acc.name!r}, not {RENAMED!r}")
+    names = [n.name for n in tree() if n.role == "list item" and any(p.name == "Чаты" and p.role == "list"
+                                                                     for p in n.path)]
+    expected = [CHATS[0], RENAMED] + CHATS[2:]
+    if names != expected:
+        fail(f"after the rename the chats list reads {names!r}, expected {expected!r}")
+
+
 class Service:
     """The service on a loopback port: the first answer fails, the second
     streams in two parts, the second held back until the test lets it go."""
@@ -484,6 +593,7 @@ class Service:
         self.release_first_part = threading.Event()
         self.release_second_part = threading.Event()
         answers = {"n": 0}
+        renames = {"n": 0}
         owner = self
 
         def event(obj):
@@ -511,6 +621,15 @@ class Service:
             def do_PUT(self):
                 self.rfile.read(int(self.headers.get("Content-Length") or 0))
                 self.reply(200, b"{}")
+
+            def do_PATCH(self):
+                # The first rename is refused, the next ones are kept.
+                self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                renames["n"] += 1
+                if renames["n"] == 1:
+                    self.reply(500, b'{"error":"unavailable"}')
+                else:
+                    self.reply(200, b"{}")
 
             def do_POST(self):
                 self.rfile.read(int(self.headers.get("Content-Length") or 0))

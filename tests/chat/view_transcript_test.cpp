@@ -30,6 +30,7 @@
 #include "shell/shell_fixture.h"
 #include "design/anim.h"
 #include "design/breakpoints.h"
+#include "design/btn.h"
 #include "design/fonts.h"
 #include "design/theme.h"
 #include "service/api.h"
@@ -584,6 +585,66 @@ TEST_F(TranscriptTest, ButtonsAreAccessible) {
     ASSERT_TRUE(copy->actionInterface());
     copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Ответ целиком\n\n```\nx = 1\n```"));
+}
+
+// The ring round the keyboard's button follows the rule of every button:
+// Tab brings it, a click takes it (and the button with it, so Return then
+// presses nothing unseen), and focus the program hands back after the
+// pointer shows none until the keyboard is used again.
+TEST_F(TranscriptTest, TheRingIsTheKeyboards) {
+    store->setMessages({user("u1", "Вопрос"), answer("a1", "Ответ")});
+    QWidget host;
+    host.resize(900, 700);
+    Btn before(QStringLiteral("Раньше"), BtnKind::outline, &host);
+    before.setGeometry(10, 10, 120, 36);
+    Transcript t(*store, &host);
+    t.setGeometry(0, 60, 900, 640);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QApplication::processEvents();
+    t.settle();
+    ASSERT_FALSE(t.visibleButtons().empty());
+
+    before.setFocus(Qt::OtherFocusReason);
+    RealInput::key(&host, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &t);
+    EXPECT_TRUE(t.focusRingShown());
+    // The question's buttons show only under the pointer, or with the ring on one.
+    ASSERT_EQ(t.visibleButtons().front().row, "u1");
+    t.viewport()->grab();
+    EXPECT_EQ(t.row("u1")->actionsOpacity(), 1);
+
+    // A click on the answer's text keeps the focus, not the ring.
+    const QPoint text = (QPointF(t.columnLeft() + 20, t.rowTop("a1") - t.scrollTop() + 10)).toPoint();
+    RealInput::click(t.viewport(), text);
+    EXPECT_EQ(QApplication::focusWidget(), &t);
+    EXPECT_FALSE(t.focusRingShown());
+    QGuiApplication::clipboard()->setText("прежнее");
+    RealInput::key(&host, Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "прежнее") << "Return pressed a button the user cannot see";
+    t.viewport()->grab();
+    EXPECT_EQ(t.row("u1")->actionsOpacity(), 0);
+    // Tab walks the buttons again, from the first, ring and all.
+    RealInput::key(&host, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &t);
+    EXPECT_TRUE(t.focusRingShown());
+
+    // The program hands the focus back after a click elsewhere (as a menu
+    // or sheet the pointer closed does): no ring; after a key it shows.
+    before.setFocus(Qt::OtherFocusReason);
+    RealInput::click(&before);
+    t.setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(t.focusRingShown());
+    RealInput::key(&host, Qt::Key_Tab);
+    EXPECT_TRUE(t.focusRingShown());
+    // Qt hands the focus on "by Tab" when the focused control hides: after
+    // a click that is no keyboard focus either.
+    before.setFocus(Qt::OtherFocusReason);
+    before.setAction([&] { before.hide(); });
+    RealInput::click(&before);
+    EXPECT_FALSE(before.isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), &t);
+    EXPECT_FALSE(t.focusRingShown());
 }
 
 // ---- Pictures ---------------------------------------------------------------------

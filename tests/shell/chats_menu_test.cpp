@@ -203,6 +203,63 @@ TEST_F(ChatsMenuTest, RenamesWithKeysAloneAndGivesTheFocusBack) {
     EXPECT_EQ(store->chats().size(), 2);
 }
 
+// The list's ring is the keyboard's, by the same rule as every button: Tab
+// brings it up, a click takes it away, and the focus a rename hands back
+// shows it only when the rename ended with a key.
+TEST_F(ChatsMenuTest, TheListShowsItsRingForTheKeyboardOnly) {
+    ChatsList* l = list();
+    ASSERT_TRUE(l);
+    auto tabToList = [&] {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != l; ++i) RealInput::key(shell.get(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), l);
+    };
+    tabToList();
+    EXPECT_TRUE(l->focusRingShown());
+
+    // A click on the header folds the list and keeps its focus, without the ring.
+    RealInput::click(l, QPoint(20, int(l->headerHeight() / 2)));
+    EXPECT_FALSE(store->chatsOpen());
+    EXPECT_EQ(QApplication::focusWidget(), l);
+    EXPECT_FALSE(l->focusRingShown());
+    // A key the list answers brings it back.
+    RealInput::key(shell.get(), Qt::Key_Space);
+    EXPECT_TRUE(store->chatsOpen());
+    EXPECT_TRUE(l->focusRingShown());
+
+    // A click on a row opens its chat; wherever the focus is, no ring.
+    RealInput::click(l, l->rowRect(1).center().toPoint());
+    EXPECT_EQ(store->selection(), "c2");
+    EXPECT_FALSE(l->focusRingShown());
+
+    // A rename begun and ended with the pointer: the focus comes back to
+    // the list without the ring, though keys typed the name in between.
+    tabToList();
+    openMenu();
+    pick("Переименовать");
+    RenameChatSheet* s = sheet();
+    ASSERT_TRUE(s);
+    QTest::keyClicks(s->field()->editor(), "Renamed");
+    RealInput::click(s->saveButton());
+    settle();
+    ASSERT_FALSE(sheet());
+    EXPECT_EQ(store->chats()[0].title, "Renamed");
+    EXPECT_EQ(QApplication::focusWidget(), l);
+    EXPECT_FALSE(l->focusRingShown());
+    RealInput::key(shell.get(), Qt::Key_Down);
+    EXPECT_TRUE(l->focusRingShown());
+
+    // One begun with the pointer and cancelled with Escape: the focus comes
+    // back after a key, and the ring shows where it landed.
+    openMenu();
+    pick("Переименовать");
+    ASSERT_TRUE(sheet());
+    RealInput::key(shell.get(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(sheet());
+    EXPECT_EQ(QApplication::focusWidget(), l);
+    EXPECT_TRUE(l->focusRingShown());
+}
+
 TEST_F(ChatsMenuTest, CancelOrASignOutSendsNothing) {
     openMenu();
     pick("Переименовать");
