@@ -15,6 +15,7 @@
 #include "design/icon.h"
 #include "design/icon_button.h"
 #include "design/plain_label.h"
+#include "design/plain_scroll.h"
 #include "design/show.h"
 #include "design/t.h"
 #include "design/t_field.h"
@@ -91,13 +92,8 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     eb->addStretch(1);
     lay->addWidget(emptyBox_, 1);
 
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_ = new PlainScroll;
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(column);

@@ -15,6 +15,7 @@
 #include "design/fonts.h"
 #include "design/icon_button.h"
 #include "design/plain_label.h"
+#include "design/plain_scroll.h"
 #include "design/show.h"
 #include "design/spinner.h"
 #include "design/t.h"
@@ -27,14 +28,8 @@ namespace tavlen {
 
 namespace {
 QScrollArea* pickerScroll(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* scroll = new PlainScroll;
     scroll->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     auto* holder = new QWidget;
     auto* lay = new QVBoxLayout(holder);

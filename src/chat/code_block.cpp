@@ -6,6 +6,7 @@
 
 #include "chat/md_chars.h"
 #include "design/fonts.h"
+#include "design/md_text_flow.h"
 #include "design/t.h"
 #include "design/theme.h"
 
@@ -215,16 +216,7 @@ void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, cons
     for (const auto& c : chunks_) {
         const qreal top = origin.y() + c->top;
         if (!clip.isNull() && (top > clip.bottom() || top + c->height < clip.top())) continue;
-        QList<QTextLayout::FormatRange> selections;
-        const int a = std::max(selStart, c->start) - c->start;
-        const int b = std::min<int>(selEnd, c->start + int(c->text.size())) - c->start;
-        if (b > a) {
-            QTextLayout::FormatRange r;
-            r.start = a;
-            r.length = b - a;
-            r.format.setBackground(selection);
-            selections.append(r);
-        }
+        const auto selections = selectionFormats(selStart, selEnd, c->start, c->start + int(c->text.size()), selection);
         c->layout.draw(p, QPointF(origin.x(), top), selections);
     }
     p->restore();

@@ -20,6 +20,7 @@
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/plain_scroll.h"
 #include "design/reveal.h"
 #include "design/a11y.h"
 #include "design/t.h"
@@ -186,14 +187,7 @@ const QString& NewChatScreen::importText() {
 NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPointer> pointer, QWidget* parent)
     : QWidget(parent), store_(store), pointer_(std::move(pointer)) {
     field_ = new DotField(kPitch, pointer_, this);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
     content_ = new QWidget;
     content_->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(content_);

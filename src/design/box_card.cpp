@@ -30,13 +30,13 @@ void BoxCard::paintEvent(QPaintEvent*) {
     paintBox(p, QRectF(rect()));
 }
 
-void BoxCard::paintBox(QPainter& p, const QRectF& r) {
+void BoxCard::paintBox(QPainter& p, const QRectF& r, qreal radius) {
     p.setPen(Qt::NoPen);
     p.setBrush(T::card());
-    p.drawRoundedRect(r, kRadius, kRadius);
+    p.drawRoundedRect(r, radius, radius);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(T::line(), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 }
 
 }  // namespace tavlen

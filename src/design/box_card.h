@@ -18,8 +18,9 @@ public:
     QVBoxLayout* column() const { return col_; }
     static QMargins marginsFor(qreal padding);
     // The card's fill and border over `r`, for cards that paint their own
-    // content; the painter is left with the border's pen and no brush.
-    static void paintBox(QPainter& p, const QRectF& r);
+    // content; the painter is left with the border's pen and no brush. Other
+    // cards of the same look with other corners pass their `radius`.
+    static void paintBox(QPainter& p, const QRectF& r, qreal radius = kRadius);
 
 protected:
     void paintEvent(QPaintEvent*) override;

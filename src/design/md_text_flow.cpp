@@ -100,22 +100,27 @@ qreal MdTextFlow::firstLineWidth() const {
     return pieces_.front()->layout.lineAt(0).naturalTextWidth();
 }
 
+QList<QTextLayout::FormatRange> selectionFormats(int selStart, int selEnd, int start, int end, const QColor& color) {
+    QList<QTextLayout::FormatRange> out;
+    const int a = std::max(selStart, start) - start;
+    const int b = std::min(selEnd, end) - start;
+    if (b > a) {
+        QTextLayout::FormatRange r;
+        r.start = a;
+        r.length = b - a;
+        r.format.setBackground(color);
+        out.append(r);
+    }
+    return out;
+}
+
 void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int selStart, int selEnd,
                       const QColor& selection) const {
     for (const auto& piece : pieces_) {
         const qreal top = at.y() + piece->top;
         if (piece->lines == 0 || (!clip.isNull() && (top > clip.bottom() || top + piece->height < clip.top())))
             continue;
-        QList<QTextLayout::FormatRange> selections;
-        const int a = std::max(selStart, piece->start) - piece->start;
-        const int b = std::min(selEnd, piece->next) - piece->start;
-        if (b > a) {
-            QTextLayout::FormatRange r;
-            r.start = a;
-            r.length = b - a;
-            r.format.setBackground(selection);
-            selections.append(r);
-        }
+        const auto selections = selectionFormats(selStart, selEnd, piece->start, piece->next, selection);
         // Only the kept lines: the clip ends just above the dropped last line.
         QRectF keep(at.x() - 1e6, top, 2e6, piece->height - 0.01);
         if (!clip.isNull()) keep = keep.intersected(clip);

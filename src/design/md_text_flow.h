@@ -21,6 +21,11 @@ namespace tavlen {
 // again: a paragraph that grows while an answer streams costs the length of
 // its last piece, and a 1 MB line is laid out in bounded steps instead of
 // one huge shaping pass.
+// The part of the selection [selStart, selEnd) that falls in a layout of
+// the characters [start, end), counted from the layout's first character, as
+// the format list QTextLayout::draw takes: empty when they do not meet.
+QList<QTextLayout::FormatRange> selectionFormats(int selStart, int selEnd, int start, int end, const QColor& color);
+
 class MdTextFlow {
 public:
     static constexpr int kPieceChars = 2048;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "design/a11y.h"
+#include "design/plain_scroll.h"
 #include "design/t.h"
 #include "design/menu_row.h"
 
@@ -24,17 +25,11 @@ MenuCard::MenuCard(QWidget* content, QWidget* parent) : QWidget(parent), content
         lay->addWidget(content_);
         content_->installEventFilter(this);
     }
-    scroll_ = new QScrollArea(this);
     // The rows take the focus, not the area that scrolls them.
-    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_ = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
     A11y::mark(this, QAccessible::PopupMenu);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
     scroll_->setWidget(column);
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
     column->setAutoFillBackground(false);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     auto* outer = new QVBoxLayout(this);

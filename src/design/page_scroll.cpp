@@ -8,15 +8,7 @@
 
 namespace tavlen {
 
-PageScroll::PageScroll(QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    // No Tab stop of its own: Tab goes to the page's controls, and the area
-    // scrolls to show the one in focus.
-    setFocusPolicy(Qt::NoFocus);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
+PageScroll::PageScroll(QWidget* parent) : PlainScroll(parent) {
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(page);
@@ -52,7 +44,7 @@ void PageScroll::applyMargins() {
 
 bool PageScroll::event(QEvent* e) {
     if (e->type() == Breakpoints::changeEvent()) applyMargins();
-    return QScrollArea::event(e);
+    return PlainScroll::event(e);
 }
 
 }  // namespace tavlen

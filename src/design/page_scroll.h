@@ -1,5 +1,5 @@
 #pragma once
-#include <QScrollArea>
+#include "design/plain_scroll.h"
 
 class QVBoxLayout;
 
@@ -8,7 +8,7 @@ namespace tavlen {
 // The scrolling frame of an account page: one column, at most 1440 pixels
 // wide, at the leading edge, with margins of 16 at the sides and 20 on top
 // in a window narrower than 768, 24 and 24 from there on, and 64 below.
-class PageScroll : public QScrollArea {
+class PageScroll : public PlainScroll {
 public:
     static constexpr qreal kMaxColumn = 1440;
     static constexpr qreal kSideNarrow = 16, kSide = 24, kTopNarrow = 20, kTop = 24, kBottom = 64;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "design/a11y.h"
 #include "design/card_shadow.h"
@@ -13,7 +14,6 @@ namespace tavlen {
 namespace {
 constexpr double kSheetOpen = 0.3;
 constexpr qreal kSheetMargin = 24;
-constexpr qreal kSheetRadius = 18;
 }  // namespace
 
 SheetLayer::SheetLayer(Build build, std::function<void()> dismiss, QSize minimum, QSize ideal, QWidget* parent)
@@ -84,8 +84,16 @@ void SheetLayer::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.35 * t)));
     if (sheet_) {
         const QRectF r = QRectF(sheet_->geometry());
-        CardShadow::paint(p, r, kSheetRadius, QColor(0, 0, 0, int(255 * 0.3 * t)), 24, QPointF(0, 12));
+        CardShadow::paint(p, r, kCardRadius, QColor(0, 0, 0, int(255 * 0.3 * t)), 24, QPointF(0, 12));
     }
+}
+
+void SheetLayer::paintCard(QWidget* sheet) {
+    QPainter p(sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(sheet->rect()), kCardRadius, kCardRadius);
+    p.fillPath(path, T::card());
 }
 
 void SheetLayer::mousePressEvent(QMouseEvent* e) {

@@ -15,6 +15,8 @@ class SheetLayer : public QWidget {
     Q_OBJECT
 public:
     using Build = std::function<QWidget*(QWidget* parent)>;
+    // The corners of every sheet's card, which the layer's shadow follows.
+    static constexpr qreal kCardRadius = 18;
     // `dismiss` is what the user's dismissal does (clear the store's flag).
     SheetLayer(Build build, std::function<void()> dismiss, QSize minimum, QSize ideal, QWidget* parent);
 
@@ -23,6 +25,9 @@ public:
     void setOpen(bool open);
     bool isOpen() const { return open_; }
     QWidget* sheet() const { return sheet_; }
+    // Paints a sheet's card over the whole of the sheet, for the sheet's own
+    // paintEvent; its content lies on top.
+    static void paintCard(QWidget* sheet);
 
 Q_SIGNALS:
     // A closing sheet has finished its fade and is gone.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/box_card.h"
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -176,12 +177,7 @@ void ToastLayer::paintCard(QPainter& p, const Card& c) {
     p.save();
     p.setOpacity(qBound<qreal>(0, s, 1));
     CardShadow::paint(p, r, kRadius, QColor::fromRgbF(0, 0, 0, float(kShadowOpacity)), kShadowBlur, {0, kShadowY});
-    p.setPen(Qt::NoPen);
-    p.setBrush(T::card());
-    p.drawRoundedRect(r, kRadius, kRadius);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(T::line(), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    BoxCard::paintBox(p, r, kRadius);
     const Toast& t = c.toast;
     const QRectF inner = r.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     Icon::paint(p, QRectF(inner.left(), inner.top(), kIcon, kIcon), t.ok ? Ph::checkCircle : Ph::warningCircle,

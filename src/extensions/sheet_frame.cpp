@@ -13,6 +13,8 @@
 #include "design/a11y.h"
 #include "design/fonts.h"
 #include "design/icon_button.h"
+#include "design/plain_scroll.h"
+#include "design/sheet_layer.h"
 #include "design/show.h"
 #include "design/t.h"
 #include "design/text_block.h"
@@ -56,12 +58,7 @@ SheetFrame::SheetFrame(const QString& title, const std::optional<QString>& sub, 
     }
     outer->addSpacing(int(kContentTop));
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = new PlainScroll(this);
     column_ = new QWidget;
     column_->setAutoFillBackground(false);
     col_ = new QVBoxLayout(column_);
@@ -138,11 +135,7 @@ bool SheetFrame::eventFilter(QObject* o, QEvent* e) {
 }
 
 void SheetFrame::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, T::card());
+    SheetLayer::paintCard(this);
 }
 
 }  // namespace tavlen

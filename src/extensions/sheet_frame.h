@@ -19,7 +19,7 @@ class SheetFrame : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal kPad = 24, kHeadGap = 12, kTitle = 17, kSub = 13.5, kSubTop = 8;
-    static constexpr qreal kContentTop = 20, kContentBottom = 4, kContentGap = 16, kRadius = 18;
+    static constexpr qreal kContentTop = 20, kContentBottom = 4, kContentGap = 16;
     static constexpr int kMinWidth = 380, kIdealWidth = 560, kMaxWidth = 600, kMinHeight = 300;
 
     SheetFrame(const QString& title, const std::optional<QString>& sub, QWidget* tile, std::function<void()> close,

@@ -15,6 +15,8 @@
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
+#include "design/plain_scroll.h"
+#include "design/sheet_layer.h"
 #include "design/t.h"
 #include "engine/session_importer.h"
 #include "import/drop_zone.h"
@@ -26,8 +28,6 @@
 
 namespace tavlen {
 namespace {
-
-constexpr qreal kRadius = 18;
 
 struct FolderRow {
     const char* agent;
@@ -96,14 +96,8 @@ ImportSessionSheet::ImportSessionSheet(Store& store, QWidget* parent) : QWidget(
     lay->addWidget(description_);
 
     // Only the column scrolls; the header and the description stay.
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The sheet's content scrolls; its controls, not the frame, take Tab.
-    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_ = new PlainScroll;
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(column);
@@ -236,11 +230,7 @@ void ImportSessionSheet::resizeEvent(QResizeEvent* e) {
 }
 
 void ImportSessionSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, T::card());
+    SheetLayer::paintCard(this);
 }
 
 }  // namespace tavlen

@@ -22,6 +22,7 @@
 #include "design/menus.h"
 #include "design/pill.h"
 #include "design/plain_label.h"
+#include "design/plain_scroll.h"
 #include "design/reveal.h"
 #include "design/show.h"
 #include "design/t.h"
@@ -293,13 +294,7 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
     columnLayout_->addWidget(pickHeader_);
 
     content_ = new QStackedWidget(column_);
-    scroll_ = new QScrollArea(content_);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = new PlainScroll(content_, Qt::ScrollBarAlwaysOff);
     grid_ = new PictureGrid(library_);
     scroll_->setWidget(grid_);
     content_->addWidget(scroll_);

@@ -11,6 +11,7 @@
 
 #include "design/empty_line.h"
 #include "design/fonts.h"
+#include "design/plain_scroll.h"
 #include "design/theme.h"
 #include "overview/chart_legend.h"
 #include "overview/chart_tip.h"
@@ -220,16 +221,10 @@ Heatmap::Heatmap(const QList<UsageReport::Heat>& cells, QWidget* parent) : QWidg
     look.fontSize = 12;
     col->addWidget(new ChartLegend(items, look, this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
+    // A frame for narrow windows, where what it holds is wider than the page.
+    auto* scroll = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(int(HeatGrid::kHeight));
-    // A frame for narrow windows, not a stop of its own for Tab.
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setAccessibleName(L("Activity by hour"));
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* gv = new HeatGrid(g, scroll);
     scroll->setWidget(gv);

@@ -9,6 +9,7 @@
 #include "design/breakpoints.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
+#include "design/plain_scroll.h"
 #include "design/tabular_text.h"
 #include "overview/donut.h"
 #include "overview/viz.h"
@@ -200,14 +201,9 @@ private:
 ByModelTable::ByModelTable(QList<UsageReport::ByModel> rows, ColorOf color, QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
+    // A frame for narrow windows, where what it holds is wider than the page.
+    auto* scroll = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    // A frame for narrow windows, not a stop of its own for Tab.
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setAccessibleName(L("By model"));
     auto* grid = new ModelTableGrid(std::move(rows), std::move(color), scroll);
     scroll->setWidget(grid);

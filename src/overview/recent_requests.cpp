@@ -9,6 +9,7 @@
 #include "design/breakpoints.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
+#include "design/plain_scroll.h"
 #include "design/t.h"
 #include "design/tabular_text.h"
 #include "overview/viz.h"
@@ -127,14 +128,9 @@ RecentRequests::RecentRequests(QList<HistoryItem> items, QWidget* parent) : QWid
         col->addWidget(table_);
         return;
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
+    // A frame for narrow windows, where what it holds is wider than the page.
+    auto* scroll = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    // A frame for narrow windows, not a stop of its own for Tab.
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setAccessibleName(L("Recent requests"));
     auto* grid = new RecentGrid(std::move(items), scroll);
     scroll->setWidget(grid);

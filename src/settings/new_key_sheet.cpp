@@ -13,6 +13,7 @@
 
 #include "design/btn.h"
 #include "design/fonts.h"
+#include "design/sheet_layer.h"
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/translation.h"
@@ -120,11 +121,7 @@ void NewKeySheet::copySecret(const QString& text) {
 }
 
 void NewKeySheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    p.fillPath(path, T::card());
+    SheetLayer::paintCard(this);
 }
 
 }  // namespace tavlen

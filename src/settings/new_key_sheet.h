@@ -15,7 +15,7 @@ class Btn;
 // and sends nothing; Done runs the presenter's `close`.
 class NewKeySheet : public QWidget {
 public:
-    static constexpr qreal kPad = 24, kRadius = 18, kTitleFont = 17, kWarnFont = 13.5, kWarnLineGap = 3;
+    static constexpr qreal kPad = 24, kTitleFont = 17, kWarnFont = 13.5, kWarnLineGap = 3;
     static constexpr qreal kWarnAbove = 6, kBoxAbove = 16, kBoxPadX = 14, kBoxPadY = 12, kBoxRadius = 12;
     static constexpr qreal kKeyFont = 13, kButtonsAbove = 12, kButtonGap = 8;
     static constexpr int kMinWidth = 360, kMaxWidth = 480;

@@ -9,6 +9,7 @@
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/pill.h"
+#include "design/plain_scroll.h"
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/api.h"
@@ -146,13 +147,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     count_->setAction([this] { setOpen(!open_); });
     col->addWidget(count_, 0, Qt::AlignLeft);
 
-    list_ = new QScrollArea(this);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->viewport()->setAutoFillBackground(false);
+    list_ = new PlainScroll(this);
     auto* pills = new QWidget;
     pills->setAutoFillBackground(false);
     auto* pw = new FlowLayout(pills, kPillGap, Qt::AlignLeft, FlowLayout::Wide::fit);

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "design/plain_scroll.h"
 #include "shell/chrome.h"
 #include "model/web_page.h"
 #include "design/breakpoints.h"
@@ -116,14 +117,7 @@ void SidebarContent::rebuild() {
     root->addWidget(hairlineOver(header, false));
 
     // The scrolling column.
-    scroll_ = new QScrollArea;
-    scroll_->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAutoFillBackground(false);
+    scroll_ = new PlainScroll(nullptr, Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
     auto* cl = new QVBoxLayout(column);

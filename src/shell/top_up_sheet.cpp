@@ -12,6 +12,7 @@
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
+#include "design/sheet_layer.h"
 #include "design/t.h"
 #include "design/t_field.h"
 #include "design/text_block.h"
@@ -200,11 +201,7 @@ QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, QPointer<Stor
 }
 
 void TopUpSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 18, 18);
-    p.fillPath(path, T::card());
+    SheetLayer::paintCard(this);
 }
 
 }  // namespace tavlen
