@@ -3,13 +3,11 @@
 #include <QJsonValue>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#ifdef __linux__
-#include <sys/mman.h>
 #endif
 
 namespace tavlen {
@@ -22,30 +20,50 @@ const QString& joinedKey() {
     return key;
 }
 
-// Counts the bytes of the text, so that it is written into one block of its
-// exact size: growing a block of a hundred megabytes copies it again and
-// again.
-struct Count {
-    qsizetype n = 0;
-    void put(char) { ++n; }
-    void put(const char*, qsizetype size) { n += size; }
-    void ascii(const char16_t*, qsizetype size) { n += size; }
-};
+// Writes into the text's own block, which grows by doubling. A large block
+// grows in place (the allocator moves its pages rather than copying them),
+// and pages past the end are not touched until written.
+class Out {
+public:
+    explicit Out(QByteArray& bytes) : bytes_(bytes) {
+        const qsizetype start = bytes_.size();
+        bytes_.resize(start + 256);
+        p_ = bytes_.data() + start;
+        end_ = bytes_.data() + bytes_.size();
+    }
+    ~Out() { bytes_.resize(p_ - bytes_.constData()); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
 
-struct Write {
-    char* p;
-    void put(char c) { *p++ = c; }
+    void put(char c) {
+        if (p_ == end_) grow(1);
+        *p_++ = c;
+    }
     void put(const char* s, qsizetype size) {
-        memcpy(p, s, size_t(size));
-        p += size;
+        if (end_ - p_ < size) grow(size);
+        memcpy(p_, s, size_t(size));
+        p_ += size;
     }
     // Units known to be plain ASCII; a loop over locals, which the compiler
     // turns into wide moves.
     void ascii(const char16_t* u, qsizetype size) {
-        char* q = p;
+        if (end_ - p_ < size) grow(size);
+        char* q = p_;
         for (qsizetype i = 0; i < size; ++i) q[i] = char(u[i]);
-        p = q + size;
+        p_ = q + size;
     }
+
+private:
+    void grow(qsizetype more) {
+        const qsizetype at = p_ - bytes_.constData();
+        bytes_.resize(std::max(at + more, 2 * bytes_.size()));
+        p_ = bytes_.data() + at;
+        end_ = bytes_.data() + bytes_.size();
+    }
+
+    QByteArray& bytes_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
 };
 
 // Printable ASCII that needs no escape: most of any text.
@@ -75,10 +93,9 @@ const char16_t* plainRun(const char16_t* u, const char16_t* end) {
     return u;
 }
 
-template <typename Sink>
 class Walk {
 public:
-    explicit Walk(Sink& sink) : out_(sink) {}
+    explicit Walk(Out& out) : out_(out) {}
 
     void string(QStringView s) {
         out_.put('"');
@@ -227,34 +244,14 @@ private:
         out_.put(e, 6);
     }
 
-    Sink& out_;
+    Out& out_;
 };
-
-// Asks the kernel to back a large block with huge pages where it allows
-// that on request: a first touch of each small page is a fault of its own,
-// and those faults cost more than writing the text.
-void adviseLarge(char* from, qsizetype size) {
-#ifdef __linux__
-    constexpr quintptr huge = 2 << 20;
-    const quintptr begin = (quintptr(from) + huge - 1) & ~(huge - 1);
-    const quintptr end = (quintptr(from) + quintptr(size)) & ~(huge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(size);
-#endif
-}
 
 }  // namespace
 
 void appendJson(QByteArray& out, const QVariant& value) {
-    Count count;
-    Walk<Count>(count).value(value);
-    const qsizetype start = out.size();
-    out.resize(start + count.n);
-    if (count.n >= (4 << 20)) adviseLarge(out.data() + start, count.n);
-    Write write{out.data() + start};
-    Walk<Write>(write).value(value);
+    Out sink(out);
+    Walk(sink).value(value);
 }
 
 QByteArray jsonText(const QVariant& value) {
