@@ -1,11 +1,11 @@
 #include "chat/transcript_accessible.h"
 
-#include <QPointer>
 #include <QSet>
 
 #include "chat/markdown_inline.h"
 #include "chat/markdown_parser.h"
 #include "chat/transcript.h"
+#include "design/painted_item_accessible.h"
 
 namespace tavlen {
 
@@ -15,36 +15,23 @@ const char* const kViewportName = "tavlenTranscriptViewport";
 // that nobody holds anything to tell about changes.
 const char* const kReaderSeen = "tavlenTranscriptReaderSeen";
 
-QString messageKey(const QString& id) {
-    return QStringLiteral("message") + QChar(0x1F) + id;
-}
-
 // One painted button of a row.
-class RowButtonAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowButtonAccessible : public PaintedItemAccessible<Transcript> {
 public:
     RowButtonAccessible(Transcript* t, QString row, QString key, QString label)
-        : t_(t), row_(std::move(row)), key_(std::move(key)), label_(std::move(label)) {}
+        : PaintedItemAccessible(t, pressAction()),
+          row_(std::move(row)),
+          key_(std::move(key)),
+          label_(std::move(label)) {}
 
-    bool isValid() const override { return !t_.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return t_ ? t_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return t_ ? QAccessible::queryAccessibleInterface(t_->viewport()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name || t == QAccessible::Description ? label_ : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!t_) return {};
-        for (const Transcript::VisibleButton& b : t_->visibleButtons())
+        if (!owner_) return {};
+        for (const Transcript::VisibleButton& b : owner_->visibleButtons())
             if (b.row == row_ && b.key == key_)
-                return QRect(t_->viewport()->mapToGlobal(b.rect.topLeft()), b.rect.size());
+                return QRect(owner_->viewport()->mapToGlobal(b.rect.topLeft()), b.rect.size());
         return {};
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
@@ -54,17 +41,14 @@ public:
         s.offscreen = s.invisible;
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    void doAction(const QString& name) override {
-        if (t_ && name == pressAction()) t_->pressButton(row_, key_);
+
+protected:
+    QWidget* host() const override { return owner_ ? owner_->viewport() : nullptr; }
+    void act() override {
+        if (owner_) owner_->pressButton(row_, key_);
     }
 
 private:
-    QPointer<Transcript> t_;
     QString row_;
     QString key_;
     QString label_;
@@ -94,23 +78,12 @@ QString spokenAnswer(const QString& markdown) {
 // One message of the conversation: a list item whose name, and whose read-only
 // text, is the message's plain text (a reader's review and braille read the
 // text, its speech the name).
-class MessageAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+class MessageAccessible : public PaintedItemAccessible<Transcript>, public QAccessibleTextInterface {
 public:
-    MessageAccessible(Transcript* t, QString id) : t_(t), id_(std::move(id)) {}
-
     // Stays valid after its message went, until the list lets it go, so that
     // the reader can still be told it is gone.
-    bool isValid() const override { return !t_.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return t_ ? t_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return t_ ? QAccessible::queryAccessibleInterface(t_->viewport()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
+    MessageAccessible(Transcript* t, QString id) : PaintedItemAccessible(t), id_(std::move(id)) {}
+
     QString text(QAccessible::Text t) const override {
         const Message* m = message();
         if (!m) return {};
@@ -119,26 +92,25 @@ public:
             return m->role == Message::Role::user ? QStringLiteral("Вы") : m->model.value_or(QString());
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!t_) return {};
-        const QList<Message>& all = t_->messages();
-        const qreal top = t_->rowTop(id_);
+        if (!owner_) return {};
+        const QList<Message>& all = owner_->messages();
+        const qreal top = owner_->rowTop(id_);
         if (top < 0) return {};
-        qreal bottom = t_->contentHeight();
+        qreal bottom = owner_->contentHeight();
         for (int i = 0; i + 1 < all.size(); ++i)
-            if (all[i].id == id_) bottom = t_->rowTop(all[i + 1].id) - Transcript::kRowSpacing;
-        const QRect r(QPoint(int(t_->columnLeft()), int(top - t_->scrollTop())),
-                      QSize(int(t_->columnWidth()), int(std::max<qreal>(1, bottom - top))));
-        return QRect(t_->viewport()->mapToGlobal(r.topLeft()), r.size());
+            if (all[i].id == id_) bottom = owner_->rowTop(all[i + 1].id) - Transcript::kRowSpacing;
+        const QRect r(QPoint(int(owner_->columnLeft()), int(top - owner_->scrollTop())),
+                      QSize(int(owner_->columnWidth()), int(std::max<qreal>(1, bottom - top))));
+        return QRect(owner_->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
         s.readOnly = true;
         s.selectable = true;
-        if (t_) {
-            const QRect view(t_->viewport()->mapToGlobal(QPoint(0, 0)), t_->viewport()->size());
+        if (owner_) {
+            const QRect view(owner_->viewport()->mapToGlobal(QPoint(0, 0)), owner_->viewport()->size());
             s.offscreen = !rect().intersects(view);
         }
         return s;
@@ -170,10 +142,13 @@ public:
         return {};
     }
 
+protected:
+    QWidget* host() const override { return owner_ ? owner_->viewport() : nullptr; }
+
 private:
     const Message* message() const {
-        if (!t_) return nullptr;
-        for (const Message& m : t_->messages())
+        if (!owner_) return nullptr;
+        for (const Message& m : owner_->messages())
             if (m.id == id_) return &m;
         return nullptr;
     }
@@ -183,7 +158,6 @@ private:
         return spokenAnswer(m.text);
     }
 
-    QPointer<Transcript> t_;
     QString id_;
 };
 
@@ -200,7 +174,7 @@ TranscriptAccessible::TranscriptAccessible(QWidget* viewport) : QAccessibleWidge
 }
 
 TranscriptAccessible::~TranscriptAccessible() {
-    for (QAccessible::Id id : std::as_const(children_)) QAccessible::deleteAccessibleInterface(id);
+    for (QAccessible::Id id : std::as_const(buttons_)) QAccessible::deleteAccessibleInterface(id);
 }
 
 QString TranscriptAccessible::spoken(const QString& markdown) {
@@ -218,11 +192,6 @@ void TranscriptAccessible::messagesChanged(Transcript* t, const QList<Message>& 
         list->changed(before);
 }
 
-QAccessibleInterface* TranscriptAccessible::existing(const QString& key) const {
-    const auto it = children_.constFind(key);
-    return it == children_.constEnd() ? nullptr : QAccessible::accessibleInterface(*it);
-}
-
 void TranscriptAccessible::changed(const QList<Message>& before) {
     Transcript* t = transcript();
     if (!t) return;
@@ -237,13 +206,11 @@ void TranscriptAccessible::changed(const QList<Message>& before) {
     for (const Message& m : now) kept.insert(m.id);
     for (const Message& m : before) {
         if (kept.contains(m.id)) continue;
-        const QString key = messageKey(m.id);
-        if (QAccessibleInterface* item = existing(key)) {
+        if (QAccessibleInterface* item = messages_.existing(m.id)) {
             QAccessibleEvent gone(item, QAccessible::ObjectDestroyed);
             QAccessible::updateAccessibility(&gone);
-            QAccessible::deleteAccessibleInterface(children_.value(key));
         }
-        children_.remove(key);
+        messages_.drop(m.id);
     }
     for (int i = 0; i < now.size(); ++i) {
         const Message& m = now[i];
@@ -252,7 +219,7 @@ void TranscriptAccessible::changed(const QList<Message>& before) {
             // Made here, so the reader learns its place among the others.
             QAccessibleEvent created(child(i), QAccessible::ObjectCreated);
             QAccessible::updateAccessibility(&created);
-        } else if (QAccessibleInterface* item = existing(messageKey(m.id))) {
+        } else if (QAccessibleInterface* item = messages_.existing(m.id)) {
             const Message& o = **was;
             if (o.text != m.text || o.failed != m.failed) {
                 QAccessibleEvent renamed(item, QAccessible::NameChanged);
@@ -277,27 +244,23 @@ QAccessibleInterface* TranscriptAccessible::child(int index) const {
     // Every message first, in order, then the buttons on screen.
     const QList<Message>& all = t->messages();
     if (index >= 0 && index < all.size()) {
-        const QString key = messageKey(all[index].id);
-        if (auto it = children_.constFind(key); it != children_.constEnd())
-            if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
-        auto* made = new MessageAccessible(t, all[index].id);
-        children_.insert(key, QAccessible::registerAccessibleInterface(made));
-        return made;
+        const QString& id = all[index].id;
+        return messages_.get(id, [t, id] { return new MessageAccessible(t, id); });
     }
     index -= int(all.size());
     const auto buttons = t->visibleButtons();
     if (index < 0 || size_t(index) >= buttons.size()) return nullptr;
     const QString key = buttons[index].row + QChar(0x1F) + buttons[index].key + QChar(0x1F) + buttons[index].label;
-    if (auto it = children_.constFind(key); it != children_.constEnd())
+    if (auto it = buttons_.constFind(key); it != buttons_.constEnd())
         if (QAccessibleInterface* existing = QAccessible::accessibleInterface(*it)) return existing;
     // Buttons of rows long gone are let go so the table stays small; the
     // messages keep theirs (a reader holds them) until they go themselves.
-    if (children_.size() > 256 + all.size()) {
+    if (buttons_.size() > 256) {
         QSet<QString> shown;
         for (const Transcript::VisibleButton& b : buttons)
             shown.insert(b.row + QChar(0x1F) + b.key + QChar(0x1F) + b.label);
-        for (auto it = children_.begin(); it != children_.end();) {
-            if (it.key().startsWith(messageKey(QString())) || shown.contains(it.key())) {
+        for (auto it = buttons_.begin(); it != buttons_.end();) {
+            if (shown.contains(it.key())) {
                 ++it;
                 continue;
             }
@@ -306,12 +269,11 @@ QAccessibleInterface* TranscriptAccessible::child(int index) const {
                 QAccessible::updateAccessibility(&destroyed);
             }
             QAccessible::deleteAccessibleInterface(*it);
-            it = children_.erase(it);
+            it = buttons_.erase(it);
         }
     }
     auto* made = new RowButtonAccessible(t, buttons[index].row, buttons[index].key, buttons[index].label);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(made);
-    children_.insert(key, id);
+    buttons_.insert(key, QAccessible::registerAccessibleInterface(made));
     return made;
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 
+#include "design/accessible_children.h"
 #include "model/message.h"
 
 namespace tavlen {
@@ -39,8 +40,10 @@ public:
 private:
     Transcript* transcript() const;
     void changed(const QList<Message>& before);
-    QAccessibleInterface* existing(const QString& key) const;
-    mutable QHash<QString, QAccessible::Id> children_;
+    // Messages keep their interfaces while they exist; a reader holds them.
+    AccessibleChildren<QString> messages_;
+    // The buttons on screen, keyed by row, button and label.
+    mutable QHash<QString, QAccessible::Id> buttons_;
 };
 
 }  // namespace tavlen
