@@ -278,7 +278,8 @@ QCoro::Task<void> API::putChat(QString id, QString title, double created, double
         {QStringLiteral("updated"), updated},
         {QStringLiteral("messages"), list},
     };
-    HttpRequest req = request(path, "PUT", QJsonValue(QJsonObject{}));
+    HttpRequest req = request(path, "PUT");
+    req.setHeader("Content-Type", "application/json");
     // Written off the main thread: a long chat's text takes a while.
     QFuture<QByteArray> written =
         QtConcurrent::run([body] { return QJsonDocument(body).toJson(QJsonDocument::Compact); });
@@ -288,7 +289,8 @@ QCoro::Task<void> API::putChat(QString id, QString title, double created, double
 
 QCoro::Task<void> API::putChatText(QString id, QString title, double created, double updated, QByteArray messages) {
     const QString path = QStringLiteral("/api/chats/") + segment(id);
-    HttpRequest req = request(path, "PUT", QJsonValue(QJsonObject{}));
+    HttpRequest req = request(path, "PUT");
+    req.setHeader("Content-Type", "application/json");
     // The same members as the other form writes, in the same order. The
     // worker is started outside the awaited expression: the compiler would
     // destroy a lambda made inside it twice.
