@@ -1,6 +1,6 @@
 // Reading session files for import: 100 MB of Claude Code JSON lines through
 // the reader script on its own thread, then storing the chat it gives on a
-// loopback service. Reports the throughput and the longest stretch the main
+// loopback service and opening it as the import does. Reports the throughput and the longest stretch the main
 // thread's event loop went without a turn meanwhile (the window stays
 // responsive when that is under one frame, 16 ms).
 #include <QCoroFuture>
@@ -20,8 +20,13 @@
 #include <thread>
 
 #include "bench_main.h"
+#include "chat/transcript.h"
+#include "design/anim.h"
+#include "engine/chat_session.h"
 #include "engine/session_script.h"
 #include "service/api.h"
+#include "service/paths.h"
+#include "store.h"
 
 using namespace tavlen;
 
@@ -122,6 +127,8 @@ public:
     }
     int port() const { return port_; }
     qint64 received() const { return received_; }
+    // What every request is answered with (JSON).
+    void setReply(QByteArray body) { reply_ = std::move(body); }
 
 private:
     void serve() {
@@ -147,9 +154,13 @@ private:
                 if (got >= body) break;
             }
             received_ = got;
-            const char reply[] =
-                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-            (void)!write(c, reply, sizeof reply - 1);
+            const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     QByteArray::number(reply_.size()) + "\r\nConnection: close\r\n\r\n" + reply_;
+            for (qsizetype sent = 0; sent < reply.size();) {
+                const ssize_t n = write(c, reply.constData() + sent, reply.size() - sent);
+                if (n <= 0) break;
+                sent += n;
+            }
             close(c);
         }
     }
@@ -157,6 +168,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<qint64> received_ = 0;
+    QByteArray reply_ = "{}";
     std::thread thread_;
 };
 
@@ -191,8 +203,42 @@ void BM_ImportStore100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportStore100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Opening the chat of a 100 MB session as the import run does once it is
+// stored: the service's reply read, the entries made into messages, the
+// transcript laid out at its end and painted.
+void BM_ImportOpen100MB(benchmark::State& state) {
+    QTemporaryDir dir;
+    const ParsedFile parsed = SessionScript::shared().parseFile(sessionFile(dir, 100'000'000)).result();
+    if (parsed.records.size() != 1) return state.SkipWithError("the file gave no chat");
+    Sink sink;
+    sink.setReply(R"({"id":"bench","title":"Bench","created":1,"messages":)" + parsed.records[0].messages + "}");
+    Paths::setRootForTests(dir.path());
+    API::resetSharedForTests(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(sink.port())));
+    AnimClock::setInstant(true);
+    Store store;
+    Transcript view(store);
+    view.resize(1180, 900);
+    view.show();
+    MainGapWatch gaps;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&store.session(), &ChatSession::loadChanged, &loop, [&] {
+            if (store.session().load() != ChatSession::Load::loading) QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        });
+        auto task = store.session().open(QStringLiteral("bench"));
+        gaps.run(loop);
+        view.settle();
+        QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view.viewport()->render(&frame);
+        if (store.session().load() != ChatSession::Load::ready) state.SkipWithError("the chat did not open");
+        state.counters["messages"] = store.messages().size();
+    }
+    state.counters["max_main_gap_ms"] = gaps.worstMs();
+}
+BENCHMARK(BM_ImportOpen100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runBenchmarks(argc, argv, BenchApp::core);
+    return runBenchmarks(argc, argv, BenchApp::views);
 }

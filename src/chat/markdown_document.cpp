@@ -25,6 +25,7 @@ struct MarkdownDocument::Item {
     qreal height = 0;   // height of the block's content
     qreal textX = 0;    // where the text layout starts
     qreal markerX = 0;  // where the marker text starts (right-aligned in its box)
+    bool laid = false;  // false while the height is an estimate
 };
 
 namespace {
@@ -105,6 +106,72 @@ void MarkdownDocument::layoutItem(Item& item) const {
             item.scroll = std::clamp<qreal>(item.scroll, 0, item.code->maxScroll(width_));
             break;
     }
+    item.laid = true;
+}
+
+void MarkdownDocument::estimateItem(Item& item) const {
+    const MarkdownBlock& b = item.block;
+    item.laid = false;
+    if (b.kind == MarkdownBlock::Kind::rule) {
+        layoutItem(item);
+        return;
+    }
+    // Font metrics are measured once per font: a long answer estimates
+    // tens of thousands of blocks.
+    auto measure = [&](int key, auto font) -> const QFontMetricsF& {
+        auto found = metrics_.find(key);
+        if (found == metrics_.end()) found = metrics_.emplace(key, QFontMetricsF(font())).first;
+        return found->second;
+    };
+    if (b.kind == MarkdownBlock::Kind::code) {
+        const QFontMetricsF& fm = measure(-1, [] { return Font::mono(CodeBlockLayout::kCodeSize); });
+        const qreal lines = b.text.count(QLatin1Char('\n')) + 1;
+        item.height = CodeBlockLayout::kHeaderHeight + 2 * CodeBlockLayout::kPadding + lines * fm.height() +
+                      (lines - 1) * CodeBlockLayout::kLineSpacing;
+        return;
+    }
+    // Lines of average characters at the width, one more for every hard
+    // break; what the layout finds later corrects it.
+    const bool heading = b.kind == MarkdownBlock::Kind::heading;
+    const QFontMetricsF& fm = heading ? measure(b.level, [&] {
+        return Font::inter(size_ + headingGrowth(b.level), QFont::DemiBold);
+    })
+                                      : measure(0, [&] { return Font::inter(size_); });
+    const qreal spacing = heading ? 0 : 0.45 * size_;
+    item.textX = b.kind == MarkdownBlock::Kind::bullet ? kBulletIndentStep * b.level + kBulletIndent + kMarkerMinWidth +
+                                                             kMarkerSpacing
+                 : b.kind == MarkdownBlock::Kind::quote ? kQuoteBar + kQuoteSpacing
+                                                        : 0;
+    const qreal avail = std::max<qreal>(40, width_ - item.textX);
+    const qreal lines = item.inl.text.count(QLatin1Char('\n')) + 1 +
+                        std::floor(item.inl.text.size() * fm.averageCharWidth() / avail);
+    item.height = lines * fm.height() + (lines - 1) * spacing;
+}
+
+qreal MarkdownDocument::layoutRange(qreal from, qreal to, qreal keep) {
+    qreal shift = 0;
+    // Each round can bring further waiting blocks into the range, as the
+    // ones laid out come out shorter than estimated.
+    for (int round = 0; round < 8 && pending_ > 0; ++round) {
+        auto it = std::partition_point(items_.begin(), items_.end(),
+                                       [&](const std::unique_ptr<Item>& item) { return item->top + item->height < from; });
+        bool changed = false;
+        for (; it != items_.end() && (*it)->top < to; ++it) {
+            Item& item = **it;
+            if (item.laid) continue;
+            const qreal before = item.height;
+            const bool above = item.top + before <= keep;
+            layoutItem(item);
+            changed = true;
+            if (above) {
+                shift += item.height - before;
+                keep += item.height - before;
+            }
+        }
+        if (!changed) break;
+        place();
+    }
+    return shift;
 }
 
 void MarkdownDocument::setText(const QString& text) {
@@ -112,6 +179,8 @@ void MarkdownDocument::setText(const QString& text) {
         themeChanged();
     }
     const std::vector<MarkdownBlock>& blocks = parser_.update(text);
+    chars_ = text.size();
+    const bool defer = deferring();
     const size_t unchanged = std::min(parser_.unchangedCount(), items_.size());
     relaid_ = 0;
     items_.resize(std::max(unchanged, blocks.size()));
@@ -119,14 +188,30 @@ void MarkdownDocument::setText(const QString& text) {
         // A block that changes its kind at the same place starts afresh.
         if (!items_[i] || items_[i]->block.kind != blocks[i].kind) items_[i] = std::make_unique<Item>();
         Item& item = *items_[i];
-        if (item.block == blocks[i] && (item.height > 0 || item.block.kind == MarkdownBlock::Kind::rule)) continue;
-        item.block = blocks[i];
-        if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule)
-            item.inl = MarkdownInline::parse(item.block.text);
+        const bool waits = defer && i + 1 < blocks.size();
+        const bool same =
+            item.block == blocks[i] && (item.height > 0 || item.block.kind == MarkdownBlock::Kind::rule);
+        if (same && (item.laid || waits)) continue;
+        if (!same) {
+            item.block = blocks[i];
+            if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule)
+                item.inl = MarkdownInline::parse(item.block.text);
+        }
+        if (waits) {
+            estimateItem(item);
+            continue;
+        }
         layoutItem(item);
         ++relaid_;
     }
     items_.resize(blocks.size());
+    // Blocks left waiting when the document was longer are laid out now.
+    if (!defer && pending_ > 0)
+        for (auto& item : items_)
+            if (!item->laid) {
+                layoutItem(*item);
+                ++relaid_;
+            }
     place();
 }
 
@@ -140,6 +225,10 @@ void MarkdownDocument::setWidth(qreal width) {
             item->scroll = std::clamp<qreal>(item->scroll, 0, item->code->maxScroll(width_));
             continue;
         }
+        if (deferring() && item != items_.back()) {
+            estimateItem(*item);
+            continue;
+        }
         layoutItem(*item);
         ++relaid_;
     }
@@ -151,7 +240,9 @@ void MarkdownDocument::themeChanged() {
     for (auto& item : items_) {
         if (item->code)
             item->code->relayColors();
-        else
+        else if (deferring() && item->laid && item != items_.back())
+            item->laid = false;  // its height stays right: the width is the same
+        else if (!deferring() || item == items_.back())
             layoutItem(*item);
     }
     place();
@@ -159,8 +250,10 @@ void MarkdownDocument::themeChanged() {
 
 void MarkdownDocument::place() {
     qreal y = 0;
+    pending_ = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = *items_[i];
+        if (!item.laid) ++pending_;
         if (i > 0) y += kBlockSpacing;
         // Every list item is pulled up, the first block of an answer too.
         if (item.block.kind == MarkdownBlock::Kind::bullet) y -= kBulletPull;
@@ -188,7 +281,7 @@ MarkdownDocument::Position MarkdownDocument::hit(const QPointF& pos) const {
     for (size_t i = 0; i < items_.size(); ++i) {
         const Item& item = *items_[i];
         if (pos.y() < item.top || pos.y() >= item.top + item.height) continue;
-        if (!selectable(item.block.kind)) return {};
+        if (!selectable(item.block.kind) || !item.laid) return {};
         return {int(i), offsetIn(int(i), pos)};
     }
     return {};
@@ -242,6 +335,7 @@ void MarkdownDocument::paint(QPainter* p, const QPointF& origin, const QRectF& c
         const int to = selected ? selEnd_ : 0;
         const QPointF at = origin + QPointF(0, item.top);
         if (!clip.isNull() && at.y() > clip.bottom()) break;
+        if (!item.laid) continue;
         switch (item.block.kind) {
             case MarkdownBlock::Kind::para:
             case MarkdownBlock::Kind::heading:
@@ -276,6 +370,7 @@ void MarkdownDocument::paint(QPainter* p, const QPointF& origin, const QRectF& c
 QString MarkdownDocument::linkAt(const QPointF& pos) const {
     for (const auto& item : items_) {
         if (pos.y() < item->top || pos.y() >= item->top + item->height) continue;
+        if (!item->laid) return {};
         switch (item->block.kind) {
             case MarkdownBlock::Kind::para:
             case MarkdownBlock::Kind::heading:
@@ -294,7 +389,7 @@ QString MarkdownDocument::linkAt(const QPointF& pos) const {
 int MarkdownDocument::codeBlockAt(const QPointF& pos) const {
     for (size_t i = 0; i < items_.size(); ++i) {
         const Item& item = *items_[i];
-        if (item.block.kind == MarkdownBlock::Kind::code && pos.y() >= item.top && pos.y() < item.top + item.height &&
+        if (item.block.kind == MarkdownBlock::Kind::code && item.code && pos.y() >= item.top && pos.y() < item.top + item.height &&
             pos.x() >= 0 && pos.x() < width_)
             return int(i);
     }

@@ -1,7 +1,9 @@
 #pragma once
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -112,9 +114,25 @@ public:
     // Blocks laid out again by the last setText/setWidth (tests, benchmarks).
     int relaidBlocks() const { return relaid_; }
 
+    // A document of more than `kDeferChars` characters that defers lays out
+    // only the blocks asked for by `layoutRange` (and always its last block);
+    // the others stand in with estimated heights, are not drawn and answer
+    // no pointer. An answer of an imported session can be tens of
+    // megabytes: shaping all of it would freeze the window for seconds.
+    static constexpr qsizetype kDeferChars = 100'000;
+    void setDeferred(bool on) { deferred_ = on; }
+    bool deferring() const { return deferred_ && chars_ > kDeferChars; }
+    // How many blocks wait for their layout.
+    size_t waiting() const { return pending_; }
+    // Lays out the waiting blocks that reach into [from, to), until the
+    // range holds none. Returns how far the content at `keep` moved down
+    // (the blocks wholly above it that changed height).
+    qreal layoutRange(qreal from, qreal to, qreal keep);
+
 private:
     struct Item;
     void layoutItem(Item& item) const;
+    void estimateItem(Item& item) const;
     void place();
 
     qreal size_;
@@ -124,6 +142,10 @@ private:
     std::vector<std::unique_ptr<Item>> items_;
     bool dark_ = true;
     int relaid_ = 0;
+    bool deferred_ = false;
+    qsizetype chars_ = 0;
+    size_t pending_ = 0;
+    mutable std::map<int, QFontMetricsF> metrics_;  // for estimates, by heading level (0 body, -1 code)
     int selBlock_ = -1;
     int selStart_ = 0;
     int selEnd_ = 0;

@@ -129,6 +129,7 @@ qint64 MessageRow::revealedChars() const {
 void MessageRow::updateDocument() {
     if (!doc_) {
         doc_ = std::make_unique<MarkdownDocument>(kTextSize);
+        doc_->setDeferred(true);
     }
     RevealState& r = reveal();
     doc_->setText(r.prefix(msg_.text));
@@ -304,6 +305,23 @@ void MessageRow::layoutAssistant(qreal width) {
     height_ = y;
 }
 
+qreal MessageRow::refine(qreal from, qreal to, qreal keep) {
+    if (!doc_ || doc_->waiting() == 0 || content() != Content::text || content_.isNull()) return 0;
+    const size_t waiting = doc_->waiting();
+    const qreal top = content_.top();
+    const qreal before = doc_->height();
+    const qreal shift = doc_->layoutRange(from - top, to - top, keep - top);
+    const qreal delta = doc_->height() - before;
+    if (delta != 0) {
+        content_.setHeight(doc_->height());
+        for (QRectF* r : {&caret_, &picRect_, &actions_})
+            if (!r->isNull()) r->translate(0, delta);
+        height_ += delta;
+    }
+    if (doc_->waiting() != waiting) placeCodeButtons();
+    return shift;
+}
+
 void MessageRow::placeCodeButtons() {
     if (!doc_) return;
     const auto& blocks = doc_->blocks();
@@ -315,7 +333,8 @@ void MessageRow::placeCodeButtons() {
             ++it;
     }
     for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].kind != MarkdownBlock::Kind::code) continue;
+        // A block still waiting for its layout gets its button when laid out.
+        if (blocks[i].kind != MarkdownBlock::Kind::code || doc_->codeCard(int(i)).isNull()) continue;
         auto& b = codeCopy_[int(i)];
         if (!b) {
             b = std::make_unique<CopyLabelButton>(host_, QString());

@@ -109,6 +109,11 @@ public:
     // True when the next `layout` with these values would change something.
     bool needsLayout(qreal width, qreal bpWidth) const;
     qreal height() const { return height_; }
+    // A long answer is laid out only near where it is seen: lays out the
+    // waiting parts of the row that reach into [from, to) (row coordinates)
+    // and returns how far the content at `keep` moved down. `height()`
+    // gives the new height.
+    qreal refine(qreal from, qreal to, qreal keep);
 
     // The streaming reveal. `revealing` is true while the loop must run
     // (the answer streams or has not been revealed whole); `revealTick` is

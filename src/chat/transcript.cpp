@@ -334,16 +334,24 @@ void Transcript::ensureLaidOut() {
             else
                 offset = top_ - tops_[anchor];
         }
-        const auto [a, b] = visibleRange(viewport()->height() * kAheadFraction);
+        const qreal ahead = viewport()->height() * kAheadFraction;
+        const auto [a, b] = visibleRange(ahead);
         size_t firstChanged = slots_.size();
         for (int i = a; i < b; ++i) {
             Slot& s = slots_[i];
             MessageRow& row = materialise(i);
-            if (s.measured && !row.needsLayout(colWidth_, bp_)) continue;
-            if (AnimClock::instant()) row.revealAll();
-            const qreal h = row.layout(colWidth_, bp_);
-            ++layouts_;
-            s.measured = s.known = true;
+            if (!s.measured || row.needsLayout(colWidth_, bp_)) {
+                if (AnimClock::instant()) row.revealAll();
+                row.layout(colWidth_, bp_);
+                ++layouts_;
+                s.measured = s.known = true;
+            }
+            // A long answer lays out only its part near the visible area;
+            // what it corrects above the anchor moves the anchor with it.
+            const qreal shift = row.refine(top_ - ahead - tops_[i], top_ + viewport()->height() + ahead - tops_[i],
+                                           i == anchor ? offset : -1);
+            if (i == anchor) offset += shift;
+            const qreal h = row.height();
             if (h != s.height) {
                 s.height = h;
                 firstChanged = std::min(firstChanged, size_t(i));

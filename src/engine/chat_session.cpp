@@ -2,8 +2,12 @@
 // regenerating, creating a chat, closing a turn and opening a stored chat.
 #include "engine/chat_session.h"
 
+#include <QCoroFuture>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QtConcurrent>
+
+#include <optional>
 
 #include "engine/chat_document.h"
 #include "engine/chat_saver.h"
@@ -30,6 +34,39 @@ qsizetype entryIndex(const QList<QJsonObject>& raw, const QString& id) {
         if (v.isString() && v.toString() == id) return i;
     }
     return -1;
+}
+
+// A stored chat as read from the service's reply: its members other than
+// the messages, its entries, the elements that are not entries with their
+// places, and the entries as messages to show.
+struct OpenedChat {
+    QJsonObject stored;
+    QList<QJsonObject> raw;
+    QList<QPair<qsizetype, QJsonValue>> foreign;
+    QList<Message> messages;
+};
+
+std::optional<OpenedChat> readStored(QByteArray body) {
+    QJsonParseError parseError;
+    QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    body.clear();
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    OpenedChat out;
+    out.stored = doc.object();
+    doc = QJsonDocument();
+    const QJsonValue messages = out.stored.take(QStringLiteral("messages"));
+    // Elements that are not entries can be neither shown nor sent, but they
+    // are the service's: they stay where they were in the next save.
+    const QJsonArray list = messages.toArray();
+    out.raw.reserve(list.size());
+    for (const QJsonValue& v : list) {
+        if (v.isObject())
+            out.raw.append(v.toObject());
+        else
+            out.foreign.append({out.raw.size(), v});
+    }
+    out.messages = ChatDocument::displayAll(out.raw);
+    return out;
 }
 
 qsizetype messageIndex(const QList<Message>& messages, const QString& id) {
@@ -284,23 +321,19 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
         store_.setError(failureText(failure));
         co_return;
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    const QJsonObject stored = doc.object();
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    // An imported session can make a chat of a hundred megabytes: it is
+    // read and turned into messages off the main thread.
+    QFuture<std::optional<OpenedChat>> reading = QtConcurrent::run(readStored, std::move(body));
+    std::optional<OpenedChat> opened = co_await reading;
+    if (!self || self->currentId_ != chat) co_return;
+    if (!opened) {
         setLoad(Load::failed);
         store_.setError(failureText(std::make_exception_ptr(APIError::server(std::nullopt, 0))));
         co_return;
     }
-    const QJsonValue messages = stored.value(QStringLiteral("messages"));
-    // Elements that are not entries can be neither shown nor sent, but they
-    // are the service's: they stay where they were in the next save.
-    for (const QJsonValue& v : messages.toArray()) {
-        if (v.isObject())
-            raw_.append(v.toObject());
-        else
-            foreign_.append({raw_.size(), v});
-    }
+    const QJsonObject& stored = opened->stored;
+    raw_ = std::move(opened->raw);
+    foreign_ = std::move(opened->foreign);
 
     const ChatMeta* meta = nullptr;
     for (const ChatMeta& c : store_.chats())
@@ -326,7 +359,7 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
         when = raw_.first().value(QStringLiteral("createdAt")).toDouble();
     created_ = when.value_or(ChatDocument::nowMs());
     setLoad(Load::ready);
-    store_.setMessages(ChatDocument::displayAll(raw_));
+    store_.setMessages(std::move(opened->messages));
 }
 
 }  // namespace tavlen

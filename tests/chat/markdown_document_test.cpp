@@ -156,6 +156,72 @@ TEST_F(MarkdownDocumentTest, BadInputLaysOut) {
     EXPECT_EQ(doc.blocks().size(), 1u);
 }
 
+// A long document that defers lays out only what it is asked for, and once
+// asked for everything it is laid out exactly as one that does not defer.
+TEST_F(MarkdownDocumentTest, DeferredDocumentLaysOutWhatIsAskedFor) {
+    QString text;
+    for (int i = 0; text.size() <= MarkdownDocument::kDeferChars; ++i) {
+        text += QStringLiteral("Абзац %1 с **жирным** словом и [ссылкой](https://tavlen.example/%1), "
+                               "достаточно длинный, чтобы перенестись на несколько строк колонки.\n\n")
+                    .arg(i);
+        if (i % 40 == 0) text += QStringLiteral("```cpp\nint x%1 = %1;\nreturn x%1;\n```\n\n").arg(i);
+        if (i % 50 == 0) text += QStringLiteral("## Раздел %1\n\n- пункт\n- ещё пункт\n\n---\n\n").arg(i);
+    }
+    text += QStringLiteral("Последний абзац.");
+    MarkdownDocument whole(16);
+    whole.setWidth(600);
+    whole.setText(text);
+    ASSERT_EQ(whole.waiting(), 0u) << "a document that does not defer lays out everything";
+
+    MarkdownDocument doc(16);
+    doc.setDeferred(true);
+    doc.setWidth(600);
+    doc.setText(text);
+    const size_t blocks = doc.blocks().size();
+    ASSERT_GT(blocks, 500u);
+    const auto rules = std::count_if(doc.blocks().begin(), doc.blocks().end(),
+                                     [](const MarkdownBlock& b) { return b.kind == MarkdownBlock::Kind::rule; });
+    EXPECT_EQ(doc.waiting(), blocks - 1 - size_t(rules)) << "only the last block (and the rules) are laid out";
+    EXPECT_EQ(doc.blockRect(blocks - 1).height(), whole.blockRect(blocks - 1).height());
+    EXPECT_GT(doc.height(), whole.height() * 0.5) << "the estimate is of the right size";
+    EXPECT_LT(doc.height(), whole.height() * 2);
+    // Waiting blocks answer no pointer; laid out ones do.
+    const QPointF inThird = doc.blockRect(3).center();
+    EXPECT_EQ(doc.hit(inThird).block, -1);
+    EXPECT_EQ(doc.linkAt(inThird), QString());
+
+    // A range in the middle: the blocks reaching into it are laid out; the
+    // content below an unchanged point moves by what changed above it.
+    const qreal mid = doc.height() / 2;
+    size_t keepBlock = 0;
+    while (doc.blockRect(keepBlock + 1).top() <= mid + 200) ++keepBlock;
+    const qreal keepTop = doc.blockRect(keepBlock).top();
+    const qreal shift = doc.layoutRange(mid - 300, mid, keepTop);
+    EXPECT_LT(doc.waiting(), blocks - 1);
+    EXPECT_NEAR(doc.blockRect(keepBlock).top(), keepTop + shift, 0.01);
+    for (size_t i = 0; i < blocks; ++i) {
+        const QRectF r = doc.blockRect(i);
+        if (r.bottom() >= mid - 300 && r.top() < mid && doc.blocks()[i].kind == MarkdownBlock::Kind::para)
+            EXPECT_GE(doc.hit(r.center()).block, 0) << "block " << i << " in the range is laid out";
+    }
+
+    doc.layoutRange(-1e9, 1e9, 0);
+    EXPECT_EQ(doc.waiting(), 0u);
+    EXPECT_EQ(doc.height(), whole.height());
+    for (size_t i = 0; i < blocks; ++i) ASSERT_EQ(doc.blockRect(i), whole.blockRect(i)) << "block " << i;
+    EXPECT_EQ(doc.linkAt(doc.blockRect(3).topLeft() + QPointF(120, 10)),
+              whole.linkAt(whole.blockRect(3).topLeft() + QPointF(120, 10)));
+
+    // A new width estimates again; a document that grows short lays out all.
+    doc.setWidth(400);
+    const auto keeps = std::count_if(doc.blocks().begin(), doc.blocks().end() - 1, [](const MarkdownBlock& b) {
+        return b.kind == MarkdownBlock::Kind::code || b.kind == MarkdownBlock::Kind::rule;
+    });
+    EXPECT_EQ(doc.waiting(), blocks - 1 - size_t(keeps)) << "laid out code keeps its layout: code does not wrap";
+    doc.setText(text.left(2000));
+    EXPECT_EQ(doc.waiting(), 0u);
+}
+
 TEST_F(MarkdownDocumentTest, RendersBothThemes) {
     const QString text = QStringLiteral(
         "## Разбор ответа\n\n"

@@ -373,6 +373,73 @@ TEST_F(TranscriptTest, CorrectedEstimatesDoNotMoveTheView) {
     EXPECT_GT(corrected, 0) << "the estimates were corrected on the way";
 }
 
+// One answer of a long imported session: only its part near the view is
+// laid out and drawn, and scrolling up through it keeps what the reader
+// sees in place while the estimates above are corrected.
+TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
+    QString text;
+    for (int i = 0; text.size() <= 3 * MarkdownDocument::kDeferChars; ++i)
+        text += longAnswer(i, 300 + (i * 137) % 900) + QStringLiteral("\n\n");
+    Transcript& t = open({user("u", QStringLiteral("Вопрос")), answer("a", text)}, {700, 600});
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+    MessageRow* row = t.row("a");
+    ASSERT_NE(row, nullptr);
+    const MarkdownDocument* doc = row->document();
+    ASSERT_NE(doc, nullptr);
+    const size_t blocks = doc->blocks().size();
+    ASSERT_GT(blocks, 300u);
+    EXPECT_GT(doc->waiting(), blocks * 9 / 10) << "about a screen of blocks is laid out";
+
+    // The text on screen is laid out and painted.
+    auto laid = [&](size_t i) {
+        const QRectF r = doc->blockRect(i);
+        return doc->blocks()[i].kind == MarkdownBlock::Kind::para && doc->hit(r.center()).block == int(i);
+    };
+    auto screenTop = [&](size_t i) {
+        return t.rowTop("a") + row->contentRect().top() + doc->blockRect(i).top() - t.scrollTop();
+    };
+    auto inkRows = [&] {
+        const QImage shot = t.viewport()->grab().toImage();
+        const QRgb bg = shot.pixel(2, 2);
+        int rows = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != bg) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    EXPECT_GT(inkRows(), 150) << "the end of the answer is drawn";
+
+    int corrected = 0;
+    for (int k = 0; k < 40; ++k) {
+        // A laid-out paragraph on screen keeps its place but for the step.
+        size_t mark = blocks;
+        for (size_t i = 0; i < blocks; ++i)
+            if (screenTop(i) >= 0 && screenTop(i) < 600 && laid(i)) {
+                mark = i;
+                break;
+            }
+        ASSERT_LT(mark, blocks) << "step " << k;
+        const qreal before = screenTop(mark);
+        const size_t waiting = doc->waiting();
+        t.setScrollTop(t.scrollTop() - 250);
+        settle();
+        if (doc->waiting() != waiting) ++corrected;
+        EXPECT_NEAR(screenTop(mark), before + 250, 0.01) << "step " << k;
+    }
+    EXPECT_GT(corrected, 10) << "blocks were laid out on the way up";
+    EXPECT_GT(inkRows(), 150) << "the middle of the answer is drawn";
+
+    t.setScrollTop(0);
+    settle();
+    t.setScrollTop(0);
+    settle();
+    EXPECT_TRUE(laid(0)) << "the start is laid out once scrolled to";
+    EXPECT_GT(inkRows(), 150);
+}
+
 // ---- Reveal -----------------------------------------------------------------------
 
 TEST_F(TranscriptTest, DoneAnswerShowsWholeAndStreamingOneTypes) {
