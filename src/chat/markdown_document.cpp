@@ -215,6 +215,42 @@ void MarkdownDocument::setText(const QString& text) {
     place();
 }
 
+MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
+    Parsed out;
+    out.text = text;
+    const std::vector<MarkdownBlock>& blocks = out.parser.update(text);
+    out.inl.resize(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].kind != MarkdownBlock::Kind::code && blocks[i].kind != MarkdownBlock::Kind::rule)
+            out.inl[i] = MarkdownInline::parse(blocks[i].text);
+    return out;
+}
+
+void MarkdownDocument::adopt(Parsed parsed) {
+    if (Theme::dark() != dark_) dark_ = Theme::dark();
+    parser_ = std::move(parsed.parser);
+    chars_ = parsed.text.size();
+    const bool defer = deferring();
+    const std::vector<MarkdownBlock>& blocks = parser_.blocks();
+    items_.clear();
+    items_.reserve(blocks.size());
+    relaid_ = 0;
+    selBlock_ = -1;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        auto item = std::make_unique<Item>();
+        item->block = blocks[i];
+        if (i < parsed.inl.size()) item->inl = std::move(parsed.inl[i]);
+        if (defer && i + 1 < blocks.size()) {
+            estimateItem(*item);
+        } else {
+            layoutItem(*item);
+            ++relaid_;
+        }
+        items_.push_back(std::move(item));
+    }
+    place();
+}
+
 void MarkdownDocument::setWidth(qreal width) {
     if (qFuzzyCompare(width, width_) && !items_.empty()) return;
     width_ = width;

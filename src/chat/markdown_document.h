@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chat/markdown_block.h"
+#include "chat/markdown_inline.h"
 #include "chat/markdown_parser.h"
 
 class QPainter;
@@ -122,6 +123,17 @@ public:
     static constexpr qsizetype kDeferChars = 100'000;
     void setDeferred(bool on) { deferred_ = on; }
     bool deferring() const { return deferred_ && chars_ > kDeferChars; }
+    // The parse of a text, made on any thread: splitting tens of megabytes
+    // into blocks takes a good part of a second, which the window must not
+    // wait for. `adopt` takes it as `setText(parsed.text)` would.
+    struct Parsed {
+        QString text;
+        MarkdownParser parser;
+        std::vector<MarkdownInline::Text> inl;  // per block; empty for code and rules
+    };
+    static Parsed parse(const QString& text);
+    void adopt(Parsed parsed);
+
     // How many blocks wait for their layout.
     size_t waiting() const { return pending_; }
     // Lays out the waiting blocks that reach into [from, to), until the

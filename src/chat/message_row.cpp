@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+#include <QFutureWatcher>
 #include <QWidget>
+#include <QtConcurrent>
 #include <cmath>
 
 #include "agent/tool_steps_view.h"
@@ -30,6 +32,11 @@
 namespace tavlen {
 
 using namespace MessageRowParts;
+
+struct MessageRow::Parsing {
+    QFutureWatcher<MarkdownDocument::Parsed> watcher;
+    std::optional<MarkdownDocument::Parsed> done;
+};
 
 MessageRow::MessageRow(QWidget* host, RowDelegate& delegate, Reveals& reveals)
     : host_(host), delegate_(delegate), reveals_(reveals), dark_(Theme::dark()), hoverAnim_(host, 0), appear_(host, 1) {
@@ -88,7 +95,8 @@ void MessageRow::setMessage(const Message& m, bool last) {
 }
 
 bool MessageRow::needsLayout(qreal width, qreal bpWidth) const {
-    return dirty_ || docDirty_ || width != width_ || (steps_ && !msg_.steps.isEmpty() && steps_->needsLayout()) ||
+    const bool waitingForParse = parsing_ && !parsing_->done;
+    return dirty_ || (docDirty_ && !waitingForParse) || width != width_ || (steps_ && !msg_.steps.isEmpty() && steps_->needsLayout()) ||
            (msg_.role == Message::Role::user && bpWidth != bp_) || Theme::dark() != dark_;
 }
 
@@ -126,14 +134,33 @@ qint64 MessageRow::revealedChars() const {
     return std::min(r.shown(), r.count(msg_.text));
 }
 
-void MessageRow::updateDocument() {
+bool MessageRow::updateDocument() {
     if (!doc_) {
         doc_ = std::make_unique<MarkdownDocument>(kTextSize);
         doc_->setDeferred(true);
     }
     RevealState& r = reveal();
-    doc_->setText(r.prefix(msg_.text));
+    const QString text = r.prefix(msg_.text);
+    if (parsing_ && parsing_->done) {
+        doc_->adopt(std::move(*parsing_->done));
+        parsing_.reset();
+    } else if (parsing_) {
+        return false;
+    } else if (doc_->blocks().empty() && text.size() > MarkdownDocument::kDeferChars) {
+        // The first parse of a long answer: the row waits for it.
+        parsing_ = std::make_unique<Parsing>();
+        QObject::connect(&parsing_->watcher, &QFutureWatcherBase::finished, [this] {
+            parsing_->done = parsing_->watcher.result();
+            dirty_ = true;
+            if (host_) host_->update();
+        });
+        parsing_->watcher.setFuture(QtConcurrent::run(&MarkdownDocument::parse, text));
+        return false;
+    }
+    // Resumes from the parse where the text only grew since.
+    doc_->setText(text);
     docDirty_ = false;
+    return true;
 }
 
 qreal MessageRow::layout(qreal width, qreal bpWidth) {
@@ -257,7 +284,14 @@ void MessageRow::layoutAssistant(qreal width) {
             break;
         case Content::text: {
             y += kStackSpacing;
-            if (!doc_ || docDirty_) updateDocument();
+            if ((!doc_ || docDirty_) && !updateDocument()) {
+                // Lines of average characters until the parse is back.
+                const QFontMetricsF fm(Font::inter(kTextSize));
+                const qreal lines = std::ceil(msg_.text.size() * fm.averageCharWidth() / std::max<qreal>(40, width));
+                content_ = QRectF(0, y, width, lines * fm.height() * 1.45);
+                y = content_.bottom();
+                break;
+            }
             doc_->setWidth(width);
             content_ = QRectF(0, y, width, doc_->height());
             y = content_.bottom();

@@ -204,7 +204,8 @@ public:
 private:
     void layoutUser(qreal width, qreal bpWidth);
     void layoutAssistant(qreal width);
-    void updateDocument();
+    // False while the text's first parse runs elsewhere.
+    bool updateDocument();
     void placeCodeButtons();
     void paintUser(QPainter& p) const;
     void paintAssistant(QPainter& p, const QRectF& clip) const;
@@ -231,6 +232,10 @@ private:
 
     // Answers.
     std::unique_ptr<MarkdownDocument> doc_;
+    // A long answer's first parse runs off the main thread; until it is
+    // back the text stands in with an estimated height.
+    struct Parsing;
+    std::unique_ptr<Parsing> parsing_;
     std::unique_ptr<ToolStepsView> steps_;
     QRectF header_, stepsRect_, content_, picRect_, caret_, card_, retry_;
     QImage picture_;

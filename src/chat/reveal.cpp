@@ -18,6 +18,11 @@ void RevealState::begin(bool final) {
 bool RevealState::tick(const QString& text, bool final) {
     if (final != final_) begin(final);
     if (finished_) return false;
+    // Shown whole: nothing to count (an answer can be tens of megabytes).
+    if (shown_ == kRevealAll) {
+        finished_ = final;
+        return false;
+    }
     sync(text);
     if (shown_ < count_) {
         shown_ += step(shown_, count_);
@@ -38,12 +43,14 @@ qint64 RevealState::count(const QString& text) {
 }
 
 QString RevealState::prefix(const QString& text) {
+    if (shown_ == kRevealAll) return MdChars::normalizeLineEnds(text);
     sync(text);
     if (shown_ >= count_) return text_;
     return text_.first(unitsFor(shown_));
 }
 
 bool RevealState::caretVisible(const QString& text, bool final) {
+    if (final && shown_ == kRevealAll) return false;
     sync(text);
     return !(final && shown_ >= count_);
 }

@@ -16,6 +16,7 @@
 
 #include "agent/session_watch.h"
 #include "agent/tool_steps_view.h"
+#include "chat/markdown_document.h"
 #include "chat/feedback_button.h"
 #include "chat/message_row.h"
 #include "chat/transcript_accessible.h"
@@ -161,7 +162,10 @@ int Transcript::rowIndexAt(qreal y) const {
 qreal Transcript::estimate(const Message& m) const {
     const qreal w = std::max<qreal>(100, colWidth_ > 0 ? colWidth_ : 720);
     const qsizetype len = m.text.size();
-    const qsizetype breaks = m.text.count(u'\n');
+    // The line breaks of a long text are counted in its first megabyte and
+    // scaled: it is an estimate, and the whole text can be tens of megabytes.
+    const qsizetype sample = std::min<qsizetype>(len, 1 << 20);
+    const qsizetype breaks = qsizetype(sample ? double(QStringView(m.text).first(sample).count(u'\n')) * len / sample : 0);
     if (m.role == Message::Role::user) {
         const qreal perLine = std::max<qreal>(10, (w - 120 - 32) / 8.5);
         qreal h = ActionButton::kSide;
@@ -423,6 +427,8 @@ void Transcript::relayoutRow(const QString& id) {
         else
             top_ = std::clamp<qreal>(top_, 0, maxTop());
         ensureLaidOut();
+    } else if (MarkdownDocument* doc = (*it)->document(); doc && doc->waiting() > 0) {
+        ensureLaidOut();  // the part of a long answer in view may still wait
     }
 }
 

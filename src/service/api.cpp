@@ -171,14 +171,49 @@ Transfer* API::open(HttpRequest request, QObject* parent) {
     return Transfer::start(session(), std::move(request), parent);
 }
 
+namespace {
+// Bodies longer than this are joined off the main thread.
+constexpr qsizetype kJoinAside = 4 << 20;
+
+QByteArray joinPieces(QList<QByteArray> pieces, qsizetype size) {
+    QByteArray out;
+    out.reserve(size);
+    for (QByteArray& piece : pieces) {
+        out.append(piece);
+        piece = QByteArray();
+    }
+    return out;
+}
+}  // namespace
+
 QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(Transfer*)> started) {
     std::unique_ptr<Transfer, DeleteLater> t(Transfer::start(session(), std::move(request)));
     if (started) started(t.get());
+    // The body is taken as it comes and a long one is joined off the main
+    // thread: read whole at the end, a stored chat of a hundred megabytes
+    // would be copied into fresh memory while the window waits.
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+    auto take = [&pieces, &size, transfer = t.get()] {
+        QByteArray piece = transfer->readAll();
+        size += piece.size();
+        if (!piece.isEmpty()) pieces.append(std::move(piece));
+    };
+    const QMetaObject::Connection reading = QObject::connect(t.get(), &Transfer::readyRead, t.get(), take);
     if (!t->isFinished()) co_await qCoro(t.get(), &Transfer::finished);
+    QObject::disconnect(reading);
     if (const auto failure = t->failure()) throw *failure;
+    take();
     Response r;
     r.status = t->status();
-    r.body = t->readAll();
+    if (pieces.size() == 1) {
+        r.body = std::move(pieces.first());
+    } else if (size > kJoinAside) {
+        QFuture<QByteArray> joining = QtConcurrent::run(joinPieces, std::move(pieces), size);
+        r.body = co_await joining;
+    } else {
+        r.body = joinPieces(std::move(pieces), size);
+    }
     r.url = t->url();
     r.headers = t->headers();
     co_return r;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <memory>
 
@@ -380,12 +381,24 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     QString text;
     for (int i = 0; text.size() <= 3 * MarkdownDocument::kDeferChars; ++i)
         text += longAnswer(i, 300 + (i * 137) % 900) + QStringLiteral("\n\n");
+    // The window that closes while the answer's first parse runs is
+    // none the worse for it.
+    open({user("u", QStringLiteral("Вопрос")), answer("a", text)}, {700, 600});
+    view.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+
     Transcript& t = open({user("u", QStringLiteral("Вопрос")), answer("a", text)}, {700, 600});
-    EXPECT_NEAR(t.distance(), 0, 0.5);
     MessageRow* row = t.row("a");
     ASSERT_NE(row, nullptr);
     const MarkdownDocument* doc = row->document();
     ASSERT_NE(doc, nullptr);
+    EXPECT_GT(row->height(), 1000) << "the text stands in with a height while it is parsed elsewhere";
+    for (int i = 0; i < 500 && doc->blocks().empty(); ++i) {
+        QThreadPool::globalInstance()->waitForDone(10);
+        settle();
+    }
+    EXPECT_NEAR(t.distance(), 0, 0.5);
     const size_t blocks = doc->blocks().size();
     ASSERT_GT(blocks, 300u);
     EXPECT_GT(doc->waiting(), blocks * 9 / 10) << "about a screen of blocks is laid out";

@@ -104,6 +104,23 @@ TEST_F(ApiTest, StreamedBytesArriveChunkByChunkAndCancelIsQuiet) {
     EXPECT_TRUE(svc.waitForNoConnections());  // the transfer was really aborted
 }
 
+// A whole reply is taken as it arrives, in pieces; small ones and long ones
+// (joined off the main thread) come back byte for byte.
+TEST_F(ApiTest, AWholeReplyArrivingInPiecesComesBackExactly) {
+    for (const qsizetype size : {qsizetype(0), qsizetype(3000), qsizetype(6 << 20)}) {
+        QByteArray body(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) body[i] = char('a' + (i * 7 + i / 4099) % 26);
+        QList<QByteArray> chunks;
+        for (qsizetype at = 0; at < size; at += 700'000) chunks.append(body.mid(at, 700'000));
+        Answer a = Answer::stream(chunks, 200, "application/json");
+        a.chunkDelayMs = 2;
+        svc.on("GET", "/api/long", a);
+        const QByteArray got = QCoro::waitFor(api->send(api->request("/api/long", "GET")));
+        EXPECT_EQ(got.size(), size);
+        EXPECT_TRUE(got == body) << size;
+    }
+}
+
 TEST_F(ApiTest, RedirectsKeepTheKeyAtHome) {
     ServiceDouble other;
     api->setKey(QStringLiteral("tv_live_secret123"));
