@@ -307,6 +307,12 @@ QRectF MarkdownDocument::blockRect(size_t i) const {
     return QRectF(0, items_[i]->top, width_, items_[i]->height);
 }
 
+size_t MarkdownDocument::blockAt(qreal y) const {
+    const auto it = std::partition_point(items_.begin(), items_.end(),
+                                         [&](const std::unique_ptr<Item>& item) { return item->top <= y; });
+    return it == items_.begin() ? 0 : size_t(it - items_.begin() - 1);
+}
+
 namespace {
 bool selectable(MarkdownBlock::Kind k) {
     return k == MarkdownBlock::Kind::para || k == MarkdownBlock::Kind::bullet || k == MarkdownBlock::Kind::code;

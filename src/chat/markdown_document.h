@@ -71,6 +71,8 @@ public:
     const std::vector<MarkdownBlock>& blocks() const { return parser_.blocks(); }
     // The area of block `i`, for following the end of a streaming answer.
     QRectF blockRect(size_t i) const;
+    // The last block that starts at or above `y` (0 when none does).
+    size_t blockAt(qreal y) const;
 
     // Paints the blocks that cross `clip` (everything when clip is null),
     // the document's top-left corner at `origin`.

@@ -312,6 +312,16 @@ void Transcript::ensureLaidOut() {
         if (!atEnd && !slots_.empty()) {
             anchor = std::min(visibleRange(0).first, int(slots_.size()) - 1);
             offset = top_ - tops_[anchor];
+            // Within a long answer the place is a block of its text: its
+            // height at the new width is known only once laid out again.
+            blockAnchor_.reset();
+            if (MessageRow* r = row(msgs_[anchor].id); r && r->document() && !r->document()->blocks().empty()) {
+                const qreal y = offset - r->contentRect().top();
+                if (y > 0) {
+                    const size_t block = r->document()->blockAt(y);
+                    blockAnchor_ = BlockAnchor{msgs_[anchor].id, block, y - r->document()->blockRect(block).top()};
+                }
+            }
         }
         colWidth_ = width;
         bp_ = bp;
@@ -349,6 +359,13 @@ void Transcript::ensureLaidOut() {
                 row.layout(colWidth_, bp_);
                 ++layouts_;
                 s.measured = s.known = true;
+                if (blockAnchor_ && i == anchor && blockAnchor_->id == msgs_[i].id && row.document() &&
+                    blockAnchor_->block < row.document()->blocks().size()) {
+                    const QRectF block = row.document()->blockRect(blockAnchor_->block);
+                    offset = row.contentRect().top() + block.top() + std::min(blockAnchor_->within, block.height());
+                    top_ = tops_[i] + offset;
+                    blockAnchor_.reset();
+                }
             }
             // A long answer lays out only its part near the visible area;
             // what it corrects above the anchor moves the anchor with it.
@@ -369,6 +386,7 @@ void Transcript::ensureLaidOut() {
             top_ = std::clamp<qreal>(tops_[anchor] + offset, 0, maxTop());
     }
     top_ = std::clamp<qreal>(top_, 0, maxTop());
+    blockAnchor_.reset();
     inLayout_ = false;
     evict();
     updateScrollBar();
@@ -661,9 +679,13 @@ void Transcript::paintEvent(QPaintEvent* e) {
 }
 
 void Transcript::resizeEvent(QResizeEvent* e) {
+    // The view has its new height already: the reader was at the end when
+    // the end met the bottom of the old one.
+    const bool atEnd = !shownOnce_ || distance() + (e->size().height() - e->oldSize().height()) < 0.5;
     QAbstractScrollArea::resizeEvent(e);
+    if (atEnd) top_ = maxTop();
     ensureLaidOut();
-    if (!shownOnce_ || distance() < 0.5) top_ = maxTop();
+    if (atEnd) top_ = maxTop();
     updateScrollBar();
     updateJump();
 }

@@ -130,6 +130,13 @@ protected:
 private:
     // Pixels one notch of a mouse wheel scrolls.
     static constexpr qreal kWheelStep = 60;
+    // Where the reader was within a long answer when the width changed.
+    struct BlockAnchor {
+        QString id;
+        size_t block = 0;
+        qreal within = 0;
+    };
+    std::optional<BlockAnchor> blockAnchor_;
     struct Slot {
         qreal height = 0;
         bool measured = false;  // laid out at the current width

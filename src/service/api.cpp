@@ -192,12 +192,17 @@ QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(
     // The body is taken as it comes and a long one is joined off the main
     // thread: read whole at the end, a stored chat of a hundred megabytes
     // would be copied into fresh memory while the window waits.
-    QList<QByteArray> pieces;
-    qsizetype size = 0;
-    auto take = [&pieces, &size, transfer = t.get()] {
+    // The pieces are shared with the reading slot: a task dropped while it
+    // waits leaves the transfer to its deferred delete, still able to read.
+    struct Pieces {
+        QList<QByteArray> list;
+        qsizetype size = 0;
+    };
+    auto pieces = std::make_shared<Pieces>();
+    auto take = [pieces, transfer = t.get()] {
         QByteArray piece = transfer->readAll();
-        size += piece.size();
-        if (!piece.isEmpty()) pieces.append(std::move(piece));
+        pieces->size += piece.size();
+        if (!piece.isEmpty()) pieces->list.append(std::move(piece));
     };
     const QMetaObject::Connection reading = QObject::connect(t.get(), &Transfer::readyRead, t.get(), take);
     if (!t->isFinished()) co_await qCoro(t.get(), &Transfer::finished);
@@ -206,13 +211,13 @@ QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(
     take();
     Response r;
     r.status = t->status();
-    if (pieces.size() == 1) {
-        r.body = std::move(pieces.first());
-    } else if (size > kJoinAside) {
-        QFuture<QByteArray> joining = QtConcurrent::run(joinPieces, std::move(pieces), size);
+    if (pieces->list.size() == 1) {
+        r.body = std::move(pieces->list.first());
+    } else if (pieces->size > kJoinAside) {
+        QFuture<QByteArray> joining = QtConcurrent::run(joinPieces, std::move(pieces->list), pieces->size);
         r.body = co_await joining;
     } else {
-        r.body = joinPieces(std::move(pieces), size);
+        r.body = joinPieces(std::move(pieces->list), pieces->size);
     }
     r.url = t->url();
     r.headers = t->headers();

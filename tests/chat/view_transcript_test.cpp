@@ -424,6 +424,12 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
         return rows;
     };
     EXPECT_GT(inkRows(), 150) << "the end of the answer is drawn";
+    // A narrower or lower window keeps the reader at the end.
+    for (const QSize size : {QSize(640, 600), QSize(520, 500), QSize(700, 600)}) {
+        t.resize(size);
+        settle();
+        EXPECT_NEAR(t.distance(), 0, 0.5) << size.width() << "x" << size.height();
+    }
 
     int corrected = 0;
     for (int k = 0; k < 40; ++k) {
@@ -444,6 +450,15 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     }
     EXPECT_GT(corrected, 10) << "blocks were laid out on the way up";
     EXPECT_GT(inkRows(), 150) << "the middle of the answer is drawn";
+
+    // In the middle, a new width keeps the block at the top of the view.
+    for (const int width : {520, 700}) {
+        const size_t top = doc->blockAt(t.scrollTop() - t.rowTop("a") - row->contentRect().top());
+        t.resize(width, 600);
+        settle();
+        EXPECT_EQ(doc->blockAt(t.scrollTop() - t.rowTop("a") - row->contentRect().top()), top) << width;
+        EXPECT_GT(inkRows(), 150) << width;
+    }
 
     t.setScrollTop(0);
     settle();
