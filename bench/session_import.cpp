@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "bench_main.h"
+#include "chat/markdown_document.h"
+#include "chat/message_row.h"
 #include "chat/transcript.h"
 #include "design/anim.h"
 #include "engine/chat_session.h"
@@ -205,7 +207,7 @@ BENCHMARK(BM_ImportStore100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 
 // Opening the chat of a 100 MB session as the import run does once it is
 // stored: the service's reply read, the entries made into messages, the
-// transcript laid out at its end and painted.
+// transcript laid out at its end with the answer's text shown, and painted.
 void BM_ImportOpen100MB(benchmark::State& state) {
     QTemporaryDir dir;
     const ParsedFile parsed = SessionScript::shared().parseFile(sessionFile(dir, 100'000'000)).result();
@@ -221,10 +223,16 @@ void BM_ImportOpen100MB(benchmark::State& state) {
     view.show();
     MainGapWatch gaps;
     for (auto _ : state) {
+        // Done once the answer's text is shown (its parse runs elsewhere).
         QEventLoop loop;
-        QObject::connect(&store.session(), &ChatSession::loadChanged, &loop, [&] {
-            if (store.session().load() != ChatSession::Load::loading) QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, &loop, [&] {
+            if (store.session().load() == ChatSession::Load::failed) return loop.quit();
+            if (store.session().load() != ChatSession::Load::ready || store.messages().isEmpty()) return;
+            const MessageRow* row = view.row(store.messages().last().id);
+            if (row && row->document() && !row->document()->blocks().empty()) loop.quit();
         });
+        done.start(5);
         auto task = store.session().open(QStringLiteral("bench"));
         gaps.run(loop);
         view.settle();

@@ -26,6 +26,7 @@ struct MarkdownDocument::Item {
     qreal textX = 0;    // where the text layout starts
     qreal markerX = 0;  // where the marker text starts (right-aligned in its box)
     bool laid = false;  // false while the height is an estimate
+    int breaks = -1;    // line feeds of the shown text, once counted
 };
 
 namespace {
@@ -143,8 +144,8 @@ void MarkdownDocument::estimateItem(Item& item) const {
                  : b.kind == MarkdownBlock::Kind::quote ? kQuoteBar + kQuoteSpacing
                                                         : 0;
     const qreal avail = std::max<qreal>(40, width_ - item.textX);
-    const qreal lines = item.inl.text.count(QLatin1Char('\n')) + 1 +
-                        std::floor(item.inl.text.size() * fm.averageCharWidth() / avail);
+    if (item.breaks < 0) item.breaks = int(item.inl.text.count(QLatin1Char('\n')));
+    const qreal lines = item.breaks + 1 + std::floor(item.inl.text.size() * fm.averageCharWidth() / avail);
     item.height = lines * fm.height() + (lines - 1) * spacing;
 }
 
@@ -194,6 +195,7 @@ void MarkdownDocument::setText(const QString& text) {
         if (same && (item.laid || waits)) continue;
         if (!same) {
             item.block = blocks[i];
+            item.breaks = -1;
             if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule)
                 item.inl = MarkdownInline::parse(item.block.text);
         }
@@ -220,9 +222,12 @@ MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
     out.text = text;
     const std::vector<MarkdownBlock>& blocks = out.parser.update(text);
     out.inl.resize(blocks.size());
+    out.breaks.resize(blocks.size());
     for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].kind != MarkdownBlock::Kind::code && blocks[i].kind != MarkdownBlock::Kind::rule)
+        if (blocks[i].kind != MarkdownBlock::Kind::code && blocks[i].kind != MarkdownBlock::Kind::rule) {
             out.inl[i] = MarkdownInline::parse(blocks[i].text);
+            out.breaks[i] = int(out.inl[i].text.count(QLatin1Char('\n')));
+        }
     return out;
 }
 
@@ -240,6 +245,7 @@ void MarkdownDocument::adopt(Parsed parsed) {
         auto item = std::make_unique<Item>();
         item->block = blocks[i];
         if (i < parsed.inl.size()) item->inl = std::move(parsed.inl[i]);
+        if (i < parsed.breaks.size()) item->breaks = parsed.breaks[i];
         if (defer && i + 1 < blocks.size()) {
             estimateItem(*item);
         } else {

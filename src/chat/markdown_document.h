@@ -132,6 +132,7 @@ public:
         QString text;
         MarkdownParser parser;
         std::vector<MarkdownInline::Text> inl;  // per block; empty for code and rules
+        std::vector<int> breaks;                // line feeds of each block's shown text
     };
     static Parsed parse(const QString& text);
     void adopt(Parsed parsed);

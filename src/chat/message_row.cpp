@@ -284,7 +284,14 @@ void MessageRow::layoutAssistant(qreal width) {
             break;
         case Content::text: {
             y += kStackSpacing;
-            if ((!doc_ || docDirty_) && !updateDocument()) {
+            // The width first: a long answer's blocks are then estimated
+            // once, for the width they are shown at.
+            if (!doc_) {
+                doc_ = std::make_unique<MarkdownDocument>(kTextSize);
+                doc_->setDeferred(true);
+            }
+            doc_->setWidth(width);
+            if (docDirty_ && !updateDocument()) {
                 // Lines of average characters until the parse is back.
                 const QFontMetricsF fm(Font::inter(kTextSize));
                 const qreal lines = std::ceil(msg_.text.size() * fm.averageCharWidth() / std::max<qreal>(40, width));
@@ -292,7 +299,6 @@ void MessageRow::layoutAssistant(qreal width) {
                 y = content_.bottom();
                 break;
             }
-            doc_->setWidth(width);
             content_ = QRectF(0, y, width, doc_->height());
             y = content_.bottom();
             if (reveal().caretVisible(msg_.text, !msg_.streaming)) {

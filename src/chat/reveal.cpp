@@ -43,7 +43,9 @@ qint64 RevealState::count(const QString& text) {
 }
 
 QString RevealState::prefix(const QString& text) {
-    if (shown_ == kRevealAll) return MdChars::normalizeLineEnds(text);
+    // Shown whole, the text goes as it is: the Markdown parser reads CR LF
+    // itself, and scanning tens of megabytes for it would hold the window.
+    if (shown_ == kRevealAll) return text;
     sync(text);
     if (shown_ >= count_) return text_;
     return text_.first(unitsFor(shown_));

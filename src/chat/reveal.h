@@ -48,7 +48,8 @@ public:
     qint64 shown() const { return shown_; }
     // Number of user-perceived characters of `text`.
     qint64 count(const QString& text);
-    // The revealed part of `text`: its first min(shown, count) characters.
+    // The revealed part of `text`: its first min(shown, count) characters,
+    // line ends normalised; a text shown whole comes back as it was given.
     QString prefix(const QString& text);
     // The pulsing caret shows below the text unless the message is done and
     // everything is revealed.

@@ -4,11 +4,13 @@
 #include <variant>
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QtConcurrent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
 #include "service/json_writer.h"
 #include "service/paths.h"
@@ -174,6 +176,8 @@ Transfer* API::open(HttpRequest request, QObject* parent) {
 namespace {
 // Bodies longer than this are joined off the main thread.
 constexpr qsizetype kJoinAside = 4 << 20;
+// The most of a body read in one turn of the event loop.
+constexpr qint64 kReadSlice = 1 << 20;
 
 QByteArray joinPieces(QList<QByteArray> pieces, qsizetype size) {
     QByteArray out;
@@ -189,26 +193,40 @@ QByteArray joinPieces(QList<QByteArray> pieces, qsizetype size) {
 QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(Transfer*)> started) {
     std::unique_ptr<Transfer, DeleteLater> t(Transfer::start(session(), std::move(request)));
     if (started) started(t.get());
-    // The body is taken as it comes and a long one is joined off the main
-    // thread: read whole at the end, a stored chat of a hundred megabytes
-    // would be copied into fresh memory while the window waits.
-    // The pieces are shared with the reading slot: a task dropped while it
-    // waits leaves the transfer to its deferred delete, still able to read.
+    // The body is taken as it comes, a slice per turn of the event loop, and
+    // a long one is joined off the main thread: read whole at the end, or
+    // all that arrived at once, a stored chat of a hundred megabytes would
+    // be copied into fresh memory while the window waits.
     struct Pieces {
         QList<QByteArray> list;
         qsizetype size = 0;
+        void take(Transfer* transfer) {
+            QByteArray piece = transfer->read(std::min<qint64>(kReadSlice, transfer->bytesAvailable()));
+            size += piece.size();
+            if (!piece.isEmpty()) list.append(std::move(piece));
+        }
     };
+    // Shared with the pacer, which dies with the transfer: a task dropped
+    // while it waits leaves the transfer to its deferred delete.
     auto pieces = std::make_shared<Pieces>();
-    auto take = [pieces, transfer = t.get()] {
-        QByteArray piece = transfer->readAll();
-        pieces->size += piece.size();
-        if (!piece.isEmpty()) pieces->list.append(std::move(piece));
-    };
-    const QMetaObject::Connection reading = QObject::connect(t.get(), &Transfer::readyRead, t.get(), take);
+    auto* pacer = new QTimer(t.get());
+    pacer->setInterval(0);
+    QObject::connect(pacer, &QTimer::timeout, pacer, [pieces, pacer, transfer = t.get()] {
+        pieces->take(transfer);
+        if (transfer->bytesAvailable() <= 0) pacer->stop();
+    });
+    QObject::connect(t.get(), &Transfer::readyRead, pacer, [pacer] {
+        if (!pacer->isActive()) pacer->start();
+    });
     if (!t->isFinished()) co_await qCoro(t.get(), &Transfer::finished);
-    QObject::disconnect(reading);
+    delete pacer;
     if (const auto failure = t->failure()) throw *failure;
-    take();
+    while (t->bytesAvailable() > 0) {
+        pieces->take(t.get());
+        if (t->bytesAvailable() <= 0) break;
+        QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turn);
+    }
     Response r;
     r.status = t->status();
     if (pieces->list.size() == 1) {

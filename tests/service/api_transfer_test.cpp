@@ -1,5 +1,6 @@
 // Transfers on the client's session: failures mapped to platform codes,
 // redirects that keep the key at home, and replies read as they arrive.
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include "service/api_test_fixture.h"
@@ -119,6 +120,29 @@ TEST_F(ApiTest, AWholeReplyArrivingInPiecesComesBackExactly) {
         EXPECT_EQ(got.size(), size);
         EXPECT_TRUE(got == body) << size;
     }
+}
+
+// A request dropped while its reply is still arriving reads nothing more
+// into the dropped task.
+TEST_F(ApiTest, ARequestDroppedMidReplyIsLeftSafely) {
+    QList<QByteArray> chunks;
+    for (int i = 0; i < 20; ++i) chunks.append(QByteArray(300'000, char('a' + i)));
+    Answer a = Answer::stream(chunks, 200, "application/json");
+    a.chunkDelayMs = 10;
+    svc.on("GET", "/api/long", a);
+    {
+        QCoro::Task<QByteArray> task = api->send(api->request("/api/long", "GET"));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    SUCCEED() << "no crash while the rest arrived";
 }
 
 TEST_F(ApiTest, RedirectsKeepTheKeyAtHome) {
