@@ -217,17 +217,25 @@ void MarkdownDocument::setText(const QString& text) {
     place();
 }
 
+MarkdownDocument::Parsed::Parsed() = default;
+MarkdownDocument::Parsed::~Parsed() = default;
+MarkdownDocument::Parsed::Parsed(Parsed&&) noexcept = default;
+MarkdownDocument::Parsed& MarkdownDocument::Parsed::operator=(Parsed&&) noexcept = default;
+
 MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
     Parsed out;
     out.text = text;
     const std::vector<MarkdownBlock>& blocks = out.parser.update(text);
-    out.inl.resize(blocks.size());
-    out.breaks.resize(blocks.size());
-    for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].kind != MarkdownBlock::Kind::code && blocks[i].kind != MarkdownBlock::Kind::rule) {
-            out.inl[i] = MarkdownInline::parse(blocks[i].text);
-            out.breaks[i] = int(out.inl[i].text.count(QLatin1Char('\n')));
+    out.items.reserve(blocks.size());
+    for (const MarkdownBlock& b : blocks) {
+        auto item = std::make_unique<Item>();
+        item->block = b;
+        if (b.kind != MarkdownBlock::Kind::code && b.kind != MarkdownBlock::Kind::rule) {
+            item->inl = MarkdownInline::parse(b.text);
+            item->breaks = int(item->inl.text.count(QLatin1Char('\n')));
         }
+        out.items.push_back(std::move(item));
+    }
     return out;
 }
 
@@ -236,23 +244,16 @@ void MarkdownDocument::adopt(Parsed parsed) {
     parser_ = std::move(parsed.parser);
     chars_ = parsed.text.size();
     const bool defer = deferring();
-    const std::vector<MarkdownBlock>& blocks = parser_.blocks();
-    items_.clear();
-    items_.reserve(blocks.size());
+    items_ = std::move(parsed.items);
     relaid_ = 0;
     selBlock_ = -1;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        auto item = std::make_unique<Item>();
-        item->block = blocks[i];
-        if (i < parsed.inl.size()) item->inl = std::move(parsed.inl[i]);
-        if (i < parsed.breaks.size()) item->breaks = parsed.breaks[i];
-        if (defer && i + 1 < blocks.size()) {
-            estimateItem(*item);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (defer && i + 1 < items_.size()) {
+            estimateItem(*items_[i]);
         } else {
-            layoutItem(*item);
+            layoutItem(*items_[i]);
             ++relaid_;
         }
-        items_.push_back(std::move(item));
     }
     place();
 }

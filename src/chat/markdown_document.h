@@ -128,11 +128,17 @@ public:
     // The parse of a text, made on any thread: splitting tens of megabytes
     // into blocks takes a good part of a second, which the window must not
     // wait for. `adopt` takes it as `setText(parsed.text)` would.
+    // Its blocks are made there too, ready for their estimates: making tens
+    // of thousands of them touches megabytes of fresh memory.
+    struct Item;
     struct Parsed {
         QString text;
         MarkdownParser parser;
-        std::vector<MarkdownInline::Text> inl;  // per block; empty for code and rules
-        std::vector<int> breaks;                // line feeds of each block's shown text
+        std::vector<std::unique_ptr<Item>> items;
+        Parsed();
+        ~Parsed();
+        Parsed(Parsed&&) noexcept;
+        Parsed& operator=(Parsed&&) noexcept;
     };
     static Parsed parse(const QString& text);
     void adopt(Parsed parsed);
@@ -145,7 +151,6 @@ public:
     qreal layoutRange(qreal from, qreal to, qreal keep);
 
 private:
-    struct Item;
     void layoutItem(Item& item) const;
     void estimateItem(Item& item) const;
     void place();

@@ -150,7 +150,7 @@ bool MessageRow::updateDocument() {
         // The first parse of a long answer: the row waits for it.
         parsing_ = std::make_unique<Parsing>();
         QObject::connect(&parsing_->watcher, &QFutureWatcherBase::finished, [this] {
-            parsing_->done = parsing_->watcher.result();
+            parsing_->done = parsing_->watcher.future().takeResult();
             dirty_ = true;
             if (host_) host_->update();
         });
