@@ -21,24 +21,10 @@
 
 namespace tavlen {
 
-namespace {
-constexpr qsizetype kTitleLength = 60;
-
-const QString kId = QStringLiteral("id");
-const QString kRole = QStringLiteral("role");
-
-// The index of the first entry whose "id" is the string `id`, or -1.
-qsizetype entryIndex(const QList<QJsonObject>& raw, const QString& id) {
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QJsonValue v = raw.at(i).value(kId);
-        if (v.isString() && v.toString() == id) return i;
-    }
-    return -1;
-}
-
 // A stored chat as read from the service's reply: its members other than
 // the messages, its entries, the elements that are not entries with their
-// places, and the entries as messages to show.
+// places, and the entries as messages to show. (Outside the anonymous
+// namespace: the opening coroutine's frame holds one.)
 struct OpenedChat {
     QJsonObject stored;
     QList<QJsonObject> raw;
@@ -46,7 +32,7 @@ struct OpenedChat {
     QList<Message> messages;
 };
 
-std::optional<OpenedChat> readStored(QByteArray body) {
+static std::optional<OpenedChat> readStored(QByteArray body) {
     QJsonParseError parseError;
     QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     body.clear();
@@ -67,6 +53,21 @@ std::optional<OpenedChat> readStored(QByteArray body) {
     }
     out.messages = ChatDocument::displayAll(out.raw);
     return out;
+}
+
+namespace {
+constexpr qsizetype kTitleLength = 60;
+
+const QString kId = QStringLiteral("id");
+const QString kRole = QStringLiteral("role");
+
+// The index of the first entry whose "id" is the string `id`, or -1.
+qsizetype entryIndex(const QList<QJsonObject>& raw, const QString& id) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QJsonValue v = raw.at(i).value(kId);
+        if (v.isString() && v.toString() == id) return i;
+    }
+    return -1;
 }
 
 qsizetype messageIndex(const QList<Message>& messages, const QString& id) {

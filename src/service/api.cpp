@@ -190,6 +190,18 @@ QByteArray joinPieces(QList<QByteArray> pieces, qsizetype size) {
 }
 }  // namespace
 
+// A reply's body as read so far. (Outside the anonymous namespace: the
+// reading coroutine's frame holds one.)
+struct ReplyPieces {
+    QList<QByteArray> list;
+    qsizetype size = 0;
+    void take(Transfer* transfer) {
+        QByteArray piece = transfer->read(std::min<qint64>(kReadSlice, transfer->bytesAvailable()));
+        size += piece.size();
+        if (!piece.isEmpty()) list.append(std::move(piece));
+    }
+};
+
 QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(Transfer*)> started) {
     std::unique_ptr<Transfer, DeleteLater> t(Transfer::start(session(), std::move(request)));
     if (started) started(t.get());
@@ -197,18 +209,9 @@ QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(
     // a long one is joined off the main thread: read whole at the end, or
     // all that arrived at once, a stored chat of a hundred megabytes would
     // be copied into fresh memory while the window waits.
-    struct Pieces {
-        QList<QByteArray> list;
-        qsizetype size = 0;
-        void take(Transfer* transfer) {
-            QByteArray piece = transfer->read(std::min<qint64>(kReadSlice, transfer->bytesAvailable()));
-            size += piece.size();
-            if (!piece.isEmpty()) list.append(std::move(piece));
-        }
-    };
     // Shared with the pacer, which dies with the transfer: a task dropped
     // while it waits leaves the transfer to its deferred delete.
-    auto pieces = std::make_shared<Pieces>();
+    auto pieces = std::make_shared<ReplyPieces>();
     auto* pacer = new QTimer(t.get());
     pacer->setInterval(0);
     QObject::connect(pacer, &QTimer::timeout, pacer, [pieces, pacer, transfer = t.get()] {
