@@ -451,6 +451,19 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     EXPECT_GT(corrected, 10) << "blocks were laid out on the way up";
     EXPECT_GT(inkRows(), 150) << "the middle of the answer is drawn";
 
+    // The other theme draws the same place again, laid out anew.
+    {
+        const qreal before = screenTop(blocks / 2);
+        const qreal scroll = t.scrollTop();
+        setTheme("light");
+        settle();
+        EXPECT_EQ(t.scrollTop(), scroll);
+        EXPECT_EQ(screenTop(blocks / 2), before);
+        EXPECT_GT(inkRows(), 150) << "the light theme";
+        setTheme("dark");
+        settle();
+    }
+
     // In the middle, a new width keeps the block at the top of the view.
     for (const int width : {520, 700}) {
         const size_t top = doc->blockAt(t.scrollTop() - t.rowTop("a") - row->contentRect().top());
@@ -466,6 +479,30 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     settle();
     EXPECT_TRUE(laid(0)) << "the start is laid out once scrolled to";
     EXPECT_GT(inkRows(), 150);
+}
+
+// An answer that streams past the size where its layout is deferred keeps
+// the end the reader follows laid out and drawn.
+TEST_F(TranscriptTest, AnAnswerStreamingPastTheDeferredSizeStaysShownAtItsEnd) {
+    QString text;
+    for (int i = 0; text.size() < MarkdownDocument::kDeferChars - 20'000; ++i)
+        text += longAnswer(i, 600) + QStringLiteral("\n\n");
+    Transcript& t = open({user("u", QStringLiteral("Вопрос")), answer("a", text, true)}, {700, 600});
+    const MarkdownDocument* doc = t.row("a")->document();
+    ASSERT_NE(doc, nullptr);
+    for (int step = 0; step < 8; ++step) {
+        appendToLast(longAnswer(1000 + step, 6000) + QStringLiteral("\n\n"));
+        ASSERT_EQ(t.row("a")->document(), doc) << "the same document grows";
+        EXPECT_NEAR(t.distance(), 0, 0.5) << step;
+        // Every paragraph on screen is laid out.
+        const qreal rowTop = t.rowTop("a") + t.row("a")->contentRect().top();
+        for (size_t i = 0; i < doc->blocks().size(); ++i) {
+            const QRectF r = doc->blockRect(i).translated(0, rowTop - t.scrollTop());
+            if (r.bottom() < 0 || r.top() > 600 || doc->blocks()[i].kind != MarkdownBlock::Kind::para) continue;
+            EXPECT_EQ(doc->hit(doc->blockRect(i).center()).block, int(i)) << "step " << step << " block " << i;
+        }
+    }
+    EXPECT_TRUE(doc->deferring()) << "the answer did grow past the size";
 }
 
 // ---- Reveal -----------------------------------------------------------------------
