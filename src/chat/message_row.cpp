@@ -233,10 +233,13 @@ void MessageRow::layoutUser(qreal width, qreal bpWidth) {
             // Line ends as the rest of the chat sees them.
             const QString text = MdChars::normalizeLineEnds(msg_.text);
             const QFont font = Font::inter(kTextSize);
-            const qreal natural = naturalWidth(text, font, inner);
+            // A long text takes the whole width without measuring each line.
+            const qreal natural = text.size() > MdTextFlow::kDeferChars ? inner : naturalWidth(text, font, inner);
             const qreal tw = std::min(inner, std::ceil(natural) + 1);
-            if (!text_ || textLaid_ != text || width != width_ || bpWidth != bp_)
+            if (!text_ || textLaid_ != text || width != width_ || bpWidth != bp_) {
                 text_ = std::make_unique<MdTextFlow>();
+                text_->setDeferred(true);
+            }
             textH = text_->layout(text, font, {}, tw, kUserLineSpacing);
             textLaid_ = text;
             contentW = std::max(contentW, tw);
@@ -345,7 +348,26 @@ void MessageRow::layoutAssistant(qreal width) {
     height_ = y;
 }
 
+bool MessageRow::waitingLayout() const {
+    if (msg_.role == Message::Role::user) return text_ && text_->waiting() > 0;
+    return doc_ && doc_->waiting() > 0;
+}
+
 qreal MessageRow::refine(qreal from, qreal to, qreal keep) {
+    if (msg_.role == Message::Role::user) {
+        if (!text_ || text_->waiting() == 0 || textRect_.isNull()) return 0;
+        const qreal top = textRect_.top();
+        const qreal before = text_->height();
+        const qreal shift = text_->layoutRange(from - top, to - top, keep - top);
+        const qreal delta = text_->height() - before;
+        if (delta != 0) {
+            textRect_.setHeight(text_->height());
+            bubble_.setHeight(bubble_.height() + delta);
+            if (!actions_.isNull()) actions_.translate(0, delta);
+            height_ += delta;
+        }
+        return shift;
+    }
     if (!doc_ || doc_->waiting() == 0 || content() != Content::text || content_.isNull()) return 0;
     const size_t waiting = doc_->waiting();
     const qreal top = content_.top();

@@ -114,6 +114,8 @@ public:
     // and returns how far the content at `keep` moved down. `height()`
     // gives the new height.
     qreal refine(qreal from, qreal to, qreal keep);
+    // True while some part of the row waits for `refine`.
+    bool waitingLayout() const;
 
     // The streaming reveal. `revealing` is true while the loop must run
     // (the answer streams or has not been revealed whole); `revealTick` is
@@ -207,7 +209,7 @@ private:
     // False while the text's first parse runs elsewhere.
     bool updateDocument();
     void placeCodeButtons();
-    void paintUser(QPainter& p) const;
+    void paintUser(QPainter& p, const QRectF& clip) const;
     void paintAssistant(QPainter& p, const QRectF& clip) const;
     void copyText() const;
     FeedbackButton* buttonAt(const QPointF& local) const;

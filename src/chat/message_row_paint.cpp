@@ -47,7 +47,7 @@ void MessageRow::paint(QPainter& p, const QPointF& origin, const QRectF& clip) c
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF local = clip.translated(-origin);
     if (msg_.role == Message::Role::user)
-        paintUser(p);
+        paintUser(p, local);
     else
         paintAssistant(p, local);
     // The actions row.
@@ -61,7 +61,7 @@ void MessageRow::paint(QPainter& p, const QPointF& origin, const QRectF& clip) c
     p.restore();
 }
 
-void MessageRow::paintUser(QPainter& p) const {
+void MessageRow::paintUser(QPainter& p, const QRectF& clip) const {
     for (const auto& [r, img] : thumbs_) {
         QPainterPath path;
         path.addRoundedRect(r, kThumbRadius, kThumbRadius);
@@ -91,7 +91,9 @@ void MessageRow::paintUser(QPainter& p) const {
     if (text_ && !textRect_.isNull()) {
         p.setPen(T::fg());
         const bool sel = selBlock_ == kUserText;
-        text_->draw(&p, textRect_.topLeft(), QRectF(), sel ? selFrom_ : 0, sel ? selTo_ : 0, T::link(0.3));
+        // A long text draws only what the clip shows.
+        const QRectF area = textLaid_.size() > MdTextFlow::kDeferChars ? clip : QRectF();
+        text_->draw(&p, textRect_.topLeft(), area, sel ? selFrom_ : 0, sel ? selTo_ : 0, T::link(0.3));
     }
 }
 

@@ -445,8 +445,8 @@ void Transcript::relayoutRow(const QString& id) {
         else
             top_ = std::clamp<qreal>(top_, 0, maxTop());
         ensureLaidOut();
-    } else if (MarkdownDocument* doc = (*it)->document(); doc && doc->waiting() > 0) {
-        ensureLaidOut();  // the part of a long answer in view may still wait
+    } else if ((*it)->waitingLayout()) {
+        ensureLaidOut();  // the part of a long text in view may still wait
     }
 }
 

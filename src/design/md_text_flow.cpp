@@ -1,7 +1,10 @@
 #include "design/md_text_flow.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
+#include <cmath>
 
 namespace tavlen {
 
@@ -15,14 +18,145 @@ struct MdTextFlow::Piece {
     int next = 0;   // where the next piece starts
     qreal top = 0;
     qreal height = 0;
+    bool laid = true;  // false while the height is an estimate
 };
 
 MdTextFlow::MdTextFlow() = default;
 MdTextFlow::~MdTextFlow() = default;
 
+void MdTextFlow::layPiece(Piece& p, const QFont& font, qreal width, qreal spacing, bool keepAll) {
+    QString shown = p.text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    p.layout.clearLayout();
+    p.layout.setText(shown);
+    p.layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    p.layout.setTextOption(option);
+    p.layout.setFormats(p.formats);
+    qreal ly = 0;
+    p.layout.beginLayout();
+    for (QTextLine line = p.layout.createLine(); line.isValid(); line = p.layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        if (line.lineNumber() > 0) ly += spacing;
+        line.setPosition(QPointF(0, ly));
+        ly += line.height();
+    }
+    p.layout.endLayout();
+    const int count = p.layout.lineCount();
+    // The last line of a piece that stops mid-line may have been cut short
+    // by that stop; the next piece lays it out again in full.
+    if (!keepAll && count > 1) {
+        p.lines = count - 1;
+        p.next = p.start + p.layout.lineAt(count - 1).textStart();
+    } else {
+        p.lines = count;
+    }
+    p.height = p.lines > 0 ? p.layout.lineAt(p.lines - 1).rect().bottom() : 0;
+    p.laid = true;
+    ++relaid_;
+}
+
+bool MdTextFlow::layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing) {
+    const int n = int(text.size());
+    // Pieces end at line feeds, so that each wraps on its own; a line too
+    // long for that is laid out the usual way. A final line feed stays in
+    // the last piece, which shows the empty line after it.
+    std::vector<std::pair<int, int>> spans;
+    for (int pos = 0; pos < n;) {
+        const int from = std::min(n, pos + kPieceChars);
+        int feed = from < n ? int(text.indexOf(QLatin1Char('\n'), from)) : -1;
+        if (feed == n - 1) feed = -1;
+        if (feed < 0) {
+            if (n - pos > 8 * kPieceChars) return false;
+            spans.emplace_back(pos, n);
+            break;
+        }
+        if (feed - pos > 8 * kPieceChars) return false;
+        spans.emplace_back(pos, feed);
+        pos = feed + 1;
+    }
+    const QFontMetricsF fm(font);
+    const qreal perLine = std::max<qreal>(1, width / std::max<qreal>(1, fm.averageCharWidth()));
+    pieces_.clear();
+    pieces_.reserve(spans.size());
+    for (const auto& [a, b] : spans) {
+        auto p = std::make_unique<Piece>();
+        p->start = a;
+        p->text = text.sliced(a, b - a);
+        p->last = true;
+        p->next = b < n ? b + 1 : b;
+        p->laid = false;
+        // Each line of average characters wraps to its share of the width.
+        qreal lines = 0;
+        for (qsizetype at = 0; at <= p->text.size();) {
+            qsizetype end = p->text.indexOf(QLatin1Char('\n'), at);
+            if (end < 0) end = p->text.size();
+            lines += std::max<qreal>(1, std::ceil(qreal(end - at) / perLine));
+            at = end + 1;
+        }
+        p->height = lines * fm.height() + (lines - 1) * spacing;
+        pieces_.push_back(std::move(p));
+    }
+    place();
+    return true;
+}
+
+void MdTextFlow::place() {
+    qreal y = 0;
+    waiting_ = 0;
+    for (size_t k = 0; k < pieces_.size(); ++k) {
+        Piece& p = *pieces_[k];
+        if (!p.laid) ++waiting_;
+        p.top = y;
+        y += p.height;
+        if (k + 1 < pieces_.size()) y += spacing_;
+    }
+    height_ = y;
+}
+
+qreal MdTextFlow::layoutRange(qreal from, qreal to, qreal keep) {
+    qreal shift = 0;
+    for (int round = 0; round < 8 && waiting_ > 0; ++round) {
+        auto it = std::partition_point(pieces_.begin(), pieces_.end(),
+                                       [&](const std::unique_ptr<Piece>& p) { return p->top + p->height < from; });
+        bool changed = false;
+        for (; it != pieces_.end() && (*it)->top < to; ++it) {
+            Piece& p = **it;
+            if (p.laid) continue;
+            const qreal before = p.height;
+            const bool above = p.top + before <= keep;
+            layPiece(p, font_, width_, spacing_, true);
+            changed = true;
+            if (above) {
+                shift += p.height - before;
+                keep += p.height - before;
+            }
+        }
+        if (!changed) break;
+        place();
+    }
+    return shift;
+}
+
 qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
                          qreal width, qreal spacing) {
     const bool same = font == font_ && width == width_ && spacing == spacing_;
+    if (deferred_ && formats.isEmpty() && text.size() > kDeferChars) {
+        // Laid out again only when something changed: the pieces laid out
+        // near the view keep their layout.
+        if (same && !pieces_.empty() && deferredText_.size() == text.size() && deferredText_ == text) return height_;
+        font_ = font;
+        width_ = width;
+        spacing_ = spacing;
+        relaid_ = 0;
+        if (layoutDeferred(text, font, width, spacing)) {
+            deferredText_ = text;
+            return height_;
+        }
+    }
+    deferredText_.clear();
+    waiting_ = 0;
     font_ = font;
     width_ = width;
     spacing_ = spacing;
@@ -53,36 +187,8 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
             p.text = std::move(pieceText);
             p.formats = std::move(pieceFormats);
             p.last = last;
-            QString shown = p.text;
-            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-            p.layout.clearLayout();
-            p.layout.setText(shown);
-            p.layout.setFont(font);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            p.layout.setTextOption(option);
-            p.layout.setFormats(p.formats);
-            qreal ly = 0;
-            p.layout.beginLayout();
-            for (QTextLine line = p.layout.createLine(); line.isValid(); line = p.layout.createLine()) {
-                line.setLineWidth(std::max<qreal>(1, width));
-                if (line.lineNumber() > 0) ly += spacing;
-                line.setPosition(QPointF(0, ly));
-                ly += line.height();
-            }
-            p.layout.endLayout();
-            const int count = p.layout.lineCount();
-            // The last line of a piece that stops mid-text may have been cut
-            // short by that stop; the next piece lays it out again in full.
-            if (!last && count > 1) {
-                p.lines = count - 1;
-                p.next = pos + p.layout.lineAt(count - 1).textStart();
-            } else {
-                p.lines = count;
-                p.next = end;
-            }
-            p.height = p.lines > 0 ? p.layout.lineAt(p.lines - 1).rect().bottom() : 0;
-            ++relaid_;
+            p.next = end;
+            layPiece(p, font, width, spacing, last);
         }
         p.top = y;
         y += p.height;

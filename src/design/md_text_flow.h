@@ -54,9 +54,28 @@ public:
     // Pieces laid out by the last `layout` call.
     int relaidPieces() const { return relaid_; }
 
+    // A flow that defers, given a text of more than `kDeferChars` plain
+    // characters whose lines are short enough, splits it at line feeds and
+    // lays out only the pieces asked for by `layoutRange`; the others stand
+    // in with estimated heights and are not drawn. A pasted text of
+    // megabytes would otherwise hold the window for seconds.
+    static constexpr int kDeferChars = 100'000;
+    void setDeferred(bool on) { deferred_ = on; }
+    // How many pieces wait for their layout.
+    size_t waiting() const { return waiting_; }
+    // Lays out the waiting pieces that reach into [from, to); returns how far
+    // the text at `keep` moved down.
+    qreal layoutRange(qreal from, qreal to, qreal keep);
+
 private:
     struct Piece;
+    bool layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing);
+    void layPiece(Piece& p, const QFont& font, qreal width, qreal spacing, bool keepAll);
+    void place();
     std::vector<std::unique_ptr<Piece>> pieces_;
+    bool deferred_ = false;
+    QString deferredText_;
+    size_t waiting_ = 0;
     QFont font_;
     qreal width_ = -1;
     qreal spacing_ = 0;

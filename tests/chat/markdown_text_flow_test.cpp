@@ -61,4 +61,54 @@ TEST(MarkdownTextFlow, PiecesWrapLikeOneLayout) {
     }
 }
 
+// A long text of lines, deferred: only what is asked for is laid out, and
+// once everything is, its lines fall exactly where one layout puts them.
+TEST(MarkdownTextFlow, DeferredTextLaysOutWhatIsAskedFor) {
+    Fonts::registerAll();
+    const QFont font = Font::inter(16);
+    QString log;
+    for (int i = 0; log.size() <= MdTextFlow::kDeferChars + 5000; ++i)
+        log += QStringLiteral("2025-03-01 10:00:%1 INFO запрос /api/items?page=%2 занял %3 мс%4\n")
+                   .arg(i % 60)
+                   .arg(i)
+                   .arg(i % 17)
+                   .arg(i % 9 == 0 ? QStringLiteral(" и ещё длинный хвост строки, который переносится на вторую") : QString());
+    for (const QString& text : {log, log.chopped(1)}) {
+        MdTextFlow whole;
+        const qreal h = whole.layout(text, font, {}, 420, 7.2);
+        MdTextFlow flow;
+        flow.setDeferred(true);
+        flow.layout(text, font, {}, 420, 7.2);
+        ASSERT_GT(flow.waiting(), 40u);
+        EXPECT_EQ(flow.relaidPieces(), 0) << "nothing is shaped until asked for";
+        EXPECT_GT(flow.height(), h * 0.5);
+        EXPECT_LT(flow.height(), h * 2);
+        EXPECT_EQ(flow.offsetAt(QPointF(10, 5)), -1) << "a waiting piece answers no pointer";
+
+        const qreal mid = flow.height() / 2;
+        const size_t before = flow.waiting();
+        flow.layoutRange(mid, mid + 600, 0);
+        EXPECT_LT(flow.waiting(), before);
+        EXPECT_GT(flow.waiting(), 0u);
+
+        flow.layoutRange(-1e9, 1e9, 0);
+        EXPECT_EQ(flow.waiting(), 0u);
+        // Lines are placed in 1/64 points within a layout: pieces cut at
+        // other places round apart by less than a point over the whole.
+        EXPECT_NEAR(flow.height(), h, 2);
+        EXPECT_EQ(flow.cursorAt(QPointF(100, 5)), whole.cursorAt(QPointF(100, 5)));
+        EXPECT_EQ(flow.cursorAt(QPointF(100, h - 5)), whole.cursorAt(QPointF(100, h - 5)));
+        for (const qreal y : {h / 3, h / 2 + 11})
+            EXPECT_NEAR(flow.cursorAt(QPointF(100, y)), whole.cursorAt(QPointF(100, y)), 120) << "within a line, " << y;
+        // The same text at the same width keeps what was laid out.
+        flow.layout(text, font, {}, 420, 7.2);
+        EXPECT_EQ(flow.waiting(), 0u);
+    }
+    // A line too long to split is laid out the usual way.
+    MdTextFlow single;
+    single.setDeferred(true);
+    single.layout(QString(MdTextFlow::kDeferChars + 10, QLatin1Char('x')), font, {}, 420, 7.2);
+    EXPECT_EQ(single.waiting(), 0u);
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include "chat/message_row.h"
 #include "chat/reveal.h"
 #include "chat/transcript.h"
+#include "design/md_text_flow.h"
 #include "shell/shell_fixture.h"
 #include "design/anim.h"
 #include "design/breakpoints.h"
@@ -479,6 +480,42 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     settle();
     EXPECT_TRUE(laid(0)) << "the start is laid out once scrolled to";
     EXPECT_GT(inkRows(), 150);
+}
+
+// A pasted text of hundreds of kilobytes in the user's bubble: only its part
+// near the view is laid out, at the end and at the start alike.
+TEST_F(TranscriptTest, ALongUserTextIsLaidOutNearTheView) {
+    QString log;
+    for (int i = 0; log.size() <= 3 * MdTextFlow::kDeferChars; ++i)
+        log += QStringLiteral("2025-03-01 10:00:%1 INFO запрос /api/items?page=%2 занял %3 мс\n").arg(i % 60).arg(i).arg(i % 17);
+    Transcript& t = open({user("u", log), answer("a", QStringLiteral("Готово."))}, {700, 600});
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+    MessageRow* row = t.row("u");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->waitingLayout()) << "the text is laid out only near the view";
+    auto inkRows = [&] {
+        const QImage shot = t.viewport()->grab().toImage();
+        const QRgb bg = shot.pixel(2, 2);
+        int rows = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != bg) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    EXPECT_GT(inkRows(), 150);
+    for (int i = 0; i < 3; ++i) {
+        t.setScrollTop(0);
+        settle();
+    }
+    EXPECT_EQ(t.scrollTop(), 0);
+    EXPECT_GT(inkRows(), 150) << "the start of the text is drawn";
+    EXPECT_TRUE(row->waitingLayout()) << "the middle still waits";
+    // Selecting at the start works on the laid-out text.
+    const QPointF start = row->bubbleRect().topLeft() + QPointF(30, 20);
+    EXPECT_TRUE(row->startSelection(start));
 }
 
 // An answer that streams past the size where its layout is deferred keeps
