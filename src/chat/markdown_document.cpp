@@ -7,6 +7,7 @@
 
 #include "chat/code_block.h"
 #include "chat/markdown_inline.h"
+#include "design/lay_out_near.h"
 #include "design/md_text_flow.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -150,29 +151,7 @@ void MarkdownDocument::estimateItem(Item& item) const {
 }
 
 qreal MarkdownDocument::layoutRange(qreal from, qreal to, qreal keep) {
-    qreal shift = 0;
-    // Each round can bring further waiting blocks into the range, as the
-    // ones laid out come out shorter than estimated.
-    for (int round = 0; round < 8 && pending_ > 0; ++round) {
-        auto it = std::partition_point(items_.begin(), items_.end(),
-                                       [&](const std::unique_ptr<Item>& item) { return item->top + item->height < from; });
-        bool changed = false;
-        for (; it != items_.end() && (*it)->top < to; ++it) {
-            Item& item = **it;
-            if (item.laid) continue;
-            const qreal before = item.height;
-            const bool above = item.top + before <= keep;
-            layoutItem(item);
-            changed = true;
-            if (above) {
-                shift += item.height - before;
-                keep += item.height - before;
-            }
-        }
-        if (!changed) break;
-        place();
-    }
-    return shift;
+    return layOutNear(items_, pending_, from, to, keep, [this](Item& item) { layoutItem(item); }, [this] { place(); });
 }
 
 void MarkdownDocument::setText(const QString& text) {

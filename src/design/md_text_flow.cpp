@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/lay_out_near.h"
+
 namespace tavlen {
 
 struct MdTextFlow::Piece {
@@ -116,27 +118,9 @@ void MdTextFlow::place() {
 }
 
 qreal MdTextFlow::layoutRange(qreal from, qreal to, qreal keep) {
-    qreal shift = 0;
-    for (int round = 0; round < 8 && waiting_ > 0; ++round) {
-        auto it = std::partition_point(pieces_.begin(), pieces_.end(),
-                                       [&](const std::unique_ptr<Piece>& p) { return p->top + p->height < from; });
-        bool changed = false;
-        for (; it != pieces_.end() && (*it)->top < to; ++it) {
-            Piece& p = **it;
-            if (p.laid) continue;
-            const qreal before = p.height;
-            const bool above = p.top + before <= keep;
-            layPiece(p, font_, width_, spacing_, true);
-            changed = true;
-            if (above) {
-                shift += p.height - before;
-                keep += p.height - before;
-            }
-        }
-        if (!changed) break;
-        place();
-    }
-    return shift;
+    return layOutNear(
+        pieces_, waiting_, from, to, keep, [this](Piece& p) { layPiece(p, font_, width_, spacing_, true); },
+        [this] { place(); });
 }
 
 qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,

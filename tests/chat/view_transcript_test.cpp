@@ -88,6 +88,21 @@ QByteArray png(int w, int h, QColor colour) {
     return out;
 }
 
+// How many pixel rows of the transcript's view show anything but the
+// background: text that is drawn.
+int rowsWithInk(Transcript& t) {
+    const QImage shot = t.viewport()->grab().toImage();
+    const QRgb bg = shot.pixel(2, 2);
+    int rows = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != bg) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
 // A long answer of about `chars` characters, a fifth of them with code.
 QString longAnswer(int i, int chars = 1500) {
     QString s = QStringLiteral("Ответ номер %1. ").arg(i);
@@ -412,18 +427,7 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     auto screenTop = [&](size_t i) {
         return t.rowTop("a") + row->contentRect().top() + doc->blockRect(i).top() - t.scrollTop();
     };
-    auto inkRows = [&] {
-        const QImage shot = t.viewport()->grab().toImage();
-        const QRgb bg = shot.pixel(2, 2);
-        int rows = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                if (shot.pixel(x, y) != bg) {
-                    ++rows;
-                    break;
-                }
-        return rows;
-    };
+    auto inkRows = [&] { return rowsWithInk(t); };
     EXPECT_GT(inkRows(), 150) << "the end of the answer is drawn";
     // A narrower or lower window keeps the reader at the end.
     for (const QSize size : {QSize(640, 600), QSize(520, 500), QSize(700, 600)}) {
@@ -493,18 +497,7 @@ TEST_F(TranscriptTest, ALongUserTextIsLaidOutNearTheView) {
     MessageRow* row = t.row("u");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->waitingLayout()) << "the text is laid out only near the view";
-    auto inkRows = [&] {
-        const QImage shot = t.viewport()->grab().toImage();
-        const QRgb bg = shot.pixel(2, 2);
-        int rows = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                if (shot.pixel(x, y) != bg) {
-                    ++rows;
-                    break;
-                }
-        return rows;
-    };
+    auto inkRows = [&] { return rowsWithInk(t); };
     EXPECT_GT(inkRows(), 150);
     for (int i = 0; i < 3; ++i) {
         t.setScrollTop(0);
