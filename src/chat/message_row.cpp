@@ -348,6 +348,33 @@ void MessageRow::layoutAssistant(qreal width) {
     height_ = y;
 }
 
+std::optional<MessageRow::Place> MessageRow::placeAt(qreal y) const {
+    if (msg_.role == Message::Role::user) {
+        if (!text_ || !text_->deferring() || textRect_.isNull() || y <= textRect_.top()) return std::nullopt;
+        const size_t k = text_->pieceAt(y - textRect_.top());
+        return Place{k, y - textRect_.top() - text_->pieceRect(k).top()};
+    }
+    if (!doc_ || doc_->blocks().empty() || content_.isNull() || y <= content_.top()) return std::nullopt;
+    const size_t k = doc_->blockAt(y - content_.top());
+    return Place{k, y - content_.top() - doc_->blockRect(k).top()};
+}
+
+std::optional<qreal> MessageRow::placeTop(const Place& place) const {
+    QRectF part;
+    qreal top = 0;
+    if (msg_.role == Message::Role::user) {
+        if (!text_ || textRect_.isNull()) return std::nullopt;
+        part = text_->pieceRect(place.part);
+        top = textRect_.top();
+    } else {
+        if (!doc_ || content_.isNull() || place.part >= doc_->blocks().size()) return std::nullopt;
+        part = doc_->blockRect(place.part);
+        top = content_.top();
+    }
+    if (part.isNull()) return std::nullopt;
+    return top + part.top() + std::min(place.within, part.height());
+}
+
 bool MessageRow::waitingLayout() const {
     if (msg_.role == Message::Role::user) return text_ && text_->waiting() > 0;
     return doc_ && doc_->waiting() > 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/message.h"
@@ -116,6 +117,17 @@ public:
     qreal refine(qreal from, qreal to, qreal keep);
     // True while some part of the row waits for `refine`.
     bool waitingLayout() const;
+    // The reader's place at `y` as a part of the row's long text (a block of
+    // the answer, a piece of the user's text) and how far into it: the part
+    // is the same at any width, where its height is not. None where `y` lies
+    // before the text or the row has no such parts.
+    struct Place {
+        size_t part = 0;
+        qreal within = 0;
+    };
+    std::optional<Place> placeAt(qreal y) const;
+    // Where that place lies in the row as laid out now.
+    std::optional<qreal> placeTop(const Place& place) const;
 
     // The streaming reveal. `revealing` is true while the loop must run
     // (the answer streams or has not been revealed whole); `revealTick` is

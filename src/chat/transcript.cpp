@@ -312,16 +312,12 @@ void Transcript::ensureLaidOut() {
         if (!atEnd && !slots_.empty()) {
             anchor = std::min(visibleRange(0).first, int(slots_.size()) - 1);
             offset = top_ - tops_[anchor];
-            // Within a long answer the place is a block of its text: its
-            // height at the new width is known only once laid out again.
+            // Within a long text the place is a part of it: its height at
+            // the new width is known only once laid out again.
             blockAnchor_.reset();
-            if (MessageRow* r = row(msgs_[anchor].id); r && r->document() && !r->document()->blocks().empty()) {
-                const qreal y = offset - r->contentRect().top();
-                if (y > 0) {
-                    const size_t block = r->document()->blockAt(y);
-                    blockAnchor_ = BlockAnchor{msgs_[anchor].id, block, y - r->document()->blockRect(block).top()};
-                }
-            }
+            if (MessageRow* r = row(msgs_[anchor].id))
+                if (const auto place = r->placeAt(offset))
+                    blockAnchor_ = BlockAnchor{msgs_[anchor].id, place->part, place->within};
         }
         colWidth_ = width;
         bp_ = bp;
@@ -359,11 +355,11 @@ void Transcript::ensureLaidOut() {
                 row.layout(colWidth_, bp_);
                 ++layouts_;
                 s.measured = s.known = true;
-                if (blockAnchor_ && i == anchor && blockAnchor_->id == msgs_[i].id && row.document() &&
-                    blockAnchor_->block < row.document()->blocks().size()) {
-                    const QRectF block = row.document()->blockRect(blockAnchor_->block);
-                    offset = row.contentRect().top() + block.top() + std::min(blockAnchor_->within, block.height());
-                    top_ = tops_[i] + offset;
+                if (blockAnchor_ && i == anchor && blockAnchor_->id == msgs_[i].id) {
+                    if (const auto y = row.placeTop({blockAnchor_->part, blockAnchor_->within})) {
+                        offset = *y;
+                        top_ = tops_[i] + offset;
+                    }
                     blockAnchor_.reset();
                 }
             }

@@ -130,10 +130,10 @@ protected:
 private:
     // Pixels one notch of a mouse wheel scrolls.
     static constexpr qreal kWheelStep = 60;
-    // Where the reader was within a long answer when the width changed.
+    // Where the reader was within a long text when the width changed.
     struct BlockAnchor {
         QString id;
-        size_t block = 0;
+        size_t part = 0;
         qreal within = 0;
     };
     std::optional<BlockAnchor> blockAnchor_;

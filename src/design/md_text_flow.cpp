@@ -104,6 +104,17 @@ bool MdTextFlow::layoutDeferred(const QString& text, const QFont& font, qreal wi
     return true;
 }
 
+size_t MdTextFlow::pieceAt(qreal y) const {
+    const auto it = std::partition_point(pieces_.begin(), pieces_.end(),
+                                         [&](const std::unique_ptr<Piece>& p) { return p->top <= y; });
+    return it == pieces_.begin() ? 0 : size_t(it - pieces_.begin() - 1);
+}
+
+QRectF MdTextFlow::pieceRect(size_t k) const {
+    if (k >= pieces_.size()) return {};
+    return QRectF(0, pieces_[k]->top, width_, pieces_[k]->height);
+}
+
 void MdTextFlow::place() {
     qreal y = 0;
     waiting_ = 0;

@@ -63,6 +63,13 @@ public:
     void setDeferred(bool on) { deferred_ = on; }
     // How many pieces wait for their layout.
     size_t waiting() const { return waiting_; }
+    // True while the text is split at its line feeds: its pieces are the
+    // same at every width.
+    bool deferring() const { return !deferredText_.isEmpty(); }
+    // The last piece that starts at or above `y` (0 when none does), and
+    // where a piece lies.
+    size_t pieceAt(qreal y) const;
+    QRectF pieceRect(size_t k) const;
     // Lays out the waiting pieces that reach into [from, to); returns how far
     // the text at `keep` moved down.
     qreal layoutRange(qreal from, qreal to, qreal keep);

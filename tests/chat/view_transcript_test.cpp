@@ -509,6 +509,35 @@ TEST_F(TranscriptTest, ALongUserTextIsLaidOutNearTheView) {
     // Selecting at the start works on the laid-out text.
     const QPointF start = row->bubbleRect().topLeft() + QPointF(30, 20);
     EXPECT_TRUE(row->startSelection(start));
+    row->clearSelection();
+
+    // In the middle, a new width keeps the line at the top of the view.
+    for (int i = 0; i < 3; ++i) {
+        t.setScrollTop(t.contentHeight() / 2);
+        settle();
+    }
+    // The text over the top of the view, from a point below the top edge
+    // to the end of the line a few lines further down.
+    auto textAtTop = [&] {
+        const QRectF b = row->bubbleRect();
+        const qreal y = t.scrollTop() - t.rowTop("u");
+        if (!row->startSelection(QPointF(b.left() + 20, y + 12))) return QString();
+        row->extendSelection(QPointF(b.right() - 20, y + 80));
+        const QString text = row->selectedText();
+        row->clearSelection();
+        return text;
+    };
+    const QString before = textAtTop();
+    const qsizetype page = before.indexOf(QStringLiteral("page="));
+    ASSERT_GE(page, 0) << before.toStdString();
+    const QString mark = before.mid(page, before.indexOf(QLatin1Char(' '), page) - page);
+    for (const int width : {560, 700}) {
+        t.resize(width, 600);
+        settle();
+        const QString after = textAtTop();
+        EXPECT_TRUE(after.contains(mark + QLatin1Char(' '))) << width << ": " << mark.toStdString() << " in "
+                                                             << after.toStdString();
+    }
 }
 
 // An answer that streams past the size where its layout is deferred keeps
