@@ -135,13 +135,12 @@ void MarkdownDocument::estimateItem(Item& item) const {
     // Lines of average characters at the width, one more for every hard
     // break; what the layout finds later corrects it.
     const bool heading = b.kind == MarkdownBlock::Kind::heading;
-    const QFontMetricsF& fm = heading ? measure(b.level, [&] {
-        return Font::inter(size_ + headingGrowth(b.level), QFont::DemiBold);
-    })
-                                      : measure(0, [&] { return Font::inter(size_); });
+    const QFontMetricsF& fm =
+        heading ? measure(b.level, [&] { return Font::inter(size_ + headingGrowth(b.level), QFont::DemiBold); })
+                : measure(0, [&] { return Font::inter(size_); });
     const qreal spacing = heading ? 0 : 0.45 * size_;
-    item.textX = b.kind == MarkdownBlock::Kind::bullet ? kBulletIndentStep * b.level + kBulletIndent + kMarkerMinWidth +
-                                                             kMarkerSpacing
+    item.textX = b.kind == MarkdownBlock::Kind::bullet
+                     ? kBulletIndentStep * b.level + kBulletIndent + kMarkerMinWidth + kMarkerSpacing
                  : b.kind == MarkdownBlock::Kind::quote ? kQuoteBar + kQuoteSpacing
                                                         : 0;
     const qreal avail = std::max<qreal>(40, width_ - item.textX);
@@ -150,8 +149,15 @@ void MarkdownDocument::estimateItem(Item& item) const {
     item.height = lines * fm.height() + (lines - 1) * spacing;
 }
 
+void MarkdownDocument::layOutOrEstimate(Item& item, bool last) {
+    if (deferring() && !last) return estimateItem(item);
+    layoutItem(item);
+    ++relaid_;
+}
+
 qreal MarkdownDocument::layoutRange(qreal from, qreal to, qreal keep) {
-    return layOutNear(items_, pending_, from, to, keep, [this](Item& item) { layoutItem(item); }, [this] { place(); });
+    return layOutNear(
+        items_, pending_, from, to, keep, [this](Item& item) { layoutItem(item); }, [this] { place(); });
 }
 
 void MarkdownDocument::setText(const QString& text) {
@@ -169,8 +175,7 @@ void MarkdownDocument::setText(const QString& text) {
         if (!items_[i] || items_[i]->block.kind != blocks[i].kind) items_[i] = std::make_unique<Item>();
         Item& item = *items_[i];
         const bool waits = defer && i + 1 < blocks.size();
-        const bool same =
-            item.block == blocks[i] && (item.height > 0 || item.block.kind == MarkdownBlock::Kind::rule);
+        const bool same = item.block == blocks[i] && (item.height > 0 || item.block.kind == MarkdownBlock::Kind::rule);
         if (same && (item.laid || waits)) continue;
         if (!same) {
             item.block = blocks[i];
@@ -178,21 +183,13 @@ void MarkdownDocument::setText(const QString& text) {
             if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule)
                 item.inl = MarkdownInline::parse(item.block.text);
         }
-        if (waits) {
-            estimateItem(item);
-            continue;
-        }
-        layoutItem(item);
-        ++relaid_;
+        layOutOrEstimate(item, i + 1 == blocks.size());
     }
     items_.resize(blocks.size());
     // Blocks left waiting when the document was longer are laid out now.
     if (!defer && pending_ > 0)
         for (auto& item : items_)
-            if (!item->laid) {
-                layoutItem(*item);
-                ++relaid_;
-            }
+            if (!item->laid) layOutOrEstimate(*item, true);
     place();
 }
 
@@ -219,21 +216,13 @@ MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
 }
 
 void MarkdownDocument::adopt(Parsed parsed) {
-    if (Theme::dark() != dark_) dark_ = Theme::dark();
+    dark_ = Theme::dark();
     parser_ = std::move(parsed.parser);
     chars_ = parsed.text.size();
-    const bool defer = deferring();
     items_ = std::move(parsed.items);
     relaid_ = 0;
     selBlock_ = -1;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (defer && i + 1 < items_.size()) {
-            estimateItem(*items_[i]);
-        } else {
-            layoutItem(*items_[i]);
-            ++relaid_;
-        }
-    }
+    for (size_t i = 0; i < items_.size(); ++i) layOutOrEstimate(*items_[i], i + 1 == items_.size());
     place();
 }
 
@@ -247,12 +236,7 @@ void MarkdownDocument::setWidth(qreal width) {
             item->scroll = std::clamp<qreal>(item->scroll, 0, item->code->maxScroll(width_));
             continue;
         }
-        if (deferring() && item != items_.back()) {
-            estimateItem(*item);
-            continue;
-        }
-        layoutItem(*item);
-        ++relaid_;
+        layOutOrEstimate(*item, item == items_.back());
     }
     place();
 }
@@ -417,8 +401,8 @@ QString MarkdownDocument::linkAt(const QPointF& pos) const {
 int MarkdownDocument::codeBlockAt(const QPointF& pos) const {
     for (size_t i = 0; i < items_.size(); ++i) {
         const Item& item = *items_[i];
-        if (item.block.kind == MarkdownBlock::Kind::code && item.code && pos.y() >= item.top && pos.y() < item.top + item.height &&
-            pos.x() >= 0 && pos.x() < width_)
+        if (item.block.kind == MarkdownBlock::Kind::code && item.code && pos.y() >= item.top &&
+            pos.y() < item.top + item.height && pos.x() >= 0 && pos.x() < width_)
             return int(i);
     }
     return -1;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "chat/markdown_block.h"
-#include "chat/markdown_inline.h"
 #include "chat/markdown_parser.h"
 
 class QPainter;
@@ -153,6 +152,9 @@ public:
 private:
     void layoutItem(Item& item) const;
     void estimateItem(Item& item) const;
+    // Lays the block out or, in a document that defers, estimates it unless
+    // it is the last.
+    void layOutOrEstimate(Item& item, bool last);
     void place();
 
     qreal size_;

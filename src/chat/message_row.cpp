@@ -7,8 +7,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 #include <QFutureWatcher>
+#include <QUrl>
 #include <QWidget>
 #include <QtConcurrent>
 #include <cmath>
@@ -96,7 +96,8 @@ void MessageRow::setMessage(const Message& m, bool last) {
 
 bool MessageRow::needsLayout(qreal width, qreal bpWidth) const {
     const bool waitingForParse = parsing_ && !parsing_->done;
-    return dirty_ || (docDirty_ && !waitingForParse) || width != width_ || (steps_ && !msg_.steps.isEmpty() && steps_->needsLayout()) ||
+    return dirty_ || (docDirty_ && !waitingForParse) || width != width_ ||
+           (steps_ && !msg_.steps.isEmpty() && steps_->needsLayout()) ||
            (msg_.role == Message::Role::user && bpWidth != bp_) || Theme::dark() != dark_;
 }
 
@@ -135,10 +136,6 @@ qint64 MessageRow::revealedChars() const {
 }
 
 bool MessageRow::updateDocument() {
-    if (!doc_) {
-        doc_ = std::make_unique<MarkdownDocument>(kTextSize);
-        doc_->setDeferred(true);
-    }
     RevealState& r = reveal();
     const QString text = r.prefix(msg_.text);
     if (parsing_ && parsing_->done) {
@@ -380,33 +377,36 @@ bool MessageRow::waitingLayout() const {
     return doc_ && doc_->waiting() > 0;
 }
 
+namespace {
+// Lays out what waits of a long text (an answer's document or the user's
+// flow) placed at `area` within [from, to) of the row; `area` takes the
+// text's new height. Returns how far the content at `keep` moved and how
+// much the text grew.
+template <class Text>
+std::pair<qreal, qreal> refineText(Text& text, QRectF& area, qreal from, qreal to, qreal keep) {
+    const qreal top = area.top();
+    const qreal before = text.height();
+    const qreal shift = text.layoutRange(from - top, to - top, keep - top);
+    area.setHeight(text.height());
+    return {shift, text.height() - before};
+}
+}  // namespace
+
 qreal MessageRow::refine(qreal from, qreal to, qreal keep) {
     if (msg_.role == Message::Role::user) {
         if (!text_ || text_->waiting() == 0 || textRect_.isNull()) return 0;
-        const qreal top = textRect_.top();
-        const qreal before = text_->height();
-        const qreal shift = text_->layoutRange(from - top, to - top, keep - top);
-        const qreal delta = text_->height() - before;
-        if (delta != 0) {
-            textRect_.setHeight(text_->height());
-            bubble_.setHeight(bubble_.height() + delta);
-            if (!actions_.isNull()) actions_.translate(0, delta);
-            height_ += delta;
-        }
+        const auto [shift, delta] = refineText(*text_, textRect_, from, to, keep);
+        bubble_.setHeight(bubble_.height() + delta);
+        if (!actions_.isNull()) actions_.translate(0, delta);
+        height_ += delta;
         return shift;
     }
     if (!doc_ || doc_->waiting() == 0 || content() != Content::text || content_.isNull()) return 0;
     const size_t waiting = doc_->waiting();
-    const qreal top = content_.top();
-    const qreal before = doc_->height();
-    const qreal shift = doc_->layoutRange(from - top, to - top, keep - top);
-    const qreal delta = doc_->height() - before;
-    if (delta != 0) {
-        content_.setHeight(doc_->height());
-        for (QRectF* r : {&caret_, &picRect_, &actions_})
-            if (!r->isNull()) r->translate(0, delta);
-        height_ += delta;
-    }
+    const auto [shift, delta] = refineText(*doc_, content_, from, to, keep);
+    for (QRectF* r : {&caret_, &picRect_, &actions_})
+        if (!r->isNull()) r->translate(0, delta);
+    height_ += delta;
     if (doc_->waiting() != waiting) placeCodeButtons();
     return shift;
 }

@@ -16,7 +16,6 @@
 
 #include "agent/session_watch.h"
 #include "agent/tool_steps_view.h"
-#include "chat/markdown_document.h"
 #include "chat/feedback_button.h"
 #include "chat/message_row.h"
 #include "chat/transcript_accessible.h"
@@ -165,7 +164,8 @@ qreal Transcript::estimate(const Message& m) const {
     // The line breaks of a long text are counted in its first megabyte and
     // scaled: it is an estimate, and the whole text can be tens of megabytes.
     const qsizetype sample = std::min<qsizetype>(len, 1 << 20);
-    const qsizetype breaks = qsizetype(sample ? double(QStringView(m.text).first(sample).count(u'\n')) * len / sample : 0);
+    const qsizetype breaks =
+        qsizetype(sample ? double(QStringView(m.text).first(sample).count(u'\n')) * len / sample : 0);
     if (m.role == Message::Role::user) {
         const qreal perLine = std::max<qreal>(10, (w - 120 - 32) / 8.5);
         qreal h = ActionButton::kSide;
@@ -314,10 +314,10 @@ void Transcript::ensureLaidOut() {
             offset = top_ - tops_[anchor];
             // Within a long text the place is a part of it: its height at
             // the new width is known only once laid out again.
-            blockAnchor_.reset();
+            partAnchor_.reset();
             if (MessageRow* r = row(msgs_[anchor].id))
                 if (const auto place = r->placeAt(offset))
-                    blockAnchor_ = BlockAnchor{msgs_[anchor].id, place->part, place->within};
+                    partAnchor_ = PartAnchor{msgs_[anchor].id, place->part, place->within};
         }
         colWidth_ = width;
         bp_ = bp;
@@ -355,12 +355,12 @@ void Transcript::ensureLaidOut() {
                 row.layout(colWidth_, bp_);
                 ++layouts_;
                 s.measured = s.known = true;
-                if (blockAnchor_ && i == anchor && blockAnchor_->id == msgs_[i].id) {
-                    if (const auto y = row.placeTop({blockAnchor_->part, blockAnchor_->within})) {
+                if (partAnchor_ && i == anchor && partAnchor_->id == msgs_[i].id) {
+                    if (const auto y = row.placeTop({partAnchor_->part, partAnchor_->within})) {
                         offset = *y;
                         top_ = tops_[i] + offset;
                     }
-                    blockAnchor_.reset();
+                    partAnchor_.reset();
                 }
             }
             // A long answer lays out only its part near the visible area;
@@ -382,7 +382,7 @@ void Transcript::ensureLaidOut() {
             top_ = std::clamp<qreal>(tops_[anchor] + offset, 0, maxTop());
     }
     top_ = std::clamp<qreal>(top_, 0, maxTop());
-    blockAnchor_.reset();
+    partAnchor_.reset();
     inLayout_ = false;
     evict();
     updateScrollBar();

@@ -131,12 +131,12 @@ private:
     // Pixels one notch of a mouse wheel scrolls.
     static constexpr qreal kWheelStep = 60;
     // Where the reader was within a long text when the width changed.
-    struct BlockAnchor {
+    struct PartAnchor {
         QString id;
         size_t part = 0;
         qreal within = 0;
     };
-    std::optional<BlockAnchor> blockAnchor_;
+    std::optional<PartAnchor> partAnchor_;
     struct Slot {
         qreal height = 0;
         bool measured = false;  // laid out at the current width
