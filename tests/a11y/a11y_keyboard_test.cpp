@@ -251,7 +251,7 @@ TEST_F(A11yKeyboard, FailedSignInFocusesTheKeyField) {
     QTest::keyClicks(field, "tv_short");
     login->submitButton()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(store->error().has_value() && !store->signingIn(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->error().has_value() && !store->signingIn(); }, 30000));
     settle();
     EXPECT_EQ(QApplication::focusWidget(), field);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(login->errorBanner())->role(), QAccessible::AlertMessage);
@@ -342,7 +342,7 @@ TEST_F(A11yKeyboard, SignOutLandsOnTheSignInScreen) {
     ASSERT_TRUE(qobject_cast<MenuRow*>(QApplication::focusWidget()));
     EXPECT_EQ(static_cast<MenuRow*>(QApplication::focusWidget())->title(), "Выйти");
     key(Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginView*>(root->content()), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LoginView*>(root->content()) != nullptr; }, 30000));
     settle();
     QWidget* f = QApplication::focusWidget();
     ASSERT_TRUE(f);

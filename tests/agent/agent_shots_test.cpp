@@ -18,10 +18,7 @@ protected:
         root->grab().save(shotPath(QString("agent-%1-%2-%3").arg(name, theme).arg(width)));
     }
     void waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            QTest::qWait(5);
-            settle();
-        }
+        settleUntil(done);
         settleAll();
     }
 };

@@ -14,10 +14,7 @@ protected:
         return visible<ChangesSheet>();
     }
     void waitCommit() {
-        for (int i = 0; i < 200 && store->workspace().committing(); ++i) {
-            QTest::qWait(5);
-            settle();
-        }
+        settleUntil([&] { return !store->workspace().committing(); });
         settleAll();
     }
 };

@@ -87,10 +87,7 @@ TEST_F(RepoChipTest, DisconnectingAsksThenForgetsTheTokenAtTheService) {
     pickFromChip(QString::fromUtf8("Отключить GitHub"));
     const int before = int(svc.requests().size());
     clickWidget(visible<AskLayer>()->confirmButton());
-    for (int i = 0; i < 100 && store->workspace().connected().value_or(false); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return !store->workspace().connected().value_or(false); });
     bool deleted = false;
     for (int i = before; i < svc.requests().size(); ++i)
         deleted = deleted || (svc.requests()[i].method == "DELETE" && svc.requests()[i].path == "/api/github/token");

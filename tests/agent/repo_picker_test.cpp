@@ -34,10 +34,7 @@ protected:
     RepoPicker* openPicker() {
         pickFromChip(QString::fromUtf8("Другой репозиторий…"));
         auto* picker = visible<RepoPicker>();
-        for (int i = 0; i < 200 && picker && picker->loading(); ++i) {
-            QTest::qWait(5);
-            settle();
-        }
+        settleUntil([&] { return !picker || !picker->loading(); });
         settleAll();
         return picker;
     }
@@ -84,10 +81,7 @@ TEST_F(RepoPickerTest, ARowClickClosesTheSheetAndOpensTheRepositoryAtItsDefaultB
     svc.on("GET", "/api/github/api/repos/acme/site/git/trees/main", Answer::json(200, R"({"tree":[]})"));
     RepoPicker* picker = openPicker();
     clickWidget(picker->repoList(), picker->repoList()->rowRect(0).center().toPoint() - QPoint(60, 0));
-    for (int i = 0; i < 100 && !store->toast(); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return store->toast().has_value(); });
     settleAll();
     EXPECT_FALSE(visible<RepoPicker>());
     EXPECT_EQ(store->workspace().repo(), (RepoSel{"acme", "site", "main", "main"}));
@@ -104,10 +98,7 @@ TEST_F(RepoPickerTest, TheBranchChipLeadsToTheBranchesAndABranchClickOpensIt) {
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
     EXPECT_TRUE(picker->inBranchStep());
     EXPECT_EQ(picker->titleText(), QString::fromUtf8("site: ветка"));
-    for (int i = 0; i < 100 && picker->branchList()->rows().isEmpty(); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return !picker->branchList()->rows().isEmpty(); });
     settleAll();
     // The default branch first, with its badge.
     EXPECT_EQ(titles(picker->branchList()), (QStringList{"main", "dev"}));
@@ -117,10 +108,7 @@ TEST_F(RepoPickerTest, TheBranchChipLeadsToTheBranchesAndABranchClickOpensIt) {
     EXPECT_FALSE(picker->inBranchStep());
     EXPECT_EQ(picker->repoList()->rows().size(), 3);
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
-    for (int i = 0; i < 100 && picker->branchList()->rows().isEmpty(); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return !picker->branchList()->rows().isEmpty(); });
     settleAll();
     clickWidget(picker->branchList(), picker->branchList()->rowRect(1).center().toPoint());
     settleAll();
@@ -151,10 +139,7 @@ TEST_F(RepoPickerTest, AFailedBranchLoadSaysSoAndKeepsTheStep) {
     svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100", Answer::json(404, R"({"message":"Nope"})"));
     RepoPicker* picker = openPicker();
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
-    for (int i = 0; i < 100 && !store->toast(); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return store->toast().has_value(); });
     EXPECT_TRUE(picker->inBranchStep());
     EXPECT_TRUE(picker->branchList()->rows().isEmpty());
     ASSERT_TRUE(store->toast().has_value());
@@ -177,10 +162,7 @@ TEST_F(RepoPickerTest, TheBranchChipOfASearchedRowAsksForThatRepository) {
     ASSERT_EQ(titles(picker->repoList()), QStringList{"me/my-repo"});
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
     EXPECT_EQ(picker->titleText(), QString::fromUtf8("my-repo: ветка"));
-    for (int i = 0; i < 100 && picker->branchList()->rows().isEmpty(); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return !picker->branchList()->rows().isEmpty(); });
     EXPECT_EQ(titles(picker->branchList()), (QStringList{"main", "fish"}));
     EXPECT_EQ(GitHubDouble(svc).lines().filter("/branches").size(), 1);
 }

@@ -92,10 +92,7 @@ TEST_F(ToolStepsTest, AcceptCommitsTheProposalOnceAndTheCardTurnsIntoTheCommitte
     RealInput::click(transcript()->viewport(), at);
     // A second press while the first commit runs starts nothing.
     RealInput::click(transcript()->viewport(), at);
-    for (int i = 0; i < 200 && ws.committing(); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return !ws.committing(); });
     settleAll();
     ASSERT_TRUE(ws.lastCommit().has_value()) << gh.lines().join('\n').toStdString();
     EXPECT_EQ(gh.lines().filter("POST /repos/acme-labs/greeter/git/commits").size(), 1);
@@ -115,10 +112,7 @@ TEST_F(ToolStepsTest, AFailedCommitKeepsTheCardAndSaysWhy) {
            Answer::json(500, R"({"message":"boom"})"));
     ToolStepsView* list = steps();
     clickSteps(list->acceptRect("s9").center());
-    for (int i = 0; i < 200 && store->workspace().committing(); ++i) {
-        QTest::qWait(5);
-        settle();
-    }
+    settleUntil([&] { return !store->workspace().committing(); });
     settleAll();
     ASSERT_TRUE(store->toast().has_value());
     EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не получилось"));

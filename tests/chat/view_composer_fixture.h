@@ -46,7 +46,7 @@ protected:
         return composer;
     }
 
-    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    static bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
         QElapsedTimer t;
         t.start();
         while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);

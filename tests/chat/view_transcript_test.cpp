@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QThreadPool>
 #include <QTest>
 #include <memory>
@@ -410,7 +411,7 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     const MarkdownDocument* doc = row->document();
     ASSERT_NE(doc, nullptr);
     EXPECT_GT(row->height(), 1000) << "the text stands in with a height while it is parsed elsewhere";
-    for (int i = 0; i < 500 && doc->blocks().empty(); ++i) {
+    for (QDeadlineTimer limit(60000); doc->blocks().empty() && !limit.hasExpired();) {
         QThreadPool::globalInstance()->waitForDone(10);
         settle();
     }

@@ -99,7 +99,7 @@ protected:
         if (turn) settle();
     }
     bool waitClosed() {
-        return QTest::qWaitFor([&] { return !store->showImport(); }, 10000);
+        return QTest::qWaitFor([&] { return !store->showImport(); }, 30000);
     }
 
     QTemporaryDir home;
@@ -171,7 +171,7 @@ TEST_F(ImportSheet, DropStartsOneImportAndAFailedOneKeepsTheSheet) {
     EXPECT_FALSE(sheet->dropZone()->dragging());
     // A second drop while the first runs is taken and then ignored.
     drop(sheet->dropZone(), {write("other.txt")}, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 30000));
     EXPECT_TRUE(store->showImport());  // nothing read: the sheet stays
     EXPECT_FALSE(sheet->dropZone()->busy());
     ASSERT_TRUE(store->toast());

@@ -122,11 +122,11 @@ TEST_F(LibraryShots, StudioInItsStates) {
             RealInput::click(s->sendButton());
             ASSERT_TRUE(s->busy());
             shot(root_.get(), QStringLiteral("studio_busy_%1_%2").arg(theme).arg(width));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !s->busy(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !s->busy(); }, 30000));
             turn();
             shot(root_.get(), QStringLiteral("studio_result_%1_%2").arg(theme).arg(width));
             RealInput::click(s->sendButton());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !s->busy(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !s->busy(); }, 30000));
             turn();
             expectInsideParents(s);
             shot(root_.get(), QStringLiteral("studio_error_%1_%2").arg(theme).arg(width));

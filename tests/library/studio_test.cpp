@@ -27,7 +27,7 @@ protected:
         turn();
     }
     bool waitIdle(StudioView& s) {
-        return QTest::qWaitFor([&] { return !s.busy(); }, 5000);
+        return QTest::qWaitFor([&] { return !s.busy(); }, 30000);
     }
     QList<RecordedRequest> pictureRequests() const { return svc.requestsTo("POST", "/api/photo/edit"); }
 };
@@ -135,12 +135,12 @@ TEST_F(StudioTest, ClosingWhileDrawingStillStoresThePicture) {
     RealInput::click(s.closeButton());
     turn();
     EXPECT_FALSE(store->showStudio());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->library().items().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->library().items().isEmpty(); }, 30000));
     EXPECT_EQ(store->library().items()[0].prompt, "a lighthouse");
 
     store->setShowStudio(true);
     turn();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return studio() != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return studio() != nullptr; }, 30000));
     StudioView* again = studio();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->prompt(), "");
@@ -157,7 +157,7 @@ TEST_F(StudioTest, AChatPictureJoinsTheLibraryUnderItsChat) {
     store->newChat();
     turn();
     store->makePicture("  a green field  ", QString("4:3"), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->library().items().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->library().items().isEmpty(); }, 30000));
     const QList<RecordedRequest> sent = pictureRequests();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].json()["prompt"].toString(), "a green field");

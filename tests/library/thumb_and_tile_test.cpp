@@ -36,7 +36,7 @@ TEST(ThumbCacheTest, ReadsAtTileSizeOffTheMainThreadAndRemembers) {
     QSignalSpy ready(&cache, &ThumbCache::ready);
     EXPECT_TRUE(cache.image(path, 120).isNull());  // not read while the caller waits
     EXPECT_TRUE(cache.image(broken, 120).isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() >= 2; }, 30000));
     const QImage thumb = cache.image(path, 120);
     EXPECT_EQ(thumb.size(), QSize(160, 120));
     EXPECT_TRUE(cache.image(broken, 120).isNull());

@@ -56,7 +56,7 @@ TEST_F(LoginTest, SubmitNeedsMoreThanBlanksButPassesTheKeyAsTyped) {
     EXPECT_TRUE(view->submitButton()->isEnabled());
     RealInput::click(view->submitButton());
     // The store refuses a short key before any request and says why.
-    QTRY_VERIFY_WITH_TIMEOUT(!store->signingIn(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 30000));
     EXPECT_TRUE(store->error());
     EXPECT_TRUE(svc.requests().isEmpty());
     EXPECT_EQ(view->keyEdit()->text(), "  tv_short ");

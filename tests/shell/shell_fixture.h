@@ -50,6 +50,18 @@ protected:
     static void settle() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
     }
+    // Turns the event loop until `done` holds, for as long as a loaded machine
+    // may need; a test waits on what it expects, never on a fixed time.
+    static bool settleUntil(const std::function<bool()>& done, int ms = 30000) {
+        const bool ok = waitUntil(
+            [&] {
+                settle();
+                return done();
+            },
+            ms);
+        settle();
+        return ok;
+    }
 
     QTemporaryDir root;
     ServiceDouble svc;

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -77,10 +79,17 @@ TEST(StartupPortal, TheFirstFrameComesWhileThePortalStillHasNotAnswered) {
     QByteArray out;
     const QRegularExpression first(QStringLiteral("first frame .*portal_waiting=(\\d+)"));
     QRegularExpressionMatch m;
-    for (int i = 0; i < 600 && !(m = first.match(QString::fromUtf8(out))).hasMatch(); ++i) {
-        QTest::qWait(50);
+    // The marker is matched against everything read, the last read after the
+    // program ended included: it prints the marker and quits at once, so its
+    // end and its last line often arrive together.
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        const bool ended = app.state() == QProcess::NotRunning;
         out += app.readAllStandardOutput();
-        if (app.state() == QProcess::NotRunning) break;
+        m = first.match(QString::fromUtf8(out));
+        if (m.hasMatch() || ended || deadline.hasExpired()) break;
+        app.waitForReadyRead(50);
+        QCoreApplication::processEvents();
     }
     app.kill();
     app.waitForFinished(5000);
@@ -88,7 +97,8 @@ TEST(StartupPortal, TheFirstFrameComesWhileThePortalStillHasNotAnswered) {
     // Both the colour scheme and the reduce-motion wish were asked for, and
     // the window painted while neither had been answered.
     EXPECT_EQ(m.captured(1).toInt(), 2);
-    QTest::qWait(100);
-    EXPECT_GE(portal.calls.size(), 2) << portal.calls.join(',').toStdString();
+    // The calls were sent before the frame; the double may still be taking them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.calls.size() >= 2; }, 30000))
+        << portal.calls.join(',').toStdString();
     EXPECT_TRUE(portal.calls.contains(QStringLiteral("ReadOne")));
 }

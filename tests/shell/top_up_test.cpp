@@ -19,7 +19,7 @@ protected:
         sheet->resize(460, std::max(420, sheet->heightForWidth(460)));
     }
     void type(const QString& key) { sheet->keyField()->setText(key); }
-    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!sheet->busy(), 5000); }
+    void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 30000)); }
     std::unique_ptr<TopUpSheet> sheet;
 };
 

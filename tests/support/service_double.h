@@ -163,4 +163,4 @@ private:
 };
 
 // Runs the event loop until `done()` holds or the time runs out; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000);
