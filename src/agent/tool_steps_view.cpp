@@ -110,11 +110,24 @@ bool ToolStepsView::animating() const {
     return false;
 }
 
-bool ToolStepsView::needsLayout() const {
-    if (stale_ || (expand_ && expand_->isRunning())) return true;
+bool ToolStepsView::unfoldRunning() const {
     for (const auto& [id, a] : unfolds_)
         if (a->isRunning()) return true;
     return false;
+}
+
+bool ToolStepsView::moving() const {
+    return (expand_ && expand_->isRunning()) || unfoldRunning();
+}
+
+bool ToolStepsView::needsLayout() const {
+    // A motion's last frame lands without a layout of its own: the rows laid
+    // out in flight are laid out once more at rest.
+    return stale_ || laidMoving_ || moving();
+}
+
+bool ToolStepsView::keepsPlace() const {
+    return toggled_ || laidUnfolding_ || unfoldRunning();
 }
 
 qreal ToolStepsView::openness(const QString& id) const {
@@ -158,6 +171,9 @@ void ToolStepsView::layoutBox(Row& row) const {
 qreal ToolStepsView::layout(qreal width) {
     width_ = width;
     stale_ = false;
+    laidMoving_ = moving();
+    laidUnfolding_ = unfoldRunning();
+    toggled_ = false;
     // Keep the laid-out boxes of steps still shown.
     std::map<QString, std::unique_ptr<Row>> old;
     for (auto& r : rows_) old[r->id] = std::move(r);
@@ -437,6 +453,7 @@ bool ToolStepsView::click(const QPointF& local) {
     const ToolStep& s = steps_[rows_[r]->step];
     if (!hasDetail(s)) return false;
     Anim& a = unfold(s.id);
+    toggled_ = true;
     const bool opening = !open_.contains(s.id);
     if (opening)
         open_.insert(s.id);

@@ -73,8 +73,13 @@ public:
     // Lays the list out for `width`; returns the height.
     qreal layout(qreal width);
     qreal height() const { return height_; }
-    // True while an unfold runs or the session changed what a card shows.
+    // True while an unfold runs, once more when it has landed, and when the
+    // session changed what a card shows.
     bool needsLayout() const;
+    // While a step the user opened or closed changes its height: the host
+    // keeps that step's header where it is on screen, and the content grows
+    // or shrinks below it, instead of following the end of the transcript.
+    bool keepsPlace() const;
     // The session changed: the cards are laid out again.
     void invalidate() { stale_ = true; }
 
@@ -127,6 +132,8 @@ private:
     qreal openness(const QString& id) const;
     Anim& unfold(const QString& id);
     const Row* rowOf(const QString& id) const;
+    bool moving() const;
+    bool unfoldRunning() const;
 
     QWidget* host_;
     Store* store_ = nullptr;
@@ -134,6 +141,9 @@ private:
     bool streaming_ = false;
     bool expanded_ = false;
     bool stale_ = false;
+    bool laidMoving_ = false;     // the last layout took a value in flight
+    bool laidUnfolding_ = false;  // ... of a step's unfold
+    bool toggled_ = false;        // a step was opened or closed since
     QSet<QString> open_;
     QHash<QString, qreal> boxScroll_;
     QHash<QString, qreal> diffScroll_;

@@ -418,7 +418,8 @@ void Transcript::relayoutRow(const QString& id) {
     const int i = index_.value(id, -1);
     auto it = rows_.find(id);
     if (i < 0 || it == rows_.end()) return;
-    const bool atEnd = distance() <= 0.5;
+    // A step the user unfolds grows below its own header, which stays put.
+    const bool atEnd = distance() <= 0.5 && !(*it)->keepsPlace();
     int anchor = -1;
     qreal offset = 0;
     if (!atEnd) {
