@@ -305,7 +305,7 @@ void Transcript::ensureLaidOut() {
         inLayout_ = false;
         return;
     }
-    const bool atEnd = distance() <= 0.5 || !shownOnce_;
+    const bool atEnd = !shownOnce_ || (distance() <= 0.5 && !keepingPlace());
     if (width != colWidth_ || bp != bp_) {
         int anchor = -1;
         qreal offset = 0;
@@ -412,6 +412,12 @@ void Transcript::evict() {
         graveyard_.push_back(rows_.take(id));
     }
     if (!graveyard_.empty()) QTimer::singleShot(0, this, [this] { graveyard_.clear(); });
+}
+
+bool Transcript::keepingPlace() const {
+    for (const auto& row : rows_)
+        if (row->keepsPlace()) return true;
+    return false;
 }
 
 void Transcript::relayoutRow(const QString& id) {

@@ -64,7 +64,10 @@ TEST_F(ToolStepsTest, AStepOpenedNearTheBottomKeepsItsHeaderInPlace) {
         RealInput::click(t->viewport(), before.toPoint());
         if (animated) {
             for (int frame = 0; frame < 24; ++frame) {
-                frames(0.017);
+                // The transcript may lay out between two frames, too.
+                AnimClock::advance(0.017);
+                t->settle();
+                settle();
                 EXPECT_NEAR(viewPoint(list->headerRect("s6").center()).y(), before.y(), 0.5) << frame;
             }
         }
