@@ -55,12 +55,7 @@ struct Fixture {
         QApplication::processEvents();
         ChangesList* list = sheet->list();
         // The diffs are computed aside; the redraws measured come after.
-        auto counted = [list] {
-            for (int i = 0; i < list->count(); ++i)
-                if (!list->stat(i)) return false;
-            return true;
-        };
-        while (!counted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (!list->counted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         // Three files unfolded, one of them on screen.
         for (int i : {0, 5, 20}) {
             const QPoint at = list->headerRect(i).center().toPoint();

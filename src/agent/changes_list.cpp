@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "design/a11y.h"
@@ -139,6 +140,10 @@ QRectF ChangesList::diffRect(int i) const {
 std::optional<DiffText::Stat> ChangesList::stat(int i) const {
     if (!cards_[i].counted) return std::nullopt;
     return cards_[i].stat;
+}
+
+bool ChangesList::counted() const {
+    return std::all_of(cards_.begin(), cards_.end(), [](const Card& c) { return c.counted; });
 }
 
 const DiffView::Block* ChangesList::block(int i) const {

@@ -51,6 +51,8 @@ public:
     QRectF diffRect(int i) const;
     // The card's counts; none until its diff is known.
     std::optional<DiffText::Stat> stat(int i) const;
+    // Whether every card shows its counts.
+    bool counted() const;
     // Whether the keyboard's ring shows round the current card.
     bool showsRing() const { return hasFocus() && keyboardFocus_; }
     const DiffView::Block* block(int i) const;

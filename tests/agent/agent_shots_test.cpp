@@ -22,12 +22,6 @@ protected:
         settleUntil(done);
         settleAll();
     }
-    // Every card shows the counts of its diff, computed aside.
-    static bool counted(const ChangesList* list) {
-        for (int i = 0; i < list->count(); ++i)
-            if (!list->stat(i)) return false;
-        return true;
-    }
 };
 
 // A diff longer than a card shows ends in the notice of the lines left.
@@ -44,7 +38,7 @@ TEST_F(AgentShotsTest, ALongDiffEndsInItsNotice) {
             auto* sheet = visible<ChangesSheet>();
             ASSERT_TRUE(sheet);
             ChangesList* list = sheet->list();
-            waitFor([&] { return counted(list); });
+            waitFor([&] { return list->counted(); });
             ASSERT_EQ(list->count(), 4);
             clickWidget(list, list->headerRect(3).center().toPoint());
             ASSERT_TRUE(list->block(3));
@@ -80,7 +74,7 @@ TEST_F(AgentShotsTest, EveryAgentScreenAtEveryWidthInBothThemes) {
             pickFromChip(QString::fromUtf8("Изменения"));
             auto* sheet = visible<ChangesSheet>();
             ASSERT_TRUE(sheet);
-            waitFor([&] { return counted(sheet->list()); });
+            waitFor([&] { return sheet->list()->counted(); });  // diffs computed aside
             shot("changes", theme, width);
             clickWidget(sheet->list(), sheet->list()->headerRect(0).center().toPoint());
             shot("diff", theme, width);

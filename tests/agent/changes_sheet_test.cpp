@@ -14,13 +14,8 @@ protected:
     ChangesSheet* openSheet() {
         pickFromChip(QString::fromUtf8("Изменения"));
         ChangesSheet* sheet = visible<ChangesSheet>();
-        if (sheet) EXPECT_TRUE(settleUntil([&] { return counted(sheet->list()); }));
+        if (sheet) EXPECT_TRUE(settleUntil([&] { return sheet->list()->counted(); }));
         return sheet;
-    }
-    static bool counted(const ChangesList* list) {
-        for (int i = 0; i < list->count(); ++i)
-            if (!list->stat(i)) return false;
-        return true;
     }
     // The colour of a card's left edge, where the keyboard's ring is drawn.
     static QRgb edge(ChangesList* list, int card) {

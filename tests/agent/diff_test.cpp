@@ -112,7 +112,9 @@ TEST(Diff, CacheLooksUpTheStringsItHoldsAndComputesAside) {
     const QString x = "x\ny\n";
     EXPECT_EQ(QCoro::waitFor(cache.of("b.txt", std::nullopt, x)).added, 2);
     EXPECT_EQ(QCoro::waitFor(cache.of("b.txt", std::nullopt, x)).text, Diff::unified(std::nullopt, x, "b.txt"));
-    EXPECT_EQ(cache.find({"b.txt", x, std::nullopt})->added, 2);  // still held after it was handed out
+    // Still held after it was handed out.
+    ASSERT_TRUE(waitUntil([&] { return cache.find({"b.txt", x, std::nullopt}) != nullptr; }));
+    EXPECT_EQ(cache.find({"b.txt", x, std::nullopt})->added, 2);
     EXPECT_EQ(cache.size(), 2);
     cache.prune({later});
     EXPECT_EQ(cache.size(), 1);
