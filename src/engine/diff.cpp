@@ -231,9 +231,10 @@ void editScript(const QList<QStringView>& oldLines, const QList<QStringView>& ne
         if (inserted2[j]) inserted[size_t(bAt[j])] = 1;
 }
 
+// One line of the body: its tag and the old and new positions before it;
+// its text is the old line i, or the new line j for an added one.
 struct DiffEntry {
-    QChar tag;
-    QStringView text;
+    char tag;
     int i;
     int j;
 };
@@ -281,17 +282,17 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
     bool changed = false;
     for (;;) {
         while (i < n && (removed[size_t(i)] || j >= m)) {
-            entries.push_back({QLatin1Char('-'), a[i], i, j});
+            entries.push_back({'-', i, j});
             ++i;
             changed = true;
         }
         if (j >= m) break;
         if (inserted[size_t(j)] || i >= n) {
-            entries.push_back({QLatin1Char('+'), b[j], i, j});
+            entries.push_back({'+', i, j});
             ++j;
             changed = true;
         } else {
-            entries.push_back({QLatin1Char(' '), a[i], i, j});
+            entries.push_back({' ', i, j});
             ++i;
             ++j;
         }
@@ -301,14 +302,15 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
     const qsizetype count = qsizetype(entries.size());
     std::vector<char> marked(entries.size(), 0);
     for (qsizetype c = 0; c < count; ++c) {
-        if (entries[size_t(c)].tag == QLatin1Char(' ')) continue;
+        if (entries[size_t(c)].tag == ' ') continue;
         for (qsizetype k = std::max<qsizetype>(0, c - kContext); k <= std::min(count - 1, c + kContext); ++k)
             marked[size_t(k)] = 1;
     }
     // The text is sized once: a long diff is not copied as it grows.
+    const auto text = [&](const DiffEntry& e) { return e.tag == '+' ? b[e.j] : a[e.i]; };
     qsizetype size = out.size();
     for (qsizetype k = 0; k < count; ++k)
-        if (marked[size_t(k)]) size += entries[size_t(k)].text.size() + 2 + (k == 0 || !marked[size_t(k - 1)] ? 40 : 0);
+        if (marked[size_t(k)]) size += text(entries[size_t(k)]).size() + 2 + (k == 0 || !marked[size_t(k - 1)] ? 40 : 0);
     out.reserve(size);
     for (qsizetype k = 0; k < count;) {
         if (!marked[size_t(k)]) {
@@ -318,8 +320,8 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
         qsizetype e = k;
         int oldCount = 0, newCount = 0;
         while (e < count && marked[size_t(e)]) {
-            if (entries[size_t(e)].tag != QLatin1Char('+')) ++oldCount;
-            if (entries[size_t(e)].tag != QLatin1Char('-')) ++newCount;
+            if (entries[size_t(e)].tag != '+') ++oldCount;
+            if (entries[size_t(e)].tag != '-') ++newCount;
             ++e;
         }
         const int oldStart = oldCount == 0 ? 1 : entries[size_t(k)].i + 1;
@@ -328,8 +330,8 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
                QStringLiteral(" +") + QString::number(newStart) + QLatin1Char(',') + QString::number(newCount) +
                QStringLiteral(" @@\n");
         for (qsizetype r = k; r < e; ++r) {
-            out += entries[size_t(r)].tag;
-            out += entries[size_t(r)].text;
+            out += QLatin1Char(entries[size_t(r)].tag);
+            out += text(entries[size_t(r)]);
             out += QLatin1Char('\n');
         }
         k = e;
