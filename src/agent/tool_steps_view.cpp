@@ -110,14 +110,11 @@ bool ToolStepsView::animating() const {
     return false;
 }
 
-bool ToolStepsView::unfoldRunning() const {
+bool ToolStepsView::moving() const {
+    if (expand_ && expand_->isRunning()) return true;
     for (const auto& [id, a] : unfolds_)
         if (a->isRunning()) return true;
     return false;
-}
-
-bool ToolStepsView::moving() const {
-    return (expand_ && expand_->isRunning()) || unfoldRunning();
 }
 
 bool ToolStepsView::needsLayout() const {
@@ -127,7 +124,8 @@ bool ToolStepsView::needsLayout() const {
 }
 
 bool ToolStepsView::keepsPlace() const {
-    return toggled_ || laidUnfolding_ || unfoldRunning();
+    // Every motion of the list starts from a press of the user's.
+    return toggled_ || laidMoving_ || moving();
 }
 
 qreal ToolStepsView::openness(const QString& id) const {
@@ -172,7 +170,6 @@ qreal ToolStepsView::layout(qreal width) {
     width_ = width;
     stale_ = false;
     laidMoving_ = moving();
-    laidUnfolding_ = unfoldRunning();
     toggled_ = false;
     // Keep the laid-out boxes of steps still shown.
     std::map<QString, std::unique_ptr<Row>> old;
@@ -441,6 +438,7 @@ bool ToolStepsView::leave() {
 bool ToolStepsView::click(const QPointF& local) {
     if (moreButtonAt(local)) {
         expanded_ = true;
+        toggled_ = true;
         if (!expand_) expand_ = std::make_unique<Anim>(host_, 0);
         expand_->set(0);
         expand_->to(1, kExpandSeconds, Curve::standard());

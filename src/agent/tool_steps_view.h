@@ -76,9 +76,10 @@ public:
     // True while an unfold runs, once more when it has landed, and when the
     // session changed what a card shows.
     bool needsLayout() const;
-    // While a step the user opened or closed changes its height: the host
-    // keeps that step's header where it is on screen, and the content grows
-    // or shrinks below it, instead of following the end of the transcript.
+    // While the list changes its height after the user unfolded it or
+    // opened or closed a step: the host keeps what was pressed where it is on
+    // screen, and the content grows or shrinks below it, instead of following
+    // the end of the transcript.
     bool keepsPlace() const;
     // The session changed: the cards are laid out again.
     void invalidate() { stale_ = true; }
@@ -133,7 +134,6 @@ private:
     Anim& unfold(const QString& id);
     const Row* rowOf(const QString& id) const;
     bool moving() const;
-    bool unfoldRunning() const;
 
     QWidget* host_;
     Store* store_ = nullptr;
@@ -142,8 +142,7 @@ private:
     bool expanded_ = false;
     bool stale_ = false;
     bool laidMoving_ = false;     // the last layout took a value in flight
-    bool laidUnfolding_ = false;  // ... of a step's unfold
-    bool toggled_ = false;        // a step was opened or closed since
+    bool toggled_ = false;        // the user unfolded the list or a step since
     QSet<QString> open_;
     QHash<QString, qreal> boxScroll_;
     QHash<QString, qreal> diffScroll_;

@@ -109,8 +109,9 @@ public:
     qreal layout(qreal width, qreal bpWidth);
     // True when the next `layout` with these values would change something.
     bool needsLayout(qreal width, qreal bpWidth) const;
-    // True while a tool step the user opened or closed changes the row's
-    // height: the transcript keeps the row where it is on screen.
+    // True while the tool steps change the row's height on the user's press
+    // (the list unfolded, a step opened or closed): the transcript keeps the
+    // row where it is on screen.
     bool keepsPlace() const;
     qreal height() const { return height_; }
     // A long answer is laid out only near where it is seen: lays out the

@@ -50,6 +50,31 @@ TEST_F(ToolStepsTest, AStepTheMoreButtonBroughtOpensOnTheFirstClick) {
     }
 }
 
+// At the end of a transcript taller than the view, the list keeps its top
+// where the "more" button was pressed, frame by frame: the rows it brings
+// grow in below it, in view, instead of being pushed off the top.
+TEST_F(ToolStepsTest, TheMoreButtonKeepsItsPlaceWhileItsRowsGrowIn) {
+    open(DemoAgentRun::kValue, 1180, 640);
+    ToolStepsView* list = steps();
+    Transcript* t = transcript();
+    ASSERT_LT(t->distance(), 1.0);
+    const QPointF more = viewPoint(list->moreRect().center());
+    ASSERT_TRUE(QRectF(t->viewport()->rect()).contains(more));
+    const qreal top = viewPoint({0, 0}).y();
+    runClock();
+    RealInput::click(t->viewport(), more.toPoint());
+    for (int frame = 0; frame < 24; ++frame) {
+        AnimClock::advance(0.017);
+        t->settle();
+        settle();
+        EXPECT_NEAR(viewPoint({0, 0}).y(), top, 0.5) << frame;
+    }
+    settleAll();
+    ASSERT_EQ(list->shownIds().size(), 9);
+    EXPECT_NEAR(viewPoint({0, 0}).y(), top, 0.5);
+    EXPECT_TRUE(QRectF(t->viewport()->rect()).contains(viewPoint(list->headerRect("s1").center())));
+}
+
 // At the end of the transcript, a step opened low in the view keeps its
 // header where the user clicked it, frame by frame; its box grows below.
 TEST_F(ToolStepsTest, AStepOpenedNearTheBottomKeepsItsHeaderInPlace) {
