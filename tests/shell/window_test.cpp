@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -293,6 +294,43 @@ TEST_F(WindowTest, MenuCommandsOpenTheImportAndTheStudio) {
         EXPECT_TRUE(QTest::qWaitFor(c.opened, 20000));
         store->setShowImport(false);
         store->setShowStudio(false);
+    }
+}
+
+// The window with its File and View menus open, both themes, at the widths
+// users meet, for looking at.
+TEST_F(WindowTest, RendersTheWindowMenus) {
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[]})")));
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 768, 600}) {
+            qputenv("TAVLEN_SIZE", QByteArray::number(width) + "x780");
+            store = std::make_unique<Store>();
+            store->setPhase(Store::Phase::signedIn);
+            TavlenApp window(*store);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.activateWindow();
+            for (const char* title : {"Файл", "Вид"}) {
+                QMenu* menu = nullptr;
+                for (QAction* a : window.menuBar()->actions())
+                    if (a->text() == QString::fromUtf8(title)) menu = a->menu();
+                ASSERT_TRUE(menu);
+                RealInput::click(window.menuBar(), window.menuBar()->actionGeometry(menu->menuAction()).center());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 20000));
+                for (QAction* a : menu->actions()) EXPECT_TRUE(a->isSeparator() || a->isEnabled()) << a->text().toStdString();
+                const QString name = QString("window-menu-%1-%2-%3").arg(title == std::string("Файл") ? "file" : "view", theme).arg(width);
+                // The menu as it stands over the window's top-left corner.
+                QImage shot = window.grab().toImage();
+                QPainter p(&shot);
+                p.drawPixmap(menu->mapTo(menu, QPoint()) + window.mapFromGlobal(menu->pos()), menu->grab());
+                p.end();
+                EXPECT_TRUE(shot.save(shotPath(name)));
+                RealInput::key(menu, Qt::Key_Escape);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 20000));
+            }
+        }
+        qunsetenv("TAVLEN_SIZE");
     }
 }
 
