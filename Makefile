@@ -2,7 +2,7 @@
 # install the packages that are missing, build, then start or test the program.
 
 PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
-	qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libgl-dev qt6-image-formats-plugins \
+	qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libgl-dev qt6-image-formats-plugins qt6-translations-l10n \
 	qcoro-qt6-dev qtkeychain-qt6-dev \
 	libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	fontconfig libfontconfig1 libxkbcommon0 xkb-data dbus-daemon \

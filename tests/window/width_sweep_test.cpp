@@ -15,6 +15,8 @@
 #include "design/icon_button.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "design/capsule_button.h"
+#include "library/library_page.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
@@ -133,6 +135,14 @@ const std::vector<Screen>& screens() {
          }},
         {"library", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "library"}}},
         {"studio", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "studio"}}},
+        {"studio-from-library",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "library"}},
+         [](Store& store, AppRoot& root) {
+             auto* page = visibleOne<LibraryPage>(&root);
+             ASSERT_TRUE(page);
+             clickCentre(&root, page->studioButton());
+             ASSERT_TRUE(store.showStudio());
+         }},
         {"chats-menu", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}, [](Store&, AppRoot& root) { chatMenu(root); }},
         {"chat-rename",
          {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}},
