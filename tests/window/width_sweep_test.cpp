@@ -116,6 +116,7 @@ const std::vector<Screen>& screens() {
          [](Store&, AppRoot& root) { pickAgentRow(root, "Другой репозиторий…"); }},
         {"menu-sheet", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}},
         {"top-up", {{"TAVLEN_DEMO", "1"}}, [](Store& store, AppRoot&) { store.setShowTopUp(true); }},
+        {"models", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "models"}}},
         {"settings", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}}},
         {"settings-providers", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "providers"}}},
         {"settings-security", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "security"}}},
