@@ -1,6 +1,7 @@
 // The repository picker opened from the chip in the demo window, its lists
 // served by the service double as GitHub's proxy: search, the two steps,
-// opening a repository or a branch, and the failures.
+// opening a repository or a branch, and the failures; and the demo's own
+// lists, which need no network.
 #include "agent_view_fixture.h"
 
 #include "agent/picker_list.h"
@@ -31,7 +32,10 @@ protected:
                                      repoJson(2, "acme-labs", "greeter", true, "") + "," +
                                      repoJson(3, "me", "my-repo", false, "notes about fish") + "]"));
     }
-    RepoPicker* openPicker() {
+    // The picker opened from the chip; its lists come from the double unless
+    // `demoLists` keeps the demo's own.
+    RepoPicker* openPicker(bool demoLists = false) {
+        if (!demoLists) qunsetenv("TAVLEN_DEMO");
         pickFromChip(QString::fromUtf8("Другой репозиторий…"));
         auto* picker = visible<RepoPicker>();
         settleUntil([&] { return !picker || !picker->loading(); });
@@ -165,4 +169,24 @@ TEST_F(RepoPickerTest, TheBranchChipOfASearchedRowAsksForThatRepository) {
     settleUntil([&] { return !picker->branchList()->rows().isEmpty(); });
     EXPECT_EQ(titles(picker->branchList()), (QStringList{"main", "fish"}));
     EXPECT_EQ(GitHubDouble(svc).lines().filter("/branches").size(), 1);
+}
+
+// In demo mode the picker lists the demo's repositories and branches without
+// a request, so it can be seen and pictured offline.
+TEST_F(RepoPickerTest, DemoModeListsItsOwnRepositoriesAndBranches) {
+    open();
+    RepoPicker* picker = openPicker(true);
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->statusText().isEmpty());
+    const QStringList repos = titles(picker->repoList());
+    ASSERT_GE(repos.size(), 3);
+    EXPECT_EQ(repos.first(), DemoData::agentOwner() + "/" + DemoData::agentRepoName());
+    EXPECT_TRUE(picker->repoList()->rows()[0].checked);  // the demo's open repository
+    clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
+    settleUntil([&] { return !picker->branchList()->rows().isEmpty(); });
+    const QStringList branches = titles(picker->branchList());
+    ASSERT_GE(branches.size(), 2);
+    EXPECT_EQ(branches.first(), "main");
+    EXPECT_TRUE(GitHubDouble(svc).lines().isEmpty());
+    EXPECT_FALSE(store->toast().has_value());
 }
