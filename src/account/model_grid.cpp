@@ -1,11 +1,9 @@
 #include "account/model_grid.h"
 
-#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolTip>
 #include <cmath>
 
@@ -15,6 +13,7 @@
 #include "design/breakpoints.h"
 #include "design/fonts.h"
 #include "design/logos.h"
+#include "design/painted_keys.h"
 #include "design/t.h"
 #include "design/t_switch.h"
 #include "design/text_block.h"
@@ -340,57 +339,24 @@ void ModelGrid::moveKey(int index) {
     if (index < 0 || index >= tiles_.size()) return;
     keyKey_ = tiles_[index].key;
     // The page scrolls to show the card the keyboard is on.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w)) {
-            const QRectF r = tileRect(index);
-            const QPoint c = mapTo(area->widget(), r.center().toPoint());
-            area->ensureVisible(c.x(), c.y(), 0, int(r.height() / 2) + 8);
-            break;
-        }
-    if (QAccessible::isActive() && hasFocus()) {
-        QAccessibleEvent ev(this, QAccessible::Focus);
-        ev.setChild(index);
-        QAccessible::updateAccessibility(&ev);
-    }
+    PaintedKeys::movedTo(this, index, tileRect(index), 8);
     update();
 }
 
 void ModelGrid::keyPressEvent(QKeyEvent* e) {
     if ((e->modifiers() & ~Qt::KeypadModifier) || tiles_.isEmpty()) return QWidget::keyPressEvent(e);
     const int at = std::max(0, keyIndex());
-    int next = -1;
-    switch (e->key()) {
-        case Qt::Key_Left:
-            next = at > 0 ? at - 1 : -1;
-            break;
-        case Qt::Key_Right:
-            next = at + 1 < tiles_.size() ? at + 1 : -1;
-            break;
-        case Qt::Key_Up:
-            next = stepDown(at, -1);
-            break;
-        case Qt::Key_Down:
-            next = stepDown(at, 1);
-            break;
-        case Qt::Key_Home:
-            next = 0;
-            break;
-        case Qt::Key_End:
-            next = int(tiles_.size()) - 1;
-            break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            showRing();
-            if (!e->isAutoRepeat()) choose(at);
-            return;
-        default:
-            return QWidget::keyPressEvent(e);
-    }
+    const PaintedKeys::Step step =
+        PaintedKeys::step(e->key(), at, count(), [this](int from, int rows) { return stepDown(from, rows); });
+    if (!step.handled) return QWidget::keyPressEvent(e);
     showRing();
+    if (step.press) {
+        if (!e->isAutoRepeat()) choose(at);
+        return;
+    }
     // At the grid's edge the key goes on to the page.
-    if (next < 0) return e->ignore();
-    moveKey(next);
+    if (step.next < 0) return e->ignore();
+    moveKey(step.next);
 }
 
 void ModelGrid::focusInEvent(QFocusEvent* e) {

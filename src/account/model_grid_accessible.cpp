@@ -1,29 +1,15 @@
 #include "account/model_grid_accessible.h"
 
-#include "account/model_grid.h"
-#include "design/painted_item_accessible.h"
-
 namespace tavlen {
 
 namespace {
 
-// Set on the grid once a reader has asked for its interface: before that
-// nobody holds anything to tell about changes.
-const char* const kModelsReaderSeen = "tavlenModelsReaderSeen";
-
-QStringList cardKeys(const ModelGrid* grid) {
-    QStringList out;
-    out.reserve(grid->count());
-    for (int i = 0; i < grid->count(); ++i) out << grid->keyOf(i);
-    return out;
-}
-
-// One card, wherever the grid shows it now.
-class ModelCardAccessible : public PaintedItemAccessible<ModelGrid> {
+// One card: named by its model, described by the model's id, selected
+// while its model is the chat model.
+class ModelCardAccessible : public KeyedItemAccessible<ModelGrid, &ModelGrid::tileRect> {
 public:
-    ModelCardAccessible(ModelGrid* grid, QString key) : PaintedItemAccessible(grid, pressAction()), key_(std::move(key)) {}
+    using KeyedItemAccessible::KeyedItemAccessible;
 
-    bool isValid() const override { return index() >= 0; }
     QString text(QAccessible::Text t) const override {
         const int i = index();
         if (i < 0) return {};
@@ -31,34 +17,16 @@ public:
         if (t == QAccessible::Description) return owner_->tile(i).model.id;
         return {};
     }
-    QRect rect() const override {
-        const int i = index();
-        if (i < 0) return {};
-        const QRect local = owner_->tileRect(i).toAlignedRect();
-        return QRect(owner_->mapToGlobal(local.topLeft()), local.size());
-    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override {
-        QAccessible::State s;
-        const int i = index();
-        if (i < 0) {
-            s.invisible = true;
-            return s;
-        }
-        s.focusable = true;
-        s.focused = owner_->hasFocus() && owner_->keyIndex() == i;
-        s.selectable = true;
-        s.selected = owner_->selected(i);
-        return s;
-    }
 
 private:
-    int index() const { return owner_ ? owner_->indexOf(key_) : -1; }
+    void addState(int index, QAccessible::State& s) const override {
+        s.selectable = true;
+        s.selected = owner_->selected(index);
+    }
     void act() override {
         if (const int i = index(); i >= 0) owner_->choose(i);
     }
-
-    QString key_;
 };
 
 QAccessibleInterface* modelGridFactory(const QString&, QObject* object) {
@@ -66,72 +34,32 @@ QAccessibleInterface* modelGridFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
-ModelGridAccessible* readerSeen(ModelGrid* grid) {
-    if (!grid || !QAccessible::isActive() || !grid->property(kModelsReaderSeen).toBool()) return nullptr;
-    return dynamic_cast<ModelGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
-}
-
 }  // namespace
-
-ModelGridAccessible::ModelGridAccessible(ModelGrid* grid)
-    : QAccessibleWidget(grid, QAccessible::List), told_(cardKeys(grid)) {
-    grid->setProperty(kModelsReaderSeen, true);
-}
 
 void ModelGridAccessible::install() {
     static const bool once = (QAccessible::installFactory(modelGridFactory), true);
     (void)once;
 }
 
-ModelGrid* ModelGridAccessible::grid() const {
-    return static_cast<ModelGrid*>(widget());
-}
-
-int ModelGridAccessible::childCount() const {
-    return grid()->count();
-}
-
-QAccessibleInterface* ModelGridAccessible::child(int index) const {
-    if (index < 0 || index >= childCount()) return nullptr;
-    const QString key = grid()->keyOf(index);
-    return children_.get(key, [&] { return new ModelCardAccessible(grid(), key); });
-}
-
-int ModelGridAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    const std::optional<QString> key = children_.keyOf(child);
-    return key ? grid()->indexOf(*key) : -1;
-}
-
-QAccessibleInterface* ModelGridAccessible::childAt(int x, int y) const {
-    const int index = grid()->tileAt(QPointF(grid()->mapFromGlobal(QPoint(x, y))));
-    return index >= 0 ? child(index) : nullptr;
-}
-
-QAccessibleInterface* ModelGridAccessible::focusChild() const {
-    return grid()->hasFocus() && grid()->keyIndex() >= 0 ? child(grid()->keyIndex()) : nullptr;
+QAccessibleInterface* ModelGridAccessible::makeItem(const QString& key) const {
+    return new ModelCardAccessible(owner(), key);
 }
 
 void ModelGridAccessible::changed(ModelGrid* grid) {
-    if (ModelGridAccessible* a = readerSeen(grid)) a->cardsChanged();
+    if (auto* a = seen(grid)) a->tellItemsChanged();
 }
 
 void ModelGridAccessible::selectionChanged(ModelGrid* grid, const QString& was, const QString& now) {
-    if (ModelGridAccessible* a = readerSeen(grid)) a->modelsChanged(was, now);
-}
-
-void ModelGridAccessible::cardsChanged() {
-    const QStringList now = cardKeys(grid());
-    children_.tellChanges(told_, now, [this](qsizetype i) { return child(int(i)); });
-    told_ = now;
-}
-
-void ModelGridAccessible::modelsChanged(const QString& was, const QString& now) {
+    auto* a = seen(grid);
+    if (!a) return;
     QAccessible::State changes;
     changes.selected = true;
-    for (int i = 0; i < grid()->count(); ++i) {
-        const QString& id = grid()->tile(i).model.id;
-        if (id == was || id == now) children_.tellChanged(grid()->keyOf(i), changes, true);
-    }
+    a->tellChanged(
+        [&](int i) {
+            const QString& id = grid->tile(i).model.id;
+            return id == was || id == now;
+        },
+        changes, true);
 }
 
 }  // namespace tavlen

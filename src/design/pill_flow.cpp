@@ -1,18 +1,17 @@
 #include "design/pill_flow.h"
 
-#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScrollArea>
 #include <QToolTip>
 #include <cmath>
 
 #include "design/a11y.h"
 #include "design/flow_layout.h"
 #include "design/pill.h"
+#include "design/painted_keys.h"
 #include "design/pill_flow_accessible.h"
 #include "design/shell_button.h"
 #include "design/t.h"
@@ -267,63 +266,27 @@ void PillFlow::moveKey(int index) {
     if (index < 0 || index >= items_.size()) return;
     keyKey_ = keys_[index];
     // The list scrolls to show the pill the keyboard is on.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w)) {
-            const QRectF r = pillRect(index);
-            const QPoint c = mapTo(area->widget(), r.center().toPoint());
-            area->ensureVisible(c.x(), c.y(), 0, int(r.height() / 2) + 4);
-            break;
-        }
-    if (QAccessible::isActive() && hasFocus()) {
-        QAccessibleEvent ev(this, QAccessible::Focus);
-        ev.setChild(index);
-        QAccessible::updateAccessibility(&ev);
-    }
+    PaintedKeys::movedTo(this, index, pillRect(index), 4);
     update();
 }
 
 void PillFlow::keyPressEvent(QKeyEvent* e) {
     if ((e->modifiers() & ~Qt::KeypadModifier) || items_.isEmpty()) return QWidget::keyPressEvent(e);
     const int at = std::max(0, keyIndex());
-    int next = -1;
-    switch (e->key()) {
-        case Qt::Key_Left:
-            next = at - 1;
-            break;
-        case Qt::Key_Right:
-            next = at + 1 < items_.size() ? at + 1 : -1;
-            break;
-        case Qt::Key_Up:
-            next = rowStep(at, -1);
-            break;
-        case Qt::Key_Down:
-            next = rowStep(at, 1);
-            break;
-        case Qt::Key_Home:
-            next = 0;
-            break;
-        case Qt::Key_End:
-            next = int(items_.size()) - 1;
-            break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (!keyboardFocus_) {
-                keyboardFocus_ = true;
-                update();
-            }
-            if (!e->isAutoRepeat()) activate(at);
-            return;
-        default:
-            return QWidget::keyPressEvent(e);
-    }
+    const PaintedKeys::Step step =
+        PaintedKeys::step(e->key(), at, count(), [this](int from, int rows) { return rowStep(from, rows); });
+    if (!step.handled) return QWidget::keyPressEvent(e);
     if (!keyboardFocus_) {
         keyboardFocus_ = true;
         update();
     }
+    if (step.press) {
+        if (!e->isAutoRepeat()) activate(at);
+        return;
+    }
     // At the edge the key goes on to what holds the pills.
-    if (next < 0) return e->ignore();
-    moveKey(next);
+    if (step.next < 0) return e->ignore();
+    moveKey(step.next);
 }
 
 void PillFlow::focusInEvent(QFocusEvent* e) {
