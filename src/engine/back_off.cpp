@@ -1,6 +1,6 @@
 #include "engine/back_off.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QTimer>
 
 namespace tavlen {
@@ -13,7 +13,9 @@ QCoro::Task<void> backOff(int ms, TaskHandle flag) {
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(flag.get(), &CancelFlag::cancelled, &timer, [&timer] { timer.start(0); });
     timer.start(ms);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // The timer's own awaiter, not its signal: the signal's private tag
+    // would reach the coroutine as a null reference.
+    co_await timer;
 }
 
 }  // namespace tavlen

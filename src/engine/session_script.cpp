@@ -1,6 +1,7 @@
 #include "engine/session_script.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -215,11 +216,22 @@ SessionScript::~SessionScript() {
     pool_.waitForDone();
 }
 
+namespace {
+SessionScript* sharedHost = nullptr;
+}  // namespace
+
 SessionScript& SessionScript::shared() {
-    // Never torn down: the engine's thread would have to outlive the
-    // application object otherwise.
-    static SessionScript* host = new SessionScript(builtInSource());
-    return *host;
+    // Kept until the application object goes, which deletes it as its last
+    // step: the engine's thread must not outlive the application, and an
+    // engine left behind at exit would hold its whole heap to the end.
+    if (!sharedHost) {
+        sharedHost = new SessionScript(builtInSource());
+        qAddPostRoutine([] {
+            delete sharedHost;
+            sharedHost = nullptr;
+        });
+    }
+    return *sharedHost;
 }
 
 QString SessionScript::builtInSource() {

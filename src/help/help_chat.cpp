@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QTimer>
@@ -111,7 +112,7 @@ QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonOb
         QTimer wait;
         wait.setSingleShot(true);
         wait.start(0);
-        co_await qCoro(&wait, &QTimer::timeout);
+        co_await wait;
         received = HelpDemo::answer();
         chat->setLive(received);
     } else {

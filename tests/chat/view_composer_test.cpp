@@ -246,7 +246,7 @@ TEST_F(ComposerTest, ImporterAttachesInOneCallAndNamesEveryRefusal) {
         ASSERT_TRUE(f.resize(5LL * 1000 * 1000 * 1000));
     }
     const QString good = file("notes.txt", "заметки");
-    const QString word = file("report.docx", QByteArray("PK\x03\x04\0\0binary", 14));
+    const QString word = file("report.docx", QByteArray("PK\x03\x04\0\0binary", 12));
     const QString missing = files.filePath("gone.txt");
     int calls = 0;
     QObject::connect(store.get(), &Store::attachmentsChanged, [&] { ++calls; });

@@ -78,9 +78,15 @@ TEST_F(PictureTurnView, APictureTheLibraryCouldNotKeepReopensAsTheFailedTurnItSh
     const QString answer = store->messages()[1].id;
     ASSERT_TRUE(store->error());
     EXPECT_TRUE(store->error()->contains("не сохранена"));
-    auto* transcript = root.findChild<Transcript*>();
-    ASSERT_TRUE(transcript);
-    const std::optional<Seen> live = seen(transcript, answer);
+    // The chat view builds a new transcript for each chat it opens, so the
+    // one on screen is looked up each time, never kept.
+    auto transcript = [&]() -> Transcript* {
+        for (Transcript* t : root.findChildren<Transcript*>())
+            if (t->isVisible()) return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(transcript());
+    const std::optional<Seen> live = seen(transcript(), answer);
     ASSERT_TRUE(live);
     EXPECT_EQ(live->content, MessageRow::Content::failure);
     EXPECT_FALSE(live->picture);
@@ -95,10 +101,10 @@ TEST_F(PictureTurnView, APictureTheLibraryCouldNotKeepReopensAsTheFailedTurnItSh
     auto* list = root.findChild<ChatsList*>();
     ASSERT_TRUE(list && list->isVisible());
     RealInput::click(list, list->rowRect(0).center().toPoint());
-    ASSERT_TRUE(settleUntil([&] { return store->messages().size() == 2 && transcript->row(answer); }));
+    ASSERT_TRUE(settleUntil([&] { return store->messages().size() == 2 && transcript() && transcript()->row(answer); }));
     EXPECT_EQ(store->session().currentId(), chat);
     EXPECT_FALSE(svc.requestsTo("GET", "/api/chats/" + chat.toUtf8()).isEmpty());
-    const std::optional<Seen> reopened = seen(transcript, answer);
+    const std::optional<Seen> reopened = seen(transcript(), answer);
     ASSERT_TRUE(reopened);
     reopened->pixels.save(shotPath("picture-turn-unsaved-reopened"));
     EXPECT_EQ(reopened->content, live->content);
