@@ -7,6 +7,7 @@
 
 #include "chat/transcript.h"
 #include "design/a11y.h"
+#include "design/focus_ring.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 
@@ -92,13 +93,7 @@ void Transcript::paintKeyRing(QPainter& p) const {
     if (!hasFocus() || !keyboardFocus_ || keyRow_.isEmpty()) return;
     for (const VisibleButton& b : visibleButtons()) {
         if (b.row != keyRow_ || b.key != keyKey_) continue;
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(T::fg(), ShellButton::kFocusRingWidth));
-        const QRectF r = QRectF(b.rect).adjusted(-1, -1, 1, 1);
-        p.drawRoundedRect(r, 6, 6);
-        p.restore();
+        FocusRing::paint(p, QRectF(b.rect).adjusted(-1, -1, 1, 1), 6);
     }
 }
 

@@ -2,39 +2,130 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "design/button_accessible.h"
 #include "design/shell_button.h"
+#include "design/text_block.h"
 
 namespace tavlen {
 
 namespace {
 const char* const kA11yRoleProperty = "tavlenA11yRole";
+const char* const kScreenOrderProperty = "tavlenTabInScreenOrder";
+const char* const kExpandedProperty = "tavlenA11yExpanded";
 
-// A widget given a role by A11y::mark: its name falls back to a label's text.
+// A widget given a role by A11y::mark: its name falls back to a label's or a
+// text block's text; one marked a button is pressed as Space presses it.
 class MarkedAccessible : public QAccessibleWidget {
 public:
     explicit MarkedAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client) {}
     QAccessible::Role role() const override { return A11y::markedRole(widget()); }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QVariant open = widget()->property(kExpandedProperty);
+        if (open.isValid()) {
+            s.expandable = true;
+            s.expanded = open.toBool();
+            s.collapsed = !open.toBool();
+        }
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (role() == QAccessible::Button && widget()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name != pressAction() || role() != QAccessible::Button) return QAccessibleWidget::doAction(name);
+        if (!widget()->isEnabled()) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &release);
+    }
     QString text(QAccessible::Text t) const override {
         QString s = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && s.isEmpty()) {
-            if (auto* label = qobject_cast<const QLabel*>(widget())) s = label->text();
+            if (auto* label = qobject_cast<const QLabel*>(widget()))
+                s = label->text();
+            else if (auto* block = dynamic_cast<const TextBlock*>(widget()))
+                s = block->text();
         }
         return s;
     }
 };
 
+// Room kept above and below a control that the keyboard brings into view.
+constexpr int kFollowMargin = 24;
+
 bool a11yPointerLast = false;
 
+bool takesTab(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// `parent`'s shown children in the order of the screen: in lines from the
+// top, a child joining the line of the first child whose height its centre
+// falls within; each line from the left.
+QList<QWidget*> childrenOnScreen(const QWidget* parent) {
+    QList<QWidget*> kids;
+    for (QObject* o : parent->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisible()) kids << w;
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->geometry().top() < b->geometry().top(); });
+    QList<QWidget*> out;
+    for (qsizetype i = 0; i < kids.size();) {
+        const QRect first = kids[i]->geometry();
+        qsizetype end = i + 1;
+        while (end < kids.size() && kids[end]->geometry().center().y() <= first.bottom()) ++end;
+        QList<QWidget*> line = kids.mid(i, end - i);
+        std::stable_sort(line.begin(), line.end(),
+                         [](const QWidget* a, const QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+        out += line;
+        i = end;
+    }
+    return out;
+}
+
+void collectOnScreen(const QWidget* parent, QList<QWidget*>& out) {
+    for (QWidget* w : childrenOnScreen(parent)) {
+        if (takesTab(w)) out << w;
+        collectOnScreen(w, out);
+    }
+}
+
+// Puts Tab in the order of the screen under every root that asked for it.
+void orderMarkedRoots(QWidget* focus) {
+    QWidget* top = focus ? focus->window() : nullptr;
+    if (!top) return;
+    QList<QWidget*> roots = top->findChildren<QWidget*>();
+    roots << top;
+    for (QWidget* root : std::as_const(roots)) {
+        if (!root->property(kScreenOrderProperty).toBool() || !root->isVisible()) continue;
+        const QList<QWidget*> order = A11y::screenOrder(root);
+        for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+// Brings the control the keyboard moved to into view in every scrolling
+// area around it, however it got there (Tab from outside the area included).
+void followFocus(QWidget* now) {
+    if (!now || a11yPointerLast) return;
+    for (QWidget* w = now->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now, kFollowMargin, kFollowMargin);
+}
+
 // Watches every press the program gets to know whether the user is on the
-// keyboard or the pointer now.
+// keyboard or the pointer now, and puts the Tab order right before a Tab.
 class InputModalityWatch : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
@@ -42,9 +133,13 @@ public:
             case QEvent::TabletPress:
                 a11yPointerLast = true;
                 break;
-            case QEvent::KeyPress:
+            case QEvent::KeyPress: {
                 a11yPointerLast = false;
+                const int key = static_cast<QKeyEvent*>(e)->key();
+                if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && o == QApplication::focusWidget())
+                    orderMarkedRoots(QApplication::focusWidget());
                 break;
+            }
             default:
                 break;
         }
@@ -65,9 +160,10 @@ void A11y::install() {
     static const bool once = (QAccessible::installFactory(a11yFactory), true);
     (void)once;
     static bool watching = false;
-    if (!watching && QCoreApplication::instance()) {
+    if (!watching && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         watching = true;
         QCoreApplication::instance()->installEventFilter(new InputModalityWatch(QCoreApplication::instance()));
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { followFocus(now); });
     }
 }
 
@@ -95,6 +191,20 @@ void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
     if (!name.isEmpty()) w->setAccessibleName(name);
 }
 
+QString A11y::inRow(const QString& action, const QString& row) {
+    return row.trimmed().isEmpty() ? action : action + QStringLiteral(": ") + row.simplified();
+}
+
+void A11y::setExpanded(QWidget* w, bool open) {
+    w->setProperty(kExpandedProperty, open);
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent e(w, changed);
+    QAccessible::updateAccessibility(&e);
+}
+
 QAccessible::Role A11y::markedRole(const QWidget* w) {
     const QVariant v = w->property(kA11yRoleProperty);
     return v.isValid() ? QAccessible::Role(v.toInt()) : QAccessible::NoRole;
@@ -108,13 +218,19 @@ void A11y::announce(QWidget* w) {
     QAccessible::updateAccessibility(&changed);
 }
 
+QList<QWidget*> A11y::screenOrder(QWidget* root) {
+    QList<QWidget*> out;
+    collectOnScreen(root, out);
+    return out;
+}
+
+void A11y::tabInScreenOrder(QWidget* root) {
+    install();
+    root->setProperty(kScreenOrderProperty, true);
+}
+
 bool A11y::trapTab(QWidget* root, bool next) {
-    QList<QWidget*> chain;
-    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
-        if (root->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-            !chain.contains(w))
-            chain.append(w);
-    }
+    const QList<QWidget*> chain = screenOrder(root);
     if (chain.isEmpty()) return true;
     QWidget* focus = QApplication::focusWidget();
     // A field's inner editor stands for the field.

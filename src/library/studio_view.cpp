@@ -244,6 +244,7 @@ StudioView::StudioView(Store& store, Menus&, QWidget* parent) : QWidget(parent),
                 self->sync();
             },
             controls);
+        pill->setAccessibleRole(QAccessible::RadioButton);
         aspectPills_ << pill;
         aspectRow->addWidget(pill);
     }

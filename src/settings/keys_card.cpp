@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -177,6 +178,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
     } else if (usable && userId) {
         v.use = new Btn(L("Use"), BtnKind::outline, controls);
         v.use->setSmall(true);
+        v.use->setAccessibleName(A11y::inRow(L("Use"), prefix));
         const qint64 id = *userId;
         v.use->setAction([this, id] {
             const QJsonObject body{{"user_id", id}};
@@ -192,6 +194,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         const QString seg = API::segment(QString::number(*userId));
         v.reissue = new Btn(L("Re-issue"), BtnKind::ghost, controls);
         v.reissue->setSmall(true);
+        v.reissue->setAccessibleName(A11y::inRow(L("Re-issue"), prefix));
         QPointer<KeysCard> self(this);
         v.reissue->setAction([this, self, seg, prefix] {
             store_.confirm(
@@ -216,6 +219,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         cl->addWidget(v.reissue);
         v.unlink = new Btn(L("Unlink"), BtnKind::ghost, controls);
         v.unlink->setSmall(true);
+        v.unlink->setAccessibleName(A11y::inRow(L("Unlink"), prefix));
         v.unlink->setAction([this, self, seg] {
             // clang-format off
             store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the account."),

@@ -104,6 +104,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
         const QString title = id == QLatin1String("other") ? L("Other") : p.name;
         auto* pill = new Pill(
             title, std::nullopt, false, std::nullopt, std::nullopt, false, [this, id] { choose(id); }, presetRow);
+        pill->setAccessibleRole(QAccessible::RadioButton);
         presetPills_ << pill;
         pw->addWidget(pill);
     }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -174,6 +175,7 @@ QWidget* SessionsCard::row(const J& s) {
     if (!current && seg) {
         auto* end = new Btn(L("End"), BtnKind::ghost, r);
         end->setSmall(true);
+        end->setAccessibleName(A11y::inRow(L("End"), device->text()));
         const QString path = QString::fromUtf8("/api/account/sessions/") + *seg;
         end->setAction([this, path] {
             run([path]() -> QCoro::Task<void> { co_await API::shared().callRaw(path, "DELETE", std::nullopt); },

@@ -82,6 +82,10 @@ Rail::Rail(Store& store, Menus& menus, QWidget* parent) : QWidget(parent) {
     account->setLabelSize(QSize(40, 40));
     account->setFixedSize(40, 40);
     (new Avatar(store, 32, account))->move(4, 4);
+    // It shows only the picture: the reader hears whose account it opens.
+    auto name = [&store, account] { account->setAccessibleName(AccountMenu::spokenName(store)); };
+    name();
+    connect(&store, &Store::accountChanged, account, name);
     lay->addWidget(account, 0, Qt::AlignHCenter);
     lay->addSpacing(4);
     lay->addWidget(new IconButton(

@@ -11,10 +11,14 @@
 #include "chat/model_chip.h"
 #include "design/menu_button.h"
 #include "engine/demo_agent_run.h"
+#include "design/btn.h"
 #include "design/capsule_button.h"
+#include "design/pill.h"
+#include "design/t_switch.h"
 #include "library/library_page.h"
 #include "library/studio_view.h"
 #include "support/real_input.h"
+#include "painted_texts.h"
 #include "engine/workspace.h"
 #include "design/menu_layer.h"
 #include "design/menu_row.h"
@@ -175,6 +179,89 @@ TEST_F(A11ySweep, EveryFocusableWidgetHasARoleAndAName) {
         auto root = open(s);
         const QStringList bad = unreadable(root.get());
         EXPECT_TRUE(bad.isEmpty()) << s.name << ":\n  " << bad.join("\n  ").toStdString();
+    }
+}
+
+// Every text a sighted user reads on a screen (every text painted, cut texts
+// up to the cut) a screen reader finds somewhere in the window's tree: as a
+// name, a description, a value or a text.
+TEST_F(A11ySweep, WhatIsPaintedIsReadable) {
+    for (const Screen& s : kScreens) {
+        if (qEnvironmentVariableIsSet("ONLY") && qEnvironmentVariable("ONLY") != s.name) continue;
+        auto root = open(s);
+        // As tall as the window opens, then tall enough to show the pages'
+        // lower parts too.
+        for (int height : {780, 2400}) {
+            root->resize(s.width, height);
+            settle();
+            const QStringList unread = a11ytest::unreadTexts(root.get());
+            EXPECT_TRUE(unread.isEmpty()) << s.name << " at " << height << ": " << unread.size()
+                                          << " texts a reader cannot find:\n  " << unread.join("\n  ").toStdString();
+        }
+    }
+}
+
+// The keyboard's ring shows on every control, the ones filled with the text
+// colour too: a picture of the control focused and not differs all round its
+// edge, in both themes.
+TEST_F(A11ySweep, TheFocusRingShowsOnFilledControls) {
+    struct Case {
+        const char* name;
+        std::function<void(Store&)> enter;
+        std::function<bool(ShellButton*)> isIt;
+    };
+    const Case cases[] = {
+        {"top-up", [](Store&) {}, [](ShellButton* b) { return b->accessibleName() == "Пополнить"; }},
+        {"selected-tab", [](Store& s) { s.go(Page::settings); },
+         [](ShellButton* b) {
+             auto* p = qobject_cast<Pill*>(b);
+             return p && p->active();
+         }},
+        {"switch-on", [](Store& s) { s.go(Page::extensions); },
+         [](ShellButton* b) {
+             auto* sw = qobject_cast<TSwitch*>(b);
+             return sw && sw->isOn() && (sw->focusPolicy() & Qt::TabFocus);
+         }},
+        {"primary", [](Store& s) { s.setShowTopUp(true); },
+         [](ShellButton* b) {
+             auto* btn = qobject_cast<Btn*>(b);
+             return btn && btn->kind() == BtnKind::primary;
+         }},
+    };
+    for (const char* theme : {"light", "dark"}) {
+        setTheme(theme);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + theme);
+            auto root = open({c.name, "1", 1180, c.enter});
+            ShellButton* control = nullptr;
+            for (ShellButton* b : root->findChildren<ShellButton*>())
+                if (b->isVisible() && c.isIt(b)) control = b;
+            ASSERT_TRUE(control);
+            // The last press was a key, so the focus is the keyboard's.
+            QTest::keyClick(root.get(), Qt::Key_Shift);
+            control->clearFocus();
+            settle();
+            const QImage plain = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            settle();
+            ASSERT_TRUE(control->focusRingShown());
+            const QImage ringed = control->grab().toImage();
+            EXPECT_TRUE(ringed.save(shotPath(QString("a11y-ring-%1-%2").arg(c.name, theme))));
+            // Pixels within four of the edge that changed markedly.
+            int changed = 0;
+            const int w = plain.width(), h = plain.height();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (std::min({x, y, w - 1 - x, h - 1 - y}) > 4) continue;
+                    const QColor a = plain.pixelColor(x, y), b = ringed.pixelColor(x, y);
+                    if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) >
+                        120)
+                        ++changed;
+                }
+            const int perimeter = 2 * (control->width() + control->height());
+            EXPECT_GT(changed, perimeter / 2) << "the ring changes " << changed << " pixels along an edge of "
+                                              << perimeter;
+        }
     }
 }
 
