@@ -67,6 +67,11 @@ const Screen kScreens[] = {
          s.setError(QStringLiteral("Недостаточно токенов. Пополните баланс."));
      }},
     {"top-up-sheet", "1", 1180, [](Store& s) { s.setShowTopUp(true); }},
+    {"rail", "1", 1180,
+     [](Store& s) {
+         s.setSidebarOpen(false);
+         Paths::prefs().remove("sidebarOpen");  // the next screens start with the sidebar open
+     }},
     {"help-panel", "1", 1180, [](Store& s) { s.setShowHelp(true); }},
     {"menu-sheet", "1", 640, [](Store& s) { s.setShowMenu(true); }},
     {"library", "1", 1180, [](Store& s) { s.go(Page::library); }},
