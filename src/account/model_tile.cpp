@@ -6,6 +6,7 @@
 #include <QRadialGradient>
 #include <QToolTip>
 
+#include "design/a11y.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
@@ -38,7 +39,11 @@ ModelTile::ModelTile(Store& store, ModelInfo model, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(kHeight));
     setAccessibleName(name());
-    setAccessibleDescription(model_.id);
+    // The id and every price multiplier the card paints, the cache write's too.
+    QString prices = multipliersTip(model_);
+    if (const QList<Mult> shown = multipliers(model_); shown.size() > 3)
+        prices += QStringLiteral(" \u00B7 ") + L("cache: write") + QLatin1Char(' ') + shown[3].text;
+    setAccessibleDescription(model_.id + QStringLiteral(" \u00B7 ") + prices);
     // The switch only shows the state: presses on it reach the tile.
     switch_ = new TSwitch(selected(), this);
     connect(&store_, &Store::modelChanged, this, &ModelTile::sync);
@@ -88,7 +93,8 @@ QSize ModelTile::minimumSizeHint() const {
 
 void ModelTile::sync() {
     switch_->setOn(selected());
-    setAccessibleName(name() + (selected() ? QStringLiteral(", ") + L("Selected") : QString()));
+    // What a press does is what the card's button says: choose, or chosen.
+    setAccessibleName(selected() ? name() + QStringLiteral(", ") + L("Selected") : A11y::inRow(L("Use"), name()));
     update();
 }
 

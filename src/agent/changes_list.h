@@ -11,6 +11,7 @@
 #include "agent/diff_text.h"
 #include "agent/diff_view.h"
 #include "design/anim.h"
+#include "design/painted_rows.h"
 #include "model/change.h"
 
 namespace tavlen {
@@ -22,8 +23,9 @@ class Workspace;
 // and removed counts and a discard button; an unfolded card shows its diff
 // below. A click on the header folds or unfolds the card; a click on the
 // discard button drops the change. Only the cards in view are painted, and
-// diffs and counts come from the session's per-change cache.
-class ChangesList : public QWidget {
+// diffs and counts come from the session's per-change cache. A reader reads
+// it as a list of the files, an open one with its diff's lines.
+class ChangesList : public QWidget, public PaintedRows {
     Q_OBJECT
 public:
     static constexpr qreal kSpacing = 8, kRadius = 12, kHeader = 40, kPadX = 12, kGap = 8;
@@ -47,6 +49,15 @@ public:
     DiffText::Stat stat(int i) const;
     const DiffView::Block* block(int i) const;
 
+    int readerRowCount() const override { return count(); }
+    QString readerRowText(int row) const override;
+    QString readerRowDetail(int row) const override;
+    QRect readerRowRect(int row) const override;
+    int readerCurrentRow() const override { return current_; }
+    std::optional<bool> readerRowOpen(int row) const override;
+    bool readerPress(int row) override;
+    bool readerRowsPress() const override { return true; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -60,8 +71,10 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     bool event(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
 
 private:
+    void setCurrent(int i);
     struct Card {
         Change change;
         QString diff;  // shares the cached text

@@ -18,7 +18,11 @@ bool Transcript::stepKeyButton(bool next) {
     int at = -1;
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i].row == keyRow_ && buttons[i].key == keyKey_) at = int(i);
-    const int to = at < 0 ? (next ? 0 : int(buttons.size()) - 1) : at + (next ? 1 : -1);
+    // The texts among them (a step that does not unfold, an open box) are
+    // read, not pressed: Tab passes them.
+    const int step = next ? 1 : -1;
+    int to = at < 0 ? (next ? 0 : int(buttons.size()) - 1) : at + step;
+    while (to >= 0 && to < int(buttons.size()) && (!buttons[to].pressable || !buttons[to].enabled)) to += step;
     if (to < 0 || to >= int(buttons.size())) {
         keyRow_.clear();
         keyKey_.clear();

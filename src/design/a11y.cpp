@@ -7,7 +7,10 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "design/accessible_children.h"
 #include "design/button_accessible.h"
+#include "design/painted_item_accessible.h"
+#include "design/painted_rows.h"
 #include "design/shell_button.h"
 #include "design/text_block.h"
 
@@ -54,6 +57,8 @@ public:
                 s = label->text();
             else if (auto* block = dynamic_cast<const TextBlock*>(widget()))
                 s = block->text();
+            else if (auto* painted = dynamic_cast<const ReaderText*>(widget()))
+                s = painted->readerText();
         }
         return s;
     }
@@ -63,6 +68,97 @@ public:
 constexpr int kFollowMargin = 24;
 
 bool a11yPointerLast = false;
+
+// One row of a painted list of rows.
+class PaintedRowAccessible : public PaintedItemAccessible<QWidget> {
+public:
+    PaintedRowAccessible(QWidget* owner, int row, bool pressable)
+        : PaintedItemAccessible(owner, pressable ? pressAction() : QString()), row_(row) {}
+    bool isValid() const override { return owner_ && row_ < rows()->readerRowCount(); }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) return rows()->readerRowText(row_);
+        if (t == QAccessible::Description) return rows()->readerRowDetail(row_);
+        return {};
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = rows()->readerRowRect(row_);
+        return QRect(owner_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) return s;
+        s.readOnly = true;
+        s.focusable = owner_->focusPolicy() & Qt::TabFocus;
+        s.focused = owner_->hasFocus() && rows()->readerCurrentRow() == row_;
+        if (const std::optional<bool> open = rows()->readerRowOpen(row_)) {
+            s.expandable = true;
+            s.expanded = *open;
+            s.collapsed = !*open;
+        }
+        if (const std::optional<bool> chosen = rows()->readerRowChosen(row_)) {
+            s.selectable = true;
+            s.selected = *chosen;
+            s.checkable = true;
+            s.checked = *chosen;
+        }
+        const QRect view(owner_->mapToGlobal(owner_->visibleRegion().boundingRect().topLeft()),
+                         owner_->visibleRegion().boundingRect().size());
+        s.offscreen = !rect().intersects(view);
+        return s;
+    }
+
+protected:
+    void act() override {
+        if (auto* r = dynamic_cast<PaintedRows*>(owner_.data()); r && isValid()) r->readerPress(row_);
+    }
+
+private:
+    const PaintedRows* rows() const { return dynamic_cast<const PaintedRows*>(owner_.data()); }
+    int row_;
+};
+
+// A widget that paints its rows: a list of them.
+class PaintedRowsAccessible : public QAccessibleWidget {
+public:
+    explicit PaintedRowsAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::List) {}
+    QAccessible::Role role() const override {
+        const QAccessible::Role marked = A11y::markedRole(widget());
+        return marked == QAccessible::NoRole ? QAccessible::List : marked;
+    }
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        // An empty list says why it is empty.
+        if (t == QAccessible::Name && s.isEmpty() && childCount() == 0) s = widget()->accessibleDescription();
+        return s;
+    }
+    int childCount() const override { return rows()->readerRowCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        QWidget* w = widget();
+        const bool press = rows()->readerRowsPress();
+        return children_.get(index, [w, index, press] { return new PaintedRowAccessible(w, index, press); });
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::optional<int> key = children_.keyOf(child);
+        return key && *key < childCount() ? *key : -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const int row = rows()->readerCurrentRow();
+        return widget()->hasFocus() && row >= 0 && row < childCount() ? child(row) : nullptr;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0, n = childCount(); i < n; ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
+        return nullptr;
+    }
+
+private:
+    const PaintedRows* rows() const { return dynamic_cast<const PaintedRows*>(widget()); }
+    AccessibleChildren<int> children_;
+};
 
 bool takesTab(const QWidget* w) {
     return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
@@ -151,6 +247,7 @@ QAccessibleInterface* a11yFactory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
     if (auto* b = qobject_cast<ShellButton*>(w)) return new ButtonAccessible(b);
+    if (dynamic_cast<PaintedRows*>(w)) return new PaintedRowsAccessible(w);
     if (A11y::markedRole(w) != QAccessible::NoRole) return new MarkedAccessible(w);
     return nullptr;
 }
@@ -189,6 +286,12 @@ void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
     install();
     w->setProperty(kA11yRoleProperty, int(role));
     if (!name.isEmpty()) w->setAccessibleName(name);
+}
+
+void ReaderText::changed(QWidget* w) {
+    if (!w || !w->accessibleName().isEmpty() || !QAccessible::isActive()) return;
+    QAccessibleEvent named(w, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 QString A11y::inRow(const QString& action, const QString& row) {

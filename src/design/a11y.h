@@ -6,6 +6,17 @@ class QWidget;
 
 namespace tavlen {
 
+// A widget that paints a text of its own (runs of several styles, a line
+// laid out by hand) implements this; marked as static text, it is read by
+// that text unless it was given a name.
+class ReaderText {
+public:
+    virtual ~ReaderText() = default;
+    virtual QString readerText() const = 0;
+    // Tells a running reader that `w`'s text changed.
+    static void changed(QWidget* w);
+};
+
 // What assistive technology is told about the program's painted widgets.
 // A plain QWidget is only a panel to a screen reader; these give the
 // painted buttons their own interface (ButtonAccessible) and let any widget

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/show_in_place.h"
 #include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_section.h"
@@ -70,10 +71,10 @@ KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     section->addWidget(form);
 
     connect(&store_, &Store::accountChanged, this, [this] {
-        setVisible(present());
+        showInPlace(this, present());
         if (present() && !loadedOnce_) reload();
     });
-    setVisible(present());
+    showInPlace(this, present());
     sync();
     if (present()) reload();
 }

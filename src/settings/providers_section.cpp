@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/show_in_place.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -196,10 +197,10 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
 
     choose(QString::fromUtf8("openai"));
     connect(&store_, &Store::accountChanged, this, [this] {
-        setVisible(present());
+        showInPlace(this, present());
         if (present() && !list_ && !loading_) reload();
     });
-    setVisible(present());
+    showInPlace(this, present());
     syncList();
     syncForm();
     if (present()) reload();

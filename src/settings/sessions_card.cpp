@@ -31,7 +31,10 @@ namespace {
 class ThisDeviceBadge : public QWidget {
 public:
     static constexpr qreal kPadX = 8, kPadY = 2;
-    explicit ThisDeviceBadge(QWidget* parent) : QWidget(parent), text_(L("this device")) { setFixedSize(sizeHint()); }
+    explicit ThisDeviceBadge(QWidget* parent) : QWidget(parent), text_(L("this device")) {
+        setFixedSize(sizeHint());
+        A11y::mark(this, QAccessible::StaticText, text_);
+    }
     QSize sizeHint() const override {
         const QFontMetricsF fm(Font::inter(SessionsCard::kBadgeFont));
         return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * kPadX)), int(std::ceil(fm.height() + 2 * kPadY)));

@@ -222,7 +222,7 @@ TEST_F(A11ySweep, TheFocusRingShowsOnFilledControls) {
              auto* p = qobject_cast<Pill*>(b);
              return p && p->active();
          }},
-        {"switch-on", [](Store& s) { s.go(Page::extensions); },
+        {"switch-on", [](Store& s) { s.go(Page::extensions, "skills"); },
          [](ShellButton* b) {
              auto* sw = qobject_cast<TSwitch*>(b);
              return sw && sw->isOn() && (sw->focusPolicy() & Qt::TabFocus);
@@ -230,7 +230,7 @@ TEST_F(A11ySweep, TheFocusRingShowsOnFilledControls) {
         {"primary", [](Store& s) { s.setShowTopUp(true); },
          [](ShellButton* b) {
              auto* btn = qobject_cast<Btn*>(b);
-             return btn && btn->kind() == BtnKind::primary;
+             return btn && btn->kind() == BtnKind::primary && btn->isEnabled();
          }},
     };
     for (const char* theme : {"light", "dark"}) {
@@ -249,7 +249,7 @@ TEST_F(A11ySweep, TheFocusRingShowsOnFilledControls) {
             const QImage plain = control->grab().toImage();
             control->setFocus(Qt::TabFocusReason);
             settle();
-            ASSERT_TRUE(control->focusRingShown());
+            ASSERT_TRUE(control->focusRingShown()) << control->accessibleName().toStdString();
             const QImage ringed = control->grab().toImage();
             EXPECT_TRUE(ringed.save(shotPath(QString("a11y-ring-%1-%2").arg(c.name, theme))));
             // Pixels within four of the edge that changed markedly.
@@ -267,6 +267,36 @@ TEST_F(A11ySweep, TheFocusRingShowsOnFilledControls) {
             EXPECT_GT(changed, perimeter / 2) << "the ring changes " << changed << " pixels along an edge of "
                                               << perimeter;
         }
+    }
+}
+
+// No screen shows a part of itself as a window of its own, not even for a
+// moment while it is built: the program's window stays the active one and
+// the only one on screen.
+TEST_F(A11ySweep, NoScreenOpensAWindowOfItsOwn) {
+    for (const Screen& s : kScreens) {
+        int shown = 0;
+        QString which;
+        struct Watch : QObject {
+            int* shown;
+            QString* which;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (e->type() == QEvent::Show && w && w->isWindow() && !qobject_cast<AppRoot*>(w) &&
+                    w->windowType() != Qt::ToolTip) {
+                    ++*shown;
+                    *which = QString::fromLatin1(typeid(*w).name());
+                }
+                return false;
+            }
+        } watch;
+        watch.shown = &shown;
+        watch.which = &which;
+        qApp->installEventFilter(&watch);
+        auto root = open(s);
+        qApp->removeEventFilter(&watch);
+        EXPECT_EQ(shown, 0) << s.name << ": " << which.toStdString() << " showed as a window";
+        EXPECT_EQ(QApplication::activeWindow(), root.get()) << s.name << ": the window lost the activation";
     }
 }
 
