@@ -3,6 +3,7 @@
 // copy, the failure card's retry) before leaving; Return or Space presses
 // the one in focus, drawn with the focus ring.
 #include <QFocusEvent>
+#include <algorithm>
 #include <QPainter>
 
 #include "chat/transcript.h"
@@ -43,7 +44,29 @@ bool Transcript::stepKeyButton(bool next) {
 bool Transcript::pressKeyButton() {
     if (keyRow_.isEmpty()) return false;
     const QString row = keyRow_, key = keyKey_;
-    return pressButton(row, key);
+    std::vector<VisibleButton> before = visibleButtons();
+    const auto at = std::find_if(before.begin(), before.end(),
+                                 [&](const VisibleButton& b) { return b.row == row && b.key == key; });
+    const bool pressed = pressButton(row, key);
+    // A button that went with its press ("more steps" gives way to them):
+    // the keyboard stays at its place, on what came there.
+    if (pressed && at != before.end() && keyRow_ == row && keyKey_ == key) {
+        const std::vector<VisibleButton> now = visibleButtons();
+        const bool stays = std::any_of(now.begin(), now.end(),
+                                       [&](const VisibleButton& b) { return b.row == row && b.key == key; });
+        if (!stays) {
+            keyRow_.clear();
+            keyKey_.clear();
+            for (size_t i = size_t(at - before.begin()); i < now.size(); ++i)
+                if (now[i].pressable && now[i].enabled) {
+                    keyRow_ = now[i].row;
+                    keyKey_ = now[i].key;
+                    break;
+                }
+            viewport()->update();
+        }
+    }
+    return pressed;
 }
 
 bool Transcript::focusNextPrevChild(bool next) {

@@ -89,25 +89,40 @@ TEST_F(AgentKeyboard, StepsAndTheCardAreReadAndPressedByKeys) {
     // The card's text is read too: the proposed message.
     EXPECT_TRUE(childNamed(list, [](const QString& n) { return n.startsWith(DemoAgentRun::proposal().message); }));
 
-    // A step that changed a file reads as its verb, path and counts.
-    QAccessibleInterface* edit = childNamed(list, [](const QString& n) { return n.startsWith(QStringLiteral("Правит")); });
-    ASSERT_TRUE(edit) << "no step of the run is in the reader's tree";
-    EXPECT_EQ(edit->role(), QAccessible::Button);
-    EXPECT_TRUE(edit->text(QAccessible::Name).contains(QStringLiteral("src/greet.ts")));
-    const QString stepName = edit->text(QAccessible::Name);
+    // The run is folded to its last steps; the reader hears the button that
+    // brings the rest.
+    const QString more = QStringLiteral("Ещё 5 шагов");
+    ASSERT_TRUE(childNamed(list, [&](const QString& n) { return n == more; }));
 
-    // By keys: Tab from the transcript's first button until the step; every
-    // stop on the way is a button the reader is told of.
+    // By keys: Tab from the transcript's first button to it; every stop on
+    // the way is a button the reader is told of.
     t->setFocus(Qt::TabFocusReason);
     settle();
     ASSERT_TRUE(t->hasFocus());
-    ASSERT_TRUE(tabUntil([&] {
-        QAccessibleInterface* f = list->focusChild();
-        if (f) EXPECT_EQ(f->role(), QAccessible::Button) << f->text(QAccessible::Name).toStdString();
-        return focusedName(list) == stepName;
-    })) << "Tab never reached the step " << stepName.toStdString();
+    const auto tabTo = [&](const std::function<bool(const QString&)>& match) {
+        return tabUntil([&] {
+            QAccessibleInterface* f = list->focusChild();
+            if (f) EXPECT_EQ(f->role(), QAccessible::Button) << f->text(QAccessible::Name).toStdString();
+            return match(focusedName(list));
+        });
+    };
+    ASSERT_TRUE(tabTo([&](const QString& n) { return n == more; }));
     EXPECT_TRUE(t->focusRingShown());
     EXPECT_TRUE(list->focusChild()->state().focused);
+    key(Qt::Key_Return);
+    t->settle();
+    // The keyboard stays where the button was, on the first step it brought.
+    EXPECT_TRUE(t->focusRingShown());
+    EXPECT_TRUE(focusedName(list).startsWith(QStringLiteral("Смотрит файлы"))) << focusedName(list).toStdString();
+
+    // A step that changed a file reads as its verb, path and counts.
+    QAccessibleInterface* edit = childNamed(list, [](const QString& n) { return n.startsWith(QStringLiteral("Правит")); });
+    ASSERT_TRUE(edit) << "the step that changed a file is not in the reader's tree";
+    EXPECT_EQ(edit->role(), QAccessible::Button);
+    EXPECT_TRUE(edit->text(QAccessible::Name).contains(QStringLiteral("src/greet.ts")));
+    const QString stepName = edit->text(QAccessible::Name);
+    ASSERT_TRUE(tabTo([&](const QString& n) { return n == stepName; }))
+        << "Tab never reached the step " << stepName.toStdString();
     key(Qt::Key_Return);
     t->settle();
     // The open step's diff is read as text.
