@@ -23,8 +23,7 @@ public:
     // The two lines the button shows.
     static QString firstLine(const Store& store);
     static QString secondLine(const Store& store);
-    // The two lines as a reader says them, the name of every button that
-    // opens the account's menu.
+    // The two lines as a reader says them: the button's name.
     static QString spokenName(const Store& store);
 
 protected:

@@ -89,8 +89,7 @@ Rail::Rail(Store& store, Menus& menus, QWidget* parent) : QWidget(parent) {
     account_->setLabelSize(QSizeF(kAccountAvatar, kAccountAvatar).toSize());
     account_->setFixedSize(account_->sizeHint());
     connect(face, &AvatarFace::changed, account_, qOverload<>(&QWidget::update));
-    // It shows only the picture: the reader hears whose account it opens.
-    auto name = [&store, this] { account_->setAccessibleName(AccountMenu::spokenName(store)); };
+    auto name = [&store, this] { account_->setAccessibleName(store.userName()); };
     name();
     connect(&store, &Store::accountChanged, account_, name);
     lay->addWidget(account_, 0, Qt::AlignHCenter);
