@@ -109,3 +109,37 @@ TEST_F(PageKeys, EachPageDoesItsMainTaskByKeys) {
         EXPECT_TRUE(settleUntil([&] { return t.done(*store, *root); }, 20000)) << "the key did nothing";
     }
 }
+
+// The studio opened by keys from the library closes by Escape and gives the
+// focus back to the button that opened it.
+TEST_F(PageKeys, TheStudioClosedByEscapeGivesTheFocusBack) {
+    startDemo("1");
+    auto root = std::make_unique<AppRoot>(*store);
+    root->resize(1180, 780);
+    root->show();
+    QApplication::setActiveWindow(root.get());
+    settle();
+    store->go(Page::library);
+    settle();
+    QTest::keyClick(root.get(), Qt::Key_Shift);
+    QWidget* opener = nullptr;
+    for (int i = 0; i < 80 && !opener; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : root.get(), Qt::Key_Tab);
+        settle();
+        QWidget* f2 = QApplication::focusWidget();
+        QAccessibleInterface* a = f2 ? QAccessible::queryAccessibleInterface(f2) : nullptr;
+        // The button, not the filter of the same name.
+        if (a && a->role() == QAccessible::Button && a->text(QAccessible::Name) == QStringLiteral("Sketchworks"))
+            opener = f2;
+    }
+    ASSERT_TRUE(opener) << "Tab never reached the studio's button";
+    QTest::keyClick(opener, Qt::Key_Space);
+    ASSERT_TRUE(settleUntil([&] { return store->showStudio(); }, 20000))
+        << nameOf(opener).toStdString() << " " << opener->metaObject()->className();
+    ASSERT_TRUE(settleUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != opener; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !store->showStudio(); }, 20000));
+    EXPECT_TRUE(settleUntil([&] { return QApplication::focusWidget() == opener; }, 20000))
+        << "the focus went to " << nameOf(QApplication::focusWidget()).toStdString();
+}
