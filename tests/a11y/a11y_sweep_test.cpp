@@ -18,6 +18,7 @@
 #include "library/library_page.h"
 #include "library/studio_view.h"
 #include "support/real_input.h"
+#include "a11y_fixture.h"
 #include "painted_texts.h"
 #include "engine/workspace.h"
 #include "design/menu_layer.h"
@@ -150,17 +151,12 @@ QStringList misleading(QWidget* root) {
 
 }  // namespace
 
-class A11ySweep : public ShellFixture {
+class A11ySweep : public A11yFixture {
 protected:
     // A demo window at `width`, shown and active, on the screen `s`.
     std::unique_ptr<AppRoot> open(const Screen& s) {
         store = std::make_unique<Store>();
-        startDemo(s.demo);
-        auto root = std::make_unique<AppRoot>(*store);
-        root->resize(s.width, 780);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        settle();
+        auto root = demoWindow(s.demo, s.width);
         s.enter(*store);
         if (s.keys) {
             settle();
@@ -170,12 +166,6 @@ protected:
         QTest::qWait(300);
         settle();
         return root;
-    }
-    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* to = QApplication::focusWidget();
-        ASSERT_TRUE(to) << "nothing has the focus";
-        QTest::keyClick(to, Qt::Key(k), mods);
-        settle();
     }
 };
 

@@ -13,8 +13,7 @@
 #include "chat/transcript.h"
 #include "engine/demo_agent_run.h"
 #include "engine/workspace.h"
-#include "shell/shell_fixture.h"
-#include "window/app_root.h"
+#include "a11y_fixture.h"
 
 using namespace tavlen;
 
@@ -44,24 +43,13 @@ QAccessibleInterface* childNamed(QAccessibleInterface* list, const std::function
 
 }  // namespace
 
-class AgentKeyboard : public ShellFixture {
+class AgentKeyboard : public A11yFixture {
 protected:
     std::unique_ptr<AppRoot> window() {
-        startDemo("1");
-        auto root = std::make_unique<AppRoot>(*store);
-        root->resize(1180, 900);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        settle();
+        auto root = demoWindow("1", 1180, 900);
         openDemoAgentRun(*store);
         settle();
         return root;
-    }
-    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* to = QApplication::focusWidget();
-        ASSERT_TRUE(to) << "nothing has the focus";
-        QTest::keyClick(to, Qt::Key(k), mods);
-        settle();
     }
     // Presses Tab until `done` holds, at most `most` times.
     static bool tabUntil(const std::function<bool()>& done, int most = 40) {

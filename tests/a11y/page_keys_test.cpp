@@ -7,8 +7,7 @@
 #include <QTest>
 #include <functional>
 
-#include "shell/shell_fixture.h"
-#include "window/app_root.h"
+#include "a11y_fixture.h"
 
 using namespace tavlen;
 
@@ -73,18 +72,13 @@ const PageTask kPageTasks[] = {
 
 }  // namespace
 
-class PageKeys : public ShellFixture {};
+class PageKeys : public A11yFixture {};
 
 TEST_F(PageKeys, EachPageDoesItsMainTaskByKeys) {
     for (const PageTask& t : kPageTasks) {
         SCOPED_TRACE(t.name);
         store = std::make_unique<Store>();
-        startDemo("1");
-        auto root = std::make_unique<AppRoot>(*store);
-        root->resize(1180, 780);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        settle();
+        auto root = demoWindow("1", 1180);
         store->go(t.page);
         settle();
         // The last press was a key: the focus is the keyboard's from here.
@@ -113,12 +107,7 @@ TEST_F(PageKeys, EachPageDoesItsMainTaskByKeys) {
 // The studio opened by keys from the library closes by Escape and gives the
 // focus back to the button that opened it.
 TEST_F(PageKeys, TheStudioClosedByEscapeGivesTheFocusBack) {
-    startDemo("1");
-    auto root = std::make_unique<AppRoot>(*store);
-    root->resize(1180, 780);
-    root->show();
-    QApplication::setActiveWindow(root.get());
-    settle();
+    auto root = demoWindow("1", 1180);
     store->go(Page::library);
     settle();
     QTest::keyClick(root.get(), Qt::Key_Shift);
