@@ -5,8 +5,20 @@
 #include <QTest>
 #include <memory>
 
+#include "engine/demo_agent_run.h"
+#include "engine/workspace.h"
 #include "shell/shell_fixture.h"
 #include "window/app_root.h"
+
+// The demo's agent run on the open chat: its steps, changes and proposal.
+inline void openDemoAgentRun(tavlen::Store& s) {
+    tavlen::Workspace& ws = s.workspace();
+    ws.setConnected(true);
+    ws.setRepo(tavlen::DemoAgentRun::repo());
+    ws.setChanges(tavlen::DemoAgentRun::changes());
+    ws.setProposal(tavlen::DemoAgentRun::proposal());
+    s.setMessages(tavlen::DemoAgentRun::conversation());
+}
 
 class A11yFixture : public ShellFixture {
 protected:

@@ -45,16 +45,6 @@ struct Screen {
     std::function<void(AppRoot&)> keys = {};
 };
 
-// The demo's longer agent run, on the open chat.
-void agentRun(Store& s) {
-    Workspace& ws = s.workspace();
-    ws.setConnected(true);
-    ws.setRepo(DemoAgentRun::repo());
-    ws.setChanges(DemoAgentRun::changes());
-    ws.setProposal(DemoAgentRun::proposal());
-    s.setMessages(DemoAgentRun::conversation());
-}
-
 const Screen kScreens[] = {
     {"sign-in", "login", 1180, [](Store&) {}},
     {"sign-in-narrow", "login", 400, [](Store&) {}},
@@ -88,9 +78,9 @@ const Screen kScreens[] = {
     {"settings-providers", "1", 1180, [](Store& s) { s.go(Page::settings, "providers"); }},
     {"settings-security", "1", 900, [](Store& s) { s.go(Page::settings, "security"); }},
     {"settings-data", "1", 1180, [](Store& s) { s.go(Page::settings, QStringLiteral("data")); }},
-    {"agent-run", "1", 1180, [](Store& s) { agentRun(s); }},
-    {"agent-changes", "1", 1180, [](Store& s) { agentRun(s), s.workspace().setShowChanges(true); }},
-    {"agent-picker", "1", 900, [](Store& s) { agentRun(s), s.workspace().setShowPicker(true); }},
+    {"agent-run", "1", 1180, [](Store& s) { openDemoAgentRun(s); }},
+    {"agent-changes", "1", 1180, [](Store& s) { openDemoAgentRun(s), s.workspace().setShowChanges(true); }},
+    {"agent-picker", "1", 900, [](Store& s) { openDemoAgentRun(s), s.workspace().setShowPicker(true); }},
     {"overview", "1", 1180, [](Store& s) { s.go(Page::overview); }},
     {"merge", "1", 1180, [](Store& s) { s.go(Page::merge); }},
     {"faq", "1", 1180, [](Store& s) { s.go(Page::faq); }},

@@ -19,16 +19,6 @@ using namespace tavlen;
 
 namespace {
 
-// The demo's agent run on the open chat.
-void openDemoAgentRun(Store& s) {
-    Workspace& ws = s.workspace();
-    ws.setConnected(true);
-    ws.setRepo(DemoAgentRun::repo());
-    ws.setChanges(DemoAgentRun::changes());
-    ws.setProposal(DemoAgentRun::proposal());
-    s.setMessages(DemoAgentRun::conversation());
-}
-
 // The child of `list` the reader is told has the focus, by name.
 QString focusedName(QAccessibleInterface* list) {
     QAccessibleInterface* f = list ? list->focusChild() : nullptr;
