@@ -37,7 +37,8 @@ protected:
     RepoPicker* openPicker(bool demoLists = false) {
         if (!demoLists) qunsetenv("TAVLEN_DEMO");
         pickFromChip(QString::fromUtf8("Другой репозиторий…"));
-        auto* picker = visible<RepoPicker>();
+        settleUntil([&] { return visible<RepoPicker>() != nullptr; });
+        QPointer<RepoPicker> picker = visible<RepoPicker>();
         settleUntil([&] { return !picker || !picker->loading(); });
         settleAll();
         return picker;
@@ -84,6 +85,7 @@ TEST_F(RepoPickerTest, ARowClickClosesTheSheetAndOpensTheRepositoryAtItsDefaultB
     serveRepos();
     svc.on("GET", "/api/github/api/repos/acme/site/git/trees/main", Answer::json(200, R"({"tree":[]})"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->rowRect(0).center().toPoint() - QPoint(60, 0));
     settleUntil([&] { return store->toast().has_value(); });
     settleAll();
@@ -99,6 +101,7 @@ TEST_F(RepoPickerTest, TheBranchChipLeadsToTheBranchesAndABranchClickOpensIt) {
     svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100",
            Answer::json(200, R"([{"name":"dev","commit":{"sha":"1"}},{"name":"main","commit":{"sha":"2"}}])"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
     EXPECT_TRUE(picker->inBranchStep());
     EXPECT_EQ(picker->titleText(), QString::fromUtf8("site: ветка"));
@@ -134,6 +137,7 @@ TEST_F(RepoPickerTest, NoRepositoriesSaysSo) {
     open();
     svc.on("GET", kReposPath, Answer::json(200, "[]"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     EXPECT_EQ(picker->statusText(), QString::fromUtf8("У токена нет репозиториев"));
 }
 
@@ -142,6 +146,7 @@ TEST_F(RepoPickerTest, AFailedBranchLoadSaysSoAndKeepsTheStep) {
     serveRepos();
     svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100", Answer::json(404, R"({"message":"Nope"})"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
     settleUntil([&] { return store->toast().has_value(); });
     EXPECT_TRUE(picker->inBranchStep());

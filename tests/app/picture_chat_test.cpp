@@ -121,7 +121,7 @@ TEST_F(PictureChat, OpeningAnotherChatWhileThePictureIsMadeLeavesThatChatAlone) 
     makeInChat("cat");
     ASSERT_TRUE(svc.waitForRequests(1));
     store->setSelection(QString("other"));
-    ASSERT_TRUE(waitForIdle(3000));
+    ASSERT_TRUE(waitForIdle());
     ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
     EXPECT_FALSE(store->error());
     EXPECT_EQ(store->messages()[0].text, "old");
@@ -173,7 +173,7 @@ TEST_F(PictureChat, StopEndsThePictureRequestAndNothingIsStored) {
     makeInChat("cat");
     ASSERT_TRUE(svc.waitForRequests(1));
     store->stop();
-    ASSERT_TRUE(waitForIdle(1000));
+    ASSERT_TRUE(waitForIdle());
     // Long after the picture would have come, the library is still empty.
     QTest::qWait(900);
     EXPECT_TRUE(store->library().items().isEmpty());

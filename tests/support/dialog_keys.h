@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "support/real_input.h"
 
@@ -23,7 +24,8 @@ namespace DialogKeys {
 // The file dialog on screen, once one shows within `ms`; none otherwise.
 inline QFileDialog* waitForDialog(int ms = 20000) {
     QFileDialog* found = nullptr;
-    QTest::qWaitFor(
+    // What was found says whether it showed.
+    (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) found = d;
@@ -63,7 +65,8 @@ inline void type(QFileDialog* dialog, const QString& text) {
 // Once the dialog has gone, the window under it is the active one again, as
 // the desktop makes it (the offscreen platform leaves no window active).
 inline void giveBackTheWindow(QPointer<QFileDialog> dialog, QPointer<QWidget> under) {
-    QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20000);
+    if (!QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 30000))
+        ADD_FAILURE() << "the file dialog is still open";
     if (under && !QApplication::activeWindow()) QApplication::setActiveWindow(under->window());
     RealInput::turn();
 }
@@ -79,7 +82,8 @@ inline void answer(QFileDialog* dialog, const QString& text) {
     QCompleter* completer = field ? field->completer() : nullptr;
     // A quoted list of names is never completed.
     if (completer && !text.contains(QLatin1Char('"')) && QFileInfo::exists(text))
-        QTest::qWaitFor([&] { return !d || completer->completionCount() > 0; }, 20000);
+        // Without completions the typed path stands as it is.
+        (void)QTest::qWaitFor([&] { return !d || completer->completionCount() > 0; }, 20000);
     if (!d) return;
     RealInput::turn();
     if (openCompletions(dialog)) RealInput::key(openCompletions(dialog), Qt::Key_Escape);

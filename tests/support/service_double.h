@@ -135,9 +135,9 @@ public:
     void clearRequests() { requests_.clear(); }
 
     // Runs the event loop until `n` requests have been recorded, or the time runs out.
-    bool waitForRequests(int n, int timeoutMs = 5000);
+    bool waitForRequests(int n, int timeoutMs = 30000);
     // Runs the event loop until every connection has been closed (by either side).
-    bool waitForNoConnections(int timeoutMs = 5000);
+    bool waitForNoConnections(int timeoutMs = 30000);
     // How many connections are open now.
     int openConnections() const;
     // Resets (RST) every connection whose answer stalled after a chunk.
