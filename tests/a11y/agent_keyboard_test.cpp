@@ -101,6 +101,7 @@ TEST_F(AgentKeyboard, StepsAndTheCardAreReadAndPressedByKeys) {
     const QString stepName = edit->text(QAccessible::Name);
     ASSERT_TRUE(tabTo([&](const QString& n) { return n == stepName; }))
         << "Tab never reached the step " << stepName.toStdString();
+    EXPECT_TRUE(t->grab().save(shotPath("a11y-agent-step-focused")));
     key(Qt::Key_Return);
     t->settle();
     // The open step's diff is read as text.
