@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/drop_widgets.h"
 #include "design/height_follower.h"
 #include "design/fonts.h"
@@ -139,6 +140,7 @@ FaqPage::FaqPage(Store& store, QWidget* parent) : QWidget(parent), store_(store)
     help_ = new Pill(L("Ask the Help chat"), std::nullopt, true, Ph::chatText, std::nullopt, false,
                      [s] { s->setShowHelp(true); });
     help_->setAccessibleName(L("Ask the Help chat"));
+    help_->setAccessibleRole(QAccessible::Button);
     auto* footer = new FaqFooter(help_, column);
     HeightFollower::follow(footer);
     col->addWidget(footer);
@@ -166,6 +168,7 @@ void FaqPage::rebuild() {
     };
     if (words(q_).isEmpty()) {
         auto* pillRow = new PillRow;
+        A11y::mark(pillRow, QAccessible::PageTabList, QStringLiteral("Темы"));
         for (const Topic& t : all) {
             const QString id = t.id;
             auto* pill = new Pill(t.title, std::nullopt, t.id == topic_, t.icon, std::nullopt, false, [this, id] {
@@ -174,6 +177,7 @@ void FaqPage::rebuild() {
                 rebuild();
             });
             pill->setAccessibleName(t.title);
+            pill->setAccessibleRole(QAccessible::PageTab);
             pills_ << pill;
             pillRow->addWidget(pill);
         }

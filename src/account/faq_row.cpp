@@ -32,6 +32,7 @@ FaqRow::FaqRow(const QString& question, const QString& answer, std::optional<QSt
     setCursor(Qt::PointingHandCursor);
     // A question opens and closes its answer: a button to a screen reader.
     A11y::mark(this, QAccessible::Button, question_);
+    A11y::setExpanded(this, open_);
     HeightFollower::follow(this);
     answer_ = new PlainLabel(answer, Font::inter(kAnswerFont), T::muted, true, this);
     answer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -51,6 +52,7 @@ void FaqRow::setOpen(bool open) {
     if (open == open_) return;
     open_ = open;
     setAccessibleDescription(open_ ? answer_->text() : QString());
+    A11y::setExpanded(this, open_);
     turn_.to(open_ ? 1 : 0, kDuration, Curve::standard());
     // The answer fades in while it slides down from just above its place;
     // closing takes it away with the row's new height.

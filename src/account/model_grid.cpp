@@ -160,7 +160,18 @@ bool ModelGrid::selected(int index) const {
 
 QString ModelGrid::accessibleName(int index) const {
     if (index < 0 || index >= tiles_.size()) return {};
-    return tiles_[index].data.name + (selected(index) ? QStringLiteral(", ") + L("Selected") : QString());
+    // What a press does is what the card's button says: choose, or chosen.
+    const QString& name = tiles_[index].data.name;
+    return selected(index) ? name + QStringLiteral(", ") + L("Selected") : A11y::inRow(L("Use"), name);
+}
+
+QString ModelGrid::accessibleDescription(int index) const {
+    if (index < 0 || index >= tiles_.size()) return {};
+    // The id and every price multiplier the card paints, the cache write's too.
+    const ModelTile::Data& d = tiles_[index].data;
+    QString prices = ModelTile::multipliersTip(d.model);
+    if (d.mults.size() > 3) prices += QStringLiteral(" \u00B7 ") + L("cache: write") + QLatin1Char(' ') + d.mults[3].text;
+    return d.model.id + QStringLiteral(" \u00B7 ") + prices;
 }
 
 void ModelGrid::choose(int index) {

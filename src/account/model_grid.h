@@ -53,6 +53,7 @@ public:
     bool selected(int index) const;
     // What a reader hears of a card: its name, and that it is selected.
     QString accessibleName(int index) const;
+    QString accessibleDescription(int index) const;
     // Makes the card's model the chat model, as a click does.
     void choose(int index);
 

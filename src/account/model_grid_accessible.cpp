@@ -4,8 +4,8 @@ namespace tavlen {
 
 namespace {
 
-// One card: named by its model, described by the model's id, selected
-// while its model is the chat model.
+// One card: named by what a press does, described by the model's id and
+// prices, selected while its model is the chat model.
 class ModelCardAccessible : public KeyedItemAccessible<ModelGrid, &ModelGrid::tileRect> {
 public:
     using KeyedItemAccessible::KeyedItemAccessible;
@@ -14,7 +14,7 @@ public:
         const int i = index();
         if (i < 0) return {};
         if (t == QAccessible::Name) return owner_->accessibleName(i);
-        if (t == QAccessible::Description) return owner_->tile(i).model.id;
+        if (t == QAccessible::Description) return owner_->accessibleDescription(i);
         return {};
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }

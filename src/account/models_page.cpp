@@ -175,6 +175,7 @@ void ModelsPage::rebuild() {
     auto addPill = [&](const QString& title, int count, const std::optional<QString>& provider, const QString& id) {
         auto* pill = new Pill(title, count, shown == id, std::nullopt, provider, false, [this, id] { choose(id); });
         pill->setAccessibleName(title);
+        pill->setAccessibleRole(QAccessible::RadioButton);
         pills_ << pill;
         row->addWidget(pill);
     };

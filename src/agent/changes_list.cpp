@@ -52,6 +52,46 @@ void ChangesList::setChanges(const Workspace& ws, const QList<Change>& changes) 
     hover_ = pressed_ = -1;
     current_ = std::min<int>(current_, int(cards_.size()) - 1);
     relayout();
+    PaintedRows::rowsChanged(this);
+}
+
+QString ChangesList::readerRowText(int i) const {
+    if (i < 0 || i >= int(cards_.size())) return {};
+    const Card& c = cards_[size_t(i)];
+    return c.change.path + QStringLiteral(", +%1 \u2212%2").arg(c.stat.added).arg(c.stat.removed);
+}
+
+QString ChangesList::readerRowDetail(int i) const {
+    if (i < 0 || i >= int(cards_.size()) || !open_.contains(cards_[size_t(i)].change.path)) return {};
+    const Card& c = cards_[size_t(i)];
+    // Read as soon as it opens, before its unfolding has made the lines.
+    const DiffView::Block b = c.block ? *c.block : DiffView::block(DiffText::kept(c.diff), kDiffLines);
+    QString text = b.shown.join(QLatin1Char('\n'));
+    if (b.hidden > 0) text += QLatin1Char('\n') + DiffView::notice(b.hidden);
+    return text;
+}
+
+QRect ChangesList::readerRowRect(int i) const {
+    if (i < 0 || i >= int(cards_.size())) return {};
+    return QRectF(0, cards_[size_t(i)].top, width(), cards_[size_t(i)].height).toAlignedRect();
+}
+
+std::optional<bool> ChangesList::readerRowOpen(int i) const {
+    if (i < 0 || i >= int(cards_.size())) return std::nullopt;
+    return open_.contains(cards_[size_t(i)].change.path);
+}
+
+bool ChangesList::readerPress(int i) {
+    if (i < 0 || i >= int(cards_.size())) return false;
+    toggle(i);
+    return true;
+}
+
+void ChangesList::setCurrent(int i) {
+    if (i == current_) return;
+    current_ = i;
+    update();
+    PaintedRows::currentChanged(this, i);
 }
 
 bool ChangesList::take(Card& card, const ChangeDiff* d) {
@@ -243,6 +283,7 @@ void ChangesList::toggle(int i) {
         open_.remove(path);
     a.to(opening ? 1 : 0, kFoldSeconds, Curve::standard());
     relayout();
+    PaintedRows::rowOpened(this, i);
 }
 
 void ChangesList::mousePressEvent(QMouseEvent* e) {
@@ -309,10 +350,10 @@ void ChangesList::keyPressEvent(QKeyEvent* e) {
     if (cards_.empty()) return QWidget::keyPressEvent(e);
     switch (e->key()) {
         case Qt::Key_Down:
-            current_ = std::min<int>(current_ + 1, int(cards_.size()) - 1);
+            setCurrent(std::min<int>(current_ + 1, int(cards_.size()) - 1));
             break;
         case Qt::Key_Up:
-            current_ = std::max(current_ - 1, 0);
+            setCurrent(std::max(current_ - 1, 0));
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -333,8 +374,11 @@ void ChangesList::keyPressEvent(QKeyEvent* e) {
 
 void ChangesList::focusInEvent(QFocusEvent* e) {
     keyboardFocus_ = A11y::keyboardFocus(e->reason(), keyboardFocus_);
-    update();
     QWidget::focusInEvent(e);
+    // The keyboard lands on the first card at once.
+    if (current_ < 0 && !cards_.empty()) current_ = 0;
+    update();
+    PaintedRows::currentChanged(this, current_);
 }
 
 void ChangesList::focusOutEvent(QFocusEvent* e) {

@@ -12,6 +12,7 @@
 #include "agent/diff_text.h"
 #include "agent/diff_view.h"
 #include "design/anim.h"
+#include "design/painted_rows.h"
 #include "model/change.h"
 
 namespace tavlen {
@@ -25,8 +26,9 @@ struct ChangeDiff;
 // below. A click on the header folds or unfolds the card; a click on the
 // discard button drops the change. Only the cards in view are painted, and
 // diffs and counts come from the session's per-change cache; a diff still
-// computed aside shows its counts when it arrives.
-class ChangesList : public QWidget {
+// computed aside shows its counts when it arrives. A reader reads it as a
+// list of the files, an open one with its diff's lines.
+class ChangesList : public QWidget, public PaintedRows {
     Q_OBJECT
 public:
     static constexpr qreal kSpacing = 8, kRadius = 12, kHeader = 40, kPadX = 12, kGap = 8;
@@ -57,6 +59,15 @@ public:
     bool showsRing() const { return hasFocus() && keyboardFocus_; }
     const DiffView::Block* block(int i) const;
 
+    int readerRowCount() const override { return count(); }
+    QString readerRowText(int row) const override;
+    QString readerRowDetail(int row) const override;
+    QRect readerRowRect(int row) const override;
+    int readerCurrentRow() const override { return current_; }
+    std::optional<bool> readerRowOpen(int row) const override;
+    bool readerPress(int row) override;
+    bool readerRowsPress() const override { return true; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -74,6 +85,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void setCurrent(int i);
     struct Card {
         Change change;
         QString diff;  // shares the cached text

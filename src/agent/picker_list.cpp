@@ -38,6 +38,47 @@ void PickerList::setRows(QList<Row> rows) {
     current_ = std::min<int>(current_, int(rows_.size()) - 1);
     relayout();
     update();
+    PaintedRows::rowsChanged(this);
+}
+
+QString PickerList::readerRowText(int i) const {
+    if (i < 0 || i >= rows_.size()) return {};
+    const Row& r = rows_[i];
+    QStringList parts{r.title};
+    if (r.badge) parts << defaultWord();
+    if (!r.description.isEmpty()) parts << r.description;
+    if (r.chip) parts << branchWord();
+    return parts.join(QStringLiteral(", "));
+}
+
+std::optional<bool> PickerList::readerRowChosen(int i) const {
+    return i >= 0 && i < rows_.size() ? std::optional<bool>(rows_[i].checked) : std::nullopt;
+}
+
+bool PickerList::readerPress(int i) {
+    if (i < 0 || i >= rows_.size() || !pick_) return false;
+    pick_(i);
+    return true;
+}
+
+void PickerList::setCurrent(int i) {
+    if (i == current_) return;
+    current_ = i;
+    update();
+    PaintedRows::currentChanged(this, i);
+}
+
+void PickerList::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    // The keyboard lands on a row at once: the chosen one, else the first.
+    if (current_ < 0 && !rows_.isEmpty()) {
+        int chosen = 0;
+        for (int i = 0; i < rows_.size(); ++i)
+            if (rows_[i].checked) chosen = i;
+        current_ = chosen;
+    }
+    update();
+    PaintedRows::currentChanged(this, current_);
 }
 
 qreal PickerList::rowHeight(const Row& r) const {
@@ -215,10 +256,10 @@ void PickerList::keyPressEvent(QKeyEvent* e) {
     if (rows_.isEmpty()) return QWidget::keyPressEvent(e);
     switch (e->key()) {
         case Qt::Key_Down:
-            current_ = std::min<int>(current_ + 1, int(rows_.size()) - 1);
+            setCurrent(std::min<int>(current_ + 1, int(rows_.size()) - 1));
             break;
         case Qt::Key_Up:
-            current_ = std::max(current_ - 1, 0);
+            setCurrent(std::max(current_ - 1, 0));
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:

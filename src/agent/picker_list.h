@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "design/painted_rows.h"
 #include "design/ph.h"
 
 namespace tavlen {
@@ -13,7 +14,8 @@ namespace tavlen {
 // description, check mark and a "Ветка" chip) or branches (icon, mono name,
 // "основная" badge, check mark). A click on a row, or Return on the current
 // one, picks it; a click on a row's chip, or the Right arrow, picks the chip.
-class PickerList : public QWidget {
+// A reader reads it as a list of its rows, the chosen one checked.
+class PickerList : public QWidget, public PaintedRows {
     Q_OBJECT
 public:
     static constexpr qreal kRadius = 10, kSpacing = 2, kGap = 10, kPadX = 10;
@@ -43,6 +45,14 @@ public:
     QRectF chipRect(int i) const;
     qreal rowHeight(const Row& r) const;
 
+    int readerRowCount() const override { return int(rows_.size()); }
+    QString readerRowText(int row) const override;
+    QRect readerRowRect(int row) const override { return rowRect(row).toAlignedRect(); }
+    int readerCurrentRow() const override { return current_; }
+    std::optional<bool> readerRowChosen(int row) const override;
+    bool readerPress(int row) override;
+    bool readerRowsPress() const override { return true; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -53,8 +63,10 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
 
 private:
+    void setCurrent(int row);
     int rowAt(const QPointF& p) const;
     void relayout();
 

@@ -18,14 +18,21 @@
 
 namespace tavlen {
 
-namespace {
-const QString& acceptTitle() {
+const QString& ProposalCard::acceptCaption() {
     static const QString t = QStringLiteral("Принять");
     return t;
 }
-const QString& viewTitle() {
+const QString& ProposalCard::viewCaption() {
     static const QString t = QStringLiteral("Посмотреть изменения");
     return t;
+}
+
+namespace {
+const QString& acceptTitle() {
+    return ProposalCard::acceptCaption();
+}
+const QString& viewTitle() {
+    return ProposalCard::viewCaption();
 }
 
 qreal cardButtonWidth(const QString& title) {
@@ -226,6 +233,12 @@ bool ProposalCard::leave() {
     if (hover_ == 0) return false;
     hover_ = 0;
     return true;
+}
+
+QString ProposalCard::spoken() const {
+    if (look_ == Look::committed) return doneText_;
+    if (look_ != Look::pending || !store_ || !store_->workspace().proposal()) return {};
+    return store_->workspace().proposal()->message.trimmed() + QLatin1Char('\n') + countLine_;
 }
 
 bool ProposalCard::clickableAt(const QPointF& local) const {

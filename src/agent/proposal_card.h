@@ -54,6 +54,12 @@ public:
     // True while "Принять" takes no press: a commit or an agent turn runs.
     bool acceptBlocked() const;
 
+    // The captions of the two buttons, and the card's text as a reader
+    // hears it (the whole message and the count line, or the commit line).
+    static const QString& acceptCaption();
+    static const QString& viewCaption();
+    QString spoken() const;
+
     QRectF acceptRect() const { return accept_; }
     QRectF viewRect() const { return view_; }
     QStringList messageLines() const { return lines_; }

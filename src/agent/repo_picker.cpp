@@ -87,6 +87,7 @@ RepoPicker::RepoPicker(Store& store, QWidget* parent) : QWidget(parent), store_(
     spinner_ = new Spinner;
     rs->addWidget(spinner_);
     error_ = new PlainLabel(QString(), Font::inter(kError), T::danger, true);
+    A11y::mark(error_, QAccessible::AlertMessage);
     rs->addWidget(error_);
     empty_ = new EmptyLine(QString());
     rs->addWidget(empty_);
@@ -245,8 +246,12 @@ void RepoPicker::sync() {
 void RepoPicker::syncRepos() {
     shown_ = filter(repos_, query_);
     spinner_->setVisible(loading_);
+    const bool wasShown = !error_->isHidden();
+    const QString wasText = error_->text();
     error_->setVisible(!loading_ && failed_.has_value());
     if (failed_) error_->setText(*failed_);
+    // A failure is an alert, spoken when it comes or changes.
+    if (!error_->isHidden() && (!wasShown || wasText != error_->text())) A11y::announce(error_);
     const bool noRows = !loading_ && !failed_ && shown_.isEmpty();
     empty_->setVisible(noRows);
     if (noRows)

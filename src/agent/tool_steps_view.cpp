@@ -392,6 +392,49 @@ bool ToolStepsView::showsCard(const QString& id) const {
     return r && r->card && r->card->height() > 0;
 }
 
+QString ToolStepsView::spokenStep(const QString& id) const {
+    const Row* r = rowOf(id);
+    if (!r) return {};
+    const ToolStep& s = steps_[r->step];
+    QStringList parts{info(s.name).verb};
+    if (s.label && !s.label->trimmed().isEmpty()) parts << s.label->simplified();
+    if (s.diff && r->stat.added + r->stat.removed > 0)
+        parts << QStringLiteral("+%1 \u2212%2").arg(r->stat.added).arg(r->stat.removed);
+    if (s.status == ToolStep::Status::error) parts << L("failed");
+    return parts.join(QLatin1Char(' '));
+}
+
+std::vector<ToolStepsView::Target> ToolStepsView::targets() const {
+    std::vector<Target> out;
+    if (!more_.isNull()) out.push_back({QStringLiteral("more"), moreText(int(steps_.size()) - kFoldedRows), more_});
+    for (const auto& r : rows_) {
+        if (r->reveal < 1) continue;
+        const ToolStep& s = steps_[r->step];
+        out.push_back({QStringLiteral("step:") + s.id, spokenStep(s.id), r->header, hasDetail(s)});
+        if (!r->box.isNull() && r->boxShown >= kBoxGap + r->box.height()) {
+            QString text;
+            if (s.diff && r->block) {
+                text = r->block->shown.join(QLatin1Char('\n'));
+                if (r->block->hidden > 0) text += QLatin1Char('\n') + DiffView::notice(r->block->hidden);
+            } else if (s.output) {
+                text = Graphemes::prefix(*s.output, kOutputChars);
+            }
+            if (!text.isEmpty()) out.push_back({QStringLiteral("box:") + s.id, text, r->box, false});
+        }
+        if (r->card && r->card->height() > 0) {
+            const QRectF card(r->cardAt, QSizeF(width_, r->card->height()));
+            out.push_back({QStringLiteral("card:") + s.id, r->card->spoken(), card, false});
+            if (!r->card->acceptRect().isNull())
+                out.push_back({QStringLiteral("accept:") + s.id, ProposalCard::acceptCaption(),
+                               r->card->acceptRect().translated(r->cardAt), true, !r->card->acceptBlocked()});
+            if (!r->card->viewRect().isNull())
+                out.push_back({QStringLiteral("changes:") + s.id, ProposalCard::viewCaption(),
+                               r->card->viewRect().translated(r->cardAt)});
+        }
+    }
+    return out;
+}
+
 QRectF ToolStepsView::acceptRect(const QString& id) const {
     const Row* r = rowOf(id);
     if (!r || !r->card || r->card->acceptRect().isNull()) return {};

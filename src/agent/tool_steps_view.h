@@ -109,6 +109,20 @@ public:
     QRectF moreRect() const { return more_; }
     // Whether a step shows its proposal card now.
     bool showsCard(const QString& stepId) const;
+    // What a reader and the keyboard meet in the list, in the order of the
+    // screen: the "more" button, each step's line (a button when it unfolds),
+    // an open step's output or diff as text, a card's two buttons. `rect` is
+    // relative to the list; a press is a click at its centre.
+    struct Target {
+        QString key;
+        QString label;
+        QRectF rect;
+        bool pressable = true;
+        bool enabled = true;
+    };
+    std::vector<Target> targets() const;
+    // A step's line as a reader says it: the verb, the label, the counts.
+    QString spokenStep(const QString& stepId) const;
     // True while a step runs or a commit spins (frames needed).
     bool animating() const;
 

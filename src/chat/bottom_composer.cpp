@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chat/composer.h"
+#include "design/a11y.h"
 #include "design/composer_paint.h"
 #include "chat/error_banner.h"
 #include "design/fonts.h"
@@ -40,7 +41,10 @@ protected:
 // composer's shadow.
 class NoticeLine : public QWidget {
 public:
-    explicit NoticeLine(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    explicit NoticeLine(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        A11y::mark(this, QAccessible::StaticText, BottomComposer::notice());
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

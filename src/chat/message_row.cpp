@@ -512,7 +512,29 @@ std::vector<MessageRow::ButtonRef> MessageRow::buttons() const {
     if (content() == Content::text)
         for (const auto& [i, b] : codeCopy_)
             out.push_back({QStringLiteral("code-%1").arg(i), b->caption(), b->rect, b.get()});
+    if (steps_ && !stepsRect_.isNull())
+        for (const ToolStepsView::Target& t : steps_->targets())
+            out.push_back({t.key, t.label, t.rect.translated(stepsRect_.topLeft()), nullptr, t.pressable, t.enabled});
+    std::stable_sort(out.begin(), out.end(), [](const ButtonRef& a, const ButtonRef& b) {
+        if (std::abs(a.rect.top() - b.rect.top()) >= 1) return a.rect.top() < b.rect.top();
+        return a.rect.left() < b.rect.left();
+    });
     return out;
+}
+
+bool MessageRow::pressTarget(const QString& key) {
+    for (const ButtonRef& ref : buttons()) {
+        if (ref.key != key || !ref.pressable || !ref.enabled) continue;
+        if (ref.button) {
+            ref.button->click();
+            return false;
+        }
+        if (steps_ && steps_->click(ref.rect.center() - stepsRect_.topLeft())) {
+            dirty_ = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 int MessageRow::thumbsShown() const {

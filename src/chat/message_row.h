@@ -175,15 +175,23 @@ public:
     // True over selectable text (for the text cursor).
     bool selectableAt(const QPointF& local) const;
 
-    // The row's small buttons as shown now, for assistive technology: a
-    // stable key within the row, the label read out, the place, the button.
+    // The row's small buttons as shown now, for assistive technology and the
+    // keyboard, in the order of the screen: a stable key within the row, the
+    // label read out, the place, the button. The agent's step list adds its
+    // lines, open boxes and card: those have no button of their own and are
+    // pressed by `pressTarget`; the ones that are not `pressable` are text.
     struct ButtonRef {
         QString key;
         QString label;
         QRectF rect;
         FeedbackButton* button;
+        bool pressable = true;
+        bool enabled = true;
     };
     std::vector<ButtonRef> buttons() const;
+    // Presses what `buttons` calls `key`, as a click on it does; returns
+    // true when the row's layout may have changed.
+    bool pressTarget(const QString& key);
 
     // ---- Selection (one block of the answer, or the user text) ------------
     bool startSelection(const QPointF& local);

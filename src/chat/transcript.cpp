@@ -477,7 +477,8 @@ std::vector<Transcript::VisibleButton> Transcript::visibleButtons() const {
         const QPointF origin(left, tops_[i] - top_);
         for (const MessageRow::ButtonRef& ref : (*it)->buttons()) {
             const QRect r = ref.rect.translated(origin).toAlignedRect();
-            if (r.intersects(viewport()->rect())) out.push_back({msgs_[i].id, ref.key, ref.label, r});
+            if (r.intersects(viewport()->rect()))
+                out.push_back({msgs_[i].id, ref.key, ref.label, r, ref.pressable, ref.enabled});
         }
     }
     return out;
@@ -488,8 +489,8 @@ bool Transcript::pressButton(const QString& row, const QString& key) {
     if (it == rows_.end()) return false;
     std::shared_ptr<MessageRow> keep = *it;  // the click may drop the row
     for (const MessageRow::ButtonRef& ref : keep->buttons()) {
-        if (ref.key != key) continue;
-        ref.button->click();
+        if (ref.key != key || !ref.pressable) continue;
+        if (keep->pressTarget(key)) relayoutRow(row);
         viewport()->update();
         return true;
     }

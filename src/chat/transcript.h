@@ -95,6 +95,8 @@ public:
         QString key;
         QString label;
         QRect rect;
+        bool pressable = true;
+        bool enabled = true;
     };
     std::vector<VisibleButton> visibleButtons() const;
     // The messages shown, in order (for assistive technology).
@@ -104,6 +106,8 @@ public:
     // True while the focus is the keyboard's and its ring is drawn round a
     // button on screen.
     bool focusRingShown() const;
+    // The row and key of the button the keyboard is on; empty when none.
+    std::pair<QString, QString> keyButton() const { return {keyRow_, keyKey_}; }
 
     // Lays out what is visible now (tests and benchmarks call it before
     // painting offscreen; the widget does it on every change itself).

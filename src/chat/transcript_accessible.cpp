@@ -28,18 +28,26 @@ public:
         return t == QAccessible::Name || t == QAccessible::Description ? label_ : QString();
     }
     QRect rect() const override {
-        if (!owner_) return {};
-        for (const Transcript::VisibleButton& b : owner_->visibleButtons())
-            if (b.row == row_ && b.key == key_)
-                return QRect(owner_->viewport()->mapToGlobal(b.rect.topLeft()), b.rect.size());
-        return {};
+        const QRect r = shown().rect;
+        if (!owner_ || r.isNull()) return {};
+        return QRect(owner_->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::Role role() const override { return shown().pressable ? QAccessible::Button : QAccessible::StaticText; }
     QAccessible::State state() const override {
         QAccessible::State s;
-        s.invisible = rect().isNull();
+        const Transcript::VisibleButton b = shown();
+        s.invisible = b.rect.isNull();
         s.offscreen = s.invisible;
+        s.disabled = b.pressable && !b.enabled;
+        s.readOnly = !b.pressable;
+        if (owner_ && b.pressable) {
+            s.focusable = true;
+            s.focused = owner_->hasFocus() && owner_->keyButton() == std::pair(row_, key_);
+        }
         return s;
+    }
+    QStringList actionNames() const override {
+        return shown().pressable ? PaintedItemAccessible::actionNames() : QStringList();
     }
 
 protected:
@@ -49,6 +57,14 @@ protected:
     }
 
 private:
+    // The button as on screen now; a null place when it left the screen.
+    Transcript::VisibleButton shown() const {
+        if (owner_)
+            for (const Transcript::VisibleButton& b : owner_->visibleButtons())
+                if (b.row == row_ && b.key == key_) return b;
+        return {};
+    }
+
     QString row_;
     QString key_;
     QString label_;
@@ -61,6 +77,8 @@ QString spokenAnswer(const QString& markdown) {
     for (const MarkdownBlock& b : MarkdownParser::parse(markdown)) {
         switch (b.kind) {
             case MarkdownBlock::Kind::code:
+                // The language is shown over the block: read first.
+                if (!b.lang.trimmed().isEmpty()) lines << b.lang.trimmed();
                 lines << b.text;
                 break;
             case MarkdownBlock::Kind::rule:
@@ -89,7 +107,9 @@ public:
         if (!m) return {};
         if (t == QAccessible::Name || t == QAccessible::Value) return spoken(*m);
         if (t == QAccessible::Description)
-            return m->role == Message::Role::user ? QStringLiteral("Вы") : m->model.value_or(QString());
+            return m->role == Message::Role::user ? QStringLiteral("Вы")
+                   : m->model ? QStringLiteral("Агент \u00B7 ") + *m->model
+                              : QStringLiteral("Агент");
         return {};
     }
     QRect rect() const override {
@@ -281,6 +301,17 @@ int TranscriptAccessible::indexOfChild(const QAccessibleInterface* child) const 
     for (int i = 0, n = childCount(); i < n; ++i)
         if (this->child(i) == child) return i;
     return -1;
+}
+
+QAccessibleInterface* TranscriptAccessible::focusChild() const {
+    Transcript* t = transcript();
+    if (!t || !t->hasFocus()) return nullptr;
+    const auto [row, key] = t->keyButton();
+    if (row.isEmpty()) return nullptr;
+    const auto buttons = t->visibleButtons();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].row == row && buttons[i].key == key) return child(int(t->messages().size() + i));
+    return nullptr;
 }
 
 QAccessibleInterface* TranscriptAccessible::childAt(int x, int y) const {

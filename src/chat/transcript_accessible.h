@@ -24,6 +24,8 @@ public:
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
+    // The button the keyboard is on, so that a reader follows Tab.
+    QAccessibleInterface* focusChild() const override;
 
     // Installs the factory that gives the transcript's painting widget this
     // interface (once per process).

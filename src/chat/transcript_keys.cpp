@@ -3,10 +3,12 @@
 // copy, the failure card's retry) before leaving; Return or Space presses
 // the one in focus, drawn with the focus ring.
 #include <QFocusEvent>
+#include <algorithm>
 #include <QPainter>
 
 #include "chat/transcript.h"
 #include "design/a11y.h"
+#include "design/focus_ring.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 
@@ -17,7 +19,11 @@ bool Transcript::stepKeyButton(bool next) {
     int at = -1;
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i].row == keyRow_ && buttons[i].key == keyKey_) at = int(i);
-    const int to = at < 0 ? (next ? 0 : int(buttons.size()) - 1) : at + (next ? 1 : -1);
+    // The texts among them (a step that does not unfold, an open box) are
+    // read, not pressed: Tab passes them.
+    const int step = next ? 1 : -1;
+    int to = at < 0 ? (next ? 0 : int(buttons.size()) - 1) : at + step;
+    while (to >= 0 && to < int(buttons.size()) && (!buttons[to].pressable || !buttons[to].enabled)) to += step;
     if (to < 0 || to >= int(buttons.size())) {
         keyRow_.clear();
         keyKey_.clear();
@@ -38,7 +44,29 @@ bool Transcript::stepKeyButton(bool next) {
 bool Transcript::pressKeyButton() {
     if (keyRow_.isEmpty()) return false;
     const QString row = keyRow_, key = keyKey_;
-    return pressButton(row, key);
+    std::vector<VisibleButton> before = visibleButtons();
+    const auto at = std::find_if(before.begin(), before.end(),
+                                 [&](const VisibleButton& b) { return b.row == row && b.key == key; });
+    const bool pressed = pressButton(row, key);
+    // A button that went with its press ("more steps" gives way to them):
+    // the keyboard stays at its place, on what came there.
+    if (pressed && at != before.end() && keyRow_ == row && keyKey_ == key) {
+        const std::vector<VisibleButton> now = visibleButtons();
+        const bool stays = std::any_of(now.begin(), now.end(),
+                                       [&](const VisibleButton& b) { return b.row == row && b.key == key; });
+        if (!stays) {
+            keyRow_.clear();
+            keyKey_.clear();
+            for (size_t i = size_t(at - before.begin()); i < now.size(); ++i)
+                if (now[i].pressable && now[i].enabled) {
+                    keyRow_ = now[i].row;
+                    keyKey_ = now[i].key;
+                    break;
+                }
+            viewport()->update();
+        }
+    }
+    return pressed;
 }
 
 bool Transcript::focusNextPrevChild(bool next) {
@@ -92,13 +120,7 @@ void Transcript::paintKeyRing(QPainter& p) const {
     if (!hasFocus() || !keyboardFocus_ || keyRow_.isEmpty()) return;
     for (const VisibleButton& b : visibleButtons()) {
         if (b.row != keyRow_ || b.key != keyKey_) continue;
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(T::fg(), ShellButton::kFocusRingWidth));
-        const QRectF r = QRectF(b.rect).adjusted(-1, -1, 1, 1);
-        p.drawRoundedRect(r, 6, 6);
-        p.restore();
+        FocusRing::paint(p, QRectF(b.rect).adjusted(-1, -1, 1, 1), 6);
     }
 }
 

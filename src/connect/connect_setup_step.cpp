@@ -178,8 +178,9 @@ void ConnectSetupStep::refresh() {
         code_->hide();
         code_->deleteLater();
     }
-    code_ = new CodeBox(shown_, copy_, copier(), codeSlot_);
-    code_->setAccessibleName(L("Configuration"));
+    auto* code = new CodeBox(shown_, copy_, copier(), codeSlot_);
+    code->setName(L("Configuration"));
+    code_ = code;
     codeSlot_->layout()->addWidget(code_);
 
     QStringList byHand;
@@ -211,7 +212,9 @@ void ConnectSetupStep::refresh() {
             col->addSpacing(int(kWhereTop));
             col->addWidget(where);
         }
-        col->addWidget(new CodeBox(hide(b.code), b.code, copier(), blocks_));
+        auto* box = new CodeBox(hide(b.code), b.code, copier(), blocks_);
+        box->setName(L(b.title));
+        col->addWidget(box);
     }
     disclosure_->content()->addWidget(blocks_);
 }

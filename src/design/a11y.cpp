@@ -2,39 +2,226 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
+#include "design/accessible_children.h"
 #include "design/button_accessible.h"
+#include "design/painted_item_accessible.h"
+#include "design/painted_rows.h"
 #include "design/shell_button.h"
+#include "design/text_block.h"
 
 namespace tavlen {
 
 namespace {
 const char* const kA11yRoleProperty = "tavlenA11yRole";
+const char* const kScreenOrderProperty = "tavlenTabInScreenOrder";
+const char* const kExpandedProperty = "tavlenA11yExpanded";
 
-// A widget given a role by A11y::mark: its name falls back to a label's text.
+// A widget given a role by A11y::mark: its name falls back to a label's or a
+// text block's text; one marked a button is pressed as Space presses it.
 class MarkedAccessible : public QAccessibleWidget {
 public:
     explicit MarkedAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client) {}
     QAccessible::Role role() const override { return A11y::markedRole(widget()); }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QVariant open = widget()->property(kExpandedProperty);
+        if (open.isValid()) {
+            s.expandable = true;
+            s.expanded = open.toBool();
+            s.collapsed = !open.toBool();
+        }
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (role() == QAccessible::Button && widget()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name != pressAction() || role() != QAccessible::Button) return QAccessibleWidget::doAction(name);
+        if (!widget()->isEnabled()) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &release);
+    }
     QString text(QAccessible::Text t) const override {
         QString s = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && s.isEmpty()) {
-            if (auto* label = qobject_cast<const QLabel*>(widget())) s = label->text();
+            if (auto* label = qobject_cast<const QLabel*>(widget()))
+                s = label->text();
+            else if (auto* block = dynamic_cast<const TextBlock*>(widget()))
+                s = block->text();
+            else if (auto* painted = dynamic_cast<const ReaderText*>(widget()))
+                s = painted->readerText();
         }
         return s;
     }
 };
 
+// Room kept above and below a control that the keyboard brings into view.
+constexpr int kFollowMargin = 24;
+
 bool a11yPointerLast = false;
 
+// One row of a painted list of rows.
+class PaintedRowAccessible : public PaintedItemAccessible<QWidget> {
+public:
+    PaintedRowAccessible(QWidget* owner, int row, bool pressable)
+        : PaintedItemAccessible(owner, pressable ? pressAction() : QString()), row_(row) {}
+    bool isValid() const override { return owner_ && row_ < rows()->readerRowCount(); }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) return rows()->readerRowText(row_);
+        if (t == QAccessible::Description) return rows()->readerRowDetail(row_);
+        return {};
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = rows()->readerRowRect(row_);
+        return QRect(owner_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) return s;
+        s.readOnly = true;
+        s.focusable = owner_->focusPolicy() & Qt::TabFocus;
+        s.focused = owner_->hasFocus() && rows()->readerCurrentRow() == row_;
+        if (const std::optional<bool> open = rows()->readerRowOpen(row_)) {
+            s.expandable = true;
+            s.expanded = *open;
+            s.collapsed = !*open;
+        }
+        if (const std::optional<bool> chosen = rows()->readerRowChosen(row_)) {
+            s.selectable = true;
+            s.selected = *chosen;
+            s.checkable = true;
+            s.checked = *chosen;
+        }
+        const QRect view(owner_->mapToGlobal(owner_->visibleRegion().boundingRect().topLeft()),
+                         owner_->visibleRegion().boundingRect().size());
+        s.offscreen = !rect().intersects(view);
+        return s;
+    }
+
+protected:
+    void act() override {
+        if (auto* r = dynamic_cast<PaintedRows*>(owner_.data()); r && isValid()) r->readerPress(row_);
+    }
+
+private:
+    const PaintedRows* rows() const { return dynamic_cast<const PaintedRows*>(owner_.data()); }
+    int row_;
+};
+
+// A widget that paints its rows: a list of them.
+class PaintedRowsAccessible : public QAccessibleWidget {
+public:
+    explicit PaintedRowsAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::List) {}
+    QAccessible::Role role() const override {
+        const QAccessible::Role marked = A11y::markedRole(widget());
+        return marked == QAccessible::NoRole ? QAccessible::List : marked;
+    }
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        // An empty list says why it is empty.
+        if (t == QAccessible::Name && s.isEmpty() && childCount() == 0) s = widget()->accessibleDescription();
+        return s;
+    }
+    int childCount() const override { return rows()->readerRowCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        QWidget* w = widget();
+        const bool press = rows()->readerRowsPress();
+        return children_.get(index, [w, index, press] { return new PaintedRowAccessible(w, index, press); });
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::optional<int> key = children_.keyOf(child);
+        return key && *key < childCount() ? *key : -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const int row = rows()->readerCurrentRow();
+        return widget()->hasFocus() && row >= 0 && row < childCount() ? child(row) : nullptr;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0, n = childCount(); i < n; ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
+        return nullptr;
+    }
+
+private:
+    const PaintedRows* rows() const { return dynamic_cast<const PaintedRows*>(widget()); }
+    AccessibleChildren<int> children_;
+};
+
+bool takesTab(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// `parent`'s shown children in the order of the screen: in lines from the
+// top, a child joining the line of the first child whose height its centre
+// falls within; each line from the left.
+QList<QWidget*> childrenOnScreen(const QWidget* parent) {
+    QList<QWidget*> kids;
+    for (QObject* o : parent->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisible()) kids << w;
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->geometry().top() < b->geometry().top(); });
+    QList<QWidget*> out;
+    for (qsizetype i = 0; i < kids.size();) {
+        const QRect first = kids[i]->geometry();
+        qsizetype end = i + 1;
+        while (end < kids.size() && kids[end]->geometry().center().y() <= first.bottom()) ++end;
+        QList<QWidget*> line = kids.mid(i, end - i);
+        std::stable_sort(line.begin(), line.end(),
+                         [](const QWidget* a, const QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+        out += line;
+        i = end;
+    }
+    return out;
+}
+
+void collectOnScreen(const QWidget* parent, QList<QWidget*>& out) {
+    for (QWidget* w : childrenOnScreen(parent)) {
+        if (takesTab(w)) out << w;
+        collectOnScreen(w, out);
+    }
+}
+
+// Puts Tab in the order of the screen under every root that asked for it.
+void orderMarkedRoots(QWidget* focus) {
+    QWidget* top = focus ? focus->window() : nullptr;
+    if (!top) return;
+    QList<QWidget*> roots = top->findChildren<QWidget*>();
+    roots << top;
+    for (QWidget* root : std::as_const(roots)) {
+        if (!root->property(kScreenOrderProperty).toBool() || !root->isVisible()) continue;
+        const QList<QWidget*> order = A11y::screenOrder(root);
+        for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+// Brings the control the keyboard moved to into view in every scrolling
+// area around it, however it got there (Tab from outside the area included).
+void followFocus(QWidget* now) {
+    if (!now || a11yPointerLast) return;
+    for (QWidget* w = now->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now, kFollowMargin, kFollowMargin);
+}
+
 // Watches every press the program gets to know whether the user is on the
-// keyboard or the pointer now.
+// keyboard or the pointer now, and puts the Tab order right before a Tab.
 class InputModalityWatch : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
@@ -42,9 +229,13 @@ public:
             case QEvent::TabletPress:
                 a11yPointerLast = true;
                 break;
-            case QEvent::KeyPress:
+            case QEvent::KeyPress: {
                 a11yPointerLast = false;
+                const int key = static_cast<QKeyEvent*>(e)->key();
+                if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && o == QApplication::focusWidget())
+                    orderMarkedRoots(QApplication::focusWidget());
                 break;
+            }
             default:
                 break;
         }
@@ -56,6 +247,7 @@ QAccessibleInterface* a11yFactory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
     if (auto* b = qobject_cast<ShellButton*>(w)) return new ButtonAccessible(b);
+    if (dynamic_cast<PaintedRows*>(w)) return new PaintedRowsAccessible(w);
     if (A11y::markedRole(w) != QAccessible::NoRole) return new MarkedAccessible(w);
     return nullptr;
 }
@@ -65,9 +257,10 @@ void A11y::install() {
     static const bool once = (QAccessible::installFactory(a11yFactory), true);
     (void)once;
     static bool watching = false;
-    if (!watching && QCoreApplication::instance()) {
+    if (!watching && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         watching = true;
         QCoreApplication::instance()->installEventFilter(new InputModalityWatch(QCoreApplication::instance()));
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { followFocus(now); });
     }
 }
 
@@ -95,6 +288,26 @@ void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
     if (!name.isEmpty()) w->setAccessibleName(name);
 }
 
+void ReaderText::changed(QWidget* w) {
+    if (!w || !w->accessibleName().isEmpty() || !QAccessible::isActive()) return;
+    QAccessibleEvent named(w, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+}
+
+QString A11y::inRow(const QString& action, const QString& row) {
+    return row.trimmed().isEmpty() ? action : action + QStringLiteral(": ") + row.simplified();
+}
+
+void A11y::setExpanded(QWidget* w, bool open) {
+    w->setProperty(kExpandedProperty, open);
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent e(w, changed);
+    QAccessible::updateAccessibility(&e);
+}
+
 QAccessible::Role A11y::markedRole(const QWidget* w) {
     const QVariant v = w->property(kA11yRoleProperty);
     return v.isValid() ? QAccessible::Role(v.toInt()) : QAccessible::NoRole;
@@ -108,13 +321,19 @@ void A11y::announce(QWidget* w) {
     QAccessible::updateAccessibility(&changed);
 }
 
+QList<QWidget*> A11y::screenOrder(QWidget* root) {
+    QList<QWidget*> out;
+    collectOnScreen(root, out);
+    return out;
+}
+
+void A11y::tabInScreenOrder(QWidget* root) {
+    install();
+    root->setProperty(kScreenOrderProperty, true);
+}
+
 bool A11y::trapTab(QWidget* root, bool next) {
-    QList<QWidget*> chain;
-    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
-        if (root->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-            !chain.contains(w))
-            chain.append(w);
-    }
+    const QList<QWidget*> chain = screenOrder(root);
     if (chain.isEmpty()) return true;
     QWidget* focus = QApplication::focusWidget();
     // A field's inner editor stands for the field.

@@ -6,6 +6,17 @@ class QWidget;
 
 namespace tavlen {
 
+// A widget that paints a text of its own (runs of several styles, a line
+// laid out by hand) implements this; marked as static text, it is read by
+// that text unless it was given a name.
+class ReaderText {
+public:
+    virtual ~ReaderText() = default;
+    virtual QString readerText() const = 0;
+    // Tells a running reader that `w`'s text changed.
+    static void changed(QWidget* w);
+};
+
 // What assistive technology is told about the program's painted widgets.
 // A plain QWidget is only a panel to a screen reader; these give the
 // painted buttons their own interface (ButtonAccessible) and let any widget
@@ -13,18 +24,32 @@ namespace tavlen {
 struct A11y {
     // Installs the interface factory; safe to call any number of times.
     static void install();
+    // The name of a control repeated on every row of a list: what it does,
+    // then the row it does it to.
+    static QString inRow(const QString& action, const QString& row);
     // Gives `w` a role and, when not empty, a name. The name of a label that
     // is given none is its text.
     static void mark(QWidget* w, QAccessible::Role role, const QString& name = {});
     // The role `mark` gave, or NoRole.
     static QAccessible::Role markedRole(const QWidget* w);
+    // Says of a marked widget that opens and closes something whether it is
+    // open now.
+    static void setExpanded(QWidget* w, bool open);
     // Tells a running screen reader that an alert's text changed, so it is
     // spoken again.
     static void announce(QWidget* w);
     // Moves the focus to the next (or previous) control inside `root` that
-    // Tab reaches, round from the last to the first: Tab never leaves an
-    // open sheet, dialog or panel. Returns true (the Tab is used up).
+    // Tab reaches, in the order of the screen, round from the last to the
+    // first: Tab never leaves an open sheet, dialog or panel. Returns true
+    // (the Tab is used up).
     static bool trapTab(QWidget* root, bool next);
+    // The controls under `root` that Tab reaches now, in the order a reader
+    // of the screen meets them: line by line from the top, each line from
+    // the left, and everything inside a block before the block beside it.
+    static QList<QWidget*> screenOrder(QWidget* root);
+    // Keeps Tab under `root` in the order of the screen whatever order its
+    // controls were made in: the order is put right before each Tab.
+    static void tabInScreenOrder(QWidget* root);
     // Whether the user's last press was the pointer's (a mouse button or a
     // touch) rather than a key. Focus that moves on its own after a click, as
     // when the focused control hides, is then no keyboard focus.

@@ -18,8 +18,14 @@ QAccessible::State ButtonAccessible::state() const {
     QAccessible::State s = QAccessibleWidget::state();
     const ShellButton* b = button();
     if (const auto checked = b->accessibleChecked()) {
-        s.checkable = true;
-        s.checked = *checked;
+        // A tab is selected, not checked.
+        if (b->accessibleRole() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = *checked;
+        } else {
+            s.checkable = true;
+            s.checked = *checked;
+        }
     }
     if (const auto expanded = b->accessibleExpanded()) {
         s.expandable = true;

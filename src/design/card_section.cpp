@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/breakpoints.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -27,6 +28,7 @@ CardSection::CardSection(std::optional<QString> title, std::optional<QString> su
         auto* t = new TextBlock(*title, f, T::fg, head_);
         t->setSingleLine(true);
         t->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        A11y::mark(t, QAccessible::Heading);
         line->addWidget(t, 0, Qt::AlignVCenter);
         line->addSpacerItem(new QSpacerItem(int(kTitleMinSpacer), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
         if (right) line->addWidget(right, 0, Qt::AlignVCenter);

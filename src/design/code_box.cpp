@@ -1,3 +1,4 @@
+#include "design/a11y.h"
 #include "design/code_box.h"
 
 #include <QMouseEvent>
@@ -99,6 +100,7 @@ CodeBox::CodeBox(const QString& text, std::optional<QString> copy, std::function
     view_->setFocusPolicy(Qt::ClickFocus);
     view_->setPlainText(text_);
     view_->setCursor(Qt::IBeamCursor);
+    view_->setAccessibleName(QStringLiteral("Код"));
     // Padding lives inside the scrolled content, so the longest line ends
     // 112 pixels from the right edge when scrolled to its end.
     QTextDocument* doc = view_->document();
@@ -117,6 +119,12 @@ CodeBox::CodeBox(const QString& text, std::optional<QString> copy, std::function
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&Theme::instance(), &Theme::changed, this, &CodeBox::restyle);
     restyle();
+}
+
+void CodeBox::setName(const QString& name) {
+    setAccessibleName(name);
+    view_->setAccessibleName(name);
+    button_->setAccessibleName(A11y::inRow(L("copy"), name));
 }
 
 void CodeBox::restyle() {

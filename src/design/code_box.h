@@ -31,6 +31,9 @@ public:
     // What the button copies.
     QString copyText() const { return copy_.value_or(text_); }
     QAbstractButton* copyButton() const { return button_; }
+    // What the code is, for a reader: the name of the box and of its text,
+    // and the context of its copy button.
+    void setName(const QString& name);
     QTextEdit* textView() const { return view_; }
 
     QSize sizeHint() const override;

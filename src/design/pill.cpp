@@ -53,6 +53,17 @@ void Pill::setActive(bool on) {
     active_ = on;
     activeAnim_.to(on ? 1 : 0, kActiveDuration, Curve::exit());
 }
+std::optional<bool> Pill::accessibleChecked() const {
+    switch (accessibleRole()) {
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::PageTab:
+            return active_;
+        default:
+            return std::nullopt;
+    }
+}
+
 void Pill::setGrow(bool on) {
     grow_ = on;
     setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -14,8 +14,10 @@ namespace tavlen {
 // faint tint that deepens under the pointer. The caller decides `active`;
 // a click calls `action`. One painted widget: hover fades over 0.15 s, a
 // change of `active` over 0.25 s, and a press shrinks it to 96 %. To a
-// screen reader it is a check box, checked while active (a radio button in
-// a segmented control).
+// screen reader it is what the caller makes it with `setAccessibleRole`: a
+// check box (the default), a radio button of an either-or choice or a page
+// tab of a tab bar, each checked (a tab selected) while active, or a plain
+// button for an action, which has no state.
 class Pill : public ShellButton {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
     void setActive(bool on);
     bool active() const { return active_; }
     void setGrow(bool on);
-    std::optional<bool> accessibleChecked() const override { return active_; }
+    std::optional<bool> accessibleChecked() const override;
 
     // What one pill shows, for lists that paint many as one widget:
     // `hover` and `active` are the points of their fades (0 … 1).

@@ -63,6 +63,20 @@ void RequestTable::setItems(QList<HistoryItem> items) {
     for (qreal& x : natural_) x = std::ceil(x);
     updateGeometry();
     update();
+    setAccessibleDescription(items_.isEmpty() ? L("No requests yet") : QString());
+    PaintedRows::rowsChanged(this);
+}
+
+QString RequestTable::readerRowText(int row) const {
+    return row >= 0 && row < cells_.size() ? PaintedRows::spoken(headers(), cells_[row]) : QString();
+}
+
+QRect RequestTable::readerRowRect(int row) const {
+    if (layout() == Layout::narrow) {
+        const qreal bh = blockHeight();
+        return QRectF(0, row * (bh + 1), width(), bh).toAlignedRect();
+    }
+    return QRectF(0, kHeaderHeight + 1 + row * (kRowHeight + 1), width(), kRowHeight).toAlignedRect();
 }
 
 RequestTable::Layout RequestTable::layoutFor(qreal windowWidth, bool empty) {

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QWidget>
 
+#include "design/painted_rows.h"
 #include "model/history_item.h"
 
 namespace tavlen {
@@ -11,8 +12,9 @@ namespace tavlen {
 // cache read, charge, time taken); below it a list of two-line blocks (the
 // model and the charge as a debit, then time, tokens in and out and the
 // duration). Without rows only a one-line notice. Rows are shown in the
-// order given; the table has no selection and takes no taps.
-class RequestTable : public QWidget {
+// order given; the table has no selection and takes no taps. A reader reads
+// it as a list with one item per request, each cell after its heading.
+class RequestTable : public QWidget, public PaintedRows {
 public:
     static constexpr qreal kColumnGap = 16;
     static constexpr qreal kHeaderHeight = 36, kRowHeight = 40;
@@ -35,6 +37,10 @@ public:
     static QString narrowCharge(const HistoryItem& item);
     static QStringList narrowDetails(const HistoryItem& item);
     static QStringList headers();
+
+    int readerRowCount() const override { return int(items_.size()); }
+    QString readerRowText(int row) const override;
+    QRect readerRowRect(int row) const override;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -18,8 +18,8 @@ constexpr qreal kSheetMargin = 24;
 
 SheetLayer::SheetLayer(Build build, std::function<void()> dismiss, QSize minimum, QSize ideal, QWidget* parent)
     : QWidget(parent), build_(std::move(build)), dismiss_(std::move(dismiss)), minimum_(minimum), ideal_(ideal) {
-    // Takes the focus when it opens (for Escape) but is no Tab stop: Tab
-    // goes round the sheet's own controls.
+    // Takes the focus when it opens a sheet without controls (for Escape)
+    // but is no Tab stop: Tab goes round the sheet's own controls.
     setFocusPolicy(Qt::ClickFocus);
     A11y::mark(this, QAccessible::Dialog);
     hide();
@@ -38,13 +38,21 @@ void SheetLayer::setOpen(bool open) {
         if (sheet_) sheet_->deleteLater();
         if (QWidget* f = QApplication::focusWidget(); f && f != this && !isAncestorOf(f)) before_ = f;
         sheet_ = build_(this);
-        if (!sheet_->accessibleName().isEmpty()) setAccessibleName(sheet_->accessibleName());
         if (parentWidget()) setGeometry(parentWidget()->rect());
         place();
         sheet_->show();
         show();
         raise();
-        setFocus();
+        nameAfterSheet();
+        // The reader lands on the sheet's first control, as the keyboard
+        // does; a sheet that put the focus somewhere of its own keeps it.
+        if (const QWidget* f = QApplication::focusWidget(); !f || !sheet_->isAncestorOf(f)) {
+            const QList<QWidget*> controls = A11y::screenOrder(sheet_);
+            if (controls.isEmpty())
+                setFocus();
+            else
+                controls.first()->setFocus(A11y::pointerLast() ? Qt::PopupFocusReason : Qt::TabFocusReason);
+        }
         shown_.to(1, kSheetOpen, Curve::standard());
     } else {
         const QWidget* f = QApplication::focusWidget();
@@ -54,6 +62,23 @@ void SheetLayer::setOpen(bool open) {
         before_ = nullptr;
         shown_.to(0, kSheetOpen * 0.6, Curve::exit());
     }
+}
+
+void SheetLayer::nameAfterSheet() {
+    // One dialog to a reader: the layer, named by the sheet's own name or
+    // else by its first heading; a sheet that called itself a dialog is
+    // only its content.
+    QString name = sheet_->accessibleName();
+    if (name.isEmpty()) {
+        QList<QWidget*> all = sheet_->findChildren<QWidget*>();
+        for (QWidget* w : std::as_const(all)) {
+            if (A11y::markedRole(w) != QAccessible::Heading || !w->isVisibleTo(sheet_)) continue;
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) name = a->text(QAccessible::Name);
+            if (!name.isEmpty()) break;
+        }
+    }
+    if (A11y::markedRole(sheet_) == QAccessible::Dialog) A11y::mark(sheet_, QAccessible::Grouping);
+    setAccessibleName(name);
 }
 
 void SheetLayer::place() {

@@ -43,6 +43,7 @@ protected:
 
 private:
     void place();
+    void nameAfterSheet();
 
     Build build_;
     std::function<void()> dismiss_;

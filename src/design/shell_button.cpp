@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "design/a11y.h"
+#include "design/focus_ring.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -33,10 +34,7 @@ bool ShellButton::event(QEvent* e) {
     const bool done = QAbstractButton::event(e);
     if (e->type() == QEvent::Paint && focusRingShown()) {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(T::fg(), kFocusRingWidth));
-        p.drawPath(focusRingPath());
+        FocusRing::paint(p, focusRingPath());
     }
     return done;
 }

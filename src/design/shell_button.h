@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "design/anim.h"
+#include "design/focus_ring.h"
 #include "design/press_style.h"
 
 namespace tavlen {
@@ -14,12 +15,12 @@ namespace tavlen {
 // eased on the pointer's enter and exit, the press scale while the button is
 // held down, one action per completed click, activation with Space and
 // Return, and what assistive technology needs: a role, a name, its states and
-// the press action (see ButtonAccessible). A ring drawn over the face shows
-// keyboard focus only; a mouse never brings it up. Subclasses paint the face.
+// the press action (see ButtonAccessible). A ring drawn over the face (in
+// two tones, so it shows on any fill) shows keyboard focus only; a mouse never brings it up. Subclasses paint the face.
 class ShellButton : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr qreal kFocusRingWidth = 2;
+    static constexpr qreal kFocusRingWidth = FocusRing::kWidth;
 
     ShellButton(qreal pressScale, double hoverSeconds, QWidget* parent = nullptr);
 

@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/a11y.h"
+
 namespace tavlen {
 
 namespace {
@@ -65,6 +67,8 @@ TextBlock::TextBlock(const QString& text, const QFont& font, Color color, QWidge
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    // Read as its text, unless the caller gives it another role or a name.
+    A11y::mark(this, QAccessible::StaticText);
 }
 
 void TextBlock::setText(const QString& text) {
@@ -72,6 +76,11 @@ void TextBlock::setText(const QString& text) {
     text_ = text;
     updateGeometry();
     update();
+    // A reader keeps the names it read: a value that arrives later is told.
+    if (accessibleName().isEmpty() && QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 void TextBlock::setTextFont(const QFont& font) {
     font_ = font;

@@ -34,6 +34,7 @@ ExtRuns::ExtRuns(QList<Run> runs, const QFont& font, QWidget* parent)
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    A11y::mark(this, QAccessible::StaticText);
 }
 
 QString ExtRuns::plainText() const {
@@ -62,3 +63,4 @@ void ExtRuns::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace tavlen
+

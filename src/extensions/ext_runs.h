@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "design/a11y.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -11,7 +12,7 @@ namespace tavlen {
 // Wrapped text made of runs that differ in colour or underline, in one
 // face: a plugin's connector list, a connector's token help. Each run is
 // inserted as plain text; nothing is read as markup.
-class ExtRuns : public QWidget {
+class ExtRuns : public QWidget, public ReaderText {
 public:
     struct Run {
         QString text;
@@ -22,6 +23,7 @@ public:
 
     ExtRuns(QList<Run> runs, const QFont& font, QWidget* parent = nullptr);
     QString plainText() const;
+    QString readerText() const override { return plainText(); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/drop_widgets.h"
 #include "design/breakpoints.h"
 #include "design/btn.h"
@@ -67,6 +68,7 @@ public:
         row_->setContentsMargins(0, 0, 0, 0);
         row_->setSpacing(int(ExtensionsPage::kPillGap));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        A11y::mark(this, QAccessible::PageTabList, QStringLiteral("Разделы"));
     }
     void add(QWidget* w) { row_->addWidget(w, 0, Qt::AlignVCenter); }
 
@@ -144,6 +146,7 @@ ExtensionsPage::ExtensionsPage(Store& store, QWidget* parent)
         auto* pill = new Pill(L(QString::fromLatin1(t.key)), std::nullopt, false, std::nullopt, std::nullopt, false,
                               [s, id] { s->go(Page::extensions, id); });
         pill->setAccessibleName(L(QString::fromLatin1(t.key)));
+        pill->setAccessibleRole(QAccessible::PageTab);
         pills_ << pill;
         pills->add(pill);
     }

@@ -44,6 +44,7 @@ SheetFrame::SheetFrame(const QString& title, const std::optional<QString>& sub, 
     QFont tf = title_->textFont();
     tf.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
     title_->setTextFont(tf);
+    A11y::mark(title_, QAccessible::Heading);
     head->addWidget(title_, 1, Qt::AlignVCenter);
     close_ = new IconButton(Ph::x, kSheetClose, kSheetCloseGlyph, PhWeight::regular, T::muted, L("Close"),
                             [this] { dismiss(); });
@@ -75,6 +76,8 @@ SheetFrame::SheetFrame(const QString& title, const std::optional<QString>& sub, 
 void SheetFrame::setTitle(const QString& title) {
     title_->setText(title);
     setAccessibleName(title);
+    // The layer around is the dialog the reader knows: it takes the new name.
+    if (auto* layer = qobject_cast<SheetLayer*>(parentWidget())) layer->setAccessibleName(title);
 }
 
 QString SheetFrame::title() const {

@@ -34,6 +34,8 @@ HelpCard::HelpCard(std::shared_ptr<HelpChat> chat, std::function<void()> close, 
                    QWidget* parent)
     : QWidget(parent), chat_(std::move(chat)) {
     setAcceptDrops(true);
+    // The header is painted: its subtitle is the card's description.
+    setAccessibleDescription(kHelpSubtitle);
     face_ = new TavlenFace(kFace, FaceState::idle, this);
     close_ = new HelpCloseButton(std::move(close), this);
     conversation_ = new HelpConversation(chat_, this);

@@ -34,6 +34,8 @@ HelpComposer::HelpComposer(std::shared_ptr<HelpChat> chat, std::function<void()>
     field_->setMaxLines(kFieldLines);
     field_->setPlaceholderText(QStringLiteral("Спросите про подключение…"));
     field_->setAccessibleName(QStringLiteral("Вопрос в поддержку"));
+    // What the field asks and the note under it, read with the field.
+    field_->setAccessibleDescription(field_->placeholderText() + QLatin1Char('\n') + kHelpNote);
     field_->installEventFilter(this);
     attach_ = new IconButton(Ph::paperclip, kTool, kAttachGlyph, PhWeight::regular, T::muted,
                              QStringLiteral("Прикрепить скриншот или PDF"), std::move(attach), this);

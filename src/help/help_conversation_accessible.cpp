@@ -6,6 +6,7 @@
 #include "design/painted_item_accessible.h"
 #include "help/help_chat.h"
 #include "help/help_conversation.h"
+#include "help/help_empty.h"
 
 namespace tavlen {
 
@@ -66,19 +67,31 @@ HelpConversation* HelpConversationAccessible::list() const {
     return static_cast<HelpConversation*>(widget());
 }
 
-int HelpConversationAccessible::childCount() const {
+int HelpConversationAccessible::itemCount() const {
     const HelpChat& chat = list()->chat();
     return int(chat.msgs().size()) + (chat.busy() ? 1 : 0);
 }
 
+bool HelpConversationAccessible::emptyShown() const {
+    return list()->emptyState() && list()->emptyState()->isVisibleTo(list());
+}
+
+int HelpConversationAccessible::childCount() const {
+    return itemCount() + (emptyShown() ? 1 : 0);
+}
+
 QAccessibleInterface* HelpConversationAccessible::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
+    // Before the first message, the painting area holds the greeting, its
+    // heading and the starter questions as widgets of their own.
+    if (index == itemCount()) return QAccessible::queryAccessibleInterface(list()->viewport());
     return children_.get(index, [&] { return new HelpItemAccessible(list(), index); });
 }
 
 int HelpConversationAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    if (child && child->object() == list()->viewport()) return emptyShown() ? itemCount() : -1;
     const std::optional<int> key = children_.keyOf(child);
-    return key && *key < childCount() ? *key : -1;
+    return key && *key < itemCount() ? *key : -1;
 }
 
 }  // namespace tavlen

@@ -10,7 +10,8 @@ class HelpConversation;
 // The help conversation as assistive technology sees it: a list with one
 // item per message, whose text is what a reader says (the user's words as
 // typed, the answer without its Markdown marks), and one more for the reply
-// under way. The rows are painted, so they are offered here.
+// under way. The rows are painted, so they are offered here; before the
+// first message, the greeting with its starter questions.
 class HelpConversationAccessible : public QAccessibleWidget {
 public:
     explicit HelpConversationAccessible(HelpConversation* list);
@@ -24,6 +25,8 @@ public:
 
 private:
     HelpConversation* list() const;
+    int itemCount() const;
+    bool emptyShown() const;
     AccessibleChildren<int> children_;
 };
 

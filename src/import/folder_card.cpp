@@ -15,6 +15,9 @@ FolderCard::FolderCard(QString agent, QString folder, QString pattern, std::func
                        QWidget* parent)
     : QWidget(parent), agent_(std::move(agent)), folder_(std::move(folder)), pattern_(std::move(pattern)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Painted, so named: the agent, then where its sessions lie.
+    setAccessibleName(agent_);
+    setAccessibleDescription(folder_ + QLatin1Char('/') + pattern_);
     const QString path = folder_;
     copy_ = new IconButton(
         Ph::copy, kButton, kGlyph, PhWeight::regular, T::muted, L("Copy the folder path"),

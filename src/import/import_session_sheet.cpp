@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/file_picker.h"
 #include "design/fonts.h"
@@ -81,7 +82,9 @@ ImportSessionSheet::ImportSessionSheet(Store& store, QWidget* parent) : QWidget(
     auto* header = new QHBoxLayout;
     QFont titleFont = Font::inter(17, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-    header->addWidget(new PlainLabel(L("Import a session"), titleFont, T::fg));
+    auto* title = new PlainLabel(L("Import a session"), titleFont, T::fg);
+    A11y::mark(title, QAccessible::Heading);
+    header->addWidget(title);
     header->addStretch(1);
     close_ =
         new IconButton(Ph::x, 32, 16, PhWeight::regular, T::muted, L("Close"), [this] { store_.setShowImport(false); });

@@ -255,6 +255,7 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
         const QString key = QString::fromLatin1(kFilterKeys[i]);
         filters_[i] =
             new Pill(titles[i], 0, key == filter_, std::nullopt, std::nullopt, false, [this, key] { setFilter(key); });
+        filters_[i]->setAccessibleRole(QAccessible::RadioButton);
         browse->addFilter(filters_[i]);
     }
     // The way into the image studio, for everyone: the empty state points
@@ -280,6 +281,7 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
     trailingRow->addWidget(studio_);
     pick_ = new Pill(QStringLiteral("Выбрать"), std::nullopt, false, std::nullopt, std::nullopt, false,
                      [this] { setPicking(true); }, trailing);
+    pick_->setAccessibleRole(QAccessible::Button);
     trailingRow->addWidget(pick_);
     browse->setTrailing(trailing);
     columnLayout_->addWidget(browseHeader_);
@@ -299,6 +301,7 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
     all_ = new Pill(
         QStringLiteral("Выбрать все"), std::nullopt, true, std::nullopt, std::nullopt, false,
         [this] { selectAllOrNone(); }, pickHeader_);
+    all_->setAccessibleRole(QAccessible::Button);
     pick->addWidget(all_);
     CapsuleButton::Look look;
     look.height = 32;

@@ -189,6 +189,7 @@ PictureDetail::PictureDetail(Store& store, Menus& menus, Library& library, Pictu
                                       self->store_.openChat(chat);
                                       if (self->close_fn_) self->close_fn_();
                                   });
+            open->setAccessibleRole(QAccessible::Button);
             actions->addWidget(open);
             openChat_ = open;
         }

@@ -12,6 +12,8 @@
 #include "design/reveal.h"
 #include "design/t.h"
 #include "engine/library.h"
+#include "design/focus_ring.h"
+#include "library/picture_grid_accessible.h"
 #include "library/picture_tile.h"
 #include "library/thumb_cache.h"
 
@@ -22,7 +24,7 @@ PictureGrid::PictureGrid(Library& library, QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    A11y::mark(this, QAccessible::List, QStringLiteral("Картинки"));
+    PictureGridAccessible::install();
     connect(thumbs_, &ThumbCache::ready, this, qOverload<>(&QWidget::update));
     connect(&library_, &Library::filesChanged, this, [this] {
         thumbs_->clear();
@@ -88,9 +90,15 @@ void PictureGrid::relayout() {
 }
 
 void PictureGrid::setPictures(QList<Picture> pictures) {
+    const bool same = pictures == pictures_;
     pictures_ = std::move(pictures);
     current_ = std::clamp(current_, 0, std::max(0, int(pictures_.size()) - 1));
     relayout();
+    // A reader keeps the items it read: it is told the list is new.
+    if (!same && QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void PictureGrid::setPicking(bool on) {
@@ -179,14 +187,7 @@ void PictureGrid::paintEvent(QPaintEvent* e) {
             p.translate(-c);
             Tile::paint(p, cell, picture, image, look);
             p.restore();
-            if (keyboard_ && hasFocus() && i == current_) {
-                p.save();
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(QPen(T::fg(), 2));
-                p.setBrush(Qt::NoBrush);
-                p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), Tile::kRadius, Tile::kRadius);
-                p.restore();
-            }
+            if (focusRingShown() && i == current_) FocusRing::paint(p, cell.adjusted(1, 1, -1, -1), Tile::kRadius);
         }
     }
 }
@@ -285,10 +286,25 @@ void PictureGrid::keyPressEvent(QKeyEvent* e) {
     }
     keyboard_ = true;
     current_ = next;
-    // A screen reader hears which picture the keyboard is on.
-    setAccessibleDescription(pictures_[current_].prompt);
     update();
+    // A screen reader hears which picture the keyboard is on.
+    PictureGridAccessible::focusMoved(this, current_);
     Q_EMIT currentMoved(cellRect(current_).toAlignedRect());
+}
+
+void PictureGrid::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    keyboard_ = A11y::keyboardFocus(e->reason(), keyboard_);
+    current_ = std::clamp(current_, 0, std::max(0, int(pictures_.size()) - 1));
+    update();
+    if (pictures_.isEmpty()) return;
+    PictureGridAccessible::focusMoved(this, current_);
+    if (keyboard_) Q_EMIT currentMoved(cellRect(current_).toAlignedRect());
+}
+
+void PictureGrid::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 }  // namespace tavlen

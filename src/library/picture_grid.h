@@ -33,7 +33,13 @@ public:
     void setPictures(QList<Picture> pictures);
     const QList<Picture>& pictures() const { return pictures_; }
     void setPicking(bool on);
+    bool picking() const { return picking_; }
     void setSelected(const QSet<QString>& ids);
+    bool isSelected(const QString& id) const { return selected_.contains(id); }
+    // The tile the keyboard is on.
+    int current() const { return current_; }
+    // Whether the keyboard's ring is drawn on the current tile.
+    bool focusRingShown() const { return hasFocus() && keyboard_ && !pictures_.isEmpty(); }
 
     int columns() const;
     qreal cellSide() const;
@@ -63,6 +69,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:

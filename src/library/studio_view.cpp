@@ -139,6 +139,7 @@ public:
         A11y::mark(this, QAccessible::Graphic, QStringLiteral("Картинка"));
     }
     Anim appear{this, 1};
+    static QString hint() { return QStringLiteral("Опишите картинку ниже"); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -172,8 +173,7 @@ protected:
         Icon::paint(p, QRectF(width() / 2.0 - 14, top, 28, 28), Ph::images, PhWeight::duotone, T::muted());
         p.setFont(font);
         p.setPen(T::muted());
-        p.drawText(QRectF(0, top + 38, width(), textH), Qt::AlignHCenter | Qt::AlignVCenter,
-                   QStringLiteral("Опишите картинку ниже"));
+        p.drawText(QRectF(0, top + 38, width(), textH), Qt::AlignHCenter | Qt::AlignVCenter, hint());
     }
     void resizeEvent(QResizeEvent*) override { studio_.sync(); }
 
@@ -244,6 +244,7 @@ StudioView::StudioView(Store& store, Menus&, QWidget* parent) : QWidget(parent),
                 self->sync();
             },
             controls);
+        pill->setAccessibleRole(QAccessible::RadioButton);
         aspectPills_ << pill;
         aspectRow->addWidget(pill);
     }
@@ -342,6 +343,8 @@ void StudioView::sync() {
     errorLine_->setText(error_.value_or(QString()));
     for (int i = 0; i < aspectPills_.size(); ++i) aspectPills_[i]->setActive(aspects()[i] == aspect_);
     send_->setSendEnabled(!busy_ && sendable(prompt()));
+    // Before a picture the frame asks for one; a reader reads that too.
+    preview_->setAccessibleDescription(resultImage_.isNull() && !busy_ ? StudioPreview::hint() : QString());
     preview_->update();
 }
 

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -31,7 +32,18 @@ AreaChart::AreaChart(QStringList days, QList<double> values, Format fmt, QString
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     setMouseTracking(true);
+    A11y::mark(this, QAccessible::Chart);
     setSeries(std::move(values), std::move(fmt), std::move(label));
+}
+
+QString AreaChart::readerRowText(int i) const {
+    if (i < 0 || i >= days_.size() || i >= values_.size()) return {};
+    return Tip::spoken({TipLine::head(shortDate(days_[i])), TipLine::row(std::nullopt, label_, fmt_(values_[i]))});
+}
+
+QRect AreaChart::readerRowRect(int i) const {
+    const qreal step = days_.size() > 1 ? (xOf(1) - xOf(0)) : width();
+    return QRectF(xOf(i) - step / 2, 0, step, height()).toAlignedRect();
 }
 
 void AreaChart::setSeries(QList<double> values, Format fmt, QString label) {
@@ -52,6 +64,7 @@ void AreaChart::rebuild() {
     max_ = niceMax(largest);
     emptyLine_->setVisible(empty_);
     setAccessibleName(label_);
+    PaintedRows::rowsChanged(this);
     updateGeometry();
     if (point_) setPoint(point_);
     update();

@@ -5,12 +5,15 @@
 #include <functional>
 #include <optional>
 
+#include "design/painted_rows.h"
+
 namespace tavlen {
 
 // One figure per day of the window as a straight-segment line over an area
 // that fades to the baseline, with three gridlines, date labels and, under
-// the pointer, a guide and a dot on the nearest day with its tooltip.
-class AreaChart : public QWidget {
+// the pointer, a guide and a dot on the nearest day with its tooltip. A
+// reader reads it as a chart of its days, each with its figure.
+class AreaChart : public QWidget, public PaintedRows {
 public:
     using Format = std::function<QString(double)>;
 
@@ -29,6 +32,10 @@ public:
     std::optional<int> hoveredDay() const;
     // 1 below 11 days, 5 below 32, else 14.
     static int labelStep(qsizetype n);
+
+    int readerRowCount() const override { return empty_ ? 0 : int(days_.size()); }
+    QString readerRowText(int row) const override;
+    QRect readerRowRect(int row) const override;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -74,6 +74,7 @@ BalanceHero::BalanceHero(double balance, std::optional<double> runway, QList<dou
     topUp_ = new CapsuleButton(L("Top up"), look, std::move(topUp), this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(L("Balance") + QStringLiteral(": ") + figure(balance_) + QLatin1Char(' ') + L("tokens"));
+    setAccessibleDescription(runwayText(runway_).value_or(QString()));
 }
 
 void BalanceHero::setBalance(double balance) {

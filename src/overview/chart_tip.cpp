@@ -26,6 +26,19 @@ qreal lineHeight(const QFont& f) {
 
 namespace Tip {
 
+QString spoken(const QList<TipLine>& lines) {
+    QString head;
+    QStringList rest;
+    for (const TipLine& l : lines) {
+        if (l.kind == TipLine::Kind::head)
+            head = l.label;
+        else
+            rest << (l.value.isEmpty() ? l.label : l.label + QLatin1Char(' ') + l.value);
+    }
+    const QString body = rest.join(QStringLiteral(", "));
+    return head.isEmpty() ? body : head + QStringLiteral(": ") + body;
+}
+
 QSizeF size(const QList<TipLine>& lines) {
     const QFont body = Font::inter(kFont), head = Font::inter(kFont, QFont::Medium);
     const QFontMetricsF fb(body), fh(head);

@@ -40,6 +40,8 @@ QSizeF size(const QList<TipLine>& lines);
 QPointF place(QPointF at, QSizeF area, QSizeF tip);
 // Paints the card (shadow, fill, border, lines) with its top-left at `topLeft`.
 void paint(QPainter& p, QPointF topLeft, const QList<TipLine>& lines);
+// The card's lines as a reader says them: "heading: label value, …".
+QString spoken(const QList<TipLine>& lines);
 
 }  // namespace Tip
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "design/a11y.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/tabular_text.h"
@@ -64,6 +65,11 @@ Donut::Donut(QList<Row> rows, ColorOf colorOf, QWidget* parent)
     empty_ = rows_.isEmpty() || !(total_ > 0) || !std::isfinite(total_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(L("Spend by model"));
+    A11y::mark(this, QAccessible::Chart);
+    if (!empty_) {
+        const auto [figure, line] = holeTexts();
+        setAccessibleDescription(figure + QLatin1Char(' ') + line);
+    }
     if (empty_) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +94,12 @@ qreal Donut::legendHeight() const {
 QSize Donut::sizeHint() const {
     if (empty_) return QSize(300, layout()->sizeHint().height());
     return QSize(int(kRing + kLegendGap + 200), int(std::ceil(std::max(kRing, legendHeight()))));
+}
+
+QString Donut::readerRowText(int i) const {
+    if (i < 0 || i >= rows_.size()) return {};
+    return displayName(rows_[i].first) + QStringLiteral(": ") + percent(rows_[i].second, total_) +
+           QStringLiteral(", ") + helpText(rows_[i].second);
 }
 
 QRectF Donut::legendRow(int i) const {

@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "design/anim.h"
+#include "design/painted_rows.h"
 #include "design/t.h"
 
 namespace tavlen {
 
 // The shares of the models as a ring of arcs with the total (or the hovered
 // model's share) in its hole, beside a legend with every model's share.
-// Hovering an arc or a legend row highlights that model.
-class Donut : public QWidget {
+// Hovering an arc or a legend row highlights that model. A reader reads it
+// as a chart of the models, each with its share.
+class Donut : public QWidget, public PaintedRows {
 public:
     using ColorOf = std::function<Color(const QString&)>;
     using Row = std::pair<QString, double>;
@@ -46,6 +48,10 @@ public:
     std::pair<QString, QString> holeTexts() const;
     QRectF ringRect() const { return QRectF(0, (height() - kRing) / 2, kRing, kRing); }
     QRectF legendRow(int i) const;
+
+    int readerRowCount() const override { return empty_ ? 0 : int(rows_.size()); }
+    QString readerRowText(int row) const override;
+    QRect readerRowRect(int row) const override { return legendRow(row).toAlignedRect(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(int(kRing), sizeHint().height()); }

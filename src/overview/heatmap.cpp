@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/plain_scroll.h"
@@ -244,6 +245,25 @@ HeatGrid::HeatGrid(const Heatmap::Grid& grid, QWidget* parent)
     setMinimumSize(int(kMinWidth), int(kHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(L("Activity by hour"));
+    A11y::mark(this, QAccessible::Chart);
+    for (int d = 0; d < 7; ++d)
+        for (int h = 0; h < 24; ++h)
+            if (grid_[d][h].requests > 0) lit_.append({d, h});
+}
+
+QList<TipLine> HeatGrid::cellLines(int row, int hour) const {
+    const Heatmap::Entry& e = grid_[row][hour];
+    return {TipLine::head(Heatmap::cellHeading(row, hour)),
+            TipLine::row(std::nullopt, L("Requests"), Fmt::nf(e.requests, 0)),
+            TipLine::row(std::nullopt, L("Tokens"), Fmt::tok(e.tokens))};
+}
+
+QString HeatGrid::readerRowText(int i) const {
+    return i >= 0 && i < lit_.size() ? Tip::spoken(cellLines(lit_[i].first, lit_[i].second)) : QString();
+}
+
+QRect HeatGrid::readerRowRect(int i) const {
+    return i >= 0 && i < lit_.size() ? cellRect(lit_[i].first, lit_[i].second).toAlignedRect() : QRect();
 }
 
 std::optional<std::pair<int, int>> HeatGrid::cellAt(QPointF p) const {
@@ -277,11 +297,7 @@ void HeatGrid::setPoint(std::optional<QPointF> p) {
     }
     if (hot_ && p) {
         const auto [row, hour] = *hot_;
-        const Heatmap::Entry& e = grid_[row][hour];
-        TipLayer::show(this, *p, QSizeF(size()),
-                       {TipLine::head(Heatmap::cellHeading(row, hour)),
-                        TipLine::row(std::nullopt, L("Requests"), Fmt::nf(e.requests, 0)),
-                        TipLine::row(std::nullopt, L("Tokens"), Fmt::tok(e.tokens))});
+        TipLayer::show(this, *p, QSizeF(size()), cellLines(row, hour));
     } else {
         TipLayer::hide(this);
     }

@@ -6,10 +6,13 @@
 #include <optional>
 
 #include "design/anim.h"
+#include "design/painted_rows.h"
 #include "design/t.h"
 #include "overview/usage_report.h"
 
 namespace tavlen {
+
+struct TipLine;
 
 // The activity by weekday and hour: a legend of four tint levels, a grid of
 // seven weekday rows by 24 hours tinted by requests, hour marks, and three
@@ -50,8 +53,9 @@ private:
     QWidget* gridView_ = nullptr;
 };
 
-// The hovering grid of the heatmap; its width gives the cell width.
-class HeatGrid : public QWidget {
+// The hovering grid of the heatmap; its width gives the cell width. A reader
+// reads it as a chart of the hours that had requests.
+class HeatGrid : public QWidget, public PaintedRows {
 public:
     static constexpr qreal kLabel = 26, kGap = 3, kCellH = 14, kHeight = 137, kMinWidth = 420, kGrow = 1.18;
 
@@ -61,6 +65,10 @@ public:
     std::optional<std::pair<int, int>> cellAt(QPointF p) const;
     std::optional<std::pair<int, int>> hovered() const { return hot_; }
     std::optional<QPointF> point() const { return point_; }
+
+    int readerRowCount() const override { return int(lit_.size()); }
+    QString readerRowText(int row) const override;
+    QRect readerRowRect(int row) const override;
 
     QSize sizeHint() const override { return QSize(int(kMinWidth), int(kHeight)); }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -75,8 +83,11 @@ private:
     void setPoint(std::optional<QPointF> p);
     QRectF cellRect(int row, int hour) const;
     void paintCell(QPainter& p, int row, int hour, qreal scale) const;
+    QList<TipLine> cellLines(int row, int hour) const;
 
     Heatmap::Grid grid_;
+    // The cells with requests, by weekday and hour.
+    QList<std::pair<int, int>> lit_;
     double max_ = 0;
     std::optional<QPointF> point_;
     std::optional<std::pair<int, int>> hot_, cold_;

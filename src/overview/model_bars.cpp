@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/breakpoints.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
+#include "design/painted_rows.h"
 #include "design/plain_scroll.h"
 #include "design/tabular_text.h"
 #include "overview/donut.h"
@@ -34,6 +36,7 @@ ModelBars::ModelBars(QList<Row> rows, ColorOf colorOf, QWidget* parent)
     : QWidget(parent), rows_(std::move(rows)), colorOf_(std::move(colorOf)), grow_(this, 0) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(L("Requests by model"));
+    A11y::mark(this, QAccessible::Chart);
     if (rows_.isEmpty()) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
@@ -45,6 +48,15 @@ void ModelBars::showEvent(QShowEvent*) {
     if (shown_) return;
     shown_ = true;
     grow_.to(1, kGrowDuration, Curve::bezier(0.2, 0, 0, 1));
+}
+
+QString ModelBars::readerRowText(int i) const {
+    if (i < 0 || i >= rows_.size()) return {};
+    return Donut::displayName(rows_[i].first) + QStringLiteral(": ") + Fmt::nf(rows_[i].second, 0);
+}
+
+QRect ModelBars::readerRowRect(int i) const {
+    return QRectF(0, i * (lineHeight() + kLineGap), width(), lineHeight()).toAlignedRect();
 }
 
 qreal ModelBars::lineHeight() const {
@@ -102,7 +114,7 @@ namespace {
 
 // The painted grid of the table: column widths from the widest text, the
 // first column taking what is left of the width.
-class ModelTableGrid : public QWidget {
+class ModelTableGrid : public QWidget, public PaintedRows {
 public:
     ModelTableGrid(QList<UsageReport::ByModel> rows, ByModelTable::ColorOf color, QWidget* parent)
         : QWidget(parent), rows_(std::move(rows)), color_(std::move(color)) {
@@ -142,6 +154,15 @@ public:
                      int(std::ceil(headHeight() + 1 + rows_.size() * (rowHeight() + 1))));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    int readerRowCount() const override { return int(rows_.size()); }
+    QString readerRowText(int row) const override {
+        if (row < 0 || row >= rows_.size()) return {};
+        return PaintedRows::spoken(heads_, QStringList{rows_[row].model} + cells_[row]);
+    }
+    QRect readerRowRect(int row) const override {
+        return QRectF(0, headHeight() + 1 + row * (rowHeight() + 1), width(), rowHeight()).toAlignedRect();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -204,7 +225,6 @@ ByModelTable::ByModelTable(QList<UsageReport::ByModel> rows, ColorOf color, QWid
     // A frame for narrow windows, where what it holds is wider than the page.
     auto* scroll = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    scroll->setAccessibleName(L("By model"));
     auto* grid = new ModelTableGrid(std::move(rows), std::move(color), scroll);
     scroll->setWidget(grid);
     scroll->setFixedHeight(grid->sizeHint().height());

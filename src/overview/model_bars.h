@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "design/anim.h"
+#include "design/painted_rows.h"
 #include "design/t.h"
 #include "overview/usage_report.h"
 
@@ -11,8 +12,8 @@ namespace tavlen {
 
 // Requests by model: per model its name and figure over a bar whose length
 // is its share of the largest figure; the bars grow together when the card
-// first appears.
-class ModelBars : public QWidget {
+// first appears. A reader reads it as a chart of the models and figures.
+class ModelBars : public QWidget, public PaintedRows {
 public:
     using ColorOf = std::function<Color(const QString&)>;
     using Row = std::pair<QString, double>;
@@ -27,6 +28,10 @@ public:
     bool empty() const { return rows_.isEmpty(); }
     bool shown() const { return shown_; }
     qreal growth() const { return grow_.value(); }
+
+    int readerRowCount() const override { return int(rows_.size()); }
+    QString readerRowText(int row) const override;
+    QRect readerRowRect(int row) const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }

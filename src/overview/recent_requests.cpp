@@ -9,6 +9,7 @@
 #include "design/breakpoints.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
+#include "design/painted_rows.h"
 #include "design/plain_scroll.h"
 #include "design/t.h"
 #include "design/tabular_text.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr qreal kHeadFont = 12, kCellFont = 13, kMonoFont = 12.5;
 
-class RecentGrid : public QWidget {
+class RecentGrid : public QWidget, public PaintedRows {
 public:
     RecentGrid(QList<HistoryItem> items, QWidget* parent) : QWidget(parent), items_(std::move(items)) {
         heads_ = {L("Time"), L("Model"), L("Input"), L("Output"), L("Charged, tokens"), L("Duration")};
@@ -59,6 +60,12 @@ public:
                      int(std::ceil(headHeight() + 1 + items_.size() * (rowHeight() + 1))));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    int readerRowCount() const override { return int(cells_.size()); }
+    QString readerRowText(int row) const override { return PaintedRows::spoken(heads_, cells_.value(row)); }
+    QRect readerRowRect(int row) const override {
+        return QRectF(0, headHeight() + 1 + row * (rowHeight() + 1), width(), rowHeight()).toAlignedRect();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -131,7 +138,6 @@ RecentRequests::RecentRequests(QList<HistoryItem> items, QWidget* parent) : QWid
     // A frame for narrow windows, where what it holds is wider than the page.
     auto* scroll = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    scroll->setAccessibleName(L("Recent requests"));
     auto* grid = new RecentGrid(std::move(items), scroll);
     scroll->setWidget(grid);
     scroll->setFixedHeight(grid->sizeHint().height());

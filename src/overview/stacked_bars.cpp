@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "design/a11y.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "overview/chart_tip.h"
@@ -114,6 +115,7 @@ StackedBars::StackedBars(QStringList days, const QList<UsageReport::Day>& rows, 
     empty_ = days_.isEmpty() || !(largest > 0);
     top_ = niceMax(largest);
     setAccessibleName(L("Tokens by day"));
+    A11y::mark(this, QAccessible::Chart);
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -143,6 +145,28 @@ qreal StackedBars::barWidth() const {
     return std::max<qreal>(std::min<qreal>(slot() * 0.62, 28), 3);
 }
 
+QList<TipLine> StackedBars::dayLines(int day) const {
+    QList<TipLine> lines{TipLine::head(shortDate(days_[day]))};
+    int present = 0;
+    for (const QString& m : order_) {
+        const double v = amounts_[day].value(m, 0);
+        if (!(v > 0)) continue;
+        ++present;
+        lines.append(TipLine::row(colorOf_(m)(), m == kOtherModel ? L("Other") : m, Fmt::tok(v)));
+    }
+    if (present == 0) lines.append(TipLine::note(L("No requests")));
+    if (present >= 2) lines.append(TipLine::row(std::nullopt, L("Total"), Fmt::tok(totals_[day])));
+    return lines;
+}
+
+QString StackedBars::readerRowText(int i) const {
+    return i >= 0 && i < days_.size() && i < amounts_.size() ? Tip::spoken(dayLines(i)) : QString();
+}
+
+QRect StackedBars::readerRowRect(int i) const {
+    return QRectF(kLeft + i * slot(), 0, slot(), height()).toAlignedRect();
+}
+
 std::optional<int> StackedBars::hoveredDay() const {
     if (!point_ || days_.isEmpty()) return std::nullopt;
     const qreal s = slot();
@@ -153,17 +177,7 @@ std::optional<int> StackedBars::hoveredDay() const {
 void StackedBars::setPoint(std::optional<QPointF> p) {
     point_ = p;
     if (const std::optional<int> day = hoveredDay()) {
-        QList<TipLine> lines{TipLine::head(shortDate(days_[*day]))};
-        int present = 0;
-        for (const QString& m : order_) {
-            const double v = amounts_[*day].value(m, 0);
-            if (!(v > 0)) continue;
-            ++present;
-            lines.append(TipLine::row(colorOf_(m)(), m == kOtherModel ? L("Other") : m, Fmt::tok(v)));
-        }
-        if (present == 0) lines.append(TipLine::note(L("No requests")));
-        if (present >= 2) lines.append(TipLine::row(std::nullopt, L("Total"), Fmt::tok(totals_[*day])));
-        TipLayer::show(this, *p, QSizeF(size()), lines);
+        TipLayer::show(this, *p, QSizeF(size()), dayLines(*day));
     } else {
         TipLayer::hide(this);
     }

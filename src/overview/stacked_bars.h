@@ -6,15 +6,19 @@
 #include <functional>
 #include <optional>
 
+#include "design/painted_rows.h"
 #include "design/t.h"
 #include "overview/usage_report.h"
 
 namespace tavlen {
 
+struct TipLine;
+
 // Tokens by day, one bar per day of the window split into segments by model,
 // with three gridlines, date labels and, under the pointer, a dashed guide,
-// the other days faded and a tooltip of the day's models.
-class StackedBars : public QWidget {
+// the other days faded and a tooltip of the day's models. A reader reads it
+// as a chart of its days, each with its models' figures.
+class StackedBars : public QWidget, public PaintedRows {
 public:
     using ColorOf = std::function<Color(const QString&)>;
 
@@ -38,6 +42,10 @@ public:
     qreal barWidth() const;
     qreal slot() const;
 
+    int readerRowCount() const override { return empty_ ? 0 : int(days_.size()); }
+    QString readerRowText(int row) const override;
+    QRect readerRowRect(int row) const override;
+
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
@@ -50,6 +58,7 @@ protected:
 
 private:
     void setPoint(std::optional<QPointF> p);
+    QList<TipLine> dayLines(int day) const;
 
     QStringList days_;
     QStringList order_;

@@ -53,6 +53,7 @@ CacheCard::CacheCard(Store& store, SettingsState& state, QWidget* parent)
         const QString id = m.id;
         auto* pill = new Pill(
             L(m.title), std::nullopt, false, std::nullopt, std::nullopt, true, [this, id] { save(id); }, body_);
+        pill->setAccessibleRole(QAccessible::RadioButton);
         pills_ << pill;
         pillRow->addWidget(pill, 1);
     }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "settings/runs_text.h"
@@ -21,6 +22,7 @@ CacheModeBox::CacheModeBox(const QString& head, const QString& text, QWidget* pa
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    A11y::mark(this, QAccessible::StaticText, head_ + QLatin1Char(' ') + text_);
 }
 
 void CacheModeBox::setActive(bool on) {

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/show_in_place.h"
 #include "design/auto_grid.h"
 #include "design/btn.h"
 #include "design/card_section.h"
@@ -139,7 +140,7 @@ QString KeyInUseCard::summaryText(const J& pay) {
 }
 
 void KeyInUseCard::syncAccount() {
-    setVisible(present());
+    showInPlace(this, present());
     if (!present()) return;
     const Account& a = *store_.account();
     prefix_->setText(a.key_prefix.value_or(QString::fromUtf8("—")));

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/show_in_place.h"
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -69,10 +71,10 @@ KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     section->addWidget(form);
 
     connect(&store_, &Store::accountChanged, this, [this] {
-        setVisible(present());
+        showInPlace(this, present());
         if (present() && !loadedOnce_) reload();
     });
-    setVisible(present());
+    showInPlace(this, present());
     sync();
     if (present()) reload();
 }
@@ -177,6 +179,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
     } else if (usable && userId) {
         v.use = new Btn(L("Use"), BtnKind::outline, controls);
         v.use->setSmall(true);
+        v.use->setAccessibleName(A11y::inRow(L("Use"), prefix));
         const qint64 id = *userId;
         v.use->setAction([this, id] {
             const QJsonObject body{{"user_id", id}};
@@ -192,6 +195,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         const QString seg = API::segment(QString::number(*userId));
         v.reissue = new Btn(L("Re-issue"), BtnKind::ghost, controls);
         v.reissue->setSmall(true);
+        v.reissue->setAccessibleName(A11y::inRow(L("Re-issue"), prefix));
         QPointer<KeysCard> self(this);
         v.reissue->setAction([this, self, seg, prefix] {
             store_.confirm(
@@ -216,6 +220,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         cl->addWidget(v.reissue);
         v.unlink = new Btn(L("Unlink"), BtnKind::ghost, controls);
         v.unlink->setSmall(true);
+        v.unlink->setAccessibleName(A11y::inRow(L("Unlink"), prefix));
         v.unlink->setAction([this, self, seg] {
             // clang-format off
             store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the account."),

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/capsule_button.h"
 #include "design/fonts.h"
 #include "design/text_block.h"
@@ -37,6 +38,7 @@ MemoryFactsView::MemoryFactsView(const QStringList& facts, std::function<void(in
         look.text = T::muted;
         auto* b = new CapsuleButton(
             L("Forget"), look, [forget, i] { forget(i); }, row);
+        b->setAccessibleName(A11y::inRow(L("Forget"), facts.at(i)));
         line->addWidget(fact, 1);
         line->addWidget(b, 0, Qt::AlignTop);
         col->addWidget(row);

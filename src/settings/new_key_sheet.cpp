@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/sheet_layer.h"
@@ -48,6 +49,7 @@ NewKeySheet::NewKeySheet(Store& store, const QString& value, std::function<void(
     col->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
     col->setSpacing(0);
     auto* title = new TextBlock(L("New key"), Font::inter(kTitleFont, QFont::DemiBold), T::fg, this);
+    A11y::mark(title, QAccessible::Heading);
     col->addWidget(title);
     col->addSpacing(int(kWarnAbove));
     // clang-format off

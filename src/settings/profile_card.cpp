@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/show_in_place.h"
 #include "design/auto_grid.h"
 #include "design/card_section.h"
 #include "design/cell.h"
@@ -132,7 +133,7 @@ ProfileCard::Shown ProfileCard::shown() const {
 }
 
 void ProfileCard::sync() {
-    setVisible(present());
+    showInPlace(this, present());
     const Shown s = shown();
     picture_->set(s.picture, s.github);
     first_->setText(s.first);

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/pill_flow.h"
@@ -32,7 +33,10 @@ QString providerText(const J& v) {
 class FormatBadge : public QWidget {
 public:
     static constexpr qreal kPadX = 6, kPadY = 1, kFont = 11, kRadius = 5;
-    FormatBadge(const QString& text, QWidget* parent) : QWidget(parent), text_(text) { setFixedSize(sizeHint()); }
+    FormatBadge(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+        setFixedSize(sizeHint());
+        A11y::mark(this, QAccessible::StaticText, text_);
+    }
     QSize sizeHint() const override {
         const QFontMetricsF fm(Font::mono(kFont));
         return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * kPadX)), int(std::ceil(fm.height() + 2 * kPadY)));

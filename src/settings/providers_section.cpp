@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/show_in_place.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -104,6 +105,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
         const QString title = id == QLatin1String("other") ? L("Other") : p.name;
         auto* pill = new Pill(
             title, std::nullopt, false, std::nullopt, std::nullopt, false, [this, id] { choose(id); }, presetRow);
+        pill->setAccessibleRole(QAccessible::RadioButton);
         presetPills_ << pill;
         pw->addWidget(pill);
     }
@@ -195,10 +197,10 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
 
     choose(QString::fromUtf8("openai"));
     connect(&store_, &Store::accountChanged, this, [this] {
-        setVisible(present());
+        showInPlace(this, present());
         if (present() && !list_ && !loading_) reload();
     });
-    setVisible(present());
+    showInPlace(this, present());
     syncList();
     syncForm();
     if (present()) reload();

@@ -65,12 +65,14 @@ RunsText::RunsText(QList<TextRun> runs, const QFont& base, QWidget* parent)
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    A11y::mark(this, QAccessible::StaticText);
 }
 
 void RunsText::setRuns(QList<TextRun> runs) {
     runs_ = std::move(runs);
     updateGeometry();
     update();
+    ReaderText::changed(this);
 }
 
 QString RunsText::text() const {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "design/a11y.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 
@@ -25,11 +26,12 @@ struct TextRun {
 
 // Plain text of several styled runs, wrapping at the width it gets. Text is
 // laid out as plain characters, never read as markup.
-class RunsText : public QWidget {
+class RunsText : public QWidget, public ReaderText {
 public:
     RunsText(QList<TextRun> runs, const QFont& base, QWidget* parent = nullptr);
     void setRuns(QList<TextRun> runs);
     QString text() const;
+    QString readerText() const override { return text(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -30,7 +31,10 @@ namespace {
 class ThisDeviceBadge : public QWidget {
 public:
     static constexpr qreal kPadX = 8, kPadY = 2;
-    explicit ThisDeviceBadge(QWidget* parent) : QWidget(parent), text_(L("this device")) { setFixedSize(sizeHint()); }
+    explicit ThisDeviceBadge(QWidget* parent) : QWidget(parent), text_(L("this device")) {
+        setFixedSize(sizeHint());
+        A11y::mark(this, QAccessible::StaticText, text_);
+    }
     QSize sizeHint() const override {
         const QFontMetricsF fm(Font::inter(SessionsCard::kBadgeFont));
         return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * kPadX)), int(std::ceil(fm.height() + 2 * kPadY)));
@@ -174,6 +178,7 @@ QWidget* SessionsCard::row(const J& s) {
     if (!current && seg) {
         auto* end = new Btn(L("End"), BtnKind::ghost, r);
         end->setSmall(true);
+        end->setAccessibleName(A11y::inRow(L("End"), device->text()));
         const QString path = QString::fromUtf8("/api/account/sessions/") + *seg;
         end->setAction([this, path] {
             run([path]() -> QCoro::Task<void> { co_await API::shared().callRaw(path, "DELETE", std::nullopt); },

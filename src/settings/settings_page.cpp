@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "design/a11y.h"
 #include "design/breakpoints.h"
 #include "design/btn.h"
 #include "design/card_section.h"
@@ -47,6 +48,7 @@ SettingsPage::SettingsPage(Store& store, Menus& menus, QWidget* parent)
     auto* tl = new QVBoxLayout(tabsBox);
     tl->setContentsMargins(0, 0, 0, int(kTabsBelow));
     tabRow_ = new PillRow(tabsBox);
+    A11y::mark(tabRow_, QAccessible::PageTabList, QStringLiteral("Разделы"));
     tl->addWidget(tabRow_);
     scroll_->addWidget(tabsBox);
 
@@ -134,6 +136,7 @@ void SettingsPage::buildTabs() {
             new Pill(title, std::nullopt, store_.subPage() == id, std::nullopt, std::nullopt, false, [self, id] {
                 if (self) self->store_.go(Page::settings, id);
             });
+        pill->setAccessibleRole(QAccessible::PageTab);
         tabRow_->addWidget(pill);
         pills_ << pill;
     }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
@@ -220,7 +221,8 @@ QWidget* SmartBlock::roleRow(const Role& role) {
                         Ph::caretUpDown, PhWeight::regular, T::muted());
         },
         [this, roleId, choices](Menus& m) { return roleMenu(m, roleId, choices); }, row);
-    button->setAccessibleName(L(role.title));
+    // The choice shown is part of the name: "title: model".
+    button->setAccessibleName(A11y::inRow(L(role.title), shown));
     button->setLabelSize(QSize(int(kMenuMinWidth), int(kFieldHeight)));
     button->setMinimumWidth(120);
     button->setFixedHeight(int(kFieldHeight));

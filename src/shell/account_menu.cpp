@@ -129,6 +129,11 @@ QString AccountMenu::secondLine(const Store& store) {
     return {};
 }
 
+QString AccountMenu::spokenName(const Store& store) {
+    const QString second = secondLine(store);
+    return firstLine(store) + (second.isEmpty() ? QString() : QStringLiteral(", ") + second);
+}
+
 AccountMenu::AccountMenu(Store& store, Menus& menus, bool big, QWidget* parent)
     : QWidget(parent), store_(store), big_(big) {
     auto* avatar = new Avatar(store, 32);
@@ -161,10 +166,7 @@ AccountMenu::AccountMenu(Store& store, Menus& menus, bool big, QWidget* parent)
     avatar->setParent(button_);
     avatar->move(8, 0);
     // Read out as the two lines it shows.
-    auto name = [this] {
-        const QString second = secondLine(store_);
-        button_->setAccessibleName(firstLine(store_) + (second.isEmpty() ? QString() : QStringLiteral(", ") + second));
-    };
+    auto name = [this] { button_->setAccessibleName(spokenName(store_)); };
     name();
     connect(&store_, &Store::accountChanged, button_, qOverload<>(&QWidget::update));
     connect(&store_, &Store::accountChanged, button_, name);

@@ -23,6 +23,8 @@ public:
     // The two lines the button shows.
     static QString firstLine(const Store& store);
     static QString secondLine(const Store& store);
+    // The two lines as a reader says them: the button's name.
+    static QString spokenName(const Store& store);
 
 protected:
     void resizeEvent(QResizeEvent*) override;

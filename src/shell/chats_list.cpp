@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "design/a11y.h"
+#include "design/focus_ring.h"
 #include "design/fonts.h"
 #include "shell/chats_list_accessible.h"
 #include "shell/rename_chat_sheet.h"
@@ -164,9 +165,7 @@ void ChatsList::paintEvent(QPaintEvent* e) {
 void ChatsList::paintFocus(QPainter& p) const {
     if (!hasFocus() || !keyboardFocus_) return;
     const QRectF r = keyRow_ < 0 ? QRectF(0, 0, width(), headerHeight()) : rowRect(keyRow_);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(T::fg(), ShellButton::kFocusRingWidth));
-    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 10, 10);
+    FocusRing::paint(p, r.adjusted(1, 1, -1, -1), 10);
 }
 
 int ChatsList::rowCount() const {

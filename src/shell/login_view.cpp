@@ -161,6 +161,8 @@ public:
 }  // namespace
 
 LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
+    // The service's domain is painted in the footer.
+    setAccessibleDescription(QStringLiteral(TAVLEN_DOMAIN));
     dots_ = new DotGrid(22, this);
     dots_->setAttribute(Qt::WA_TransparentForMouseEvents);
     wordmark_ = new DotText("TAVLEN", 12, T::fg, this);

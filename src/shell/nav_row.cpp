@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/a11y.h"
 #include "design/breakpoints.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -65,6 +66,7 @@ void NavRow::paintEvent(QPaintEvent*) {
 
 GroupLabel::GroupLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    A11y::mark(this, QAccessible::Heading, text_);
 }
 
 QSize GroupLabel::sizeHint() const {

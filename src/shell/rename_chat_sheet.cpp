@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
@@ -28,7 +29,9 @@ RenameChatSheet::RenameChatSheet(Store& store, const QString& id, QWidget* paren
     lay->setSpacing(0);
     QFont titleFont = Font::inter(kTitleFont, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, kTitleTracking);
-    lay->addWidget(new PlainLabel(QStringLiteral("Переименовать чат"), titleFont, T::fg));
+    auto* title = new PlainLabel(QStringLiteral("Переименовать чат"), titleFont, T::fg);
+    A11y::mark(title, QAccessible::Heading);
+    lay->addWidget(title);
 
     lay->addSpacing(int(kFieldTop));
     field_ = new TField(QStringLiteral("Название"));

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "shell/chrome.h"
+#include "design/a11y.h"
 #include "design/breakpoints.h"
 #include "design/face.h"
 #include "design/fonts.h"
@@ -65,7 +66,17 @@ TopBar::TopBar(Store& store, Menus&, QWidget* parent) : QWidget(parent), store_(
     pill_ = new TopUpPill(store_, this);
     help_ = new HelpButton(store_, this);
     face_ = new TavlenFace(16, FaceState::still, this);
-    connect(&store_, &Store::pageChanged, this, [this] { relayout(); });
+    // Painted here, read there; a change of page is told as a new title.
+    heading_ = new QWidget(this);
+    heading_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    A11y::mark(heading_, QAccessible::Heading, Pages::title(store_.page()));
+    connect(&store_, &Store::pageChanged, this, [this] {
+        relayout();
+        const QString title = Pages::title(store_.page());
+        if (heading_->accessibleName() == title) return;
+        heading_->setAccessibleName(title);
+        A11y::announce(heading_);
+    });
     relayout();
 }
 
@@ -120,6 +131,7 @@ void TopBar::relayout() {
     pill_->setGeometry(QRectF(right - ps.width(), 0, ps.width(), kHeight).toRect());
     right -= ps.width() + 4;
     title_ = QRectF(x, 0, std::max<qreal>(0, right - x), kHeight);
+    if (heading_) heading_->setGeometry(title_.toAlignedRect());
     update();
 }
 

@@ -24,6 +24,8 @@ public:
     IconButton* menuButton() const { return menu_; }
     ShellButton* helpButton() const { return help_; }
     TopUpPill* pill() const { return pill_; }
+    // The page's title as a reader finds it: a heading over the painted one.
+    QWidget* heading() const { return heading_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -40,6 +42,7 @@ private:
     TopUpPill* pill_;
     ShellButton* help_;
     TavlenFace* face_;
+    QWidget* heading_ = nullptr;
     QRectF mark_, title_;
 };
 

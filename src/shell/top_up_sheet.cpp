@@ -133,7 +133,9 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     auto* header = new QHBoxLayout;
     QFont titleFont = Font::inter(17, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-    header->addWidget(text(L("Top up"), titleFont, T::fg));
+    auto* title = text(L("Top up"), titleFont, T::fg);
+    A11y::mark(title, QAccessible::Heading);
+    header->addWidget(title);
     header->addStretch(1);
     close_ = new SheetCloseButton([this] { store_.setShowTopUp(false); });
     header->addWidget(close_);

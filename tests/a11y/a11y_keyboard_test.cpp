@@ -22,32 +22,16 @@
 #include "shell/account_menu.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
+#include "a11y_fixture.h"
 #include "shell/shell_fixture.h"
 #include "window/app_root.h"
 #include "window/app_shell.h"
 
 using namespace tavlen;
 
-class A11yKeyboard : public ShellFixture {
+class A11yKeyboard : public A11yFixture {
 protected:
-    std::unique_ptr<AppRoot> window(const char* demo, int width) {
-        startDemo(demo);
-        auto root = std::make_unique<AppRoot>(*store);
-        root->resize(width, 780);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        settle();
-        return root;
-    }
-    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* to = QApplication::focusWidget();
-        ASSERT_TRUE(to) << "nothing has the focus";
-        QTest::keyClick(to, Qt::Key(k), mods);
-        settle();
-        // What the key dropped is gone, as after a turn of the event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-    }
+    std::unique_ptr<AppRoot> window(const char* demo, int width) { return demoWindow(demo, width); }
     static void wait() {
         QTest::qWait(300);
         settle();

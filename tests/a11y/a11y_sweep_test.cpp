@@ -11,10 +11,15 @@
 #include "chat/model_chip.h"
 #include "design/menu_button.h"
 #include "engine/demo_agent_run.h"
+#include "design/btn.h"
 #include "design/capsule_button.h"
+#include "design/pill.h"
+#include "design/t_switch.h"
 #include "library/library_page.h"
 #include "library/studio_view.h"
 #include "support/real_input.h"
+#include "a11y_fixture.h"
+#include "painted_texts.h"
 #include "engine/workspace.h"
 #include "design/menu_layer.h"
 #include "design/menu_row.h"
@@ -39,16 +44,6 @@ struct Screen {
     // Then, in the shown window, what a keyboard user presses to reach it.
     std::function<void(AppRoot&)> keys = {};
 };
-
-// The demo's longer agent run, on the open chat.
-void agentRun(Store& s) {
-    Workspace& ws = s.workspace();
-    ws.setConnected(true);
-    ws.setRepo(DemoAgentRun::repo());
-    ws.setChanges(DemoAgentRun::changes());
-    ws.setProposal(DemoAgentRun::proposal());
-    s.setMessages(DemoAgentRun::conversation());
-}
 
 const Screen kScreens[] = {
     {"sign-in", "login", 1180, [](Store&) {}},
@@ -83,9 +78,9 @@ const Screen kScreens[] = {
     {"settings-providers", "1", 1180, [](Store& s) { s.go(Page::settings, "providers"); }},
     {"settings-security", "1", 900, [](Store& s) { s.go(Page::settings, "security"); }},
     {"settings-data", "1", 1180, [](Store& s) { s.go(Page::settings, QStringLiteral("data")); }},
-    {"agent-run", "1", 1180, [](Store& s) { agentRun(s); }},
-    {"agent-changes", "1", 1180, [](Store& s) { agentRun(s), s.workspace().setShowChanges(true); }},
-    {"agent-picker", "1", 900, [](Store& s) { agentRun(s), s.workspace().setShowPicker(true); }},
+    {"agent-run", "1", 1180, [](Store& s) { openDemoAgentRun(s); }},
+    {"agent-changes", "1", 1180, [](Store& s) { openDemoAgentRun(s), s.workspace().setShowChanges(true); }},
+    {"agent-picker", "1", 900, [](Store& s) { openDemoAgentRun(s), s.workspace().setShowPicker(true); }},
     {"overview", "1", 1180, [](Store& s) { s.go(Page::overview); }},
     {"merge", "1", 1180, [](Store& s) { s.go(Page::merge); }},
     {"faq", "1", 1180, [](Store& s) { s.go(Page::faq); }},
@@ -146,17 +141,12 @@ QStringList misleading(QWidget* root) {
 
 }  // namespace
 
-class A11ySweep : public ShellFixture {
+class A11ySweep : public A11yFixture {
 protected:
     // A demo window at `width`, shown and active, on the screen `s`.
     std::unique_ptr<AppRoot> open(const Screen& s) {
         store = std::make_unique<Store>();
-        startDemo(s.demo);
-        auto root = std::make_unique<AppRoot>(*store);
-        root->resize(s.width, 780);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        settle();
+        auto root = demoWindow(s.demo, s.width);
         s.enter(*store);
         if (s.keys) {
             settle();
@@ -167,12 +157,6 @@ protected:
         settle();
         return root;
     }
-    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* to = QApplication::focusWidget();
-        ASSERT_TRUE(to) << "nothing has the focus";
-        QTest::keyClick(to, Qt::Key(k), mods);
-        settle();
-    }
 };
 
 TEST_F(A11ySweep, EveryFocusableWidgetHasARoleAndAName) {
@@ -180,6 +164,119 @@ TEST_F(A11ySweep, EveryFocusableWidgetHasARoleAndAName) {
         auto root = open(s);
         const QStringList bad = unreadable(root.get());
         EXPECT_TRUE(bad.isEmpty()) << s.name << ":\n  " << bad.join("\n  ").toStdString();
+    }
+}
+
+// Every text a sighted user reads on a screen (every text painted, cut texts
+// up to the cut) a screen reader finds somewhere in the window's tree: as a
+// name, a description, a value or a text.
+TEST_F(A11ySweep, WhatIsPaintedIsReadable) {
+    for (const Screen& s : kScreens) {
+        if (qEnvironmentVariableIsSet("ONLY") && qEnvironmentVariable("ONLY") != s.name) continue;
+        auto root = open(s);
+        // As tall as the window opens, then tall enough to show the pages'
+        // lower parts too.
+        for (int height : {780, 2400}) {
+            root->resize(s.width, height);
+            settle();
+            const QStringList unread = a11ytest::unreadTexts(root.get());
+            EXPECT_TRUE(unread.isEmpty()) << s.name << " at " << height << ": " << unread.size()
+                                          << " texts a reader cannot find:\n  " << unread.join("\n  ").toStdString();
+        }
+    }
+}
+
+// The keyboard's ring shows on every control, the ones filled with the text
+// colour too: a picture of the control focused and not differs all round its
+// edge, in both themes.
+TEST_F(A11ySweep, TheFocusRingShowsOnFilledControls) {
+    struct Case {
+        const char* name;
+        std::function<void(Store&)> enter;
+        std::function<bool(ShellButton*)> isIt;
+    };
+    const Case cases[] = {
+        {"top-up", [](Store&) {}, [](ShellButton* b) { return b->accessibleName() == "Пополнить"; }},
+        {"selected-tab", [](Store& s) { s.go(Page::settings); },
+         [](ShellButton* b) {
+             auto* p = qobject_cast<Pill*>(b);
+             return p && p->active();
+         }},
+        {"switch-on", [](Store& s) { s.go(Page::extensions, "skills"); },
+         [](ShellButton* b) {
+             auto* sw = qobject_cast<TSwitch*>(b);
+             return sw && sw->isOn() && (sw->focusPolicy() & Qt::TabFocus);
+         }},
+        {"primary", [](Store& s) { s.setShowTopUp(true); },
+         [](ShellButton* b) {
+             auto* btn = qobject_cast<Btn*>(b);
+             return btn && btn->kind() == BtnKind::primary && btn->isEnabled();
+         }},
+    };
+    for (const char* theme : {"light", "dark"}) {
+        setTheme(theme);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + theme);
+            auto root = open({c.name, "1", 1180, c.enter});
+            ShellButton* control = nullptr;
+            for (ShellButton* b : root->findChildren<ShellButton*>())
+                if (b->isVisible() && c.isIt(b)) control = b;
+            ASSERT_TRUE(control);
+            // The last press was a key, so the focus is the keyboard's.
+            QTest::keyClick(root.get(), Qt::Key_Shift);
+            control->clearFocus();
+            settle();
+            const QImage plain = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            settle();
+            ASSERT_TRUE(control->focusRingShown()) << control->accessibleName().toStdString();
+            const QImage ringed = control->grab().toImage();
+            EXPECT_TRUE(ringed.save(shotPath(QString("a11y-ring-%1-%2").arg(c.name, theme))));
+            // Pixels within four of the edge that changed markedly.
+            int changed = 0;
+            const int w = plain.width(), h = plain.height();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (std::min({x, y, w - 1 - x, h - 1 - y}) > 4) continue;
+                    const QColor a = plain.pixelColor(x, y), b = ringed.pixelColor(x, y);
+                    if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) >
+                        120)
+                        ++changed;
+                }
+            const int perimeter = 2 * (control->width() + control->height());
+            EXPECT_GT(changed, perimeter / 2) << "the ring changes " << changed << " pixels along an edge of "
+                                              << perimeter;
+        }
+    }
+}
+
+// No screen shows a part of itself as a window of its own, not even for a
+// moment while it is built: the program's window stays the active one and
+// the only one on screen.
+TEST_F(A11ySweep, NoScreenOpensAWindowOfItsOwn) {
+    for (const Screen& s : kScreens) {
+        int shown = 0;
+        QString which;
+        struct Watch : QObject {
+            int* shown;
+            QString* which;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (e->type() == QEvent::Show && w && w->isWindow() && !qobject_cast<AppRoot*>(w) &&
+                    w->windowType() != Qt::ToolTip) {
+                    ++*shown;
+                    *which = QString::fromLatin1(typeid(*w).name());
+                }
+                return false;
+            }
+        } watch;
+        watch.shown = &shown;
+        watch.which = &which;
+        qApp->installEventFilter(&watch);
+        auto root = open(s);
+        qApp->removeEventFilter(&watch);
+        EXPECT_EQ(shown, 0) << s.name << ": " << which.toStdString() << " showed as a window";
+        EXPECT_EQ(QApplication::activeWindow(), root.get()) << s.name << ": the window lost the activation";
     }
 }
 

@@ -61,7 +61,23 @@ SECOND = "Расскажи коротко"
 STREAMED = ["Первая часть ответа.", " Вторая часть ответа."]
 
 STEP_TIMEOUT = 15.0  # seconds for any one wait
-TOTAL_TIMEOUT = 90  # seconds for the whole test, whatever hangs
+TOTAL_TIMEOUT = 170  # seconds for the whole test, whatever hangs
+
+# The pages a reader goes through by the side panel, each with a text it
+# must be able to read there (beyond the page's heading).
+PAGES = [
+    ("Библиотека", "Sketchworks"),
+    ("Расширения", "Плагины"),
+    ("Дашборд", "Баланс"),
+    ("История", "Модель"),
+    ("Подключение", "Шаг 1 из 4"),
+    ("Модели", "Выбрать: "),
+    ("Настройки", "Профиль"),
+    ("FAQ", "Что такое Tavlen?"),
+]
+ACCOUNT = "Анна Смирнова, anna@example.com"
+# Roles that tell a reader nothing about what a control is.
+EMPTY_ROLES = ("filler", "panel", "unknown", "invalid", "redundant object")
 
 
 class Missing(Exception):
@@ -502,8 +518,10 @@ def converse(program, env, children, dump, pyatspi, service, heard):
         print("--- at the end")
         print("\n".join(str(n) for n in items))
     alive()
+    pages_and_sheets(app, pump, alive, pyatspi, heard, dump)
     print(f"ok: the demo conversation, the failure notice {alerts[0].readable()!r} "
-          f"and the streamed answer were read; {len(readable)} messages at the end")
+          f"and the streamed answer were read; {len(readable)} messages at the end; "
+          f"{len(PAGES)} pages and the top-up sheet read")
 
 
 def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
@@ -580,6 +598,88 @@ def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
     expected = [CHATS[0], RENAMED] + CHATS[2:]
     if names != expected:
         fail(f"after the rename the chats list reads {names!r}, expected {expected!r}")
+
+
+def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
+    """Every page, reached as a reader's user does (the side panel's button
+    through the bus), says which page it is, reads what it shows and offers
+    no focusable object a reader could not name; a sheet is a dialog named
+    by its title that has the focus inside."""
+
+    def tree():
+        pump()
+        alive()
+        return walk(app, pump)
+
+    def shown(nodes, role, name):
+        return next((n for n in nodes if n.showing and n.role == role and n.name == name), None)
+
+    def problems(nodes):
+        bad = []
+        for n in nodes:
+            if not n.showing:
+                continue
+            states = n.acc.getState()
+            if not states.contains(pyatspi.STATE_FOCUSABLE) or n.depth <= 1:
+                continue
+            if n.role in EMPTY_ROLES:
+                bad.append(f"of no real role: {str(n).strip()}")
+            elif not n.readable().strip():
+                bad.append(f"nameless: {str(n).strip()}")
+        return bad
+
+    def go(title):
+        # The side panel's button, else the account menu's row.
+        nodes = tree()
+        button = shown(nodes, "push button", title)
+        if button is None:
+            account = shown(nodes, "push button", ACCOUNT)
+            if account is None:
+                fail(f"neither a side panel button {title!r} nor the account menu {ACCOUNT!r}")
+            account.acc.queryAction().doAction(0)
+            button = wait_for(f"the account menu offers no {title!r}", lambda: shown(tree(), "menu item", title))
+        if "Action" not in pyatspi.listInterfaces(button.acc):
+            fail(f"{button} cannot be pressed through the bus")
+        button.acc.queryAction().doAction(0)
+
+    for title, probe in PAGES:
+        go(title)
+        wait_for(f"the page {title!r} never said which page it is (a heading named so)",
+                 lambda: shown(tree(), "heading", title))
+        wait_for(f"the reader was never told that the page is now {title!r}",
+                 lambda: (pump(), alive(), any(h[0] == "object:property-change:accessible-name" and h[2] == title
+                                               for h in heard))[2])
+
+        def readable():
+            nodes = tree()
+            texts = "\n".join(n.readable() + "\n" + (n.text or "") for n in nodes if n.showing)
+            return nodes if probe in texts else None
+
+        nodes = wait_for(f"the page {title!r} does not read {probe!r}", readable)
+        if dump:
+            print(f"--- {title}")
+            print("\n".join(str(n) for n in nodes if n.showing))
+        bad = problems(nodes)
+        if bad:
+            fail(f"on the page {title!r}:\n  " + "\n  ".join(bad))
+
+    # A sheet: the top-up button opens a dialog named by its title, with the
+    # focus on a control inside it.
+    top_up = wait_for("no Пополнить button", lambda: shown(tree(), "push button", "Пополнить"))
+    top_up.acc.queryAction().doAction(0)
+
+    def dialog():
+        nodes = tree()
+        d = next((n for n in nodes if n.showing and n.role == "dialog" and n.name.strip()), None)
+        if d is None:
+            return None
+        focused = [n for n in nodes if n.showing and d in n.path and n.acc.getState().contains(pyatspi.STATE_FOCUSED)]
+        return (d, focused, nodes) if focused else None
+
+    d, focused, nodes = wait_for("the top-up sheet is no named dialog with the focus inside", dialog)
+    bad = problems([n for n in nodes if d in n.path])
+    if bad:
+        fail(f"in the sheet {d.name!r}:\n  " + "\n  ".join(bad))
 
 
 class Service:
