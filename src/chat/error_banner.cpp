@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/a11y.h"
@@ -60,7 +61,7 @@ protected:
         applyPress(p);
         p.setFont(Font::inter(ErrorBanner::kText, QFont::DemiBold));
         p.setPen(T::brand(1 - 0.2 * hover()));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+        DrawnText::line(p, rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "connect/connect_page.h"
 #include "connect/connect_tint.h"
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/shell_button.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -89,27 +90,22 @@ protected:
         }
         p.setPen(markColor);
         p.setFont(Font::inter(ConnectStepper::kMarkFont, QFont::DemiBold));
-        p.drawText(mark, Qt::AlignCenter, markText);
+        DrawnText::line(p, mark, Qt::AlignCenter, markText);
         if (!showsName()) return;
         qreal x = mark.right() + ConnectStepper::kGap;
         const qreal right = r.width() - pad;
-        const QFont nf = nameFont();
-        const QFontMetricsF nm(nf);
-        const QString name = nm.elidedText(stepName(step_), Qt::ElideRight, qMax<qreal>(0, right - x));
-        p.setFont(nf);
+        p.setFont(nameFont());
         p.setPen(i == cur ? T::fg() : T::muted());
-        p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-        x += nm.horizontalAdvance(name);
+        x += DrawnText::line(p, QRectF(x, 0, qMax<qreal>(0, right - x), r.height()), Qt::AlignLeft, stepName(step_));
         const auto summary = page_.summary(step_);
         if (i < cur && Breakpoints::of(this).width >= Breakpoints::large && summary && !summary->isEmpty()) {
-            const QFont sf = Font::mono(ConnectStepper::kSummary);
-            const QFontMetricsF sm(sf);
             x += ConnectStepper::kGap;
             if (right - x > 12) {
-                p.setFont(sf);
+                // The summary is a name or a model id, which may be cut.
+                p.setFont(Font::mono(ConnectStepper::kSummary));
                 p.setPen(T::muted());
-                p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                           sm.elidedText(QStringLiteral("· ") + *summary, Qt::ElideRight, right - x));
+                DrawnText::line(p, QRectF(x, 0, right - x, r.height()), Qt::AlignLeft, QStringLiteral("· ") + *summary,
+                                TextFit::elide);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "connect/step_head.h"
 #include "connect/tool_logo_tile.h"
 #include "design/auto_grid.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -39,12 +40,11 @@ PickCard* toolCard(const QString& id, bool on, QWidget* parent) {
         const qreal y = r.center().y() - h / 2;
         p.setFont(nf);
         p.setPen(T::fg());
-        p.drawText(QRectF(x, y, right - x, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nm.elidedText(name, Qt::ElideRight, right - x));
+        DrawnText::line(p, QRectF(x, y, right - x, nm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
         p.setFont(sf);
         p.setPen(T::muted());
-        p.drawText(QRectF(x, y + nm.height() + 2, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(caption, Qt::ElideRight, right - x));
+        DrawnText::line(p, QRectF(x, y + nm.height() + 2, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        caption);
         Icon::paint(p,
                     QRectF(r.right() - ConnectToolStep::kCaret, r.center().y() - ConnectToolStep::kCaret / 2,
                            ConnectToolStep::kCaret, ConnectToolStep::kCaret),

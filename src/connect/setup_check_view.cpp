@@ -13,6 +13,7 @@
 
 #include "design/breakpoints.h"
 #include "design/btn.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/shell_button.h"
 #include "design/t.h"
@@ -85,8 +86,8 @@ private:
             if (p) {
                 p->setFont(mark);
                 p->setPen(r.color());
-                p->drawText(QRectF(0, y, SetupCheckView::kMarkWidth, QFontMetricsF(text).height()), Qt::AlignCenter,
-                            r.mark);
+                DrawnText::line(*p, QRectF(0, y, SetupCheckView::kMarkWidth, QFontMetricsF(text).height()),
+                                Qt::AlignCenter, r.mark);
                 TextBlock::paint(*p, QRectF(textX, y, textW, h), r.text, text, T::fg(), kLineGap, Qt::AlignLeft, false);
             }
             y += h;
@@ -124,7 +125,7 @@ protected:
         p.setFont(f);
         p.setPen(T::fg());
         const QString shown = fm.elidedText(text_, Qt::ElideMiddle, width());
-        p.drawText(QRectF(0, 0, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        DrawnText::line(p, QRectF(0, 0, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         QPen dots(T::fg(), 1, Qt::DotLine);
         p.setPen(dots);
         const qreal y = fm.ascent() + 2.5;

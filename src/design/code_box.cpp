@@ -5,11 +5,13 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -49,7 +51,7 @@ protected:
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), rad - 0.5, rad - 0.5);
         p.setFont(Font::inter(CodeBox::kCopyFont));
         p.setPen(T::muted());
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+        DrawnText::line(p, r, Qt::AlignCenter, text());
     }
     QPainterPath focusRingPath() const override {
         QPainterPath path;
@@ -67,6 +69,28 @@ public:
     using QTextEdit::QTextEdit;
 
 protected:
+    void paintEvent(QPaintEvent* e) override {
+        QTextEdit::paintEvent(e);
+        if (PaintLog::on()) noteLines();
+    }
+    // Tells the paint log where each line lies in the view; a line is whole
+    // when scrolling sideways can bring all of it into view.
+    void noteLines() {
+        QWidget* view = viewport();
+        const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const qreal reach = view->width() + horizontalScrollBar()->maximum();
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            for (int i = 0; layout && i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF ink = line.naturalTextRect().translated(layout->position() - scrolled);
+                const QString text = b.text().mid(line.textStart(), line.textLength());
+                const bool reached = ink.right() + scrolled.x() <= reach + 0.5;
+                PaintLog::text({view, QRectF(0, ink.top(), view->width(), ink.height()), ink, text, text,
+                                reached ? TextFit::scrolls : TextFit::whole, !reached});
+            }
+        }
+    }
     void wheelEvent(QWheelEvent* e) override {
         QScrollBar* h = horizontalScrollBar();
         const QPoint d = e->angleDelta();

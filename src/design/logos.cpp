@@ -4,10 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logo_data.h"
+#include "design/paint_log.h"
 #include "design/svg_path.h"
 
 namespace tavlen {
@@ -60,6 +63,34 @@ QList<LogoLayer> build(std::span<const LogoData::RawLayer> raw) {
     return out;
 }
 
+// The contrast of two colours, from 1 (the same) to 21 (black on white).
+qreal contrast(const QColor& a, const QColor& b) {
+    auto lum = [](const QColor& c) {
+        auto ch = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const qreal x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Tells the paint log of a layer in the foreground colour that an opaque
+// plate of nearly the same colour lies under: the mark cannot be seen.
+void noteHiddenLayers(QPainter& p, const QRectF& frame, const QList<QPainterPath>& paths,
+                      const QList<LogoLayer>& layers, const QColor& current) {
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        if (layers[i].fill.kind != LogoFill::Kind::current) continue;
+        for (qsizetype j = 0; j < i; ++j) {
+            const LogoFill& plate = layers[j].fill;
+            if (plate.kind != LogoFill::Kind::color || plate.opacity < 1) continue;
+            if (!paths[j].boundingRect().contains(paths[i].boundingRect())) continue;
+            if (contrast(logoRgb(plate.rgb, 1), current) < 1.5)
+                PaintLog::mark({PaintLog::widgetOf(p), p.worldTransform().mapRect(frame),
+                                QStringLiteral("layer %1").arg(i + 1),
+                                QStringLiteral("is drawn in the colour of the plate under it")});
+        }
+    }
+}
+
 const LogoData::RawLogo* find(std::span<const LogoData::RawLogo> table, const QString& id) {
     for (const auto& logo : table)
         if (id == QLatin1String(logo.id)) return &logo;
@@ -88,8 +119,10 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
+    QList<QPainterPath> paths;
     for (const LogoLayer& layer : layers) {
         QPainterPath path = map.map(SVGPath::path(layer.d));
+        if (PaintLog::on()) paths << path;
         path.setFillRule(layer.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
         switch (layer.fill.kind) {
             case LogoFill::Kind::color:
@@ -108,6 +141,7 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
             }
         }
     }
+    if (PaintLog::on()) noteHiddenLayers(p, frame, paths, layers, current);
     p.restore();
 }
 
@@ -245,7 +279,7 @@ void OutlineButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(font);
     p.setPen(T::fg());
-    p.drawText(QRectF(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    DrawnText::line(p, QRectF(x, r.top(), textWidth, r.height()), Qt::AlignLeft, text());
 }
 
 }  // namespace tavlen

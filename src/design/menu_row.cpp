@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -137,7 +138,7 @@ void MenuRow::paintEvent(QPaintEvent*) {
         const qreal tw = rm.horizontalAdvance(*o_.trailing);
         p.setFont(f.trailing);
         p.setPen(T::muted());
-        p.drawText(QRectF(right - tw, 0, tw + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, *o_.trailing);
+        DrawnText::line(p, QRectF(right - tw, 0, tw, r.height()), Qt::AlignLeft, *o_.trailing);
         right -= tw + kSpacing;
     }
     right -= kMinFlex - kSpacing;
@@ -146,16 +147,15 @@ void MenuRow::paintEvent(QPaintEvent*) {
     const qreal textW = std::max<qreal>(0, right - x);
     qreal h = tm.height() + (o_.subtitle ? kLineGap + sm.height() : 0);
     qreal y = cy - h / 2;
+    // A row's title and second line stay on one line and are cut.
     p.setFont(f.title);
     p.setPen(o_.destructive ? T::danger() : T::fg());
-    p.drawText(QRectF(x, y, textW, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(title_, Qt::ElideRight, textW));
+    DrawnText::line(p, QRectF(x, y, textW, tm.height()), Qt::AlignLeft, title_, TextFit::elide);
     if (o_.subtitle) {
         y += tm.height() + kLineGap;
         p.setFont(f.subtitle);
         p.setPen(T::muted());
-        p.drawText(QRectF(x, y, textW, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(*o_.subtitle, Qt::ElideRight, textW));
+        DrawnText::line(p, QRectF(x, y, textW, sm.height()), Qt::AlignLeft, *o_.subtitle, TextFit::elide);
     }
 }
 
@@ -192,8 +192,7 @@ void MenuLabel::paintEvent(QPaintEvent*) {
     p.setFont(Font::inter(10, QFont::Medium));
     p.setPen(T::muted());
     const QFontMetricsF fm(p.font());
-    p.drawText(QRectF(10, 8, width() - 20, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(text_, Qt::ElideRight, width() - 20));
+    DrawnText::line(p, QRectF(10, 8, width() - 20, fm.height()), Qt::AlignLeft, text_);
 }
 
 MenuSeparator::MenuSeparator(QWidget* parent) : QWidget(parent) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design/card_shadow.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
@@ -117,8 +118,7 @@ void Pill::paintEvent(QPaintEvent*) {
     const QFont font = Font::inter(kFont, QFont::Medium);
     const QFontMetricsF fm(font);
     const qreal room = qMax<qreal>(0, box.width() - fixedWidth());
-    const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
-    const qreal tw = qMin(room, fm.horizontalAdvance(shown));
+    const qreal tw = qMin(room, fm.horizontalAdvance(title_));
     const qreal total = fixedWidth() - 2 * kPadX + tw;
     qreal x = box.left() + (box.width() - total) / 2;
     const qreal cy = box.center().y();
@@ -133,7 +133,8 @@ void Pill::paintEvent(QPaintEvent*) {
     }
     p.setFont(font);
     p.setPen(fg);
-    p.drawText(QRectF(x, box.top(), tw + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    // A pill's title may end in an ellipsis when the pill is offered too little.
+    DrawnText::line(p, QRectF(x, box.top(), tw, kHeight), Qt::AlignLeft, title_, TextFit::elide);
     x += tw;
     if (count_) {
         x += kGap;
@@ -145,7 +146,7 @@ void Pill::paintEvent(QPaintEvent*) {
         p.setPen(countColor());
         for (QChar ch : countText()) {
             const qreal w = ch.isDigit() ? cell : cm.horizontalAdvance(ch);
-            p.drawText(QRectF(x, box.top(), w, kHeight), Qt::AlignCenter | Qt::TextSingleLine, QString(ch));
+            DrawnText::line(p, QRectF(x, box.top(), w, kHeight), Qt::AlignCenter, QString(ch));
             x += w;
         }
     }

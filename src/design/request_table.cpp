@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
@@ -182,13 +183,11 @@ void RequestTable::paintWide(QPainter& p, const QRect& clip) {
     const QList<QRectF> hr = cellRects(0, kHeaderHeight);
     p.setFont(headerFont());
     p.setPen(T::muted());
-    for (int c = 0; c < 7; ++c)
-        p.drawText(hr[c], Qt::AlignVCenter | (trailing(c) ? Qt::AlignRight : Qt::AlignLeft), head[c]);
+    for (int c = 0; c < 7; ++c) DrawnText::line(p, hr[c], trailing(c) ? Qt::AlignRight : Qt::AlignLeft, head[c]);
     p.fillRect(QRectF(0, kHeaderHeight, width(), 1), T::line());
 
     const qreal first = kHeaderHeight + 1;
     const int from = std::max(0, int((clip.top() - first) / (kRowHeight + 1)));
-    const QFontMetricsF mf(monoFont());
     for (int i = from; i < items_.size(); ++i) {
         const qreal top = first + i * (kRowHeight + 1);
         if (top > clip.bottom()) break;
@@ -197,8 +196,9 @@ void RequestTable::paintWide(QPainter& p, const QRect& clip) {
         p.setPen(T::fg());
         for (int c = 0; c < 7; ++c) {
             p.setFont(c == 1 ? monoFont() : bodyFont());
-            const QString text = c == 1 ? mf.elidedText(cells[c], Qt::ElideRight, r[c].width()) : cells[c];
-            p.drawText(r[c], Qt::AlignVCenter | (trailing(c) ? Qt::AlignRight : Qt::AlignLeft), text);
+            // A model id may be cut; the other cells are made to fit.
+            DrawnText::line(p, r[c], trailing(c) ? Qt::AlignRight : Qt::AlignLeft, cells[c],
+                            c == 1 ? TextFit::elide : TextFit::whole);
         }
         p.fillRect(QRectF(0, top + kRowHeight, width(), 1), T::line());
     }
@@ -217,11 +217,11 @@ void RequestTable::paintNarrow(QPainter& p, const QRect& clip) {
         const qreal line1 = top + kBlockPadY;
         p.setFont(Font::inter(kFont, QFont::Medium));
         p.setPen(T::fg());
-        p.drawText(QRectF(width() - chargeW, line1, chargeW, mf.height()), Qt::AlignRight | Qt::AlignVCenter, charge);
+        DrawnText::line(p, QRectF(width() - chargeW, line1, chargeW, mf.height()), Qt::AlignRight, charge);
         p.setFont(monoFont());
         const qreal nameW = std::max<qreal>(0, width() - chargeW - kMinSpacer);
-        p.drawText(QRectF(0, line1, nameW, mf.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   mf.elidedText(HistoryItem::displayName(item.model), Qt::ElideRight, nameW));
+        DrawnText::line(p, QRectF(0, line1, nameW, mf.height()), Qt::AlignLeft, HistoryItem::displayName(item.model),
+                        TextFit::elide);
 
         const qreal line2 = line1 + mf.height() + kLineGap;
         p.setFont(bodyFont());
@@ -230,9 +230,7 @@ void RequestTable::paintNarrow(QPainter& p, const QRect& clip) {
         for (const QString& part : narrowDetails(item)) {
             const qreal room = width() - x;
             if (room <= 0) break;
-            const QString text = bf.elidedText(part, Qt::ElideRight, room);
-            p.drawText(QRectF(x, line2, room, bf.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-            x += bf.horizontalAdvance(text) + kItemGap;
+            x += DrawnText::line(p, QRectF(x, line2, room, bf.height()), Qt::AlignLeft, part) + kItemGap;
         }
         p.fillRect(QRectF(0, top + bh, width(), 1), T::line(Hairline::kOpacity));
     }

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QRawFont>
 
+#include "design/drawn_text.h"
+
 namespace tavlen {
 
 namespace TabularText {
@@ -31,6 +33,12 @@ qreal width(const QFont& font, const QString& text, qreal spacing) {
 
 void draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, qreal spacing) {
     if (text.isEmpty()) return;
+    if (PaintLog::on()) {
+        const QFontMetricsF fm(font);
+        const qreal w = width(font, text, spacing);
+        DrawnText::noteBlock(p, QRectF(origin.x(), origin.y() - fm.ascent(), w, fm.height()), Qt::AlignLeft, text, w,
+                             fm.height());
+    }
     // One glyph run with the positions set by hand: a run per string is far
     // cheaper than shaping each character as a text of its own.
     static QHash<QString, QRawFont> raws;

@@ -4,14 +4,16 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
+
 namespace tavlen {
 
 namespace {
 
 // Lays the text out line by line at `width`; returns the total height and,
-// when `p` is given, draws every line.
+// when `p` is given, draws every line. `widest` takes the longest line.
 qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, qreal width, qreal extra,
-                 Qt::Alignment align) {
+                 Qt::Alignment align, qreal* widest = nullptr) {
     const QFontMetricsF fm(font);
     const qreal lineH = fm.height();
     qreal y = 0;
@@ -34,6 +36,7 @@ qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont&
             line.setPosition(QPointF(0, y));
             y += lineH;
             ++lines;
+            if (widest) *widest = std::max(*widest, line.naturalTextWidth());
         }
         layout.endLayout();
         if (lines == 0) {  // an empty paragraph still takes a line
@@ -90,8 +93,9 @@ void TextBlock::setAlignment(Qt::Alignment a) {
     align_ = a;
     update();
 }
-void TextBlock::setSingleLine(bool on) {
+void TextBlock::setSingleLine(bool on, TextFit fit) {
     single_ = on;
+    fit_ = fit;
     QSizePolicy sp = sizePolicy();
     sp.setHeightForWidth(!on);
     setSizePolicy(sp);
@@ -111,19 +115,18 @@ qreal TextBlock::measure(const QString& text, const QFont& font, qreal width, qr
 }
 
 void TextBlock::paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
-                      qreal lineSpacing, Qt::Alignment align, bool singleLine) {
+                      qreal lineSpacing, Qt::Alignment align, bool singleLine, TextFit fit) {
     p.save();
     p.setFont(font);
     p.setPen(color);
     if (singleLine) {
-        const QFontMetricsF fm(font);
         QString line = text;
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString shown = fm.elidedText(line, Qt::ElideRight, r.width());
-        Qt::Alignment a = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-        p.drawText(r, int(a) | Qt::TextSingleLine, shown);
+        DrawnText::line(p, r, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line, fit);
     } else {
-        layoutText(&p, r, text, font, r.width(), lineSpacing, align);
+        qreal widest = 0;
+        const qreal need = layoutText(&p, r, text, font, r.width(), lineSpacing, align, &widest);
+        DrawnText::noteBlock(p, r, align, text, widest, need);
     }
     p.restore();
 }
@@ -145,7 +148,7 @@ int TextBlock::heightForWidth(int w) const {
 void TextBlock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_);
+    paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_, fit_);
 }
 
 }  // namespace tavlen

@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include "design/paint_log.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -23,8 +24,10 @@ public:
     void setLineSpacing(qreal extra);
     // Horizontal alignment of each line.
     void setAlignment(Qt::Alignment a);
-    // One line at most, cut at the end with an ellipsis.
-    void setSingleLine(bool on);
+    // One line at most. A text that does not fit is cut at the end with an
+    // ellipsis; unless `fit` says the design allows that, the paint log
+    // notes it as a fault.
+    void setSingleLine(bool on, TextFit fit = TextFit::whole);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,7 +39,7 @@ public:
     // Width of the longest line when nothing wraps.
     static qreal naturalWidth(const QString& text, const QFont& font);
     static void paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
-                      qreal lineSpacing, Qt::Alignment align, bool singleLine);
+                      qreal lineSpacing, Qt::Alignment align, bool singleLine, TextFit fit = TextFit::whole);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -49,6 +52,7 @@ private:
     qreal spacing_ = 0;
     Qt::Alignment align_ = Qt::AlignLeft;
     bool single_ = false;
+    TextFit fit_ = TextFit::whole;
 };
 
 }  // namespace tavlen

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 
@@ -54,9 +55,7 @@ void StatusDot::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(0, (height() - kDot) / 2, kDot, kDot));
     p.setPen(ink);
     p.setFont(font());
-    const qreal room = width() - kDot - kGap;
-    const QString shown = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, room);
-    p.drawText(QRectF(kDot + kGap, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    DrawnText::line(p, QRectF(kDot + kGap, 0, width() - kDot - kGap, height()), Qt::AlignLeft, text_);
 }
 
 }  // namespace tavlen

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/plain_scroll.h"
@@ -66,8 +67,8 @@ protected:
             const qreal inner = std::max<qreal>(0, bw - 2 * kPadX);
             p.setFont(lf);
             p.setPen(T::muted());
-            p.drawText(QRectF(box.left() + kPadX, box.top() + kPadY, inner, lh), Qt::TextWordWrap | Qt::AlignLeft,
-                       boxes_[i].first);
+            DrawnText::wrapped(p, QRectF(box.left() + kPadX, box.top() + kPadY, inner, lh), Qt::AlignLeft,
+                               boxes_[i].first);
             // The value shrinks to 70 % before it is cut.
             const QString& value = boxes_[i].second;
             QFont vf = valueFont(kValueFont);
@@ -79,8 +80,8 @@ protected:
             p.setFont(vf);
             p.setPen(T::fg());
             const qreal vy = box.top() + kPadY + lh + kLine;
-            p.drawText(QPointF(box.left() + kPadX, vy + (valueHeight() - vfm.height()) / 2 + vfm.ascent()),
-                       vfm.elidedText(value, Qt::ElideRight, inner));
+            DrawnText::at(p, QPointF(box.left() + kPadX, vy + (valueHeight() - vfm.height()) / 2 + vfm.ascent()), value,
+                          inner);
         }
     }
 
@@ -340,8 +341,7 @@ void HeatGrid::paintEvent(QPaintEvent*) {
         lp.setPen(T::muted());
         for (int d = 0; d < 7; ++d) {
             const qreal y = d * (kCellH + kGap);
-            lp.drawText(QPointF(0, y + (kCellH - lfm.height()) / 2 + lfm.ascent()),
-                        lfm.elidedText(L(Heatmap::dow()[d]), Qt::ElideRight, kLabel));
+            DrawnText::at(lp, QPointF(0, y + (kCellH - lfm.height()) / 2 + lfm.ascent()), L(Heatmap::dow()[d]), kLabel);
         }
         for (int d = 0; d < 7; ++d)
             for (int h = 0; h < 24; ++h) paintCell(lp, d, h, 1);
@@ -354,7 +354,7 @@ void HeatGrid::paintEvent(QPaintEvent*) {
         for (int h = 0; h < 24; h += 3) {
             const QString t = QString::number(h);
             const qreal x = kLabel + kGap + h * (cw + kGap) + (cw - mfm.horizontalAdvance(t)) / 2;
-            lp.drawText(QPointF(x, my + mfm.ascent()), t);
+            DrawnText::at(lp, QPointF(x, my + mfm.ascent()), t);
         }
     }
     p.drawPixmap(0, 0, layer_);

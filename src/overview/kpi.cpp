@@ -7,6 +7,7 @@
 #include "design/box_card.h"
 #include "design/breakpoints.h"
 #include "design/capsule_button.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/tabular_text.h"
@@ -140,8 +141,8 @@ void Kpi::paintEvent(QPaintEvent*) {
     if (viewAll_->isVisible()) titleRoom -= viewAll_->width() + 4;
     p.setFont(tf);
     p.setPen(T::fg());
-    p.drawText(QPointF(left + kBadge + kHeadGap, y + (kBadge - tfm.height()) / 2 + tfm.ascent()),
-               tfm.elidedText(title_, Qt::ElideRight, std::max<qreal>(0, titleRoom)));
+    DrawnText::at(p, QPointF(left + kBadge + kHeadGap, y + (kBadge - tfm.height()) / 2 + tfm.ascent()), title_,
+                  std::max<qreal>(0, titleRoom));
     y += kBadge + padding_;
 
     const QFont vf = valueFont();
@@ -158,7 +159,7 @@ void Kpi::paintEvent(QPaintEvent*) {
         const qreal vw = TabularText::width(vf, value, kValueSpacing);
         p.setFont(Font::inter(kUnitFont));
         p.setPen(T::muted());
-        p.drawText(QPointF(left + vw + 6, baseline), *unit_);
+        DrawnText::at(p, QPointF(left + vw + 6, baseline), *unit_);
     }
     y += vfm.height() + kDeltaPad;
 

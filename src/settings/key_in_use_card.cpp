@@ -202,7 +202,7 @@ void KeyInUseCard::syncPay() {
         tl->addWidget(name, 0, Qt::AlignVCenter);
         if (!merge) {
             auto* id = new TextBlock(item["id"].str().value_or(QString()), Font::mono(kIdFont), T::muted, title);
-            id->setSingleLine(true);
+            id->setSingleLine(true, TextFit::elide);
             tl->addWidget(id, 0, Qt::AlignVCenter);
         }
         wrap->addWidget(title);

@@ -42,9 +42,9 @@ ProfileCard::ProfileCard(Store& store, SettingsState& state, QWidget* parent)
     ll->setContentsMargins(0, 0, 0, 0);
     ll->setSpacing(int(kLineGap));
     first_ = new TextBlock(QString(), Font::inter(kNameFont, QFont::Medium), T::fg, lines);
-    first_->setSingleLine(true);
+    first_->setSingleLine(true, TextFit::elide);
     second_ = new TextBlock(QString(), Font::inter(kSubFont), T::muted, lines);
-    second_->setSingleLine(true);
+    second_->setSingleLine(true, TextFit::elide);
     ll->addWidget(first_);
     ll->addWidget(second_);
     il->addWidget(lines, 1, Qt::AlignVCenter);

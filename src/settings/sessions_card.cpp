@@ -7,6 +7,7 @@
 
 #include "design/btn.h"
 #include "design/card_section.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
 #include "design/spinner.h"
@@ -46,7 +47,7 @@ protected:
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setFont(Font::inter(SessionsCard::kBadgeFont));
         p.setPen(T::success());
-        p.drawText(r, Qt::AlignCenter, text_);
+        DrawnText::line(p, r, Qt::AlignCenter, text_);
     }
 
 private:

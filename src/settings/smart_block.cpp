@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "design/btn.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
 #include "design/icon.h"
@@ -214,8 +215,7 @@ QWidget* SmartBlock::roleRow(const Role& role) {
             p.setFont(Font::mono(12.5));
             p.setPen(T::fg());
             const QRectF text(r.left() + kFieldPadX, r.top(), r.width() - 2 * kFieldPadX - kCaret - 4, r.height());
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                       QFontMetricsF(p.font()).elidedText(shown, Qt::ElideRight, text.width()));
+            DrawnText::line(p, text, Qt::AlignVCenter | Qt::AlignLeft, shown, TextFit::elide);
             Icon::paint(p, QRectF(r.right() - kFieldPadX - kCaret, r.center().y() - kCaret / 2, kCaret, kCaret),
                         Ph::caretUpDown, PhWeight::regular, T::muted());
         },
