@@ -72,7 +72,22 @@ RequestTable::Layout RequestTable::layoutFor(qreal windowWidth, bool empty) {
 }
 
 RequestTable::Layout RequestTable::layout() const {
-    return layoutFor(Breakpoints::of(this).width, items_.isEmpty());
+    return layoutAt(width());
+}
+
+RequestTable::Layout RequestTable::layoutAt(qreal width) const {
+    const Layout byWindow = layoutFor(Breakpoints::of(this).width, items_.isEmpty());
+    // Where the seven columns do not fit the table (a side panel beside a
+    // window of medium width), the rows take the two-line form.
+    if (byWindow == Layout::wide && !gridFits(width)) return Layout::narrow;
+    return byWindow;
+}
+
+bool RequestTable::gridFits(qreal width) const {
+    qreal need = 6 * kColumnGap + std::min(natural_.value(1), kModelMin);
+    for (int c = 0; c < natural_.size(); ++c)
+        if (c != 1) need += natural_[c];
+    return need <= width;
 }
 
 QStringList RequestTable::headers() {
@@ -106,7 +121,7 @@ qreal RequestTable::blockHeight() const {
 }
 
 int RequestTable::heightForWidth(int w) const {
-    switch (layout()) {
+    switch (layoutAt(w)) {
         case Layout::empty:
             return int(
                 std::ceil(TextBlock::measure(L("No requests yet"), Font::inter(EmptyLine::kFont), qMax(1, w), 0) +
@@ -132,21 +147,13 @@ bool RequestTable::event(QEvent* e) {
 }
 
 QList<qreal> RequestTable::columnWidths(qreal width) const {
-    const QStringList head = headers();
-    QList<qreal> w(7, 0);
-    const QFontMetricsF hf(headerFont()), bf(bodyFont()), mf(monoFont());
-    for (int c = 0; c < 7; ++c) w[c] = hf.horizontalAdvance(head[c]);
-    for (const HistoryItem& item : items_) {
-        const QStringList cells = wideCells(item);
-        for (int c = 0; c < 7; ++c) w[c] = std::max(w[c], (c == 1 ? mf : bf).horizontalAdvance(cells[c]));
-    }
-    for (qreal& x : w) x = std::ceil(x);
+    QList<qreal> w = natural_;
     qreal fixed = 6 * kColumnGap;
     for (int c = 0; c < 7; ++c)
         if (c != 1) fixed += w[c];
-    // The model column takes what the others leave, and cuts its names when
-    // the window is too narrow for the longest of them.
-    w[1] = std::max(kModelMin, width - fixed);
+    // The model column takes what the others leave; a model id longer than
+    // that is cut.
+    w[1] = std::max<qreal>(0, width - fixed);
     return w;
 }
 
