@@ -123,18 +123,20 @@ CodeBox::CodeBox(const QString& text, std::optional<QString> copy, std::function
     view_->setFocusPolicy(Qt::ClickFocus);
     view_->setPlainText(text_);
     view_->setCursor(Qt::IBeamCursor);
-    // Padding lives inside the scrolled content, so the longest line ends
-    // 112 pixels from the right edge when scrolled to its end.
+    button_ = new CopyButton(this);
+    // The text keeps to the left of the copy button's column, so no line
+    // runs under it; padding lives inside the scrolled content, so the
+    // longest line still ends 112 pixels from the box's right edge when
+    // scrolled to its end.
     QTextDocument* doc = view_->document();
     doc->setDocumentMargin(0);
     QTextFrameFormat ff = doc->rootFrame()->frameFormat();
     ff.setLeftMargin(kPadX);
-    ff.setRightMargin(kPadX + kPadRightExtra);
+    ff.setRightMargin(std::max<qreal>(0, kPadX + kPadRightExtra - buttonColumn()));
     ff.setTopMargin(kPadY);
     ff.setBottomMargin(kPadY);
     doc->rootFrame()->setFrameFormat(ff);
 
-    button_ = new CopyButton(this);
     connect(button_, &QAbstractButton::clicked, this, [this] {
         if (onCopy_) onCopy_(copyText());
     });
@@ -175,8 +177,12 @@ QSize CodeBox::minimumSizeHint() const {
     return QSize(int(button_->width() + 2 * kCopyMargin), height());
 }
 
+qreal CodeBox::buttonColumn() const {
+    return button_->width() + 2 * kCopyMargin;
+}
+
 void CodeBox::resizeEvent(QResizeEvent*) {
-    view_->setGeometry(0, int(kTopSpace), width(), height() - int(kTopSpace));
+    view_->setGeometry(0, int(kTopSpace), std::max(0, width() - int(buttonColumn())), height() - int(kTopSpace));
     button_->move(width() - int(kCopyMargin) - button_->width(), int(kTopSpace + kCopyMargin));
     button_->raise();
 }
