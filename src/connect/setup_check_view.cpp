@@ -289,13 +289,18 @@ void SetupCheckView::refresh() {
 }
 
 void SetupCheckView::arrange() {
-    const bool narrow = Breakpoints::of(this).width < Breakpoints::medium;
-    fields_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Side by side from a medium window on, and only where both fields show
+    // what they ask for whole (a side panel leaves less room).
+    const int both = address_->placeholderWidth() + key_->placeholderWidth() + int(kSpacing);
+    const bool narrow = Breakpoints::of(this).width < Breakpoints::medium || width() < both;
+    const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (fields_->direction() != direction) fields_->setDirection(direction);
 }
 
 bool SetupCheckView::event(QEvent* e) {
     // Built before it has its place in the window, it looks again once it has one.
-    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::ParentChange || e->type() == QEvent::Show)
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::ParentChange || e->type() == QEvent::Show ||
+        e->type() == QEvent::Resize)
         arrange();
     return QWidget::event(e);
 }

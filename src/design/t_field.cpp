@@ -70,6 +70,11 @@ QColor TField::borderColor() const {
     return mix(T::line(), T::fg(), focus_.value());
 }
 
+int TField::placeholderWidth() const {
+    const qreal text = QFontMetricsF(edit_->font()).horizontalAdvance(edit_->placeholderText());
+    return int(std::ceil(text + 2 * (kPadX + kEditorMargin))) + 1;
+}
+
 QSize TField::sizeHint() const {
     return QSize(240, int(kHeight));
 }
