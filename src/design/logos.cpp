@@ -73,22 +73,25 @@ qreal contrast(const QColor& a, const QColor& b) {
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
-// Tells the paint log of a layer in the foreground colour that an opaque
-// plate of nearly the same colour lies under: the mark cannot be seen.
-void noteHiddenLayers(QPainter& p, const QRectF& frame, const QList<QPainterPath>& paths,
-                      const QList<LogoLayer>& layers, const QColor& current) {
-    for (qsizetype i = 0; i < layers.size(); ++i) {
-        if (layers[i].fill.kind != LogoFill::Kind::current) continue;
-        for (qsizetype j = 0; j < i; ++j) {
-            const LogoFill& plate = layers[j].fill;
-            if (plate.kind != LogoFill::Kind::color || plate.opacity < 1) continue;
-            if (!paths[j].boundingRect().contains(paths[i].boundingRect())) continue;
-            if (contrast(logoRgb(plate.rgb, 1), current) < 1.5)
-                PaintLog::mark({PaintLog::widgetOf(p), p.worldTransform().mapRect(frame),
-                                QStringLiteral("layer %1").arg(i + 1),
-                                QStringLiteral("is drawn in the colour of the plate under it")});
-        }
+// The opaque plate of a fixed colour that an earlier layer lays under
+// layer `i`, if any.
+std::optional<QColor> plateUnder(const QList<QPainterPath>& paths, const QList<LogoLayer>& layers, qsizetype i) {
+    std::optional<QColor> plate;
+    for (qsizetype j = 0; j < i; ++j) {
+        const LogoFill& f = layers[j].fill;
+        if (f.kind == LogoFill::Kind::color && f.opacity >= 1 && paths[j].boundingRect().contains(paths[i].boundingRect()))
+            plate = logoRgb(f.rgb, 1);
     }
+    return plate;
+}
+
+// A layer in the foreground colour drawn on a plate of the mark itself (a
+// white tile under a dark glyph) takes the colour that stands out on that
+// plate, so a dark window does not draw a light glyph on a light plate.
+QColor inkOn(const std::optional<QColor>& plate, const QColor& current) {
+    if (!plate || contrast(*plate, current) >= 1.5) return current;
+    const QColor dark = T::fg.resolve(false), light = T::fg.resolve(true);
+    return contrast(*plate, dark) >= contrast(*plate, light) ? dark : light;
 }
 
 const LogoData::RawLogo* find(std::span<const LogoData::RawLogo> table, const QString& id) {
@@ -120,17 +123,25 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     QList<QPainterPath> paths;
-    for (const LogoLayer& layer : layers) {
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const LogoLayer& layer = layers[i];
         QPainterPath path = map.map(SVGPath::path(layer.d));
-        if (PaintLog::on()) paths << path;
         path.setFillRule(layer.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        paths << path;
         switch (layer.fill.kind) {
             case LogoFill::Kind::color:
                 p.fillPath(path, logoRgb(layer.fill.rgb, layer.fill.opacity));
                 break;
-            case LogoFill::Kind::current:
-                p.fillPath(path, current);
+            case LogoFill::Kind::current: {
+                const std::optional<QColor> plate = plateUnder(paths, layers, i);
+                const QColor ink = inkOn(plate, current);
+                if (plate && contrast(*plate, ink) < 1.5)
+                    PaintLog::mark({PaintLog::widgetOf(p), p.worldTransform().mapRect(frame),
+                                    QStringLiteral("layer %1").arg(i + 1),
+                                    QStringLiteral("is drawn in the colour of the plate under it")});
+                p.fillPath(path, ink);
                 break;
+            }
             case LogoFill::Kind::gradient: {
                 // Points in view-box units are fractions of the layer's frame.
                 QLinearGradient g(map.map(layer.fill.start), map.map(layer.fill.end));
@@ -141,7 +152,6 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
             }
         }
     }
-    if (PaintLog::on()) noteHiddenLayers(p, frame, paths, layers, current);
     p.restore();
 }
 
