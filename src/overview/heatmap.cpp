@@ -35,7 +35,7 @@ public:
     static constexpr qreal kLabelFont = 11.5, kValueFont = 16;
 
     HeatFigures(QList<std::pair<QString, QString>> boxes, QWidget* parent) : QWidget(parent), boxes_(std::move(boxes)) {
-        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
         QStringList names;
@@ -44,7 +44,10 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
-        return int(std::ceil(kPadTop + 2 * kPadY + labelHeight(boxWidth(w)) + kLine + valueHeight()));
+        const int n = columns(w);
+        const qreal box = boxHeight(boxWidth(w, n));
+        const int rows = int((boxes_.size() + n - 1) / n);
+        return int(std::ceil(kPadTop + rows * box + (rows - 1) * kGap));
     }
     QSize sizeHint() const override { return QSize(420, heightForWidth(420)); }
 
@@ -52,12 +55,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal bw = boxWidth(width());
+        const int n = columns(width());
+        const qreal bw = boxWidth(width(), n);
         const qreal lh = labelHeight(bw);
-        const qreal h = 2 * kPadY + lh + kLine + valueHeight();
+        const qreal h = boxHeight(bw);
         const QFont lf = Font::inter(kLabelFont);
         for (int i = 0; i < boxes_.size(); ++i) {
-            const QRectF box(i * (bw + kGap), kPadTop, bw, h);
+            const QRectF box((i % n) * (bw + kGap), kPadTop + (i / n) * (h + kGap), bw, h);
             p.setPen(Qt::NoPen);
             p.setBrush(kBoxTint());
             p.drawRoundedRect(box, kRadius, kRadius);
@@ -69,13 +73,9 @@ protected:
             p.setPen(T::muted());
             DrawnText::wrapped(p, QRectF(box.left() + kPadX, box.top() + kPadY, inner, lh), Qt::AlignLeft,
                                boxes_[i].first);
-            // The value shrinks to 70 % before it is cut.
+            // The value shrinks to 70 % before the boxes stand one under another.
             const QString& value = boxes_[i].second;
-            QFont vf = valueFont(kValueFont);
-            for (qreal s = kValueFont; s >= kValueFont * 0.7; s -= 0.5) {
-                vf = valueFont(s);
-                if (QFontMetricsF(vf).horizontalAdvance(value) <= inner) break;
-            }
+            const QFont vf = fittingValueFont(value, inner);
             const QFontMetricsF vfm(vf);
             p.setFont(vf);
             p.setPen(T::fg());
@@ -91,16 +91,33 @@ private:
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
         return f;
     }
-    qreal boxWidth(qreal w) const { return std::max<qreal>(0, (w - 2 * kGap) / 3); }
+    // The largest size from 100 % down to 70 % at which `value` fits `inner`.
+    static QFont fittingValueFont(const QString& value, qreal inner) {
+        QFont vf = valueFont(kValueFont);
+        for (qreal s = kValueFont; s >= kValueFont * 0.7; s -= 0.5) {
+            vf = valueFont(s);
+            if (QFontMetricsF(vf).horizontalAdvance(value) <= inner) break;
+        }
+        return vf;
+    }
+    // Three boxes in a row, or one under another where a value would not
+    // fit its box even at 70 %.
+    int columns(qreal w) const {
+        const qreal inner = boxWidth(w, 3) - 2 * kPadX;
+        for (const auto& box : boxes_)
+            if (QFontMetricsF(fittingValueFont(box.second, inner)).horizontalAdvance(box.second) > inner) return 1;
+        return 3;
+    }
+    static qreal boxWidth(qreal w, int n) { return std::max<qreal>(0, (w - (n - 1) * kGap) / n); }
+    qreal boxHeight(qreal bw) const { return 2 * kPadY + labelHeight(bw) + kLine + valueHeight(); }
     qreal valueHeight() const { return QFontMetricsF(valueFont(kValueFont)).height(); }
+    // The tallest label at the boxes' width: labels wrap as far as they need.
     qreal labelHeight(qreal bw) const {
         const QFontMetricsF fm(Font::inter(kLabelFont));
         const qreal inner = std::max<qreal>(1, bw - 2 * kPadX);
         qreal h = fm.height();
-        for (const auto& box : boxes_) {
-            const qreal bh = fm.boundingRect(QRectF(0, 0, inner, 1000), Qt::TextWordWrap, box.first).height();
-            h = std::max(h, std::min(bh, 2 * fm.lineSpacing()));
-        }
+        for (const auto& box : boxes_)
+            h = std::max(h, fm.boundingRect(QRectF(0, 0, inner, 1000), Qt::TextWordWrap, box.first).height());
         return std::ceil(h);
     }
 
