@@ -1,6 +1,7 @@
 #include "design/drawn_text.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace tavlen {
@@ -64,6 +65,16 @@ qreal DrawnText::at(QPainter& p, const QPointF& origin, const QString& text, qre
     return width;
 }
 
+qreal DrawnText::longestWord(const QString& text, const QFont& font) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QFontMetricsF fm(font);
+    QString spaced = text;
+    spaced.replace(QLatin1Char('-'), QStringLiteral("- "));
+    qreal word = 0;
+    for (const QString& w : spaced.split(blanks, Qt::SkipEmptyParts)) word = std::max(word, fm.horizontalAdvance(w));
+    return word;
+}
+
 void DrawnText::wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text) {
     const int flags = int(align) | Qt::TextWordWrap;
     p.drawText(box, flags, text);
@@ -89,7 +100,11 @@ void DrawnText::noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, c
     if (!PaintLog::on()) return;
     const qreal width = std::min(lineWidth, box.width());
     QRectF ink = inkRect(box, align | Qt::AlignTop, width, std::min(needHeight, box.height()));
-    log(p, box, ink, text, text, TextFit::whole, needHeight > box.height() + 1 || lineWidth > box.width() + kSlack);
+    // A word wider than the box is broken inside: that cuts it as surely as
+    // an ellipsis would.
+    const qreal word = longestWord(text, p.font());
+    const bool cut = needHeight > box.height() + 1 || lineWidth > box.width() + kSlack || word > box.width() + kSlack;
+    log(p, box, ink, text, text, TextFit::whole, cut);
 }
 
 }  // namespace tavlen

@@ -25,6 +25,9 @@ qreal at(QPainter& p, const QPointF& origin, const QString& text, qreal room = s
          TextFit fit = TextFit::whole, Qt::TextElideMode mode = Qt::ElideRight);
 // A text wrapped at word boundaries inside `box` (Qt's word wrap).
 void wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text);
+// The width of the longest word of `text` in `font`: what wrapping cannot
+// break without cutting a word (a hyphen is a place to break).
+qreal longestWord(const QString& text, const QFont& font);
 // Notes a text that something else lays out and draws in `w` (an editor's
 // placeholder, the lines of a text view): `text` in `font`, put in `box`
 // by `align`, cut where it does not fit unless it scrolls.

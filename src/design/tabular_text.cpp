@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QRawFont>
 
-#include "design/drawn_text.h"
+#include "design/paint_log.h"
 
 namespace tavlen {
 
@@ -34,10 +34,13 @@ qreal width(const QFont& font, const QString& text, qreal spacing) {
 void draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, qreal spacing) {
     if (text.isEmpty()) return;
     if (PaintLog::on()) {
+        // Drawn whole, figure by figure: its place is what it takes.
         const QFontMetricsF fm(font);
-        const qreal w = width(font, text, spacing);
-        DrawnText::noteBlock(p, QRectF(origin.x(), origin.y() - fm.ascent(), w, fm.height()), Qt::AlignLeft, text, w,
-                             fm.height());
+        const QRectF ink(origin.x(), origin.y() - fm.ascent(), width(font, text, spacing), fm.height());
+        if (QWidget* w = PaintLog::widgetOf(p)) {
+            const QRectF at = p.worldTransform().mapRect(ink);
+            PaintLog::text({w, at, at, text, text, TextFit::whole, false});
+        }
     }
     // One glyph run with the positions set by hand: a run per string is far
     // cheaper than shaping each character as a text of its own.

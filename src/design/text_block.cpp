@@ -138,7 +138,11 @@ QSize TextBlock::sizeHint() const {
 }
 
 QSize TextBlock::minimumSizeHint() const {
-    return QSize(single_ ? 0 : 1, int(std::ceil(QFontMetricsF(font_).height())));
+    // One line that must be read whole asks for its whole width; wrapped
+    // text for its longest word, which is never broken.
+    const int w = single_ ? (fit_ == TextFit::whole ? int(std::ceil(naturalWidth(text_, font_))) : 0)
+                          : int(std::ceil(std::min(kLongestWord, DrawnText::longestWord(text_, font_))));
+    return QSize(std::max(w, single_ ? 0 : 1), int(std::ceil(QFontMetricsF(font_).height())));
 }
 
 int TextBlock::heightForWidth(int w) const {

@@ -12,6 +12,10 @@ namespace tavlen {
 // space between lines as the design asks. Text is never read as markup.
 class TextBlock : public QWidget {
 public:
+    // A word longer than this (an address, a path) may break: a wrapped text
+    // asks no more width than this for its longest word.
+    static constexpr qreal kLongestWord = 240;
+
     explicit TextBlock(const QString& text = {}, const QFont& font = QFont(), Color color = T::fg,
                        QWidget* parent = nullptr);
 

@@ -338,6 +338,20 @@ QStringList paintFaults(AppRoot& root) {
 QStringList faults(AppRoot& root) {
     QStringList out;
     const QRect window = root.rect();
+    // A view that scrolls up and down only (a page) shows its content's
+    // left part: what lies past its right edge cannot be reached. (The
+    // frames that only scroll sideways hold wide tables by design.)
+    for (QScrollArea* area : root.findChildren<QScrollArea*>()) {
+        QWidget* content = area->widget();
+        if (!area->isVisibleTo(&root) || !content || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+            area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        if (content->width() > area->viewport()->width() + 1)
+            out << QString("%1 is %2 wide in a view of %3 that does not scroll sideways")
+                       .arg(describe(content))
+                       .arg(content->width())
+                       .arg(area->viewport()->width());
+    }
     for (QWidget* w : root.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&root) || w->isWindow()) continue;
         if (const auto want = fixedSize(w)) {
