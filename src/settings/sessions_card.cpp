@@ -87,6 +87,8 @@ SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
         if (state_.reloadSec) state_.reloadSec();
     });
     section->addWidget(failure_);
+    none_ = new TextBlock(QString::fromUtf8("—"), Font::inter(kDetailFont), T::muted);
+    section->addWidget(none_);
     rows_ = new Rows;
     section->addWidget(rows_);
     auto* legacyBox = new QWidget;
@@ -109,11 +111,15 @@ int SessionsCard::others(const J& sec) {
 }
 
 QString SessionsCard::detail(const J& s) {
-    const QString dot = QString::fromUtf8(" · ");
     const QString activity =
         s["current"].boolean() ? L("active now") : Fmt::ago(s["last_seen"].str().value_or(QString()));
-    return s["ip"].str().value_or(QString::fromUtf8("—")) + dot + activity + dot + L("signed in") +
-           QString::fromUtf8(" ") + Fmt::when(s["created_at"].str().value_or(QString()));
+    const QString signedIn =
+        (L("signed in") + QString::fromUtf8(" ") + Fmt::when(s["created_at"].str().value_or(QString()))).trimmed();
+    // A piece the session lacks (no last activity) leaves no empty gap
+    // between two dots.
+    QStringList pieces{s["ip"].str().value_or(QString::fromUtf8("—")), activity, signedIn};
+    pieces.removeIf([](const QString& piece) { return piece.trimmed().isEmpty(); });
+    return pieces.join(QString::fromUtf8(" · "));
 }
 
 void SessionsCard::sync() {
@@ -122,8 +128,10 @@ void SessionsCard::sync() {
     ends_.clear();
     rowWidgets_.clear();
     failure_->setBusy(false);
-    failure_->setVisible(!sec && state_.secFailed());
-    spinner_->setVisible(!sec && !state_.secFailed());
+    const bool absent = !sec && state_.secAbsent();
+    none_->setVisible(absent);
+    failure_->setVisible(!sec && !absent && state_.secFailed());
+    spinner_->setVisible(!sec && !absent && !state_.secFailed());
     const bool legacy = sec && (*sec)["legacy"].boolean();
     signOut_->setVisible(sec && (others(*sec) > 0 || legacy));
     legacy_->parentWidget()->setVisible(legacy);
