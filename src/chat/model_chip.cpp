@@ -232,6 +232,9 @@ QWidget* ModelChip::items(Menus& menus) {
             o.subtitle = m.id;
             o.trailing = ModelGrouping::priceText(m);
             o.selected = m.id == store.model();
+            // The current model is marked for the eye and for a reader, so
+            // it is told apart from the row the keyboard stands on.
+            o.checked = o.selected;
             o.mono = true;
             const QString title = m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
             const QString id = m.id;
