@@ -26,6 +26,7 @@ constexpr qreal kLineGap = 1;
 constexpr qreal kMinFlex = 12;
 constexpr qreal kRadius = 10;
 constexpr qreal kTrailingSize = 11.5;
+constexpr qreal kFocusWidth = 1.5, kFocusOpacity = 0.5;
 
 struct RowFonts {
     QFont title, subtitle, trailing;
@@ -106,6 +107,15 @@ void MenuRow::paintEvent(QPaintEvent*) {
         QPainterPath path;
         path.addRoundedRect(r, kRadius, kRadius);
         p.fillPath(path, wash);
+    }
+    // Only the keys move the focus onto a row (a row draws no ring of the
+    // button base): the row they stand on is outlined, so it never looks
+    // like the selected row.
+    if (hasFocus()) {
+        p.setPen(QPen(T::fg(kFocusOpacity), kFocusWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal in = kFocusWidth / 2;
+        p.drawRoundedRect(r.adjusted(in, in, -in, -in), kRadius - in, kRadius - in);
     }
 
     const bool n = narrow();
