@@ -147,6 +147,8 @@ void HistoryPage::moveTo(int limit, int offset) {
     offset_ = offset;
     sizeButton_->update();
     load();
+    // The pager shows the page asked for at once, not the one it leaves.
+    sync();
 }
 
 void HistoryPage::load() {
