@@ -7,84 +7,12 @@
 #include <cmath>
 
 #include "design/breakpoints.h"
+#include "design/end_accessory.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/text_block.h"
 
 namespace tavlen {
-
-namespace {
-
-// The title and, at its far end, the accessory. Where both do not fit one
-// line the accessory goes below the title, and a title longer than the
-// line wraps: neither is ever cut.
-class TitleLine : public QWidget {
-public:
-    TitleLine(const QString& title, const QFont& font, QWidget* right, QWidget* parent)
-        : QWidget(parent), right_(right) {
-        title_ = new TextBlock(title, font, T::fg, this);
-        if (right_) right_->setParent(this);
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override {
-        const qreal th = TextBlock::measure(title_->text(), title_->textFont(), qMax(1, w), 0);
-        if (!shownRight()) return int(std::ceil(th));
-        const qreal rh = right_->sizeHint().height();
-        if (oneLine(w)) return int(std::ceil(std::max(th, rh)));
-        return int(std::ceil(th + CardSection::kTitleBelow + rh));
-    }
-    QSize sizeHint() const override {
-        const qreal tw = std::ceil(TextBlock::naturalWidth(title_->text(), title_->textFont()));
-        const qreal rw = shownRight() ? right_->sizeHint().width() + gaps() : 0;
-        const int w = int(tw + rw);
-        return QSize(w, heightForWidth(w));
-    }
-    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(width())); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-    bool event(QEvent* e) override {
-        // The accessory shown or hidden, or its text changed: lay out anew.
-        if (e->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            place();
-        }
-        return QWidget::event(e);
-    }
-
-private:
-    bool shownRight() const { return right_ && !right_->isHidden(); }
-    static qreal gaps() { return 2 * CardSection::kTitleGap + CardSection::kTitleMinSpacer; }
-    bool oneLine(int w) const {
-        const qreal tw = TextBlock::naturalWidth(title_->text(), title_->textFont());
-        return tw + gaps() + right_->sizeHint().width() <= w;
-    }
-    void place() {
-        const int w = width();
-        const int th = int(std::ceil(TextBlock::measure(title_->text(), title_->textFont(), qMax(1, w), 0)));
-        if (!shownRight()) {
-            title_->setGeometry(0, 0, w, th);
-            return;
-        }
-        const QSize rs = right_->sizeHint();
-        if (oneLine(w)) {
-            const int h = std::max(th, rs.height());
-            title_->setGeometry(0, (h - th) / 2, w - rs.width() - int(gaps()), th);
-            right_->setGeometry(w - rs.width(), (h - rs.height()) / 2, rs.width(), rs.height());
-        } else {
-            title_->setGeometry(0, 0, w, th);
-            right_->setGeometry(0, th + int(CardSection::kTitleBelow), std::min(rs.width(), w), rs.height());
-        }
-    }
-
-    TextBlock* title_;
-    QWidget* right_;
-};
-
-}  // namespace
 
 CardSection::CardSection(std::optional<QString> title, std::optional<QString> sub, bool first, bool split,
                          QWidget* right, QWidget* parent)
@@ -96,7 +24,13 @@ CardSection::CardSection(std::optional<QString> title, std::optional<QString> su
     if (title) {
         QFont f = Font::inter(split ? kTitleSplit : kTitle, QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, kTitleTracking);
-        head->addWidget(new TitleLine(*title, f, right, head_));
+        // The accessory goes below a title that would not stand whole on
+        // one line beside it, and a title longer than the line wraps.
+        auto* t = new TextBlock(*title, f, T::fg);
+        const QString text = *title;
+        head->addWidget(new EndAccessory(
+            t, right, [text, f] { return std::ceil(TextBlock::naturalWidth(text, f)); },
+            2 * kTitleGap + kTitleMinSpacer, kTitleBelow, head_));
         head->addSpacing(int(kTitleBelow));
     } else if (right) {
         right->hide();  // the accessory belongs to the title line

@@ -8,6 +8,7 @@
 
 #include "design/btn.h"
 #include "design/drawn_text.h"
+#include "design/end_accessory.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
 #include "design/icon.h"
@@ -28,73 +29,6 @@
 namespace tavlen {
 
 namespace {
-
-// The header's texts and, at the far end, the use button; where the texts
-// would have to break a word beside it, the button goes below them. Its
-// least width is that of the stacked form, so a narrow card never pushes
-// the page wider than the window.
-class TextsAndButton : public QWidget {
-public:
-    TextsAndButton(QWidget* texts, QWidget* button, QWidget* parent)
-        : QWidget(parent), texts_(texts), button_(button) {
-        texts_->setParent(this);
-        if (button_) button_->setParent(this);
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override {
-        if (!button_) return texts_->heightForWidth(w);
-        const QSize b = button_->sizeHint();
-        if (oneRow(w)) return std::max(texts_->heightForWidth(textsWidth(w)), b.height());
-        return texts_->heightForWidth(w) + int(SmartBlock::kGap) + b.height();
-    }
-    QSize sizeHint() const override {
-        const int w = texts_->sizeHint().width() + (button_ ? int(SmartBlock::kGap) + button_->sizeHint().width() : 0);
-        return QSize(w, heightForWidth(w));
-    }
-    QSize minimumSizeHint() const override {
-        const int w = std::max(texts_->minimumSizeHint().width(), button_ ? button_->sizeHint().width() : 0);
-        return QSize(w, heightForWidth(std::max(width(), w)));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            place();
-        }
-        return QWidget::event(e);
-    }
-
-private:
-    bool oneRow(int w) const {
-        return texts_->minimumSizeHint().width() + SmartBlock::kGap + button_->sizeHint().width() <= w;
-    }
-    int textsWidth(int w) const { return w - int(SmartBlock::kGap) - button_->sizeHint().width(); }
-    void place() {
-        const int w = width();
-        if (!button_) {
-            texts_->setGeometry(0, 0, w, texts_->heightForWidth(w));
-            return;
-        }
-        const QSize b = button_->sizeHint();
-        if (oneRow(w)) {
-            const int tw = textsWidth(w), th = texts_->heightForWidth(tw), h = std::max(th, b.height());
-            texts_->setGeometry(0, (h - th) / 2, tw, th);
-            button_->setGeometry(w - b.width(), (h - b.height()) / 2, b.width(), b.height());
-        } else {
-            const int th = texts_->heightForWidth(w);
-            texts_->setGeometry(0, 0, w, th);
-            button_->setGeometry(0, th + int(SmartBlock::kGap), b.width(), b.height());
-        }
-    }
-
-    QWidget* texts_;
-    QWidget* button_;
-};
 QString smartText(const J& v) {
     return v.str().value_or(QString());
 }
@@ -186,7 +120,11 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
         syncUse();
         connect(&store_, &Store::modelChanged, this, &SmartBlock::syncUse);
     }
-    hl->addWidget(new TextsAndButton(texts, use_, header), 1, Qt::AlignVCenter);
+    // Where the texts would have to break a word beside the button, the
+    // button goes below them.
+    hl->addWidget(new EndAccessory(
+                      texts, use_, [texts] { return qreal(texts->minimumSizeHint().width()); }, kGap, kGap, header),
+                  1, Qt::AlignVCenter);
     HeightFollower::follow(header);
     col->addWidget(header);
     if (!on_) return;
