@@ -95,7 +95,17 @@ TEST_F(PictureTurnView, APictureTheLibraryCouldNotKeepReopensAsTheFailedTurnItSh
     auto* list = root.findChild<ChatsList*>();
     ASSERT_TRUE(list && list->isVisible());
     RealInput::click(list, list->rowRect(0).center().toPoint());
-    ASSERT_TRUE(settleUntil([&] { return store->messages().size() == 2 && transcript->row(answer); }));
+    // The reopened chat is shown by a transcript of its own: the one of the
+    // first visit went with the new-chat screen.
+    auto shownTranscript = [&]() -> Transcript* {
+        for (Transcript* t : root.findChildren<Transcript*>())
+            if (t->isVisibleTo(&root)) return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(settleUntil([&] {
+        transcript = shownTranscript();
+        return store->messages().size() == 2 && transcript && transcript->row(answer);
+    }));
     EXPECT_EQ(store->session().currentId(), chat);
     EXPECT_FALSE(svc.requestsTo("GET", "/api/chats/" + chat.toUtf8()).isEmpty());
     const std::optional<Seen> reopened = seen(transcript, answer);
