@@ -7,6 +7,7 @@
 
 #include "design/a11y.h"
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -165,7 +166,7 @@ void FaqRow::paintEvent(QPaintEvent*) {
         const qreal tw = tagWidth();
         p.setFont(Font::inter(kTagFont));
         p.setPen(T::muted());
-        p.drawText(QRectF(right - tw, 0, tw, hh), Qt::AlignRight | Qt::AlignVCenter, *tag_);
+        DrawnText::line(p, QRectF(right - tw, 0, tw, hh), Qt::AlignRight | Qt::AlignVCenter, *tag_);
     }
     p.fillRect(QRectF(0, height() - 1, width(), 1), T::line());
     if (hasFocus()) {

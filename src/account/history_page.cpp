@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "design/drawn_text.h"
 #include "design/height_follower.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
@@ -48,7 +49,7 @@ HistoryPage::HistoryPage(Store& store, Menus& menus, QWidget* parent) : QWidget(
             p.setFont(Font::inter(kSizeFont, QFont::Medium));
             p.setPen(T::fg());
             const QRectF text(r.left() + kSizePadX, r.top(), r.width() - 2 * kSizePadX - kCaret - kSizeGap, r.height());
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QString::number(limit_));
+            DrawnText::line(p, text, Qt::AlignVCenter | Qt::AlignLeft, QString::number(limit_));
             Icon::paint(p, QRectF(r.right() - kSizePadX - kCaret, r.center().y() - kCaret / 2, kCaret, kCaret),
                         Ph::caretDown, PhWeight::regular, T::muted());
         },
@@ -146,6 +147,8 @@ void HistoryPage::moveTo(int limit, int offset) {
     offset_ = offset;
     sizeButton_->update();
     load();
+    // The pager shows the page asked for at once, not the one it leaves.
+    sync();
 }
 
 void HistoryPage::load() {

@@ -50,6 +50,7 @@ public:
     Btn* nextButton() const { return next_; }
     Btn* retryButton() const { return retry_; }
     MenuButton* sizeButton() const { return sizeButton_; }
+    TextBlock* rangeLabel() const { return range_; }
 
 private:
     // Sets the position and loads when it really changed.

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
 #include "design/icon.h"
@@ -88,8 +89,7 @@ void MergeResults::paintEvent(QPaintEvent*) {
         const qreal keyW = std::max<qreal>(0, right - textW - kGap - keyX);
         p.setFont(keyFont);
         p.setPen(T::muted());
-        p.drawText(QRectF(keyX, top, keyW, rh), Qt::AlignLeft | Qt::AlignVCenter,
-                   kf.elidedText(mask(r.key), Qt::ElideRight, keyW));
+        DrawnText::line(p, QRectF(keyX, top, keyW, rh), Qt::AlignLeft | Qt::AlignVCenter, mask(r.key), TextFit::elide);
         top += rh;
     }
     p.setPen(QPen(T::line(), 1));

@@ -11,6 +11,7 @@
 #include "agent/session_watch.h"
 #include "design/btn.h"
 #include "design/empty_line.h"
+#include "design/flow_layout.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/icon_button.h"
@@ -123,8 +124,10 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     });
     field_->onSubmit([this] { commit(); });
     ca->addWidget(field_);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // In a narrow sheet the second button goes under the first rather than
+    // either being cut.
+    auto* buttonRow = new QWidget;
+    auto* buttons = new FlowLayout(buttonRow, 8, Qt::AlignLeft, FlowLayout::Wide::fit);
     commit_ = new Btn(QStringLiteral("Принять и закоммитить"), BtnKind::primary);
     commit_->setIcon(Ph::gitCommit);
     commit_->setAction([this] { commit(); });
@@ -132,8 +135,7 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     discardAll_ = new Btn(QStringLiteral("Отменить все"), BtnKind::ghost);
     discardAll_->setAction([this] { discardAll(); });
     buttons->addWidget(discardAll_);
-    buttons->addStretch(1);
-    ca->addLayout(buttons);
+    ca->addWidget(buttonRow);
     lay->addWidget(commitArea_);
 
     watchSession(store_.workspace(), this, [this] { sync(); });

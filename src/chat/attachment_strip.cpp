@@ -145,8 +145,9 @@ void AttachmentTile::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(T::line(), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kThumbRadius - 0.5, kThumbRadius - 0.5);
+        // A file name longer than its tile is cut.
         ComposerPaint::line(p, QRectF(0, kThumb + kNameGap, kThumb, height() - kThumb - kNameGap), a_.name,
-                            Font::inter(kNameText), T::muted(), Qt::AlignHCenter | Qt::AlignTop);
+                            Font::inter(kNameText), T::muted(), Qt::AlignHCenter | Qt::AlignTop, TextFit::elide);
         return;
     }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -159,7 +160,8 @@ void AttachmentTile::paintEvent(QPaintEvent*) {
                 a_.kind == Attachment::Kind::pdf ? Ph::fileText : Ph::paperclip, PhWeight::regular, T::muted());
     x += kFileIcon + kFileGap;
     const qreal nw = nameWidth();
-    ComposerPaint::line(p, QRectF(x, 0, nw + 0.5, height()), a_.name, Font::mono(kFileName), T::fg());
+    ComposerPaint::line(p, QRectF(x, 0, nw + 0.5, height()), a_.name, Font::mono(kFileName), T::fg(),
+                        Qt::AlignLeft | Qt::AlignVCenter, TextFit::elide);
     x += nw + kFileGap;
     const QString size = byteCount(a_.data.size());
     const QFont sf = Font::inter(kFileSizeText);

@@ -9,6 +9,7 @@
 #include "design/a11y.h"
 #include "design/composer_paint.h"
 #include "chat/error_banner.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -51,7 +52,7 @@ protected:
         QPainter p(this);
         p.setFont(Font::inter(BottomComposer::kNoticeText));
         p.setPen(T::muted());
-        p.drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, BottomComposer::notice());
+        DrawnText::line(p, rect(), Qt::AlignHCenter | Qt::AlignVCenter, BottomComposer::notice());
     }
 };
 

@@ -59,6 +59,7 @@ ChatView::ChatView(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
         update();
     });
     connect(&store_, &Store::messagesChanged, this, [this] { sync(true); });
+    connect(&store_, &Store::chatLoadChanged, this, [this] { sync(true); });
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     sync(false);
 }
@@ -80,7 +81,9 @@ BottomComposer* ChatView::bottomComposer() const {
 }
 
 void ChatView::sync(bool animated) {
-    const bool empty = store_.messages().isEmpty();
+    // A chat that is loading, or failed to load, is a conversation that is
+    // not here yet, never a new chat.
+    const bool empty = store_.messages().isEmpty() && !store_.chatLoading() && !store_.chatLoadFailed();
     // Only a change between empty and not empty switches the face.
     if (empty_ == empty) return;
     empty_ = empty;

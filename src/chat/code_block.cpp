@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "chat/md_chars.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/md_text_flow.h"
 #include "design/t.h"
@@ -206,8 +207,7 @@ void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, cons
     p->setFont(Font::mono(kLabelSize));
     p->setPen(T::muted());
     const QRectF labelRect = header.adjusted(kHeaderLeading, 0, -kHeaderTrailing, 0);
-    p->drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetricsF(p->font()).elidedText(label(), Qt::ElideRight, labelRect.width()));
+    DrawnText::line(*p, labelRect, Qt::AlignLeft | Qt::AlignVCenter, label(), TextFit::elide);
 
     const QRectF area(card.left(), header.bottom(), card.width(), card.height() - kHeaderHeight);
     p->setClipRect(area.intersected(clip.isNull() ? area : clip), Qt::IntersectClip);

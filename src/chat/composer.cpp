@@ -20,10 +20,15 @@
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/send_button.h"
+#include "design/btn.h"
 #include "design/card_shadow.h"
+#include "design/fonts.h"
+#include "design/height_follower.h"
 #include "design/icon.h"
 #include "design/t.h"
+#include "design/text_block.h"
 #include "design/theme.h"
+#include "service/translation.h"
 #include "store.h"
 
 namespace tavlen {
@@ -92,6 +97,21 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     textRow_->installEventFilter(this);
     textRow_->setCursor(Qt::IBeamCursor);
     col->addWidget(textRow_);
+
+    // Said under the text while the open chat is not here yet, so what
+    // keeps the send button grey stays in sight after typing begins.
+    waitRow_ = new QWidget(this);
+    auto* wait = new QHBoxLayout(waitRow_);
+    wait->setContentsMargins(12, 0, 12, 4);
+    wait->setSpacing(8);
+    waitText_ = new TextBlock(QString(), Font::inter(kWaitFont), T::muted, waitRow_);
+    HeightFollower::follow(waitText_);
+    wait->addWidget(waitText_, 1, Qt::AlignVCenter);
+    retry_ = new Btn(L("Retry"), BtnKind::ghost, waitRow_);
+    retry_->setSmall(true);
+    retry_->setAction([this] { store_.reloadChat(); });
+    wait->addWidget(retry_, 0, Qt::AlignVCenter);
+    col->addWidget(waitRow_);
 
     auto* toolbar = new QWidget(this);
     toolbar_ = toolbar;
@@ -178,6 +198,11 @@ void Composer::syncButtons() {
     field_->setPlaceholderText(store_.chatLoading()      ? QStringLiteral("Загрузка чата…")
                                : store_.chatLoadFailed() ? QStringLiteral("Чат не загрузился")
                                                          : QStringLiteral("Опишите задачу…"));
+    const bool waiting = store_.chatLoading() || store_.chatLoadFailed();
+    waitText_->setText(store_.chatLoadFailed() ? QStringLiteral("Чат не загрузился: отправить можно после загрузки.")
+                                               : QStringLiteral("Чат загружается…"));
+    retry_->setVisible(store_.chatLoadFailed());
+    waitRow_->setVisible(waiting);
 }
 
 bool Composer::event(QEvent* e) {

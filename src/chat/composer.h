@@ -20,6 +20,8 @@ class RepoChip;
 class ModelChip;
 class ModeChip;
 class SendButton;
+class TextBlock;
+class Btn;
 
 // The box in which the user writes the next message: the attachment strip,
 // the text field bound to the store's draft, and the toolbar with the
@@ -39,6 +41,7 @@ public:
     static constexpr double kFocusSeconds = 0.3;
     // The least of a chip's caption kept while the toolbar is short of room.
     static constexpr int kReadableCaption = 64;
+    static constexpr qreal kWaitFont = 12.5;
 
     Composer(Store& store, Menus& menus, bool embedded, QWidget* parent = nullptr);
 
@@ -70,6 +73,10 @@ public:
     ModeChip* modeChip() const { return mode_; }
     SendButton* sendButton() const { return send_; }
     RepoChip* repoChip() const { return repo_; }
+    // Why nothing can be sent while the open chat loads or failed to load,
+    // and the button that loads it again.
+    TextBlock* waitLine() const { return waitText_; }
+    Btn* retryButton() const { return retry_; }
     bool hasFlexibleSpace() const;
 
     // The border's colour and width now (drop, focus or rest).
@@ -109,6 +116,9 @@ private:
     ModeChip* mode_;
     SendButton* send_;
     QWidget* flex_ = nullptr;
+    QWidget* waitRow_;
+    TextBlock* waitText_;
+    Btn* retry_;
     QPointer<QFileDialog> dialog_;
     Anim focus_{this, 0};
 };

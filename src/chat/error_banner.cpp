@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/a11y.h"
@@ -19,7 +20,6 @@ namespace tavlen {
 namespace {
 
 const QString kTopUp = QStringLiteral("Пополнить");
-const QString kRetry = QStringLiteral("Повторить");
 
 // Lays out `text` in lines of `width`, breaking between words and, for a
 // word longer than a line, inside it. Returns the height used.
@@ -60,7 +60,7 @@ protected:
         applyPress(p);
         p.setFont(Font::inter(ErrorBanner::kText, QFont::DemiBold));
         p.setPen(T::brand(1 - 0.2 * hover()));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+        DrawnText::line(p, rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
     }
 
 private:
@@ -90,15 +90,12 @@ protected:
 ErrorBanner::ErrorBanner(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     topUp_ = new BannerLink(kTopUp, this);
     topUp_->setAction([this] { store_.setShowTopUp(true); });
-    retry_ = new BannerLink(kRetry, this);
-    retry_->setAction([this] { store_.reloadChat(); });
     dismiss_ = new DismissButton(this);
     dismiss_->setAction([this] { store_.setError(std::nullopt); });
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     connect(&store_, &Store::errorChanged, this, &ErrorBanner::sync);
-    connect(&store_, &Store::chatLoadChanged, this, &ErrorBanner::sync);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     sync();
 }
@@ -114,7 +111,6 @@ QString ErrorBanner::text() const {
 void ErrorBanner::sync() {
     const bool shown = store_.error().has_value();
     topUp_->setVisible(shown && offersTopUp(text()));
-    retry_->setVisible(shown && store_.chatLoadFailed());
     // Read out as an alert the moment it appears or changes.
     const bool changed = accessibleName() != text();
     A11y::mark(this, QAccessible::AlertMessage);
@@ -129,7 +125,6 @@ void ErrorBanner::sync() {
 qreal ErrorBanner::trailingWidth() const {
     qreal w = kGap + kDismiss;
     if (offersTopUp(text())) w += kGap + topUp_->sizeHint().width();
-    if (store_.chatLoadFailed()) w += kGap + retry_->sizeHint().width();
     return w;
 }
 
@@ -162,11 +157,10 @@ void ErrorBanner::resizeEvent(QResizeEvent*) {
     const qreal firstLine = kPadY + fm.height() / 2;
     qreal x = width() - kPadX - kDismiss;
     dismiss_->setGeometry(int(x), int(std::round(firstLine - kDismiss / 2)), int(kDismiss), int(kDismiss));
-    for (ShellButton* link : {topUp_, retry_}) {
-        if (!link->isVisibleTo(this)) continue;
-        const QSize s = link->sizeHint();
+    if (topUp_->isVisibleTo(this)) {
+        const QSize s = topUp_->sizeHint();
         x -= kGap + s.width();
-        link->setGeometry(int(x), int(std::round(firstLine - s.height() / 2.0)), s.width(), s.height());
+        topUp_->setGeometry(int(x), int(std::round(firstLine - s.height() / 2.0)), s.width(), s.height());
     }
 }
 

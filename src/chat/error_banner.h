@@ -7,9 +7,10 @@ class Store;
 class ShellButton;
 
 // The chat's error line: the warning icon, the text of Store::error as it
-// is, a "Пополнить" button when the text speaks of tokens, a "Повторить"
-// button when the open chat failed to load, and a dismiss button. Hidden
-// while there is no error, so it takes no room.
+// is, a "Пополнить" button when the text speaks of tokens, and a dismiss
+// button. Hidden while there is no error, so it takes no room. (A chat that
+// failed to load is offered again by the composer, which says why it
+// waits.)
 class ErrorBanner : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +24,6 @@ public:
     static bool offersTopUp(const QString& text);
     QString text() const;
     ShellButton* topUpButton() const { return topUp_; }
-    ShellButton* retryButton() const { return retry_; }
     ShellButton* dismissButton() const { return dismiss_; }
 
     QSize sizeHint() const override;
@@ -42,7 +42,6 @@ private:
 
     Store& store_;
     ShellButton* topUp_;
-    ShellButton* retry_;
     ShellButton* dismiss_;
 };
 

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -104,7 +105,7 @@ void CopyLabelButton::paint(QPainter& p) const {
     p.setFont(font);
     p.setPen(colour);
     const QRectF text(icon.right() + kSpacing, rect.top(), rect.right() - icon.right() - kSpacing, rect.height());
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption());
+    DrawnText::line(p, text, Qt::AlignVCenter | Qt::AlignLeft, caption());
     p.restore();
 }
 

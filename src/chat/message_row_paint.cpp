@@ -14,6 +14,7 @@
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
 #include "chat/md_chars.h"
+#include "design/drawn_text.h"
 #include "design/md_text_flow.h"
 #include "chat/message_pictures.h"
 #include "chat/reveal.h"
@@ -84,9 +85,8 @@ void MessageRow::paintUser(QPainter& p, const QRectF& clip) const {
         const qreal room = c.right() - kChipPadX - icon.right() - kChipSpacing;
         p.setFont(chipFont);
         p.setPen(T::fg());
-        p.drawText(QRectF(icon.right() + kChipSpacing, c.top(), room + 1, c.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   chipFm.elidedText(msg_.files[int(i)], Qt::ElideMiddle, room + 1));
+        DrawnText::line(p, QRectF(icon.right() + kChipSpacing, c.top(), room + 1, c.height()),
+                        Qt::AlignVCenter | Qt::AlignLeft, msg_.files[int(i)], TextFit::elide, Qt::ElideMiddle);
     }
     if (text_ && !textRect_.isNull()) {
         p.setPen(T::fg());
@@ -109,16 +109,15 @@ void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const {
         p.setPen(T::muted());
         const QString agent = QStringLiteral("Агент");
         qreal x = face.right() + kHeaderSpacing;
-        p.drawText(QRectF(x, header_.top(), fm.horizontalAdvance(agent) + 1, header_.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, agent);
+        DrawnText::line(p, QRectF(x, header_.top(), fm.horizontalAdvance(agent) + 1, header_.height()),
+                        Qt::AlignVCenter | Qt::AlignLeft, agent);
         x += fm.horizontalAdvance(agent) + kHeaderSpacing;
         if (msg_.model) {
             const QString model = QStringLiteral("\u00B7 ") + *msg_.model;
             const qreal room = std::max<qreal>(0, header_.right() - x);
             p.setPen(T::muted(0.7));
-            p.drawText(QRectF(x, header_.top(), room, header_.height()),
-                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                       fm.elidedText(model, Qt::ElideRight, room));
+            DrawnText::line(p, QRectF(x, header_.top(), room, header_.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                            model, TextFit::elide);
         }
     }
     if (!stepsRect_.isNull() && steps_) steps_->paint(p, stepsRect_.topLeft(), clip, AnimClock::now());
@@ -166,12 +165,12 @@ void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const {
             const qreal th = QFontMetricsF(title).height();
             p.setFont(title);
             p.setPen(T::fg());
-            p.drawText(QRectF(tx, card_.top() + kCardPadY, room, th), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       QStringLiteral("Не удалось ответить"));
+            DrawnText::line(p, QRectF(tx, card_.top() + kCardPadY, room, th), Qt::AlignLeft | Qt::AlignTop,
+                            QStringLiteral("Не удалось ответить"));
             p.setFont(sub);
             p.setPen(T::muted());
-            p.drawText(QRectF(tx, card_.top() + kCardPadY + th + 2, room, QFontMetricsF(sub).height()),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("Попробуйте ещё раз."));
+            DrawnText::line(p, QRectF(tx, card_.top() + kCardPadY + th + 2, room, QFontMetricsF(sub).height()),
+                            Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Попробуйте ещё раз."));
             if (last_) static_cast<const CardRetry*>(cardRetry_.get())->paint(p);
             break;
         }

@@ -8,6 +8,7 @@
 
 #include "chat/feedback_button.h"
 #include "chat/message_row.h"
+#include "design/drawn_text.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -57,8 +58,8 @@ public:
         Icon::paint(p, icon, Ph::arrowCounterClockwise, PhWeight::regular, T::fg());
         p.setFont(Font::inter(12.5, QFont::Medium));
         p.setPen(T::fg());
-        p.drawText(QRectF(icon.right() + 6, rect.top(), rect.width(), rect.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption());
+        DrawnText::line(p, QRectF(icon.right() + 6, rect.top(), rect.width(), rect.height()),
+                        Qt::AlignVCenter | Qt::AlignLeft, caption());
         p.restore();
     }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "design/composer_paint.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/reveal.h"
@@ -88,8 +89,7 @@ void ModeChip::paintFace(QPainter& p, const QRectF& r, qreal hover, bool open) c
     const qreal tw = QFontMetricsF(font).horizontalAdvance(l.label);
     p.setFont(font);
     p.setPen(T::fg());
-    p.drawText(QRectF(x, face.top(), tw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               l.label);
+    DrawnText::line(p, QRectF(x, face.top(), tw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter, l.label);
     x += tw + kGap;
     const QRectF caret(x, face.center().y() - kCaret / 2, kCaret, kCaret);
     p.save();

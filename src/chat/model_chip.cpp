@@ -207,7 +207,9 @@ void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
     if (lock) x = face.left() + std::max(pad, (face.width() - (logo + kGap + textW)) / 2);
     Logos::paintProvider(p, QRectF(x, face.center().y() - logo / 2, logo, logo), store_.modelProvider(), T::fg());
     x += logo + kGap;
-    ComposerPaint::line(p, QRectF(x, face.top(), std::max<qreal>(0, textW) + 1, face.height()), name, font, T::fg());
+    // The model's name may be cut in a narrow window.
+    ComposerPaint::line(p, QRectF(x, face.top(), std::max<qreal>(0, textW) + 1, face.height()), name, font, T::fg(),
+                        Qt::AlignLeft | Qt::AlignVCenter, TextFit::elide);
     if (!lock) {
         const qreal cx = narrow ? face.right() - pad - kCaret : x + textW + kGap;
         Icon::paint(p, QRectF(cx, face.center().y() - kCaret / 2, kCaret, kCaret), Ph::caretDown, PhWeight::regular,
@@ -230,6 +232,9 @@ QWidget* ModelChip::items(Menus& menus) {
             o.subtitle = m.id;
             o.trailing = ModelGrouping::priceText(m);
             o.selected = m.id == store.model();
+            // The current model is marked for the eye and for a reader, so
+            // it is told apart from the row the keyboard stands on.
+            o.checked = o.selected;
             o.mono = true;
             const QString title = m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
             const QString id = m.id;

@@ -7,6 +7,7 @@
 
 #include "design/composer_paint.h"
 #include "design/card_shadow.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -65,8 +66,8 @@ void StarterChip::paintEvent(QPaintEvent*) {
     const qreal tw = QFontMetricsF(font).horizontalAdvance(starter_.id);
     p.setFont(font);
     p.setPen(T::fg());
-    p.drawText(QRectF(face.left() + left, face.top(), tw + 1, face.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, starter_.id);
+    DrawnText::line(p, QRectF(face.left() + left, face.top(), tw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    starter_.id);
     Icon::paint(p, QRectF(face.left() + left + tw + kGap, face.center().y() - kIcon / 2, kIcon, kIcon), starter_.icon,
                 PhWeight::regular, T::muted());
 }

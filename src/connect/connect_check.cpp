@@ -84,6 +84,20 @@ QString siteOf(const QUrl& url) {
     return url.host() + ':' + QString::number(port);
 }
 
+// The site as the user typed it: the parsed host lower-cases its letters,
+// and a verdict about the user's own text shows that text as it stands.
+QString typedSite(const QString& address, const QUrl& url) {
+    const QString parsed = siteOf(url);
+    const int scheme = address.indexOf(QLatin1String("://"));
+    QString authority = address.mid(scheme < 0 ? 0 : scheme + 3);
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')})
+        if (const int at = authority.indexOf(end); at >= 0) authority.truncate(at);
+    authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    const QString host = url.host();
+    if (authority.left(host.size()).compare(host, Qt::CaseInsensitive) != 0) return parsed;
+    return authority.left(host.size()) + parsed.mid(host.size());
+}
+
 // Returns the address to show as the correct one.
 QString checkAddress(const QString& address, const QString& wire, const QString& origin, QList<Finding>& out) {
     static const QRegularExpression quotes = rx("^[\"'\u00ab\u201c]+|[\"'\u00bb\u201d]+$");
@@ -129,7 +143,8 @@ QString checkAddress(const QString& address, const QString& wire, const QString&
         out.append({"error", L("{domain} is a different product. The API address is {host}.",
                                {{"domain", other}, {"host", host}})});
     else if (got.toLower() != host.toLower())
-        out.append({"error", L("Wrong site: {got}. The API address is {host}.", {{"got", got}, {"host", host}})});
+        out.append({"error", L("Wrong site: {got}. The API address is {host}.",
+                               {{"got", typedSite(a, url)}, {"host", host}})});
 
     const QString parsedPath = url.path();
     QString p = replaced(parsedPath, slashes);

@@ -11,6 +11,7 @@
 #include "connect/step_head.h"
 #include "design/auto_grid.h"
 #include "design/btn.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/logos.h"
 #include "design/t.h"
@@ -62,7 +63,7 @@ PickCard* ConnectModelStep::modelCard(const ModelInfo& m, bool on, QWidget* pare
             const qreal w = QFontMetricsF(pf).horizontalAdvance(*price);
             p.setFont(pf);
             p.setPen(T::muted());
-            p.drawText(QRectF(right - w, r.top(), w, r.height()), Qt::AlignRight | Qt::AlignVCenter, *price);
+            DrawnText::line(p, QRectF(right - w, r.top(), w, r.height()), Qt::AlignRight | Qt::AlignVCenter, *price);
             right -= w + kGap;
         }
         const qreal x = tile.right() + kGap;
@@ -74,12 +75,12 @@ PickCard* ConnectModelStep::modelCard(const ModelInfo& m, bool on, QWidget* pare
         const qreal y = r.center().y() - h / 2;
         p.setFont(nf);
         p.setPen(T::fg());
-        p.drawText(QRectF(x, y, right - x, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nm.elidedText(name, Qt::ElideRight, qMax<qreal>(0, right - x)));
+        DrawnText::line(p, QRectF(x, y, right - x, nm.height()), Qt::AlignLeft | Qt::AlignVCenter, name,
+                        TextFit::elide);
         p.setFont(idf);
         p.setPen(T::muted());
-        p.drawText(QRectF(x, y + nm.height() + 2, right - x, im.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   im.elidedText(id, Qt::ElideRight, qMax<qreal>(0, right - x)));
+        DrawnText::line(p, QRectF(x, y + nm.height() + 2, right - x, im.height()), Qt::AlignLeft | Qt::AlignVCenter, id,
+                        TextFit::elide);
     };
     QString spoken = name + ", " + id;
     if (price) spoken += ", " + *price;

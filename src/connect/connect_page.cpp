@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "service/paths.h"
 #include "connect/connect_check_step.h"
 #include "connect/connect_snippets.h"
@@ -54,7 +55,7 @@ protected:
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
         p.setFont(Font::inter(kFont));
         p.setPen(T::muted());
-        p.drawText(r, Qt::AlignCenter, text_);
+        DrawnText::line(p, r, Qt::AlignCenter, text_);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "connect/connect_page.h"
 #include "connect/connect_tint.h"
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/shell_button.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -18,14 +19,14 @@ namespace {
 
 class StepItem : public ShellButton {
 public:
-    StepItem(ConnectPage& page, ConnectStep step, QWidget* parent)
-        : ShellButton(1, 0, parent), page_(page), step_(step) {
+    StepItem(ConnectPage& page, ConnectStep step, ConnectStepper* stepper)
+        : ShellButton(1, 0, stepper), page_(page), step_(step), stepper_(stepper) {
         setAction([this] { page_.go(step_); });
         sync();
     }
     void sync() {
         const bool cur = page_.step() == step_;
-        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        const bool narrow = stepper_->compact();
         QString name = stepName(step_);
         if (position(step_) < position(page_.step())) {
             if (auto s = page_.summary(step_); s && !s->isEmpty()) name += QStringLiteral(" · ") + *s;
@@ -37,18 +38,18 @@ public:
     }
     QSize sizeHint() const override {
         const bool cur = page_.step() == step_;
-        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        const bool narrow = stepper_->compact();
         const qreal pad = !cur && narrow ? ConnectStepper::kItemPadNarrow : ConnectStepper::kItemPad;
         qreal w = 2 * pad + ConnectStepper::kMark;
-        if (showsName()) w += ConnectStepper::kGap + QFontMetricsF(nameFont()).horizontalAdvance(stepName(step_));
+        if (showsName()) w += ConnectStepper::kGap + nameWidth();
         return QSize(int(std::ceil(w)), int(ConnectStepper::kItemHeight));
     }
-    QSize minimumSizeHint() const override {
-        const bool cur = page_.step() == step_;
-        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
-        if (!cur && narrow) return sizeHint();
-        return QSize(int(2 * ConnectStepper::kItemPadNarrow + ConnectStepper::kMark), int(ConnectStepper::kItemHeight));
+    // The width of the item with its name, whatever the room.
+    qreal namedWidth() const {
+        return std::ceil(2 * ConnectStepper::kItemPad + ConnectStepper::kMark + ConnectStepper::kGap + nameWidth());
     }
+    // A name shown is shown whole; the stepper turns compact before that.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -56,7 +57,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
         const int cur = position(page_.step()), i = position(step_);
-        const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+        const bool narrow = stepper_->compact();
         if (i == cur) {
             p.setPen(Qt::NoPen);
             p.setBrush(tint(9));
@@ -89,33 +90,29 @@ protected:
         }
         p.setPen(markColor);
         p.setFont(Font::inter(ConnectStepper::kMarkFont, QFont::DemiBold));
-        p.drawText(mark, Qt::AlignCenter, markText);
+        DrawnText::line(p, mark, Qt::AlignCenter, markText);
         if (!showsName()) return;
         qreal x = mark.right() + ConnectStepper::kGap;
         const qreal right = r.width() - pad;
-        const QFont nf = nameFont();
-        const QFontMetricsF nm(nf);
-        const QString name = nm.elidedText(stepName(step_), Qt::ElideRight, qMax<qreal>(0, right - x));
-        p.setFont(nf);
+        p.setFont(nameFont());
         p.setPen(i == cur ? T::fg() : T::muted());
-        p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-        x += nm.horizontalAdvance(name);
+        x += DrawnText::line(p, QRectF(x, 0, qMax<qreal>(0, right - x), r.height()), Qt::AlignLeft, stepName(step_));
         const auto summary = page_.summary(step_);
         if (i < cur && Breakpoints::of(this).width >= Breakpoints::large && summary && !summary->isEmpty()) {
-            const QFont sf = Font::mono(ConnectStepper::kSummary);
-            const QFontMetricsF sm(sf);
             x += ConnectStepper::kGap;
             if (right - x > 12) {
-                p.setFont(sf);
+                // The summary is a name or a model id, which may be cut.
+                p.setFont(Font::mono(ConnectStepper::kSummary));
                 p.setPen(T::muted());
-                p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                           sm.elidedText(QStringLiteral("· ") + *summary, Qt::ElideRight, right - x));
+                DrawnText::line(p, QRectF(x, 0, right - x, r.height()), Qt::AlignLeft, QStringLiteral("· ") + *summary,
+                                TextFit::elide);
             }
         }
     }
 
 private:
-    bool showsName() const { return page_.step() == step_ || Breakpoints::of(this).width >= Breakpoints::narrow; }
+    bool showsName() const { return page_.step() == step_ || !stepper_->compact(); }
+    qreal nameWidth() const { return QFontMetricsF(nameFont()).horizontalAdvance(stepName(step_)); }
     QFont nameFont() const {
         const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
         return Font::inter(narrow ? ConnectStepper::kNameNarrow : ConnectStepper::kName,
@@ -123,6 +120,7 @@ private:
     }
     ConnectPage& page_;
     ConnectStep step_;
+    const ConnectStepper* stepper_;
 };
 
 }  // namespace
@@ -140,15 +138,29 @@ ConnectStepper::ConnectStepper(ConnectPage& page, QWidget* parent) : QWidget(par
     refresh();
 }
 
+bool ConnectStepper::fitsNamed(qreal width) const {
+    qreal need = 2 * kPad + (items_.size() - 1) * kSpacing;
+    for (ShellButton* item : items_) need += static_cast<StepItem*>(item)->namedWidth();
+    return need <= width;
+}
+
 void ConnectStepper::refresh() {
-    const bool narrow = Breakpoints::of(this).width < Breakpoints::narrow;
+    // The window's width decides first; where the four named items still do
+    // not fit (a side panel beside a medium window), the stepper takes its
+    // narrow form and names only the current step.
+    compact_ = Breakpoints::of(this).width < Breakpoints::narrow || !fitsNamed(width());
     auto* row = static_cast<QHBoxLayout*>(layout());
     for (int i = 0; i < items_.size(); ++i) {
         static_cast<StepItem*>(items_[i])->sync();
-        const bool stretch = !narrow || i == position(page_.step());
+        const bool stretch = !compact_ || i == position(page_.step());
         row->setStretch(i, stretch ? 1 : 0);
     }
     update();
+}
+
+void ConnectStepper::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (compact_ != (Breakpoints::of(this).width < Breakpoints::narrow || !fitsNamed(width()))) refresh();
 }
 
 void ConnectStepper::paintEvent(QPaintEvent*) {

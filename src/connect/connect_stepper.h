@@ -14,8 +14,9 @@ class ConnectPage;
 // number in the brand colour for the current step, a check mark for passed
 // steps, a bordered number for coming ones), the step's name (on a narrow
 // window only for the current step) and, from 1024 points on, the summary
-// of a passed step. On a narrow window the current item takes the free
-// width and the others shrink to their marks.
+// of a passed step. On a narrow window, or where the four names do not fit,
+// the current item takes the free width and the others shrink to their
+// marks.
 class ConnectStepper : public QWidget {
 public:
     static constexpr qreal kPad = 4, kSpacing = 4, kRadius = 12;
@@ -25,15 +26,22 @@ public:
     explicit ConnectStepper(ConnectPage& page, QWidget* parent = nullptr);
     // Reads the page state again.
     void refresh();
+    // Whether only the current step shows its name.
+    bool compact() const { return compact_; }
     ShellButton* item(ConnectStep s) const { return items_[position(s)]; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
+    // Whether the four items fit `width` with their names.
+    bool fitsNamed(qreal width) const;
+
     ConnectPage& page_;
     QList<ShellButton*> items_;
+    bool compact_ = false;
 };
 
 }  // namespace tavlen

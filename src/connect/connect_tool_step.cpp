@@ -1,12 +1,14 @@
 #include "connect/connect_tool_step.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "connect/connect_page.h"
 #include "connect/pick_card.h"
 #include "connect/step_head.h"
 #include "connect/tool_logo_tile.h"
 #include "design/auto_grid.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -24,33 +26,53 @@ QString shortOf(const QString& id) {
     return {};
 }
 
+QFont nameFont() {
+    QFont f = Font::inter(ConnectToolStep::kName, QFont::Medium);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, ConnectToolStep::kNameTracking);
+    return f;
+}
+
+// The width the name and the short text get in a card's row.
+qreal textWidth(qreal row) {
+    return std::max<qreal>(1, row - ToolLogoTile::kSide - 2 * ConnectToolStep::kGap - ConnectToolStep::kCaret);
+}
+
+// The height of the name over the short text, each wrapped at `width`.
+qreal textHeight(const QString& name, const QString& caption, qreal width) {
+    return TextBlock::measure(name, nameFont(), width, 0) + ConnectToolStep::kTextGap +
+           TextBlock::measure(caption, Font::inter(ConnectToolStep::kShort), width, 0);
+}
+
 PickCard* toolCard(const QString& id, bool on, QWidget* parent) {
     const QString name = ConnectPage::name(id);
     const QString caption = shortOf(id);
+    // A name or a short text longer than the card wraps: the card grows
+    // rather than cutting them.
     auto paint = [id, name, caption](QPainter& p, const QRectF& r) {
         ToolLogoTile::paint(p, QPointF(r.left(), r.center().y() - ToolLogoTile::kSide / 2), id);
         const qreal x = r.left() + ToolLogoTile::kSide + ConnectToolStep::kGap;
-        const qreal right = r.right() - ConnectToolStep::kCaret - ConnectToolStep::kGap;
-        QFont nf = Font::inter(ConnectToolStep::kName, QFont::Medium);
-        nf.setLetterSpacing(QFont::AbsoluteSpacing, ConnectToolStep::kNameTracking);
+        const qreal w = textWidth(r.width());
         const QFont sf = Font::inter(ConnectToolStep::kShort);
-        const QFontMetricsF nm(nf), sm(sf);
-        const qreal h = nm.height() + 2 + sm.height();
-        const qreal y = r.center().y() - h / 2;
-        p.setFont(nf);
-        p.setPen(T::fg());
-        p.drawText(QRectF(x, y, right - x, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nm.elidedText(name, Qt::ElideRight, right - x));
-        p.setFont(sf);
-        p.setPen(T::muted());
-        p.drawText(QRectF(x, y + nm.height() + 2, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(caption, Qt::ElideRight, right - x));
+        const qreal nh = TextBlock::measure(name, nameFont(), w, 0);
+        const qreal y = r.center().y() - textHeight(name, caption, w) / 2;
+        TextBlock::paint(p, QRectF(x, y, w, nh), name, nameFont(), T::fg(), 0, Qt::AlignLeft, false);
+        const qreal sy = y + nh + ConnectToolStep::kTextGap;
+        TextBlock::paint(p, QRectF(x, sy, w, TextBlock::measure(caption, sf, w, 0)), caption, sf, T::muted(), 0,
+                         Qt::AlignLeft, false);
         Icon::paint(p,
                     QRectF(r.right() - ConnectToolStep::kCaret, r.center().y() - ConnectToolStep::kCaret / 2,
                            ConnectToolStep::kCaret, ConnectToolStep::kCaret),
                     Ph::caretRight, PhWeight::regular, T::muted(0.6));
     };
     auto* card = new PickCard(on, ToolLogoTile::kSide, paint, caption.isEmpty() ? name : name + ", " + caption, parent);
+    card->setContentHeight([name, caption](qreal row) {
+        return std::max<qreal>(ToolLogoTile::kSide, textHeight(name, caption, textWidth(row)));
+    });
+    // No word is broken: a grid too narrow for the longest gives up a column.
+    const qreal word = std::max(DrawnText::longestWord(name, nameFont()),
+                                DrawnText::longestWord(caption, Font::inter(ConnectToolStep::kShort)));
+    card->setMinimumContentWidth(ToolLogoTile::kSide + 2 * ConnectToolStep::kGap + ConnectToolStep::kCaret +
+                                 std::ceil(word) + 1);
     card->setObjectName(id);
     return card;
 }

@@ -12,7 +12,7 @@ class PickCard;
 class ConnectToolStep : public QWidget {
 public:
     static constexpr qreal kGroupTitle = 12, kGroupTop = 16, kGroupBelow = 6, kGrid = 8;
-    static constexpr qreal kName = 14.5, kNameTracking = -0.15, kShort = 12.5, kCaret = 16, kGap = 12;
+    static constexpr qreal kName = 14.5, kNameTracking = -0.15, kShort = 12.5, kCaret = 16, kGap = 12, kTextGap = 2;
 
     ConnectToolStep(ConnectPage& page, QWidget* parent = nullptr);
     const QList<PickCard*>& cards() const { return cards_; }

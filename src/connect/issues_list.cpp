@@ -7,6 +7,7 @@
 
 #include "connect/runs_block.h"
 #include "design/anim.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
 #include "design/shell_button.h"
@@ -45,7 +46,7 @@ protected:
         p.rotate(turn_.value());
         p.setFont(f);
         p.setPen(T::muted());
-        p.drawText(QRectF(-kMarker / 2, -lineH / 2, kMarker, lineH), Qt::AlignCenter, QStringLiteral("›"));
+        DrawnText::line(p, QRectF(-kMarker / 2, -lineH / 2, kMarker, lineH), Qt::AlignCenter, QStringLiteral("›"));
         p.restore();
         RunsBlock::paint(p, QPointF(kMarker + IssuesList::kInner, 0), width() - kMarker - IssuesList::kInner, runs(),
                          0);

@@ -30,11 +30,30 @@ QColor PickCard::border() const {
     return mix(T::line(), T::line2(), hover());
 }
 
+void PickCard::setContentHeight(std::function<qreal(qreal)> height) {
+    heightFor_ = std::move(height);
+    // Its height follows its width, so the layout may not pin it to one.
+    QSizePolicy sp(QSizePolicy::Expanding, heightFor_ ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    sp.setHeightForWidth(bool(heightFor_));
+    setSizePolicy(sp);
+    updateGeometry();
+}
+
+void PickCard::setMinimumContentWidth(qreal width) {
+    minContent_ = width;
+    updateGeometry();
+}
+
+int PickCard::heightForWidth(int w) const {
+    return int(std::ceil(heightFor_(w - 2 * kPadX) + 2 * kPadY));
+}
+
 QSize PickCard::sizeHint() const {
-    return QSize(240, int(std::ceil(contentHeight_ + 2 * kPadY)));
+    const int w = 240;
+    return QSize(w, heightFor_ ? heightForWidth(w) : int(std::ceil(contentHeight_ + 2 * kPadY)));
 }
 QSize PickCard::minimumSizeHint() const {
-    return QSize(int(2 * kPadX), sizeHint().height());
+    return QSize(int(std::ceil(2 * kPadX + minContent_)), sizeHint().height());
 }
 
 void PickCard::paintEvent(QPaintEvent*) {

@@ -23,6 +23,12 @@ public:
     // content rectangle; `name` is what a screen reader says.
     PickCard(bool on, qreal contentHeight, Paint paint, const QString& name, QWidget* parent = nullptr);
 
+    // A row whose height follows its width (texts that wrap): `height`
+    // gives the row's height for a content width.
+    void setContentHeight(std::function<qreal(qreal)> height);
+    // The least width of the row (its longest word must fit).
+    void setMinimumContentWidth(qreal width);
+
     bool on() const { return on_; }
     void setOn(bool on);
     // The resolved fill and border for the current state.
@@ -31,6 +37,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return bool(heightFor_); }
+    int heightForWidth(int w) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -38,6 +46,8 @@ protected:
 private:
     bool on_;
     qreal contentHeight_;
+    std::function<qreal(qreal)> heightFor_;
+    qreal minContent_ = 0;
     Paint paint_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "design/breakpoints.h"
 #include "design/btn.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/shell_button.h"
 #include "design/t.h"
@@ -85,8 +86,8 @@ private:
             if (p) {
                 p->setFont(mark);
                 p->setPen(r.color());
-                p->drawText(QRectF(0, y, SetupCheckView::kMarkWidth, QFontMetricsF(text).height()), Qt::AlignCenter,
-                            r.mark);
+                DrawnText::line(*p, QRectF(0, y, SetupCheckView::kMarkWidth, QFontMetricsF(text).height()),
+                                Qt::AlignCenter, r.mark);
                 TextBlock::paint(*p, QRectF(textX, y, textW, h), r.text, text, T::fg(), kLineGap, Qt::AlignLeft, false);
             }
             y += h;
@@ -124,7 +125,7 @@ protected:
         p.setFont(f);
         p.setPen(T::fg());
         const QString shown = fm.elidedText(text_, Qt::ElideMiddle, width());
-        p.drawText(QRectF(0, 0, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        DrawnText::line(p, QRectF(0, 0, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         QPen dots(T::fg(), 1, Qt::DotLine);
         p.setPen(dots);
         const qreal y = fm.ascent() + 2.5;
@@ -288,13 +289,18 @@ void SetupCheckView::refresh() {
 }
 
 void SetupCheckView::arrange() {
-    const bool narrow = Breakpoints::of(this).width < Breakpoints::medium;
-    fields_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Side by side from a medium window on, and only where both fields show
+    // what they ask for whole (a side panel leaves less room).
+    const int both = address_->placeholderWidth() + key_->placeholderWidth() + int(kSpacing);
+    const bool narrow = Breakpoints::of(this).width < Breakpoints::medium || width() < both;
+    const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (fields_->direction() != direction) fields_->setDirection(direction);
 }
 
 bool SetupCheckView::event(QEvent* e) {
     // Built before it has its place in the window, it looks again once it has one.
-    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::ParentChange || e->type() == QEvent::Show)
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::ParentChange || e->type() == QEvent::Show ||
+        e->type() == QEvent::Resize)
         arrange();
     return QWidget::event(e);
 }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "connect/connect_tint.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
 #include "design/t.h"
@@ -28,7 +29,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()), StepsList::kBadgeRadius, StepsList::kBadgeRadius);
         p.setPen(T::muted());
         p.setFont(Font::mono(StepsList::kNumber));
-        p.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(n_));
+        DrawnText::line(p, QRectF(rect()), Qt::AlignCenter, QString::number(n_));
     }
 
 private:

@@ -35,14 +35,22 @@ public:
 
 private:
     qreal place(const QRect& r, bool apply) const {
-        const int n = grid_->columns();
+        QList<QLayoutItem*> visible;
+        qreal least = 0;
+        for (QLayoutItem* it : items_)
+            if (!it->isEmpty()) {
+                visible.append(it);
+                least = qMax<qreal>(least, it->minimumSize().width());
+            }
         const qreal gap = grid_->spacing();
-        const qreal colW = qMax<qreal>(0, (r.width() - gap * (n - 1)) / n);
+        auto columnWidth = [&](int n) { return qMax<qreal>(0, (r.width() - gap * (n - 1)) / n); };
+        // The window's width gives the count; a column narrower than a cell
+        // can be (a text it must show whole) is given up.
+        int n = grid_->columns();
+        while (n > 1 && columnWidth(n) < least) --n;
+        const qreal colW = columnWidth(n);
         qreal y = r.top();
         qreal total = 0;
-        QList<QLayoutItem*> visible;
-        for (QLayoutItem* it : items_)
-            if (!it->isEmpty()) visible.append(it);
         for (int row = 0; row * n < visible.size(); ++row) {
             qreal rowH = 0;
             for (int c = 0; c < n && row * n + c < visible.size(); ++c) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/spinner_paint.h"
@@ -174,8 +175,7 @@ void Btn::paintEvent(QPaintEvent*) {
     const qreal trail = trailing_ ? is : 0;
     const qreal fixed = (lead > 0 ? lead + kGap : 0) + (trail > 0 ? trail + kGap : 0);
     const qreal room = qMax<qreal>(0, box.width() - 2 * padding() - fixed);
-    const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
-    const qreal tw = qMin(room, fm.horizontalAdvance(shown));
+    const qreal tw = qMin(room, fm.horizontalAdvance(title_));
     const qreal total = fixed + tw;
     qreal x = box.left() + (box.width() - total) / 2;
     const qreal cy = box.center().y();
@@ -188,7 +188,7 @@ void Btn::paintEvent(QPaintEvent*) {
     }
     p.setFont(font);
     p.setPen(fg);
-    p.drawText(QRectF(x, box.top(), tw + 1, H), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    DrawnText::line(p, QRectF(x, box.top(), tw, H), Qt::AlignLeft, title_);
     x += tw;
     if (trailing_) Icon::paint(p, QRectF(x + kGap, cy - is / 2, is, is), *trailing_, PhWeight::regular, fg);
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 
@@ -58,7 +59,8 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(c);
     const qreal tw = fm.horizontalAdvance(text_);
-    p.drawText(QPointF(x, cy + (fm.ascent() - fm.descent()) / 2), text_);
+    const qreal room = width() - look_.padX - x - (look_.trailing ? look_.iconSize + look_.gap : 0);
+    DrawnText::at(p, QPointF(x, cy + (fm.ascent() - fm.descent()) / 2), text_, room);
     x += tw + look_.gap;
     if (look_.trailing)
         Icon::paint(p, QRectF(x, cy - look_.iconSize / 2, look_.iconSize, look_.iconSize), *look_.trailing,

@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "design/a11y.h"
 #include "design/breakpoints.h"
+#include "design/end_accessory.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/text_block.h"
@@ -21,18 +23,16 @@ CardSection::CardSection(std::optional<QString> title, std::optional<QString> su
     head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(0);
     if (title) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(int(kTitleGap));
         QFont f = Font::inter(split ? kTitleSplit : kTitle, QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, kTitleTracking);
+        // The accessory goes below a title that would not stand whole on
+        // one line beside it, and a title longer than the line wraps.
         auto* t = new TextBlock(*title, f, T::fg, head_);
-        t->setSingleLine(true);
-        t->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         A11y::mark(t, QAccessible::Heading);
-        line->addWidget(t, 0, Qt::AlignVCenter);
-        line->addSpacerItem(new QSpacerItem(int(kTitleMinSpacer), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-        if (right) line->addWidget(right, 0, Qt::AlignVCenter);
-        head->addLayout(line);
+        const QString text = *title;
+        head->addWidget(new EndAccessory(
+            t, right, [text, f] { return std::ceil(TextBlock::naturalWidth(text, f)); },
+            2 * kTitleGap + kTitleMinSpacer, kTitleBelow, head_));
         head->addSpacing(int(kTitleBelow));
     } else if (right) {
         right->hide();  // the accessory belongs to the title line

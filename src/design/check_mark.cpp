@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "design/fonts.h"
+#include "design/drawn_text.h"
 #include "design/icon.h"
 #include "design/t.h"
 
@@ -38,7 +39,7 @@ void CheckMark::paintEvent(QPaintEvent*) {
     } else if (warn_) {
         p.setFont(Font::inter(kGlyph, QFont::Bold));
         p.setPen(c);
-        p.drawText(r, Qt::AlignCenter, QStringLiteral("!"));
+        DrawnText::line(p, r, Qt::AlignCenter, QStringLiteral("!"));
     } else {
         Icon::paint(p, g, Ph::x, PhWeight::bold, c);
     }

@@ -6,11 +6,13 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -50,7 +52,7 @@ protected:
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), rad - 0.5, rad - 0.5);
         p.setFont(Font::inter(CodeBox::kCopyFont));
         p.setPen(T::muted());
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+        DrawnText::line(p, r, Qt::AlignCenter, text());
     }
     QPainterPath focusRingPath() const override {
         QPainterPath path;
@@ -68,6 +70,28 @@ public:
     using QTextEdit::QTextEdit;
 
 protected:
+    void paintEvent(QPaintEvent* e) override {
+        QTextEdit::paintEvent(e);
+        if (PaintLog::on()) noteLines();
+    }
+    // Tells the paint log where each line lies in the view; a line is whole
+    // when scrolling sideways can bring all of it into view.
+    void noteLines() {
+        QWidget* view = viewport();
+        const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const qreal reach = view->width() + horizontalScrollBar()->maximum();
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            for (int i = 0; layout && i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF ink = line.naturalTextRect().translated(layout->position() - scrolled);
+                const QString text = b.text().mid(line.textStart(), line.textLength());
+                const bool reached = ink.right() + scrolled.x() <= reach + 0.5;
+                PaintLog::text({view, QRectF(0, ink.top(), view->width(), ink.height()), ink, text, text,
+                                reached ? TextFit::scrolls : TextFit::whole, !reached});
+            }
+        }
+    }
     void wheelEvent(QWheelEvent* e) override {
         QScrollBar* h = horizontalScrollBar();
         const QPoint d = e->angleDelta();
@@ -101,18 +125,20 @@ CodeBox::CodeBox(const QString& text, std::optional<QString> copy, std::function
     view_->setPlainText(text_);
     view_->setCursor(Qt::IBeamCursor);
     view_->setAccessibleName(QStringLiteral("Код"));
-    // Padding lives inside the scrolled content, so the longest line ends
-    // 112 pixels from the right edge when scrolled to its end.
+    button_ = new CopyButton(this);
+    // The text keeps to the left of the copy button's column, so no line
+    // runs under it; padding lives inside the scrolled content, so the
+    // longest line still ends 112 pixels from the box's right edge when
+    // scrolled to its end.
     QTextDocument* doc = view_->document();
     doc->setDocumentMargin(0);
     QTextFrameFormat ff = doc->rootFrame()->frameFormat();
     ff.setLeftMargin(kPadX);
-    ff.setRightMargin(kPadX + kPadRightExtra);
+    ff.setRightMargin(std::max<qreal>(0, kPadX + kPadRightExtra - buttonColumn()));
     ff.setTopMargin(kPadY);
     ff.setBottomMargin(kPadY);
     doc->rootFrame()->setFrameFormat(ff);
 
-    button_ = new CopyButton(this);
     connect(button_, &QAbstractButton::clicked, this, [this] {
         if (onCopy_) onCopy_(copyText());
     });
@@ -159,8 +185,12 @@ QSize CodeBox::minimumSizeHint() const {
     return QSize(int(button_->width() + 2 * kCopyMargin), height());
 }
 
+qreal CodeBox::buttonColumn() const {
+    return button_->width() + 2 * kCopyMargin;
+}
+
 void CodeBox::resizeEvent(QResizeEvent*) {
-    view_->setGeometry(0, int(kTopSpace), width(), height() - int(kTopSpace));
+    view_->setGeometry(0, int(kTopSpace), std::max(0, width() - int(buttonColumn())), height() - int(kTopSpace));
     button_->move(width() - int(kCopyMargin) - button_->width(), int(kTopSpace + kCopyMargin));
     button_->raise();
 }

@@ -14,8 +14,9 @@ namespace tavlen {
 // Ready-made text to copy (a shell command, a settings snippet): Geist Mono
 // 13 on the code background with 16-pixel corners, lines never wrapped (long
 // ones scroll sideways, no scroll bars), selectable with the mouse, and a
-// small "copy" button at the top right that hands `copy` (or the text) to
-// `onCopy` (the page passes Store::copy, which also shows the notice).
+// small "copy" button at the top right, in a column of its own beside the
+// text, that hands `copy` (or the text) to `onCopy` (the page passes
+// Store::copy, which also shows the notice).
 class CodeBox : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,8 @@ protected:
 private:
     void restyle();
     qreal contentHeight() const;
+    // The width the copy button takes at the right, its margins included.
+    qreal buttonColumn() const;
 
     QString text_;
     std::optional<QString> copy_;

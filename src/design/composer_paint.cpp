@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 
+#include "design/drawn_text.h"
+
 namespace tavlen {
 
 namespace ComposerPaint {
@@ -27,15 +29,13 @@ void liquid(QPainter& p, const QRectF& rect, qreal radius, bool capsule, bool qu
 }
 
 void line(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-          Qt::Alignment align) {
-    const QFontMetricsF fm(font);
+          Qt::Alignment align, TextFit fit) {
     QString shown = text;
     // One line: breaks in outside text must not start a second line.
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (fm.horizontalAdvance(shown) > rect.width()) shown = fm.elidedText(shown, Qt::ElideRight, rect.width());
     p.setFont(font);
     p.setPen(color);
-    p.drawText(rect, int(align) | Qt::TextSingleLine, shown);
+    DrawnText::line(p, rect, align, shown, fit);
 }
 
 }  // namespace ComposerPaint

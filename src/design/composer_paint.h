@@ -1,4 +1,5 @@
 #pragma once
+#include "design/paint_log.h"
 #include <QPainter>
 #include <QRectF>
 #include <QWidget>
@@ -27,10 +28,11 @@ inline bool belowMedium(const QWidget* w) {
 // looks are blended so the change is smooth rather than a jump.
 void liquid(QPainter& p, const QRectF& rect, qreal radius, bool capsule, bool quiet, qreal hover);
 
-// Text one line high, cut at its end with an ellipsis when wider than `width`
-// (no cut for width < 0). Outside text is drawn as it is, never interpreted.
+// Text one line high, cut at its end with an ellipsis when wider than the
+// rectangle; `fit` says whether the design allows that (see paint_log.h).
+// Outside text is drawn as it is, never interpreted.
 void line(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-          Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+          Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, TextFit fit = TextFit::whole);
 
 }  // namespace ComposerPaint
 

@@ -52,7 +52,15 @@ qreal AskLayer::cardHeight(qreal w) const {
     if (ask_->message)
         h += kMessageTop + TextBlock::measure(*ask_->message, Font::inter(kMessageFont), inner, kMessageLineGap);
     h += kButtonsTop + Btn::kHeight;
+    if (buttonsStacked(inner)) h += kButtonGap + Btn::kHeight;
     return h + 2 * kPad;
+}
+
+bool AskLayer::buttonsStacked(qreal inner) const {
+    // The buttons keep their whole titles: where both do not fit one row,
+    // the confirming one goes under the other.
+    if (!confirm_) return false;
+    return confirm_->sizeHint().width() + kButtonGap + cancel_->sizeHint().width() > inner;
 }
 
 QRectF AskLayer::cardRect() const {
@@ -138,12 +146,15 @@ void AskLayer::layoutButtons() {
     const bool still = open_ && !shownAnim_.isRunning() && shownAnim_.value() >= 1 && !cardAnim_.isRunning();
     const QRectF card = cardRect();
     const QSize cs = confirm_->sizeHint(), ks = cancel_->sizeHint();
-    const int maxRow = int(card.width() - 2 * kPad);
-    const int cw = qMin(cs.width(), maxRow / 2), kw = qMin(ks.width(), maxRow / 2);
+    const qreal inner = card.width() - 2 * kPad;
+    const int cw = int(qMin<qreal>(cs.width(), inner)), kw = int(qMin<qreal>(ks.width(), inner));
     const int y = int(std::round(card.bottom() - kPad - Btn::kHeight));
     const int right = int(std::round(card.right() - kPad));
     confirm_->setGeometry(right - cw, y, cw, int(Btn::kHeight));
-    cancel_->setGeometry(right - cw - int(kButtonGap) - kw, y, kw, int(Btn::kHeight));
+    if (buttonsStacked(inner))
+        cancel_->setGeometry(right - kw, y - int(kButtonGap + Btn::kHeight), kw, int(Btn::kHeight));
+    else
+        cancel_->setGeometry(right - cw - int(kButtonGap) - kw, y, kw, int(Btn::kHeight));
     confirm_->setVisible(still);
     cancel_->setVisible(still);
     update();

@@ -63,6 +63,9 @@ private:
     void makeButtons();
     void layoutButtons();
     qreal cardHeight(qreal w) const;
+    // Whether the two buttons stand one above the other in a card whose
+    // content is `inner` wide.
+    bool buttonsStacked(qreal inner) const;
     QFont titleFont() const;
 
     std::optional<Ask> ask_;  // also kept while the card leaves

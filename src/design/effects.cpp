@@ -8,6 +8,7 @@
 
 #include "design/anim.h"
 #include "design/blur.h"
+#include "design/drawn_text.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -143,7 +144,7 @@ void Shimmer::paint(QPainter& p, const QPointF& topLeft, const QString& text, qr
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(font);
     p.setPen(T::muted());
-    p.drawText(QRectF(topLeft, QSizeF(w + 1, h)), Qt::AlignLeft | Qt::AlignTop, text);
+    DrawnText::line(p, QRectF(topLeft, QSizeF(w, h)), Qt::AlignLeft | Qt::AlignTop, text);
 
     // The band, clipped to the glyphs so only the letters light up.
     QPainterPath glyphs;

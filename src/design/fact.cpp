@@ -9,7 +9,8 @@ Fact::Fact(const QString& label, const QString& value, bool mono, QWidget* paren
     label_ = new TextBlock(label, Font::inter(kLabelFont, QFont::Medium), T::muted, this);
     label_->setSingleLine(true);
     value_ = new TextBlock(value, mono ? Font::mono(kValueFont) : Font::inter(kValueFont), T::fg, this);
-    value_->setSingleLine(true);
+    // A value too long for its cell ends in an ellipsis.
+    value_->setSingleLine(true, TextFit::elide);
     // Preferred, not ignored: beside a stretch the cell keeps the width of its
     // label and value; squeezed, the one-line texts elide down to nothing.
     label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -275,6 +275,16 @@ constexpr LogoData::RawLayer kTool_kilocode[] = {
      K::current, 0x000000, 1.0, true, -1},
 };
 
+// The Continue mark: a ring of six sides around a forward chevron, one
+// layer in the foreground colour filled by the non-zero rule (the inner
+// ring runs the other way round and so cuts the hole).
+constexpr LogoData::RawLayer kTool_continue[] = {
+    {"M13 1L23.4 7V19L13 25L2.6 19V7Z"
+     "M13 3.2L4.51 8.1V17.9L13 22.8L21.49 17.9V8.1Z"
+     "M10 8.5H12.2L16.7 13L12.2 17.5H10L14.5 13Z",
+     K::current, 0x000000, 1.0, false, -1},
+};
+
 constexpr LogoData::RawLayer kTool_zed[] = {
     {"M2.25 1.5a.75.75 0 0 0-.75.75v16.5H0V2.25A2.25 2.25 0 0 1 2.25 0h20.095c1.002 0 1.504 1.212.795 1.92L10.764 "
      "14.298h3.486V12.75h1.5v1.922a1.125 1.125 0 0 1-1.125 1.125H9.264l-2.578 2.578h11.689V9h1.5v9.375a1.5 1.5 0 0 "
@@ -441,6 +451,7 @@ const std::span<const LogoData::RawLogo> LogoData::tools() {
         {"cline", 24, kTool_cline},
         {"roocode", 24, kTool_roocode},
         {"kilocode", 24, kTool_kilocode},
+        {"continue", 26, kTool_continue},
         {"zed", 24, kTool_zed},
         {"deepseek", 24, kTool_deepseek},
         {"openwebui", 24, kTool_openwebui},

@@ -4,12 +4,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "design/btn.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/glyph_cache.h"
 #include "design/icon.h"
 #include "design/logo_data.h"
+#include "design/paint_log.h"
 #include "design/svg_path.h"
 
 namespace tavlen {
@@ -62,6 +65,37 @@ QList<LogoLayer> build(std::span<const LogoData::RawLayer> raw) {
     return out;
 }
 
+// The contrast of two colours, from 1 (the same) to 21 (black on white).
+qreal contrast(const QColor& a, const QColor& b) {
+    auto lum = [](const QColor& c) {
+        auto ch = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const qreal x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The opaque plate of a fixed colour that an earlier layer lays under
+// layer `i`, if any.
+std::optional<QColor> plateUnder(const QList<QPainterPath>& paths, const QList<LogoLayer>& layers, qsizetype i) {
+    std::optional<QColor> plate;
+    for (qsizetype j = 0; j < i; ++j) {
+        const LogoFill& f = layers[j].fill;
+        if (f.kind == LogoFill::Kind::color && f.opacity >= 1 && paths[j].boundingRect().contains(paths[i].boundingRect()))
+            plate = logoRgb(f.rgb, 1);
+    }
+    return plate;
+}
+
+// A layer in the foreground colour drawn on a plate of the mark itself (a
+// white tile under a dark glyph) takes the colour that stands out on that
+// plate, so a dark window does not draw a light glyph on a light plate.
+QColor inkOn(const std::optional<QColor>& plate, const QColor& current) {
+    if (!plate || contrast(*plate, current) >= 1.5) return current;
+    const QColor dark = T::fg.resolve(false), light = T::fg.resolve(true);
+    return contrast(*plate, dark) >= contrast(*plate, light) ? dark : light;
+}
+
 const LogoData::RawLogo* find(std::span<const LogoData::RawLogo> table, const QString& id) {
     for (const auto& logo : table)
         if (id == QLatin1String(logo.id)) return &logo;
@@ -90,16 +124,26 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    for (const LogoLayer& layer : layers) {
+    QList<QPainterPath> paths;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const LogoLayer& layer = layers[i];
         QPainterPath path = map.map(SVGPath::path(layer.d));
         path.setFillRule(layer.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        paths << path;
         switch (layer.fill.kind) {
             case LogoFill::Kind::color:
                 p.fillPath(path, logoRgb(layer.fill.rgb, layer.fill.opacity));
                 break;
-            case LogoFill::Kind::current:
-                p.fillPath(path, current);
+            case LogoFill::Kind::current: {
+                const std::optional<QColor> plate = plateUnder(paths, layers, i);
+                const QColor ink = inkOn(plate, current);
+                if (plate && contrast(*plate, ink) < 1.5)
+                    PaintLog::mark({PaintLog::widgetOf(p), p.worldTransform().mapRect(frame),
+                                    QStringLiteral("layer %1").arg(i + 1),
+                                    QStringLiteral("is drawn in the colour of the plate under it")});
+                p.fillPath(path, ink);
                 break;
+            }
             case LogoFill::Kind::gradient: {
                 // Points in view-box units are fractions of the layer's frame.
                 QLinearGradient g(map.map(layer.fill.start), map.map(layer.fill.end));
@@ -254,7 +298,7 @@ void OutlineButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(font);
     p.setPen(T::fg());
-    p.drawText(QRectF(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    DrawnText::line(p, QRectF(x, r.top(), textWidth, r.height()), Qt::AlignLeft, text());
 }
 
 }  // namespace tavlen

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -25,6 +26,7 @@ constexpr qreal kLineGap = 1;
 constexpr qreal kMinFlex = 12;
 constexpr qreal kRadius = 10;
 constexpr qreal kTrailingSize = 11.5;
+constexpr qreal kFocusWidth = 1.5, kFocusOpacity = 0.5;
 
 struct RowFonts {
     QFont title, subtitle, trailing;
@@ -106,6 +108,15 @@ void MenuRow::paintEvent(QPaintEvent*) {
         path.addRoundedRect(r, kRadius, kRadius);
         p.fillPath(path, wash);
     }
+    // Only the keys move the focus onto a row (a row draws no ring of the
+    // button base): the row they stand on is outlined, so it never looks
+    // like the selected row.
+    if (hasFocus()) {
+        p.setPen(QPen(T::fg(kFocusOpacity), kFocusWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal in = kFocusWidth / 2;
+        p.drawRoundedRect(r.adjusted(in, in, -in, -in), kRadius - in, kRadius - in);
+    }
 
     const bool n = narrow();
     const RowFonts f = fontsFor(n, o_.mono);
@@ -137,7 +148,7 @@ void MenuRow::paintEvent(QPaintEvent*) {
         const qreal tw = rm.horizontalAdvance(*o_.trailing);
         p.setFont(f.trailing);
         p.setPen(T::muted());
-        p.drawText(QRectF(right - tw, 0, tw + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, *o_.trailing);
+        DrawnText::line(p, QRectF(right - tw, 0, tw, r.height()), Qt::AlignLeft, *o_.trailing);
         right -= tw + kSpacing;
     }
     right -= kMinFlex - kSpacing;
@@ -146,16 +157,15 @@ void MenuRow::paintEvent(QPaintEvent*) {
     const qreal textW = std::max<qreal>(0, right - x);
     qreal h = tm.height() + (o_.subtitle ? kLineGap + sm.height() : 0);
     qreal y = cy - h / 2;
+    // A row's title and second line stay on one line and are cut.
     p.setFont(f.title);
     p.setPen(o_.destructive ? T::danger() : T::fg());
-    p.drawText(QRectF(x, y, textW, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(title_, Qt::ElideRight, textW));
+    DrawnText::line(p, QRectF(x, y, textW, tm.height()), Qt::AlignLeft, title_, TextFit::elide);
     if (o_.subtitle) {
         y += tm.height() + kLineGap;
         p.setFont(f.subtitle);
         p.setPen(T::muted());
-        p.drawText(QRectF(x, y, textW, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(*o_.subtitle, Qt::ElideRight, textW));
+        DrawnText::line(p, QRectF(x, y, textW, sm.height()), Qt::AlignLeft, *o_.subtitle, TextFit::elide);
     }
 }
 
@@ -192,8 +202,7 @@ void MenuLabel::paintEvent(QPaintEvent*) {
     p.setFont(Font::inter(10, QFont::Medium));
     p.setPen(T::muted());
     const QFontMetricsF fm(p.font());
-    p.drawText(QRectF(10, 8, width() - 20, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(text_, Qt::ElideRight, width() - 20));
+    DrawnText::line(p, QRectF(10, 8, width() - 20, fm.height()), Qt::AlignLeft, text_);
 }
 
 MenuSeparator::MenuSeparator(QWidget* parent) : QWidget(parent) {

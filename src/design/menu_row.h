@@ -44,7 +44,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    // The keyboard's row shows the hover wash instead of a ring.
+    // The keyboard's row shows the hover wash and an outline of its own
+    // (paintEvent) instead of the base ring.
     QPainterPath focusRingPath() const override { return {}; }
 
 private:

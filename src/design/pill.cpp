@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design/card_shadow.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
@@ -166,7 +167,9 @@ void Pill::paint(QPainter& p, const QRectF& box, const Look& look, qreal press) 
         Icon::paint(p, QRectF(x, cy - kIcon / 2, kIcon, kIcon), *look.icon, PhWeight::regular, fg);
         x += kIcon + kGap;
     }
-    TextBlock::paint(p, QRectF(x, box.top(), room, box.height()), look.title, font, fg, 0, Qt::AlignLeft, true);
+    // A pill's title may end in an ellipsis when the pill is offered too little.
+    TextBlock::paint(p, QRectF(x, box.top(), room, box.height()), look.title, font, fg, 0, Qt::AlignLeft, true,
+                     TextFit::elide);
     x += tw;
     if (look.count) {
         x += kGap;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "design/fonts.h"
+#include "design/drawn_text.h"
 #include "design/icon.h"
 #include "design/a11y.h"
 #include "design/t.h"
@@ -25,10 +26,11 @@ void PlaceholderPage::paintEvent(QPaintEvent*) {
     Icon::paint(p, QRectF(r.center().x() - 16, cy - 56, 32, 32), pageIcon(page_), PhWeight::duotone, T::muted());
     p.setPen(T::fg());
     p.setFont(Font::inter(18, QFont::DemiBold));
-    p.drawText(QRectF(0, cy - 14, r.width(), 28), Qt::AlignCenter, Pages::title(page_));
+    DrawnText::line(p, QRectF(0, cy - 14, r.width(), 28), Qt::AlignCenter, Pages::title(page_));
     p.setPen(T::muted());
     p.setFont(Font::inter(13.5));
-    p.drawText(QRectF(24, cy + 18, r.width() - 48, 24), Qt::AlignCenter, L("This section is not available yet"));
+    DrawnText::line(p, QRectF(24, cy + 18, r.width() - 48, 24), Qt::AlignCenter,
+                    L("This section is not available yet"));
 }
 
 }  // namespace tavlen

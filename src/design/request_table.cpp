@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
@@ -85,7 +86,22 @@ RequestTable::Layout RequestTable::layoutFor(qreal windowWidth, bool empty) {
 }
 
 RequestTable::Layout RequestTable::layout() const {
-    return layoutFor(Breakpoints::of(this).width, items_.isEmpty());
+    return layoutAt(width());
+}
+
+RequestTable::Layout RequestTable::layoutAt(qreal width) const {
+    const Layout byWindow = layoutFor(Breakpoints::of(this).width, items_.isEmpty());
+    // Where the seven columns do not fit the table (a side panel beside a
+    // window of medium width), the rows take the two-line form.
+    if (byWindow == Layout::wide && !gridFits(width)) return Layout::narrow;
+    return byWindow;
+}
+
+bool RequestTable::gridFits(qreal width) const {
+    qreal need = 6 * kColumnGap + std::min(natural_.value(1), kModelMin);
+    for (int c = 0; c < natural_.size(); ++c)
+        if (c != 1) need += natural_[c];
+    return need <= width;
 }
 
 QStringList RequestTable::headers() {
@@ -119,7 +135,7 @@ qreal RequestTable::blockHeight() const {
 }
 
 int RequestTable::heightForWidth(int w) const {
-    switch (layout()) {
+    switch (layoutAt(w)) {
         case Layout::empty:
             return int(
                 std::ceil(TextBlock::measure(L("No requests yet"), Font::inter(EmptyLine::kFont), qMax(1, w), 0) +
@@ -145,21 +161,13 @@ bool RequestTable::event(QEvent* e) {
 }
 
 QList<qreal> RequestTable::columnWidths(qreal width) const {
-    const QStringList head = headers();
-    QList<qreal> w(7, 0);
-    const QFontMetricsF hf(headerFont()), bf(bodyFont()), mf(monoFont());
-    for (int c = 0; c < 7; ++c) w[c] = hf.horizontalAdvance(head[c]);
-    for (const HistoryItem& item : items_) {
-        const QStringList cells = wideCells(item);
-        for (int c = 0; c < 7; ++c) w[c] = std::max(w[c], (c == 1 ? mf : bf).horizontalAdvance(cells[c]));
-    }
-    for (qreal& x : w) x = std::ceil(x);
+    QList<qreal> w = natural_;
     qreal fixed = 6 * kColumnGap;
     for (int c = 0; c < 7; ++c)
         if (c != 1) fixed += w[c];
-    // The model column takes what the others leave, and cuts its names when
-    // the window is too narrow for the longest of them.
-    w[1] = std::max(kModelMin, width - fixed);
+    // The model column takes what the others leave; a model id longer than
+    // that is cut.
+    w[1] = std::max<qreal>(0, width - fixed);
     return w;
 }
 
@@ -196,13 +204,11 @@ void RequestTable::paintWide(QPainter& p, const QRect& clip) {
     const QList<QRectF> hr = cellRects(0, kHeaderHeight);
     p.setFont(headerFont());
     p.setPen(T::muted());
-    for (int c = 0; c < 7; ++c)
-        p.drawText(hr[c], Qt::AlignVCenter | (trailing(c) ? Qt::AlignRight : Qt::AlignLeft), head[c]);
+    for (int c = 0; c < 7; ++c) DrawnText::line(p, hr[c], trailing(c) ? Qt::AlignRight : Qt::AlignLeft, head[c]);
     p.fillRect(QRectF(0, kHeaderHeight, width(), 1), T::line());
 
     const qreal first = kHeaderHeight + 1;
     const int from = std::max(0, int((clip.top() - first) / (kRowHeight + 1)));
-    const QFontMetricsF mf(monoFont());
     for (int i = from; i < items_.size(); ++i) {
         const qreal top = first + i * (kRowHeight + 1);
         if (top > clip.bottom()) break;
@@ -211,8 +217,9 @@ void RequestTable::paintWide(QPainter& p, const QRect& clip) {
         p.setPen(T::fg());
         for (int c = 0; c < 7; ++c) {
             p.setFont(c == 1 ? monoFont() : bodyFont());
-            const QString text = c == 1 ? mf.elidedText(cells[c], Qt::ElideRight, r[c].width()) : cells[c];
-            p.drawText(r[c], Qt::AlignVCenter | (trailing(c) ? Qt::AlignRight : Qt::AlignLeft), text);
+            // A model id may be cut; the other cells are made to fit.
+            DrawnText::line(p, r[c], trailing(c) ? Qt::AlignRight : Qt::AlignLeft, cells[c],
+                            c == 1 ? TextFit::elide : TextFit::whole);
         }
         p.fillRect(QRectF(0, top + kRowHeight, width(), 1), T::line());
     }
@@ -231,11 +238,11 @@ void RequestTable::paintNarrow(QPainter& p, const QRect& clip) {
         const qreal line1 = top + kBlockPadY;
         p.setFont(Font::inter(kFont, QFont::Medium));
         p.setPen(T::fg());
-        p.drawText(QRectF(width() - chargeW, line1, chargeW, mf.height()), Qt::AlignRight | Qt::AlignVCenter, charge);
+        DrawnText::line(p, QRectF(width() - chargeW, line1, chargeW, mf.height()), Qt::AlignRight, charge);
         p.setFont(monoFont());
         const qreal nameW = std::max<qreal>(0, width() - chargeW - kMinSpacer);
-        p.drawText(QRectF(0, line1, nameW, mf.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   mf.elidedText(HistoryItem::displayName(item.model), Qt::ElideRight, nameW));
+        DrawnText::line(p, QRectF(0, line1, nameW, mf.height()), Qt::AlignLeft, HistoryItem::displayName(item.model),
+                        TextFit::elide);
 
         const qreal line2 = line1 + mf.height() + kLineGap;
         p.setFont(bodyFont());
@@ -244,9 +251,7 @@ void RequestTable::paintNarrow(QPainter& p, const QRect& clip) {
         for (const QString& part : narrowDetails(item)) {
             const qreal room = width() - x;
             if (room <= 0) break;
-            const QString text = bf.elidedText(part, Qt::ElideRight, room);
-            p.drawText(QRectF(x, line2, room, bf.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-            x += bf.horizontalAdvance(text) + kItemGap;
+            x += DrawnText::line(p, QRectF(x, line2, room, bf.height()), Qt::AlignLeft, part) + kItemGap;
         }
         p.fillRect(QRectF(0, top + bh, width(), 1), T::line(Hairline::kOpacity));
     }

@@ -29,7 +29,9 @@ public:
 
     // Which arrangement the current window width picks.
     enum class Layout { empty, narrow, wide };
+    // At the table's own width: the grid only where its seven columns fit.
     Layout layout() const;
+    Layout layoutAt(qreal width) const;
     static Layout layoutFor(qreal windowWidth, bool empty);
 
     // The texts of one row, as each arrangement shows them.
@@ -54,6 +56,9 @@ private:
     qreal blockHeight() const;
     // Column widths of the grid at `width`; the model column takes what is left.
     QList<qreal> columnWidths(qreal width) const;
+    // Whether the grid's columns fit `width`, the model column at least
+    // kModelMin wide.
+    bool gridFits(qreal width) const;
     void paintWide(QPainter& p, const QRect& clip);
     void paintNarrow(QPainter& p, const QRect& clip);
 

@@ -4,12 +4,18 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/field_box.h"
 #include "design/t.h"
 #include "design/theme.h"
 
 namespace tavlen {
+
+namespace {
+// The margin a line editor keeps between its edge and its text.
+constexpr qreal kEditorMargin = 2;
+}  // namespace
 
 TField::TField(const QString& placeholder, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), focus_(this, 0) {
@@ -64,6 +70,11 @@ QColor TField::borderColor() const {
     return mix(T::line(), T::fg(), focus_.value());
 }
 
+int TField::placeholderWidth() const {
+    const qreal text = QFontMetricsF(edit_->font()).horizontalAdvance(edit_->placeholderText());
+    return int(std::ceil(text + 2 * (kPadX + kEditorMargin))) + 1;
+}
+
 QSize TField::sizeHint() const {
     return QSize(240, int(kHeight));
 }
@@ -79,6 +90,11 @@ void TField::resizeEvent(QResizeEvent*) {
 void TField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     FieldBox::paint(p, QRectF(rect()), kRadius, borderColor());
+    // The editor draws its own placeholder; the log hears of it here, in the
+    // editor's text room (its rectangle less Qt's margin of 2 on each side).
+    if (PaintLog::on() && edit_->text().isEmpty() && !edit_->placeholderText().isEmpty())
+        DrawnText::note(edit_, QRectF(edit_->rect()).adjusted(kEditorMargin, 0, -kEditorMargin, 0), Qt::AlignLeft,
+                        edit_->placeholderText(), edit_->font(), TextFit::whole);
 }
 
 bool TField::eventFilter(QObject* o, QEvent* e) {

@@ -40,6 +40,9 @@ public:
     // The border colour at the current point of the focus fade.
     QColor borderColor() const;
 
+    // The width at which the placeholder shows whole.
+    int placeholderWidth() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

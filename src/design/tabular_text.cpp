@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QRawFont>
 
+#include "design/paint_log.h"
+
 namespace tavlen {
 
 namespace TabularText {
@@ -33,6 +35,15 @@ qreal width(const QFont& font, const QString& text, qreal spacing) {
 
 void draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, qreal spacing) {
     if (text.isEmpty()) return;
+    if (PaintLog::on()) {
+        // Drawn whole, figure by figure: its place is what it takes.
+        const QFontMetricsF fm(font);
+        const QRectF ink(origin.x(), origin.y() - fm.ascent(), width(font, text, spacing), fm.height());
+        if (QWidget* w = PaintLog::widgetOf(p)) {
+            const QRectF at = p.worldTransform().mapRect(ink);
+            PaintLog::text({w, at, at, text, text, TextFit::whole, false});
+        }
+    }
     // One glyph run with the positions set by hand: a run per string is far
     // cheaper than shaping each character as a text of its own.
     static QHash<QFont, QRawFont> raws;

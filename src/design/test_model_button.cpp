@@ -44,10 +44,15 @@ TestModelButton::TestModelButton(ModelFn model, AfterFn afterCharge, QWidget* pa
 }
 
 QString TestModelButton::successText(const QString& model, std::optional<double> charged, qint64 elapsedMs) {
-    const QString n = HistoryItem::chargeText(charged.value_or(0));
+    const double value = charged.value_or(0);
+    // A whole number takes the form of its last digits (1 токен, 2 токена,
+    // 5 токенов); a fraction takes the form of two (12,3 токена).
+    const double whole = value >= 100 ? std::round(value) : std::round(value * 10) / 10;
+    const qint64 form = whole == std::trunc(whole) && std::abs(whole) < 9.0e18 ? qint64(whole) : 2;
     return QStringLiteral("✓ ") + L("works") + QStringLiteral(" · ") + model + QStringLiteral(" · ") +
-           L("charged {n} tokens", {{"n", n}}) + QStringLiteral(" · ") + QString::number(elapsedMs) +
-           QStringLiteral(" ") + L("ms");
+           LN("charged {amount} token|charged {amount} tokens", form,
+              {{"amount", HistoryItem::chargeText(value)}}) +
+           QStringLiteral(" · ") + QString::number(elapsedMs) + QStringLiteral(" ") + L("ms");
 }
 
 void TestModelButton::start() {

@@ -7,15 +7,16 @@
 #include <cmath>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 
 namespace tavlen {
 
 namespace {
 
 // Lays the text out line by line at `width`; returns the total height and,
-// when `p` is given, draws every line.
+// when `p` is given, draws every line. `widest` takes the longest line.
 qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, qreal width, qreal extra,
-                 Qt::Alignment align) {
+                 Qt::Alignment align, qreal* widest = nullptr) {
     const QFontMetricsF fm(font);
     const qreal lineH = fm.height();
     qreal y = 0;
@@ -38,6 +39,7 @@ qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont&
             line.setPosition(QPointF(0, y));
             y += lineH;
             ++lines;
+            if (widest) *widest = std::max(*widest, line.naturalTextWidth());
         }
         layout.endLayout();
         if (lines == 0) {  // an empty paragraph still takes a line
@@ -101,8 +103,9 @@ void TextBlock::setAlignment(Qt::Alignment a) {
     align_ = a;
     update();
 }
-void TextBlock::setSingleLine(bool on) {
+void TextBlock::setSingleLine(bool on, TextFit fit) {
     single_ = on;
+    fit_ = fit;
     QSizePolicy sp = sizePolicy();
     sp.setHeightForWidth(!on);
     setSizePolicy(sp);
@@ -190,7 +193,7 @@ qreal TextBlock::lineWidth(const QString& text, const QFont& font, qreal width) 
 }
 
 void TextBlock::paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
-                      qreal lineSpacing, Qt::Alignment align, bool singleLine) {
+                      qreal lineSpacing, Qt::Alignment align, bool singleLine, TextFit fit) {
     p.save();
     p.setFont(font);
     p.setPen(color);
@@ -204,8 +207,16 @@ void TextBlock::paint(QPainter& p, const QRectF& r, const QString& text, const Q
         // Centred on the box as a line of the font is, ascent over descent.
         const qreal y = r.top() + (r.height() - line.ascent - line.descent) / 2;
         p.drawStaticText(QPointF(x, y), line.text);
+        if (PaintLog::on()) {
+            QString whole = text;
+            whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const bool cut = QFontMetricsF(font).horizontalAdvance(whole) > r.width();
+            DrawnText::noteLine(p, r, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, whole, fit, cut);
+        }
     } else {
-        layoutText(&p, r, text, font, r.width(), lineSpacing, align);
+        qreal widest = 0;
+        const qreal need = layoutText(&p, r, text, font, r.width(), lineSpacing, align, &widest);
+        DrawnText::noteBlock(p, r, align, text, widest, need);
     }
     p.restore();
 }
@@ -217,7 +228,11 @@ QSize TextBlock::sizeHint() const {
 }
 
 QSize TextBlock::minimumSizeHint() const {
-    return QSize(single_ ? 0 : 1, int(std::ceil(QFontMetricsF(font_).height())));
+    // One line that must be read whole asks for its whole width; wrapped
+    // text for its longest word, which is never broken.
+    const int w = single_ ? (fit_ == TextFit::whole ? int(std::ceil(naturalWidth(text_, font_))) : 0)
+                          : int(std::ceil(std::min(kLongestWord, DrawnText::longestWord(text_, font_))));
+    return QSize(std::max(w, single_ ? 0 : 1), int(std::ceil(QFontMetricsF(font_).height())));
 }
 
 int TextBlock::heightForWidth(int w) const {
@@ -227,7 +242,7 @@ int TextBlock::heightForWidth(int w) const {
 void TextBlock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_);
+    paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_, fit_);
 }
 
 }  // namespace tavlen

@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include "design/paint_log.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -11,6 +12,10 @@ namespace tavlen {
 // space between lines as the design asks. Text is never read as markup.
 class TextBlock : public QWidget {
 public:
+    // A word longer than this (an address, a path) may break: a wrapped text
+    // asks no more width than this for its longest word.
+    static constexpr qreal kLongestWord = 240;
+
     explicit TextBlock(const QString& text = {}, const QFont& font = QFont(), Color color = T::fg,
                        QWidget* parent = nullptr);
 
@@ -23,8 +28,10 @@ public:
     void setLineSpacing(qreal extra);
     // Horizontal alignment of each line.
     void setAlignment(Qt::Alignment a);
-    // One line at most, cut at the end with an ellipsis.
-    void setSingleLine(bool on);
+    // One line at most. A text that does not fit is cut at the end with an
+    // ellipsis; unless `fit` says the design allows that, the paint log
+    // notes it as a fault.
+    void setSingleLine(bool on, TextFit fit = TextFit::whole);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -39,7 +46,7 @@ public:
     // end and centred vertically. A line is shaped once and kept, so painted
     // lists draw their rows again cheaply.
     static void paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
-                      qreal lineSpacing, Qt::Alignment align, bool singleLine);
+                      qreal lineSpacing, Qt::Alignment align, bool singleLine, TextFit fit = TextFit::whole);
     // The width of `text` on one line cut to `width`, as `paint` draws it.
     static qreal lineWidth(const QString& text, const QFont& font, qreal width);
 
@@ -54,6 +61,7 @@ private:
     qreal spacing_ = 0;
     Qt::Alignment align_ = Qt::AlignLeft;
     bool single_ = false;
+    TextFit fit_ = TextFit::whole;
 };
 
 }  // namespace tavlen

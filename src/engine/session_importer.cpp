@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/session_script.h"
+#include "service/translation.h"
 
 namespace tavlen::SessionImporter {
 
@@ -104,8 +105,9 @@ QString label(const QString& source) {
         {QStringLiteral("codex"), QStringLiteral("Codex")},
         {QStringLiteral("deepseek"), QStringLiteral("DeepSeek")},
         {QStringLiteral("chatgpt"), QStringLiteral("ChatGPT")},
-        {QStringLiteral("messages"), QStringLiteral("Chat")},
     };
+    // The other labels are the products' own names; this one is a word.
+    if (source == QLatin1String("messages")) return L("Chat");
     return labels.value(source, source);
 }
 

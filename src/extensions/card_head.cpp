@@ -66,7 +66,8 @@ void CardHead::resizeEvent(QResizeEvent* e) {
 
 void CardHead::setDescMono() {
     desc_->setTextFont(Font::mono(12));
-    desc_->setSingleLine(true);
+    // An address longer than the card is cut.
+    desc_->setSingleLine(true, TextFit::elide);
 }
 
 }  // namespace tavlen

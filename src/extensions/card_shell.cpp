@@ -45,7 +45,9 @@ QSize CardShell::sizeHint() const {
 }
 
 QSize CardShell::minimumSizeHint() const {
-    return QSize(0, int(kMinInner + 2 * kPad));
+    // As narrow as its content allows: no word of a title or description is
+    // broken.
+    return QSize(col_->minimumSize().width(), int(kMinInner + 2 * kPad));
 }
 
 QPainterPath CardShell::focusRingPath() const {

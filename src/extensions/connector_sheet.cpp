@@ -8,6 +8,7 @@
 
 #include "design/btn.h"
 #include "design/fonts.h"
+#include "design/height_follower.h"
 #include "design/t.h"
 #include "design/t_field.h"
 #include "design/text_block.h"
@@ -129,6 +130,7 @@ void ConnectorSheet::rebuild() {
         body_->deleteLater();
     }
     nameField_ = urlField_ = tokenField_ = extraField_ = nullptr;
+    urlError_ = nullptr;
     signIn_ = save_ = noAuth_ = check_ = nullptr;
     help_ = toolsHeader_ = nullptr;
     onSwitch_ = nullptr;
@@ -157,6 +159,10 @@ void ConnectorSheet::rebuild() {
         });
         form->addWidget(nameField_);
         form->addWidget(urlField_);
+        // Why the buttons wait: an address typed but not a full https one.
+        urlError_ = new TextBlock(L("The address must start with https://"), Font::inter(kNoteFont), T::danger);
+        HeightFollower::follow(urlError_);
+        form->addWidget(urlError_);
         col->addLayout(form);
     }
     const QStringList ms = methods();
@@ -232,6 +238,7 @@ void ConnectorSheet::rebuild() {
 void ConnectorSheet::sync() {
     const bool any = isBusy();
     const bool noAddress = !def() && !usableAddress(url_);
+    if (urlError_) urlError_->setVisible(noAddress && !url_.trimmed().isEmpty());
     if (signIn_) {
         signIn_->setBusy(isBusy("oauth"));
         signIn_->setDisabled(any || noAddress);

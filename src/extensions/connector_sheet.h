@@ -18,6 +18,7 @@ class ExtStore;
 class ExtTile;
 class ShellButton;
 class Store;
+class TextBlock;
 class TField;
 class TSwitch;
 
@@ -47,6 +48,8 @@ public:
     // Controls, for tests and the accessibility sweep; none when not shown.
     TField* nameField() const { return nameField_; }
     TField* urlField() const { return urlField_; }
+    // Says under the address why the buttons wait.
+    TextBlock* urlError() const { return urlError_; }
     TField* tokenField() const { return tokenField_; }
     TField* extraField() const { return extraField_; }
     Btn* signInButton() const { return signIn_; }
@@ -107,6 +110,7 @@ private:
     QWidget* body_ = nullptr;
     TField* nameField_ = nullptr;
     TField* urlField_ = nullptr;
+    TextBlock* urlError_ = nullptr;
     TField* tokenField_ = nullptr;
     TField* extraField_ = nullptr;
     Btn* signIn_ = nullptr;

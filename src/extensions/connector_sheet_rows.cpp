@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "design/btn.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
 #include "design/icon.h"
@@ -46,7 +47,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(T::fg());
         p.setFont(Font::inter(kFontSize, QFont::Medium));
-        p.drawText(QRectF(0, 0, width() - kCaret - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, title_);
+        DrawnText::line(p, QRectF(0, 0, width() - kCaret - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, title_);
         Icon::paint(p, QRectF(width() - kCaret, (height() - kCaret) / 2, kCaret, kCaret),
                     open_ ? Ph::caretUp : Ph::caretDown, PhWeight::regular, T::muted());
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/shell_button.h"
@@ -47,8 +48,8 @@ protected:
                     Qt::white);
         p.setPen(Qt::white);
         p.setFont(Font::inter(kFontSize, QFont::Medium));
-        p.drawText(QRectF(kPadX + kIconSide + kIconGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   title_);
+        DrawnText::line(p, QRectF(kPadX + kIconSide + kIconGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                        title_);
     }
 
 private:

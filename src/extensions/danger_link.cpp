@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -37,7 +38,7 @@ void DangerLink::paintEvent(QPaintEvent*) {
     Icon::paint(p, QRectF(kPadX, (height() - kIcon) / 2, kIcon, kIcon), Ph::trash, PhWeight::regular, ink);
     p.setPen(ink);
     p.setFont(Font::inter(kFont, QFont::Medium));
-    p.drawText(QRectF(kPadX + kIcon + kGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, title_);
+    DrawnText::line(p, QRectF(kPadX + kIcon + kGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, title_);
 }
 
 }  // namespace tavlen

@@ -29,8 +29,14 @@ int ExtGrid::columns() const {
 }
 
 qreal ExtGrid::place(qreal width, bool apply) const {
-    const int n = columns();
-    const qreal colW = qMax<qreal>(0, (width - kGap * (n - 1)) / n);
+    // The window's width gives the count; a column narrower than a card can
+    // be (a word of its texts) is given up.
+    qreal least = 0;
+    for (QWidget* w : cells_) least = qMax<qreal>(least, w->minimumSizeHint().width());
+    auto columnWidth = [&](int n) { return qMax<qreal>(0, (width - kGap * (n - 1)) / n); };
+    int n = columns();
+    while (n > 1 && columnWidth(n) < least) --n;
+    const qreal colW = columnWidth(n);
     qreal y = 0;
     for (int row = 0; row * n < cells_.size(); ++row) {
         qreal rowH = 0;

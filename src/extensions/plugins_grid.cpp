@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/t_switch.h"
@@ -52,7 +53,7 @@ protected:
         p.fillPath(r, T::fg(0.06));
         p.setPen(T::fg(0.8));
         p.setFont(Font::mono(PluginsGrid::kChipFont));
-        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+        DrawnText::line(p, QRectF(rect()), Qt::AlignCenter, text_);
     }
 
 private:

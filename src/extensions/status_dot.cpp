@@ -4,14 +4,18 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
+#include "design/text_block.h"
 
 namespace tavlen {
 
 StatusDot::StatusDot(const QString& tone, const QString& text, QWidget* parent) : QWidget(parent) {
     set(tone, text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
 }
 
 void StatusDot::set(const QString& tone, const QString& text) {
@@ -32,7 +36,13 @@ QSize StatusDot::sizeHint() const {
 }
 
 QSize StatusDot::minimumSizeHint() const {
-    return QSize(int(std::ceil(kDot + kGap + 24)), sizeHint().height());
+    // Narrower than its text it wraps, down to its longest word.
+    const qreal word = DrawnText::longestWord(text_, font());
+    return QSize(int(std::ceil(kDot + kGap + word)) + 1, int(std::ceil(QFontMetricsF(font()).height())));
+}
+
+int StatusDot::heightForWidth(int w) const {
+    return int(std::ceil(TextBlock::measure(text_, font(), std::max<qreal>(1, w - kDot - kGap), 0)));
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {
@@ -49,14 +59,13 @@ void StatusDot::paintEvent(QPaintEvent*) {
         dot = T::fg(0.25);
         ink = T::muted();
     }
+    // The dot stands by the first line.
+    const qreal line = QFontMetricsF(font()).height();
     p.setPen(Qt::NoPen);
     p.setBrush(dot);
-    p.drawEllipse(QRectF(0, (height() - kDot) / 2, kDot, kDot));
-    p.setPen(ink);
-    p.setFont(font());
-    const qreal room = width() - kDot - kGap;
-    const QString shown = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, room);
-    p.drawText(QRectF(kDot + kGap, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    p.drawEllipse(QRectF(0, (std::min<qreal>(line, height()) - kDot) / 2, kDot, kDot));
+    TextBlock::paint(p, QRectF(kDot + kGap, 0, width() - kDot - kGap, height()), text_, font(), ink, 0, Qt::AlignLeft,
+                     false);
 }
 
 }  // namespace tavlen

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/ph.h"
@@ -84,12 +85,11 @@ void HelpCard::paintEvent(QPaintEvent*) {
     const qreal y = (kHeader - block) / 2;
     p.setFont(helpTitleFont());
     p.setPen(T::fg());
-    p.drawText(QRectF(x, y, right - x, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(kHelpTitle, Qt::ElideRight, right - x));
+    DrawnText::line(p, QRectF(x, y, right - x, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, kHelpTitle);
     p.setFont(Font::inter(kSubtitle));
     p.setPen(T::muted());
-    p.drawText(QRectF(x, y + tm.height() + 1, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               sm.elidedText(kHelpSubtitle, Qt::ElideRight, right - x));
+    DrawnText::line(p, QRectF(x, y + tm.height() + 1, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    kHelpSubtitle);
     p.fillRect(QRectF(0, kHeader, width(), 1), T::line());
     if (!full_) {
         p.setPen(QPen(T::line(), 1));

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/faint.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -33,7 +34,7 @@ void HelpChip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, radius, radius);
     p.setFont(Font::inter(kFont, QFont::Medium));
     p.setPen(T::fg(hovered() ? 1.0 : kTextOpacity));
-    p.drawText(r, Qt::AlignCenter, text_);
+    DrawnText::line(p, r, Qt::AlignCenter, text_);
 }
 
 }  // namespace tavlen

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/faint.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -49,8 +50,8 @@ void HelpCloseButton::paintEvent(QPaintEvent*) {
     Icon::paint(p, QRectF(kPadLeading, r.center().y() - kIcon / 2, kIcon, kIcon), Ph::x, PhWeight::regular, c);
     p.setFont(Font::inter(kFont, QFont::Medium));
     p.setPen(c);
-    p.drawText(QRectF(kPadLeading + kIcon + kGap, 0, r.width(), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               kHelpCloseText);
+    DrawnText::line(p, QRectF(kPadLeading + kIcon + kGap, 0, r.width(), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    kHelpCloseText);
 }
 
 }  // namespace tavlen

@@ -8,6 +8,7 @@
 
 #include "chat/composer_field.h"
 #include "design/card_shadow.h"
+#include "design/drawn_text.h"
 #include "design/faint.h"
 #include "design/fonts.h"
 #include "design/icon_button.h"
@@ -158,8 +159,8 @@ void HelpComposer::paintEvent(QPaintEvent*) {
     }
     p.setFont(Font::inter(kNote));
     p.setPen(T::muted());
-    p.drawText(QRectF(0, box.bottom() + kSpacing, width(), helpNoteHeight()), Qt::AlignHCenter | Qt::AlignTop,
-               kHelpNote);
+    DrawnText::line(p, QRectF(0, box.bottom() + kSpacing, width(), helpNoteHeight()), Qt::AlignHCenter | Qt::AlignTop,
+                    kHelpNote);
 }
 
 }  // namespace tavlen

@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "chat/markdown_document.h"
+#include "design/drawn_text.h"
 #include "design/face.h"
 #include "design/faint.h"
 #include "design/fonts.h"
@@ -318,8 +319,8 @@ void HelpConversation::paintEvent(QPaintEvent* e) {
             p.drawPath(helpBubblePath(bubble));
             p.setPen(T::fg());
             p.setFont(helpBubbleFont());
-            p.drawText(bubble.adjusted(kBubblePadX, kBubblePadY, -kBubblePadX + 1, -kBubblePadY + 2),
-                       Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, row.text);
+            DrawnText::wrapped(p, bubble.adjusted(kBubblePadX, kBubblePadY, -kBubblePadX + 1, -kBubblePadY + 2),
+                               Qt::AlignLeft | Qt::AlignTop, row.text);
         } else {
             TavlenFace::paint(p, face, t, FaceState::still);
             const qreal x = r.left() + kFace + kFaceGap;

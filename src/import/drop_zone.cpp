@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/spinner_paint.h"
@@ -113,11 +114,11 @@ void DropZone::paintEvent(QPaintEvent*) {
     y += symbol + kGap;
     p.setFont(titleFont);
     p.setPen(T::fg());
-    p.drawText(QRectF(r.left() + kPadX, y, inner, titleBox.height()), Qt::TextWordWrap | Qt::AlignHCenter, firstLine());
+    DrawnText::wrapped(p, QRectF(r.left() + kPadX, y, inner, titleBox.height()), Qt::AlignHCenter, firstLine());
     y += titleBox.height() + kGap;
     p.setFont(hintFont);
     p.setPen(T::muted());
-    p.drawText(QRectF(r.left() + kPadX, y, inner, hintBox.height()), Qt::TextWordWrap | Qt::AlignHCenter, hintText);
+    DrawnText::wrapped(p, QRectF(r.left() + kPadX, y, inner, hintBox.height()), Qt::AlignHCenter, hintText);
 }
 
 // A running import takes no clicks, so the picker cannot open over it; the

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "service/translation.h"
@@ -55,12 +56,11 @@ void FolderCard::paintEvent(QPaintEvent*) {
     const qreal top = (height() - (nameH + 1 + monoH)) / 2;
     p.setFont(name);
     p.setPen(T::fg());
-    p.drawText(QRectF(kPadX, top, w, nameH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(name).elidedText(agent_, Qt::ElideRight, w));
+    DrawnText::line(p, QRectF(kPadX, top, w, nameH), Qt::AlignLeft | Qt::AlignVCenter, agent_);
     p.setFont(mono);
     p.setPen(T::muted());
-    p.drawText(QRectF(kPadX, top + nameH + 1, w, monoH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(mono).elidedText(folder_ + QLatin1Char('/') + pattern_, Qt::ElideRight, w));
+    DrawnText::line(p, QRectF(kPadX, top + nameH + 1, w, monoH), Qt::AlignLeft | Qt::AlignVCenter,
+                    folder_ + QLatin1Char('/') + pattern_, TextFit::elide);
 }
 
 }  // namespace tavlen

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "import/session_list_accessible.h"
 #include "design/icon.h"
@@ -124,12 +125,11 @@ void SessionList::paintEvent(QPaintEvent*) {
         p.setFont(titleFont);
         p.setPen(T::fg());
         const qreal top = r.top() + kPadY;
-        p.drawText(QRectF(x, top, w, titleH), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont).elidedText(title(s), Qt::ElideRight, w));
+        DrawnText::line(p, QRectF(x, top, w, titleH), Qt::AlignLeft | Qt::AlignVCenter, title(s), TextFit::elide);
         p.setFont(detailFont);
         p.setPen(T::muted());
-        p.drawText(QRectF(x, top + titleH + kLineGap, w, detailH), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(detailFont).elidedText(detail(s), Qt::ElideRight, w));
+        DrawnText::line(p, QRectF(x, top + titleH + kLineGap, w, detailH), Qt::AlignLeft | Qt::AlignVCenter, detail(s),
+                        TextFit::elide);
         if (hasFocus() && i == current_) {
             p.setPen(QPen(T::brand(0.6), 1.5));
             p.setBrush(Qt::NoBrush);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -151,7 +152,7 @@ void AreaChart::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(kLeft, y), QPointF(W, y));
         const QString t = fmt_(f * max_);
         p.setPen(T::fg(0.45));
-        p.drawText(QPointF(36 - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2), t);
+        DrawnText::at(p, QPointF(36 - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2), t);
     }
     const qsizetype n = values_.size();
     QPainterPath line;
@@ -183,7 +184,7 @@ void AreaChart::paintEvent(QPaintEvent*) {
         const qreal tw = lfm.horizontalAdvance(t);
         const qreal tx = std::min(xOf(int(i)) - tw / 2, W - tw);
         if (tx + tw > limit) continue;
-        p.drawText(QPointF(tx, H - 6 - lfm.descent()), t);
+        DrawnText::at(p, QPointF(tx, H - 6 - lfm.descent()), t);
         limit = tx - 6;
     }
     if (const std::optional<int> i = hoveredDay()) {

@@ -6,6 +6,7 @@
 
 #include "design/box_card.h"
 #include "design/capsule_button.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/tabular_text.h"
@@ -108,8 +109,8 @@ void BalanceHero::paintEvent(QPaintEvent*) {
     const QFontMetricsF hfm(hf);
     p.setFont(hf);
     p.setPen(T::fg());
-    p.drawText(QPointF(left, m.top() + (32 - hfm.height()) / 2 + hfm.ascent()),
-               hfm.elidedText(L("Balance"), Qt::ElideRight, std::max<qreal>(0, right - left - topUp_->width() - 8)));
+    DrawnText::at(p, QPointF(left, m.top() + (32 - hfm.height()) / 2 + hfm.ascent()), L("Balance"),
+                  std::max<qreal>(0, right - left - topUp_->width() - 8));
 
     // The sparkline stands on the bottom edge; the figure and runway sit
     // above it, pushed down as the card grows to its row's height.
@@ -122,7 +123,7 @@ void BalanceHero::paintEvent(QPaintEvent*) {
     if (const std::optional<QString> run = runwayText(runway_)) {
         p.setFont(rf);
         p.setPen(T::muted());
-        p.drawText(QPointF(left, y - rfm.descent()), rfm.elidedText(*run, Qt::ElideRight, right - left));
+        DrawnText::at(p, QPointF(left, y - rfm.descent()), *run, right - left);
         y -= rfm.height() + 8;
     }
     const QFont ff = Font::inter(kFigureFont, QFont::DemiBold);
@@ -137,7 +138,7 @@ void BalanceHero::paintEvent(QPaintEvent*) {
     TabularText::draw(p, QPointF(left, base), ff, fig, kFigureSpacing);
     p.setFont(uf);
     p.setPen(T::muted());
-    p.drawText(QPointF(left + TabularText::width(ff, fig, kFigureSpacing) + 12, base), L("tokens"));
+    DrawnText::at(p, QPointF(left + TabularText::width(ff, fig, kFigureSpacing) + 12, base), L("tokens"));
 
     const QList<Bar> bars = sparkBars(spark_);
     if (bars.isEmpty()) return;

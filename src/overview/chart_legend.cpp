@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 
 namespace tavlen {
@@ -71,8 +72,8 @@ void ChartLegend::paintEvent(QPaintEvent*) {
                           look_.radius);
         p.setPen(T::muted());
         const qreal room = width() - (o.x() + look_.swatch + look_.gap);
-        p.drawText(QPointF(o.x() + look_.swatch + look_.gap, o.y() + (lh - fm.height()) / 2 + fm.ascent()),
-                   fm.elidedText(it.name, Qt::ElideRight, std::max<qreal>(0, room)));
+        DrawnText::at(p, QPointF(o.x() + look_.swatch + look_.gap, o.y() + (lh - fm.height()) / 2 + fm.ascent()),
+                      it.name, std::max<qreal>(0, room), TextFit::elide);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "design/card_shadow.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/tabular_text.h"
 
@@ -98,7 +99,7 @@ void paint(QPainter& p, QPointF topLeft, const QList<TipLine>& lines) {
         if (l.kind == TipLine::Kind::head) {
             p.setFont(head);
             p.setPen(T::fg());
-            p.drawText(QPointF(left, y + fh.ascent()), l.label);
+            DrawnText::at(p, QPointF(left, y + fh.ascent()), l.label);
             y += lineHeight(head) + kHeadGap;
             continue;
         }
@@ -113,7 +114,7 @@ void paint(QPainter& p, QPointF topLeft, const QList<TipLine>& lines) {
         }
         p.setFont(body);
         p.setPen(T::muted());
-        p.drawText(QPointF(x, y + fb.ascent()), l.label);
+        DrawnText::at(p, QPointF(x, y + fb.ascent()), l.label);
         if (l.kind == TipLine::Kind::row) {
             p.setPen(T::fg());
             TabularText::draw(p, QPointF(right - TabularText::width(body, l.value), y + fb.ascent()), body, l.value);
@@ -235,7 +236,7 @@ void ChartTitle::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(T::fg());
     const QString text = fm.elidedText(title_, Qt::ElideRight, std::max<qreal>(0, room));
-    p.drawText(QPointF(0, (rowH - fm.height()) / 2 + fm.ascent()), text);
+    DrawnText::at(p, QPointF(0, (rowH - fm.height()) / 2 + fm.ascent()), text);
 }
 
 }  // namespace tavlen

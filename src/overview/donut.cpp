@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/tabular_text.h"
@@ -226,8 +227,8 @@ void Donut::paintEvent(QPaintEvent*) {
     p.setFont(sf);
     p.setPen(T::muted());
     const QString smallShown = sfm.elidedText(small, Qt::ElideRight, 70);
-    p.drawText(
-        QPointF(ring.center().x() - sfm.horizontalAdvance(smallShown) / 2, top + lfm.height() + 4 + sfm.ascent()),
+    DrawnText::at(
+        p, QPointF(ring.center().x() - sfm.horizontalAdvance(smallShown) / 2, top + lfm.height() + 4 + sfm.ascent()),
         smallShown);
 
     const QFont rf = Font::inter(12.5);
@@ -249,8 +250,8 @@ void Donut::paintEvent(QPaintEvent*) {
         const qreal base = r.center().y() + (rfm.ascent() - rfm.descent()) / 2;
         p.setFont(rf);
         p.setPen(T::fg());
-        p.drawText(QPointF(nameLeft, base),
-                   rfm.elidedText(displayName(rows_[i].first), Qt::ElideRight, std::max<qreal>(0, room)));
+        DrawnText::at(p, QPointF(nameLeft, base), displayName(rows_[i].first), std::max<qreal>(0, room),
+                      TextFit::elide);
         p.setPen(T::muted());
         TabularText::draw(p, QPointF(r.right() - kRowPadX - pw, base), rf, pct);
     }

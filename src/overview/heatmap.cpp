@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/plain_scroll.h"
@@ -35,7 +36,7 @@ public:
     static constexpr qreal kLabelFont = 11.5, kValueFont = 16;
 
     HeatFigures(QList<std::pair<QString, QString>> boxes, QWidget* parent) : QWidget(parent), boxes_(std::move(boxes)) {
-        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
         QStringList names;
@@ -44,7 +45,10 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
-        return int(std::ceil(kPadTop + 2 * kPadY + labelHeight(boxWidth(w)) + kLine + valueHeight()));
+        const int n = columns(w);
+        const qreal box = boxHeight(boxWidth(w, n));
+        const int rows = int((boxes_.size() + n - 1) / n);
+        return int(std::ceil(kPadTop + rows * box + (rows - 1) * kGap));
     }
     QSize sizeHint() const override { return QSize(420, heightForWidth(420)); }
 
@@ -52,12 +56,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal bw = boxWidth(width());
+        const int n = columns(width());
+        const qreal bw = boxWidth(width(), n);
         const qreal lh = labelHeight(bw);
-        const qreal h = 2 * kPadY + lh + kLine + valueHeight();
+        const qreal h = boxHeight(bw);
         const QFont lf = Font::inter(kLabelFont);
         for (int i = 0; i < boxes_.size(); ++i) {
-            const QRectF box(i * (bw + kGap), kPadTop, bw, h);
+            const QRectF box((i % n) * (bw + kGap), kPadTop + (i / n) * (h + kGap), bw, h);
             p.setPen(Qt::NoPen);
             p.setBrush(kBoxTint());
             p.drawRoundedRect(box, kRadius, kRadius);
@@ -67,21 +72,17 @@ protected:
             const qreal inner = std::max<qreal>(0, bw - 2 * kPadX);
             p.setFont(lf);
             p.setPen(T::muted());
-            p.drawText(QRectF(box.left() + kPadX, box.top() + kPadY, inner, lh), Qt::TextWordWrap | Qt::AlignLeft,
-                       boxes_[i].first);
-            // The value shrinks to 70 % before it is cut.
+            DrawnText::wrapped(p, QRectF(box.left() + kPadX, box.top() + kPadY, inner, lh), Qt::AlignLeft,
+                               boxes_[i].first);
+            // The value shrinks to 70 % before the boxes stand one under another.
             const QString& value = boxes_[i].second;
-            QFont vf = valueFont(kValueFont);
-            for (qreal s = kValueFont; s >= kValueFont * 0.7; s -= 0.5) {
-                vf = valueFont(s);
-                if (QFontMetricsF(vf).horizontalAdvance(value) <= inner) break;
-            }
+            const QFont vf = fittingValueFont(value, inner);
             const QFontMetricsF vfm(vf);
             p.setFont(vf);
             p.setPen(T::fg());
             const qreal vy = box.top() + kPadY + lh + kLine;
-            p.drawText(QPointF(box.left() + kPadX, vy + (valueHeight() - vfm.height()) / 2 + vfm.ascent()),
-                       vfm.elidedText(value, Qt::ElideRight, inner));
+            DrawnText::at(p, QPointF(box.left() + kPadX, vy + (valueHeight() - vfm.height()) / 2 + vfm.ascent()), value,
+                          inner);
         }
     }
 
@@ -91,16 +92,33 @@ private:
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
         return f;
     }
-    qreal boxWidth(qreal w) const { return std::max<qreal>(0, (w - 2 * kGap) / 3); }
+    // The largest size from 100 % down to 70 % at which `value` fits `inner`.
+    static QFont fittingValueFont(const QString& value, qreal inner) {
+        QFont vf = valueFont(kValueFont);
+        for (qreal s = kValueFont; s >= kValueFont * 0.7; s -= 0.5) {
+            vf = valueFont(s);
+            if (QFontMetricsF(vf).horizontalAdvance(value) <= inner) break;
+        }
+        return vf;
+    }
+    // Three boxes in a row, or one under another where a value would not
+    // fit its box even at 70 %.
+    int columns(qreal w) const {
+        const qreal inner = boxWidth(w, 3) - 2 * kPadX;
+        for (const auto& box : boxes_)
+            if (QFontMetricsF(fittingValueFont(box.second, inner)).horizontalAdvance(box.second) > inner) return 1;
+        return 3;
+    }
+    static qreal boxWidth(qreal w, int n) { return std::max<qreal>(0, (w - (n - 1) * kGap) / n); }
+    qreal boxHeight(qreal bw) const { return 2 * kPadY + labelHeight(bw) + kLine + valueHeight(); }
     qreal valueHeight() const { return QFontMetricsF(valueFont(kValueFont)).height(); }
+    // The tallest label at the boxes' width: labels wrap as far as they need.
     qreal labelHeight(qreal bw) const {
         const QFontMetricsF fm(Font::inter(kLabelFont));
         const qreal inner = std::max<qreal>(1, bw - 2 * kPadX);
         qreal h = fm.height();
-        for (const auto& box : boxes_) {
-            const qreal bh = fm.boundingRect(QRectF(0, 0, inner, 1000), Qt::TextWordWrap, box.first).height();
-            h = std::max(h, std::min(bh, 2 * fm.lineSpacing()));
-        }
+        for (const auto& box : boxes_)
+            h = std::max(h, fm.boundingRect(QRectF(0, 0, inner, 1000), Qt::TextWordWrap, box.first).height());
         return std::ceil(h);
     }
 
@@ -356,8 +374,7 @@ void HeatGrid::paintEvent(QPaintEvent*) {
         lp.setPen(T::muted());
         for (int d = 0; d < 7; ++d) {
             const qreal y = d * (kCellH + kGap);
-            lp.drawText(QPointF(0, y + (kCellH - lfm.height()) / 2 + lfm.ascent()),
-                        lfm.elidedText(L(Heatmap::dow()[d]), Qt::ElideRight, kLabel));
+            DrawnText::at(lp, QPointF(0, y + (kCellH - lfm.height()) / 2 + lfm.ascent()), L(Heatmap::dow()[d]), kLabel);
         }
         for (int d = 0; d < 7; ++d)
             for (int h = 0; h < 24; ++h) paintCell(lp, d, h, 1);
@@ -370,7 +387,7 @@ void HeatGrid::paintEvent(QPaintEvent*) {
         for (int h = 0; h < 24; h += 3) {
             const QString t = QString::number(h);
             const qreal x = kLabel + kGap + h * (cw + kGap) + (cw - mfm.horizontalAdvance(t)) / 2;
-            lp.drawText(QPointF(x, my + mfm.ascent()), t);
+            DrawnText::at(lp, QPointF(x, my + mfm.ascent()), t);
         }
     }
     p.drawPixmap(0, 0, layer_);

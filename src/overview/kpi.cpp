@@ -7,9 +7,11 @@
 #include "design/box_card.h"
 #include "design/breakpoints.h"
 #include "design/capsule_button.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/tabular_text.h"
+#include "design/text_block.h"
 #include "overview/viz.h"
 #include "service/translation.h"
 
@@ -92,7 +94,8 @@ Kpi::Kpi(Ph icon, const QString& title, const QString& value, std::optional<QStr
     look.trailing = Ph::arrowRight;
     look.iconSize = 12;
     viewAll_ = new CapsuleButton(L("View all"), look, std::move(viewAll), this);
-    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
     setSizePolicy(sp);
     setAccessibleName(title_ + QStringLiteral(": ") + value_ + (unit_ ? QLatin1Char(' ') + *unit_ : QString()));
     setWidth(Breakpoints::of(this).width);
@@ -100,25 +103,57 @@ Kpi::Kpi(Ph icon, const QString& title, const QString& value, std::optional<QStr
 
 void Kpi::setWidth(qreal windowWidth) {
     padding_ = windowWidth < Breakpoints::narrow ? 16 : 20;
-    viewAll_->setVisible(windowWidth >= Breakpoints::narrow);
+    wideWindow_ = windowWidth >= Breakpoints::narrow;
+    viewAll_->setVisible(wideWindow_);
     updateGeometry();
     resizeEvent(nullptr);
     update();
 }
 
-QSize Kpi::sizeHint() const {
+qreal Kpi::titleRoom(qreal width) const {
+    const QMargins m = BoxCard::marginsFor(padding_);
+    qreal room = width - m.left() - m.right() - kBadge - kHeadGap;
+    if (!viewAll_->isHidden()) room -= viewAll_->sizeHint().width() + 4;
+    return std::max<qreal>(1, room);
+}
+
+bool Kpi::titleFits(qreal tileWidth) const {
+    const QMargins m = BoxCard::marginsFor(padding_);
+    return DrawnText::longestWord(title_, kpiTitleFont()) <= tileWidth - m.left() - m.right() - kBadge - kHeadGap;
+}
+
+qreal Kpi::headHeight(qreal width) const {
+    // A title longer than its room wraps beside the badge.
+    return std::max(kBadge, TextBlock::measure(title_, kpiTitleFont(), titleRoom(width), 0));
+}
+
+int Kpi::heightForWidth(int w) const {
     const QMargins m = BoxCard::marginsFor(padding_);
     const qreal value = QFontMetricsF(valueFont()).height();
     const qreal deltaH = QFontMetricsF(Font::inter(kDeltaFont)).height();
-    const qreal h = m.top() + kBadge + padding_ + value + kDeltaPad + deltaH + m.bottom();
-    return QSize(240, int(std::ceil(h)));
+    return int(std::ceil(m.top() + headHeight(w) + padding_ + value + kDeltaPad + deltaH + m.bottom()));
+}
+
+QSize Kpi::sizeHint() const {
+    return QSize(240, heightForWidth(240));
 }
 
 QSize Kpi::minimumSizeHint() const {
-    return QSize(0, sizeHint().height());
+    return QSize(0, heightForWidth(std::max(width(), 1)));
 }
 
 void Kpi::resizeEvent(QResizeEvent*) {
+    // Beside the button the title must still keep each word whole; where it
+    // cannot, the tile shows the title without the button.
+    if (wideWindow_) {
+        const QMargins m0 = BoxCard::marginsFor(padding_);
+        const qreal room = width() - m0.left() - m0.right() - kBadge - kHeadGap - viewAll_->sizeHint().width() - 4;
+        const bool fits = DrawnText::longestWord(title_, kpiTitleFont()) <= room;
+        if (viewAll_->isHidden() == fits) {
+            viewAll_->setVisible(fits);
+            updateGeometry();
+        }
+    }
     const QMargins m = BoxCard::marginsFor(padding_);
     const QSize s = viewAll_->sizeHint();
     viewAll_->setGeometry(width() - m.right() - s.width(), int(m.top() + (kBadge - s.height()) / 2), s.width(),
@@ -135,14 +170,12 @@ void Kpi::paintEvent(QPaintEvent*) {
     qreal y = m.top();
     paintTileBadge(p, QRectF(left, y, kBadge, kBadge), icon_);
     const QFont tf = kpiTitleFont();
-    const QFontMetricsF tfm(tf);
-    qreal titleRoom = right - (left + kBadge + kHeadGap);
-    if (viewAll_->isVisible()) titleRoom -= viewAll_->width() + 4;
-    p.setFont(tf);
-    p.setPen(T::fg());
-    p.drawText(QPointF(left + kBadge + kHeadGap, y + (kBadge - tfm.height()) / 2 + tfm.ascent()),
-               tfm.elidedText(title_, Qt::ElideRight, std::max<qreal>(0, titleRoom)));
-    y += kBadge + padding_;
+    const qreal room = titleRoom(width());
+    const qreal th = TextBlock::measure(title_, tf, room, 0);
+    // One line stands level with the badge; two start at its top.
+    const qreal ty = th <= kBadge ? y + (kBadge - th) / 2 : y;
+    TextBlock::paint(p, QRectF(left + kBadge + kHeadGap, ty, room, th), title_, tf, T::fg(), 0, Qt::AlignLeft, false);
+    y += headHeight(width()) + padding_;
 
     const QFont vf = valueFont();
     const QFontMetricsF vfm(vf);
@@ -158,7 +191,7 @@ void Kpi::paintEvent(QPaintEvent*) {
         const qreal vw = TabularText::width(vf, value, kValueSpacing);
         p.setFont(Font::inter(kUnitFont));
         p.setPen(T::muted());
-        p.drawText(QPointF(left + vw + 6, baseline), *unit_);
+        DrawnText::at(p, QPointF(left + vw + 6, baseline), *unit_);
     }
     y += vfm.height() + kDeltaPad;
 

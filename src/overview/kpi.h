@@ -37,19 +37,31 @@ public:
     const Delta& shownDelta() const { return delta_; }
     QString value() const { return value_; }
 
+    // Whether every word of the title stands whole beside the badge in a
+    // tile `tileWidth` wide (without the "View all" button).
+    bool titleFits(qreal tileWidth) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The width the title gets beside the badge (and the button) in a tile
+    // `width` wide, and the height of the heading there.
+    qreal titleRoom(qreal width) const;
+    qreal headHeight(qreal width) const;
+
     Ph icon_;
     QString title_, value_;
     std::optional<QString> unit_;
     Delta delta_;
     qreal padding_ = 20;
+    bool wideWindow_ = true;  // the window is wide enough for the "View all" button
     CapsuleButton* viewAll_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "design/a11y.h"
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/painted_rows.h"
@@ -84,8 +85,7 @@ void ModelBars::paintEvent(QPaintEvent*) {
         const qreal base = y + fm.ascent();
         p.setFont(f);
         p.setPen(T::fg());
-        p.drawText(QPointF(0, base),
-                   fm.elidedText(Donut::displayName(r.first), Qt::ElideRight, std::max<qreal>(0, W - vw - 8)));
+        DrawnText::at(p, QPointF(0, base), Donut::displayName(r.first), std::max<qreal>(0, W - vw - 8), TextFit::elide);
         p.setPen(T::muted());
         TabularText::draw(p, QPointF(W - vw, base), f, value);
         const qreal by = y + fm.height() + kBarGap;
@@ -182,7 +182,7 @@ protected:
         const qreal hb = 10 + hfm.ascent();
         for (int c = 0; c < 5; ++c) {
             const qreal tx = c == 0 ? 0 : x[c] + w[c] - hfm.horizontalAdvance(heads_[c]);
-            p.drawText(QPointF(tx, hb), heads_[c]);
+            DrawnText::at(p, QPointF(tx, hb), heads_[c]);
         }
         qreal y = headHeight();
         p.fillRect(QRectF(0, y, width(), 1), T::line());
@@ -196,8 +196,8 @@ protected:
             p.drawRoundedRect(QRectF(0, cy - 5, 10, 10), 3, 3);
             p.setFont(mf);
             p.setPen(T::fg());
-            p.drawText(QPointF(18, cy + (mfm.ascent() - mfm.descent()) / 2),
-                       mfm.elidedText(rows_[i].model, Qt::ElideRight, std::max<qreal>(0, w[0] - 18)));
+            DrawnText::at(p, QPointF(18, cy + (mfm.ascent() - mfm.descent()) / 2), rows_[i].model,
+                          std::max<qreal>(0, w[0] - 18), TextFit::elide);
             const qreal base = cy + (cfm.ascent() - cfm.descent()) / 2;
             for (int c = 1; c < 5; ++c) {
                 const QString& t = cells_[i][c - 1];

@@ -314,10 +314,13 @@ void OverviewPage::arrange() {
     if (table_) table_->setWindowWidth(w);
     if (recent_) recent_->setWindowWidth(w);
     if (!tilesBox_) return;
-    // The tiles stand in one row from 1280, else two by two: rebuilt only
-    // when the arrangement changes, moving the same four tiles.
-    const bool one = w >= Breakpoints::xlarge;
-    if (arrangedFor_ >= 0 && (arrangedFor_ >= Breakpoints::xlarge) == one) return;
+    // The tiles stand in one row from 1280, else two by two, and one under
+    // another only where a title would have to break a word in a tile of
+    // half the page: rebuilt only when the arrangement changes, moving the
+    // same four tiles.
+    const int perRow = tilesPerRow(w);
+    if (arrangedFor_ >= 0 && tilesPerRow(arrangedFor_) == perRow) return;
+    const bool one = perRow == 4;
     arrangedFor_ = w;
     for (Kpi* k : kpis_) k->setParent(nullptr);
     // The old rows may be in the middle of a width change that walks the
@@ -334,14 +337,25 @@ void OverviewPage::arrange() {
         auto* row = new Cols(true, {1, 1, 1, 1}, tilesBox_);
         for (Kpi* k : kpis_) row->addWidget(k);
         col->addWidget(row);
-    } else {
+    } else if (perRow == 2) {
         for (int i = 0; i < 2; ++i) {
             auto* row = new Cols(true, {1, 1}, tilesBox_);
             row->addWidget(kpis_[2 * i]);
             row->addWidget(kpis_[2 * i + 1]);
             col->addWidget(row);
         }
+    } else {
+        for (Kpi* k : kpis_) col->addWidget(k);
     }
+}
+
+int OverviewPage::tilesPerRow(qreal windowWidth) const {
+    if (windowWidth >= Breakpoints::xlarge) return 4;
+    const qreal side = windowWidth >= Breakpoints::medium ? PageScroll::kSide : PageScroll::kSideNarrow;
+    const qreal half = (std::min<qreal>(windowWidth - 2 * side, PageScroll::kMaxColumn) - Cols::kSpacing) / 2;
+    for (Kpi* k : kpis_)
+        if (!k->titleFits(half)) return 1;
+    return 2;
 }
 
 bool OverviewPage::event(QEvent* e) {

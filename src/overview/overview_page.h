@@ -62,6 +62,8 @@ private:
     QCoro::Task<void> load();
     void showState();
     QWidget* content(const UsageReport& report);
+    // How many figure tiles stand in a row in a window `windowWidth` wide.
+    int tilesPerRow(qreal windowWidth) const;
     void arrange();
     void applyMetric();
 

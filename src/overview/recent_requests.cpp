@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/painted_rows.h"
@@ -83,7 +84,7 @@ protected:
         p.setPen(T::muted());
         for (int c = 0; c < 6; ++c) {
             const qreal tx = c < 2 ? x[c] : x[c] + w[c] - hfm.horizontalAdvance(heads_[c]);
-            p.drawText(QPointF(tx, 10 + hfm.ascent()), heads_[c]);
+            DrawnText::at(p, QPointF(tx, 10 + hfm.ascent()), heads_[c]);
         }
         qreal y = headHeight();
         p.fillRect(QRectF(0, y, width(), 1), T::line());
@@ -97,8 +98,7 @@ protected:
             TabularText::draw(p, QPointF(0, base), cf, row[0]);
             p.setFont(mf);
             p.setPen(T::fg());
-            p.drawText(QPointF(x[1], cy + (mfm.ascent() - mfm.descent()) / 2),
-                       mfm.elidedText(row[1], Qt::ElideRight, w[1]));
+            DrawnText::at(p, QPointF(x[1], cy + (mfm.ascent() - mfm.descent()) / 2), row[1], w[1], TextFit::elide);
             for (int c = 2; c < 6; ++c) {
                 p.setPen(c == 4 ? T::fg() : T::muted());
                 TabularText::draw(p, QPointF(x[c] + w[c] - TabularText::width(cf, row[c]), base), cf, row[c]);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "overview/chart_tip.h"
@@ -213,7 +214,7 @@ void StackedBars::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(kLeft, y), QPointF(W, y));
         const QString t = Fmt::tok(f * top_);
         p.setPen(T::fg(0.45));
-        p.drawText(QPointF(kLabelRight - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2), t);
+        DrawnText::at(p, QPointF(kLabelRight - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2), t);
     }
     const qsizetype n = days_.size();
     const qreal s = slot(), bw = barWidth();
@@ -261,7 +262,7 @@ void StackedBars::paintEvent(QPaintEvent*) {
         const qreal tw = lfm.horizontalAdvance(t);
         const qreal tx = i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;
         if (tx + tw > limit) continue;
-        p.drawText(QPointF(tx, H - 6 - lfm.descent()), t);
+        DrawnText::at(p, QPointF(tx, H - 6 - lfm.descent()), t);
         limit = tx - 6;
     }
 }

@@ -179,6 +179,8 @@ Transfer* API::open(HttpRequest request, QObject* parent) {
 namespace {
 // Bodies longer than this are joined off the main thread.
 constexpr qsizetype kJoinAside = 4 << 20;
+// The longest plain-text refusal taken as the service's message.
+constexpr qsizetype kPlainMessageMax = 300;
 // The most of a body read in one turn of the event loop.
 constexpr qint64 kReadSlice = 1 << 20;
 
@@ -271,6 +273,11 @@ QCoro::Task<API::Raw> API::callRaw(QString path, QByteArray method, std::optiona
         else if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
             message = error.toObject().value(QLatin1String("message")).toString();
         if (error.isString()) code = error.toString();
+    } else if (r.header("Content-Type").toLower().startsWith("text/plain")) {
+        // A refusal written as a short plain sentence is the service's own
+        // word on it, better than the general failure text.
+        const QString text = QString::fromUtf8(r.body).trimmed();
+        if (!text.isEmpty() && text.size() <= kPlainMessageMax && !text.contains(QLatin1Char('\n'))) message = text;
     }
     throw ServerMessage(code, message, r.status);
 }

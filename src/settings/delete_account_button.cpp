@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 
@@ -43,7 +44,7 @@ void DeleteAccountButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     p.setFont(Font::inter(kFont, QFont::Medium));
     p.setPen(T::danger());
-    p.drawText(QRectF(rect()), Qt::AlignCenter, title_);
+    DrawnText::line(p, QRectF(rect()), Qt::AlignCenter, title_);
 }
 
 }  // namespace tavlen

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "design/card_section.h"
 #include "design/t_field.h"
@@ -36,8 +37,8 @@ DeleteAccountCard::DeleteAccountCard(Store& store, QWidget* parent) : QWidget(pa
 
     auto* row = new FlowRow(8);
     field_ = new TField(L("Type {word} to confirm", {{"word", confirmationWord()}}));
-    field_->setMaximumWidth(260);
-    field_->setFixedWidth(260);
+    // 260 wide, or as wide as the placeholder needs to be read whole.
+    field_->setFixedWidth(std::max(kFieldWidth, field_->placeholderWidth()));
     field_->onChange([this](const QString& t) {
         word_ = t;
         sync();

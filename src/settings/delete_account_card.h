@@ -15,6 +15,8 @@ class TField;
 class DeleteAccountCard : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kFieldWidth = 260;
+
     explicit DeleteAccountCard(Store& store, QWidget* parent = nullptr);
 
     // The word to type: "DELETE" through the catalog.

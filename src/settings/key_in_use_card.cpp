@@ -30,15 +30,14 @@ const char* const kReceivedKey = "received";
 
 QList<TextRun> summaryRuns(const J& pay) {
     const double requests = std::trunc(pay["requests"].num().value_or(0));
-    const QString count = std::isfinite(requests) && std::abs(requests) < 9.0e18 ? QString::number(qint64(requests))
-                                                                                 : QString::fromUtf8("0");
+    const qint64 count = std::isfinite(requests) && std::abs(requests) < 9.0e18 ? qint64(requests) : 0;
     auto figure = [](double v) { return TextRun{Fmt::tok(v), T::fg, 1, true}; };
     auto plain = [](const QString& s) { return TextRun{s, T::muted}; };
     return {plain(L("Received") + QString::fromUtf8(" ")),
             figure(pay[kReceivedKey].num().value_or(0)),
             plain(QString::fromUtf8(" · ") + L("spent") + QString::fromUtf8(" ")),
             figure(pay["spent"].num().value_or(0)),
-            plain(QString::fromUtf8(" (") + count + QString::fromUtf8(" ") + L("requests") + QString::fromUtf8(") · ") +
+            plain(QString::fromUtf8(" (") + LN("{n} request|{n} requests", count) + QString::fromUtf8(") · ") +
                   L("left") + QString::fromUtf8(" ")),
             figure(pay["balance"].num().value_or(0))};
 }
@@ -203,7 +202,7 @@ void KeyInUseCard::syncPay() {
         tl->addWidget(name, 0, Qt::AlignVCenter);
         if (!merge) {
             auto* id = new TextBlock(item["id"].str().value_or(QString()), Font::mono(kIdFont), T::muted, title);
-            id->setSingleLine(true);
+            id->setSingleLine(true, TextFit::elide);
             tl->addWidget(id, 0, Qt::AlignVCenter);
         }
         wrap->addWidget(title);

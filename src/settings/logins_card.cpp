@@ -46,10 +46,11 @@ void LoginsCard::sync() {
     const J logins = sec ? (*sec)["logins"] : J();
     const QList<J> rows = logins.raw && logins.raw->isArray() ? logins.array() : QList<J>();
     list_->setLogins(rows);
-    const bool failed = !sec && state_.secFailed();
-    spinner_->setVisible(!sec && !failed);
+    const bool absent = !sec && state_.secAbsent();
+    const bool failed = !sec && !absent && state_.secFailed();
+    spinner_->setVisible(!sec && !failed && !absent);
     failure_->setVisible(failed);
-    empty_->setVisible(sec && rows.isEmpty());
+    empty_->setVisible((sec && rows.isEmpty()) || absent);
     list_->setVisible(sec && !rows.isEmpty());
 }
 

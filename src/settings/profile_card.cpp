@@ -14,6 +14,7 @@
 #include "service/fmt.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
+#include "settings/load_failure.h"
 #include "settings/profile_picture.h"
 #include "settings/settings_state.h"
 #include "store.h"
@@ -43,9 +44,9 @@ ProfileCard::ProfileCard(Store& store, SettingsState& state, QWidget* parent)
     ll->setContentsMargins(0, 0, 0, 0);
     ll->setSpacing(int(kLineGap));
     first_ = new TextBlock(QString(), Font::inter(kNameFont, QFont::Medium), T::fg, lines);
-    first_->setSingleLine(true);
+    first_->setSingleLine(true, TextFit::elide);
     second_ = new TextBlock(QString(), Font::inter(kSubFont), T::muted, lines);
-    second_->setSingleLine(true);
+    second_->setSingleLine(true, TextFit::elide);
     ll->addWidget(first_);
     ll->addWidget(second_);
     il->addWidget(lines, 1, Qt::AlignVCenter);
@@ -83,6 +84,11 @@ ProfileCard::ProfileCard(Store& store, SettingsState& state, QWidget* parent)
     created_ = fact(L("Account created"));
     last_ = fact(L("Last sign-in"));
     section->addWidget(grid);
+    failure_ = new LoadFailure(L("Could not load the security report"), [this] {
+        failure_->setBusy(true);
+        if (state_.reloadSec) state_.reloadSec();
+    });
+    section->addWidget(failure_);
 
     auto* noteBox = new QWidget;
     auto* nl = new QVBoxLayout(noteBox);
@@ -125,10 +131,11 @@ ProfileCard::Shown ProfileCard::shown() const {
         s.second = s.email;
     else if (!s.login.isEmpty())
         s.second = QStringLiteral("@") + s.login;
-    const QString ellipsis = QStringLiteral("…");
-    s.created = state_.sec() ? Fmt::when(report[kProfileCreatedKey].str().value_or(QString())) : ellipsis;
+    // "…" while the report is on its way; "—" once it failed to come.
+    const QString pending = state_.secFailed() ? QStringLiteral("—") : QStringLiteral("…");
+    s.created = state_.sec() ? Fmt::when(report[kProfileCreatedKey].str().value_or(QString())) : pending;
     const auto lastLogin = report["last_login"].str();
-    s.last = state_.sec() && lastLogin ? Fmt::when(*lastLogin) : ellipsis;
+    s.last = state_.sec() && lastLogin ? Fmt::when(*lastLogin) : state_.sec() ? QStringLiteral("…") : pending;
     return s;
 }
 
@@ -142,6 +149,8 @@ void ProfileCard::sync() {
     githubMark_->setVisible(s.github);
     googleMark_->setVisible(!s.github);
     method_->setText(s.github ? QStringLiteral("GitHub") : QStringLiteral("Google"));
+    failure_->setBusy(false);
+    failure_->setVisible(!state_.sec() && state_.secFailed());
     created_->setText(s.created);
     last_->setText(s.last);
     note_->setText(s.github ? L("Name and picture come from GitHub and update on every sign-in.")

@@ -9,6 +9,7 @@ class SettingsState;
 class ProfilePicture;
 class TextBlock;
 class LogoView;
+class LoadFailure;
 
 // Who the user signed in as on the web: picture, name, e-mail or login, the
 // outside account (GitHub or Google), when the account was made and last
@@ -38,6 +39,8 @@ public:
     TextBlock* createdValue() const { return created_; }
     TextBlock* lastValue() const { return last_; }
     TextBlock* note() const { return note_; }
+    // Shown when the report did not load, with a button to load it again.
+    LoadFailure* failure() const { return failure_; }
 
 private:
     void sync();
@@ -54,6 +57,7 @@ private:
     TextBlock* created_;
     TextBlock* last_;
     TextBlock* note_;
+    LoadFailure* failure_;
 };
 
 }  // namespace tavlen

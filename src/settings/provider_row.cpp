@@ -8,6 +8,7 @@
 
 #include "design/a11y.h"
 #include "design/btn.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/pill_flow.h"
 #include "design/plain_scroll.h"
@@ -51,7 +52,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
         p.setFont(Font::mono(kFont));
         p.setPen(T::muted());
-        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+        DrawnText::line(p, QRectF(rect()), Qt::AlignCenter, text_);
     }
 
 private:
@@ -85,7 +86,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     nl->setSpacing(int(kGap));
     const QString name = providerText(p["name"]);
     auto* title = new TextBlock(name, Font::inter(14, QFont::Medium), T::fg, nameLine);
-    title->setSingleLine(true);
+    title->setSingleLine(true, TextFit::elide);
     nl->addWidget(title, 0, Qt::AlignVCenter);
     nl->addWidget(new FormatBadge(badge(p), nameLine), 0, Qt::AlignVCenter);
     nl->addStretch(1);
@@ -93,7 +94,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     auto* address = new TextBlock(providerText(p["base"]) + QString::fromUtf8(" · ") + L("key") +
                                       QString::fromUtf8(" ") + providerText(p["key_hint"]),
                                   Font::mono(12), T::muted, texts);
-    address->setSingleLine(true);
+    address->setSingleLine(true, TextFit::elide);
     tl->addWidget(address);
     wrap->addWidget(texts);
 

@@ -4,6 +4,8 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
+
 namespace tavlen {
 
 namespace {
@@ -94,6 +96,14 @@ void RunsText::paint(QPainter& p, const QRectF& r, const QList<TextRun>& runs, c
     QTextLayout layout;
     layRuns(layout, runs, base, r.width());
     layout.draw(&p, r.topLeft());
+    if (PaintLog::on()) {
+        qreal widest = 0, height = 0;
+        for (int li = 0; li < layout.lineCount(); ++li) {
+            widest = std::max(widest, layout.lineAt(li).naturalTextWidth());
+            height = std::max(height, layout.lineAt(li).rect().bottom());
+        }
+        DrawnText::noteBlock(p, r, Qt::AlignLeft, layout.text(), widest, height);
+    }
     // Dotted underlines are drawn by hand under their runs.
     int at = 0;
     for (const TextRun& run : runs) {

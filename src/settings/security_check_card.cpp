@@ -50,8 +50,9 @@ std::optional<KeySettings> SecurityCheckCard::settings() const {
 void SecurityCheckCard::sync() {
     const auto settings = this->settings();
     const auto& sec = state_.sec();
-    const bool failed = (!sec && state_.secFailed()) || (!settings && state_.settingsFailed());
-    const bool ready = sec && settings;
+    const bool absent = !sec && state_.secAbsent();
+    const bool failed = (!sec && !absent && state_.secFailed()) || (!settings && state_.settingsFailed());
+    const bool ready = (sec || absent) && settings;
     failure_->setBusy(false);
     failure_->setVisible(!ready && failed);
     spinner_->setVisible(!ready && !failed);
@@ -59,8 +60,11 @@ void SecurityCheckCard::sync() {
     checks_.clear();
     rows_->setVisible(ready);
     if (!ready) return;
-    const bool github = (*sec)["profile"]["provider"].str().value_or(QString()) == QLatin1String("github");
-    const int others = SecurityCheckCard::others(*sec);
+    // Without a report (an account signed in with a key) the checks that
+    // read it are left out; the limit and the keys still speak.
+    const J report = sec ? *sec : J();
+    const bool github = report["profile"]["provider"].str().value_or(QString()) == QLatin1String("github");
+    const int others = SecurityCheckCard::others(report);
     const std::optional<double> limit = settings->dailyLimit;
     auto add = [this](bool ok, const QString& title, const QString& text) {
         if (!checks_.isEmpty()) rows_->addWidget(new Hairline);
@@ -68,7 +72,8 @@ void SecurityCheckCard::sync() {
         checks_ << row;
         rows_->addWidget(row);
     };
-    add(true, L("Sign-in without a password"),
+    if (!absent)
+        add(true, L("Sign-in without a password"),
         // clang-format off
         github ? L("You sign in with GitHub, Tavlen keeps no password. Turn on two-factor authentication in GitHub: it then protects Tavlen too.")
                // clang-format on
@@ -81,10 +86,10 @@ void SecurityCheckCard::sync() {
     else
         add(false, L("No daily spending limit"),
             L("If the key leaks, someone can spend the whole balance. Set a limit below."));
-    if (others > 0)
+    if (!absent && others > 0)
         add(false, L("Signed in on {n} more devices", {{"n", others}}),
             L("Check the list below and end the sessions you don't recognise."));
-    else
+    else if (!absent)
         add(true, L("Only this device is signed in"), L("No other browsers have access to the cabinet."));
     add(true, L("Keys are stored as hashes"),
         // clang-format off

@@ -8,6 +8,7 @@
 #include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_section.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
 #include "design/spinner.h"
@@ -50,7 +51,7 @@ protected:
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setFont(Font::inter(SessionsCard::kBadgeFont));
         p.setPen(T::success());
-        p.drawText(r, Qt::AlignCenter, text_);
+        DrawnText::line(p, r, Qt::AlignCenter, text_);
     }
 
 private:
@@ -90,6 +91,8 @@ SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
         if (state_.reloadSec) state_.reloadSec();
     });
     section->addWidget(failure_);
+    none_ = new TextBlock(QString::fromUtf8("—"), Font::inter(kDetailFont), T::muted);
+    section->addWidget(none_);
     rows_ = new Rows;
     section->addWidget(rows_);
     auto* legacyBox = new QWidget;
@@ -112,11 +115,15 @@ int SessionsCard::others(const J& sec) {
 }
 
 QString SessionsCard::detail(const J& s) {
-    const QString dot = QString::fromUtf8(" · ");
     const QString activity =
         s["current"].boolean() ? L("active now") : Fmt::ago(s["last_seen"].str().value_or(QString()));
-    return s["ip"].str().value_or(QString::fromUtf8("—")) + dot + activity + dot + L("signed in") +
-           QString::fromUtf8(" ") + Fmt::when(s["created_at"].str().value_or(QString()));
+    const QString signedIn =
+        (L("signed in") + QString::fromUtf8(" ") + Fmt::when(s["created_at"].str().value_or(QString()))).trimmed();
+    // A piece the session lacks (no last activity) leaves no empty gap
+    // between two dots.
+    QStringList pieces{s["ip"].str().value_or(QString::fromUtf8("—")), activity, signedIn};
+    pieces.removeIf([](const QString& piece) { return piece.trimmed().isEmpty(); });
+    return pieces.join(QString::fromUtf8(" · "));
 }
 
 void SessionsCard::sync() {
@@ -125,8 +132,10 @@ void SessionsCard::sync() {
     ends_.clear();
     rowWidgets_.clear();
     failure_->setBusy(false);
-    failure_->setVisible(!sec && state_.secFailed());
-    spinner_->setVisible(!sec && !state_.secFailed());
+    const bool absent = !sec && state_.secAbsent();
+    none_->setVisible(absent);
+    failure_->setVisible(!sec && !absent && state_.secFailed());
+    spinner_->setVisible(!sec && !absent && !state_.secFailed());
     const bool legacy = sec && (*sec)["legacy"].boolean();
     signOut_->setVisible(sec && (others(*sec) > 0 || legacy));
     legacy_->parentWidget()->setVisible(legacy);

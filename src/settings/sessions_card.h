@@ -38,6 +38,9 @@ public:
     const QList<QWidget*>& rowWidgets() const { return rowWidgets_; }
     TextBlock* legacyNote() const { return legacy_; }
     Spinner* spinner() const { return spinner_; }
+    // Stands in for the list of an account signed in with a key, which has
+    // no browser sessions to list.
+    TextBlock* noneLine() const { return none_; }
 
 private:
     void sync();
@@ -52,6 +55,7 @@ private:
     Btn* signOut_;
     Spinner* spinner_;
     LoadFailure* failure_;
+    TextBlock* none_;
     Rows* rows_;
     TextBlock* legacy_;
     QList<Btn*> ends_;

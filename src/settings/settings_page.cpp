@@ -237,7 +237,8 @@ QCoro::Task<void> SettingsPage::loadSec() {
     QPointer<SettingsPage> self(this);
     const quint64 generation = ++secGeneration_;
     const auto& account = store_.account();
-    if (!account || !account->profile) co_return;
+    state_.setSecAbsent(!account || !account->profile);
+    if (state_.secAbsent()) co_return;
     std::optional<J> report;
     try {
         const API::Raw raw =

@@ -50,6 +50,15 @@ public:
         secFailed_ = v;
         Q_EMIT secChanged();
     }
+    // The account has no sign-in profile (it signed in with a key): there
+    // is no report to load, and the cards that read it say so instead of
+    // waiting for it.
+    bool secAbsent() const { return secAbsent_; }
+    void setSecAbsent(bool v) {
+        if (secAbsent_ == v) return;
+        secAbsent_ = v;
+        Q_EMIT secChanged();
+    }
 
     // The page's loads, for cards that must load again (the sessions card
     // after it ended a session) and for the retry of a failed load.
@@ -66,6 +75,7 @@ private:
     bool keyless_ = false;
     std::optional<J> sec_;
     bool secFailed_ = false;
+    bool secAbsent_ = false;
 };
 
 }  // namespace tavlen

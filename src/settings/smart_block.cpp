@@ -8,6 +8,8 @@
 
 #include "design/a11y.h"
 #include "design/btn.h"
+#include "design/drawn_text.h"
+#include "design/end_accessory.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
 #include "design/icon.h"
@@ -111,7 +113,6 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
                       Font::inter(13), T::muted, texts);
     HeightFollower::follow(sub);
     tl->addWidget(sub);
-    hl->addWidget(texts, 1);
     if (on_) {
         use_ = new Btn(QString(), BtnKind::primary, header);
         use_->setSmall(true);
@@ -119,8 +120,12 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
         use_->setAction([this, model] { store_.useModel(model); });
         syncUse();
         connect(&store_, &Store::modelChanged, this, &SmartBlock::syncUse);
-        hl->addWidget(use_, 0, Qt::AlignVCenter);
     }
+    // Where the texts would have to break a word beside the button, the
+    // button goes below them.
+    hl->addWidget(new EndAccessory(
+                      texts, use_, [texts] { return qreal(texts->minimumSizeHint().width()); }, kGap, kGap, header),
+                  1, Qt::AlignVCenter);
     HeightFollower::follow(header);
     col->addWidget(header);
     if (!on_) return;
@@ -179,10 +184,12 @@ QWidget* SmartBlock::roleRow(const Role& role) {
     auto* tl = new QVBoxLayout(texts);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(2);
+    // The title wraps in a narrow row; the description is kept to one line
+    // and ends in an ellipsis where it does not fit.
     auto* title = new TextBlock(L(role.title), Font::inter(13.5, QFont::Medium), T::fg, texts);
-    title->setSingleLine(true);
+    HeightFollower::follow(title);
     auto* desc = new TextBlock(L(role.description), Font::inter(12.5), T::muted, texts);
-    desc->setSingleLine(true);
+    desc->setSingleLine(true, TextFit::elide);
     tl->addWidget(title);
     tl->addWidget(desc);
     hl->addWidget(texts, 1);
@@ -215,8 +222,7 @@ QWidget* SmartBlock::roleRow(const Role& role) {
             p.setFont(Font::mono(12.5));
             p.setPen(T::fg());
             const QRectF text(r.left() + kFieldPadX, r.top(), r.width() - 2 * kFieldPadX - kCaret - 4, r.height());
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                       QFontMetricsF(p.font()).elidedText(shown, Qt::ElideRight, text.width()));
+            DrawnText::line(p, text, Qt::AlignVCenter | Qt::AlignLeft, shown, TextFit::elide);
             Icon::paint(p, QRectF(r.right() - kFieldPadX - kCaret, r.center().y() - kCaret / 2, kCaret, kCaret),
                         Ph::caretUpDown, PhWeight::regular, T::muted());
         },

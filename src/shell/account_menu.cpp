@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/drawn_text.h"
 #include "model/web_page.h"
 #include "design/breakpoints.h"
 #include "design/fonts.h"
@@ -40,15 +41,15 @@ protected:
         const qreal top = (height() - am.height() - 1 - bm.height()) / 2;
         p.setFont(a);
         p.setPen(T::fg());
-        p.drawText(QRectF(x, top, w, am.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   am.elidedText(store_.userName(), Qt::ElideRight, w));
+        DrawnText::line(p, QRectF(x, top, w, am.height()), Qt::AlignLeft | Qt::AlignVCenter, store_.userName(),
+                        TextFit::elide);
         QString email;
         if (const auto& acc = store_.account())
             if (acc->profile && acc->profile->email) email = *acc->profile->email;
         p.setFont(b);
         p.setPen(T::muted());
-        p.drawText(QRectF(x, top + am.height() + 1, w, bm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   bm.elidedText(email, Qt::ElideRight, w));
+        DrawnText::line(p, QRectF(x, top + am.height() + 1, w, bm.height()), Qt::AlignLeft | Qt::AlignVCenter, email,
+                        TextFit::elide);
     }
 
 private:
@@ -153,12 +154,12 @@ AccountMenu::AccountMenu(Store& store, Menus& menus, bool big, QWidget* parent)
             // Names come from the account: plain text, one line each.
             p.setFont(a);
             p.setPen(T::fg());
-            p.drawText(QRectF(x, top, w, am.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       am.elidedText(firstLine(store_).simplified(), Qt::ElideRight, w));
+            DrawnText::line(p, QRectF(x, top, w, am.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                            firstLine(store_).simplified(), TextFit::elide);
             p.setFont(b);
             p.setPen(T::muted());
-            p.drawText(QRectF(x, top + am.height() + 1, w, bm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       bm.elidedText(secondLine(store_).simplified(), Qt::ElideRight, w));
+            DrawnText::line(p, QRectF(x, top + am.height() + 1, w, bm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                            secondLine(store_).simplified(), TextFit::elide);
             Icon::paint(p, QRectF(r.width() - 8 - 16, r.center().y() - 8, 16, 16), Ph::caretUpDown, PhWeight::regular,
                         T::muted());
         },

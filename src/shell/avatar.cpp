@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "store.h"
@@ -79,7 +80,7 @@ void Avatar::paint(QPainter& p, const QRectF& r, const QString& letter, const QI
     p.fillPath(circle, T::brand());
     p.setFont(Font::inter(r.width() * 0.44, QFont::DemiBold));
     p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, letter);
+    DrawnText::line(p, r, Qt::AlignCenter, letter);
     if (!picture.isNull()) {
         p.setClipPath(circle);
         const QSizeF s = QSizeF(picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);

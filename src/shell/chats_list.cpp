@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/focus_ring.h"
 #include "design/fonts.h"
 #include "shell/chats_list_accessible.h"
@@ -102,7 +103,7 @@ void ChatsList::paintEvent(QPaintEvent* e) {
     p.setPen(T::muted());
     const QFontMetricsF hm(hf);
     const qreal tw = hm.horizontalAdvance("Чаты");
-    p.drawText(QRectF(10, 0, tw + 1, hh), Qt::AlignVCenter | Qt::AlignLeft, "Чаты");
+    DrawnText::line(p, QRectF(10, 0, tw + 1, hh), Qt::AlignVCenter | Qt::AlignLeft, "Чаты");
     p.save();
     p.translate(10 + tw + 6 + 6, hh / 2);
     p.rotate(-90 * (1 - open_.value()));
@@ -154,8 +155,8 @@ void ChatsList::paintEvent(QPaintEvent* e) {
         p.setFont(tf);
         p.setPen(on || hovered ? T::fg() : T::muted());
         const qreal x = r.left() + 10;
-        p.drawText(QRectF(x, r.top(), std::max<qreal>(0, right - x), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   tm.elidedText(line, Qt::ElideRight, std::max<qreal>(0, right - x)));
+        DrawnText::line(p, QRectF(x, r.top(), std::max<qreal>(0, right - x), r.height()),
+                        Qt::AlignVCenter | Qt::AlignLeft, line, TextFit::elide);
     }
     p.setOpacity(1);
     paintFocus(p);

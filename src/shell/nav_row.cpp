@@ -5,6 +5,7 @@
 
 #include "design/a11y.h"
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/faint.h"
@@ -60,8 +61,7 @@ void NavRow::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(on ? T::fg() : T::fg(0.7 + 0.3 * h));
     const qreal x = 10 + 20 + spacing;
-    p.drawText(QRectF(x, 0, right - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(f).elidedText(title_, Qt::ElideRight, right - x));
+    DrawnText::line(p, QRectF(x, 0, right - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, title_);
 }
 
 GroupLabel::GroupLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
@@ -80,7 +80,7 @@ void GroupLabel::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(T::muted());
     const QFontMetricsF fm(f);
-    p.drawText(QRectF(20, 16, width() - 40, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    DrawnText::line(p, QRectF(20, 16, width() - 40, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 }  // namespace tavlen

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "design/card_shadow.h"
+#include "design/drawn_text.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -40,7 +41,8 @@ void NewChatButton::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(12.5, r.center().y() - 9.5, 19, 19));
     p.setFont(Font::inter(big_ ? 15 : 13.5, QFont::DemiBold));
     p.setPen(T::bg());
-    p.drawText(QRectF(12 + 20 + 8, 0, r.width() - 52, r.height()), Qt::AlignVCenter | Qt::AlignLeft, "Новый чат");
+    DrawnText::line(p, QRectF(12 + 20 + 8, 0, r.width() - 52, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                    "Новый чат");
 }
 
 }  // namespace tavlen

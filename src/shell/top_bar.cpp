@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/drawn_text.h"
 #include "shell/chrome.h"
 #include "design/a11y.h"
 #include "design/breakpoints.h"
@@ -52,7 +53,7 @@ protected:
         Icon::paint(p, QRectF(10, r.center().y() - 8, 16, 16), Ph::question, PhWeight::regular, fg);
         p.setFont(Font::inter(13, QFont::Medium));
         p.setPen(fg);
-        p.drawText(QRectF(32, r.top(), r.width() - 32, r.height()), Qt::AlignVCenter | Qt::AlignLeft, "Помощь");
+        DrawnText::line(p, QRectF(32, r.top(), r.width() - 32, r.height()), Qt::AlignVCenter | Qt::AlignLeft, "Помощь");
     }
 
 private:
@@ -160,8 +161,7 @@ void TopBar::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(T::fg());
     const QFontMetricsF fm(f);
-    p.drawText(title_, Qt::AlignVCenter | Qt::AlignLeft,
-               fm.elidedText(Pages::title(store_.page()), Qt::ElideRight, title_.width()));
+    DrawnText::line(p, title_, Qt::AlignVCenter | Qt::AlignLeft, Pages::title(store_.page()));
 }
 
 }  // namespace tavlen

@@ -79,6 +79,27 @@ TEST_F(HistoryPageTest, NextAndBackWalkThePages) {
                                     "/api/history?limit=25&offset=50", "/api/history?limit=25&offset=25"}));
 }
 
+TEST_F(HistoryPageTest, TheWaitingPagerShowsThePageAskedFor) {
+    // While the next page is on its way the pager already shows where the
+    // user is going: its range, and Back that leads back.
+    svc.on("GET", "/api/history", [](const RecordedRequest& r) {
+        Answer a = log(60)(r);
+        if (r.path.contains("offset=25")) a.headDelayMs = 1500;
+        return a;
+    });
+    Window w(1180, 780);
+    HistoryPage* p = open(w);
+    ASSERT_TRUE(wait([&] { return p->items().has_value(); }));
+    EXPECT_EQ(p->rangeLabel()->text(), "1–25 из 60");
+    click(p->nextButton());
+    ASSERT_TRUE(p->loading());
+    EXPECT_EQ(p->offset(), 25);
+    EXPECT_EQ(p->rangeLabel()->text(), "26–50 из 60");
+    EXPECT_FALSE(p->backButton()->disabled());
+    ASSERT_TRUE(wait([&] { return !p->loading(); }));
+    EXPECT_EQ(p->rangeLabel()->text(), "26–50 из 60");
+}
+
 TEST_F(HistoryPageTest, PageSizeMenuReturnsToTheStart) {
     svc.on("GET", "/api/history", log(300));
     Window w(1180, 780);

@@ -85,6 +85,7 @@ TEST_F(RequestTableTest, LayoutFollowsWidthAndRows) {
         Breakpoints::set(&root, width);
         auto* table = new RequestTable(&root);
         table->setItems({HistoryItem::fromJson(row("{}"), 0), HistoryItem::fromJson(row("{}"), 1)});
+        table->resize(width, 200);
         const bool wide = width >= 768;
         EXPECT_EQ(table->layout(), wide ? RequestTable::Layout::wide : RequestTable::Layout::narrow);
         // The grid adds a header row; the list has two-line blocks.
@@ -93,6 +94,28 @@ TEST_F(RequestTableTest, LayoutFollowsWidthAndRows) {
             EXPECT_EQ(table->heightForWidth(width), grid);
         else
             EXPECT_NE(table->heightForWidth(width), grid);
+    }
+}
+
+TEST_F(RequestTableTest, TheGridOnlyWhereItsSevenColumnsFit) {
+    // A window of 830 with the side panel leaves the table some 500 pixels:
+    // the rows take their two-line form there instead of running past its
+    // side, and the grid comes back where the columns fit.
+    QWidget root;
+    Breakpoints::set(&root, 830);
+    auto* table = new RequestTable(&root);
+    table->setItems({HistoryItem::fromJson(row(R"({"time":"2026-05-01T12:30:45Z","model":"claude-sonnet-5-5",
+        "input_tokens":101779,"output_tokens":4884,"cache_read":20000,"charged":101779,"duration_ms":10600})"),
+                                           0)});
+    const struct {
+        int width;
+        RequestTable::Layout layout;
+    } cases[] = {{486, RequestTable::Layout::narrow}, {516, RequestTable::Layout::narrow},
+                 {900, RequestTable::Layout::wide}};
+    for (const auto& c : cases) {
+        table->resize(c.width, 200);
+        EXPECT_EQ(table->layout(), c.layout) << c.width;
+        EXPECT_EQ(table->layoutAt(c.width), c.layout) << c.width;
     }
 }
 

@@ -27,8 +27,14 @@ TEST_F(TestModelTest, SuccessTexts) {
         QString want;
     } cases[] = {
         {std::nullopt, 840, "✓ работает · m · списано 0 токенов · 840 мс"},
-        {12.34, 5, "✓ работает · m · списано 12,3 токенов · 5 мс"},
+        {12.34, 5, "✓ работает · m · списано 12,3 токена · 5 мс"},
         {1234.5, 1, "✓ работает · m · списано " + Fmt::nf(1235, 0) + " токенов · 1 мс"},
+        // The count takes its Russian form.
+        {1, 9, "✓ работает · m · списано 1 токен · 9 мс"},
+        {42, 9, "✓ работает · m · списано 42 токена · 9 мс"},
+        {11, 9, "✓ работает · m · списано 11 токенов · 9 мс"},
+        {101, 9, "✓ работает · m · списано 101 токен · 9 мс"},
+        {12.04, 9, "✓ работает · m · списано 12 токенов · 9 мс"},
     };
     for (const auto& c : cases) EXPECT_EQ(TestModelButton::successText("m", c.charged, c.ms), c.want);
 }
@@ -56,7 +62,7 @@ TEST_F(TestModelTest, SendsOneWordRequestAndRefreshesBalance) {
     EXPECT_EQ(body["messages"].toArray(),
               QJsonArray({QJsonObject{{"role", "user"}, {"content", "Answer with one word: hello"}}}));
     EXPECT_TRUE(b->out()->first);
-    EXPECT_TRUE(b->out()->second.startsWith("✓ работает · gpt-5.5 · списано 12,3 токенов · "));
+    EXPECT_TRUE(b->out()->second.startsWith("✓ работает · gpt-5.5 · списано 12,3 токена · "));
     EXPECT_TRUE(b->out()->second.endsWith(" мс"));
     EXPECT_EQ(svc.requests().last().path, "/api/account");
     ASSERT_TRUE(store->account());
@@ -64,15 +70,28 @@ TEST_F(TestModelTest, SendsOneWordRequestAndRefreshesBalance) {
 }
 
 TEST_F(TestModelTest, RefusalShowsTheErrorWithoutRefresh) {
-    svc.on("POST", "/api/messages",
-           Answer::json(400, QByteArray(R"({"error":"model_not_found","message":"Model not found"})")));
-    Window w(900, 400);
-    TestModelButton* b = make(w);
-    click(b->button());
-    ASSERT_TRUE(wait([&] { return !b->busy(); }));
-    ASSERT_TRUE(b->out());
-    EXPECT_FALSE(b->out()->first);
-    EXPECT_FALSE(b->out()->second.startsWith("✓"));
-    EXPECT_FALSE(b->out()->second.isEmpty());
+    // The service's own word on the refusal, in whichever form it sends it.
+    const struct {
+        Answer answer;
+        QString shown;
+    } cases[] = {
+        {Answer::json(400, QByteArray(R"({"error":"model_not_found","message":"Model not found"})")),
+         "Model not found"},
+        {Answer::json(403, QByteArray(R"({"type":"error","error":{"type":"permission_error",
+            "message":"This key cannot use this model"}})")),
+         "This key cannot use this model"},
+        {Answer::text(403, "Model is not available for this key"), "Model is not available for this key"},
+        {Answer::json(400, QByteArray(R"({"error":"model_not_found"})")), "Эта модель сейчас недоступна. Выберите другую."},
+    };
+    for (const auto& c : cases) {
+        svc.on("POST", "/api/messages", c.answer);
+        Window w(900, 400);
+        TestModelButton* b = make(w);
+        click(b->button());
+        ASSERT_TRUE(wait([&] { return !b->busy(); }));
+        ASSERT_TRUE(b->out());
+        EXPECT_FALSE(b->out()->first);
+        EXPECT_EQ(b->out()->second, c.shown);
+    }
     EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
 }

@@ -1,13 +1,21 @@
-// The composer and the error line while the open chat is loading or failed
-// to load: nothing can be sent, and "Повторить" fetches the chat again.
+// The chat page, the composer and the error line while the open chat is
+// loading or failed to load: the page is the conversation, not the new-chat
+// screen; nothing can be sent and the composer says why, also once the user
+// has typed; and its "Повторить" fetches the chat again.
 #include <QTest>
 
 #include "chat/bottom_composer.h"
+#include "chat/chat_view.h"
 #include "chat/composer_field.h"
 #include "chat/error_banner.h"
 #include "chat/send_button.h"
+#include "design/btn.h"
 #include "design/shell_button.h"
+#include "design/text_block.h"
+#include "shell/chats_list.h"
+#include "support/real_input.h"
 #include "view_composer_fixture.h"
+#include "window/app_root.h"
 
 using namespace tavlen;
 
@@ -46,10 +54,11 @@ TEST_F(ChatLoadView, AFailedLoadBlocksSendingAndRetryFetchesTheChatAgain) {
     failLoad();
     ErrorBanner* banner = bottom->banner();
     ASSERT_FALSE(banner->isHidden());
-    ASSERT_FALSE(banner->retryButton()->isHidden());
-
-    // Typing and Return send nothing while the chat is not here.
     Composer* composer = bottom->composer();
+    ASSERT_FALSE(composer->retryButton()->isHidden());
+
+    // Typing and Return send nothing while the chat is not here; the reason
+    // stays in the composer once the placeholder is gone.
     composer->field()->setFocus();
     QTest::keyClicks(composer->field(), "hello");
     QTest::keyClick(composer->field(), Qt::Key_Return);
@@ -57,14 +66,22 @@ TEST_F(ChatLoadView, AFailedLoadBlocksSendingAndRetryFetchesTheChatAgain) {
     EXPECT_FALSE(composer->canSend());
     EXPECT_TRUE(svc.requestsTo("POST", "/api/messages").isEmpty());
     EXPECT_EQ(composer->field()->placeholderText(), "Чат не загрузился");
+    EXPECT_TRUE(composer->waitLine()->isVisible());
+    EXPECT_TRUE(composer->waitLine()->text().startsWith("Чат не загрузился"));
+
+    // Dismissing the error line keeps the way to load the chat again.
+    clickAt(host.root, centreIn(host.root, banner->dismissButton()));
+    EXPECT_TRUE(banner->isHidden());
+    ASSERT_TRUE(composer->retryButton()->isVisible());
 
     svc.on("GET", "/api/chats/c1", Answer::json(200, R"({"messages":[{"id":"u","role":"user","content":"old"}]})"));
-    clickAt(host.root, centreIn(host.root, banner->retryButton()));
+    clickAt(host.root, centreIn(host.root, composer->retryButton()));
     ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
     EXPECT_EQ(svc.requestsTo("GET", "/api/chats/c1").size(), 2);
     EXPECT_FALSE(store->chatLoadFailed());
     settle();
-    EXPECT_TRUE(banner->retryButton()->isHidden());
+    EXPECT_TRUE(composer->retryButton()->isHidden());
+    EXPECT_FALSE(composer->waitLine()->isVisible());
     EXPECT_TRUE(composer->canSend());
     EXPECT_EQ(composer->field()->placeholderText(), "Опишите задачу…");
 }
@@ -81,9 +98,49 @@ TEST_F(ChatLoadView, TheComposerSaysItIsWaitingWhileTheChatLoads) {
     settle();
     EXPECT_FALSE(composer->canSend());
     EXPECT_EQ(composer->field()->placeholderText(), "Загрузка чата…");
+    // With a draft in the field the placeholder is gone; the line says why.
+    EXPECT_TRUE(composer->waitLine()->isVisible());
+    EXPECT_EQ(composer->waitLine()->text(), "Чат загружается…");
+    EXPECT_TRUE(composer->retryButton()->isHidden());
     ASSERT_TRUE(waitUntil([&] { return !store->chatLoading(); }));
     settle();
     EXPECT_TRUE(composer->canSend());
+    EXPECT_FALSE(composer->waitLine()->isVisible());
+}
+
+TEST_F(ChatLoadView, ALoadingChatIsAConversationNotTheNewChatScreen) {
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[{"id":"c1","title":"Old one"}]})")));
+    Answer slow = Answer::json(500, "{}");
+    slow.headDelayMs = 400;
+    svc.on("GET", "/api/chats/c1", slow);
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5,"key_prefix":"tv_live_a…b"})")));
+    QCoro::waitFor(store->start());
+    AppRoot root(*store);
+    root.resize(1180, 780);
+    root.show();
+    settle();
+    auto* view = root.findChild<ChatView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->showsNewChat());
+    // The chat is chosen in the side panel by a click.
+    auto* list = root.findChild<ChatsList*>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return !store->chats().isEmpty(); }));
+    settle();
+    RealInput::click(list, list->rowRect(0).center().toPoint());
+    ASSERT_TRUE(waitUntil([&] { return store->chatLoading(); }));
+    settle();
+    EXPECT_FALSE(view->showsNewChat());
+    ASSERT_TRUE(view->bottomComposer());
+    Composer* composer = view->bottomComposer()->composer();
+    EXPECT_TRUE(composer->waitLine()->isVisible());
+    EXPECT_EQ(composer->waitLine()->text(), "Чат загружается…");
+    // The load fails: still the conversation, with the reason and the retry.
+    ASSERT_TRUE(waitUntil([&] { return store->chatLoadFailed(); }));
+    settle();
+    EXPECT_FALSE(view->showsNewChat());
+    composer = view->bottomComposer()->composer();
+    EXPECT_TRUE(composer->retryButton()->isVisible());
 }
 
 TEST_F(ChatLoadView, ErrorLineWithRetryRenders) {
@@ -96,7 +153,7 @@ TEST_F(ChatLoadView, ErrorLineWithRetryRenders) {
             host.finish();
             if (!store->chatLoadFailed()) failLoad();
             settle();
-            EXPECT_FALSE(bottom->banner()->retryButton()->isHidden());
+            EXPECT_FALSE(bottom->composer()->retryButton()->isHidden());
             host.root.grab().save(shotPath(QString("chat_load_failed_%1_%2").arg(theme).arg(width)));
         }
     }

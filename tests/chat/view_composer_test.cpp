@@ -1,6 +1,7 @@
 // The composer: its keys, its limits, what it sends, how files come in by
 // drop and importer, and its chips and controls; screenshots of it with
 // attachments and with its menus open.
+#include <QAccessible>
 #include <QBuffer>
 #include <QDropEvent>
 #include <QMimeData>
@@ -451,6 +452,45 @@ TEST_F(ComposerTest, ModelMenuGroupsByProviderAndPicks) {
     EXPECT_FALSE(host.menus.current());
     EXPECT_EQ(store->page(), Page::settings);
     EXPECT_EQ(store->subPage(), "providers");
+}
+
+TEST_F(ComposerTest, TheKeyboardsRowLooksOtherThanTheCurrentModel) {
+    Host host(1180);
+    auto* chip = new ModelChip(*store, host.menus, false, MenuSide::above, &host.root);
+    host.finish();
+    store->setModels({model("sonnet", "Sonnet", "anthropic"), model("opus", "Opus", "anthropic"),
+                      model("gpt-x", "GPT X", "openai")});
+    store->setModel("sonnet");
+    chip->setGeometry(400, 500, chip->sizeHint().width(), chip->sizeHint().height());
+    host.root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.root));
+    auto rows = openRows(host.layer, chip->button());
+    ASSERT_GE(rows.size(), 3);
+    // Down twice: the keyboard stands on Opus, the current model is Sonnet.
+    RealInput::key(&host.root, Qt::Key_Down);
+    RealInput::key(&host.root, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), rows[1]);
+    // The current model is checked for a reader; the row the keys stand on
+    // is not.
+    auto checked = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().checked; };
+    EXPECT_TRUE(checked(rows[0]));
+    EXPECT_FALSE(checked(rows[1]));
+    // And for the eye: the rows differ where their marks are drawn, at the
+    // left edge (the keyboard's outline) and at the right (the check).
+    const QImage current = rows[0]->grab().toImage(), focused = rows[1]->grab().toImage();
+    ASSERT_EQ(current.size(), focused.size());
+    auto differing = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < current.height(); ++y)
+            for (int x = x0; x < x1; ++x) n += current.pixel(x, y) != focused.pixel(x, y);
+        return n;
+    };
+    const qreal dpr = current.devicePixelRatio();
+    EXPECT_GT(differing(0, int(3 * dpr)), 10);
+    EXPECT_GT(differing(current.width() - int(26 * dpr), current.width() - int(8 * dpr)), 10);
+    // Return picks the row the keys stand on.
+    RealInput::key(&host.root, Qt::Key_Return);
+    EXPECT_EQ(store->model(), "opus");
 }
 
 TEST_F(ComposerTest, ModelChipLocksForAFamilyKeyWithOneModel) {

@@ -4,6 +4,7 @@
 #include <QNetworkCookie>
 
 #include "connect/setup_check_view.h"
+#include "design/paint_log.h"
 #include "connect_fixture.h"
 #include "service/cookie_jar.h"
 
@@ -83,6 +84,22 @@ TEST_F(SetupCheckTest, WrongAddressOffersTheCorrectOneToCopy) {
     ASSERT_TRUE(v.view->addressLink()->isVisible());
     click(v.view->addressLink());
     EXPECT_EQ(clipboard(), kOrigin + "/v1");
+}
+
+TEST_F(SetupCheckTest, AWrongSiteIsNamedAsTyped) {
+    View v(*store, models());
+    v.type(v.view->addressField(), "https://API.Example.COM:8080/v1");
+    v.type(v.view->keyField(), "sk-abc");
+    click(v.view->checkButton());
+    ASSERT_TRUE(v.view->result());
+    // What the view paints, as the paint log hears it.
+    PaintLog::setOn(true);
+    v.root.grab();
+    QStringList shown;
+    for (const PaintLog::Text& t : PaintLog::takeTexts()) shown << t.text;
+    PaintLog::setOn(false);
+    const QString want = "Не тот сайт: API.Example.COM:8080. Адрес API — api.tavlen.example.";
+    EXPECT_TRUE(shown.contains(want)) << shown.join(" | ").toStdString();
 }
 
 TEST_F(SetupCheckTest, AllRightShowsOneLineAndNoAddress) {

@@ -79,7 +79,7 @@ TEST(LogoTables, ToolsKeepTheirBoxesAndExactIds) {
     const Case cases[] = {
         {"claudecode", 24, 1}, {"claude", 24, 1},   {"codex", 24, 2},   {"opencode", 24, 1}, {"aider", 8, 6},
         {"cursor", 24, 1},     {"cline", 24, 2},    {"roocode", 24, 1}, {"zed", 24, 1},      {"deepseek", 24, 1},
-        {"openwebui", 24, 2},  {"lobehub", 24, 15}, {"python", 24, 1},  {"curl", 24, 1},
+        {"openwebui", 24, 2},  {"lobehub", 24, 15}, {"python", 24, 1},  {"curl", 24, 1},      {"continue", 26, 1},
     };
     for (const Case& c : cases) {
         const auto logo = ToolLogos::logo(c.id);
@@ -143,11 +143,27 @@ TEST(LogoDraw, ProviderFallbacksAndForegroundMarks) {
     }
 }
 
+TEST(LogoDraw, AGlyphOnItsOwnPlateStandsOutInBothThemes) {
+    // Codex is a white plate under a glyph in the foreground colour: in a
+    // dark window the glyph takes the dark ink rather than vanishing.
+    const auto codex = *ToolLogos::logo("codex");
+    for (bool dark : {true, false}) {
+        QImage img = canvas(96, 96, T::bg.resolve(dark));
+        QPainter p(&img);
+        Logos::paint(p, QRectF(0, 0, 96, 96), codex.box, codex.layers, T::fg.resolve(dark));
+        p.end();
+        int ink = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) ink += img.pixelColor(x, y).rgb() == T::fg.resolve(false).rgb();
+        EXPECT_GT(ink, 300) << dark;
+    }
+}
+
 TEST(LogoDraw, SheetOfEveryMarkInBothThemes) {
     QStringList providers = {"anthropic", "openai",  "xai",  "deepseek", "zai",
                              "moonshot",  "mistral", "qwen", "gemini",   "meta"};
-    QStringList tools = {"claudecode", "claude", "codex",    "opencode",  "aider",   "cursor", "cline", "roocode",
-                         "kilocode",   "zed",    "deepseek", "openwebui", "lobehub", "python", "curl"};
+    QStringList tools = {"claudecode", "claude",   "codex",     "opencode", "aider",  "cursor", "cline",   "roocode",
+                         "kilocode",   "continue", "zed",       "deepseek", "openwebui", "lobehub", "python", "curl"};
     for (bool dark : {true, false}) {
         const QColor fg = T::fg.resolve(dark);
         QImage img = canvas(16 * 56 + 16, 3 * 64 + 16, T::bg.resolve(dark));

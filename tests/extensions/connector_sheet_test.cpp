@@ -6,6 +6,7 @@
 #include "design/btn.h"
 #include "design/t_field.h"
 #include "design/t_switch.h"
+#include "design/text_block.h"
 #include "ext_fixture.h"
 #include "extensions/card_shell.h"
 #include "extensions/connector_sheet.h"
@@ -138,11 +139,16 @@ TEST_F(ConnSheet, ANewServerNeedsAnHttpsAddressAndReusesItsRecordAfterACancel) {
         type(s->urlField()->editor(), bad, false);
         EXPECT_TRUE(s->signInButton()->disabled()) << bad;
         EXPECT_TRUE(s->noAuthButton()->disabled()) << bad;
+        // The field says why, once something is typed.
+        const bool typed = !QString(bad).trimmed().isEmpty();
+        EXPECT_EQ(s->urlError()->isVisible(), typed) << bad;
+        if (typed) EXPECT_EQ(s->urlError()->text(), "Адрес должен начинаться с https://");
     }
     click(s->urlField()->editor());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     type(s->urlField()->editor(), "https://tools.example/mcp", false);
     EXPECT_FALSE(s->signInButton()->disabled());
+    EXPECT_FALSE(s->urlError()->isVisible());
     shoot("connector-sheet-new-dark-1180");
 
     click(s->signInButton());

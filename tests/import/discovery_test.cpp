@@ -104,6 +104,6 @@ TEST(DroppedFiles, LinksInsideADroppedFolderAreNotFollowed) {
 
 TEST(SourceLabels, KnownIdsAndOthers) {
     EXPECT_EQ(SessionImporter::label("claude-code"), "Claude Code");
-    EXPECT_EQ(SessionImporter::label("messages"), "Chat");
+    EXPECT_EQ(SessionImporter::label("messages"), "«Чат»");
     EXPECT_EQ(SessionImporter::label("other"), "other");
 }

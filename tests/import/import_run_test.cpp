@@ -111,5 +111,5 @@ TEST_F(ImportRun, FailedStoresAreCountedOutAndReported) {
 TEST_F(ImportRun, AGenericListReadsAsImportedFromChat) {
     svc.on("PUT", chatPath("messages:hi2"), Answer::empty(200));
     EXPECT_EQ(run({file("m.ndjson", fixtureBytes("messages.ndjson"))}), 1);
-    EXPECT_EQ(toastText(), "Импортировано из Chat: продолжайте чат");
+    EXPECT_EQ(toastText(), "Импортировано из «Чат»: продолжайте чат");
 }

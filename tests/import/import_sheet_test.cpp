@@ -200,6 +200,21 @@ TEST_F(ImportSheet, DroppedSessionIsStoredAndTheSheetCloses) {
     EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/ci" + sessionHash("codex:0196-abc").toUtf8()).size(), 1);
 }
 
+TEST_F(ImportSheet, ADroppedChatArchiveIsNamedInRussian) {
+    ImportSessionSheet* sheet = open();
+    ASSERT_TRUE(sheet);
+    const QString path = home.filePath("m.ndjson");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(fixtureBytes("messages.ndjson"));
+    f.close();
+    svc.on("PUT", "/api/chats/ci" + sessionHash("messages:hi2").toUtf8(), Answer::empty(200));
+    drop(sheet->dropZone(), {QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(waitClosed());
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->text, "Импортировано из «Чат»: продолжайте чат");
+}
+
 // The picker, opened by a click on the zone and answered by keys: a session
 // file inside a hidden folder, a whole hidden folder, and Escape, which
 // starts nothing. Each chosen session is stored once, and the sheet closes.

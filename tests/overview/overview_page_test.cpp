@@ -280,6 +280,8 @@ TEST_F(OverviewPageTest, LayoutFollowsTheWindowWidth) {
     } cases[] = {
         {1023, false, 2, true, 20}, {1024, true, 2, true, 20}, {1280, true, 1, true, 20},
         {1279, true, 2, true, 20},  {640, false, 2, true, 20}, {639, false, 2, false, 16},
+        // Two side by side would break "Использовано" in half: one under another.
+        {400, false, 4, false, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);

@@ -81,7 +81,12 @@ TEST(Translation, TableEntriesKeepPlaceholdersAndPluralForms) {
         const QStringList english = key.split('|'), russian = value.split('|');
         EXPECT_EQ(english.size(), 2) << key.toStdString();
         ASSERT_EQ(russian.size(), 3) << key.toStdString();
-        for (const QString& form : english + russian) EXPECT_TRUE(form.contains("{n}")) << key.toStdString();
+        // Every form shows the figure: the count, or an amount of the
+        // caller's whose count picks the form (the count always wins {n}).
+        for (const QString& form : english + russian) {
+            EXPECT_FALSE(names(form).isEmpty()) << key.toStdString();
+            EXPECT_EQ(names(form), names(english[0])) << key.toStdString();
+        }
     }
     EXPECT_GE(plurals, 19);
 }

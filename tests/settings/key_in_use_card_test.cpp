@@ -5,6 +5,7 @@
 #include "settings/profile_card.h"
 #include "settings/profile_picture.h"
 #include "settings/rows.h"
+#include "settings/runs_text.h"
 #include "settings_fixture.h"
 
 using namespace tavlen;
@@ -16,8 +17,31 @@ TEST(KeyInUseText, BalanceAndSummary) {
     EXPECT_EQ(KeyInUseCard::balanceText(1234.4), QString::fromUtf8("1\u00a0234"));
     EXPECT_EQ(KeyInUseCard::balanceText(std::nullopt), "0");
     const J pay = J::parse(R"({"received":5000000,"spent":1200,"requests":2.7,"balance":4998800})");
-    EXPECT_EQ(KeyInUseCard::summaryText(pay), "Получено 5.0M · потрачено 1.2K (2 запросов) · осталось 5.0M");
+    EXPECT_EQ(KeyInUseCard::summaryText(pay), "Получено 5.0M · потрачено 1.2K (2 запроса) · осталось 5.0M");
     EXPECT_EQ(KeyInUseCard::summaryText(J::parse("[1]")), "Получено 0 · потрачено 0 (0 запросов) · осталось 0");
+}
+
+TEST_F(KeyInUseTest, TheRequestCountTakesItsRussianForm) {
+    const struct {
+        int requests;
+        const char* words;
+    } cases[] = {{1284, "(1284 запроса)"}, {1, "(1 запрос)"}, {11, "(11 запросов)"}, {25, "(25 запросов)"}};
+    for (const auto& c : cases) {
+        root.reset();
+        routeAll();
+        svc.on("GET", "/api/payments",
+               Answer::json(200, QJsonObject{{"received", 5000000}, {"spent", 3715500}, {"requests", c.requests},
+                                             {"balance", 1284500}, {"items", QJsonArray()}}));
+        open();
+        auto* card = find<KeyInUseCard>();
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(wait([&] { return card->pay().has_value(); }));
+        pump();
+        auto* summary = card->summary()->findChild<RunsText*>("summary");
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->isVisible());
+        EXPECT_TRUE(summary->text().contains(QString::fromUtf8(c.words))) << summary->text().toStdString();
+    }
 }
 
 TEST_F(KeyInUseTest, AFailedLoadSaysSoUntilALaterOneSucceeds) {

@@ -38,6 +38,21 @@ TEST_F(SessionsCardTest, EndAddressesOneEncodedSessionAndReloadsTheReport) {
     for (const RecordedRequest& r : svc.requests()) EXPECT_NE(r.path, "/api/account/sessions/");
 }
 
+TEST_F(SessionsCardTest, APieceASessionLacksLeavesNoEmptyGap) {
+    // The second session of the report has an address but no last activity
+    // and no sign-in time.
+    routeAll();
+    SettingsPage* page = open(1180, "security");
+    SessionsCard* c = card(page);
+    ASSERT_TRUE(c);
+    QStringList shown;
+    for (QWidget* row : c->rowWidgets())
+        for (QWidget* w : row->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<TextBlock*>(w); t && t->isVisible()) shown << t->text();
+    EXPECT_TRUE(shown.contains("203.0.113.9 · вход")) << shown.join(" | ").toStdString();
+    for (const QString& t : shown) EXPECT_FALSE(t.contains("·  ·") || t.endsWith("· ")) << t.toStdString();
+}
+
 TEST_F(SessionsCardTest, SignOutOthersAsksAndAFailureReloadsNothing) {
     routeAll();
     svc.on("POST", "/api/account/sessions/end-others",
@@ -58,6 +73,7 @@ TEST_F(SessionsCardTest, SignOutOthersAsksAndAFailureReloadsNothing) {
 TEST_F(SessionsCardTest, RowsAndChecksReadTheReport) {
     const QJsonObject current{{"current", 1}, {"ua", "TavlenMac/1.0"}};
     EXPECT_TRUE(SessionsCard::detail(QJsonObject{{"last_seen", "x"}}).startsWith("— · x · "));
+    EXPECT_EQ(SessionsCard::detail(QJsonObject{{"ip", "198.51.100.3"}}), "198.51.100.3 · вход");
     EXPECT_TRUE(SessionsCard::detail(current).contains("активна сейчас"));
     EXPECT_EQ(SessionsCard::others(QJsonObject{{"sessions", QJsonArray{current, QJsonObject{}}}}), 1);
     EXPECT_EQ(SessionsCard::others(QJsonObject{}), 0);

@@ -7,10 +7,24 @@
 #include "settings/keys_card.h"
 #include "settings/security_check_card.h"
 #include "settings/check_row.h"
+#include "design/spinner.h"
+#include "design/text_block.h"
 #include "settings/load_failure.h"
+#include "settings/logins_card.h"
+#include "settings/profile_card.h"
+#include "settings/sessions_card.h"
 #include "settings_fixture.h"
 
 using namespace tavlen;
+
+namespace {
+QString describe(QWidget* w) {
+    QString s = w->metaObject()->className();
+    for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        s += QString(" < ") + p->metaObject()->className();
+    return s;
+}
+}  // namespace
 
 TEST(KeySettingsTest, ReadsTheReplyAndFallsBackPerMember) {
     const struct {
@@ -106,6 +120,50 @@ TEST_F(SettingsPageTest, WithoutAnIdNoSettingsAreAskedAndTheChecksSeeNoLimit) {
     store->go(Page::settings, QString());
     pump();
     EXPECT_FALSE(find<CacheCard>());
+}
+
+TEST_F(SettingsPageTest, AnAccountSignedInWithAKeyGetsNoEndlessSpinners) {
+    // No sign-in profile, so no security report: once the settings are in,
+    // every card of the tab says what it has, and nothing turns for good.
+    routeAll(account(false));
+    SettingsPage* page = open(1180, "security");
+    ASSERT_TRUE(wait([&] { return page->state().settings().has_value(); }));
+    pump();
+    EXPECT_TRUE(page->state().secAbsent());
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/account/security").isEmpty());
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (dynamic_cast<Spinner*>(w)) EXPECT_FALSE(w->isVisible()) << describe(w).toStdString();
+    auto* check = find<SecurityCheckCard>();
+    ASSERT_TRUE(check);
+    ASSERT_EQ(check->rows().size(), 2);  // the limit and the keys; nothing about sessions
+    EXPECT_EQ(check->rows()[0]->title(), "Нет дневного лимита расходов");
+    auto* sessions = find<SessionsCard>();
+    ASSERT_TRUE(sessions);
+    EXPECT_TRUE(sessions->noneLine()->isVisible());
+    EXPECT_FALSE(sessions->signOutButton()->isVisible());
+    auto* logins = find<LoginsCard>();
+    ASSERT_TRUE(logins);
+    EXPECT_TRUE(logins->emptyNote()->isVisible());
+}
+
+TEST_F(SettingsPageTest, AFailedReportShowsItsRetryOnTheProfileToo) {
+    routeAll();
+    svc.on("GET", "/api/account/security", Answer::json(500, QByteArray(R"({"error":"boom"})")));
+    SettingsPage* page = open();
+    ASSERT_TRUE(wait([&] { return page->state().secFailed(); }));
+    pump();
+    auto* profile = find<ProfileCard>();
+    ASSERT_TRUE(profile);
+    ASSERT_TRUE(profile->failure()->isVisible());
+    EXPECT_EQ(profile->createdValue()->text(), "—");
+    EXPECT_EQ(profile->lastValue()->text(), "—");
+    svc.on("GET", "/api/account/security", Answer::json(200, security()));
+    click(profile->failure()->retryButton());
+    ASSERT_TRUE(wait([&] { return page->state().sec().has_value(); }));
+    pump();
+    EXPECT_FALSE(profile->failure()->isVisible());
+    EXPECT_NE(profile->lastValue()->text(), "—");
+    EXPECT_NE(profile->lastValue()->text(), "…");
 }
 
 TEST_F(SettingsPageTest, AFailedSettingsLoadShowsAFailureAndItsRetry) {

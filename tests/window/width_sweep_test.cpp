@@ -1,9 +1,18 @@
 // Every screen of the window at every width users meet and in both themes,
 // checked on the widget tree: a control with a fixed size keeps it, and no
-// visible child reaches outside its parent or the window. A page joins the
-// sweep by one line in `screens()`.
+// visible child reaches outside its parent or the window; and checked on
+// what the painted widgets drew (the paint log): every text shown whole
+// unless the design lets it be cut, inside its widget and under no control,
+// and every mark seen. A page joins the sweep by one line in `screens()`.
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
+#include <algorithm>
 #include <functional>
 
 #include "agent/repo_chip.h"
@@ -12,23 +21,31 @@
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/send_button.h"
+#include "connect/connect_page.h"
+#include "connect/connect_stepper.h"
+#include "design/btn.h"
+#include "design/capsule_button.h"
 #include "design/icon_button.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
-#include "design/capsule_button.h"
+#include "design/paint_log.h"
 #include "design/sheet_close_button.h"
+#include "design/spinner.h"
 #include "library/library_page.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
 #include "shell/top_bar.h"
 #include "window/app_root.h"
+#include "window/app_shell.h"
 
 using namespace tavlen;
 
 namespace {
 
-const int kWidths[] = {1180, 900, 830, 800, 780, 768, 767, 700, 640, 639, 600, 400};
+const int kWidths[] = {1180, 1024, 900, 830, 800, 780, 768, 767, 700, 640, 639, 600, 400};
+// The widths whose pictures are kept to be looked at.
+const int kShotWidths[] = {1180, 1024, 900, 768, 700, 640, 600, 400};
 constexpr int kHeight = 780;
 
 // A real click: press and release sent to the widget under the point,
@@ -75,6 +92,18 @@ void pickAgentRow(AppRoot& root, const char* title) {
     for (MenuRow* row : root.findChildren<MenuRow*>())
         if (row->isVisibleTo(&root) && row->title() == QString::fromUtf8(title)) return clickCentre(&root, row);
     ADD_FAILURE() << "no menu row " << title;
+}
+
+// Clicks the visible button titled `title` (scrolled into sight first).
+void clickButton(AppRoot& root, const char* title) {
+    for (Btn* b : root.findChildren<Btn*>())
+        if (b->isVisibleTo(&root) && b->title() == QString::fromUtf8(title)) {
+            for (QWidget* a = b; a; a = a->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(a)) area->ensureWidgetVisible(b);
+            QApplication::processEvents();
+            return clickCentre(&root, b);
+        }
+    ADD_FAILURE() << "no button " << title;
 }
 
 // Right-clicks the first chat of the visible chats list (the side panel's,
@@ -128,6 +157,9 @@ const std::vector<Screen>& screens() {
         {"settings", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}}},
         {"settings-providers", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "providers"}}},
         {"settings-security", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "security"}}},
+        {"settings-security-confirm",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "security"}},
+         [](Store&, AppRoot& root) { clickButton(root, "Выйти на других устройствах"); }},
         {"extensions", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}}},
         {"extensions-connectors", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "connectors"}}},
         {"extensions-skills", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "skills"}}},
@@ -154,6 +186,21 @@ const std::vector<Screen>& screens() {
         {"chat-rename",
          {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}},
          [](Store&, AppRoot& root) { chatMenu(root, "Переименовать"); }},
+        {"overview", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "overview"}}},
+        {"history", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "history"}}},
+        {"models", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "models"}}},
+        {"merge", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "merge"}}},
+        {"faq", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "faq"}}},
+        {"connect", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "connect"}}},
+        {"connect-setup", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "connect"}, {"TAVLEN_SUB", "setup"}}},
+        {"connect-check",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "connect"}},
+         [](Store&, AppRoot& root) {
+             auto* page = visibleOne<ConnectPage>(&root);
+             ASSERT_TRUE(page);
+             clickCentre(&root, page->stepper()->item(ConnectStep::check));
+         }},
+        {"extensions-plugins", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "plugins"}}},
     };
     return all;
 }
@@ -196,10 +243,133 @@ QRect drawn(QWidget* w) {
     return w->geometry();
 }
 
+bool within(const QWidget* w, const QWidget* ancestor) {
+    for (const QWidget* a = w; a; a = a->parentWidget())
+        if (a == ancestor) return true;
+    return false;
+}
+
+// The part of `r` (in `w`) that can be brought into sight, in `root`'s
+// coordinates: cut by every ancestor's rectangle up to the first viewport,
+// whose content the user scrolls into sight.
+QRectF seenIn(QWidget* w, QWidget* root, QRectF r) {
+    bool clip = true;
+    for (QWidget* cur = w; cur != root; cur = cur->parentWidget()) {
+        QWidget* parent = cur->parentWidget();
+        if (!parent) return {};
+        r.translate(cur->pos());
+        auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+        if (area && area->viewport() == parent) clip = false;
+        if (clip) r &= QRectF(parent->rect());
+    }
+    return r;
+}
+
+// Whether `upper` is drawn over `lower`: a child over its parent, a later
+// sibling over an earlier one.
+bool drawnOver(QWidget* upper, QWidget* lower) {
+    if (within(upper, lower)) return true;
+    for (QWidget* a = upper; a; a = a->parentWidget()) {
+        QWidget* parent = a->parentWidget();
+        if (!parent || !within(lower, parent)) continue;
+        QWidget* b = lower;
+        while (b->parentWidget() != parent) b = b->parentWidget();
+        const QObjectList& kids = parent->children();
+        return kids.indexOf(a) > kids.indexOf(b);
+    }
+    return false;
+}
+
+bool isControl(QWidget* w) {
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+           qobject_cast<QAbstractSlider*>(w) || qobject_cast<QComboBox*>(w);
+}
+
+// The window's layer a widget belongs to: the page column, the side panel,
+// a sheet, the notices, the menus. A control of another layer lies over a
+// text by design (an open menu over the page).
+QWidget* layerOf(QWidget* w, QWidget* root) {
+    for (QWidget* a = w; a && a != root; a = a->parentWidget())
+        if (qobject_cast<AppShell*>(a->parentWidget())) return a;
+    return root;
+}
+
+// A text in a view that scrolls up and down passes under what floats over
+// that view (the composer, the jump button); only a control inside the
+// same scrolled content must keep off it.
+bool passesUnder(QWidget* text, QWidget* control) {
+    for (QWidget* a = text; a; a = a->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget());
+        if (area && area->viewport() == a && area->verticalScrollBar()->maximum() > 0) return !within(control, a);
+    }
+    return false;
+}
+
+QString quoted(const QString& s) {
+    return "«" + s + "»";
+}
+
+// What the painted widgets drew while the window was grabbed, as faults:
+// a text cut where the design wants it whole, a text drawn past its
+// widget's side, a text under a control, a mark that cannot be seen.
+QStringList paintFaults(AppRoot& root) {
+    QStringList out;
+    QList<QWidget*> controls;
+    for (QWidget* w : root.findChildren<QWidget*>())
+        if (w->isVisibleTo(&root) && isControl(w)) controls << w;
+    for (const PaintLog::Text& t : PaintLog::takeTexts()) {
+        QWidget* w = t.widget;
+        if (!w || !within(w, &root) || !w->isVisibleTo(&root) || seenIn(w, &root, QRectF(w->rect())).isEmpty())
+            continue;
+        if (t.cut && t.fit == TextFit::whole)
+            out << QString("%1 in %2 is cut to %3 in a box of %4x%5")
+                       .arg(quoted(t.text), describe(w), quoted(t.shown))
+                       .arg(t.box.width())
+                       .arg(t.box.height());
+        if (t.fit != TextFit::scrolls && (t.ink.left() < -1 || t.ink.right() > w->width() + 1))
+            out << QString("%1 is drawn from x %2 to %3, past the side of %4 (%5 wide)")
+                       .arg(quoted(t.shown))
+                       .arg(t.ink.left())
+                       .arg(t.ink.right())
+                       .arg(describe(w))
+                       .arg(w->width());
+        const QRectF seen = seenIn(w, &root, t.ink);
+        if (seen.isEmpty()) continue;
+        for (QWidget* c : controls) {
+            if (within(w, c) || !drawnOver(c, w) || layerOf(c, &root) != layerOf(w, &root) || passesUnder(w, c))
+                continue;
+            const QRectF under = seen & seenIn(c, &root, QRectF(c->rect()));
+            if (under.width() > 2 && under.height() > 2)
+                out << QString("%1 in %2 lies under %3").arg(quoted(t.shown), describe(w), describe(c));
+        }
+    }
+    for (const PaintLog::Mark& m : PaintLog::takeMarks()) {
+        QWidget* w = m.widget;
+        if (!w || !within(w, &root) || !w->isVisibleTo(&root) || seenIn(w, &root, m.rect).isEmpty()) continue;
+        out << QString("the mark %1 in %2 %3").arg(quoted(m.id), describe(w), m.fault);
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 // Every fault in the widget tree as one line each.
 QStringList faults(AppRoot& root) {
     QStringList out;
     const QRect window = root.rect();
+    // A view that scrolls up and down only (a page) shows its content's
+    // left part: what lies past its right edge cannot be reached. (The
+    // frames that only scroll sideways hold wide tables by design.)
+    for (QScrollArea* area : root.findChildren<QScrollArea*>()) {
+        QWidget* content = area->widget();
+        if (!area->isVisibleTo(&root) || !content || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+            area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        if (content->width() > area->viewport()->width() + 1)
+            out << QString("%1 is %2 wide in a view of %3 that does not scroll sideways")
+                       .arg(describe(content))
+                       .arg(content->width())
+                       .arg(area->viewport()->width());
+    }
     for (QWidget* w : root.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&root) || w->isWindow()) continue;
         if (const auto want = fixedSize(w)) {
@@ -233,9 +403,16 @@ QStringList faults(AppRoot& root) {
 
 }  // namespace
 
-class WidthSweep : public ShellFixture, public ::testing::WithParamInterface<const char*> {
+using SweepCase = std::tuple<const char*, std::string>;
+
+class WidthSweep : public ShellFixture, public ::testing::WithParamInterface<SweepCase> {
 protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        PaintLog::setOn(true);
+    }
     void TearDown() override {
+        PaintLog::setOn(false);
         for (const Screen& s : screens())
             for (const auto& [name, value] : s.env) qunsetenv(name);
         ShellFixture::TearDown();
@@ -243,26 +420,59 @@ protected:
 };
 
 TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
-    setTheme(GetParam());
-    for (const Screen& screen : screens()) {
-        for (const auto& [name, value] : screen.env) qputenv(name, value);
-        for (int width : kWidths) {
-            store = std::make_unique<Store>();
-            QCoro::waitFor(store->start());
-            AppRoot root(*store);
-            root.resize(width, kHeight);
-            root.show();
-            settle();
-            if (screen.then) screen.then(*store, root);
-            settle();
-            const QString where = QString("%1 at %2, %3").arg(screen.name).arg(width).arg(GetParam());
-            for (const QString& f : faults(root)) ADD_FAILURE() << qPrintable(where) << ": " << qPrintable(f);
-            if (width == 1180 || width == 768 || width == 640 || width == 900 || width == 400)
-                root.grab().save(shotPath(QString("sweep-%1-%2-%3").arg(screen.name, GetParam()).arg(width)));
-        }
-        for (const auto& [name, value] : screen.env) qunsetenv(name);
+    const auto& [theme, name] = GetParam();
+    setTheme(theme);
+    const Screen* found = nullptr;
+    for (const Screen& s : screens())
+        if (name == s.name) found = &s;
+    ASSERT_TRUE(found);
+    const Screen& screen = *found;
+    for (const auto& [var, value] : screen.env) qputenv(var, value);
+    for (int width : kWidths) {
+        store = std::make_unique<Store>();
+        QCoro::waitFor(store->start());
+        AppRoot root(*store);
+        root.resize(width, kHeight);
+        root.show();
+        // What the page loads arrives before it is used and looked at.
+        auto loaded = [&] {
+            settleUntil(
+                [&] {
+                    for (QWidget* w : root.findChildren<QWidget*>())
+                        if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&root)) return false;
+                    return true;
+                },
+                10000);
+        };
+        loaded();
+        if (screen.then) screen.then(*store, root);
+        loaded();
+        const QString where = QString("%1 at %2, %3").arg(screen.name).arg(width).arg(theme);
+        for (const QString& f : faults(root)) ADD_FAILURE() << qPrintable(where) << ": " << qPrintable(f);
+        PaintLog::takeTexts();
+        PaintLog::takeMarks();
+        const QPixmap shot = root.grab();
+        // The parts of the pages that lie below the fold are drawn too.
+        for (QScrollArea* area : root.findChildren<QScrollArea*>())
+            if (area->isVisibleTo(&root) && area->widget() && area->widget()->isVisibleTo(&root))
+                area->widget()->grab();
+        for (const QString& f : paintFaults(root)) ADD_FAILURE() << qPrintable(where) << ": " << qPrintable(f);
+        if (std::find(std::begin(kShotWidths), std::end(kShotWidths), width) != std::end(kShotWidths))
+            shot.save(shotPath(QString("sweep-%1-%2-%3").arg(screen.name, theme).arg(width)));
     }
+    for (const auto& [var, value] : screen.env) qunsetenv(var);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, WidthSweep, ::testing::Values("dark", "light"),
-                         [](const auto& info) { return std::string(info.param); });
+std::vector<std::string> screenNames() {
+    std::vector<std::string> out;
+    for (const Screen& s : screens()) out.emplace_back(s.name);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WidthSweep,
+                         ::testing::Combine(::testing::Values("dark", "light"), ::testing::ValuesIn(screenNames())),
+                         [](const auto& info) {
+                             std::string n = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });

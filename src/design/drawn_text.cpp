@@ -1,0 +1,119 @@
+#include "design/drawn_text.h"
+
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tavlen {
+
+namespace {
+
+// Half a pixel of rounding between a measured text and the box made for it.
+constexpr qreal kSlack = 0.5;
+
+QRectF inkRect(const QRectF& box, Qt::Alignment align, qreal width, qreal height) {
+    qreal x = box.left();
+    if (align & Qt::AlignRight)
+        x = box.right() - width;
+    else if (align & Qt::AlignHCenter)
+        x = box.center().x() - width / 2;
+    qreal y = box.center().y() - height / 2;
+    if (align & Qt::AlignTop)
+        y = box.top();
+    else if (align & Qt::AlignBottom)
+        y = box.bottom() - height;
+    return QRectF(x, y, width, height);
+}
+
+void log(QPainter& p, const QRectF& box, const QRectF& ink, const QString& text, const QString& shown, TextFit fit,
+         bool cut) {
+    QWidget* w = PaintLog::widgetOf(p);
+    if (!w) return;
+    const QTransform& t = p.worldTransform();
+    PaintLog::text({w, t.mapRect(box), t.mapRect(ink), text, shown, fit, cut});
+}
+
+}  // namespace
+
+qreal DrawnText::line(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, TextFit fit,
+                      Qt::TextElideMode mode) {
+    if (!(align & Qt::AlignVertical_Mask)) align |= Qt::AlignVCenter;
+    const QFontMetricsF fm(p.font());
+    const qreal need = fm.horizontalAdvance(text);
+    const bool fits = need <= box.width() + kSlack;
+    const QString shown = fits || fit == TextFit::scrolls ? text : fm.elidedText(text, mode, box.width());
+    const qreal width = shown == text ? need : fm.horizontalAdvance(shown);
+    // Drawn unclipped: a text that fits within the slack keeps its last pixel.
+    p.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, shown);
+    if (PaintLog::on()) log(p, box, inkRect(box, align, width, fm.height()), text, shown, fit, !fits);
+    return width;
+}
+
+void DrawnText::noteLine(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, TextFit fit,
+                         bool cut) {
+    if (!PaintLog::on()) return;
+    if (!(align & Qt::AlignVertical_Mask)) align |= Qt::AlignVCenter;
+    const QFontMetricsF fm(p.font());
+    const QString shown = cut ? fm.elidedText(text, Qt::ElideRight, box.width()) : text;
+    log(p, box, inkRect(box, align, fm.horizontalAdvance(shown), fm.height()), text, shown, fit, cut);
+}
+
+qreal DrawnText::at(QPainter& p, const QPointF& origin, const QString& text, qreal room, TextFit fit,
+                    Qt::TextElideMode mode) {
+    const QFontMetricsF fm(p.font());
+    const qreal need = fm.horizontalAdvance(text);
+    const bool fits = need <= room + kSlack;
+    const QString shown = fits || fit == TextFit::scrolls ? text : fm.elidedText(text, mode, room);
+    const qreal width = shown == text ? need : fm.horizontalAdvance(shown);
+    p.drawText(origin, shown);
+    if (PaintLog::on()) {
+        const QRectF ink(origin.x(), origin.y() - fm.ascent(), width, fm.height());
+        const QRectF box(origin.x(), ink.top(), std::isfinite(room) ? room : width, fm.height());
+        log(p, box, ink, text, shown, fit, !fits);
+    }
+    return width;
+}
+
+qreal DrawnText::longestWord(const QString& text, const QFont& font) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QFontMetricsF fm(font);
+    QString spaced = text;
+    spaced.replace(QLatin1Char('-'), QStringLiteral("- "));
+    qreal word = 0;
+    for (const QString& w : spaced.split(blanks, Qt::SkipEmptyParts)) word = std::max(word, fm.horizontalAdvance(w));
+    return word;
+}
+
+void DrawnText::wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text) {
+    const int flags = int(align) | Qt::TextWordWrap;
+    p.drawText(box, flags, text);
+    if (!PaintLog::on()) return;
+    const QRectF need =
+        QFontMetricsF(p.font()).boundingRect(QRectF(box.topLeft(), QSizeF(box.width(), 1e6)), flags, text);
+    noteBlock(p, box, align, text, need.width(), need.height());
+}
+
+void DrawnText::note(QWidget* w, const QRectF& box, Qt::Alignment align, const QString& text, const QFont& font,
+                     TextFit fit) {
+    if (!PaintLog::on() || !w) return;
+    const QFontMetricsF fm(font);
+    const qreal need = fm.horizontalAdvance(text);
+    const bool fits = need <= box.width() + kSlack;
+    const qreal width = fits || fit == TextFit::scrolls ? need : box.width();
+    const QString shown = fits || fit == TextFit::scrolls ? text : fm.elidedText(text, Qt::ElideRight, box.width());
+    PaintLog::text({w, box, inkRect(box, align, width, fm.height()), text, shown, fit, !fits});
+}
+
+void DrawnText::noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, qreal lineWidth,
+                          qreal needHeight) {
+    if (!PaintLog::on()) return;
+    const qreal width = std::min(lineWidth, box.width());
+    QRectF ink = inkRect(box, align | Qt::AlignTop, width, std::min(needHeight, box.height()));
+    // A word wider than the box is broken inside: that cuts it as surely as
+    // an ellipsis would.
+    const qreal word = longestWord(text, p.font());
+    const bool cut = needHeight > box.height() + 1 || lineWidth > box.width() + kSlack || word > box.width() + kSlack;
+    log(p, box, ink, text, text, TextFit::whole, cut);
+}
+
+}  // namespace tavlen

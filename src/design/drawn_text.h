@@ -1,0 +1,45 @@
+#pragma once
+#include <QFont>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <limits>
+
+#include "design/paint_log.h"
+
+namespace tavlen {
+
+// The one way a painted widget draws a line of text: in the painter's font
+// and pen, placed in its box by the alignment (centred vertically unless
+// told otherwise), and cut with an ellipsis only where the box is too
+// narrow. While the paint log is on each text is noted there with its box,
+// its place and whether it had to be cut, so the width sweep sees every
+// painted text of every screen (see paint_log.h).
+namespace DrawnText {
+
+// One line of `text` in `box`; returns the width the drawn text takes.
+qreal line(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, TextFit fit = TextFit::whole,
+           Qt::TextElideMode mode = Qt::ElideRight);
+// One line whose baseline starts at `origin`, at most `room` wide.
+qreal at(QPainter& p, const QPointF& origin, const QString& text, qreal room = std::numeric_limits<qreal>::infinity(),
+         TextFit fit = TextFit::whole, Qt::TextElideMode mode = Qt::ElideRight);
+// A text wrapped at word boundaries inside `box` (Qt's word wrap).
+void wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text);
+// The width of the longest word of `text` in `font`: what wrapping cannot
+// break without cutting a word (a hyphen is a place to break).
+qreal longestWord(const QString& text, const QFont& font);
+// Notes a text that something else lays out and draws in `w` (an editor's
+// placeholder, the lines of a text view): `text` in `font`, put in `box`
+// by `align`, cut where it does not fit unless it scrolls.
+void note(QWidget* w, const QRectF& box, Qt::Alignment align, const QString& text, const QFont& font, TextFit fit);
+// Notes one line that was drawn by other means (a shaped text kept for
+// reuse): `text` put in `box` by `align`, `cut` when an ellipsis ended it.
+void noteLine(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, TextFit fit, bool cut);
+// Notes a wrapped text drawn in `box`: its longest line is `lineWidth` and
+// it needs `needHeight` at the box's width.
+void noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, qreal lineWidth,
+               qreal needHeight);
+
+}  // namespace DrawnText
+
+}  // namespace tavlen
