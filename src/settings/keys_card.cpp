@@ -99,7 +99,7 @@ QCoro::Task<void> KeysCard::reload() {
     std::optional<QList<J>> items;
     try {
         const API::Raw raw =
-            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys"), "GET", std::nullopt);
+            co_await API::shared().load(QString::fromUtf8("/api/account/keys"));
         items = raw.json["items"].array();
     } catch (...) {
     }
