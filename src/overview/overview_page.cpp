@@ -43,7 +43,7 @@ BoxCard* card(qreal padding, QWidget* parent) {
 }
 
 QString requestsText(double v) {
-    return Fmt::nf(double(roundWhole(v)), 0);
+    return wholeFigure(v);
 }
 
 }  // namespace
