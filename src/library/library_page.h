@@ -47,6 +47,8 @@ public:
     PictureGrid* grid() const { return grid_; }
     QScrollArea* scroll() const { return scroll_; }
     QWidget* emptyCard() const { return empty_; }
+    // Shown in place of the grid while the library's index is being read.
+    QWidget* loadingView() const { return loadingPage_; }
     Pill* filterPill(const QString& filter) const;
     Pill* pickPill() const { return pick_; }
     IconButton* cancelButton() const { return cancel_; }
@@ -60,6 +62,8 @@ protected:
 
 private:
     void refresh();
+    // The grid, the empty card, or while the index is read the spinner.
+    void showContent();
     void applyMargins();
     void setFilter(const QString& f);
     void setPicking(bool on);
@@ -90,6 +94,7 @@ private:
     QScrollArea* scroll_;
     PictureGrid* grid_;
     QWidget* empty_;
+    QWidget* loadingPage_;
     QPointer<PictureDetail> detail_;
 };
 
