@@ -54,6 +54,7 @@ void makePrivateFolder(const QString& path) {
 
 struct IndexRead {
     QList<Picture> list;
+    int chats = 0;  // how many of them were made in a chat
     bool unreadable = false;
 };
 
@@ -84,8 +85,11 @@ IndexRead readIndex(const QString& dir) {
     const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Unsorted);
     const QSet<QString> regular(names.cbegin(), names.cend());
     out.list.reserve(list.size());
-    for (const Picture& p : std::as_const(list))
-        if (Library::ownFileName(p.file) && regular.contains(p.file)) out.list << p;
+    for (const Picture& p : std::as_const(list)) {
+        if (!Library::ownFileName(p.file) || !regular.contains(p.file)) continue;
+        out.list << p;
+        if (p.chatId) ++out.chats;
+    }
     std::stable_sort(out.list.begin(), out.list.end(),
                      [](const Picture& a, const Picture& b) { return a.createdAt > b.createdAt; });
     return out;
@@ -135,8 +139,13 @@ bool Library::validScope(const QString& scope) {
     return valid.match(scope).hasMatch();
 }
 
-void Library::setItems(QList<Picture> items) {
+void Library::setItems(QList<Picture> items, std::optional<int> chats) {
     items_ = std::move(items);
+    if (!chats) {
+        chats = 0;
+        for (const Picture& p : std::as_const(items_)) *chats += p.chatId ? 1 : 0;
+    }
+    chatCount_ = *chats;
     Q_EMIT itemsChanged();
 }
 
@@ -147,7 +156,7 @@ void Library::use(const std::optional<QString>& scope) {
     if (!scope || !validScope(*scope)) {
         dir_.reset();
         loading_ = false;
-        setItems({});
+        setItems({}, 0);
         Q_EMIT loadingChanged();
         return;
     }
@@ -157,7 +166,7 @@ void Library::use(const std::optional<QString>& scope) {
     makePrivateFolder(dir);
     dir_ = dir;
     loading_ = true;
-    setItems({});
+    setItems({}, 0);
     Q_EMIT loadingChanged();
     // A large index takes a while to read and check: the window goes on
     // meanwhile and shows that the library is loading.
@@ -168,25 +177,33 @@ void Library::use(const std::optional<QString>& scope) {
         QMetaObject::invokeMethod(
             this,
             [this, generation, read = std::move(read)]() mutable {
-                loaded(generation, std::move(read.list), read.unreadable);
+                loaded(generation, std::move(read.list), read.chats, read.unreadable);
             },
             Qt::QueuedConnection);
     });
 }
 
-void Library::loaded(quint64 generation, QList<Picture> list, bool unreadable) {
+void Library::loaded(quint64 generation, QList<Picture> list, int chats, bool unreadable) {
     // Another scope, demo mode or the library turned off came since.
     if (generation != loadGeneration_) return;
     indexUnreadable_ = unreadable;
-    // Pictures added while the index was read stay first.
-    QList<Picture> merged = items_;
-    QSet<QString> added;
-    for (const Picture& p : std::as_const(merged)) added.insert(p.id);
-    merged.reserve(merged.size() + list.size());
-    for (Picture& p : list)
-        if (added.isEmpty() || !added.contains(p.id)) merged << std::move(p);
+    // Pictures added while the index was read stay first; without them the
+    // list is taken as it came, a large one without a copy.
+    if (!items_.isEmpty()) {
+        QList<Picture> merged = items_;
+        QSet<QString> added;
+        for (const Picture& p : std::as_const(merged)) added.insert(p.id);
+        chats = chatCount_;
+        merged.reserve(merged.size() + list.size());
+        for (Picture& p : list) {
+            if (added.contains(p.id)) continue;
+            chats += p.chatId ? 1 : 0;
+            merged << std::move(p);
+        }
+        list = std::move(merged);
+    }
     loading_ = false;
-    setItems(std::move(merged));
+    setItems(std::move(list), chats);
     Q_EMIT loadingChanged();
     if (std::exchange(changedWhileLoading_, false)) save();
 }
@@ -211,7 +228,7 @@ std::optional<Picture> Library::add(const QByteArray& data, const QString& type,
     const Picture picture{id, prompt, file, double(QDateTime::currentMSecsSinceEpoch()), chatId, chatTitle};
     QList<Picture> list = items_;
     list.prepend(picture);
-    setItems(list);
+    setItems(list, chatCount_ + (chatId ? 1 : 0));
     save();
     return picture;
 }
@@ -222,21 +239,32 @@ void Library::remove(const Picture& picture) {
 
 void Library::remove(const QList<Picture>& pictures) {
     QSet<QString> ids;
-    QStringList files;
-    for (const Picture& p : pictures) {
-        ids.insert(p.id);
-        if (const std::optional<QString> path = url(p)) files << *path;
-    }
+    ids.reserve(pictures.size());
+    for (const Picture& p : pictures) ids.insert(p.id);
     QList<Picture> list = items_;
-    list.removeIf([&](const Picture& p) { return ids.contains(p.id); });
-    setItems(std::move(list));
+    int chats = chatCount_;
+    list.removeIf([&](const Picture& p) {
+        if (!ids.contains(p.id)) return false;
+        chats -= p.chatId ? 1 : 0;
+        return true;
+    });
+    setItems(std::move(list), chats);
+    // Demonstration files are looked up here; the library's own are found
+    // by the worker, which checks each name.
+    QStringList demo;
+    if (!dir_)
+        for (const Picture& p : pictures)
+            if (const std::optional<QString> path = url(p)) demo << *path;
     // The files go first and the index after them: stopped in between, the
     // old index names a few files that are gone, which reading leaves out.
     const bool write = dir_ && !loading_;
     if (dir_ && loading_) changedWhileLoading_ = true;
     const bool aside = write && std::exchange(indexUnreadable_, false);
-    disk_.start([files, write, aside, dir = dir_.value_or(QString()), items = items_] {
-        for (const QString& f : files) QFile::remove(f);
+    disk_.start([pictures, demo, write, aside, dir = dir_.value_or(QString()), items = items_] {
+        for (const QString& f : demo) QFile::remove(f);
+        if (!dir.isEmpty())
+            for (const Picture& p : pictures)
+                if (ownFileName(p.file)) QFile::remove(dir + "/" + p.file);
         if (write) writeIndex(dir, items, aside);
     });
 }
@@ -282,7 +310,7 @@ void Library::demo() {
         list << Picture{
             QString("demo%1").arg(i), QString::fromUtf8(kDemoPrompts[i]), name, double(i), std::nullopt, std::nullopt};
     }
-    setItems(list);
+    setItems(list, 0);
     Q_EMIT loadingChanged();
     ++demoGeneration_;
     demoPending_ = true;

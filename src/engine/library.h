@@ -37,6 +37,8 @@ public:
     ~Library() override;
 
     QList<Picture> items() const { return items_; }
+    // How many of `items` were made in a chat, kept as they change.
+    int chatCount() const { return chatCount_; }
     std::optional<QString> dir() const { return dir_; }
     QHash<QString, QString> demoFiles() const { return demoFiles_; }
     // True from `use` with a valid scope until its index has been read.
@@ -92,13 +94,15 @@ Q_SIGNALS:
 private:
     // Writes the index of `items` on the worker, after whatever it does now.
     void save();
-    void setItems(QList<Picture> items);
+    // `chats`: how many of them were made in a chat, when already known.
+    void setItems(QList<Picture> items, std::optional<int> chats = std::nullopt);
     // The index read for `generation` is in.
-    void loaded(quint64 generation, QList<Picture> list, bool unreadable);
+    void loaded(quint64 generation, QList<Picture> list, int chats, bool unreadable);
     void drawDemoFiles();
     void drawDemoFilesSoon();
 
     QList<Picture> items_;
+    int chatCount_ = 0;
     std::optional<QString> dir_;
     QHash<QString, QString> demoFiles_;
     std::shared_ptr<QTemporaryDir> demoDir_;

@@ -365,8 +365,7 @@ void LibraryPage::refresh() {
         for (const Picture& p : items) ids.insert(p.id);
         selected_.intersect(ids);
     }
-    int chat = 0;
-    for (const Picture& p : items) chat += p.chatId ? 1 : 0;
+    const int chat = library_.chatCount();
     filters_[0]->setCount(int(items.size()));
     filters_[1]->setCount(chat);
     filters_[2]->setCount(int(items.size()) - chat);
@@ -440,7 +439,8 @@ void LibraryPage::deleteSelected() {
     // The pictures as they stood when the tap began, in their order, gone
     // as one change: the grid is redrawn and the index written once.
     QList<Picture> chosen;
-    for (const Picture& p : library_.items())
+    const QList<Picture> items = library_.items();
+    for (const Picture& p : items)
         if (selected_.contains(p.id)) chosen << p;
     selected_.clear();
     picking_ = false;
