@@ -2,15 +2,21 @@
 # install the packages that are missing, build, then start or test the program.
 
 PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
-	qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libgl-dev qt6-image-formats-plugins \
+	qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libgl-dev qt6-image-formats-plugins qt6-translations-l10n \
 	qcoro-qt6-dev qtkeychain-qt6-dev \
 	libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	fontconfig libfontconfig1 libxkbcommon0 xkb-data dbus-daemon \
 	xvfb at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi
 BUILD_DIR ?= build
+ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+# Every sanitizer report fails its test; leaks that belong to Qt or its
+# script engine, never to our code, are named with their reasons in the file.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tools/sanitizers/ubsan.supp
 
-.PHONY: run test build deps clean
+.PHONY: run test test-asan build build-asan deps clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -35,5 +41,17 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 120
 
+# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in a folder of their own. Tests labelled no-sanitizer stay out (see where
+# the label is given for why).
+build-asan: deps
+	@[ -f $(ASAN_BUILD_DIR)/build.ninja ] || cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTAVLEN_SANITIZE=ON -DTAVLEN_BENCHMARKS=OFF
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+
+test-asan: build-asan
+	cd $(ASAN_BUILD_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300 -LE no-sanitizer
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -12,6 +12,7 @@
 #include "design/fonts.h"
 #include "design/theme.h"
 #include "service/auth_flow.h"
+#include "service/qt_language.h"
 #include "service/scheme_handoff.h"
 #include "store.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     // One instance: a browser callback goes to the running window, a second
     // plain start brings that window to the front; either way this one ends.
     if (SchemeHandoff::handOver(app.arguments())) return 0;
+    QtLanguage::install();
     // Fonts first: no view may be built before its faces exist.
     Fonts::registerAll();
     Motion::readFromDesktop();

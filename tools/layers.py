@@ -4,8 +4,9 @@
 Every `#include "…"` of a file under src/ must name a file of its own layer,
 of a layer that its line allows, or (between view folders) a pair that a
 "view A -> B" line allows. Run by CTest; prints each wrong edge and exits 1.
-Also fails when two files of one layer define the same file-local name, which
-the unity build would silently merge into one translation unit.
+Also fails when two files of one layer, or of one test folder, define the same
+file-local name, which the unity build would silently merge into one
+translation unit.
 """
 import fnmatch, pathlib, re, sys
 from collections import defaultdict
@@ -70,10 +71,15 @@ local_decl = re.compile(
     r'|using\s+(\w+)\s*='                                       # an alias
     r'|[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(?:\(|=|\{|\[|;))')        # a function or variable
 owners = defaultdict(set)
-for path in files:
-    if path.suffix != '.cpp':
-        continue
-    rel = path.relative_to(src).as_posix()
+# The test programs build the same way, one per folder under tests/.
+test_files = sorted(p for p in (root / 'tests').rglob('*.cpp'))
+for path in [f for f in files if f.suffix == '.cpp'] + test_files:
+    if path.is_relative_to(src):
+        rel = path.relative_to(src).as_posix()
+        group = layer_of(rel)
+    else:
+        rel = path.relative_to(root).as_posix()
+        group = 'tests/' + path.relative_to(root / 'tests').parts[0]
     depth = 0
     scopes = []  # (name or '' for an anonymous namespace, depth inside it)
     for line in path.read_text(errors='replace').splitlines():
@@ -89,10 +95,12 @@ for path in files:
                 (stripped.startswith('static ') and (depth == 0 or in_ns))
         if local:
             m = local_decl.match(stripped)
-            if m and not stripped.startswith(('return', 'using namespace', 'friend')):
+            # GoogleTest finds a type's printer by the name PrintTo: one per
+            # type is meant, and they overload.
+            if m and not stripped.startswith(('return', 'using namespace', 'friend')) and 'PrintTo(' not in stripped:
                 name = next(g for g in m.groups() if g)
                 named = '::'.join(n for n, _ in scopes if n)
-                owners[(layer_of(rel), named, name)].add(rel)
+                owners[(group, named, name)].add(rel)
         depth += code.count('{') - code.count('}')
         while scopes and depth < scopes[-1][1]:
             scopes.pop()

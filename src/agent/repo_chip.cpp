@@ -65,6 +65,13 @@ QString RepoChip::disconnectMessage(const QString& host) {
            QStringLiteral(". Неотправленные изменения останутся в приложении.");
 }
 
+QString RepoChip::disconnectFailure(const Workspace& ws, const QString& reason) {
+    // Only a status that says so tells that the token went after all.
+    if (ws.connected() == false) return reason;
+    return QStringLiteral("Токен GitHub по-прежнему хранится на ") + API::shared().base().host() +
+           QStringLiteral(". ") + reason;
+}
+
 void RepoChip::sync() {
     const QString t = title(store_.workspace());
     const QString b = badge();
@@ -261,8 +268,10 @@ void RepoChip::disconnectGitHub() {
                                // The session has re-read the status; the
                                // user learns why nothing changed.
                                if (store)
-                                   store->notify(QStringLiteral("Не получилось"),
-                                                 agentFailureText(std::current_exception()), false);
+                                   store->notify(QStringLiteral("GitHub не отключён"),
+                                                 disconnectFailure(store->workspace(),
+                                                                   agentFailureText(std::current_exception())),
+                                                 false);
                            }
                        }(store);
                    });

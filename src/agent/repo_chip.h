@@ -35,6 +35,9 @@ public:
     static QString title(const Workspace& ws);
     // The text of the disconnect confirmation for the service at `host`.
     static QString disconnectMessage(const QString& host);
+    // The detail of a failed disconnect: that the token is still kept at the
+    // service (unless the status read after it says otherwise), and why.
+    static QString disconnectFailure(const Workspace& ws, const QString& reason);
 
     MenuButton* button() const { return button_; }
     QSize sizeHint() const override;

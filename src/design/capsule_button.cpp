@@ -47,11 +47,12 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     const QFont f = Font::inter(look_.fontSize, look_.weight);
     const QFontMetricsF fm(f);
     const QColor c = look_.text();
+    const QColor ic = look_.iconColor ? (*look_.iconColor)() : c;
     qreal x = look_.padX;
     const qreal cy = box.center().y();
     if (look_.leading) {
         Icon::paint(p, QRectF(x, cy - look_.iconSize / 2, look_.iconSize, look_.iconSize), *look_.leading,
-                    look_.iconWeight, c);
+                    look_.iconWeight, ic);
         x += look_.iconSize + look_.gap;
     }
     p.setFont(f);
@@ -61,7 +62,7 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     x += tw + look_.gap;
     if (look_.trailing)
         Icon::paint(p, QRectF(x, cy - look_.iconSize / 2, look_.iconSize, look_.iconSize), *look_.trailing,
-                    look_.iconWeight, c);
+                    look_.iconWeight, ic);
 }
 
 }  // namespace tavlen

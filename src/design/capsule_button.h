@@ -31,6 +31,7 @@ public:
         std::optional<Ph> trailing;
         qreal iconSize = 14;
         PhWeight iconWeight = PhWeight::regular;
+        std::optional<Color> iconColor;  // none: the text's colour
     };
 
     CapsuleButton(const QString& text, const Look& look, std::function<void()> action, QWidget* parent = nullptr);

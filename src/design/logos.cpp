@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/btn.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logo_data.h"
@@ -222,6 +223,9 @@ void OutlineButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, (height() - kHeight) / 2, width(), kHeight);
     applyPress(p, r);
+    // Dimmed while it takes no clicks (a sign-in is running), as a push
+    // button is.
+    if (!isEnabled()) p.setOpacity(Btn::kDisabledOpacity);
     const qreal radius = r.height() / 2;
     const qreal tint = tint_.value();
     if (tint > 0) {

@@ -129,8 +129,8 @@ protected:
 
 // The outlined capsule button of the sign-in view: 46 high, as wide as its
 // column, text in Inter 15 medium, a 1-point T.line2 border, T.accent while
-// held, shrinking to 97 % while pressed. An optional mark is drawn before the
-// text (the Google or GitHub mark).
+// held, shrinking to 97 % while pressed, dimmed while disabled. An optional
+// mark is drawn before the text (the Google or GitHub mark).
 class OutlineButton : public ShellButton {
     Q_OBJECT
 public:

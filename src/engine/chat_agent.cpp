@@ -190,7 +190,7 @@ QCoro::Task<void> Turn::run() {
             if (roundText.isEmpty() && calls.isEmpty() && attempt < 3 && !flag->isCancelled() && error &&
                 error->retryable()) {
                 show();
-                co_await backOff(kRetryDelays[attempt], flag);
+                co_await backOff(retryDelaysMs[attempt], flag);
                 if (!session) co_return;
                 ++attempt;
                 roundText.clear();

@@ -66,7 +66,7 @@ QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat,
         } catch (...) {
         }
         if (text.isEmpty() && attempt < 3 && !flag->isCancelled() && error && error->retryable()) {
-            co_await backOff(kRetryDelays[attempt], flag);
+            co_await backOff(retryDelaysMs[attempt], flag);
             if (!self) co_return;
             ++attempt;
             continue;

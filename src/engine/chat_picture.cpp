@@ -144,8 +144,12 @@ QCoro::Task<void> ChatSession::pictureTurn(QPointer<ChatSession> self, TaskHandl
         self->linkPicture(aid, stored->id);
         self->finish(chat, aid, kSaved, false, {}, {});
     } else {
-        // The user must not read that the picture is in the library when it is not.
-        self->finish(chat, aid, kNotSaved, true, {}, {}, true);
+        // The picture came but the library could not keep it: the turn
+        // failed. It closes as every failed turn does, without text, so the
+        // stored chat reopens as it showed; the error line says what
+        // happened while the chat is open.
+        if (self->currentId_ == chat && !flag->isCancelled()) self->store_.setError(kNotSaved);
+        self->finish(chat, aid, QString(), true, {}, {});
     }
 }
 

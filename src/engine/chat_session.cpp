@@ -218,12 +218,12 @@ QString ChatSession::ensureChat(const QString& titleFrom, double now) {
 }
 
 void ChatSession::finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
-                         const QList<ToolStep>& steps, const QList<QJsonObject>& wire, bool markFailed) {
+                         const QList<ToolStep>& steps, const QList<QJsonObject>& wire) {
     store_.setRunning(false);
     // The answer of a chat that is no longer open is dropped: it must never
     // be written under another chat's id.
     if (!currentId_ || *currentId_ != chat) return;
-    const bool failedMark = failed && ((answer.isEmpty() && steps.isEmpty()) || markFailed);
+    const bool failedMark = failed && answer.isEmpty() && steps.isEmpty();
     const qsizetype m = messageIndex(store_.messages(), aid);
     if (m >= 0) {
         QList<Message> list = store_.messages();

@@ -84,9 +84,9 @@ public:
     // The message list of the next request, built from the entries.
     QList<QJsonObject> wire() const;
     // Closes a turn and saves the open chat. A failed turn is marked failed
-    // when it has neither text nor steps, or always with `markFailed`.
+    // when it has neither text nor steps.
     void finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
-                const QList<ToolStep>& steps, const QList<QJsonObject>& wire, bool markFailed = false);
+                const QList<ToolStep>& steps, const QList<QJsonObject>& wire);
     // The chat is being deleted: its waiting save is dropped, and this ends
     // when the one under way has ended, so none lands after the deletion.
     QCoro::Task<void> deleting(QString chat);

@@ -1,10 +1,40 @@
 #include "engine/demo_agent.h"
 
+#include <QDateTime>
 #include <QHash>
+
+#include "engine/demo_data.h"
 
 namespace tavlen {
 
 namespace DemoAgent {
+
+QList<RepoItem> repositories() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto at = [&](qint64 hoursAgo) { return now.addSecs(-3600 * hoursAgo).toString(Qt::ISODate); };
+    const QString org = DemoData::agentOwner(), me = DemoData::agentLogin();
+    return {
+        {101, org, DemoData::agentRepoName(), false, QStringLiteral("main"), QStringLiteral("A tiny greeting service."),
+         at(2), true},
+        {102, org, QStringLiteral("billing-api"), true, QStringLiteral("main"),
+         QStringLiteral("Счета, оплаты и возвраты"), at(26), true},
+        {103, me, QStringLiteral("dotfiles"), true, QStringLiteral("master"),
+         QStringLiteral("Настройки терминала и редактора"), at(24 * 4), true},
+        {104, org, QStringLiteral("design-tokens"), false, QStringLiteral("main"), QString(), at(24 * 12), false},
+    };
+}
+
+QList<BranchItem> branches(const RepoItem& repo) {
+    const auto sha = [](int n) { return QStringLiteral("%1").arg(0x5e3a9c0 + n, 40, 16, QLatin1Char('0')); };
+    QList<BranchItem> out{{repo.defaultBranch, sha(0)}};
+    if (repo.name == DemoData::agentRepoName())
+        out << BranchItem{QStringLiteral("feat/typed-greet"), sha(1)}
+            << BranchItem{QStringLiteral("fix/empty-name"), sha(2)}
+            << BranchItem{QStringLiteral("docs/readme"), sha(3)};
+    else
+        out << BranchItem{QStringLiteral("dev"), sha(4)};
+    return out;
+}
 
 QStringList treePaths() {
     return {QStringLiteral("README.md"), QStringLiteral("package.json"), QStringLiteral("server/app.js"),

@@ -123,6 +123,7 @@ QCoro::Task<void> Workspace::disconnectGitHub() {
 }
 
 QCoro::Task<QList<RepoItem>> Workspace::repositories() {
+    if (remoteDemo()) co_return DemoAgent::repositories();
     QList<RepoItem> out;
     for (int page = 1; page <= 3; ++page) {
         const J reply = co_await API::shared().githubJSON(
@@ -136,6 +137,7 @@ QCoro::Task<QList<RepoItem>> Workspace::repositories() {
 }
 
 QCoro::Task<QList<BranchItem>> Workspace::branches(RepoItem item) {
+    if (remoteDemo()) co_return DemoAgent::branches(item);
     const J reply = co_await API::shared().githubJSON(QStringLiteral("/repos/") + enc(item.owner) + QLatin1Char('/') +
                                                       enc(item.name) + QStringLiteral("/branches?per_page=100"));
     QList<BranchItem> out;

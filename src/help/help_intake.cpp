@@ -33,15 +33,19 @@ void addPicked(QPointer<HelpChat> chat, const QStringList& paths) {
     [](QPointer<HelpChat> target, QStringList files) -> QCoro::Task<void> {
         auto work = [files] {
             QList<std::optional<Attachment>> out;
-            for (qsizetype i = 0; i < files.size() && i < kPickLimit; ++i)
-                out << readLocal(files[i], QStringLiteral("screenshot-%1.jpg").arg(i + 1));
+            for (qsizetype i = 0; i < files.size() && i < kPickLimit; ++i) {
+                std::optional<Attachment> a = readLocal(files[i], QStringLiteral("screenshot-%1.jpg").arg(i + 1));
+                // A PDF keeps its own name: it is no screenshot.
+                if (a && a->kind == Attachment::Kind::pdf) a->name = QFileInfo(files[i]).fileName();
+                out << a;
+            }
             return out;
         };
         QFuture<QList<std::optional<Attachment>>> future = QtConcurrent::run(work);
         const QList<std::optional<Attachment>> reads = co_await future;
         if (!target) co_return;
         for (const std::optional<Attachment>& a : reads)
-            if (a && a->kind == Attachment::Kind::image) target->addFile(*a);
+            if (a && a->kind != Attachment::Kind::text) target->addFile(*a);
     }(chat, paths);
 }
 

@@ -11,9 +11,9 @@ namespace tavlen {
 
 class HelpChat;
 
-// How files reach the help conversation: pictures picked with the attach
-// button, and pictures or PDF files dropped on the card. Files are read off
-// the main thread and appended on it; every refusal is silent.
+// How files reach the help conversation: pictures and PDF files picked with
+// the attach button or dropped on the card. Files are read off the main
+// thread and appended on it; every refusal is silent.
 namespace HelpIntake {
 
 // Files dropped on the card beyond this many attached are left out.
@@ -30,7 +30,7 @@ QStringList localFiles(const QMimeData& mime);
 
 // Reads the picked files in order and appends the pictures among them as
 // "screenshot-<n>.jpg", n counted in the pick from 1 (a refused file leaves a
-// gap).
+// gap), and the PDF files under their own names.
 void addPicked(QPointer<HelpChat> chat, const QStringList& paths);
 // Reads each dropped file on its own and appends pictures and PDF files in
 // the order their reads finish, while fewer than kDropLimit are attached.

@@ -1,7 +1,6 @@
 #include "help/help_panel.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +9,7 @@
 
 #include "design/a11y.h"
 #include "design/card_shadow.h"
+#include "design/file_picker.h"
 #include "design/shell_button.h"
 #include "help/help_card.h"
 #include "help/help_chat.h"
@@ -137,14 +137,17 @@ void HelpPanel::pickScreenshots() {
         picker_->raise();
         return;
     }
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Прикрепить скриншот или PDF"));
+    auto* dialog = new FilePicker(window(), QStringLiteral("Прикрепить скриншот или PDF"), FilePicker::Takes::files);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QStringLiteral("Изображения (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"));
+    dialog->setNameFilter(QStringLiteral("Скриншоты и PDF (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.pdf)"));
     picker_ = dialog;
     QPointer<HelpChat> chat(chat_.get());
-    connect(dialog, &QFileDialog::filesSelected, this,
-            [chat](const QStringList& files) { HelpIntake::addPicked(chat, files); });
+    connect(dialog, &FilePicker::picked, this, [chat](const QList<QUrl>& urls) {
+        QStringList files;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile()) files << url.toLocalFile();
+        HelpIntake::addPicked(chat, files);
+    });
     dialog->open();
 }
 

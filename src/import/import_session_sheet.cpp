@@ -2,7 +2,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +12,7 @@
 #include <QtConcurrent>
 
 #include "design/btn.h"
+#include "design/file_picker.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
 #include "design/plain_scroll.h"
@@ -197,12 +197,11 @@ void ImportSessionSheet::setBusy(bool on) {
 
 void ImportSessionSheet::pick() {
     if (busy_ || picker_) return;
-    auto* dialog = new QFileDialog(this, L("Choose session files"));
+    auto* dialog = new FilePicker(this, L("Choose session files"), FilePicker::Takes::filesAndFolders);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters({QStringLiteral("*.jsonl *.json *.ndjson"), QStringLiteral("*.txt"), QStringLiteral("*")});
     dialog->setDirectory(QDir::homePath());
-    connect(dialog, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) { run(urls); });
+    connect(dialog, &FilePicker::picked, this, [this](const QList<QUrl>& urls) { run(urls); });
     picker_ = dialog;
     dialog->open();
 }

@@ -258,9 +258,31 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
             new Pill(titles[i], 0, key == filter_, std::nullopt, std::nullopt, false, [this, key] { setFilter(key); });
         browse->addFilter(filters_[i]);
     }
+    // The way into the image studio, for everyone: the empty state points
+    // there and the filters count its pictures.
+    auto* trailing = new QWidget;
+    auto* trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->setSpacing(LibraryBrowseHeader::kGap);
+    CapsuleButton::Look studioLook;
+    studioLook.height = Pill::kHeight;
+    studioLook.padX = Pill::kPadX;
+    studioLook.gap = Pill::kGap;
+    studioLook.fontSize = Pill::kFont;
+    studioLook.weight = QFont::Medium;
+    studioLook.fill = Color(T::fg.light, T::fg.dark, Pill::kRestTint, Pill::kRestTint);
+    studioLook.leading = Ph::magicWand;
+    studioLook.iconSize = Pill::kIcon;
+    studioLook.iconWeight = PhWeight::duotone;
+    studioLook.iconColor = T::brand;
+    studio_ = new CapsuleButton(QStringLiteral("Sketchworks"), studioLook, [this] { store_.setShowStudio(true); },
+                                trailing);
+    studio_->setToolTip(QStringLiteral("Открыть Sketchworks"));
+    trailingRow->addWidget(studio_);
     pick_ = new Pill(QStringLiteral("Выбрать"), std::nullopt, false, std::nullopt, std::nullopt, false,
-                     [this] { setPicking(true); });
-    browse->setTrailing(pick_);
+                     [this] { setPicking(true); }, trailing);
+    trailingRow->addWidget(pick_);
+    browse->setTrailing(trailing);
     columnLayout_->addWidget(browseHeader_);
 
     // The header while selecting.

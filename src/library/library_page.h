@@ -51,6 +51,8 @@ public:
     QWidget* loadingView() const { return loadingPage_; }
     Pill* filterPill(const QString& filter) const;
     Pill* pickPill() const { return pick_; }
+    // Opens the image studio.
+    CapsuleButton* studioButton() const { return studio_; }
     IconButton* cancelButton() const { return cancel_; }
     Pill* allPill() const { return all_; }
     CapsuleButton* deleteButton() const { return delete_; }
@@ -86,6 +88,7 @@ private:
     QWidget* pickHeader_;
     Pill* filters_[3];
     Pill* pick_;
+    CapsuleButton* studio_;
     IconButton* cancel_;
     QWidget* count_;
     Pill* all_;

@@ -96,6 +96,8 @@ API& API::shared() {
         std::optional<QString> environment;
         if (qEnvironmentVariableIsSet("TAVLEN_URL")) environment = qEnvironmentVariable("TAVLEN_URL");
         sharedSlot() = std::make_unique<API>(resolveBase(preference, environment));
+        // A lost connection is told with the name of the host really used.
+        APIError::setServiceHost(sharedSlot()->base().host());
     });
     return *sharedSlot();
 }
@@ -103,6 +105,7 @@ API& API::shared() {
 void API::resetSharedForTests(const QUrl& base) {
     API& api = shared();
     api.base_ = base;
+    APIError::setServiceHost(base.host());
     api.setKey(std::nullopt);
 }
 

@@ -56,9 +56,21 @@ APIError APIError::undecodable() {
     return e;
 }
 
-QString APIError::serviceHost() {
-    static const QString host = QUrl(QStringLiteral(TAVLEN_ORIGIN)).host();
+namespace {
+// Written on the main thread when the shared client is made; errors are
+// made where the replies arrive, on the same thread.
+QString& hostInUse() {
+    static QString host = QUrl(QStringLiteral(TAVLEN_ORIGIN)).host();
     return host;
+}
+}  // namespace
+
+QString APIError::serviceHost() {
+    return hostInUse();
+}
+
+void APIError::setServiceHost(const QString& host) {
+    if (!host.isEmpty()) hostInUse() = host;
 }
 
 QString APIError::errorDescription() const {

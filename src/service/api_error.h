@@ -50,9 +50,11 @@ public:
     // else `network` (the same as `API::wrap`).
     static APIError wrap(std::exception_ptr error);
 
-    // The host of the built-in origin, named in the connection texts even when
-    // the client talks to another origin.
+    // The host that the connection texts name: the one the shared client
+    // talks to (the built-in origin's until the client says otherwise).
     static QString serviceHost();
+    // Set by the shared client whenever its origin is chosen.
+    static void setServiceHost(const QString& host);
 
 private:
     APIError(Kind kind, std::optional<QString> code, int status, int connectionCode);

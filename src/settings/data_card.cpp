@@ -1,14 +1,17 @@
 #include "settings/data_card.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <sys/stat.h>
 
 #include "design/btn.h"
 #include "design/card_section.h"
+#include "design/file_picker.h"
 #include "engine/chat_session.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
@@ -108,13 +111,15 @@ void DataCard::exportAll() {
 void DataCard::openSaveDialog() {
     if (!exportFile_) return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    auto* d = new QFileDialog(window(), L("Download everything"), dir, QString("JSON (*.json)"));
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setFileMode(QFileDialog::AnyFile);
+    auto* d = new FilePicker(window(), L("Download everything"), FilePicker::Takes::saveAs);
+    d->setDirectory(dir);
+    d->setNameFilter(QString("JSON (*.json)"));
     d->setDefaultSuffix(QString("json"));
     d->selectFile(exportFile_->name.isEmpty() ? QString("tavlen-data.json") : exportFile_->name);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    connect(d, &QFileDialog::fileSelected, this, [this](const QString& path) { saveExport(path); });
+    connect(d, &FilePicker::picked, this, [this](const QList<QUrl>& urls) {
+        if (!urls.isEmpty() && urls.first().isLocalFile()) saveExport(urls.first().toLocalFile());
+    });
     connect(d, &QDialog::rejected, this, [this] { dropExport(); });
     dialog_ = d;
     d->open();
@@ -124,20 +129,60 @@ void DataCard::dropExport() {
     exportFile_.reset();
 }
 
+QString DataCard::writeFailureText(int errnum) {
+    switch (errnum) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return QStringLiteral("Недостаточно места на диске");
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return QStringLiteral("Нет доступа к папке");
+        case ENOENT:
+        case ENOTDIR:
+            return QStringLiteral("Такой папки нет");
+        case ENAMETOOLONG:
+            return QStringLiteral("Слишком длинное имя файла");
+        case EISDIR:
+            return QStringLiteral("Под этим именем уже есть папка");
+        case EIO:
+            return QStringLiteral("Диск не ответил на запись");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("Открыто слишком много файлов");
+        default:
+            return QStringLiteral("Файл не записан (системная ошибка %1)").arg(errnum);
+    }
+}
+
 std::optional<QString> DataCard::writeFile(const QString& path, const QByteArray& data) {
+    // A disk that cannot hold the file is told before anything is written.
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.isReady() && disk.bytesFree() >= 0 && disk.bytesFree() < data.size())
+        return writeFailureText(ENOSPC);
+    // Qt's own error texts are English and often empty here ("Unknown
+    // error"): the reason is taken from the system's code at the step that
+    // failed.
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return f.errorString();
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly)) return writeFailureText(errno);
     // The copy holds the account's chats and memory: the owner alone may read it.
     if (::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
+        const int e = errno;
         f.cancelWriting();
-        return QString("chmod");
+        return writeFailureText(e);
     }
-    if (f.write(data) != data.size()) {
-        const QString e = f.errorString();
+    // Written through to the disk here, so that a full disk shows up at this
+    // step with its own code.
+    errno = 0;
+    if (f.write(data) != data.size() || !f.flush()) {
+        const int e = f.error() == QFileDevice::ResourceError ? ENOSPC : errno;
         f.cancelWriting();
-        return e;
+        return writeFailureText(e);
     }
-    if (!f.commit()) return f.errorString();
+    errno = 0;
+    if (!f.commit()) return writeFailureText(errno);
     return std::nullopt;
 }
 
@@ -149,8 +194,9 @@ bool DataCard::saveExport(const QString& path) {
         store_.notify(QString("Не получилось"), *error, false);
         return false;
     }
-    const auto unread = dataUnreadParts(file);
-    store_.notify(L("Download started"), unread, !unread.has_value());
+    // The file is written: a success, even when some parts of it could not
+    // be read (the detail names them).
+    store_.notify(L("Download started"), dataUnreadParts(file), true);
     return true;
 }
 

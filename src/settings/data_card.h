@@ -38,6 +38,8 @@ public:
     bool saveExport(const QString& path);
     // The atomic owner-only write itself; the error text when it fails.
     static std::optional<QString> writeFile(const QString& path, const QByteArray& data);
+    // What a failed write tells the user for the system's error code, in Russian.
+    static QString writeFailureText(int errnum);
 
 private:
     void exportAll();

@@ -15,19 +15,34 @@ bool isSpaceNotBreak(QChar c) {
 }
 }  // namespace
 
-Avatar::Avatar(Store& store, qreal size, QWidget* parent)
-    : QWidget(parent), store_(store), size_(size), picture_(QSizeF(size * 2, size * 2).toSize()) {
-    connect(&picture_, &RemotePicture::loaded, this, [this] { update(); });
-    setFixedSize(sizeHint());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+AvatarFace::AvatarFace(Store& store, qreal size, QObject* parent)
+    : QObject(parent), store_(store), picture_(QSizeF(size * 2, size * 2).toSize()) {
+    connect(&picture_, &RemotePicture::loaded, this, &AvatarFace::changed);
     connect(&store_, &Store::accountChanged, this, [this] {
         load();
-        update();
+        Q_EMIT changed();
     });
     load();
 }
 
-Avatar::~Avatar() = default;
+AvatarFace::~AvatarFace() = default;
+
+void AvatarFace::load() {
+    QString url;
+    if (const auto& account = store_.account())
+        if (account->profile && account->profile->picture) url = *account->profile->picture;
+    picture_.load(url);
+}
+
+void AvatarFace::paint(QPainter& p, const QRectF& r) const {
+    Avatar::paint(p, r, Avatar::letter(store_), picture_.image());
+}
+
+Avatar::Avatar(Store& store, qreal size, QWidget* parent) : QWidget(parent), size_(size), face_(store, size) {
+    connect(&face_, &AvatarFace::changed, this, qOverload<>(&QWidget::update));
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 QSize Avatar::sizeHint() const {
     return QSizeF(size_, size_).toSize();
@@ -56,13 +71,6 @@ QString Avatar::letter(const Store& store) {
     return source.mid(a, end - a).toUpper();
 }
 
-void Avatar::load() {
-    QString url;
-    if (const auto& account = store_.account())
-        if (account->profile && account->profile->picture) url = *account->profile->picture;
-    picture_.load(url);
-}
-
 void Avatar::paint(QPainter& p, const QRectF& r, const QString& letter, const QImage& picture) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -88,7 +96,7 @@ void Avatar::paint(QPainter& p, const QRectF& r, const QString& letter, const QI
 
 void Avatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QRectF(0, 0, size_, size_), letter(store_), picture_.image());
+    face_.paint(p, QRectF(0, 0, size_, size_));
 }
 
 }  // namespace tavlen

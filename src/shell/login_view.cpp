@@ -370,12 +370,12 @@ void LoginView::paintEvent(QPaintEvent*) {
         google_->update();
         submit_->update();
     }
-    // Footer: a brand dot and the service's domain.
+    // Footer: a brand dot and the service's domain, at the content's
+    // leading margin like the wordmark above.
     const QFont f = Font::mono(12);
     const QString domain = QStringLiteral(TAVLEN_DOMAIN);
     const qreal tw = QFontMetricsF(f).horizontalAdvance(domain);
-    const qreal total = 6 + 8 + tw;
-    const qreal x = (width() - total) / 2;
+    const qreal x = kMargin;
     const qreal y = height() - 18 - 8;
     p.setPen(Qt::NoPen);
     p.setBrush(T::brand());

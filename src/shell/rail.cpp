@@ -18,6 +18,9 @@ namespace tavlen {
 
 namespace {
 
+constexpr qreal kAccountAvatar = 32;
+constexpr qreal kAccountMenuWidth = 256;
+
 // A square icon button of the rail with hover and active states.
 class RailButton : public ShellButton {
 public:
@@ -76,13 +79,20 @@ Rail::Rail(Store& store, Menus& menus, QWidget* parent) : QWidget(parent) {
     });
     lay->addStretch(1);
 
-    auto* account = new MenuButton(
-        menus, MenuSide::right, false, false, 256, [](QPainter&, const QRectF&, const MenuButton::Face&) {},
+    // The account button is the avatar itself: its frame is the menu's
+    // anchor, and a press shrinks the picture with it.
+    auto* face = new AvatarFace(store, kAccountAvatar, this);
+    account_ = new MenuButton(
+        menus, MenuSide::right, false, false, kAccountMenuWidth,
+        [face](QPainter& p, const QRectF& r, const MenuButton::Face&) { face->paint(p, r); },
         [&store, this](Menus& m) { return accountMenuItems(store, m, true, Breakpoints::of(this).width); }, this);
-    account->setLabelSize(QSize(40, 40));
-    account->setFixedSize(40, 40);
-    (new Avatar(store, 32, account))->move(4, 4);
-    lay->addWidget(account, 0, Qt::AlignHCenter);
+    account_->setLabelSize(QSizeF(kAccountAvatar, kAccountAvatar).toSize());
+    account_->setFixedSize(account_->sizeHint());
+    connect(face, &AvatarFace::changed, account_, qOverload<>(&QWidget::update));
+    auto name = [&store, this] { account_->setAccessibleName(store.userName()); };
+    name();
+    connect(&store, &Store::accountChanged, account_, name);
+    lay->addWidget(account_, 0, Qt::AlignHCenter);
     lay->addSpacing(4);
     lay->addWidget(new IconButton(
                        Ph::sidebarSimple, 32, 16, PhWeight::regular, T::muted, "Показать меню",

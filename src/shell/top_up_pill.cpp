@@ -9,6 +9,7 @@
 #include "design/icon.h"
 #include "design/faint.h"
 #include "design/shell_button.h"
+#include "design/tabular_text.h"
 #include "store.h"
 
 namespace tavlen {
@@ -18,8 +19,7 @@ constexpr qreal kPad = 4;
 constexpr qreal kPillSpacing = 4;
 
 QFont balanceFont(bool compact) {
-    QFont f = Font::inter(compact ? 14 : 13, QFont::Medium);
-    return f;
+    return Font::inter(compact ? 14 : 13, QFont::Medium);
 }
 
 class BalanceButton : public ShellButton {
@@ -29,8 +29,8 @@ public:
     bool compact = false;
     mutable qreal glowShown_ = 0;
     QSize sizeHint() const override {
-        const QFontMetricsF fm(balanceFont(compact));
-        return QSizeF(6 + 16 + 8 + fm.horizontalAdvance(store_.balanceShort()) + 8, 24).toSize();
+        // Digits of one width: the pill keeps its size while the balance changes.
+        return QSizeF(6 + 16 + 8 + TabularText::width(balanceFont(compact), store_.balanceShort()) + 8, 24).toSize();
     }
 
 protected:
@@ -47,9 +47,10 @@ protected:
         }
         Icon::paint(p, QRectF(6, r.center().y() - 8, 16, 16), Ph::coins, PhWeight::duotone,
                     mix(T::muted(), T::fg(), h));
-        p.setFont(balanceFont(compact));
+        const QFont f = balanceFont(compact);
+        const QFontMetricsF fm(f);
         p.setPen(T::fg());
-        p.drawText(QRectF(30, 0, r.width() - 38, r.height()), Qt::AlignVCenter | Qt::AlignLeft, store_.balanceShort());
+        TabularText::draw(p, QPointF(30, (r.height() - fm.height()) / 2 + fm.ascent()), f, store_.balanceShort());
     }
 
 private:

@@ -12,7 +12,9 @@
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
+#include "design/sheet_close_button.h"
 #include "design/sheet_layer.h"
+#include "design/tabular_text.h"
 #include "design/t.h"
 #include "design/t_field.h"
 #include "design/text_block.h"
@@ -21,7 +23,6 @@
 #include "service/api_error.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "design/icon_button.h"
 #include "store.h"
 
 namespace tavlen {
@@ -38,6 +39,45 @@ QLabel* text(const QString& s, const QFont& f, const Color& c, bool wrap = false
 
 // Extra space between the wrapped lines of a step's description.
 constexpr qreal kStepLineGap = 2;
+constexpr qreal kFigureSize = 40, kFigureTracking = -1.6, kUnitSize = 13.5, kFigureUnitGap = 10;
+
+// The balance in large digits of one width, and the unit on the same
+// baseline: the figure does not change its width as the balance changes.
+class SheetBalance : public QWidget {
+public:
+    SheetBalance() : figureFont_(Font::inter(kFigureSize, QFont::DemiBold)), unitFont_(Font::inter(kUnitSize)) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setFigure(const QString& figure) {
+        figure_ = figure;
+        A11y::mark(this, QAccessible::StaticText, figure_ + " " + L("tokens"));
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF ff(figureFont_), uf(unitFont_);
+        const qreal w = TabularText::width(figureFont_, figure_, kFigureTracking) + kFigureUnitGap +
+                        uf.horizontalAdvance(L("tokens"));
+        return QSizeF(std::ceil(w), std::ceil(ff.ascent() + std::max(ff.descent(), uf.descent()))).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal base = QFontMetricsF(figureFont_).ascent();
+        p.setPen(T::fg());
+        TabularText::draw(p, QPointF(0, base), figureFont_, figure_, kFigureTracking);
+        p.setFont(unitFont_);
+        p.setPen(T::muted());
+        p.drawText(QPointF(TabularText::width(figureFont_, figure_, kFigureTracking) + kFigureUnitGap, base),
+                   L("tokens"));
+    }
+
+private:
+    QFont figureFont_, unitFont_;
+    QString figure_;
+};
 
 // One numbered step: a badge and a column of title, description and content.
 class StepCard : public QWidget {
@@ -95,20 +135,15 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
     header->addWidget(text(L("Top up"), titleFont, T::fg));
     header->addStretch(1);
-    header->addWidget(
-        new IconButton(Ph::x, 32, 16, PhWeight::regular, T::muted, "Закрыть", [this] { store_.setShowTopUp(false); }));
+    close_ = new SheetCloseButton([this] { store_.setShowTopUp(false); });
+    header->addWidget(close_);
     lay->addLayout(header);
 
     lay->addSpacing(18);
-    auto* balanceRow = new QHBoxLayout;
-    balanceRow->setSpacing(10);
-    QFont big = Font::inter(40, QFont::DemiBold);
-    big.setLetterSpacing(QFont::AbsoluteSpacing, -1.6);
-    balance_ = text(figure(store_), big, T::fg);
-    balanceRow->addWidget(balance_, 0, Qt::AlignBaseline);
-    balanceRow->addWidget(text(L("tokens"), Font::inter(13.5), T::muted), 0, Qt::AlignBaseline);
-    balanceRow->addStretch(1);
-    lay->addLayout(balanceRow);
+    auto* balance = new SheetBalance;
+    balance->setFigure(figure(store_));
+    balance_ = balance;
+    lay->addWidget(balance_);
 
     lay->addSpacing(20);
     auto* buy = new Btn(L("Buy tokens"), BtnKind::primary);
@@ -143,7 +178,7 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
                                 form));
     lay->addStretch(1);
 
-    connect(&store_, &Store::accountChanged, this, [this] { balance_->setText(figure(store_)); });
+    connect(&store_, &Store::accountChanged, this, [this, balance] { balance->setFigure(figure(store_)); });
     sync();
 }
 

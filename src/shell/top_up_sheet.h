@@ -11,6 +11,7 @@ namespace tavlen {
 class Store;
 class TField;
 class Btn;
+class ShellButton;
 
 // Adds tokens to the balance of the key in use: shows the balance, sends the
 // user to the page where token packs are sold, and redeems a bought key.
@@ -28,6 +29,8 @@ public:
     const std::optional<QString>& done() const { return done_; }
     TField* keyField() const { return key_; }
     Btn* redeemButton() const { return redeemBtn_; }
+    ShellButton* closeButton() const { return close_; }
+    QWidget* balanceFigure() const { return balance_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -40,7 +43,8 @@ private:
     TField* key_;
     Btn* redeemBtn_;
     QLabel* doneLabel_;
-    QLabel* balance_;
+    QWidget* balance_;
+    ShellButton* close_;
     bool busy_ = false;
     std::optional<QString> done_;
 };

@@ -116,6 +116,8 @@ void TavlenApp::buildMenus() {
     QAction* newChat = file->addAction("Новый чат");
     newChat->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(newChat, &QAction::triggered, this, [this] { store_.newChat(); });
+    QAction* import = file->addAction("Импорт сессии…");
+    connect(import, &QAction::triggered, this, [this] { store_.setShowImport(true); });
 
     QMenu* app = menuBar()->addMenu("Tavlen");
     QAction* topUp = app->addAction("Пополнить баланс…");
@@ -135,9 +137,21 @@ void TavlenApp::buildMenus() {
     QAction* library = view->addAction("Библиотека");
     library->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     connect(library, &QAction::triggered, this, [this] { store_.go(Page::library); });
+    QAction* studio = view->addAction("Sketchworks");
+    connect(studio, &QAction::triggered, this, [this] { store_.setShowStudio(true); });
     QAction* help = view->addAction("Помощь");
     help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
     connect(help, &QAction::triggered, this, [this] { store_.setShowHelp(!store_.showHelp()); });
+
+    // The sheets of the signed-in window open only there: a flag set while
+    // signed out would spring a sheet on the next account.
+    const auto signedInOnly = [this, import, studio] {
+        const bool in = store_.phase() == Store::Phase::signedIn;
+        import->setEnabled(in);
+        studio->setEnabled(in);
+    };
+    connect(&store_, &Store::phaseChanged, this, signedInOnly);
+    signedInOnly();
 }
 
 }  // namespace tavlen

@@ -11,6 +11,10 @@
 #include "chat/model_chip.h"
 #include "design/menu_button.h"
 #include "engine/demo_agent_run.h"
+#include "design/capsule_button.h"
+#include "library/library_page.h"
+#include "library/studio_view.h"
+#include "support/real_input.h"
 #include "engine/workspace.h"
 #include "design/menu_layer.h"
 #include "design/menu_row.h"
@@ -32,6 +36,8 @@ struct Screen {
     const char* demo;  // "1" signed in, "login" signed out
     int width;
     std::function<void(Store&)> enter;
+    // Then, in the shown window, what a keyboard user presses to reach it.
+    std::function<void(AppRoot&)> keys = {};
 };
 
 // The demo's longer agent run, on the open chat.
@@ -57,6 +63,11 @@ const Screen kScreens[] = {
          s.setError(QStringLiteral("Недостаточно токенов. Пополните баланс."));
      }},
     {"top-up-sheet", "1", 1180, [](Store& s) { s.setShowTopUp(true); }},
+    {"rail", "1", 1180,
+     [](Store& s) {
+         s.setSidebarOpen(false);
+         Paths::prefs().remove("sidebarOpen");  // the next screens start with the sidebar open
+     }},
     {"help-panel", "1", 1180, [](Store& s) { s.setShowHelp(true); }},
     {"menu-sheet", "1", 640, [](Store& s) { s.setShowMenu(true); }},
     {"library", "1", 1180, [](Store& s) { s.go(Page::library); }},
@@ -80,6 +91,15 @@ const Screen kScreens[] = {
     {"faq", "1", 1180, [](Store& s) { s.go(Page::faq); }},
     {"help-conversation", "1", 400, [](Store& s) { s.setShowHelp(true); }},
     {"import-sheet", "1", 1180, [](Store& s) { s.setShowImport(true); }},
+    {"studio-from-library", "1", 1180, [](Store& s) { s.go(Page::library); },
+     [](AppRoot& root) {
+         for (auto* page : root.findChildren<LibraryPage*>()) {
+             if (!page->isVisible()) continue;
+             page->studioButton()->setFocus(Qt::TabFocusReason);
+             RealInput::key(page->studioButton(), Qt::Key_Space);
+         }
+         EXPECT_TRUE(root.findChild<StudioView*>()) << "the studio did not open";
+     }},
 };
 
 // Roles that say nothing about what a control does.
@@ -138,6 +158,10 @@ protected:
         QApplication::setActiveWindow(root.get());
         settle();
         s.enter(*store);
+        if (s.keys) {
+            settle();
+            s.keys(*root);
+        }
         // Long enough for a demo chat to load.
         QTest::qWait(300);
         settle();

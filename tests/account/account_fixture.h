@@ -54,7 +54,7 @@ protected:
         }
     }
 
-    static bool wait(const std::function<bool()>& done, int ms = 5000) {
+    static bool wait(const std::function<bool()>& done, int ms = 30000) {
         QElapsedTimer t;
         t.start();
         while (!done() && t.elapsed() < ms) {

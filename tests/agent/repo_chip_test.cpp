@@ -96,6 +96,24 @@ TEST_F(RepoChipTest, DisconnectingAsksThenForgetsTheTokenAtTheService) {
     EXPECT_FALSE(store->workspace().repo().has_value());
 }
 
+// A disconnect the service refused says that the token is still kept
+// there, and why; the status read after it still shows the connection.
+TEST_F(RepoChipTest, AFailedDisconnectSaysTheTokenIsStillStored) {
+    open();
+    qunsetenv("TAVLEN_DEMO");
+    svc.on("DELETE", "/api/github/token", Answer::json(503, R"({"error":"busy"})"));
+    svc.on("GET", "/api/github/status", Answer::json(200, R"({"connected":true,"login":"anna-dev"})"));
+    pickFromChip(QString::fromUtf8("Отключить GitHub"));
+    clickWidget(visible<AskLayer>()->confirmButton());
+    ASSERT_TRUE(settleUntil([&] { return store->toast().has_value(); }));
+    EXPECT_EQ(store->toast()->text, QString::fromUtf8("GitHub не отключён"));
+    EXPECT_EQ(store->toast()->detail.value_or(QString()),
+              QString::fromUtf8("Токен GitHub по-прежнему хранится на 127.0.0.1. Не удалось ответить. "
+                                "Попробуйте ещё раз."));
+    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_TRUE(store->workspace().connected().value_or(false));
+}
+
 TEST_F(RepoChipTest, DisconnectMessageNamesTheHost) {
     EXPECT_EQ(
         RepoChip::disconnectMessage("tavlen.example"),

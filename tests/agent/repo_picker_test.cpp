@@ -1,6 +1,7 @@
 // The repository picker opened from the chip in the demo window, its lists
 // served by the service double as GitHub's proxy: search, the two steps,
-// opening a repository or a branch, and the failures.
+// opening a repository or a branch, and the failures; and the demo's own
+// lists, which need no network.
 #include "agent_view_fixture.h"
 
 #include "agent/picker_list.h"
@@ -31,9 +32,13 @@ protected:
                                      repoJson(2, "acme-labs", "greeter", true, "") + "," +
                                      repoJson(3, "me", "my-repo", false, "notes about fish") + "]"));
     }
-    RepoPicker* openPicker() {
+    // The picker opened from the chip; its lists come from the double unless
+    // `demoLists` keeps the demo's own.
+    RepoPicker* openPicker(bool demoLists = false) {
+        if (!demoLists) qunsetenv("TAVLEN_DEMO");
         pickFromChip(QString::fromUtf8("Другой репозиторий…"));
-        auto* picker = visible<RepoPicker>();
+        settleUntil([&] { return visible<RepoPicker>() != nullptr; });
+        QPointer<RepoPicker> picker = visible<RepoPicker>();
         settleUntil([&] { return !picker || !picker->loading(); });
         settleAll();
         return picker;
@@ -80,6 +85,7 @@ TEST_F(RepoPickerTest, ARowClickClosesTheSheetAndOpensTheRepositoryAtItsDefaultB
     serveRepos();
     svc.on("GET", "/api/github/api/repos/acme/site/git/trees/main", Answer::json(200, R"({"tree":[]})"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->rowRect(0).center().toPoint() - QPoint(60, 0));
     settleUntil([&] { return store->toast().has_value(); });
     settleAll();
@@ -95,6 +101,7 @@ TEST_F(RepoPickerTest, TheBranchChipLeadsToTheBranchesAndABranchClickOpensIt) {
     svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100",
            Answer::json(200, R"([{"name":"dev","commit":{"sha":"1"}},{"name":"main","commit":{"sha":"2"}}])"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
     EXPECT_TRUE(picker->inBranchStep());
     EXPECT_EQ(picker->titleText(), QString::fromUtf8("site: ветка"));
@@ -130,6 +137,7 @@ TEST_F(RepoPickerTest, NoRepositoriesSaysSo) {
     open();
     svc.on("GET", kReposPath, Answer::json(200, "[]"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     EXPECT_EQ(picker->statusText(), QString::fromUtf8("У токена нет репозиториев"));
 }
 
@@ -138,6 +146,7 @@ TEST_F(RepoPickerTest, AFailedBranchLoadSaysSoAndKeepsTheStep) {
     serveRepos();
     svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100", Answer::json(404, R"({"message":"Nope"})"));
     RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
     settleUntil([&] { return store->toast().has_value(); });
     EXPECT_TRUE(picker->inBranchStep());
@@ -165,4 +174,24 @@ TEST_F(RepoPickerTest, TheBranchChipOfASearchedRowAsksForThatRepository) {
     settleUntil([&] { return !picker->branchList()->rows().isEmpty(); });
     EXPECT_EQ(titles(picker->branchList()), (QStringList{"main", "fish"}));
     EXPECT_EQ(GitHubDouble(svc).lines().filter("/branches").size(), 1);
+}
+
+// In demo mode the picker lists the demo's repositories and branches without
+// a request, so it can be seen and pictured offline.
+TEST_F(RepoPickerTest, DemoModeListsItsOwnRepositoriesAndBranches) {
+    open();
+    RepoPicker* picker = openPicker(true);
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->statusText().isEmpty());
+    const QStringList repos = titles(picker->repoList());
+    ASSERT_GE(repos.size(), 3);
+    EXPECT_EQ(repos.first(), DemoData::agentOwner() + "/" + DemoData::agentRepoName());
+    EXPECT_TRUE(picker->repoList()->rows()[0].checked);  // the demo's open repository
+    clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
+    settleUntil([&] { return !picker->branchList()->rows().isEmpty(); });
+    const QStringList branches = titles(picker->branchList());
+    ASSERT_GE(branches.size(), 2);
+    EXPECT_EQ(branches.first(), "main");
+    EXPECT_TRUE(GitHubDouble(svc).lines().isEmpty());
+    EXPECT_FALSE(store->toast().has_value());
 }

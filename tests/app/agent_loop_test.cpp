@@ -107,7 +107,7 @@ TEST_F(AgentLoop, ARetryableErrorBeforeAnythingIsRetriedAndAfterAToolStartIsNot)
               {Answer::json(503, "{}"), answerOf({textDelta("R1"), toolStart(0, "c0", "list_files"), stop()}),
                cutAfterStart});
     sendText("go");
-    ASSERT_TRUE(waitForIdle(8000));
+    ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(messageRequests().size(), 3);
     const Message& m = store->messages().last();
     // The step of the failed round is gone; the earlier one stays.
@@ -142,7 +142,7 @@ TEST_F(AgentLoop, StopWhileStreamingClosesTheTurnNotFailed) {
     sendText("go");
     ASSERT_TRUE(waitUntil([&] { return !store->messages().last().steps.isEmpty(); }));
     store->stop();
-    ASSERT_TRUE(waitForIdle(3000));
+    ASSERT_TRUE(waitForIdle());
     const Message& m = store->messages().last();
     EXPECT_EQ(m.text, "Partial");
     EXPECT_FALSE(m.failed);

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "engine/back_off.h"
 #include "engine/chat_session.h"
 #include "chat_engine_fixture.h"
 
@@ -143,7 +144,7 @@ TEST_F(ChatAnswer, StopBeforeTextEndsQuietlyAndSendsNothingMore) {
     sendText("Hi");
     ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
     store->stop();
-    ASSERT_TRUE(waitForIdle(3000));
+    ASSERT_TRUE(waitForIdle());
     EXPECT_FALSE(store->error());
     const Message& m = store->messages().last();
     EXPECT_FALSE(m.failed);
@@ -159,12 +160,17 @@ TEST_F(ChatAnswer, StopDuringBackOffCutsTheWaitShortWithoutRetrying) {
     svc.on("POST", "/api/messages", Answer::json(503, "{}"));
     sendText("Hi");
     ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
-    QTest::qWait(100);  // inside the 400 ms back-off
-    QElapsedTimer t;
-    t.start();
+    // A back-off far longer than any wait below: the turn ends within the
+    // limit only if Stop cut it short.
+    const int usual = retryDelaysMs[0];
+    retryDelaysMs[0] = 600000;
+    struct Restore {
+        int usual;
+        ~Restore() { retryDelaysMs[0] = usual; }
+    } restore{usual};
+    QTest::qWait(300);  // time for the 503 to reach the client; a slower reply is stopped in flight
     store->stop();
-    ASSERT_TRUE(waitForIdle(2000));
-    EXPECT_LT(t.elapsed(), 300);
+    ASSERT_TRUE(waitForIdle());
     QTest::qWait(600);
     EXPECT_EQ(messageRequests().size(), 1);
     EXPECT_FALSE(store->error());

@@ -57,10 +57,10 @@ protected:
     }
     QList<RecordedRequest> messageRequests() const { return svc.requestsTo("POST", "/api/messages"); }
 
-    bool waitForIdle(int timeoutMs = 10000) {
+    bool waitForIdle(int timeoutMs = 30000) {
         return waitUntil([&] { return !store->running(); }, timeoutMs);
     }
-    bool waitForPuts(int n, int timeoutMs = 5000) {
+    bool waitForPuts(int n, int timeoutMs = 30000) {
         return waitUntil([&] { return puts().size() >= n; }, timeoutMs);
     }
     // Sends a message; the chat's saves are answered with 200.

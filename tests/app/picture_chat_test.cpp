@@ -66,19 +66,28 @@ TEST_F(PictureChat, ChatPictureIsStoredShownAndSavedWithItsId) {
     EXPECT_EQ(shown->image, pic.id);
 }
 
-TEST_F(PictureChat, APictureTheLibraryCannotKeepFailsTheTurnWithoutClaimingItWasSaved) {
+// A picture that came but could not be kept fails the turn: the message is
+// failed, the error line says why, and the stored entry is the same failed
+// turn (the window's test reopens it).
+TEST_F(PictureChat, APictureTheLibraryCannotKeepFailsTheTurnAndIsStoredFailed) {
     servePicture();  // the library is off: no folder
     makeInChat("cat");
     ASSERT_TRUE(waitForIdle());
     ASSERT_TRUE(waitForPuts(1));
-    const Message& m = store->messages()[1];
-    EXPECT_TRUE(m.failed);
-    EXPECT_FALSE(m.image);
-    EXPECT_NE(m.text, "Готово. Картинка сохранена в Библиотеке.");
-    EXPECT_TRUE(m.text.contains("не сохранена"));
+    const Message seen = store->messages()[1];
+    EXPECT_TRUE(seen.failed);
+    EXPECT_FALSE(seen.image);
+    EXPECT_TRUE(seen.text.isEmpty());
+    ASSERT_TRUE(store->error());
+    EXPECT_TRUE(store->error()->contains("не сохранена")) << store->error()->toStdString();
     const QJsonObject entry = puts().last()["messages"][1].toObject();
     EXPECT_EQ(entry["status"].toString(), "error");
+    EXPECT_EQ(entry["content"].toString(), "");
     EXPECT_FALSE(entry.contains("appImage"));
+    const std::optional<Message> read = ChatDocument::display(entry);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->failed, seen.failed);
+    EXPECT_EQ(read->text, seen.text);
 }
 
 TEST_F(PictureChat, AFailedRequestShowsTheErrorAndSignsOutWhenUnauthorized) {
@@ -112,7 +121,7 @@ TEST_F(PictureChat, OpeningAnotherChatWhileThePictureIsMadeLeavesThatChatAlone) 
     makeInChat("cat");
     ASSERT_TRUE(svc.waitForRequests(1));
     store->setSelection(QString("other"));
-    ASSERT_TRUE(waitForIdle(3000));
+    ASSERT_TRUE(waitForIdle());
     ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
     EXPECT_FALSE(store->error());
     EXPECT_EQ(store->messages()[0].text, "old");
@@ -164,7 +173,7 @@ TEST_F(PictureChat, StopEndsThePictureRequestAndNothingIsStored) {
     makeInChat("cat");
     ASSERT_TRUE(svc.waitForRequests(1));
     store->stop();
-    ASSERT_TRUE(waitForIdle(1000));
+    ASSERT_TRUE(waitForIdle());
     // Long after the picture would have come, the library is still empty.
     QTest::qWait(900);
     EXPECT_TRUE(store->library().items().isEmpty());

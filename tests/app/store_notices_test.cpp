@@ -15,7 +15,7 @@ using namespace tavlen;
 namespace {
 
 // Runs the event loop for `ms` milliseconds.
-void waitMs(int ms) {
+void waitNoticeMs(int ms) {
     waitUntil([] { return false; }, ms);
 }
 
@@ -30,7 +30,7 @@ protected:
 qint64 waitForToastGone(Store& store, int limitMs) {
     QElapsedTimer t;
     t.start();
-    while (store.toast() && t.elapsed() < limitMs) waitMs(20);
+    while (store.toast() && t.elapsed() < limitMs) waitNoticeMs(20);
     return store.toast() ? -1 : t.elapsed();
 }
 
@@ -39,18 +39,18 @@ qint64 waitForToastGone(Store& store, int limitMs) {
 TEST_F(StoreNotices, ANewerNoticeReplacesTheOldAndRestartsTheTime) {
     store.notify("first", std::nullopt, true);
     const QUuid firstId = store.toast()->id;
-    waitMs(1000);
+    waitNoticeMs(1000);
     store.notify("first", QString("detail"), false);
     ASSERT_TRUE(store.toast());
     EXPECT_NE(store.toast()->id, firstId);  // same text, new notice
     EXPECT_EQ(store.toast()->detail, QString("detail"));
     EXPECT_FALSE(store.toast()->ok);
-    // The first timer (due 2.2 s from now) must not clear the second notice.
-    waitMs(2600);
-    EXPECT_TRUE(store.toast());
-    const qint64 rest = waitForToastGone(store, 2000);
+    // The first timer (due about 2.2 s from now) must not clear the second
+    // notice: it stays its own 3.2 s. Timers only ever fire late, so a busy
+    // machine can hide the fault but never invent it.
+    const qint64 rest = waitForToastGone(store, 30000);
     ASSERT_GE(rest, 0);
-    EXPECT_LT(rest, 1000);  // gone about 3.2 s after the second call
+    EXPECT_GE(rest, 2900);
 }
 
 TEST_F(StoreNotices, CopyPutsTheTextOnTheClipboardAndConfirms) {

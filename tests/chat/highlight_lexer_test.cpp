@@ -58,7 +58,7 @@ std::vector<Tok> tokens(const QString& code, const QString& lang) {
 constexpr Token P = Token::plain, C = Token::comment, S = Token::string, N = Token::number, K = Token::keyword,
                 B = Token::builtin, F = Token::call;
 
-struct Case {
+struct LexCase {
     const char* name;
     QString code;
     QString lang;
@@ -66,7 +66,7 @@ struct Case {
 };
 
 TEST(HighlightLexer, TokensByLanguage) {
-    const Case cases[] = {
+    const LexCase cases[] = {
         {"empty", "", "ts", {}},
         {"call and number",
          "let x = foo(1)",
@@ -103,7 +103,7 @@ TEST(HighlightLexer, TokensByLanguage) {
         {"crlf is normalised", "a // b\r\nc", "", {{"a ", P}, {"// b", C}, {"\nc", P}}},
         {"lone cr is normalised", "# x\ry", "sh", {{"# x", C}, {"\ny", P}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(tokens(c.code, c.lang), c.want) << c.name;
+    for (const LexCase& c : cases) EXPECT_EQ(tokens(c.code, c.lang), c.want) << c.name;
 }
 
 TEST(HighlightLexer, WordSetsHaveTheirSizes) {

@@ -34,14 +34,14 @@ std::vector<Piece> pieces(const Text& t) {
     return out;
 }
 
-struct Case {
+struct InlineCase {
     const char* name;
     QString source;
     std::vector<Piece> want;
 };
 
 TEST(MarkdownInline, CasesOfTheDialect) {
-    const Case cases[] = {
+    const InlineCase cases[] = {
         {"plain", "just text", {{"just text"}}},
         {"empty", "", {}},
         {"strong", "a **b** c", {{"a "}, {"b", Strong}, {" c"}}},
@@ -90,7 +90,7 @@ TEST(MarkdownInline, CasesOfTheDialect) {
         {"cyrillic", "**жирный** текст", {{"жирный", Strong}, {" текст"}}},
         {"emoji kept", "👍🏽 *ок*", {{"👍🏽 "}, {"ок", Emphasis}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(pieces(parse(c.source)), c.want) << c.name << ": " << c.source.toStdString();
+    for (const InlineCase& c : cases) EXPECT_EQ(pieces(parse(c.source)), c.want) << c.name << ": " << c.source.toStdString();
 }
 
 TEST(MarkdownInline, OnlyWebAndMailAddressesOpen) {

@@ -9,11 +9,11 @@ using namespace tavlen;
 
 namespace {
 
-using B = MarkdownBlock;
+using Blk = MarkdownBlock;
 using Blocks = std::vector<MarkdownBlock>;
 const QString kDot = QStringLiteral("\u2022");
 
-struct Case {
+struct ParseCase {
     const char* name;
     QString text;
     Blocks want;
@@ -21,7 +21,7 @@ struct Case {
 
 std::string show(const Blocks& blocks) {
     QString out;
-    for (const B& b : blocks)
+    for (const Blk& b : blocks)
         out += QStringLiteral("[%1 '%2' lang=%3 level=%4 marker=%5]\n")
                    .arg(int(b.kind))
                    .arg(b.text, b.lang)
@@ -30,67 +30,67 @@ std::string show(const Blocks& blocks) {
     return out.toStdString();
 }
 
-const QString F = QStringLiteral("```");
+const QString kFence = QStringLiteral("```");
 
 TEST(MarkdownParser, CasesOfTheDialect) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"empty", "", {}},
         {"line feeds only", "\n\n\n", {}},
         {"blank lines of spaces", "  \n\t\n", {}},
-        {"heading 1", "# Title", {B::heading("Title", 1)}},
-        {"heading 6", "###### Six", {B::heading("Six", 6)}},
-        {"seven hashes", "####### Seven", {B::para("####### Seven")}},
-        {"no space after hash", "#Title", {B::para("#Title")}},
-        {"two spaces keep one", "#  Two spaces", {B::heading(" Two spaces", 1)}},
-        {"hash alone", "#", {B::para("#")}},
-        {"rule dashes", "---", {B::rule()}},
-        {"rule stars", "***", {B::rule()}},
-        {"rule underscores", "___", {B::rule()}},
-        {"spaced dashes are a bullet", "- - -", {B::bullet("- -", 0, kDot)}},
-        {"four dashes", "----", {B::para("----")}},
-        {"dash bullet", "- a", {B::bullet("a", 0, kDot)}},
-        {"star bullet", "* a", {B::bullet("a", 0, kDot)}},
-        {"plus bullet", "+ a", {B::bullet("a", 0, kDot)}},
-        {"two spaces level 1", "  - b", {B::bullet("b", 1, kDot)}},
-        {"three spaces level 1", "   - c", {B::bullet("c", 1, kDot)}},
-        {"four spaces level 2", "    - d", {B::bullet("d", 2, kDot)}},
-        {"tab level 0", "\t- e", {B::bullet("e", 0, kDot)}},
-        {"numbered", "1. First", {B::bullet("First", 0, "1.")}},
-        {"numbered ten", "10. Tenth", {B::bullet("Tenth", 0, "10.")}},
-        {"decimal number", "1.5 million", {B::para("1.5 million")}},
-        {"number alone", "1.", {B::para("1.")}},
-        {"letter before number", "v1. x", {B::para("v1. x")}},
+        {"heading 1", "# Title", {Blk::heading("Title", 1)}},
+        {"heading 6", "###### Six", {Blk::heading("Six", 6)}},
+        {"seven hashes", "####### Seven", {Blk::para("####### Seven")}},
+        {"no space after hash", "#Title", {Blk::para("#Title")}},
+        {"two spaces keep one", "#  Two spaces", {Blk::heading(" Two spaces", 1)}},
+        {"hash alone", "#", {Blk::para("#")}},
+        {"rule dashes", "---", {Blk::rule()}},
+        {"rule stars", "***", {Blk::rule()}},
+        {"rule underscores", "___", {Blk::rule()}},
+        {"spaced dashes are a bullet", "- - -", {Blk::bullet("- -", 0, kDot)}},
+        {"four dashes", "----", {Blk::para("----")}},
+        {"dash bullet", "- a", {Blk::bullet("a", 0, kDot)}},
+        {"star bullet", "* a", {Blk::bullet("a", 0, kDot)}},
+        {"plus bullet", "+ a", {Blk::bullet("a", 0, kDot)}},
+        {"two spaces level 1", "  - b", {Blk::bullet("b", 1, kDot)}},
+        {"three spaces level 1", "   - c", {Blk::bullet("c", 1, kDot)}},
+        {"four spaces level 2", "    - d", {Blk::bullet("d", 2, kDot)}},
+        {"tab level 0", "\t- e", {Blk::bullet("e", 0, kDot)}},
+        {"numbered", "1. First", {Blk::bullet("First", 0, "1.")}},
+        {"numbered ten", "10. Tenth", {Blk::bullet("Tenth", 0, "10.")}},
+        {"decimal number", "1.5 million", {Blk::para("1.5 million")}},
+        {"number alone", "1.", {Blk::para("1.")}},
+        {"letter before number", "v1. x", {Blk::para("v1. x")}},
         {"arabic-indic digits",
          QString::fromUtf8("\u0663. item"),
-         {B::bullet("item", 0, QString::fromUtf8("\u0663."))}},
-        {"quote lines join", "> quoted\n> more", {B::quote("quoted\nmore")}},
-        {"empty quote line", "> a\n>\n> b", {B::quote("a\n\nb")}},
+         {Blk::bullet("item", 0, QString::fromUtf8("\u0663."))}},
+        {"quote lines join", "> quoted\n> more", {Blk::quote("quoted\nmore")}},
+        {"empty quote line", "> a\n>\n> b", {Blk::quote("a\n\nb")}},
         {"empty quote lines alone", ">\n>", {}},
-        {"no space after quote mark", ">x", {B::para(">x")}},
-        {"para ends quote", "> q\ntext", {B::quote("q"), B::para("text")}},
-        {"quote ends para", "text\n> q", {B::para("text"), B::quote("q")}},
-        {"fenced code", F + "ts\nlet x = 1\n" + F, {B::code("let x = 1", "ts")}},
-        {"fence lang trimmed, case kept", F + " Python \nx\n" + F, {B::code("x", "Python")}},
-        {"unclosed fence", F + "\na\nb", {B::code("a\nb", "")}},
-        {"fence at end", F, {B::code("", "")}},
-        {"fence then line feed", F + "\n", {B::code("", "")}},
-        {"blocks inside a fence stay code", F + "\n# h\n---\n- x\n" + F, {B::code("# h\n---\n- x", "")}},
-        {"fence with lang closes", F + "\na\n" + F + "js\nb", {B::code("a", ""), B::para("b")}},
-        {"indented fence keeps code indent", "  " + F + "\n    deep\n  x\n" + F, {B::code("    deep\n  x", "")}},
-        {"empty lines in code", F + "\n\nx\n\n" + F, {B::code("\nx\n", "")}},
-        {"continuation keeps spaces", "line one\n  line two", {B::para("line one\n  line two")}},
-        {"indented start trimmed", "   indented start", {B::para("indented start")}},
-        {"blank splits paragraphs", "a\n\nb", {B::para("a"), B::para("b")}},
-        {"heading ends paragraph", "a\n# b\nc", {B::para("a"), B::heading("b", 1), B::para("c")}},
-        {"bullet ends paragraph", "a\n- b\nc", {B::para("a"), B::bullet("b", 0, kDot), B::para("c")}},
-        {"fence ends paragraph", "a\n" + F + "\nb", {B::para("a"), B::code("b", "")}},
+        {"no space after quote mark", ">x", {Blk::para(">x")}},
+        {"para ends quote", "> q\ntext", {Blk::quote("q"), Blk::para("text")}},
+        {"quote ends para", "text\n> q", {Blk::para("text"), Blk::quote("q")}},
+        {"fenced code", kFence + "ts\nlet x = 1\n" + kFence, {Blk::code("let x = 1", "ts")}},
+        {"fence lang trimmed, case kept", kFence + " Python \nx\n" + kFence, {Blk::code("x", "Python")}},
+        {"unclosed fence", kFence + "\na\nb", {Blk::code("a\nb", "")}},
+        {"fence at end", kFence, {Blk::code("", "")}},
+        {"fence then line feed", kFence + "\n", {Blk::code("", "")}},
+        {"blocks inside a fence stay code", kFence + "\n# h\n---\n- x\n" + kFence, {Blk::code("# h\n---\n- x", "")}},
+        {"fence with lang closes", kFence + "\na\n" + kFence + "js\nb", {Blk::code("a", ""), Blk::para("b")}},
+        {"indented fence keeps code indent", "  " + kFence + "\n    deep\n  x\n" + kFence, {Blk::code("    deep\n  x", "")}},
+        {"empty lines in code", kFence + "\n\nx\n\n" + kFence, {Blk::code("\nx\n", "")}},
+        {"continuation keeps spaces", "line one\n  line two", {Blk::para("line one\n  line two")}},
+        {"indented start trimmed", "   indented start", {Blk::para("indented start")}},
+        {"blank splits paragraphs", "a\n\nb", {Blk::para("a"), Blk::para("b")}},
+        {"heading ends paragraph", "a\n# b\nc", {Blk::para("a"), Blk::heading("b", 1), Blk::para("c")}},
+        {"bullet ends paragraph", "a\n- b\nc", {Blk::para("a"), Blk::bullet("b", 0, kDot), Blk::para("c")}},
+        {"fence ends paragraph", "a\n" + kFence + "\nb", {Blk::para("a"), Blk::code("b", "")}},
         {"crlf line ends",
          "# T\r\n\r\npara\r\nline\r- x",
-         {B::heading("T", 1), B::para("para\nline"), B::bullet("x", 0, kDot)}},
-        {"bold line is not a bullet", "**bold** text", {B::para("**bold** text")}},
-        {"dash alone", "-", {B::para("-")}},
+         {Blk::heading("T", 1), Blk::para("para\nline"), Blk::bullet("x", 0, kDot)}},
+        {"bold line is not a bullet", "**bold** text", {Blk::para("**bold** text")}},
+        {"dash alone", "-", {Blk::para("-")}},
     };
-    for (const Case& c : cases) {
+    for (const ParseCase& c : cases) {
         const Blocks got = MarkdownParser::parse(c.text);
         EXPECT_EQ(got, c.want) << c.name << "\n got:\n" << show(got) << " want:\n" << show(c.want);
     }
@@ -124,9 +124,9 @@ TEST(MarkdownParser, IncrementalUpdatesMatchFreshParses) {
 TEST(MarkdownParser, BadInputStaysWhole) {
     QString lines;
     for (int i = 0; i < 10000; ++i) lines += QStringLiteral("    let v%1 = %1;\n").arg(i);
-    const Blocks code = MarkdownParser::parse(F + "rust\n" + lines);
+    const Blocks code = MarkdownParser::parse(kFence + "rust\n" + lines);
     ASSERT_EQ(code.size(), 1u);
-    EXPECT_EQ(code[0].kind, B::Kind::code);
+    EXPECT_EQ(code[0].kind, Blk::Kind::code);
     EXPECT_EQ(code[0].text, lines);
 
     const QString longLine(1 << 20, QLatin1Char('a'));

@@ -16,7 +16,7 @@ namespace {
 // The service's model record, as the composer's menu receives it.
 using Model = ModelInfo;
 
-Model model(const QString& id, std::optional<QString> provider, std::optional<QString> providerName,
+Model pricedModel(const QString& id, std::optional<QString> provider, std::optional<QString> providerName,
             std::optional<Model::Multipliers> multipliers) {
     Model m;
     m.id = id;
@@ -55,27 +55,27 @@ TEST(ModelGroupPrice, PriceText) {
         Model m;
         std::optional<QString> text;
     } cases[] = {
-        {"own is free", model("a", "own", "A", M{{}, 3.0}), QStringLiteral("бесплатно")},
-        {"output multiplier", model("b", "openai", {}, M{{}, 1.5}), QStringLiteral("×1.5")},
-        {"one", model("b", "openai", {}, M{{}, 1.0}), QStringLiteral("×1")},
-        {"capital Own is not own", model("c", "Own", {}, M{{}, 2.0}), QStringLiteral("×2")},
-        {"own: prefix is not own", model("c", "own:x", {}, M{{}, 0.3}), QStringLiteral("×0.3")},
-        {"no multipliers", model("d", "openai", {}, {}), std::nullopt},
-        {"input alone", model("e", "openai", {}, M{2.0, {}}), std::nullopt},
-        {"infinite", model("f", "x", {}, M{{}, inf}), std::nullopt},
-        {"minus infinite", model("f", "x", {}, M{{}, -inf}), std::nullopt},
-        {"not a number", model("g", "x", {}, M{{}, std::nan("")}), std::nullopt},
-        {"past 64 bits", model("h", "x", {}, M{{}, 9.3e18}), std::nullopt},
-        {"just inside 64 bits", model("i", "x", {}, M{{}, 9.2e18}), QStringLiteral("×9200000000000000000")},
+        {"own is free", pricedModel("a", "own", "A", M{{}, 3.0}), QStringLiteral("бесплатно")},
+        {"output multiplier", pricedModel("b", "openai", {}, M{{}, 1.5}), QStringLiteral("×1.5")},
+        {"one", pricedModel("b", "openai", {}, M{{}, 1.0}), QStringLiteral("×1")},
+        {"capital Own is not own", pricedModel("c", "Own", {}, M{{}, 2.0}), QStringLiteral("×2")},
+        {"own: prefix is not own", pricedModel("c", "own:x", {}, M{{}, 0.3}), QStringLiteral("×0.3")},
+        {"no multipliers", pricedModel("d", "openai", {}, {}), std::nullopt},
+        {"input alone", pricedModel("e", "openai", {}, M{2.0, {}}), std::nullopt},
+        {"infinite", pricedModel("f", "x", {}, M{{}, inf}), std::nullopt},
+        {"minus infinite", pricedModel("f", "x", {}, M{{}, -inf}), std::nullopt},
+        {"not a number", pricedModel("g", "x", {}, M{{}, std::nan("")}), std::nullopt},
+        {"past 64 bits", pricedModel("h", "x", {}, M{{}, 9.3e18}), std::nullopt},
+        {"just inside 64 bits", pricedModel("i", "x", {}, M{{}, 9.2e18}), QStringLiteral("×9200000000000000000")},
     };
     for (const auto& c : cases) EXPECT_EQ(ModelGrouping::priceText(c.m), c.text) << c.name;
 }
 
 TEST(ModelGroupPrice, GroupsOwnProvidersFirstInOrderOfAppearance) {
     const QList<Model> models = {
-        model("m1", "anthropic", {}, {}), model("m2", "own", "A", {}),       model("m3", "openai", {}, {}),
-        model("m4", "anthropic", {}, {}), model("m5", "own", "A", {}),       model("m6", "own", {}, {}),
-        model("m7", {}, {}, {}),          model("m8", "own", QString(), {}), model("m9", "own:weird", {}, {}),
+        pricedModel("m1", "anthropic", {}, {}), pricedModel("m2", "own", "A", {}),       pricedModel("m3", "openai", {}, {}),
+        pricedModel("m4", "anthropic", {}, {}), pricedModel("m5", "own", "A", {}),       pricedModel("m6", "own", {}, {}),
+        pricedModel("m7", {}, {}, {}),          pricedModel("m8", "own", QString(), {}), pricedModel("m9", "own:weird", {}, {}),
     };
     const auto groups = ModelGrouping::grouped(models);
     QStringList keys;

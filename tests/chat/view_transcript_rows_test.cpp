@@ -45,7 +45,7 @@ QByteArray pngBytes(int w, int h) {
     return out;
 }
 
-ToolStep step(int i, const QString& name = "read_file") {
+ToolStep toolStep(int i, const QString& name = "read_file") {
     ToolStep s;
     s.id = QStringLiteral("s%1").arg(i);
     s.name = name;
@@ -72,7 +72,7 @@ protected:
         m.text = text;
         m.streaming = streaming;
         m.failed = failed;
-        for (int i = 0; i < steps; ++i) m.steps << step(i);
+        for (int i = 0; i < steps; ++i) m.steps << toolStep(i);
         return m;
     }
     static Message user(const QString& text) {
@@ -295,7 +295,7 @@ TEST_F(MessageRowTest, ToolStepsFold) {
         SCOPED_TRACE(c.steps);
         ToolStepsView v(&host);
         QList<ToolStep> steps;
-        for (int i = 0; i < c.steps; ++i) steps << step(i);
+        for (int i = 0; i < c.steps; ++i) steps << toolStep(i);
         v.set(steps, c.streaming);
         v.layout(700);
         EXPECT_EQ(v.shownIds().size(), c.shown);
@@ -319,11 +319,11 @@ TEST_F(MessageRowTest, ToolStepRows) {
     EXPECT_EQ(ToolStepsView::diffStat("--- a/x\n+++ b/x\n@@ -1 +1,3 @@\n+a\n+b\n+c\n"), std::make_pair(3, 0));
 
     ToolStepsView v(&host);
-    ToolStep bare = step(0);
-    ToolStep both = step(1, "edit_file");
+    ToolStep bare = toolStep(0);
+    ToolStep both = toolStep(1, "edit_file");
     both.output = "Edited";
     both.diff = "--- a/x\n+++ b/x\n-old\n+new\n";
-    ToolStep longOut = step(2, "run_command");
+    ToolStep longOut = toolStep(2, "run_command");
     longOut.output = QString(10000, u'ы');
     v.set({bare, both, longOut}, false);
     v.layout(700);

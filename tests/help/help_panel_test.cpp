@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "help/help_send_button.h"
 #include "shell/shell_fixture.h"
 #include "shell/top_bar.h"
+#include "support/dialog_keys.h"
 #include "support/real_input.h"
 #include "window/app_shell.h"
 
@@ -269,28 +271,59 @@ TEST_F(HelpPanelTest, DroppedFilesAreLocalRegularAndAtMostFour) {
     EXPECT_EQ(chat().files()[0].name, "last.png");
 }
 
-TEST_F(HelpPanelTest, PickedScreenshotsAreNumberedByTheirPlaceInThePick) {
+// The paperclip's picker, opened by a click and answered by keys: pictures
+// are named by their place in the pick (a file that is no picture leaves a
+// gap), a PDF keeps its own name and goes with the next message, and picks
+// are not held to the drop's limit of four.
+TEST_F(HelpPanelTest, PickedScreenshotsAndPdfsReachTheMessage) {
+    svc.on("POST", "/api/support/chat", Answer::stream({"data: {\"t\":\"Ок\"}\n\n"}));
     open();
-    // The attach button opens the picker.
-    RealInput::click(composer()->attachButton());
-    QFileDialog* picker = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) picker = d;
-    ASSERT_TRUE(picker);
-    picker->reject();
-
-    const QString first = writeImage("a.png"), third = writeImage("c.png");
-    HelpIntake::addPicked(&chat(), {first, dir.filePath("missing.png"), third});
+    const auto pick = [&](const QStringList& paths) {
+        RealInput::click(composer()->attachButton());
+        QFileDialog* picker = DialogKeys::waitForDialog();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->windowTitle(), "Прикрепить скриншот или PDF");
+        DialogKeys::answer(picker, paths.size() == 1 ? paths[0] : '"' + paths.join("\" \"") + '"');
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !DialogKeys::waitForDialog(0); }, 20000));
+    };
+    QFile notPicture(dir.filePath("b.png"));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("not a picture");
+    notPicture.close();
+    pick({writeImage("a.png"), notPicture.fileName(), writeImage("c.png")});
     ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 2; }));
     EXPECT_EQ(chat().files()[0].name, "screenshot-1.jpg");
     EXPECT_EQ(chat().files()[1].name, "screenshot-3.jpg");
-    HelpIntake::addPicked(&chat(), {writeImage("d.png"), writeImage("e.png")});
-    ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 4; }));
-    EXPECT_EQ(chat().files()[2].name, "screenshot-1.jpg");
-    EXPECT_EQ(chat().files()[3].name, "screenshot-2.jpg");
-    // Picks are not held to the drop's limit of four.
-    HelpIntake::addPicked(&chat(), {writeImage("f.png")});
+
+    QFile pdf(dir.filePath("invoice.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n%tavlen\n");
+    pdf.close();
+    pick({pdf.fileName()});
+    ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 3; }));
+    EXPECT_EQ(chat().files()[2].name, "invoice.pdf");
+    EXPECT_EQ(chat().files()[2].kind, Attachment::Kind::pdf);
+    pick({writeImage("d.png"), writeImage("e.png")});
     ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 5; }));
+    EXPECT_EQ(chat().files()[3].name, "screenshot-1.jpg");
+    EXPECT_EQ(chat().files()[4].name, "screenshot-2.jpg");
+
+    // The next message carries the PDF, under its name and with its bytes.
+    type("Вот счёт");
+    QTest::keyClick(RealInput::windowOf(shell.get()), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("POST", "/api/support/chat").isEmpty(); }));
+    const QJsonArray sent = svc.last().json().value("messages").toArray();
+    ASSERT_FALSE(sent.isEmpty());
+    QStringList names;
+    for (const QJsonValue f : sent.last().toObject().value("files").toArray()) {
+        names << f.toObject().value("name").toString();
+        if (f.toObject().value("name") == "invoice.pdf") {
+            EXPECT_EQ(f.toObject().value("media_type").toString(), "application/pdf");
+            EXPECT_EQ(QByteArray::fromBase64(f.toObject().value("data").toString().toLatin1()),
+                      "%PDF-1.4\n%tavlen\n");
+        }
+    }
+    EXPECT_TRUE(names.contains("invoice.pdf")) << names.join(", ").toStdString();
 }
 
 TEST(HelpDots, PulseOneBehindTheOther) {

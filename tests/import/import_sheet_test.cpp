@@ -2,6 +2,10 @@
 // widget under the point; and its pictures at the widths users meet.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QScrollArea>
@@ -17,6 +21,8 @@
 #include "import/session_list.h"
 #include "import_support.h"
 #include "shell/shell_fixture.h"
+#include "support/dialog_keys.h"
+#include "support/real_input.h"
 
 namespace {
 
@@ -194,24 +200,73 @@ TEST_F(ImportSheet, DroppedSessionIsStoredAndTheSheetCloses) {
     EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/ci" + sessionHash("codex:0196-abc").toUtf8()).size(), 1);
 }
 
-TEST_F(ImportSheet, ClickOnTheZoneOpensThePickerAndCancellingStartsNothing) {
+// The picker, opened by a click on the zone and answered by keys: a session
+// file inside a hidden folder, a whole hidden folder, and Escape, which
+// starts nothing. Each chosen session is stored once, and the sheet closes.
+TEST_F(ImportSheet, PickerTakesFilesAndFoldersInHiddenPlaces) {
+    localSessions(2);
+    const QString codexDir = home.filePath(".codex/sessions/2026/01/02");
+    QDir().mkpath(codexDir);
+    QFile codex(codexDir + "/rollout-1.jsonl");
+    ASSERT_TRUE(codex.open(QIODevice::WriteOnly));
+    codex.write(fixtureBytes("codex.jsonl"));
+    codex.close();
+    const QByteArray claudePut = "/api/chats/ci" + sessionHash("claude-code:1").toUtf8();
+    const QByteArray codexPut = "/api/chats/ci" + sessionHash("codex:0196-abc").toUtf8();
+    svc.on("PUT", claudePut, Answer::empty(200));
+    svc.on("PUT", codexPut, Answer::empty(200));
+
+    // Escape closes the picker and starts nothing; its words are Russian.
     ImportSessionSheet* sheet = open();
     ASSERT_TRUE(sheet);
-    click(sheet->dropZone());
-    QFileDialog* picker = sheet->picker();
+    RealInput::click(sheet->dropZone());
+    QFileDialog* picker = DialogKeys::waitForDialog();
     ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->isVisible());
-    EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFiles);
-    picker->reject();
-    settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(sheet->picker());
+    EXPECT_EQ(picker, sheet->picker());
+    auto* buttons = picker->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text().remove('&'), "Открыть");
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&'), "Отмена");
+    auto* nameLabel = picker->findChild<QLabel*>("fileNameLabel");
+    ASSERT_TRUE(nameLabel);
+    EXPECT_EQ(nameLabel->text().remove('&'), "Имя файла:");
+    // The hidden folders of the agents are listed, and called folders in Russian.
+    auto* files = picker->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(files);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->index(home.filePath(".claude")).isValid(); }, 20000));
+    EXPECT_EQ(files->index(home.filePath(".claude"), 2).data().toString(), "Папка");
+    DialogKeys::cancel(picker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->picker(); }, 20000));
     EXPECT_FALSE(sheet->busy());
+    EXPECT_TRUE(svc.requests().isEmpty());
     // The keyboard opens it as well.
     sheet->dropZone()->setFocus();
-    QTest::keyClick(sheet->dropZone(), Qt::Key_Space);
-    ASSERT_TRUE(sheet->picker());
-    sheet->picker()->reject();
+    RealInput::key(sheet->dropZone(), Qt::Key_Space);
+    ASSERT_TRUE(DialogKeys::waitForDialog());
+    DialogKeys::cancel(sheet->picker());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->picker(); }, 20000));
+
+    struct Case {
+        const char* name;
+        QString typed;
+        QByteArray put;
+    };
+    const Case cases[] = {
+        {"a file in a hidden folder", home.filePath(".claude/projects/-home-ana-app1/s1.jsonl"), claudePut},
+        {"a folder inside a hidden one, searched", home.filePath(".codex/sessions"), codexPut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet = open();
+        ASSERT_TRUE(sheet);
+        const qsizetype before = svc.requestsTo("PUT", c.put).size();
+        RealInput::click(sheet->dropZone());
+        picker = DialogKeys::waitForDialog();
+        ASSERT_TRUE(picker);
+        DialogKeys::answer(picker, c.typed);
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(svc.requestsTo("PUT", c.put).size(), before + 1);
+    }
 }
 
 TEST_F(ImportSheet, CopyAndCloseButtons) {

@@ -20,7 +20,7 @@ SessionScript& wholeTextHost() {
     return *host;
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString writeLinesFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -104,7 +104,7 @@ TEST(ReaderLines, BatchedLinesGiveTheSameRecordsAsTheWholeText) {
     const double since = double(QDateTime::currentMSecsSinceEpoch());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = writeFile(dir, "case.jsonl", c.bytes);
+        const QString path = writeLinesFile(dir, "case.jsonl", c.bytes);
         const QList<QJsonObject> whole = objects(wholeTextHost().parse(QString::fromUtf8(c.bytes)).result());
         const ParsedFile fromFile = SessionScript::shared().parseFile(path).result();
         const QList<QJsonObject> fromText = readSessions(QString::fromUtf8(c.bytes));
@@ -121,7 +121,7 @@ TEST(ReaderLines, BadBytesAnywhereMakeTheFileNoText) {
     QTemporaryDir dir;
     QByteArray bytes = fixtureBytes("claude_code.jsonl");
     bytes.insert(bytes.indexOf('\n') + 20, "\xC3\x28");  // in the second line
-    const ParsedFile r = SessionScript::shared().parseFile(writeFile(dir, "bad.jsonl", bytes)).result();
+    const ParsedFile r = SessionScript::shared().parseFile(writeLinesFile(dir, "bad.jsonl", bytes)).result();
     EXPECT_EQ(int(r.outcome), int(ParsedFile::Outcome::notText));
     EXPECT_TRUE(r.records.isEmpty());
 }

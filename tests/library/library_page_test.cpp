@@ -2,6 +2,7 @@
 // menu, the detail sheet and the empty state.
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
 
@@ -13,6 +14,7 @@
 #include "library/close_button.h"
 #include "library/picture_detail.h"
 #include "library/picture_share.h"
+#include "library/studio_view.h"
 #include "library_fixture.h"
 
 using namespace tavlen;
@@ -325,4 +327,42 @@ TEST_F(LibraryPageTest, TheIndexIsReadAsideWhileThePageShowsItIsLoading) {
     EXPECT_FALSE(p.loadingView()->isVisible());
     EXPECT_EQ(p.grid()->pictures().size(), kCount);
     EXPECT_EQ(p.filterPill("all")->countText(), QString::number(kCount));
+}
+
+// A signed-in user (no demo) reaches the image studio from the library's
+// header, even while the library is empty, and the picture made there is
+// counted under the studio's filter when the studio closes.
+TEST_F(LibraryPageTest, TheHeaderOpensTheStudioForASignedInUser) {
+    svc.on("POST", "/api/photo/edit", pictureAnswer(png(Qt::magenta)));
+    store->setPhase(Store::Phase::signedIn);
+    store->library().use(QString("u7"));
+    ASSERT_TRUE(waitUntil([&] { return !store->library().loading(); }));
+    root_ = std::make_unique<AppRoot>(*store);
+    root_->resize(1180, 780);
+    root_->show();
+    QApplication::setActiveWindow(root_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
+    turn();
+    LibraryPage& p = showLibrary();
+    ASSERT_TRUE(p.emptyCard()->isVisible());
+    ASSERT_TRUE(p.studioButton()->isVisible());
+    EXPECT_EQ(p.studioButton()->text(), "Sketchworks");
+    RealInput::click(p.studioButton());
+    turn();
+    EXPECT_TRUE(store->showStudio());
+    auto* studio = visible<StudioView>();
+    ASSERT_TRUE(studio);
+    RealInput::click(studio->field());
+    QTest::keyClicks(QApplication::focusWidget(), "a lighthouse");
+    RealInput::key(studio->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio->result().has_value(); }, 30000));
+    RealInput::key(studio->field(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            turn();
+            return !store->showStudio() && !visible<StudioView>();
+        },
+        20000));
+    EXPECT_FALSE(p.emptyCard()->isVisible());
+    EXPECT_EQ(p.filterPill("studio")->countText(), "1");
 }

@@ -73,9 +73,15 @@ TEST(ApiError, RetryableStatusesAreExactlyTheListedOnes) {
         EXPECT_EQ(APIError::server(std::nullopt, status).retryable(), listed.contains(status)) << status;
 }
 
-TEST(ApiError, HostIsTheBuiltInOne) {
-    EXPECT_EQ(host(), QUrl(QStringLiteral(TAVLEN_ORIGIN)).host());
-    EXPECT_FALSE(host().isEmpty());
+// The connection texts name the host the program talks to, whichever
+// origin was chosen, not the built-in one.
+TEST(ApiError, TextsNameTheHostInUse) {
+    API::resetSharedForTests(QUrl(QStringLiteral("https://gateway.other.example")));
+    EXPECT_EQ(host(), "gateway.other.example");
+    EXPECT_EQ(APIError::connection(-1005).errorDescription(),
+              QStringLiteral("Связь с gateway.other.example оборвалась. Попробуйте ещё раз (код -1005)."));
+    EXPECT_EQ(APIError::connection(-1001).errorDescription(),
+              QStringLiteral("gateway.other.example долго не отвечает. Попробуйте ещё раз (код -1001)."));
 }
 
 TEST(ServerMessage, TextPrefersTheMessage) {

@@ -13,7 +13,7 @@ namespace {
 
 const QString serviceFailure = QStringLiteral("Не удалось ответить. Попробуйте ещё раз.");
 
-quint16 closedPort() {
+quint16 closedLocalPort() {
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
@@ -40,7 +40,7 @@ TEST_F(ApiTest, AnUndecodableSuccessIsTheServiceFailureNotTheNetwork) {
 }
 
 TEST_F(ApiTest, WithoutANetworkAFailedCallIsNoInternet) {
-    API closed(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+    API closed(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedLocalPort())));
     {
         OfflineForTest offline(true);
         const auto e = thrown<APIError>(closed.account());

@@ -80,6 +80,19 @@ TEST_F(ApiTest, ABodyCutShortIsConnectionLost) {
     EXPECT_EQ(e->connectionCode(), -1005);
 }
 
+// A connection lost on the way is told with the name of the host that the
+// shared client really talks to.
+TEST_F(ApiTest, ALostConnectionNamesTheHostInUse) {
+    Answer closed;
+    closed.raw = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{");
+    svc.on("GET", "/api/closed", closed);
+    API::resetSharedForTests(svc.origin());
+    const auto e = thrown<APIError>(API::shared().send(API::shared().request("/api/closed", "GET")));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->errorDescription(),
+              QStringLiteral("Связь с 127.0.0.1 оборвалась. Попробуйте ещё раз (код -1005)."));
+}
+
 TEST_F(ApiTest, StreamedBytesArriveChunkByChunkAndCancelIsQuiet) {
     Answer a = Answer::stream({"data: one\r", "\ndata: \xd0", "\xb0\n", "tail"});
     a.stallAfterChunk = 3;

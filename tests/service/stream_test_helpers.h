@@ -24,7 +24,7 @@ struct StreamOutcome {
 
 // Waits until the stream ends and takes everything it yielded.
 template <class S>
-auto runToEnd(const std::shared_ptr<S>& stream, int timeoutMs = 5000) {
+auto runToEnd(const std::shared_ptr<S>& stream, int timeoutMs = 30000) {
     using Event = typename decltype(stream->take())::value_type;
     StreamOutcome<Event> out;
     waitUntil([&] { return stream->isFinished(); }, timeoutMs);

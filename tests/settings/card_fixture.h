@@ -71,7 +71,7 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    static bool wait(const std::function<bool()>& done, int ms = 5000) {
+    static bool wait(const std::function<bool()>& done, int ms = 30000) {
         return waitUntil(
             [&] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,14 +1,40 @@
 // The data card: the export through the save dialog, the written file, and
 // the deletion of the chat history, through real clicks and the service double.
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "settings/data_card.h"
 #include "settings/data_row.h"
 #include "card_fixture.h"
+#include "support/dialog_keys.h"
 
 using namespace tavlen;
+
+namespace {
+
+// A small file system of the test's own, mounted in a temporary folder where
+// the test may mount one (run as root); `mounted` says whether it is there.
+struct SmallDisk {
+    QTemporaryDir dir;
+    bool mounted = false;
+    explicit SmallDisk(const char* options) {
+        if (::geteuid() != 0) return;
+        mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", options, "tavlen-test", dir.path()}) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) QProcess::execute("umount", {dir.path()});
+    }
+};
+
+}  // namespace
 
 class DataCardTest : public CardFixture {
 protected:
@@ -29,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(DataCardTest, DownloadPreparesTheFileAndOffersTheSaveDialog) {
+TEST_F(DataCardTest, DownloadPreparesTheFileAndSavesItWhereTheDialogSays) {
     serveExport();
     Answer slow = Answer::json(200, QByteArray(R"({"items":[]})"));
     slow.headDelayMs = 300;
@@ -43,18 +69,26 @@ TEST_F(DataCardTest, DownloadPreparesTheFileAndOffersTheSaveDialog) {
     EXPECT_TRUE(card->downloadButton()->disabled());
     EXPECT_TRUE(card->deleteButton()->disabled());  // one operation at a time
     click(card->downloadButton());                  // a second tap starts nothing
-    ASSERT_TRUE(wait([&] { return card->busy().isEmpty(); }));
+    ASSERT_TRUE(wait([&] { return card->busy().isEmpty(); }, 20000));
     EXPECT_EQ(svc.requestsTo("GET", "/api/chats").size(), 1);
     ASSERT_TRUE(card->exportFile().has_value());
-    ASSERT_TRUE(card->saveDialog());
-    EXPECT_TRUE(card->saveDialog()->selectedFiles().value(0).endsWith(card->exportFile()->name));
     EXPECT_EQ(card->downloadButton()->title(), "Скачать");
 
-    // The path the dialog hands over is written whole, for the owner only.
+    // The save dialog, in Russian, suggests the file's own name.
+    QFileDialog* dialog = DialogKeys::waitForDialog();
+    ASSERT_TRUE(dialog);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text().remove('&'), "Сохранить");
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&'), "Отмена");
+    EXPECT_EQ(DialogKeys::nameField(dialog)->text(), card->exportFile()->name);
+
+    // The path typed there is written whole, for the owner only.
     QTemporaryDir dir;
     const QString path = dir.filePath("copy.json");
     const QByteArray data = card->exportFile()->data;
-    EXPECT_TRUE(card->saveExport(path));
+    DialogKeys::answer(dialog, path);
+    ASSERT_TRUE(wait([&] { return QFile::exists(path); }, 20000));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), data);
@@ -62,31 +96,93 @@ TEST_F(DataCardTest, DownloadPreparesTheFileAndOffersTheSaveDialog) {
     EXPECT_EQ(toastText(), "Загрузка началась");
     EXPECT_TRUE(toastOk());
     EXPECT_FALSE(card->exportFile().has_value());
-    card->saveDialog()->close();
 }
 
-TEST_F(DataCardTest, ASaveThatFailsOrAPartlyReadExportSaysSo) {
+// What the save tells when it writes, writes what it could read, or cannot
+// write: its mark follows the outcome, and the reason is said in Russian.
+TEST_F(DataCardTest, TheSaveSaysWhatHappenedInRussian) {
     serveExport();
     svc.on("GET", "/api/account/keys", Answer::json(500, QByteArray("{}")));
+    QTemporaryDir dir;
+    QTemporaryDir sealed;  // no write allowed in it
+    const bool root = ::geteuid() == 0;
+    SmallDisk readOnly("size=64k,ro");
+    if (!root) ASSERT_EQ(::chmod(sealed.path().toLocal8Bit().constData(), 0500), 0);
+    struct Case {
+        const char* name;
+        QString path;
+        QString toast;
+        std::optional<QString> detail;
+        bool ok;
+    };
+    std::vector<Case> cases = {
+        {"part of the account unread", dir.filePath("y.json"), "Загрузка началась",
+         "Не удалось прочитать ключи; в файле они записаны как null.", true},
+        {"a missing folder", dir.filePath("missing/folder/x.json"), "Не получилось", "Такой папки нет", false},
+    };
+    if (!root) cases.push_back({"a folder without access", sealed.filePath("x.json"), "Не получилось",
+                                "Нет доступа к папке", false});
+    if (readOnly.mounted)
+        cases.push_back({"a read-only disk", readOnly.dir.filePath("x.json"), "Не получилось", "Нет доступа к папке",
+                         false});
+    Window w(*store, 900);
+    DataCard* card = w.hold(new DataCard(*store));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setToast(std::nullopt);
+        click(card->downloadButton());
+        ASSERT_TRUE(wait([&] { return card->exportFile().has_value(); }, 20000));
+        QFileDialog* dialog = DialogKeys::waitForDialog();
+        ASSERT_TRUE(dialog);
+        DialogKeys::answer(dialog, c.path);
+        ASSERT_TRUE(wait([&] { return store->toast().has_value(); }, 20000));
+        EXPECT_EQ(toastText(), c.toast);
+        EXPECT_EQ(toastDetail(), c.detail);
+        EXPECT_EQ(toastOk(), c.ok);
+        EXPECT_EQ(QFile::exists(c.path), c.ok);
+        EXPECT_FALSE(card->exportFile().has_value());
+    }
+    if (!root) ::chmod(sealed.path().toLocal8Bit().constData(), 0700);
+}
+
+// A disk too small for the file: said so, nothing left on it. Needs a small
+// disk of its own, which only a test run as root can mount.
+TEST_F(DataCardTest, AFullDiskIsToldAsSuch) {
+    SmallDisk disk("size=16k");
+    if (!disk.mounted) GTEST_SKIP() << "a small disk needs mount rights";
+    serveExport();
+    svc.on("GET", "/api/memory", Answer::json(200, QJsonObject{{"text", QString(200'000, 'x')}}));
     Window w(*store, 900);
     DataCard* card = w.hold(new DataCard(*store));
     click(card->downloadButton());
-    ASSERT_TRUE(wait([&] { return card->exportFile().has_value(); }));
-    QTemporaryDir dir;
-    EXPECT_FALSE(card->saveExport(dir.filePath("missing/folder/x.json")));
+    ASSERT_TRUE(wait([&] { return card->exportFile().has_value(); }, 20000));
+    QFileDialog* dialog = DialogKeys::waitForDialog();
+    ASSERT_TRUE(dialog);
+    DialogKeys::answer(dialog, disk.dir.filePath("all.json"));
+    ASSERT_TRUE(wait([&] { return store->toast().has_value(); }, 20000));
     EXPECT_EQ(toastText(), "Не получилось");
+    EXPECT_EQ(toastDetail(), "Недостаточно места на диске");
     EXPECT_FALSE(toastOk());
-    EXPECT_FALSE(QFile::exists(dir.filePath("missing/folder/x.json")));
-    if (card->saveDialog()) card->saveDialog()->close();
-    pump();
+    EXPECT_TRUE(QDir(disk.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
 
+// Escape closes the dialog: no notice, no file kept; the next Download
+// gathers everything again.
+TEST_F(DataCardTest, CancellingTheSaveDropsTheFile) {
+    serveExport();
+    Window w(*store, 900);
+    DataCard* card = w.hold(new DataCard(*store));
     click(card->downloadButton());
-    ASSERT_TRUE(wait([&] { return card->exportFile().has_value(); }));
-    EXPECT_TRUE(card->saveExport(dir.filePath("y.json")));
-    EXPECT_EQ(toastText(), "Загрузка началась");
-    EXPECT_FALSE(toastOk());
-    EXPECT_EQ(toastDetail().value_or(""), "Не удалось прочитать ключи; в файле они записаны как null.");
-    if (card->saveDialog()) card->saveDialog()->close();
+    ASSERT_TRUE(wait([&] { return card->exportFile().has_value(); }, 20000));
+    QFileDialog* dialog = DialogKeys::waitForDialog();
+    ASSERT_TRUE(dialog);
+    DialogKeys::cancel(dialog);
+    ASSERT_TRUE(wait([&] { return !card->exportFile().has_value(); }, 20000));
+    EXPECT_FALSE(store->toast().has_value());
+    click(card->downloadButton());
+    ASSERT_TRUE(wait([&] { return card->exportFile().has_value(); }, 20000));
+    EXPECT_EQ(svc.requestsTo("GET", "/api/memory").size(), 2);
+    DialogKeys::cancel(DialogKeys::waitForDialog());
 }
 
 TEST_F(DataCardTest, AFailedExportShowsTheErrorAndNoDialog) {

@@ -1,5 +1,6 @@
 // The settings page: its tabs, its two shared loads and what a failed load
 // shows, against the service double through the real window.
+#include <QSignalSpy>
 #include "design/pill.h"
 #include "settings/cache_card.h"
 #include "settings/key_settings.h"
@@ -60,8 +61,14 @@ TEST_F(SettingsPageTest, TabsLoadBothAgainOnEverySwitch) {
     EXPECT_EQ(svc.requestsTo("GET", "/api/settings").size(), 1);
     ASSERT_TRUE(find<SecurityCheckCard>());
 
-    // The merge card opens the merge page.
+    // The merge card opens the merge page, once the first tab's loads are
+    // back: their cards are built again as they land, and a click aimed
+    // before that could hit a card that was still moving.
+    QSignalSpy settingsBack(&page->state(), &SettingsState::settingsChanged);
+    QSignalSpy secBack(&page->state(), &SettingsState::secChanged);
     click(page->tabPills()[0]);
+    ASSERT_TRUE(wait([&] { return settingsBack.count() >= 2 && secBack.count() >= 2; }));
+    ASSERT_TRUE(wait([&] { return page->mergeButton() && page->mergeButton()->isVisible(); }));
     ASSERT_TRUE(page->mergeButton());
     click(page->mergeButton());
     EXPECT_EQ(store->page(), Page::merge);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "design/logos.h"
+#include "design/t.h"
 #include "design/text_block.h"
 #include "shell/login_view.h"
 #include "design/shell_button.h"
@@ -94,6 +95,67 @@ TEST_F(LoginTest, AWaitingWebSignInCanBeCancelled) {
     view->toggleMode();
     view->keyEdit()->setText("tv_short");
     EXPECT_TRUE(view->submitButton()->isEnabled());
+}
+
+namespace {
+// How far the drawing inside `r` strays from the view's background at most:
+// a full-strength text stands out far more than a dimmed one.
+int strongestContrast(const QImage& image, const QRect& r) {
+    const QColor ground = T::bg();
+    int most = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max(most, std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                                      std::abs(c.blue() - ground.blue()));
+        }
+    return most;
+}
+}  // namespace
+
+// The footer's dot and domain stand at the content's leading margin, as the
+// wordmark does, at every width.
+TEST_F(LoginTest, TheFooterStandsAtTheLeadingMargin) {
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (const int width : {1180, 768, 600, 400}) {
+            view->resize(width, 700);
+            settle();
+            const QImage shot = view->grab().toImage();
+            // The brand dot is the only red in the bottom band.
+            int left = -1;
+            for (int x = 0; x < shot.width() && left < 0; ++x)
+                for (int y = shot.height() - 40; y < shot.height(); ++y) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > 150 && c.green() < 90 && c.blue() < 100) {
+                        left = x;
+                        break;
+                    }
+                }
+            EXPECT_NEAR(left, 40, 1) << theme << " " << width;
+        }
+    }
+}
+
+// While the browser has the sign-in, both provider buttons are dimmed as
+// well as refusing clicks; they come back at full strength after it.
+TEST_F(LoginTest, TheProviderButtonsLookDisabledWhileTheBrowserHasTheSignIn) {
+    store->auth().opener = [](const QUrl&) { return true; };
+    auto contrast = [this] {
+        QWidget* b = view->githubButton();
+        return strongestContrast(view->grab().toImage(), QRect(b->mapTo(view.get(), QPoint(0, 0)), b->size()));
+    };
+    const int idle = contrast();
+    RealInput::click(view->googleButton());
+    ASSERT_TRUE(waitUntil([&] { return store->auth().isPending(); }));
+    settle();
+    EXPECT_FALSE(view->githubButton()->isEnabled());
+    const int waiting = contrast();
+    EXPECT_LT(waiting, idle * 6 / 10) << idle << " at rest";
+    RealInput::click(view->cancelButton());
+    ASSERT_TRUE(waitUntil([&] { return !store->signingIn(); }));
+    settle();
+    EXPECT_EQ(contrast(), idle);
 }
 
 // The key form promises the keychain only where a secret store runs.

@@ -2,6 +2,8 @@
 // two breakpoints, and screenshots at the sizes users meet.
 #include <QMainWindow>
 #include <QFile>
+#include <QMenu>
+#include <QPainter>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +13,8 @@
 #include "window/app_shell.h"
 #include "window/tavlen_app.h"
 #include "help/help_panel.h"
+#include "import/import_session_sheet.h"
+#include "library/studio_view.h"
 #include "library/demo_pictures.h"
 #include "design/anim.h"
 #include "design/shell_button.h"
@@ -243,6 +247,91 @@ TEST_F(WindowTest, SidebarCommandFlipsItsTitleAndThePreference) {
     EXPECT_EQ(window.sidebarAction()->text(), "Показать меню");
     EXPECT_EQ(Paths::prefs().value("sidebarOpen").typeId(), QMetaType::Bool);
     EXPECT_FALSE(Paths::prefs().value("sidebarOpen").toBool());
+}
+
+// The window's menu leads a signed-in user to the session import and to the
+// image studio: a click on the menu bar's title, then on the command. While
+// nobody is signed in the two commands are off and a click does nothing.
+TEST_F(WindowTest, MenuCommandsOpenTheImportAndTheStudio) {
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[]})")));
+    TavlenApp window(*store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    const auto choose = [&](const QString& menuTitle, const QString& command) {
+        QMenu* menu = nullptr;
+        for (QAction* a : window.menuBar()->actions())
+            if (a->text() == menuTitle) menu = a->menu();
+        ASSERT_TRUE(menu) << menuTitle.toStdString();
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == command) action = a;
+        ASSERT_TRUE(action) << command.toStdString();
+        RealInput::click(window.menuBar(), window.menuBar()->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 20000));
+        RealInput::click(menu, menu->actionGeometry(action).center());
+        if (menu->isVisible()) RealInput::key(menu, Qt::Key_Escape);  // a command that is off leaves it open
+        RealInput::turn();
+    };
+    struct Case {
+        const char* menu;
+        const char* command;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {"Файл", "Импорт сессии…", [&] { return store->showImport() && window.findChild<ImportSessionSheet*>(); }},
+        {"Вид", "Sketchworks", [&] { return store->showStudio() && window.findChild<StudioView*>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        store->setPhase(Store::Phase::signedOut);
+        RealInput::turn();
+        choose(QString::fromUtf8(c.menu), QString::fromUtf8(c.command));
+        EXPECT_FALSE(store->showImport() || store->showStudio());
+        store->setPhase(Store::Phase::signedIn);
+        RealInput::turn();
+        choose(QString::fromUtf8(c.menu), QString::fromUtf8(c.command));
+        EXPECT_TRUE(QTest::qWaitFor(c.opened, 20000));
+        store->setShowImport(false);
+        store->setShowStudio(false);
+    }
+}
+
+// The window with its File and View menus open, both themes, at the widths
+// users meet, for looking at.
+TEST_F(WindowTest, RendersTheWindowMenus) {
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[]})")));
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 768, 600}) {
+            qputenv("TAVLEN_SIZE", QByteArray::number(width) + "x780");
+            store = std::make_unique<Store>();
+            store->setPhase(Store::Phase::signedIn);
+            TavlenApp window(*store);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.activateWindow();
+            for (const char* title : {"Файл", "Вид"}) {
+                QMenu* menu = nullptr;
+                for (QAction* a : window.menuBar()->actions())
+                    if (a->text() == QString::fromUtf8(title)) menu = a->menu();
+                ASSERT_TRUE(menu);
+                RealInput::click(window.menuBar(), window.menuBar()->actionGeometry(menu->menuAction()).center());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 20000));
+                for (QAction* a : menu->actions()) EXPECT_TRUE(a->isSeparator() || a->isEnabled()) << a->text().toStdString();
+                const QString name = QString("window-menu-%1-%2-%3").arg(title == std::string("Файл") ? "file" : "view", theme).arg(width);
+                // The menu as it stands over the window's top-left corner.
+                QImage shot = window.grab().toImage();
+                QPainter p(&shot);
+                p.drawPixmap(menu->mapTo(menu, QPoint()) + window.mapFromGlobal(menu->pos()), menu->grab());
+                p.end();
+                EXPECT_TRUE(shot.save(shotPath(name)));
+                RealInput::key(menu, Qt::Key_Escape);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 20000));
+            }
+        }
+        qunsetenv("TAVLEN_SIZE");
+    }
 }
 
 // Screenshots of the demo window, signed in and out, both themes, three widths.

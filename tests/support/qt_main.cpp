@@ -5,6 +5,7 @@
 
 #include "service/paths.h"
 #include "service/keychain.h"
+#include "service/qt_language.h"
 
 using namespace tavlen;
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("TavlenTests");
     QApplication::setApplicationName("TavlenTests");
+    // Qt's own dialogs speak Russian in the tests as in the program.
+    QtLanguage::install();
     // Keep every test's files and preferences out of the user's own folders.
     QTemporaryDir home;
     Paths::setRootForTests(home.path());

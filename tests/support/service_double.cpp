@@ -137,6 +137,7 @@ struct ServiceDouble::Connection {
     QByteArray buffer;
     bool busy = false;  // an answer is being written
     bool closed = false;
+    bool stalled = false;  // the answer stopped after a chunk, the connection left open
 };
 
 ServiceDouble::ServiceDouble() {
@@ -199,6 +200,11 @@ bool ServiceDouble::waitForRequests(int n, int timeoutMs) {
 
 bool ServiceDouble::waitForNoConnections(int timeoutMs) {
     return waitUntil([&] { return openConnections() == 0; }, timeoutMs);
+}
+
+void ServiceDouble::resetStalled() {
+    for (const auto& c : connections_)
+        if (c->stalled) reset(c);
 }
 
 int ServiceDouble::openConnections() const {
@@ -333,7 +339,10 @@ void ServiceDouble::writeChunk(const ConnectionPtr& c, const std::shared_ptr<Ans
         QTimer::singleShot(std::max(a->chunkDelayMs, 30), this, [this, c] { reset(c); });
         return;
     }
-    if (index == a->stallAfterChunk) return;
+    if (index == a->stallAfterChunk) {
+        c->stalled = true;
+        return;
+    }
     QTimer::singleShot(a->chunkDelayMs, this, [this, c, a, index] { writeChunk(c, a, index + 1); });
 }
 

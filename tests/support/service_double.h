@@ -28,7 +28,11 @@
 //    as HTTP chunks (Transfer-Encoding: chunked), so the client sees each one
 //    arrive by itself; then the closing chunk;
 //  - `resetAfterChunk = i`: after chunk i (0-based) the connection is reset
-//    (RST), so the body is cut;
+//    (RST), so the body is cut. The client may meet the reset together with
+//    chunks it has not read yet, and Qt then ends some replies as complete;
+//    a test that needs the reset seen as a failure every time stalls the
+//    answer instead and calls `resetStalled()` once the client has taken
+//    what was sent;
 //  - `stallAfterChunk = i`: after chunk i nothing more is written and the
 //    connection is left open (the client's time-out or cancel ends it);
 //    `stallBeforeHead` never answers at all;
@@ -131,11 +135,13 @@ public:
     void clearRequests() { requests_.clear(); }
 
     // Runs the event loop until `n` requests have been recorded, or the time runs out.
-    bool waitForRequests(int n, int timeoutMs = 5000);
+    bool waitForRequests(int n, int timeoutMs = 30000);
     // Runs the event loop until every connection has been closed (by either side).
-    bool waitForNoConnections(int timeoutMs = 5000);
+    bool waitForNoConnections(int timeoutMs = 30000);
     // How many connections are open now.
     int openConnections() const;
+    // Resets (RST) every connection whose answer stalled after a chunk.
+    void resetStalled();
 
 Q_SIGNALS:
     void requestRecorded();

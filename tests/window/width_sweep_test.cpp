@@ -15,6 +15,9 @@
 #include "design/icon_button.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "design/capsule_button.h"
+#include "design/sheet_close_button.h"
+#include "library/library_page.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
@@ -116,6 +119,11 @@ const std::vector<Screen>& screens() {
          [](Store&, AppRoot& root) { pickAgentRow(root, "Другой репозиторий…"); }},
         {"menu-sheet", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}},
         {"top-up", {{"TAVLEN_DEMO", "1"}}, [](Store& store, AppRoot&) { store.setShowTopUp(true); }},
+        // The collapse is kept for this screen alone: the screens after it
+        // start with the sidebar open.
+        {"rail",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "rail"}},
+         [](Store&, AppRoot&) { Paths::prefs().remove("sidebarOpen"); }},
         {"settings", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}}},
         {"settings-providers", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "providers"}}},
         {"settings-security", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "security"}}},
@@ -133,6 +141,14 @@ const std::vector<Screen>& screens() {
          }},
         {"library", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "library"}}},
         {"studio", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "studio"}}},
+        {"studio-from-library",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "library"}},
+         [](Store& store, AppRoot& root) {
+             auto* page = visibleOne<LibraryPage>(&root);
+             ASSERT_TRUE(page);
+             clickCentre(&root, page->studioButton());
+             ASSERT_TRUE(store.showStudio());
+         }},
         {"chats-menu", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}, [](Store&, AppRoot& root) { chatMenu(root); }},
         {"chat-rename",
          {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}},
@@ -145,7 +161,8 @@ const std::vector<Screen>& screens() {
 // design fixes one: square buttons keep their side, chips their height, and
 // the chips that may shorten keep at least their icon and caret.
 std::optional<QSize> fixedSize(QWidget* w) {
-    if (qobject_cast<ClipButton*>(w) || qobject_cast<SendButton*>(w) || qobject_cast<IconButton*>(w))
+    if (qobject_cast<ClipButton*>(w) || qobject_cast<SendButton*>(w) || qobject_cast<IconButton*>(w) ||
+        qobject_cast<SheetCloseButton*>(w))
         return w->sizeHint();
     if (qobject_cast<ModeChip*>(w)) return w->sizeHint();
     if (qobject_cast<RepoChip*>(w) || qobject_cast<ModelChip*>(w))
