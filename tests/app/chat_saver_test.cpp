@@ -39,6 +39,18 @@ protected:
             return a;
         });
     }
+    // Two turns in the open chat "c": the save of the first is out (held by
+    // the service), the save of the second waits behind it.
+    void twoTurnsWithTheFirstSaveOut() {
+        store->session().hold(QString("c"), {}, "Chat", 5);
+        store->setDraft("one");
+        store->send();
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 1; }));
+        store->setDraft("two");
+        store->send();
+        ASSERT_TRUE(waitForIdle());
+    }
     QElapsedTimer clock;
     QList<qint64> arrivals;
 };
@@ -104,14 +116,7 @@ TEST_F(ChatSaves, SignOutSendsTheLastTurnUnderItsOwnCredentialsFirst) {
         store->setPhase(Store::Phase::signedIn);
         signInAs("u1");
         answerPuts("c", 200, 2000);
-        store->session().hold(QString("c"), {}, "Chat", 5);
-        store->setDraft("one");
-        store->send();
-        ASSERT_TRUE(waitForIdle());
-        ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 1; }));
-        store->setDraft("two");
-        store->send();
-        ASSERT_TRUE(waitForIdle());
+        ASSERT_NO_FATAL_FAILURE(twoTurnsWithTheFirstSaveOut());
         ASSERT_TRUE(store->session().saving("c"));  // the first save is still out, the second waits
 
         store->signOut();
@@ -148,14 +153,7 @@ TEST_F(ChatSaves, ADeletionWaitsForTheSaveUnderWayAndDropsTheOneWaiting) {
     constexpr int kHold = 2000;
     answerPuts("c", 200, kHold);
     store->setChats({ChatMeta{"c", "Chat", 5, 5}});
-    store->session().hold(QString("c"), {}, "Chat", 5);
-    store->setDraft("one");
-    store->send();
-    ASSERT_TRUE(waitForIdle());
-    ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 1; }));
-    store->setDraft("two");
-    store->send();
-    ASSERT_TRUE(waitForIdle());
+    ASSERT_NO_FATAL_FAILURE(twoTurnsWithTheFirstSaveOut());
 
     store->deleteChat("c");
     ASSERT_TRUE(waitUntil([&] { return deletedAt >= 0; }, 30000));
