@@ -159,7 +159,9 @@ TEST_F(ChatSaves, ADeletionWaitsForTheSaveUnderWayAndDropsTheOneWaiting) {
     ASSERT_TRUE(waitUntil([&] { return deletedAt >= 0; }, 30000));
     // Sent only once the service had answered the save under way, which can
     // no longer store the chat after it.
-    EXPECT_GE(deletedAt - arrivals[0], kHold - 50);
+    // (The double's hold of two seconds runs on a coarse timer, which may
+    // end it up to a twentieth early.)
+    EXPECT_GE(deletedAt - arrivals[0], kHold * 9 / 10);
     ASSERT_TRUE(waitUntil([&] { return store->chats().isEmpty(); }));
     QTest::qWait(600);
     EXPECT_EQ(arrivals.size(), 1);
