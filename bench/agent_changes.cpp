@@ -1,7 +1,8 @@
 // Speed of the changes sheet with a large review: 40 staged files of 3,000
 // lines each, every tenth line changed. One redraw paints the sheet as the
-// session publishes a change (diffs and counts from the session's cache) with
-// a few files unfolded; the budget is 8 ms a redraw.
+// session publishes a change (diffs and counts from the session's cache,
+// found without reading the texts) with a few files unfolded; the budget is
+// 8 ms a redraw.
 #include "bench_main.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ struct Fixture {
         sheet->show();
         QApplication::processEvents();
         ChangesList* list = sheet->list();
+        // The diffs are computed aside; the redraws measured come after.
+        while (!list->counted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         // Three files unfolded, one of them on screen.
         for (int i : {0, 5, 20}) {
             const QPoint at = list->headerRect(i).center().toPoint();

@@ -1,7 +1,9 @@
 // The line diff on large files: a long file with a few scattered edits (the
 // common case of the agent's staging), two files with no line in common, and
-// two files of the same few lines in another order (the hardest search).
-// Peak memory is reported as a counter from the process's high-water mark.
+// pairs that a full search would spend long on: lines of a small vocabulary,
+// random 10-letter lines shuffled, words of two letters. The budget is 50 ms
+// for any pair of 10,000-line files. Peak memory is reported as a counter
+// from the process's high-water mark.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -57,6 +59,40 @@ void BM_DiffShuffledVocabulary(benchmark::State& state) {
     state.counters["peak_growth_MB"] = peakMegabytes() - before;
 }
 BENCHMARK(BM_DiffShuffledVocabulary)->Unit(benchmark::kMillisecond);
+
+QString randomLine(quint32& seed, int alphabet, int length) {
+    QString s;
+    for (int k = 0; k < length; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        s += QChar('a' + int((seed >> 16) % quint32(alphabet)));
+    }
+    return s;
+}
+
+// The same 10,000 random 10-letter lines in two orders.
+void BM_DiffRandomLinesShuffled(benchmark::State& state) {
+    quint32 seed = 11;
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i) lines << randomLine(seed, 26, 10);
+    QStringList other = lines;
+    for (qsizetype i = other.size() - 1; i > 0; --i) {
+        seed = seed * 1103515245u + 12345u;
+        other.swapItemsAt(i, qsizetype((seed >> 8) % quint32(i + 1)));
+    }
+    const QString old = lines.join('\n') + '\n', now = other.join('\n') + '\n';
+    for (auto _ : state) benchmark::DoNotOptimize(Diff::unified(old, now, QStringLiteral("random.txt")));
+}
+BENCHMARK(BM_DiffRandomLinesShuffled)->Unit(benchmark::kMillisecond);
+
+// 10-letter words of two letters: a thousand lines that recur everywhere.
+void BM_DiffTwoLetterWords(benchmark::State& state) {
+    quint32 seed = 5;
+    QString old, now;
+    for (int i = 0; i < 10000; ++i) old += randomLine(seed, 2, 10) + '\n';
+    for (int i = 0; i < 10000; ++i) now += randomLine(seed, 2, 10) + '\n';
+    for (auto _ : state) benchmark::DoNotOptimize(Diff::unified(old, now, QStringLiteral("ab.txt")));
+}
+BENCHMARK(BM_DiffTwoLetterWords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

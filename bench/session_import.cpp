@@ -106,6 +106,37 @@ void BM_ImportParse100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportParse100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// 10 MB of blank lines: only them (arg 0), or between the lines of a
+// session, three blank lines after each (arg 1). Blank lines hold nothing,
+// so they should cost no more than reading their bytes.
+void BM_ImportBlankLines10MB(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("blank.jsonl");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        const QByteArray blank = "\n  \r\n\t\n";
+        const QByteArray line =
+            R"({"type":"user","uuid":"u","sessionId":"bench","message":{"role":"user","content":"Hello there"}})"
+            "\n";
+        qint64 written = 0;
+        while (written < 10'000'000) {
+            const QByteArray piece = state.range(0) == 0 ? blank.repeated(1000) : (line + blank).repeated(100);
+            f.write(piece);
+            written += piece.size();
+        }
+    }
+    const qint64 size = QFileInfo(path).size();
+    SessionScript::shared().parse(QStringLiteral("[]")).waitForFinished();
+    for (auto _ : state) {
+        const ParsedFile r = SessionScript::shared().parseFile(path).result();
+        if (r.records.size() != (state.range(0) == 0 ? 0 : 1)) state.SkipWithError("unexpected chats");
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_ImportBlankLines10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A service that takes every request whole and answers {} — on a thread of
 // its own, so that its work never shows as the main thread's.
 class Sink {

@@ -701,7 +701,15 @@ var TavlenSessions = (function () {
         return enoughLines(taken.objects, taken.bad) ? taken.objects : null;
     }
 
+    // A row that is surely blank: empty, or white space from its first
+    // character on. Testing this first spares the parser's failure, which
+    // costs as much as a row of data.
+    function blankRow(row) {
+        return row.length === 0 || (row.charCodeAt(0) <= 32 && /^\s*$/.test(row));
+    }
+
     function takeLine(row, taken) {
+        if (blankRow(row)) return;
         var v;
         try {
             v = JSON.parse(row);
@@ -847,6 +855,7 @@ var TavlenSessions = (function () {
     function lineValue(row, taken) {
         if (typeof row !== "string") row = str(row);
         if (row.charCodeAt(row.length - 1) === 13) row = row.slice(0, -1);
+        if (blankRow(row)) return undefined;
         var v;
         try {
             v = JSON.parse(row);

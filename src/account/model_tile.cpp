@@ -1,15 +1,18 @@
 #include "account/model_tile.h"
 
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QRadialGradient>
-#include <QToolTip>
 
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
+#include "design/shell_button.h"
 #include "design/t.h"
+#include "design/t_switch.h"
+#include "design/text_block.h"
 #include "service/fmt.h"
 #include "service/translation.h"
 
@@ -21,37 +24,18 @@ constexpr qreal kIdTop = kNameTop + 22;
 constexpr qreal kMultTop = kIdTop + 24;
 constexpr qreal kMultHeight = 16;
 constexpr qreal kRuleTop = kMultTop + kMultHeight + 14;
-constexpr double kHoverOut = 0.6, kHoverChange = 0.8;
+
+bool hasMark(const ModelInfo& model) {
+    return model.provider && ProviderLogos::layers(*model.provider);
+}
 }  // namespace
 
-ModelTile::ModelTile(Store& store, ModelInfo model, QWidget* parent)
-    : QAbstractButton(parent),
-      store_(store),
-      model_(std::move(model)),
-      glow_(this, 0),
-      turn_(this, 0),
-      press_(this, kPressScale) {
-    setMouseTracking(true);
-    // Reached with Tab; a click does not leave a focus ring behind.
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(int(kHeight));
-    setAccessibleName(name());
-    setAccessibleDescription(model_.id);
-    // The switch only shows the state: presses on it reach the tile.
-    switch_ = new TSwitch(selected(), this);
-    connect(&store_, &Store::modelChanged, this, &ModelTile::sync);
-    connect(this, &QAbstractButton::clicked, this, &ModelTile::choose);
-    sync();
+QString ModelTile::name(const ModelInfo& model) {
+    return model.display_name && !model.display_name->isEmpty() ? *model.display_name : model.id;
 }
 
-bool ModelTile::selected() const {
-    return model_.id == store_.model();
-}
-
-QString ModelTile::name() const {
-    return model_.display_name && !model_.display_name->isEmpty() ? *model_.display_name : model_.id;
+ModelTile::Data ModelTile::data(const ModelInfo& model) {
+    return Data{model, name(model), multipliers(model)};
 }
 
 QList<ModelTile::Mult> ModelTile::multipliers(const ModelInfo& model) {
@@ -72,170 +56,185 @@ QString ModelTile::multipliersTip(const ModelInfo& model) {
            QStringLiteral(" ×") + Fmt::mul(m ? m->cache_read : std::nullopt);
 }
 
-QRectF ModelTile::multipliersRect() const {
+QRectF ModelTile::multipliersRect(const QRectF& tile, const Data& data) {
     const QFontMetricsF fm(Font::inter(kMultFont));
     qreal w = 0;
-    for (const Mult& m : multipliers(model_)) w += kMultIcon + kMultIconGap + fm.horizontalAdvance(m.text) + kMultGap;
-    return QRectF(kPad, kMultTop, std::max<qreal>(0, w - kMultGap), kMultHeight);
+    for (const Mult& m : data.mults) w += kMultIcon + kMultIconGap + fm.horizontalAdvance(m.text) + kMultGap;
+    return QRectF(tile.left() + kPad, tile.top() + kMultTop, std::max<qreal>(0, w - kMultGap), kMultHeight);
 }
 
-QSize ModelTile::sizeHint() const {
-    return QSize(260, int(kHeight));
-}
-QSize ModelTile::minimumSizeHint() const {
-    return QSize(160, int(kHeight));
+QPointF ModelTile::spotAt(const QRectF& tile, const QPointF& pos) {
+    return QPointF((pos.x() - tile.left()) / kSpotX, (pos.y() - tile.top()) / kSpotY);
 }
 
-void ModelTile::sync() {
-    switch_->setOn(selected());
-    setAccessibleName(name() + (selected() ? QStringLiteral(", ") + L("Selected") : QString()));
-    update();
+namespace {
+
+qreal deviceRatio(const QPainter& p) {
+    return p.device() ? p.device()->devicePixelRatioF() : 1.0;
 }
 
-void ModelTile::choose() {
-    store_.setModel(model_.id);
+QString colorKey(const QColor& c) {
+    return QString::number(c.rgba(), 16);
 }
 
-void ModelTile::resizeEvent(QResizeEvent*) {
-    const QSize s = switch_->sizeHint();
-    const qreal bottom = kRuleTop + 1;
-    switch_->setGeometry(int(width() - kPad - s.width()), int(bottom + (height() - bottom - s.height()) / 2), s.width(),
-                         s.height());
-}
-
-bool ModelTile::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        if (multipliersRect().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), multipliersTip(model_), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QAbstractButton::event(e);
-}
-
-void ModelTile::mouseMoveEvent(QMouseEvent* e) {
-    if (!hover_) {
-        hover_ = true;
-        glow_.to(1, kHoverChange, Curve::easeOut());
-        turn_.to(1, kHoverChange, Curve::easeOut());
-    }
-    spot_ = QPointF(e->position().x() / kSpotX, e->position().y() / kSpotY);
-    update();
-    QAbstractButton::mouseMoveEvent(e);
-}
-
-void ModelTile::leaveEvent(QEvent* e) {
-    hover_ = false;
-    glow_.to(0, kHoverOut, Curve::easeOut());
-    turn_.to(0, kHoverChange, Curve::easeOut());
-    QAbstractButton::leaveEvent(e);
-}
-
-void ModelTile::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) press_.setPressed(true);
-    QAbstractButton::mousePressEvent(e);
-}
-
-void ModelTile::mouseReleaseEvent(QMouseEvent* e) {
-    press_.setPressed(false);
-    QAbstractButton::mouseReleaseEvent(e);
-}
-
-void ModelTile::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        choose();
-        return;
-    }
-    QAbstractButton::keyPressEvent(e);
-}
-
-void ModelTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    press_.apply(p, r);
+// The card's outline, inside its bounds so that the border is drawn whole.
+QPainterPath cardShape(qreal width, qreal height) {
     QPainterPath shape;
-    shape.addRoundedRect(r, kRadius, kRadius);
+    shape.addRoundedRect(QRectF(0, 0, width, height).adjusted(0.5, 0.5, -0.5, -0.5), ModelTile::kRadius,
+                         ModelTile::kRadius);
+    return shape;
+}
+
+// What every card of one size shows whatever its model: the fill, the
+// border and the logo's square. Drawn once per size, border and theme.
+QPixmap cardFace(const QSizeF& size, bool strong, qreal dpr) {
+    const QColor border = strong ? T::line2() : T::line();
+    const QString key = QStringLiteral("tavlen-model-card:%1x%2:%3:%4:%5:%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(colorKey(border), colorKey(T::card()), colorKey(T::fg(0.04)))
+                            .arg(dpr);
+    QPixmap face;
+    if (QPixmapCache::find(key, &face)) return face;
+    face = QPixmap((size * dpr).toSize());
+    face.setDevicePixelRatio(dpr);
+    face.fill(Qt::transparent);
+    QPainter p(&face);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = cardShape(size.width(), size.height());
     p.fillPath(shape, T::card());
-
-    p.save();
-    p.setClipPath(shape);
-    // A faint copy of the vendor's logo stands partly outside the top corner.
-    const QRectF back(width() - kBackLogo * 0.7, -kBackLogo * 0.25, kBackLogo, kBackLogo);
-    p.translate(back.center());
-    p.rotate(kBackLogoTurn * turn_.value());
-    p.translate(-back.center());
-    p.setOpacity(kBackLogoOpacity);
-    if (model_.provider && ProviderLogos::layers(*model_.provider))
-        Logos::paintProvider(p, back, model_.provider, T::fg());
-    p.setOpacity(1);
-    p.resetTransform();
-    press_.apply(p, r);
-    if (glow_.value() > 0) {
-        const QPointF c(spot_.x() * width(), spot_.y() * height());
-        QRadialGradient g(c, kGlowRadius);
-        g.setColorAt(0, T::fg(kGlowOpacity * glow_.value()));
-        g.setColorAt(1, T::fg(0));
-        p.fillRect(r, g);
-    }
-    p.restore();
-
-    const bool sel = selected();
-    p.setPen(QPen(sel || hover_ ? T::line2() : T::line(), 1));
+    p.setPen(QPen(border, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
-
-    // Logo square.
-    const QRectF box(kPad, kPad, kLogoBox, kLogoBox);
+    const QRectF box(ModelTile::kPad, ModelTile::kPad, ModelTile::kLogoBox, ModelTile::kLogoBox);
     p.setPen(QPen(T::line(), 1));
     p.setBrush(T::fg(0.04));
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kLogoRadius, kLogoRadius);
-    if (model_.provider && ProviderLogos::layers(*model_.provider)) {
-        const QRectF logo(box.center().x() - kLogo / 2, box.center().y() - kLogo / 2, kLogo, kLogo);
-        Logos::paintProvider(p, logo, model_.provider, T::fg());
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), ModelTile::kLogoRadius, ModelTile::kLogoRadius);
+    p.end();
+    QPixmapCache::insert(key, face);
+    return face;
+}
+
+// Where the faint background logo stands, against the card's top right
+// corner: partly outside the card, which cuts it.
+constexpr qreal kCornerWidth = 68, kCornerHeight = ModelTile::kBackLogo * 0.75;
+QRectF backLogo(qreal right) {
+    return QRectF(right - ModelTile::kBackLogo * 0.7, -ModelTile::kBackLogo * 0.25, ModelTile::kBackLogo,
+                  ModelTile::kBackLogo);
+}
+
+// The part of the faint logo inside a card at rest, already cut by the
+// card's corner: the same for every card of a vendor, whatever its size.
+QPixmap cornerLogo(const QString& provider, qreal dpr) {
+    const QString key =
+        QStringLiteral("tavlen-model-corner:%1:%2:%3").arg(provider, colorKey(T::fg())).arg(dpr);
+    QPixmap corner;
+    if (QPixmapCache::find(key, &corner)) return corner;
+    corner = QPixmap(QSizeF(kCornerWidth * dpr, kCornerHeight * dpr).toSize());
+    corner.setDevicePixelRatio(dpr);
+    corner.fill(Qt::transparent);
+    QPainter p(&corner);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(-400, 1, 400 + kCornerWidth - 1, 800), ModelTile::kRadius - 0.5,
+                          ModelTile::kRadius - 0.5);
+    p.setClipPath(inside);
+    p.setOpacity(ModelTile::kBackLogoOpacity);
+    Logos::paintProvider(p, backLogo(kCornerWidth), provider, T::fg());
+    p.end();
+    QPixmapCache::insert(key, corner);
+    return corner;
+}
+
+}  // namespace
+
+void ModelTile::paint(QPainter& p, const QRectF& tile, const Data& data, const Look& look) {
+    const ModelInfo& model = data.model;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(tile.topLeft());
+    const qreal width = tile.width(), height = tile.height();
+    if (look.press != 1) {
+        const QPointF c(width / 2, height / 2);
+        p.translate(c);
+        p.scale(look.press, look.press);
+        p.translate(-c);
+    }
+    const qreal dpr = deviceRatio(p);
+    p.drawPixmap(QPointF(0, 0), cardFace(QSizeF(width, height), look.selected || look.hovered, dpr));
+
+    const bool mark = hasMark(model);
+    if (look.turn > 0 || look.glow > 0) {
+        // Under the pointer the faint logo turns and a light follows it:
+        // drawn here, inside the border.
+        p.save();
+        p.setClipPath(cardShape(width, height), Qt::IntersectClip);
+        if (mark) {
+            const QRectF back = backLogo(width);
+            p.save();
+            p.translate(back.center());
+            p.rotate(kBackLogoTurn * look.turn);
+            p.translate(-back.center());
+            p.setOpacity(kBackLogoOpacity);
+            Logos::paintProvider(p, back, model.provider, T::fg());
+            p.restore();
+        }
+        if (look.glow > 0) {
+            const QPointF c(look.spot.x() * width, look.spot.y() * height);
+            QRadialGradient g(c, kGlowRadius);
+            g.setColorAt(0, T::fg(kGlowOpacity * look.glow));
+            g.setColorAt(1, T::fg(0));
+            p.fillRect(QRectF(1, 1, width - 2, height - 2), g);
+        }
+        p.restore();
+    } else if (mark) {
+        p.drawPixmap(QPointF(width - kCornerWidth, 0), cornerLogo(*model.provider, dpr));
     }
 
-    const qreal textW = width() - 2 * kPad;
-    const QFont nameFont = Font::inter(kNameFont, QFont::Medium);
-    p.setFont(nameFont);
-    p.setPen(T::fg());
-    p.drawText(QRectF(kPad, kNameTop, textW, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(nameFont).elidedText(name(), Qt::ElideRight, textW));
-    const QFont idFont = Font::mono(kIdFont);
-    p.setFont(idFont);
-    p.setPen(T::muted());
-    p.drawText(QRectF(kPad, kIdTop, textW, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(idFont).elidedText(model_.id, Qt::ElideRight, textW));
+    if (mark) {
+        const QPointF c(kPad + kLogoBox / 2, kPad + kLogoBox / 2);
+        Logos::paintProvider(p, QRectF(c.x() - kLogo / 2, c.y() - kLogo / 2, kLogo, kLogo), model.provider, T::fg());
+    }
+
+    // Outside text, painted plain on one line and cut at the end.
+    const qreal textW = std::max<qreal>(0, width - 2 * kPad);
+    TextBlock::paint(p, QRectF(kPad, kNameTop, textW, 20), data.name, Font::inter(kNameFont, QFont::Medium), T::fg(),
+                     0, Qt::AlignLeft, true);
+    TextBlock::paint(p, QRectF(kPad, kIdTop, textW, 18), model.id, Font::mono(kIdFont), T::muted(), 0, Qt::AlignLeft,
+                     true);
 
     const QFont multFont = Font::inter(kMultFont);
-    const QFontMetricsF mf(multFont);
-    p.setFont(multFont);
     qreal x = kPad;
-    for (const Mult& m : multipliers(model_)) {
-        const qreal w = kMultIcon + kMultIconGap + mf.horizontalAdvance(m.text);
-        if (x + w > width() - kPad) break;
+    for (const Mult& m : data.mults) {
+        const qreal textWidth = TextBlock::lineWidth(m.text, multFont, width);
+        const qreal w = kMultIcon + kMultIconGap + textWidth;
+        if (x + w > width - kPad) break;
         Icon::paint(p, QRectF(x, kMultTop + (kMultHeight - kMultIcon) / 2, kMultIcon, kMultIcon), m.icon,
                     PhWeight::regular, T::muted());
-        p.setPen(T::muted());
-        p.drawText(QRectF(x + kMultIcon + kMultIconGap, kMultTop, w, kMultHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   m.text);
+        TextBlock::paint(p, QRectF(x + kMultIcon + kMultIconGap, kMultTop, textWidth + 1, kMultHeight), m.text,
+                         multFont, T::muted(), 0, Qt::AlignLeft, true);
         x += w + kMultGap;
     }
 
-    p.fillRect(QRectF(1, kRuleTop, width() - 2, 1), T::line());
-    p.setFont(Font::inter(kBottomFont, sel ? QFont::Medium : QFont::Normal));
-    p.setPen(sel ? T::fg() : T::muted());
-    p.drawText(QRectF(kPad, kRuleTop + 1, textW, height() - kRuleTop - 1), Qt::AlignLeft | Qt::AlignVCenter,
-               sel ? L("Selected") : L("Use"));
+    p.fillRect(QRectF(1, kRuleTop, width - 2, 1), T::line());
+    const QRectF foot(kPad, kRuleTop + 1, textW, height - kRuleTop - 1);
+    const QRectF track(width - kPad - TSwitch::kWidth, foot.center().y() - TSwitch::kHeight / 2, TSwitch::kWidth,
+                       TSwitch::kHeight);
+    TextBlock::paint(p, foot.adjusted(0, 0, -(TSwitch::kWidth + 8), 0), look.selected ? L("Selected") : L("Use"),
+                     Font::inter(kBottomFont, look.selected ? QFont::Medium : QFont::Normal),
+                     look.selected ? T::fg() : T::muted(), 0, Qt::AlignLeft, true);
+    TSwitch::paint(p, track, look.switchAt);
 
-    if (hasFocus()) {
-        p.setPen(QPen(T::fg(0.5), 1.5));
+    if (look.focusRing) {
+        const qreal inset = ShellButton::kFocusRingWidth / 2;
+        p.setPen(QPen(T::fg(), ShellButton::kFocusRingWidth));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), kRadius - 1.5, kRadius - 1.5);
+        p.drawRoundedRect(QRectF(0, 0, width, height).adjusted(inset, inset, -inset, -inset), kRadius - inset,
+                          kRadius - inset);
     }
+    p.restore();
 }
 
 }  // namespace tavlen

@@ -6,11 +6,9 @@
 
 #include "design/drop_widgets.h"
 #include "design/height_follower.h"
-#include "design/auto_grid.h"
 #include "design/breakpoints.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
-#include "design/logos.h"
 #include "design/pill_row.h"
 #include "design/t.h"
 #include "service/translation.h"
@@ -113,11 +111,8 @@ ModelsPage::ModelsPage(Store& store, QWidget* parent) : QWidget(parent), store_(
     pl->setContentsMargins(0, 0, 0, int(kBlockGap));
     section->addWidget(pillHost_);
 
-    groupsHost_ = new QWidget;
-    auto* gl = new QVBoxLayout(groupsHost_);
-    gl->setContentsMargins(0, 0, 0, 0);
-    gl->setSpacing(int(kGroupGap));
-    section->addWidget(groupsHost_);
+    grid_ = new ModelGrid(store_);
+    section->addWidget(grid_);
 
     auto* foot = new QWidget;
     auto* fl = new QBoxLayout(QBoxLayout::LeftToRight, foot);
@@ -164,10 +159,6 @@ bool ModelsPage::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-QList<ModelTile*> ModelsPage::tiles() const {
-    return groupsHost_->findChildren<ModelTile*>();
-}
-
 void ModelsPage::choose(const QString& tab) {
     setTab(tab);
     rebuild();
@@ -192,33 +183,15 @@ void ModelsPage::rebuild() {
     HeightFollower::follow(row);
     pillHost_->layout()->addWidget(row);
 
-    dropWidgets(groupsHost_->layout());
     sectionTitles_.clear();
+    QList<ModelGrid::Section> sections;
     for (const Group& g : gs) {
         if (shown != QLatin1String("all") && shown != g.id) continue;
-        auto* block = new QWidget;
-        auto* bl = new QVBoxLayout(block);
-        bl->setContentsMargins(0, 0, 0, 0);
-        bl->setSpacing(10);
-        if (shown == QLatin1String("all")) {
-            auto* line = new QWidget(block);
-            auto* ll = new QHBoxLayout(line);
-            ll->setContentsMargins(0, 0, 0, 0);
-            ll->setSpacing(8);
-            auto* logo = new ProviderLogo(g.id, 16, line);
-            logo->setColor(T::muted());
-            ll->addWidget(logo, 0, Qt::AlignVCenter);
-            auto* t = new TextBlock(g.title, Font::inter(kGroupFont, QFont::Medium), T::muted, line);
-            t->setSingleLine(true);
-            ll->addWidget(t, 1, Qt::AlignVCenter);
-            bl->addWidget(line);
-            sectionTitles_ << g.title;
-        }
-        auto* grid = new AutoGrid(kGridMax, kGridGap, block);
-        for (const ModelInfo& m : g.models) grid->addWidget(new ModelTile(store_, m, grid));
-        bl->addWidget(grid);
-        groupsHost_->layout()->addWidget(block);
+        const bool header = shown == QLatin1String("all");
+        if (header) sectionTitles_ << g.title;
+        sections << ModelGrid::Section{g.id, g.title, header, g.models};
     }
+    grid_->setSections(sections);
     syncSelected();
 }
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "account/model_tile.h"
+#include "account/model_grid.h"
 #include "service/paths.h"
 #include "design/page_scroll.h"
 #include "design/pill.h"
@@ -15,15 +15,14 @@
 namespace tavlen {
 
 // The models the service offers to the account, by vendor: a count, a row
-// of tabs (all, or one vendor), a grid of model tiles per vendor, and under
+// of tabs (all, or one vendor), a grid of model cards per vendor, and under
 // them the chat model's name with the connection check. Reads the store's
 // models and follows every change of them and of the chat model; the chosen
 // tab is kept in the preference "tc-models-tab".
 class ModelsPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kGridMax = 4;
-    static constexpr qreal kGridGap = 10, kBlockGap = 16, kGroupGap = 20, kHeadFont = 15, kGroupFont = 13;
+    static constexpr qreal kBlockGap = 16, kGroupGap = 20, kHeadFont = 15;
 
     struct Group {
         QString id, title, shortName;
@@ -41,7 +40,8 @@ public:
     void setTab(const QString& t) { Paths::prefs().setValue("tc-models-tab", t); }
 
     const QList<Pill*>& pills() const { return pills_; }
-    QList<ModelTile*> tiles() const;
+    // The vendor sections with their model cards.
+    ModelGrid* grid() const { return grid_; }
     TestModelButton* testButton() const { return test_; }
     // Titles of the group headers shown now (none while one vendor is shown).
     QStringList sectionTitles() const { return sectionTitles_; }
@@ -57,7 +57,7 @@ private:
     Store& store_;
     PageScroll* scroll_;
     QWidget* pillHost_;
-    QWidget* groupsHost_;
+    ModelGrid* grid_;
     TextBlock* selected_;
     QBoxLayout* foot_;
     TestModelButton* test_;

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "design/a11y.h"
@@ -45,17 +46,34 @@ void ChangesList::setChanges(const Workspace& ws, const QList<Change>& changes) 
         Card card;
         if (auto it = old.find(ch.path); it != old.end()) card = std::move(it->second);
         card.change = ch;
-        const ChangeDiff& d = ws.diffOf(ch);
-        if (d.text.constData() != card.diff.constData() || d.text.size() != card.diff.size()) {
-            card.diff = d.text;
-            card.block.reset();
-        }
-        card.stat = DiffText::Stat{d.added, d.removed};
+        take(card, ws.diffOf(ch));
         cards_.push_back(std::move(card));
     }
     hover_ = pressed_ = -1;
     current_ = std::min<int>(current_, int(cards_.size()) - 1);
     relayout();
+}
+
+bool ChangesList::take(Card& card, const ChangeDiff* d) {
+    if (!d) return false;
+    const DiffText::Stat stat{d->added, d->removed};
+    const bool sameText = d->text.constData() == card.diff.constData() && d->text.size() == card.diff.size();
+    if (sameText && card.counted && card.stat == stat) return false;
+    if (!sameText) {
+        card.diff = d->text;
+        card.block.reset();
+    }
+    card.stat = stat;
+    card.counted = true;
+    return true;
+}
+
+void ChangesList::diffArrived(const Workspace& ws, const QString& path) {
+    for (Card& c : cards_)
+        if (c.change.path == path && take(c, ws.diffOf(c.change))) {
+            relayout();
+            return;
+        }
 }
 
 qreal ChangesList::unfolded(const QString& path) const {
@@ -78,7 +96,7 @@ void ChangesList::relayout() {
     for (size_t i = 0; i < cards_.size(); ++i) {
         Card& c = cards_[i];
         const qreal u = unfolded(c.change.path);
-        if (u > 0 && !c.block)
+        if (u > 0 && !c.block && c.counted)
             c.block = std::make_unique<DiffView::Block>(DiffView::block(DiffText::kept(c.diff), kDiffLines));
         c.top = y;
         c.height = kHeader + (c.block ? u * (DiffView::height(*c.block) + kDiffPad) : 0);
@@ -119,8 +137,13 @@ QRectF ChangesList::diffRect(int i) const {
     return QRectF(kDiffPad, c.top + kHeader, width() - 2 * kDiffPad, DiffView::height(*c.block));
 }
 
-DiffText::Stat ChangesList::stat(int i) const {
+std::optional<DiffText::Stat> ChangesList::stat(int i) const {
+    if (!cards_[i].counted) return std::nullopt;
     return cards_[i].stat;
+}
+
+bool ChangesList::counted() const {
+    return std::all_of(cards_.begin(), cards_.end(), [](const Card& c) { return c.counted; });
 }
 
 const DiffView::Block* ChangesList::block(int i) const {
@@ -148,7 +171,7 @@ void ChangesList::paintEvent(QPaintEvent* e) {
         QPainterPath shape;
         shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
         p.fillPath(shape, T::bg());
-        p.setPen(QPen(hasFocus() && int(i) == current_ ? T::fg() : T::line(), 1));
+        p.setPen(QPen(showsRing() && int(i) == current_ ? T::fg() : T::line(), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
 
@@ -180,17 +203,19 @@ void ChangesList::paintEvent(QPaintEvent* e) {
                     QRectF(discard.center().x() - kDiscardIcon / 2, discard.center().y() - kDiscardIcon / 2,
                            kDiscardIcon, kDiscardIcon),
                     Ph::x, PhWeight::regular, T::muted());
-        const QString plus = QStringLiteral("+%1").arg(c.stat.added);
-        const QString minus = QStringLiteral("\u2212%1").arg(c.stat.removed);
         qreal right = discard.left() - kGap;
-        const qreal mw = cm.horizontalAdvance(minus), pw = cm.horizontalAdvance(plus);
-        p.setFont(countFont);
-        p.setPen(T::danger());
-        p.drawText(QRectF(right - mw, h.top(), mw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, minus);
-        right -= mw + kGap;
-        p.setPen(T::success());
-        p.drawText(QRectF(right - pw, h.top(), pw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, plus);
-        right -= pw + kGap;
+        if (c.counted) {
+            const QString plus = QStringLiteral("+%1").arg(c.stat.added);
+            const QString minus = QStringLiteral("\u2212%1").arg(c.stat.removed);
+            const qreal mw = cm.horizontalAdvance(minus), pw = cm.horizontalAdvance(plus);
+            p.setFont(countFont);
+            p.setPen(T::danger());
+            p.drawText(QRectF(right - mw, h.top(), mw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, minus);
+            right -= mw + kGap;
+            p.setPen(T::success());
+            p.drawText(QRectF(right - pw, h.top(), pw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, plus);
+            right -= pw + kGap;
+        }
         // The path is the agent's text: painted plain, its start cut so the
         // file name stays readable.
         const qreal room = std::max<qreal>(0, right - kGap - x);
@@ -221,6 +246,11 @@ void ChangesList::toggle(int i) {
 }
 
 void ChangesList::mousePressEvent(QMouseEvent* e) {
+    // A pointer press hides the ring the keyboard brought up.
+    if (keyboardFocus_) {
+        keyboardFocus_ = false;
+        update();
+    }
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     const int i = cardAt(e->position());
     pressed_ = i >= 0 && headerRect(i).contains(e->position()) ? i : -1;
@@ -290,12 +320,26 @@ void ChangesList::keyPressEvent(QKeyEvent* e) {
             if (current_ >= 0) toggle(current_);
             break;
         case Qt::Key_Delete:
+            keyboardFocus_ = true;
             if (current_ >= 0 && discard_) discard_(cards_[current_].change.path);
             return;
         default:
             return QWidget::keyPressEvent(e);
     }
+    // A key the list answers shows where the keyboard is.
+    keyboardFocus_ = true;
     update();
+}
+
+void ChangesList::focusInEvent(QFocusEvent* e) {
+    keyboardFocus_ = A11y::keyboardFocus(e->reason(), keyboardFocus_);
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void ChangesList::focusOutEvent(QFocusEvent* e) {
+    update();
+    QWidget::focusOutEvent(e);
 }
 
 bool ChangesList::event(QEvent* e) {

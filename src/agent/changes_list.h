@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "agent/diff_text.h"
 #include "agent/diff_view.h"
@@ -16,13 +17,15 @@
 namespace tavlen {
 
 class Workspace;
+struct ChangeDiff;
 
 // The staged files of the changes sheet as painted cards: a header row with
 // the chevron, the kind icon, the path (its start cut when long), the added
 // and removed counts and a discard button; an unfolded card shows its diff
 // below. A click on the header folds or unfolds the card; a click on the
 // discard button drops the change. Only the cards in view are painted, and
-// diffs and counts come from the session's per-change cache.
+// diffs and counts come from the session's per-change cache; a diff still
+// computed aside shows its counts when it arrives.
 class ChangesList : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +40,8 @@ public:
 
     // The staged changes; diffs and counts come from the session's cache.
     void setChanges(const Workspace& ws, const QList<Change>& changes);
+    // The diff of `path` computed aside has arrived in the session's cache.
+    void diffArrived(const Workspace& ws, const QString& path);
     void onDiscard(std::function<void(const QString&)> f) { discard_ = std::move(f); }
 
     bool isOpen(const QString& path) const { return open_.contains(path); }
@@ -44,7 +49,12 @@ public:
     QRectF headerRect(int i) const;
     QRectF discardRect(int i) const;
     QRectF diffRect(int i) const;
-    DiffText::Stat stat(int i) const;
+    // The card's counts; none until its diff is known.
+    std::optional<DiffText::Stat> stat(int i) const;
+    // Whether every card shows its counts.
+    bool counted() const;
+    // Whether the keyboard's ring shows round the current card.
+    bool showsRing() const { return hasFocus() && keyboardFocus_; }
     const DiffView::Block* block(int i) const;
 
     QSize sizeHint() const override;
@@ -58,6 +68,8 @@ protected:
     void leaveEvent(QEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
     bool event(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
@@ -66,10 +78,14 @@ private:
         Change change;
         QString diff;  // shares the cached text
         DiffText::Stat stat;
+        bool counted = false;  // the diff and counts are known
         std::unique_ptr<DiffView::Block> block;  // made when first unfolded
         qreal top = 0, height = 0;
         qreal scroll = 0;
     };
+    // Takes a known diff; an unknown one leaves the card as it was until the
+    // new one arrives. True when the card changed.
+    static bool take(Card& card, const ChangeDiff* d);
     void relayout();
     void toggle(int i);
     Anim& fold(const QString& path);
@@ -84,6 +100,7 @@ private:
     bool hoverDiscard_ = false;
     int pressed_ = -1;
     bool pressedDiscard_ = false;
+    bool keyboardFocus_ = false;
     std::function<void(const QString&)> discard_;
 };
 

@@ -137,6 +137,8 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     lay->addWidget(commitArea_);
 
     watchSession(store_.workspace(), this, [this] { sync(); });
+    connect(&store_.workspace(), &Workspace::diffReady, list_,
+            [this](const QString& path) { list_->diffArrived(store_.workspace(), path); });
     connect(&store_, &Store::runningChanged, this, &ChangesSheet::syncButtons);
     fillFromProposal();
     sync();

@@ -12,6 +12,7 @@
 #include "agent/diff_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
+#include "service/translation.h"
 
 namespace tavlen {
 
@@ -47,7 +48,7 @@ qreal DiffView::height(const Block& b) {
 }
 
 QString DiffView::notice(int hidden) {
-    return QStringLiteral("… ещё %1 стр.").arg(hidden);
+    return QStringLiteral("… ещё ") + LN("{n} line|{n} lines", hidden);
 }
 
 qreal DiffView::maxScroll(const Block& b, qreal width) {

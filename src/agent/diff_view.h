@@ -35,7 +35,7 @@ public:
     static Block block(const QStringList& kept, int maxLines);
     static qreal lineHeight();
     static qreal height(const Block& b);
-    // The cut notice: "… ещё 50 стр.".
+    // The cut notice: "… ещё 50 строк", "… ещё 21 строка".
     static QString notice(int hidden);
     // Paints `b` in `frame`, its lines moved `scrollX` to the left; rows
     // outside `clip` (when given) are skipped. Rows `selFrom`…`selTo` carry

@@ -40,6 +40,11 @@ public:
     static QString disconnectFailure(const Workspace& ws, const QString& reason);
 
     MenuButton* button() const { return button_; }
+    // How wide the caption is drawn: its own width, less what a toolbar
+    // short of room takes from the chip.
+    qreal captionWidth() const;
+    // The caption's own width, at most kMaxCaption.
+    qreal naturalCaption() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -55,8 +60,6 @@ private:
     void disconnectGitHub();
     void presentPicker();
     void presentChanges();
-    qreal naturalCaption() const;
-    qreal captionWidth() const;
     QString badge() const;
 
     Store& store_;

@@ -110,11 +110,22 @@ bool ToolStepsView::animating() const {
     return false;
 }
 
-bool ToolStepsView::needsLayout() const {
-    if (stale_ || (expand_ && expand_->isRunning())) return true;
+bool ToolStepsView::moving() const {
+    if (expand_ && expand_->isRunning()) return true;
     for (const auto& [id, a] : unfolds_)
         if (a->isRunning()) return true;
     return false;
+}
+
+bool ToolStepsView::needsLayout() const {
+    // A motion's last frame lands without a layout of its own: the rows laid
+    // out in flight are laid out once more at rest.
+    return stale_ || laidMoving_ || moving();
+}
+
+bool ToolStepsView::keepsPlace() const {
+    // Every motion of the list starts from a press of the user's.
+    return toggled_ || laidMoving_ || moving();
 }
 
 qreal ToolStepsView::openness(const QString& id) const {
@@ -158,6 +169,8 @@ void ToolStepsView::layoutBox(Row& row) const {
 qreal ToolStepsView::layout(qreal width) {
     width_ = width;
     stale_ = false;
+    laidMoving_ = moving();
+    toggled_ = false;
     // Keep the laid-out boxes of steps still shown.
     std::map<QString, std::unique_ptr<Row>> old;
     for (auto& r : rows_) old[r->id] = std::move(r);
@@ -425,6 +438,7 @@ bool ToolStepsView::leave() {
 bool ToolStepsView::click(const QPointF& local) {
     if (moreButtonAt(local)) {
         expanded_ = true;
+        toggled_ = true;
         if (!expand_) expand_ = std::make_unique<Anim>(host_, 0);
         expand_->set(0);
         expand_->to(1, kExpandSeconds, Curve::standard());
@@ -437,6 +451,7 @@ bool ToolStepsView::click(const QPointF& local) {
     const ToolStep& s = steps_[rows_[r]->step];
     if (!hasDetail(s)) return false;
     Anim& a = unfold(s.id);
+    toggled_ = true;
     const bool opening = !open_.contains(s.id);
     if (opening)
         open_.insert(s.id);

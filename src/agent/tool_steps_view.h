@@ -73,8 +73,14 @@ public:
     // Lays the list out for `width`; returns the height.
     qreal layout(qreal width);
     qreal height() const { return height_; }
-    // True while an unfold runs or the session changed what a card shows.
+    // True while an unfold runs, once more when it has landed, and when the
+    // session changed what a card shows.
     bool needsLayout() const;
+    // While the list changes its height after the user unfolded it or
+    // opened or closed a step: the host keeps what was pressed where it is on
+    // screen, and the content grows or shrinks below it, instead of following
+    // the end of the transcript.
+    bool keepsPlace() const;
     // The session changed: the cards are laid out again.
     void invalidate() { stale_ = true; }
 
@@ -127,6 +133,7 @@ private:
     qreal openness(const QString& id) const;
     Anim& unfold(const QString& id);
     const Row* rowOf(const QString& id) const;
+    bool moving() const;
 
     QWidget* host_;
     Store* store_ = nullptr;
@@ -134,6 +141,8 @@ private:
     bool streaming_ = false;
     bool expanded_ = false;
     bool stale_ = false;
+    bool laidMoving_ = false;     // the last layout took a value in flight
+    bool toggled_ = false;        // the user unfolded the list or a step since
     QSet<QString> open_;
     QHash<QString, qreal> boxScroll_;
     QHash<QString, qreal> diffScroll_;

@@ -207,9 +207,11 @@ void Composer::setFocused(bool on) {
 }
 
 void Composer::fitChips() {
-    // A box layout shrinks every chip at once; the design shortens the
-    // repository chip's caption first and only then the model's name, while
-    // the attach, mode and send buttons keep their size.
+    // A box layout shrinks every chip at once; the design shortens only the
+    // chips that carry text, while the attach, mode and send buttons keep
+    // their size. The repository chip and the model chip share what is
+    // missing, each keeping a readable caption as long as both fit; below
+    // that they still give alike.
     const QMargins m = tools_->contentsMargins();
     int room = toolbar_->width() - m.left() - m.right();
     int items = 0;
@@ -219,14 +221,34 @@ void Composer::fitChips() {
         if (w != repo_ && w != model_ && w != flex_) room -= w->sizeHint().width();
     }
     room -= tools_->spacing() * std::max(0, items - 1);
-    const int repoWant = repo_->isHidden() ? 0 : repo_->sizeHint().width();
-    const int modelWant = model_->isHidden() ? 0 : model_->sizeHint().width();
-    int over = repoWant + modelWant - room;
-    const int repoCut = std::clamp(over, 0, std::max(0, repoWant - repo_->minimumSizeHint().width()));
-    over -= repoCut;
-    const int modelCut = std::clamp(over, 0, std::max(0, modelWant - model_->minimumSizeHint().width()));
-    const int repoMax = repoCut > 0 ? repoWant - repoCut : QWIDGETSIZE_MAX;
-    const int modelMax = modelCut > 0 ? modelWant - modelCut : QWIDGETSIZE_MAX;
+    struct Chip {
+        int want = 0, readable = 0, least = 0, cut = 0;
+    };
+    auto chipOf = [](QWidget* w) {
+        Chip c;
+        if (w->isHidden()) return c;
+        c.want = w->sizeHint().width();
+        c.least = std::min(c.want, w->minimumSizeHint().width());
+        c.readable = std::min(c.want, c.least + kReadableCaption);
+        return c;
+    };
+    Chip repo = chipOf(repo_), model = chipOf(model_);
+    int over = repo.want + model.want - room;
+    // Half each, down to a readable caption, then down to the least; what
+    // one cannot give, the other does.
+    const auto share = [&over](Chip& a, Chip& b, int aFloor, int bFloor) {
+        if (over <= 0) return;
+        const int aSpare = std::max(0, a.want - a.cut - aFloor), bSpare = std::max(0, b.want - b.cut - bFloor);
+        const int aCut = std::min(aSpare, std::max(over - over / 2, over - bSpare));
+        const int bCut = std::min(bSpare, over - aCut);
+        a.cut += aCut;
+        b.cut += bCut;
+        over -= aCut + bCut;
+    };
+    share(repo, model, repo.readable, model.readable);
+    share(repo, model, repo.least, model.least);
+    const int repoMax = repo.cut > 0 ? repo.want - repo.cut : QWIDGETSIZE_MAX;
+    const int modelMax = model.cut > 0 ? model.want - model.cut : QWIDGETSIZE_MAX;
     if (repo_->maximumWidth() != repoMax) repo_->setMaximumWidth(repoMax);
     if (model_->maximumWidth() != modelMax) model_->setMaximumWidth(modelMax);
 }

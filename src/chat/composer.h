@@ -37,6 +37,8 @@ public:
     static constexpr qreal kEmbeddedRowMin = 76;
     static constexpr qreal kSparkle = 18;
     static constexpr double kFocusSeconds = 0.3;
+    // The least of a chip's caption kept while the toolbar is short of room.
+    static constexpr int kReadableCaption = 64;
 
     Composer(Store& store, Menus& menus, bool embedded, QWidget* parent = nullptr);
 

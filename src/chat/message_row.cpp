@@ -101,6 +101,10 @@ bool MessageRow::needsLayout(qreal width, qreal bpWidth) const {
            (msg_.role == Message::Role::user && bpWidth != bp_) || Theme::dark() != dark_;
 }
 
+bool MessageRow::keepsPlace() const {
+    return steps_ && steps_->keepsPlace();
+}
+
 MessageRow::Content MessageRow::content() const {
     if (msg_.role != Message::Role::assistant) return Content::none;
     if (msg_.streaming && msg_.text.isEmpty()) return msg_.steps.isEmpty() ? Content::typing : Content::none;

@@ -114,6 +114,10 @@ public:
     qreal layout(qreal width, qreal bpWidth);
     // True when the next `layout` with these values would change something.
     bool needsLayout(qreal width, qreal bpWidth) const;
+    // True while the tool steps change the row's height on the user's press
+    // (the list unfolded, a step opened or closed): the transcript keeps the
+    // row where it is on screen.
+    bool keepsPlace() const;
     qreal height() const { return height_; }
     // A long answer is laid out only near where it is seen: lays out the
     // waiting parts of the row that reach into [from, to) (row coordinates)

@@ -319,7 +319,7 @@ void Transcript::ensureLaidOut() {
         inLayout_ = false;
         return;
     }
-    const bool atEnd = distance() <= 0.5 || !shownOnce_;
+    const bool atEnd = !shownOnce_ || (distance() <= 0.5 && !keepingPlace());
     if (width != colWidth_ || bp != bp_) {
         int anchor = -1;
         qreal offset = 0;
@@ -428,11 +428,18 @@ void Transcript::evict() {
     if (!graveyard_.empty()) QTimer::singleShot(0, this, [this] { graveyard_.clear(); });
 }
 
+bool Transcript::keepingPlace() const {
+    for (const auto& row : rows_)
+        if (row->keepsPlace()) return true;
+    return false;
+}
+
 void Transcript::relayoutRow(const QString& id) {
     const int i = index_.value(id, -1);
     auto it = rows_.find(id);
     if (i < 0 || it == rows_.end()) return;
-    const bool atEnd = distance() <= 0.5;
+    // A step the user unfolds grows below its own header, which stays put.
+    const bool atEnd = distance() <= 0.5 && !(*it)->keepsPlace();
     int anchor = -1;
     qreal offset = 0;
     if (!atEnd) {

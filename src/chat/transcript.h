@@ -164,6 +164,9 @@ private:
     MessageRow* rowAtPoint(const QPointF& pos, QPointF* local) const;
     QPointF localIn(const QString& id, const QPointF& pos) const;
     void relayoutRow(const QString& id);
+    // A row that keeps its place on screen while it changes height: the
+    // view does not follow the end meanwhile.
+    bool keepingPlace() const;
 
     Store& store_;
     StoreRowDelegate rowDelegate_{store_};

@@ -1,6 +1,8 @@
 #pragma once
 #include <QAccessible>
 #include <QHash>
+#include <QList>
+#include <QSet>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -47,6 +49,43 @@ public:
         if (it == ids_.constEnd()) return;
         QAccessible::deleteAccessibleInterface(*it);
         ids_.remove(key);
+    }
+
+    // Tells a reader which items went and which came when the keys shown
+    // went from `before` to `now`, and lets the interfaces of those that
+    // went go. The ones that went are told first, so that the places told
+    // for the new ones hold when the reader applies them in order; `child`
+    // gives the interface of the item at a place of `now`.
+    void tellChanges(const QList<Key>& before, const QList<Key>& now,
+                     const std::function<QAccessibleInterface*(qsizetype)>& child) {
+        const QSet<Key> kept(now.begin(), now.end());
+        const QSet<Key> had(before.begin(), before.end());
+        for (const Key& key : before) {
+            if (kept.contains(key)) continue;
+            if (QAccessibleInterface* item = existing(key)) {
+                QAccessibleEvent gone(item, QAccessible::ObjectDestroyed);
+                QAccessible::updateAccessibility(&gone);
+            }
+            drop(key);
+        }
+        for (qsizetype i = 0; i < now.size(); ++i)
+            if (!had.contains(now[i])) {
+                QAccessibleEvent created(child(i), QAccessible::ObjectCreated);
+                QAccessible::updateAccessibility(&created);
+            }
+    }
+
+    // Tells a reader that the item made under `key`, if a reader holds it,
+    // changed the states in `changes` (and its name, when `renamed`).
+    void tellChanged(const Key& key, QAccessible::State changes, bool renamed) const {
+        QAccessibleInterface* item = existing(key);
+        if (!item) return;
+        if (renamed) {
+            QAccessibleEvent name(item, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&name);
+        }
+        QAccessibleStateChangeEvent state(item, changes);
+        QAccessible::updateAccessibility(&state);
     }
 
     // The key `child` was made under, if it is one of these.

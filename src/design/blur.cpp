@@ -131,16 +131,25 @@ QImage Blur::shadow(const QString& key, const QPainterPath& shape, double radius
         const double m = margin(radius);
         const QRectF bounds = shape.boundingRect().adjusted(-m, -m, m, m);
         const QSize px(int(std::ceil(bounds.width() * dpr)), int(std::ceil(bounds.height() * dpr)));
-        QImage img(px, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
+        // A shadow is of one colour: only its coverage is blurred, a quarter
+        // of the work of blurring four channels, and the colour goes on after.
+        QImage coverage(px, QImage::Format_Alpha8);
+        coverage.fill(0);
         {
-            QPainter p(&img);
+            QPainter p(&coverage);
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(dpr, dpr);
             p.translate(-bounds.topLeft());
-            p.fillPath(shape, color);
+            p.fillPath(shape, Qt::black);
         }
-        QImage out = blurred(img, sigmaFor(radius) * dpr);
+        const QImage soft = blurred(coverage, sigmaFor(radius) * dpr);
+        QImage out(px, QImage::Format_ARGB32_Premultiplied);
+        out.fill(color);
+        {
+            QPainter p(&out);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(0, 0, soft);
+        }
         out.setDevicePixelRatio(dpr);
         if (cache.size() >= kBlurCacheLimit) cache.clear();
         it = cache.insert(full, {out, bounds.topLeft()});

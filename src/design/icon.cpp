@@ -1,41 +1,15 @@
 #include "design/icon.h"
 
-#include <QHash>
-#include <QImage>
-
 #include <cmath>
 
+#include "design/glyph_cache.h"
 #include "design/svg_path.h"
 
 namespace tavlen {
 
-// Our overloads below hide the library's for built-in types otherwise.
-using ::qHash;
-
 namespace {
 
 constexpr double kBox = 256;
-// Enough for every icon at a handful of sizes and colours in both themes;
-// past it the cache starts again rather than growing without end.
-constexpr int kGlyphCacheLimit = 4096;
-
-struct GlyphKey {
-    int name;
-    int weight;
-    int pixels;  // side in device pixels × 4
-    int offset;  // sub-pixel offset of the frame, in quarter pixels (x × 4 + y)
-    QRgb color;
-    bool operator==(const GlyphKey&) const = default;
-};
-
-size_t qHash(const GlyphKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.name, k.weight, k.pixels, k.offset, k.color);
-}
-
-QHash<GlyphKey, QImage>& glyphs() {
-    static QHash<GlyphKey, QImage> cache;
-    return cache;
-}
 
 void fillLayers(QPainter& p, const QRectF& frame, Ph name, PhWeight weight, const QColor& color) {
     const QTransform map = SVGShape::transform(kBox, frame);
@@ -112,45 +86,15 @@ void Icon::paintUncached(QPainter& painter, const QRectF& frame, Ph name, PhWeig
 }
 
 void Icon::paint(QPainter& painter, const QRectF& frame, Ph name, PhWeight weight, const QColor& color) {
-    const QTransform dt = painter.deviceTransform();
-    const double scale = dt.m11();
-    // Only plain translation and uniform scale can reuse a rendered glyph;
-    // a rotated or skewed painter (rare) fills the outlines directly.
-    if (dt.type() > QTransform::TxScale || scale <= 0 || dt.m22() != scale || frame.width() <= 0 ||
-        frame.width() * scale > 512) {
-        paintUncached(painter, frame, name, weight, color);
-        return;
-    }
-    const QRectF device = dt.mapRect(frame);
-    const double fx = std::floor(device.left());
-    const double fy = std::floor(device.top());
-    const int ox = int(std::lround((device.left() - fx) * 4)) % 4;
-    const int oy = int(std::lround((device.top() - fy) * 4)) % 4;
-    const int pixels = int(std::lround(device.width() * 4));
-    const GlyphKey key{int(name), int(weight), pixels, ox * 4 + oy, color.rgba()};
-
-    auto& cache = glyphs();
-    auto it = cache.constFind(key);
-    if (it == cache.constEnd()) {
-        const double side = pixels / 4.0;
-        const int extent = int(std::ceil(side + 1));
-        QImage img(extent, extent, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter ip(&img);
-            ip.setRenderHint(QPainter::Antialiasing);
-            fillLayers(ip, QRectF(ox / 4.0, oy / 4.0, side, side), name, weight, color);
-        }
-        img.setDevicePixelRatio(scale);
-        if (cache.size() >= kGlyphCacheLimit) cache.clear();
-        it = cache.insert(key, img);
-    }
-    const QPointF at = dt.inverted().map(QPointF(fx, fy));
-    painter.drawImage(at, *it);
+    // Icons are marks of kind 0.
+    const quint64 mark = (quint64(int(name)) << 8) | quint64(int(weight));
+    GlyphCache::paint(painter, frame, mark, color, [&](QPainter& p, const QRectF& f) {
+        fillLayers(p, f, name, weight, color);
+    });
 }
 
 int Icon::cachedCount() {
-    return int(glyphs().size());
+    return GlyphCache::count();
 }
 
 }  // namespace tavlen

@@ -7,6 +7,7 @@
 
 #include "design/btn.h"
 #include "design/fonts.h"
+#include "design/glyph_cache.h"
 #include "design/icon.h"
 #include "design/logo_data.h"
 #include "design/svg_path.h"
@@ -114,11 +115,15 @@ void Logos::paint(QPainter& p, const QRectF& frame, double box, const QList<Logo
 
 void Logos::paintProvider(QPainter& p, const QRectF& frame, const std::optional<QString>& provider,
                           const QColor& current) {
-    const auto layers = ProviderLogos::layers(provider.value_or(QStringLiteral("anthropic")));
-    if (layers)
-        paint(p, frame, 24, *layers, current);
-    else
-        Icon::paint(p, frame, Ph::sparkle, PhWeight::regular, current);
+    const QString id = provider.value_or(QStringLiteral("anthropic"));
+    const auto layers = ProviderLogos::layers(id);
+    if (!layers) return Icon::paint(p, frame, Ph::sparkle, PhWeight::regular, current);
+    // Vendor marks are glyphs of kind 1, numbered as first drawn.
+    static QHash<QString, quint64> marks;
+    auto it = marks.constFind(id);
+    if (it == marks.cend()) it = marks.insert(id, (quint64(1) << 56) | quint64(marks.size()));
+    GlyphCache::paint(p, frame, *it, current,
+                      [&](QPainter& into, const QRectF& f) { paint(into, f, 24, *layers, current); });
 }
 
 void Logos::paintGoogle(QPainter& p, const QRectF& frame) {

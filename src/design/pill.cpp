@@ -9,6 +9,8 @@
 #include "design/icon.h"
 #include "design/logos.h"
 #include "design/t.h"
+#include "design/tabular_text.h"
+#include "design/text_block.h"
 
 namespace tavlen {
 
@@ -35,12 +37,14 @@ Pill::Pill(const QString& title, std::optional<int> count, bool active, std::opt
 
 void Pill::setTitle(const QString& t) {
     title_ = t;
+    ideal_ = -1;
     setAccessibleName(title_);
     updateGeometry();
     update();
 }
 void Pill::setCount(std::optional<int> c) {
     count_ = c;
+    ideal_ = -1;
     updateGeometry();
     update();
 }
@@ -59,96 +63,113 @@ QString Pill::countText() const {
     return count_ ? QString::number(*count_) : QString();
 }
 
+namespace {
+QColor pillContent(qreal hover, qreal active) {
+    const QColor inactive = mix(T::fg(Pill::kRestContent), T::fg(), hover);
+    return mix(inactive, T::bg(), active);
+}
+QColor pillFill(qreal hover, qreal active) {
+    const QColor tint = kTint(Pill::kRestTint + (Pill::kHoverTint - Pill::kRestTint) * hover);
+    return mix(tint, T::fg(), active);
+}
+QColor pillCount(qreal active) {
+    return mix(T::muted(), T::bg(Pill::kActiveCountOpacity), active);
+}
+QFont pillFont() {
+    return Font::inter(Pill::kFont, QFont::Medium);
+}
+QFont pillCountFont() {
+    return Font::inter(Pill::kCountFont);
+}
+}  // namespace
+
 QColor Pill::contentColor() const {
-    const QColor inactive = mix(T::fg(kRestContent), T::fg(), hover());
-    return mix(inactive, T::bg(), activeAnim_.value());
+    return pillContent(hover(), activeAnim_.value());
 }
 
 QColor Pill::fillColor() const {
-    const QColor tint = kTint(kRestTint + (kHoverTint - kRestTint) * hover());
-    return mix(tint, T::fg(), activeAnim_.value());
+    return pillFill(hover(), activeAnim_.value());
 }
 
 QColor Pill::countColor() const {
-    return mix(T::muted(), T::bg(kActiveCountOpacity), activeAnim_.value());
+    return pillCount(activeAnim_.value());
 }
 
-// Digits of equal width: each one is centred in a cell as wide as the widest.
-qreal Pill::countWidth() const {
-    if (!count_) return 0;
-    const QFontMetricsF fm(Font::inter(kCountFont));
-    qreal cell = 0;
-    for (char c = '0'; c <= '9'; ++c) cell = qMax(cell, fm.horizontalAdvance(QLatin1Char(c)));
-    qreal w = 0;
-    for (QChar ch : countText()) w += ch.isDigit() ? cell : fm.horizontalAdvance(ch);
-    return w;
-}
-
-qreal Pill::fixedWidth() const {
+// Digits of equal width, so a count that changes does not jitter.
+qreal Pill::fixedWidth(std::optional<int> count, bool icon, bool provider) {
     qreal w = 2 * kPadX;
-    if (provider_) w += kLogo + kGap;
-    if (icon_) w += kIcon + kGap;
-    if (count_) w += kGap + countWidth();
+    if (provider) w += kLogo + kGap;
+    if (icon) w += kIcon + kGap;
+    if (count) w += kGap + TabularText::width(pillCountFont(), QString::number(*count));
     return w;
+}
+
+qreal Pill::idealWidth(const QString& title, std::optional<int> count, bool icon, bool provider) {
+    return fixedWidth(count, icon, provider) + QFontMetricsF(pillFont()).horizontalAdvance(title);
 }
 
 QSize Pill::sizeHint() const {
-    const QFontMetricsF fm(Font::inter(kFont, QFont::Medium));
-    return QSize(int(std::ceil(fixedWidth() + fm.horizontalAdvance(title_))), int(kHeight));
+    // Rows of pills ask on every pass of their layout; the title is measured
+    // once for each change.
+    if (ideal_ < 0) ideal_ = int(std::ceil(idealWidth(title_, count_, bool(icon_), bool(provider_))));
+    return QSize(ideal_, int(kHeight));
 }
 QSize Pill::minimumSizeHint() const {
-    return QSize(int(std::ceil(fixedWidth())), int(kHeight));
+    return QSize(int(std::ceil(fixedWidth(count_, bool(icon_), bool(provider_)))), int(kHeight));
+}
+
+Pill::Look Pill::look() const {
+    return Look{title_, count_, icon_, provider_, hover(), activeAnim_.value()};
+}
+
+void Pill::paint(QPainter& p, const QRectF& box, const Look& look, qreal press) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (press != 1) {
+        const QPointF c = box.center();
+        p.translate(c);
+        p.scale(press, press);
+        p.translate(-c);
+    }
+    const qreal a = look.active;
+    const qreal r = box.height() / 2;
+    if (a > 0) CardShadow::paint(p, box, r, QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * a)), 1, {0, 1});
+    p.setPen(Qt::NoPen);
+    p.setBrush(pillFill(look.hover, a));
+    p.drawRoundedRect(box, r, r);
+
+    const QColor fg = pillContent(look.hover, a);
+    const QFont font = pillFont();
+    const qreal fixed = fixedWidth(look.count, bool(look.icon), bool(look.provider));
+    const qreal room = qMax<qreal>(0, box.width() - fixed);
+    const qreal tw = TextBlock::lineWidth(look.title, font, room);
+    const qreal total = fixed - 2 * kPadX + tw;
+    qreal x = box.left() + (box.width() - total) / 2;
+    const qreal cy = box.center().y();
+    if (look.provider) {
+        Logos::paintProvider(p, QRectF(x, cy - kLogo / 2, kLogo, kLogo), *look.provider, fg);
+        x += kLogo + kGap;
+    }
+    if (look.icon) {
+        Icon::paint(p, QRectF(x, cy - kIcon / 2, kIcon, kIcon), *look.icon, PhWeight::regular, fg);
+        x += kIcon + kGap;
+    }
+    TextBlock::paint(p, QRectF(x, box.top(), room, box.height()), look.title, font, fg, 0, Qt::AlignLeft, true);
+    x += tw;
+    if (look.count) {
+        x += kGap;
+        const QFont cf = pillCountFont();
+        const QFontMetricsF cm(cf);
+        p.setPen(pillCount(a));
+        TabularText::draw(p, QPointF(x, cy - cm.height() / 2 + cm.ascent()), cf, QString::number(*look.count));
+    }
+    p.restore();
 }
 
 void Pill::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF box(0, (height() - kHeight) / 2, width(), kHeight);
-    applyPress(p, box);
-    const qreal a = activeAnim_.value();
-    const qreal r = kHeight / 2;
-    if (a > 0) CardShadow::paint(p, box, r, QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * a)), 1, {0, 1});
-    p.setPen(Qt::NoPen);
-    p.setBrush(fillColor());
-    p.drawRoundedRect(box, r, r);
-
-    const QColor fg = contentColor();
-    const QFont font = Font::inter(kFont, QFont::Medium);
-    const QFontMetricsF fm(font);
-    const qreal room = qMax<qreal>(0, box.width() - fixedWidth());
-    const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
-    const qreal tw = qMin(room, fm.horizontalAdvance(shown));
-    const qreal total = fixedWidth() - 2 * kPadX + tw;
-    qreal x = box.left() + (box.width() - total) / 2;
-    const qreal cy = box.center().y();
-    if (provider_) {
-        const QRectF lr(x, cy - kLogo / 2, kLogo, kLogo);
-        Logos::paintProvider(p, lr, *provider_, fg);
-        x += kLogo + kGap;
-    }
-    if (icon_) {
-        Icon::paint(p, QRectF(x, cy - kIcon / 2, kIcon, kIcon), *icon_, PhWeight::regular, fg);
-        x += kIcon + kGap;
-    }
-    p.setFont(font);
-    p.setPen(fg);
-    p.drawText(QRectF(x, box.top(), tw + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    x += tw;
-    if (count_) {
-        x += kGap;
-        const QFont cf = Font::inter(kCountFont);
-        const QFontMetricsF cm(cf);
-        qreal cell = 0;
-        for (char c = '0'; c <= '9'; ++c) cell = qMax(cell, cm.horizontalAdvance(QLatin1Char(c)));
-        p.setFont(cf);
-        p.setPen(countColor());
-        for (QChar ch : countText()) {
-            const qreal w = ch.isDigit() ? cell : cm.horizontalAdvance(ch);
-            p.drawText(QRectF(x, box.top(), w, kHeight), Qt::AlignCenter | Qt::TextSingleLine, QString(ch));
-            x += w;
-        }
-    }
+    paint(p, QRectF(0, (height() - kHeight) / 2, width(), kHeight), look(), pressNow());
 }
 
 QPainterPath Pill::focusRingPath() const {

@@ -40,6 +40,23 @@ public:
     void setGrow(bool on);
     std::optional<bool> accessibleChecked() const override { return active_; }
 
+    // What one pill shows, for lists that paint many as one widget:
+    // `hover` and `active` are the points of their fades (0 … 1).
+    struct Look {
+        QString title;
+        std::optional<int> count;
+        std::optional<Ph> icon;
+        std::optional<QString> provider;
+        qreal hover = 0;
+        qreal active = 0;
+    };
+    // Draws a pill in `box` (kHeight tall), at the press scale `press`.
+    static void paint(QPainter& p, const QRectF& box, const Look& look, qreal press = 1);
+    // The width a pill wants for all of its title, and the width it keeps
+    // when its title is cut to nothing.
+    static qreal idealWidth(const QString& title, std::optional<int> count, bool icon, bool provider);
+    static qreal fixedWidth(std::optional<int> count, bool icon, bool provider);
+
     // Colours at the current point of the hover and active fades.
     QColor contentColor() const;
     QColor fillColor() const;
@@ -55,8 +72,7 @@ protected:
     QPainterPath focusRingPath() const override;
 
 private:
-    qreal fixedWidth() const;
-    qreal countWidth() const;
+    Look look() const;
 
     QString title_;
     std::optional<int> count_;
@@ -65,6 +81,7 @@ private:
     std::optional<QString> provider_;
     bool grow_;
     Anim activeAnim_;
+    mutable int ideal_ = -1;
 };
 
 }  // namespace tavlen

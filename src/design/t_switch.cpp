@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include "design/t.h"
 
@@ -45,27 +47,68 @@ qreal TSwitch::knobOffset() const {
     return -kTravel + 2 * kTravel * pos_.value();
 }
 
-QColor TSwitch::trackColor() const {
-    const qreal v = qBound<qreal>(0, pos_.value(), 1);
-    const QColor off = Color(T::fg.light, T::fg.dark, kOffTrackAlpha, kOffTrackAlpha)();
+namespace {
+QColor switchTrack(qreal position) {
+    const qreal v = qBound<qreal>(0, position, 1);
+    const QColor off = Color(T::fg.light, T::fg.dark, TSwitch::kOffTrackAlpha, TSwitch::kOffTrackAlpha)();
     return mix(off, T::fg(), v);
+}
+QColor switchKnob(qreal position) {
+    const qreal v = qBound<qreal>(0, position, 1);
+    return mix(T::fg(TSwitch::kOffKnobOpacity), T::bg(), v);
+}
+}  // namespace
+
+QColor TSwitch::trackColor() const {
+    return switchTrack(pos_.value());
 }
 
 QColor TSwitch::knobColor() const {
-    const qreal v = qBound<qreal>(0, pos_.value(), 1);
-    return mix(T::fg(kOffKnobOpacity), T::bg(), v);
+    return switchKnob(pos_.value());
+}
+
+void TSwitch::paint(QPainter& p, const QRectF& track, qreal position) {
+    // At rest (fully on or off, nothing but a move on the painter) a switch
+    // is one picture per state and theme, as lists draw many of them.
+    const QTransform& t = p.worldTransform();
+    if ((position == 0 || position == 1) && t.type() <= QTransform::TxTranslate && track.size() == QSizeF(kWidth, kHeight)) {
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QString key = QStringLiteral("tavlen-switch:%1:%2:%3:%4")
+                                .arg(position)
+                                .arg(switchTrack(position).rgba(), 0, 16)
+                                .arg(switchKnob(position).rgba(), 0, 16)
+                                .arg(dpr);
+        QPixmap face;
+        if (!QPixmapCache::find(key, &face)) {
+            face = QPixmap(QSizeF(kWidth * dpr, kHeight * dpr).toSize());
+            face.setDevicePixelRatio(dpr);
+            face.fill(Qt::transparent);
+            QPainter fp(&face);
+            paintAt(fp, QRectF(0, 0, kWidth, kHeight), position);
+            fp.end();
+            QPixmapCache::insert(key, face);
+        }
+        p.drawPixmap(track.topLeft(), face);
+        return;
+    }
+    paintAt(p, track, position);
+}
+
+void TSwitch::paintAt(QPainter& p, const QRectF& track, qreal position) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(switchTrack(position));
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const QPointF c = track.center() + QPointF(-kTravel + 2 * kTravel * position, 0);
+    p.setBrush(switchKnob(position));
+    p.drawEllipse(c, kKnob / 2, kKnob / 2);
+    p.restore();
 }
 
 void TSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track((width() - kWidth) / 2, (height() - kHeight) / 2, kWidth, kHeight);
-    p.setPen(Qt::NoPen);
-    p.setBrush(trackColor());
-    p.drawRoundedRect(track, kHeight / 2, kHeight / 2);
-    const QPointF c = track.center() + QPointF(knobOffset(), 0);
-    p.setBrush(knobColor());
-    p.drawEllipse(c, kKnob / 2, kKnob / 2);
+    paint(p, QRectF((width() - kWidth) / 2, (height() - kHeight) / 2, kWidth, kHeight), pos_.value());
 }
 
 bool TSwitch::hitTrack(const QPointF& pt) const {

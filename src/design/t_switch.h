@@ -36,6 +36,10 @@ public:
     QColor trackColor() const;
     QColor knobColor() const;
     static Curve spring();
+    // The switch drawn at `track` with its knob at `position` (0 off, 1 on,
+    // beyond while the spring overshoots), for lists that paint it as part
+    // of an item.
+    static void paint(QPainter& p, const QRectF& track, qreal position);
 
     QSize sizeHint() const override { return QSize(int(kWidth), int(kHeight)); }
 
@@ -47,6 +51,7 @@ protected:
 
 private:
     bool hitTrack(const QPointF& p) const;
+    static void paintAt(QPainter& p, const QRectF& track, qreal position);
 
     bool on_;
     bool hasAction_ = false;

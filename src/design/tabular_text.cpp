@@ -9,9 +9,11 @@ namespace tavlen {
 
 namespace TabularText {
 
+// Both caches are keyed by the font itself: its hash costs far less than
+// writing out its description as a key.
 qreal digitAdvance(const QFont& font) {
-    static QHash<QString, qreal> cache;
-    const QString key = font.key();
+    static QHash<QFont, qreal> cache;
+    const QFont& key = font;
     if (const auto it = cache.constFind(key); it != cache.cend()) return *it;
     const QFontMetricsF fm(font);
     qreal w = 0;
@@ -33,8 +35,8 @@ void draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, q
     if (text.isEmpty()) return;
     // One glyph run with the positions set by hand: a run per string is far
     // cheaper than shaping each character as a text of its own.
-    static QHash<QString, QRawFont> raws;
-    const QString key = font.key();
+    static QHash<QFont, QRawFont> raws;
+    const QFont& key = font;
     auto it = raws.find(key);
     if (it == raws.end()) {
         if (raws.size() > 64) raws.clear();

@@ -1,6 +1,8 @@
 #include "design/text_block.h"
 
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextLayout>
 #include <cmath>
 
@@ -110,18 +112,89 @@ qreal TextBlock::measure(const QString& text, const QFont& font, qreal width, qr
     return layoutText(nullptr, {}, text, font, width, lineSpacing, Qt::AlignLeft);
 }
 
+namespace {
+
+// One line as painted: the text cut to its width, shaped once. Painted
+// lists draw the same few lines on every frame; shaping them again each
+// time costs more than all the rest of a row.
+struct ShapedLine {
+    QStaticText text;
+    qreal width = 0;
+    qreal ascent = 0, descent = 0;
+};
+
+// Enough for every line of a few screens of painted rows in both themes;
+// past it the cache starts again rather than growing without end.
+constexpr qsizetype kShapedLinesLimit = 4096;
+
+ShapedLine shapeLine(const QString& shown, const QFontMetricsF& fm, const QFont& font) {
+    ShapedLine shaped;
+    shaped.text.setText(shown);
+    shaped.text.setTextFormat(Qt::PlainText);
+    shaped.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.text.prepare(QTransform(), font);
+    shaped.width = fm.horizontalAdvance(shown);
+    shaped.ascent = fm.ascent();
+    shaped.descent = fm.descent();
+    return shaped;
+}
+
+struct LineKey {
+    QFont font;
+    QString text;
+    int width = -1;  // in quarter pixels; -1 for the whole line
+    bool operator==(const LineKey&) const = default;
+    friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.font, k.text, k.width); }
+};
+
+const ShapedLine& keepLine(QHash<LineKey, ShapedLine>& lines, const LineKey& key, ShapedLine shaped) {
+    if (lines.size() >= kShapedLinesLimit) lines.clear();
+    return *lines.insert(key, std::move(shaped));
+}
+
+// The line whole when it fits `width`, whatever the width (a list that
+// resizes shapes nothing again), else cut to the width.
+const ShapedLine& shapedLine(const QString& text, const QFont& font, qreal width) {
+    static QHash<LineKey, ShapedLine> lines;
+    LineKey key{font, text};
+    const ShapedLine* full = nullptr;
+    if (const auto it = lines.constFind(key); it != lines.cend()) {
+        full = &*it;
+    } else {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        full = &keepLine(lines, key, shapeLine(line, QFontMetricsF(font), font));
+    }
+    if (full->width <= width) return *full;
+    key.width = qRound(width * 4);
+    if (const auto it = lines.constFind(key); it != lines.cend()) return *it;
+    const QFontMetricsF fm(font);
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return keepLine(lines, key, shapeLine(fm.elidedText(line, Qt::ElideRight, width), fm, font));
+}
+
+}  // namespace
+
+qreal TextBlock::lineWidth(const QString& text, const QFont& font, qreal width) {
+    return std::min(width, shapedLine(text, font, width).width);
+}
+
 void TextBlock::paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
                       qreal lineSpacing, Qt::Alignment align, bool singleLine) {
     p.save();
     p.setFont(font);
     p.setPen(color);
     if (singleLine) {
-        const QFontMetricsF fm(font);
-        QString line = text;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString shown = fm.elidedText(line, Qt::ElideRight, r.width());
-        Qt::Alignment a = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-        p.drawText(r, int(a) | Qt::TextSingleLine, shown);
+        const ShapedLine& line = shapedLine(text, font, r.width());
+        qreal x = r.left();
+        if (align & Qt::AlignHCenter)
+            x += (r.width() - line.width) / 2;
+        else if (align & Qt::AlignRight)
+            x = r.right() - line.width;
+        // Centred on the box as a line of the font is, ascent over descent.
+        const qreal y = r.top() + (r.height() - line.ascent - line.descent) / 2;
+        p.drawStaticText(QPointF(x, y), line.text);
     } else {
         layoutText(&p, r, text, font, r.width(), lineSpacing, align);
     }

@@ -35,8 +35,13 @@ public:
     static qreal measure(const QString& text, const QFont& font, qreal width, qreal lineSpacing);
     // Width of the longest line when nothing wraps.
     static qreal naturalWidth(const QString& text, const QFont& font);
+    // Draws `text` in `r`: wrapped at its width, or on one line cut at the
+    // end and centred vertically. A line is shaped once and kept, so painted
+    // lists draw their rows again cheaply.
     static void paint(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
                       qreal lineSpacing, Qt::Alignment align, bool singleLine);
+    // The width of `text` on one line cut to `width`, as `paint` draws it.
+    static qreal lineWidth(const QString& text, const QFont& font, qreal width);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -59,11 +59,26 @@ QString gitStatus(const Workspace& ws) {
            lines.join(QLatin1Char('\n'));
 }
 
-QString gitDiff(const Workspace& ws, const QString& filter) {
+// The path a "git diff" names last, if any.
+QString diffFilter(const QStringList& words) {
+    QStringList after;
+    for (qsizetype i = 2; i < words.size(); ++i)
+        if (!words[i].startsWith(QLatin1Char('-'))) after.append(words[i]);
+    return after.isEmpty() ? QString() : clean(after.last());
+}
+
+// The diffs are computed aside, one file after the other.
+QCoro::Task<QString> gitDiff(Workspace& ws, QString filter) {
+    QList<Change> wanted = ws.changes();
+    if (!filter.isEmpty()) wanted.removeIf([&](const Change& c) { return c.path != filter; });
+    if (wanted.isEmpty()) co_return QStringLiteral("(no changes)");
     QStringList diffs;
-    for (const Change& c : ws.changes())
-        if (filter.isEmpty() || c.path == filter) diffs.append(ws.diffOf(c).text);
-    return diffs.isEmpty() ? QStringLiteral("(no changes)") : diffs.join(QLatin1Char('\n'));
+    for (const Change& c : wanted) {
+        QCoro::Task<ChangeDiff> diff = ws.diff(c);
+        const ChangeDiff made = co_await std::move(diff);
+        diffs.append(made.text);
+    }
+    co_return diffs.join(QLatin1Char('\n'));
 }
 
 QString validate(const Workspace& ws, const QString& path) {
@@ -113,13 +128,9 @@ QCoro::Task<QString> command(QString line, Workspace& ws) {
     if (name == u"git") {
         const QString sub = words.size() > 1 ? words[1] : QString();
         if (sub == u"status") co_return gitStatus(ws);
-        if (sub == u"diff") {
-            QStringList after;
-            for (qsizetype i = 2; i < words.size(); ++i)
-                if (!words[i].startsWith(QLatin1Char('-'))) after.append(words[i]);
-            co_return gitDiff(ws, after.isEmpty() ? QString() : clean(after.last()));
-        }
-        throw ToolFail{QStringLiteral("Only git status and git diff are supported.")};
+        if (sub != u"diff") throw ToolFail{QStringLiteral("Only git status and git diff are supported.")};
+        QCoro::Task<QString> diffs = gitDiff(ws, diffFilter(words));
+        co_return co_await std::move(diffs);
     }
     if (name == u"validate") co_return validate(ws, path);
     if (name == u"ci") co_return co_await ws.checks();

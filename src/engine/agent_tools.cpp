@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QStringMatcher>
 #include <algorithm>
 
 #include "engine/diff.h"
@@ -36,6 +37,44 @@ bool isDirectory(const Workspace& ws, const QString& path) {
     const QString prefix = path + QLatin1Char('/');
     const QStringList all = ws.allPaths();
     return std::any_of(all.begin(), all.end(), [&](const QString& p) { return p.startsWith(prefix); });
+}
+
+// The non-overlapping occurrences of `old` in `text`, from left to right.
+qsizetype occurrences(const QString& text, const QString& old) {
+    const QStringMatcher matcher(old);
+    qsizetype count = 0;
+    for (qsizetype at = matcher.indexIn(text, 0); at >= 0; at = matcher.indexIn(text, at + old.size())) ++count;
+    return count;
+}
+
+// The length of a text in UTF-8, without encoding it.
+qint64 utf8Size(QStringView text) {
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+// The file that stands where a directory of `path` would have to be: the
+// nearest leading part of the path that is a file, or empty.
+QString fileAbove(const Workspace& ws, const QString& path) {
+    const QStringList all = ws.allPaths();
+    const QSet<QString> files(all.begin(), all.end());
+    for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0;
+         slash = path.indexOf(QLatin1Char('/'), slash + 1))
+        if (files.contains(path.left(slash))) return path.left(slash);
+    return {};
 }
 
 QString countLines(const QString& text) {
@@ -79,6 +118,10 @@ QCoro::Task<Outcome> writeFile(const Args& args, Workspace& ws) {
     checkPath(path);
     const QString content = args.need(QStringLiteral("content"));
     if (isDirectory(ws, path)) throw ToolFail{path + QStringLiteral(" is a directory.")};
+    if (const QString file = fileAbove(ws, path); !file.isEmpty())
+        throw ToolFail{QStringLiteral("Cannot create ") + path + QStringLiteral(": ") + file +
+                       QStringLiteral(" is a file, not a directory. Choose another path, or delete ") + file +
+                       QStringLiteral(" first.")};
     const QString diff = co_await ws.stage(path, content);
     co_return Outcome{QStringLiteral("Staged ") + path + QStringLiteral(" (") + countLines(content) +
                           QStringLiteral(" lines). Not committed yet."),
@@ -266,7 +309,7 @@ std::pair<QString, qsizetype> applyEdit(const QString& text, QString old, QStrin
     if (old.isEmpty())
         throw ToolFail{QStringLiteral("old_string must not be empty. Use write_file to create or overwrite a file.")};
     if (old == now) throw ToolFail{QStringLiteral("old_string and new_string are identical; nothing to change.")};
-    qsizetype count = text.count(old);
+    qsizetype count = occurrences(text, old);
     if (count == 0 && text.contains(QStringLiteral("\r\n"))) {
         auto crlf = [](QString s) {
             s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -275,7 +318,7 @@ std::pair<QString, qsizetype> applyEdit(const QString& text, QString old, QStrin
         };
         old = crlf(old);
         now = crlf(now);
-        count = text.count(old);
+        count = occurrences(text, old);
     }
     if (count == 0)
         throw ToolFail{
@@ -285,13 +328,25 @@ std::pair<QString, qsizetype> applyEdit(const QString& text, QString old, QStrin
         throw ToolFail{QStringLiteral("old_string matches ") + QString::number(count) +
                        QStringLiteral(" places. Include more surrounding lines to make it unique, or set "
                                       "replace_all=true.")};
-    QString result = text;
-    if (count == 1 && !all) {
-        const qsizetype at = result.indexOf(old);
-        result.replace(at, old.size(), now);
-        return {result, 1};
+    // The size is known before anything is built: a file the session could
+    // not read back whole is refused here.
+    const qint64 bytes = utf8Size(text) + qint64(count) * (utf8Size(now) - utf8Size(old));
+    if (bytes > Workspace::kLongestText)
+        throw ToolFail{QStringLiteral("The edited file would have ") + QString::number(bytes) +
+                       QStringLiteral(" bytes, more than the limit of ") + QString::number(Workspace::kLongestText) +
+                       QStringLiteral(" bytes per file. Nothing was changed; replace fewer places or shorten "
+                                      "new_string.")};
+    // One pass from left to right, each occurrence taken whole.
+    QString result;
+    result.reserve(text.size() + count * (now.size() - old.size()));
+    const QStringMatcher matcher(old);
+    qsizetype from = 0;
+    for (qsizetype at = matcher.indexIn(text, 0); at >= 0; at = matcher.indexIn(text, from)) {
+        result += QStringView(text).mid(from, at - from);
+        result += now;
+        from = at + old.size();
     }
-    result.replace(old, now);
+    result += QStringView(text).mid(from);
     return {result, count};
 }
 

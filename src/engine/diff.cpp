@@ -13,6 +13,7 @@ constexpr int kContext = 3;
 
 QList<QStringView> lineViews(QStringView text) {
     QList<QStringView> out;
+    out.reserve(text.count(QLatin1Char('\n')) + 1);
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = text.indexOf(QLatin1Char('\n'), from);
@@ -28,65 +29,100 @@ QList<QStringView> lineViews(QStringView text) {
 }
 
 // Myers' difference over interned lines, split at the middle of an optimal
-// path and solved half by half, so memory stays linear in the input.
+// path and solved box by box, so memory stays linear in the input.
+//
+// The search has a price, as in the diff tools people rely on: within one
+// box, once the edit distance searched passes `kCostLimit` without the two
+// ends meeting, the furthest point either end has reached becomes the split
+// (a good script, no longer always a shortest one); and once the whole run
+// has spent `kWorkBudget` steps, the boxes left are written as replaced.
+// A cheap difference therefore stays minimal, and no pair of files costs
+// more than a bounded search.
 class LineDiffer {
 public:
+    static constexpr int kCostLimit = 128;
+    static constexpr qint64 kWorkBudget = 4'000'000;
+
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& removed,
                std::vector<char>& inserted)
         : a_(a), b_(b), removed_(removed), inserted_(inserted) {}
 
     void solve(int aLo, int aHi, int bLo, int bHi) {
-        while (aLo < aHi && bLo < bHi && a_[aLo] == b_[bLo]) ++aLo, ++bLo;
-        while (aLo < aHi && bLo < bHi && a_[aHi - 1] == b_[bHi - 1]) --aHi, --bHi;
-        if (aLo == aHi) {
-            for (int j = bLo; j < bHi; ++j) inserted_[j] = 1;
-            return;
+        // An explicit stack of boxes: a run of lopsided splits is deep.
+        std::vector<Box> boxes{{aLo, aHi, bLo, bHi}};
+        while (!boxes.empty()) {
+            Box box = boxes.back();
+            boxes.pop_back();
+            while (box.aLo < box.aHi && box.bLo < box.bHi && a_[size_t(box.aLo)] == b_[size_t(box.bLo)])
+                ++box.aLo, ++box.bLo;
+            while (box.aLo < box.aHi && box.bLo < box.bHi && a_[size_t(box.aHi - 1)] == b_[size_t(box.bHi - 1)])
+                --box.aHi, --box.bHi;
+            if (box.aLo == box.aHi || box.bLo == box.bHi || work_ >= kWorkBudget) {
+                replace(box);
+                continue;
+            }
+            int x = 0, y = 0;
+            const int n = box.aHi - box.aLo, m = box.bHi - box.bLo;
+            // A split must leave two smaller boxes, else the box is replaced.
+            if (!split(box, x, y) || (x == 0 && y == 0) || (x == n && y == m)) {
+                replace(box);
+                continue;
+            }
+            boxes.push_back({box.aLo + x, box.aHi, box.bLo + y, box.bHi});
+            boxes.push_back({box.aLo, box.aLo + x, box.bLo, box.bLo + y});
         }
-        if (bLo == bHi) {
-            for (int i = aLo; i < aHi; ++i) removed_[i] = 1;
-            return;
-        }
-        int x = 0, y = 0;
-        if (!split(aLo, aHi, bLo, bHi, x, y)) {
-            for (int i = aLo; i < aHi; ++i) removed_[i] = 1;
-            for (int j = bLo; j < bHi; ++j) inserted_[j] = 1;
-            return;
-        }
-        solve(aLo, aLo + x, bLo, bLo + y);
-        solve(aLo + x, aHi, bLo + y, bHi);
     }
 
 private:
-    // Finds a point (x, y) on an optimal path through the box, searching
-    // from both corners until the paths overlap.
-    bool split(int aLo, int aHi, int bLo, int bHi, int& outX, int& outY) {
-        const int n = aHi - aLo, m = bHi - bLo;
+    struct Box {
+        int aLo, aHi, bLo, bHi;
+    };
+
+    void replace(const Box& box) {
+        for (int i = box.aLo; i < box.aHi; ++i) removed_[size_t(i)] = 1;
+        for (int j = box.bLo; j < box.bHi; ++j) inserted_[size_t(j)] = 1;
+    }
+
+    // Finds a point (x, y), relative to the box, on a shortest path through
+    // it, searching from both corners until the paths overlap; past the cost
+    // limit, or once the budget is spent, the furthest point reached.
+    bool split(const Box& box, int& outX, int& outY) {
+        const int n = box.aHi - box.aLo, m = box.bHi - box.bLo;
         const int maxD = (n + m + 1) / 2;
-        const int offset = maxD + 1;
-        const int length = 2 * maxD + 3;
+        // Diagonals never run past the distance searched.
+        const int reach = std::min(maxD, kCostLimit + 1);
+        const int length = 2 * reach + 3;
         forward_.assign(size_t(length), -1);
         backward_.assign(size_t(length), -1);
-        forward_[size_t(offset + 1)] = 0;
-        backward_[size_t(offset + 1)] = 0;
+        // Indexed by diagonal (x - y); the backward search counts from the
+        // far corner, over the lines read backwards.
+        int* const fwd = forward_.data() + reach + 1;
+        int* const bwd = backward_.data() + reach + 1;
+        const int* const a = a_.data() + box.aLo;
+        const int* const b = b_.data() + box.bLo;
+        const int* const aEnd = a_.data() + box.aHi - 1;
+        const int* const bEnd = b_.data() + box.bHi - 1;
+        fwd[1] = 0;
+        bwd[1] = 0;
         const int delta = n - m;
         const bool odd = (delta % 2) != 0;
         int k1start = 0, k1end = 0, k2start = 0, k2end = 0;
         for (int d = 0; d < maxD; ++d) {
+            qint64 work = 0;
             for (int k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-                const int o = offset + k1;
-                int x1 = (k1 == -d || (k1 != d && forward_[size_t(o - 1)] < forward_[size_t(o + 1)]))
-                             ? forward_[size_t(o + 1)]
-                             : forward_[size_t(o - 1)] + 1;
+                int x1 = (k1 == -d || (k1 != d && fwd[k1 - 1] < fwd[k1 + 1])) ? fwd[k1 + 1] : fwd[k1 - 1] + 1;
                 int y1 = x1 - k1;
-                while (x1 < n && y1 < m && a_[size_t(aLo + x1)] == b_[size_t(bLo + y1)]) ++x1, ++y1;
-                forward_[size_t(o)] = x1;
+                const int from = x1;
+                while (x1 < n && y1 < m && a[x1] == b[y1]) ++x1, ++y1;
+                work += 1 + (x1 - from);
+                fwd[k1] = x1;
                 if (x1 > n) {
                     k1end += 2;
                 } else if (y1 > m) {
                     k1start += 2;
                 } else if (odd) {
-                    const int o2 = offset + delta - k1;
-                    if (o2 >= 0 && o2 < length && backward_[size_t(o2)] != -1 && x1 >= n - backward_[size_t(o2)]) {
+                    const int k2 = delta - k1;
+                    if (k2 >= -reach - 1 && k2 <= reach + 1 && bwd[k2] != -1 && x1 >= n - bwd[k2]) {
                         outX = x1;
                         outY = y1;
                         return true;
@@ -94,32 +130,50 @@ private:
                 }
             }
             for (int k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-                const int o = offset + k2;
-                int x2 = (k2 == -d || (k2 != d && backward_[size_t(o - 1)] < backward_[size_t(o + 1)]))
-                             ? backward_[size_t(o + 1)]
-                             : backward_[size_t(o - 1)] + 1;
+                int x2 = (k2 == -d || (k2 != d && bwd[k2 - 1] < bwd[k2 + 1])) ? bwd[k2 + 1] : bwd[k2 - 1] + 1;
                 int y2 = x2 - k2;
-                while (x2 < n && y2 < m && a_[size_t(aHi - 1 - x2)] == b_[size_t(bHi - 1 - y2)]) ++x2, ++y2;
-                backward_[size_t(o)] = x2;
+                const int from = x2;
+                while (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) ++x2, ++y2;
+                work += 1 + (x2 - from);
+                bwd[k2] = x2;
                 if (x2 > n) {
                     k2end += 2;
                 } else if (y2 > m) {
                     k2start += 2;
                 } else if (!odd) {
-                    const int o1 = offset + delta - k2;
-                    if (o1 >= 0 && o1 < length && forward_[size_t(o1)] != -1) {
-                        const int x1 = forward_[size_t(o1)];
-                        const int y1 = offset + x1 - o1;
+                    const int k1 = delta - k2;
+                    if (k1 >= -reach - 1 && k1 <= reach + 1 && fwd[k1] != -1) {
+                        const int x1 = fwd[k1];
                         if (x1 >= n - x2) {
                             outX = x1;
-                            outY = y1;
+                            outY = x1 - k1;
                             return true;
                         }
                     }
                 }
             }
+            work_ += work;
+            if (d >= kCostLimit || work_ >= kWorkBudget) return furthest(d, n, m, fwd, bwd, outX, outY);
         }
         return false;
+    }
+
+    // The point either search has carried furthest from its own corner.
+    static bool furthest(int d, int n, int m, const int* fwd, const int* bwd, int& outX, int& outY) {
+        int best = -1;
+        for (int k = -d; k <= d; k += 2) {
+            if (const int x = fwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > best) {
+                best = 2 * x - k;
+                outX = x;
+                outY = x - k;
+            }
+            if (const int x = bwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > best) {
+                best = 2 * x - k;
+                outX = n - x;
+                outY = m - (x - k);
+            }
+        }
+        return best > 0;
     }
 
     const std::vector<int>& a_;
@@ -128,6 +182,7 @@ private:
     std::vector<char>& inserted_;
     std::vector<int> forward_;
     std::vector<int> backward_;
+    qint64 work_ = 0;
 };
 
 // Marks the removed old lines and the inserted new lines. Lines found on
@@ -176,9 +231,10 @@ void editScript(const QList<QStringView>& oldLines, const QList<QStringView>& ne
         if (inserted2[j]) inserted[size_t(bAt[j])] = 1;
 }
 
+// One line of the body: its tag and the old and new positions before it;
+// its text is the old line i, or the new line j for an added one.
 struct DiffEntry {
-    QChar tag;
-    QStringView text;
+    char tag;
     int i;
     int j;
 };
@@ -200,6 +256,7 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
                   QStringLiteral("\n+++ ") + (now ? QStringLiteral("b/") + path : QStringLiteral("/dev/null")) +
                   QLatin1Char('\n');
     if (a.size() + b.size() > kLargestDiff) {
+        out.reserve(out.size() + 48 + (old ? old->size() : 0) + (now ? now->size() : 0) + a.size() + b.size());
         out += QStringLiteral("@@ -1,") + QString::number(a.size()) + QStringLiteral(" +1,") +
                QString::number(b.size()) + QStringLiteral(" @@\n");
         for (qsizetype i = 0; i < a.size(); ++i) {
@@ -225,17 +282,17 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
     bool changed = false;
     for (;;) {
         while (i < n && (removed[size_t(i)] || j >= m)) {
-            entries.push_back({QLatin1Char('-'), a[i], i, j});
+            entries.push_back({'-', i, j});
             ++i;
             changed = true;
         }
         if (j >= m) break;
         if (inserted[size_t(j)] || i >= n) {
-            entries.push_back({QLatin1Char('+'), b[j], i, j});
+            entries.push_back({'+', i, j});
             ++j;
             changed = true;
         } else {
-            entries.push_back({QLatin1Char(' '), a[i], i, j});
+            entries.push_back({' ', i, j});
             ++i;
             ++j;
         }
@@ -245,10 +302,16 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
     const qsizetype count = qsizetype(entries.size());
     std::vector<char> marked(entries.size(), 0);
     for (qsizetype c = 0; c < count; ++c) {
-        if (entries[size_t(c)].tag == QLatin1Char(' ')) continue;
+        if (entries[size_t(c)].tag == ' ') continue;
         for (qsizetype k = std::max<qsizetype>(0, c - kContext); k <= std::min(count - 1, c + kContext); ++k)
             marked[size_t(k)] = 1;
     }
+    // The text is sized once: a long diff is not copied as it grows.
+    const auto text = [&](const DiffEntry& e) { return e.tag == '+' ? b[e.j] : a[e.i]; };
+    qsizetype size = out.size();
+    for (qsizetype k = 0; k < count; ++k)
+        if (marked[size_t(k)]) size += text(entries[size_t(k)]).size() + 2 + (k == 0 || !marked[size_t(k - 1)] ? 40 : 0);
+    out.reserve(size);
     for (qsizetype k = 0; k < count;) {
         if (!marked[size_t(k)]) {
             ++k;
@@ -257,8 +320,8 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
         qsizetype e = k;
         int oldCount = 0, newCount = 0;
         while (e < count && marked[size_t(e)]) {
-            if (entries[size_t(e)].tag != QLatin1Char('+')) ++oldCount;
-            if (entries[size_t(e)].tag != QLatin1Char('-')) ++newCount;
+            if (entries[size_t(e)].tag != '+') ++oldCount;
+            if (entries[size_t(e)].tag != '-') ++newCount;
             ++e;
         }
         const int oldStart = oldCount == 0 ? 1 : entries[size_t(k)].i + 1;
@@ -267,8 +330,8 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
                QStringLiteral(" +") + QString::number(newStart) + QLatin1Char(',') + QString::number(newCount) +
                QStringLiteral(" @@\n");
         for (qsizetype r = k; r < e; ++r) {
-            out += entries[size_t(r)].tag;
-            out += entries[size_t(r)].text;
+            out += QLatin1Char(entries[size_t(r)].tag);
+            out += text(entries[size_t(r)]);
             out += QLatin1Char('\n');
         }
         k = e;

@@ -116,17 +116,21 @@ private:
 
     Row row(QByteArrayView line, QStringList& batch) {
         if (!QUtf8StringView(line).isValidUtf8()) return Row::notText;
+        // A line of white space is no value and no bad line either: the
+        // script would only fail to parse it, which costs as much as a
+        // line of data.
+        if (jsonBlank(line)) return Row::next;
         if (!started_) {
-            if (jsonBlank(line)) return Row::next;
             started_ = true;
             const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()));
             if (doc.isNull()) return Row::whole;
-        } else if (!moreAfterFirst_ && !jsonBlank(line)) {
+        } else {
             moreAfterFirst_ = true;
         }
         // The script parses each line itself, with the parser and the rules
-        // of its whole-text reading.
-        batch.append(QString::fromUtf8(line));
+        // of its whole-text reading; a byte-order mark that starts a line
+        // stays in its text, as it does in the whole text.
+        batch.append(lineText_.decode(line));
         return Row::next;
     }
 
@@ -172,14 +176,17 @@ private:
             pending.remove(0, std::min(from, pending.size()));
         }
         if (!hand(batch)) return finish(End::lines);
-        // One JSON document on one line, or nothing but white space.
-        finish(started_ && moreAfterFirst_ ? End::lines : End::whole);
+        // One JSON document on one line goes whole to the script. Nothing
+        // but white space is read as lines: no line, and so no chat.
+        finish(started_ && !moreAfterFirst_ ? End::whole : End::lines);
     }
 
     QIODevice& in_;
     const bool decoderBom_;
     const qint64 limit_;
     // Touched by the splitting thread only.
+    QStringDecoder lineText_{QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     bool started_ = false;
     bool moreAfterFirst_ = false;
 

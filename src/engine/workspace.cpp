@@ -35,7 +35,9 @@ const QSet<QString>& binaryExtensions() {
 
 }  // namespace
 
-Workspace::Workspace(QObject* parent) : QObject(parent) {}
+Workspace::Workspace(QObject* parent) : QObject(parent) {
+    connect(&diffs_, &DiffCache::ready, this, &Workspace::diffReady);
+}
 
 void Workspace::setConnected(std::optional<bool> v) {
     connected_ = v;
@@ -131,8 +133,12 @@ std::optional<qint64> Workspace::size(const QString& path) const {
     return *it;
 }
 
-const ChangeDiff& Workspace::diffOf(const Change& change) const {
-    return diffs_.of(change);
+const ChangeDiff* Workspace::diffOf(const Change& change) const {
+    return diffs_.find(change);
+}
+
+QCoro::Task<ChangeDiff> Workspace::diff(Change change) {
+    return diffs_.of(change.path, change.original, change.content);
 }
 
 QString Workspace::changesKey(const RepoSel& sel) const {

@@ -28,7 +28,9 @@ namespace tavlen {
 // What the views call:
 //   read:    connected(), login(), repo(), paths(), treeError(), loadingTree(),
 //            changes(), proposal(), committing(), lastCommit(), showChanges(),
-//            showPicker(), allPaths(), diffOf(change) (cached diff and counts)
+//            showPicker(), allPaths(), diffOf(change) (the cached diff and
+//            counts, or null while they are computed aside; diffReady(path)
+//            follows), diff(change) (awaited)
 //   flags:   setShowChanges(bool), setShowPicker(bool)
 //   work:    refreshStatus(), disconnectGitHub() (throws on failure after
 //            re-reading the status), repositories(), branches(item),
@@ -37,6 +39,10 @@ namespace tavlen {
 class Workspace : public QObject {
     Q_OBJECT
 public:
+    // The most of a file the session reads, in bytes; the agent's edits stay
+    // within it too.
+    static constexpr qsizetype kLongestText = 1000000;
+
     explicit Workspace(QObject* parent = nullptr);
 
     // Published state.
@@ -71,8 +77,11 @@ public:
     QStringList textPaths() const;
     // The blob size recorded by the last tree load, if any.
     std::optional<qint64> size(const QString& path) const;
-    // The cached diff of a staged change with its added and removed counts.
-    const ChangeDiff& diffOf(const Change& change) const;
+    // The diff of a staged change with its added and removed counts, when
+    // known; null while it is computed aside (`diffReady` follows).
+    const ChangeDiff* diffOf(const Change& change) const;
+    // The same, awaited.
+    QCoro::Task<ChangeDiff> diff(Change change);
 
     // Binds to an account scope (none = unbound): clears the session, restores
     // the stored repository and its changes, then refreshes the status and,
@@ -150,6 +159,8 @@ Q_SIGNALS:
     void lastCommitChanged();
     void showChangesChanged();
     void showPickerChanged();
+    // The diff of a staged path computed aside has arrived.
+    void diffReady(const QString& path);
 
 private:
     QString changesKey(const RepoSel& sel) const;

@@ -14,7 +14,6 @@ namespace tavlen {
 namespace {
 
 constexpr qsizetype kBinaryProbe = 8000;
-constexpr qsizetype kLongestText = 1000000;
 constexpr qsizetype kFetchBatch = 8;
 
 bool filesDemo() {
@@ -139,7 +138,10 @@ QCoro::Task<QString> Workspace::stage(QString path, std::optional<QString> conte
         list.append(Change{path, content, orig});
         setChanges(list);
     }
-    co_return diffs_.of(path, orig, content).text;
+    // A named task: our compiler destroys a temporary of a co_await twice.
+    QCoro::Task<ChangeDiff> diff = diffs_.of(path, orig, content);
+    const ChangeDiff made = co_await std::move(diff);
+    co_return made.text;
 }
 
 void Workspace::discard(const QString& path) {

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
 
 #include "design/empty_line.h"
 #include "design/fonts.h"
@@ -28,17 +29,62 @@ qreal barFinite(double v) {
 
 QList<QHash<QString, double>> StackedBars::amounts(const QStringList& days, const QList<UsageReport::Day>& rows,
                                                    const QStringList& names) {
-    QList<QHash<QString, double>> out(days.size());
     QHash<QString, qsizetype> index;
     index.reserve(days.size());
     for (qsizetype i = days.size() - 1; i >= 0; --i) index[days[i]] = i;
-    const QSet<QString> named(names.begin(), names.end());
-    for (const UsageReport::Day& r : rows) {
-        const auto it = index.constFind(r.date);
-        if (it == index.cend()) continue;
-        const QString& key = named.contains(r.model) ? r.model : kOtherModel;
-        out[*it][key] += barFinite(r.tokens);
+    // One column per named model and one for the rest; the sums go into a
+    // table first, and each day's map is made once at the end, so a long
+    // report costs two lookups per row instead of a map insertion.
+    QStringList columns;
+    QHash<QString, int> columnOf;
+    for (const QString& n : names)
+        if (!columnOf.contains(n)) {
+            columnOf.insert(n, int(columns.size()));
+            columns << n;
+        }
+    int other = columnOf.value(kOtherModel, -1);
+    if (other < 0) {
+        other = int(columns.size());
+        columns << kOtherModel;
     }
+    const qsizetype width = columns.size();
+    std::vector<double> sums(size_t(days.size() * width), 0);
+    std::vector<char> used(sums.size(), 0);
+    // A report lists each day's rows together, its models in the same order
+    // every day: the day of the row before and the model seen at the same
+    // place of the day before are tried first, by plain comparison, before
+    // any look-up.
+    const auto same = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+    };
+    const QString* lastDate = nullptr;
+    qsizetype lastDay = -1, place = 0;
+    std::vector<std::pair<const QString*, int>> seenAt;
+    for (const UsageReport::Day& r : rows) {
+        if (!lastDate || !same(r.date, *lastDate)) {
+            const auto it = index.constFind(r.date);
+            lastDay = it == index.cend() ? -1 : *it;
+            lastDate = &r.date;
+            place = 0;
+        }
+        const qsizetype at = place++;
+        if (lastDay < 0) continue;
+        int column;
+        if (size_t(at) < seenAt.size() && same(r.model, *seenAt[size_t(at)].first)) {
+            column = seenAt[size_t(at)].second;
+        } else {
+            column = columnOf.value(r.model, other);
+            if (size_t(at) >= seenAt.size()) seenAt.resize(size_t(at) + 1, {&r.model, column});
+            seenAt[size_t(at)] = {&r.model, column};
+        }
+        const size_t cell = size_t(lastDay * width + column);
+        sums[cell] += barFinite(r.tokens);
+        used[cell] = 1;
+    }
+    QList<QHash<QString, double>> out(days.size());
+    for (qsizetype d = 0; d < days.size(); ++d)
+        for (qsizetype c = 0; c < width; ++c)
+            if (used[size_t(d * width + c)]) out[d].insert(columns[c], sums[size_t(d * width + c)]);
     return out;
 }
 

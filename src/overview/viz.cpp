@@ -26,7 +26,15 @@ double niceMax(double v) {
 
 QString ymd(const QDate& date) {
     if (!date.isValid()) return QStringLiteral("0000-00-00");
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) return QString::asprintf("%04d-%02d-%02d", y, m, d);
+    // Written digit by digit: a window of a year asks for hundreds of keys.
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),     char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),       u'-',                           char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),       u'-',                           char16_t(u'0' + d / 10),
+                               char16_t(u'0' + d % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QStringList windowDays(int n, const QDate& today) {

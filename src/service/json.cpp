@@ -58,6 +58,15 @@ J J::operator[](const QString& key) const {
     return J(raw->toObject().value(key));
 }
 
+J J::operator[](const char* key) const {
+    if (!raw || !raw->isObject()) return {};
+    // The keys the program reads are ASCII: they are looked up as they are,
+    // without a string made for each read of a long reply.
+    for (const char* c = key; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x80) return (*this)[QString::fromUtf8(key)];
+    return J(raw->toObject().value(QLatin1StringView(key)));
+}
+
 J J::operator[](int index) const {
     if (!raw || !raw->isArray() || index < 0) return {};
     const QJsonArray array = raw->toArray();

@@ -36,7 +36,7 @@ public:
     bool missing() const { return !raw.has_value(); }
 
     J operator[](const QString& key) const;
-    J operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
+    J operator[](const char* key) const;
     J operator[](int index) const;
 
     // One view per array element, nulls kept in place as missing views.

@@ -90,37 +90,50 @@ void prettyValue(QByteArray& out, const QJsonValue& v, int depth) {
         case QJsonValue::String:
             prettyString(out, v.toString());
             return;
-        case QJsonValue::Array: {
-            const QJsonArray a = v.toArray();
-            out.append("[\n");
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                if (i > 0) out.append(",\n");
-                prettyIndent(out, depth + 1);
-                prettyValue(out, a.at(i), depth + 1);
-            }
-            out.append('\n');
-            prettyIndent(out, depth);
-            out.append(']');
-            return;
-        }
-        case QJsonValue::Object: {
-            const QJsonObject o = v.toObject();
-            QStringList keys = o.keys();
-            std::sort(keys.begin(), keys.end());
-            out.append("{\n");
-            for (qsizetype i = 0; i < keys.size(); ++i) {
-                if (i > 0) out.append(",\n");
-                prettyIndent(out, depth + 1);
-                prettyString(out, keys.at(i));
-                out.append(" : ");
-                prettyValue(out, o.value(keys.at(i)), depth + 1);
-            }
-            out.append('\n');
-            prettyIndent(out, depth);
-            out.append('}');
-            return;
-        }
+        case QJsonValue::Array:
+        case QJsonValue::Object:
+            break;
     }
+    // Past the deepest level laid out, a value is written on one line: its
+    // indent would otherwise grow with every level and make the file many
+    // times larger than the data.
+    const bool flat = depth >= PrettyJson::kDeepest;
+    const auto open = [&](char c) {
+        out.append(c);
+        if (!flat) out.append('\n');
+    };
+    const auto next = [&](qsizetype i) {
+        if (i > 0) out.append(flat ? "," : ",\n");
+        if (!flat) prettyIndent(out, depth + 1);
+    };
+    const auto close = [&](char c) {
+        if (!flat) {
+            out.append('\n');
+            prettyIndent(out, depth);
+        }
+        out.append(c);
+    };
+    if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        open('[');
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            next(i);
+            prettyValue(out, a.at(i), depth + 1);
+        }
+        close(']');
+        return;
+    }
+    const QJsonObject o = v.toObject();
+    QStringList keys = o.keys();
+    std::sort(keys.begin(), keys.end());
+    open('{');
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        next(i);
+        prettyString(out, keys.at(i));
+        out.append(flat ? ":" : " : ");
+        prettyValue(out, o.value(keys.at(i)), depth + 1);
+    }
+    close('}');
 }
 
 }  // namespace

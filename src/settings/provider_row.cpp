@@ -8,7 +8,7 @@
 
 #include "design/btn.h"
 #include "design/fonts.h"
-#include "design/pill.h"
+#include "design/pill_flow.h"
 #include "design/plain_scroll.h"
 #include "design/t.h"
 #include "design/text_block.h"
@@ -148,23 +148,17 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     col->addWidget(count_, 0, Qt::AlignLeft);
 
     list_ = new PlainScroll(this);
-    auto* pills = new QWidget;
-    pills->setAutoFillBackground(false);
-    auto* pw = new FlowLayout(pills, kPillGap, Qt::AlignLeft, FlowLayout::Wide::fit);
-    for (const J& m : p["models"].array()) {
-        const QString id = providerText(m["id"]);
-        auto* pill = new Pill(
-            providerText(m["name"]), std::nullopt, false, std::nullopt, std::nullopt, false,
-            [this, id] { store_.useModel(id); }, pills);
-        pill->setToolTip(id);
-        pills_ << pill;
-        pw->addWidget(pill);
-    }
-    list_->setWidget(pills);
+    pills_ = new PillFlow(kPillGap);
+    pills_->setAccessibleName(LN(QString::fromUtf8("{n} model|{n} models"), n));
+    QList<PillFlow::Item> items;
+    for (const J& m : p["models"].array()) items << PillFlow::Item{providerText(m["name"]), providerText(m["id"])};
+    pills_->setItems(std::move(items));
+    pills_->setCurrent(store_.model());
+    connect(pills_, &PillFlow::activated, this, [this](int i) { store_.useModel(pills_->item(i).value); });
+    connect(&store_, &Store::modelChanged, pills_, [this] { pills_->setCurrent(store_.model()); });
+    list_->setWidget(pills_);
     col->addSpacing(int(kListAbove));
     col->addWidget(list_);
-    connect(&store_, &Store::modelChanged, this, &ProviderRow::syncPills);
-    syncPills();
     setOpen(open_);
     HeightFollower::follow(this);
 }
@@ -182,20 +176,13 @@ void ProviderRow::setOpen(bool on) {
 void ProviderRow::fitList() {
     if (!open_) return;
     // As tall as the pills need, up to the limit; beyond it the list scrolls.
-    const int want =
-        list_->widget()->layout()->heightForWidth(std::max(1, list_->width() > 0 ? list_->width() : width()));
+    const int want = pills_->heightForWidth(std::max(1, list_->width() > 0 ? list_->width() : width()));
     list_->setFixedHeight(std::min(int(kListMax), std::max(0, want)));
 }
 
 void ProviderRow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     fitList();
-}
-
-void ProviderRow::syncPills() {
-    const QList<J> models = p_["models"].array();
-    for (int i = 0; i < pills_.size() && i < models.size(); ++i)
-        pills_[i]->setActive(providerText(models[i]["id"]) == store_.model());
 }
 
 void ProviderRow::setBusy(bool on) {

@@ -13,7 +13,7 @@ namespace tavlen {
 class Store;
 class Menus;
 class Btn;
-class Pill;
+class PillFlow;
 class RunsButton;
 class SmartBlock;
 
@@ -44,7 +44,8 @@ public:
     Btn* deleteButton() const { return delete_; }
     RunsButton* countButton() const { return count_; }
     SmartBlock* smart() const { return smart_; }
-    const QList<Pill*>& modelPills() const { return pills_; }
+    // The provider's models as pills; a click picks one for the chat.
+    PillFlow* models() const { return pills_; }
     QScrollArea* list() const { return list_; }
 
 protected:
@@ -53,7 +54,6 @@ protected:
 private:
     void setOpen(bool on);
     void fitList();
-    void syncPills();
 
     Store& store_;
     J p_;
@@ -64,7 +64,7 @@ private:
     RunsButton* count_;
     SmartBlock* smart_;
     QScrollArea* list_;
-    QList<Pill*> pills_;
+    PillFlow* pills_;
 };
 
 }  // namespace tavlen

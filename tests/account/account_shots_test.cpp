@@ -8,6 +8,7 @@
 #include "support/real_input.h"
 
 #include <QScrollBar>
+#include <QTest>
 
 using namespace tavlen;
 
@@ -60,6 +61,49 @@ TEST_F(AccountShotsTest, Models) {
     startDemo();
     sweep(
         "models", [&](Window&) { return new ModelsPage(*store); }, [](QWidget*) { return true; });
+}
+
+// Three hundred models at the widths where the column count changes, with
+// the pointer over one card and the keyboard on another: the painted cards
+// stay inside the page, and each state is rendered to a PNG.
+TEST_F(AccountShotsTest, ManyModelsHoveredAndFocused) {
+    QList<ModelInfo> models;
+    const char* vendors[] = {"anthropic", "openai", "xai", "deepseek", "zai", "moonshot", "mistral", "qwen", "gemini"};
+    for (int i = 0; i < 300; ++i) {
+        ModelInfo m;
+        m.id = QString("vendor-model-%1-with-a-long-id-latest").arg(i);
+        m.display_name = QString("Модель номер %1 с длинным названием").arg(i);
+        m.provider = QString::fromLatin1(vendors[i % 9]);
+        m.multipliers = ModelInfo::Multipliers{1.0 + i % 5, 5.0, 0.1, i % 3 ? std::optional<double>(2.0) : std::nullopt};
+        models << m;
+    }
+    store->setModels(models);
+    store->setModel(models[9].id);
+    for (const char* theme : kThemes) {
+        setTheme(theme);
+        for (int width : {1180, 768, 600}) {
+            SCOPED_TRACE(std::to_string(width) + " " + theme);
+            Window w(width, 780);
+            auto* page = w.hold(new ModelsPage(*store));
+            QApplication::setActiveWindow(&w.root);
+            ModelGrid* grid = page->grid();
+            for (int i = 0; i == 0 || (i < 80 && QApplication::focusWidget() != grid); ++i) RealInput::key(&w.root, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), grid);
+            RealInput::key(grid, Qt::Key_Right);
+            const QPoint over = grid->tileRect(grid->indexOf(models[27].id)).center().toPoint();
+            auto* area = page->findChild<QScrollArea*>();
+            const QPoint inPage = grid->mapTo(area->widget(), over);
+            area->ensureVisible(inPage.x(), inPage.y(), 0, 200);
+            pump();
+            QTest::mouseMove(RealInput::windowOf(grid), RealInput::inWindow(grid, over));
+            pump();
+            EXPECT_EQ(grid->hoveredKey(), models[27].id);
+            EXPECT_TRUE(grid->focusRingShown());
+            const QStringList out = overflowing(&w.root);
+            EXPECT_TRUE(out.isEmpty()) << out.join('\n').toStdString();
+            shoot(w.root, QString("account_models_many_%1_%2").arg(width).arg(theme));
+        }
+    }
 }
 
 TEST_F(AccountShotsTest, Merge) {

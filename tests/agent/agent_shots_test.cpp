@@ -6,6 +6,7 @@
 
 #include "agent/changes_list.h"
 #include "agent/picker_list.h"
+#include <QScrollBar>
 
 namespace {
 const int kShotWidths[] = {1180, 900, 768, 700, 640, 600, 400};
@@ -22,6 +23,35 @@ protected:
         settleAll();
     }
 };
+
+// A diff longer than a card shows ends in the notice of the lines left.
+TEST_F(AgentShotsTest, ALongDiffEndsInItsNotice) {
+    QString text;
+    for (int i = 1; i <= 421; ++i) text += QString("Строка %1 нового файла\n").arg(i);
+    for (const char* theme : {"dark", "light"}) {
+        setTheme(theme);
+        for (int width : {1180, 768, 600}) {
+            store = std::make_unique<Store>();
+            open(DemoAgentRun::kValue, width, 780);
+            QCoro::waitFor(store->workspace().stage("docs/long.md", text));
+            pickFromChip(QString::fromUtf8("Изменения"));
+            auto* sheet = visible<ChangesSheet>();
+            ASSERT_TRUE(sheet);
+            ChangesList* list = sheet->list();
+            waitFor([&] { return list->counted(); });
+            ASSERT_EQ(list->count(), 4);
+            clickWidget(list, list->headerRect(3).center().toPoint());
+            ASSERT_TRUE(list->block(3));
+            EXPECT_EQ(list->block(3)->hidden, 23);  // the hunk header, 421 lines and the last blank row, less 400
+            EXPECT_EQ(DiffView::notice(list->block(3)->hidden), QString::fromUtf8("… ещё 23 строки"));
+            // The end of the diff in view.
+            sheet->findChild<QScrollArea*>()->verticalScrollBar()->setValue(
+                sheet->findChild<QScrollArea*>()->verticalScrollBar()->maximum());
+            shot("cut", theme, width);
+            root.reset();
+        }
+    }
+}
 
 TEST_F(AgentShotsTest, EveryAgentScreenAtEveryWidthInBothThemes) {
     for (const char* theme : {"dark", "light"}) {
@@ -44,6 +74,7 @@ TEST_F(AgentShotsTest, EveryAgentScreenAtEveryWidthInBothThemes) {
             pickFromChip(QString::fromUtf8("Изменения"));
             auto* sheet = visible<ChangesSheet>();
             ASSERT_TRUE(sheet);
+            waitFor([&] { return sheet->list()->counted(); });  // diffs computed aside
             shot("changes", theme, width);
             clickWidget(sheet->list(), sheet->list()->headerRect(0).center().toPoint());
             shot("diff", theme, width);

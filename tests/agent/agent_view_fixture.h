@@ -31,6 +31,8 @@ using namespace tavlen;
 class AgentViewFixture : public ShellFixture {
 protected:
     void TearDown() override {
+        AnimClock::setManualTime(std::nullopt);
+        AnimClock::setInstant(true);
         root.reset();
         qunsetenv(DemoData::kAgentVar);
         ShellFixture::TearDown();
@@ -70,15 +72,34 @@ protected:
     }
 
     // The point `local` of the answer's step list in the transcript's
-    // viewport, scrolled into view first.
-    QPoint stepPoint(QPointF local) {
+    // viewport, where it is now.
+    QPointF viewPoint(QPointF local) const {
         Transcript* t = transcript();
         MessageRow* row = t->row(answerId());
-        const qreal y = t->rowTop(answerId()) + row->stepsRect().top() + local.y();
-        if (y - t->scrollTop() < 20 || y - t->scrollTop() > t->viewport()->height() - 20)
-            t->setScrollTop(std::max<qreal>(0, y - t->viewport()->height() / 2.0));
+        return QPointF(t->columnLeft() + row->stepsRect().left() + local.x(),
+                       t->rowTop(answerId()) + row->stepsRect().top() + local.y() - t->scrollTop());
+    }
+    // The same, scrolled into view first.
+    QPoint stepPoint(QPointF local) {
+        Transcript* t = transcript();
+        const qreal y = viewPoint(local).y();
+        if (y < 20 || y > t->viewport()->height() - 20)
+            t->setScrollTop(std::max<qreal>(0, t->scrollTop() + y - t->viewport()->height() / 2.0));
         settleAll();
-        return QPoint(int(t->columnLeft() + row->stepsRect().left() + local.x()), int(y - t->scrollTop()));
+        return viewPoint(local).toPoint();
+    }
+    // Lets animations run on a clock the test moves.
+    void runClock() {
+        AnimClock::setInstant(false);
+        AnimClock::setManualTime(1000.0);
+    }
+    // Moves that clock on in frames of 17 ms, as a 60 Hz display's timer
+    // gives them (no frame lands on a motion's very end), drawing each.
+    void frames(double seconds) {
+        for (double t = 0; t < seconds; t += 0.017) {
+            AnimClock::advance(0.017);
+            settle();
+        }
     }
     void clickSteps(QPointF local) {
         const QPoint at = stepPoint(local);

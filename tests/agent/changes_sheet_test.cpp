@@ -9,9 +9,17 @@
 
 class ChangesSheetTest : public AgentViewFixture {
 protected:
+    // The sheet, once every card shows the counts of its diff, which are
+    // computed aside.
     ChangesSheet* openSheet() {
         pickFromChip(QString::fromUtf8("Изменения"));
-        return visible<ChangesSheet>();
+        ChangesSheet* sheet = visible<ChangesSheet>();
+        if (sheet) EXPECT_TRUE(settleUntil([&] { return sheet->list()->counted(); }));
+        return sheet;
+    }
+    // The colour of a card's left edge, where the keyboard's ring is drawn.
+    static QRgb edge(ChangesList* list, int card) {
+        return list->grab().toImage().pixel(0, int(list->headerRect(card).center().y()));
     }
     void waitCommit() {
         settleUntil([&] { return !store->workspace().committing(); });
@@ -31,6 +39,48 @@ TEST_F(ChangesSheetTest, ListsEveryStagedFileWithItsKindAndCountsAndTakesTheProp
     EXPECT_EQ(list->stat(2), (DiffText::Stat{0, 4}));
     EXPECT_EQ(sheet->message(), DemoAgentRun::proposal().message);
     EXPECT_FALSE(sheet->commitButton()->disabled());
+}
+
+// The agent stages on while the sheet is open: each card takes the counts
+// of the newest diff as it arrives, never those of a text it no longer has.
+TEST_F(ChangesSheetTest, CountsFollowTheAgentsStagingAsTheirDiffsArrive) {
+    open();
+    ChangesSheet* sheet = openSheet();
+    ChangesList* list = sheet->list();
+    Workspace& ws = store->workspace();
+    const Change first = ws.changes()[0];
+    const QString one = *first.content + "export const a = 1;\n";
+    const QString two = one + "export const b = 2;\nexport const c = 3;\n";
+    QCoro::waitFor(ws.stage(first.path, one));
+    QCoro::waitFor(ws.stage(first.path, two));
+    EXPECT_TRUE(settleUntil([&] { return list->stat(0) == DiffText::Stat{9, 2}; }));
+    settleAll();
+    EXPECT_EQ(list->stat(0), (DiffText::Stat{9, 2}));
+    EXPECT_EQ(list->stat(1), (DiffText::Stat{9, 0}));
+    // Unfolded, the card draws the newest diff.
+    clickWidget(list, list->headerRect(0).center().toPoint());
+    ASSERT_TRUE(list->block(0));
+    EXPECT_TRUE(list->block(0)->shown.contains("+export const c = 3;"));
+}
+
+// A click on a card leaves no focus frame round it; the arrow keys bring the
+// frame, and the next click takes it away again.
+TEST_F(ChangesSheetTest, TheFocusFrameFollowsTheKeyboardNotAClick) {
+    open();
+    ChangesSheet* sheet = openSheet();
+    ChangesList* list = sheet->list();
+    const QRgb plain = edge(list, 2);
+    clickWidget(list, list->headerRect(0).center().toPoint());
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_FALSE(list->showsRing());
+    EXPECT_EQ(edge(list, 0), plain);
+    RealInput::key(list, Qt::Key_Down);
+    settleAll();
+    EXPECT_TRUE(list->showsRing());
+    EXPECT_NE(edge(list, 1), plain);
+    clickWidget(list, list->headerRect(1).center().toPoint());
+    EXPECT_FALSE(list->showsRing());
+    EXPECT_EQ(edge(list, 1), plain);
 }
 
 TEST_F(ChangesSheetTest, AHeaderClickUnfoldsTheDiffWhileTheDiscardButtonDropsOnlyItsFile) {

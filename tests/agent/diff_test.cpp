@@ -4,6 +4,11 @@
 
 #include "engine/diff.h"
 #include "engine/diff_cache.h"
+#include "support/service_double.h"
+
+#include <QCoroTask>
+#include <array>
+#include <random>
 
 using namespace tavlen;
 
@@ -79,16 +84,154 @@ TEST(Diff, StatSkipsHeaderLinesOnlyBeforeTheFirstHunk) {
     EXPECT_EQ(Diff::stat("+++ x\n--- y\n"), std::make_pair(0, 0));
 }
 
-TEST(Diff, CacheComputesOncePerPathAndContent) {
+TEST(Diff, CacheLooksUpTheStringsItHoldsAndComputesAside) {
     DiffCache cache;
     const Change c{"a.txt", QString("new\n"), QString("old\n")};
-    const ChangeDiff& first = cache.of(c);
-    EXPECT_EQ(first.added, 1);
-    EXPECT_EQ(first.removed, 1);
-    EXPECT_EQ(&cache.of(c), &first);  // the same entry, not a new diff
+    EXPECT_EQ(cache.find(c), nullptr);  // computed on a worker thread
+    ASSERT_TRUE(waitUntil([&] { return cache.find(c) != nullptr; }));
+    EXPECT_EQ(cache.find(c)->added, 1);
+    EXPECT_EQ(cache.find(c)->removed, 1);
+    EXPECT_EQ(cache.find(c), cache.find(c));  // the same entry, not a new diff
+    EXPECT_EQ(cache.computed(), 1);
+    // The same texts in other strings are found too, without a new diff.
+    const Change copy{"a.txt", QString("ne") + "w\n", QString("ol") + "d\n"};
+    ASSERT_NE(cache.find(copy), nullptr);
+    EXPECT_EQ(cache.computed(), 1);
+    // Other texts never get the earlier diff, also while theirs is made; of
+    // two asked one after the other, the later one's diff stays. A diff is
+    // never handed over inside the call that asked for it.
+    const Change edited{"a.txt", QString("newer\n"), QString("old\n")};
     const Change later{"a.txt", QString("newer\nline\n"), QString("old\n")};
-    EXPECT_EQ(cache.of(later).added, 2);
+    EXPECT_EQ(cache.find(edited), nullptr);
+    EXPECT_EQ(cache.find(later), nullptr);
+    EXPECT_EQ(cache.computed(), 3);
+    ASSERT_TRUE(waitUntil([&] { return cache.find(later) != nullptr; }));
+    EXPECT_EQ(cache.find(later)->added, 2);
+    EXPECT_EQ(cache.size(), 1);
+    // Awaited, for a path nobody asked for yet.
+    const QString x = "x\ny\n";
+    EXPECT_EQ(QCoro::waitFor(cache.of("b.txt", std::nullopt, x)).added, 2);
+    EXPECT_EQ(QCoro::waitFor(cache.of("b.txt", std::nullopt, x)).text, Diff::unified(std::nullopt, x, "b.txt"));
+    // Still held after it was handed out.
+    ASSERT_TRUE(waitUntil([&] { return cache.find({"b.txt", x, std::nullopt}) != nullptr; }));
+    EXPECT_EQ(cache.find({"b.txt", x, std::nullopt})->added, 2);
+    EXPECT_EQ(cache.size(), 2);
+    cache.prune({later});
     EXPECT_EQ(cache.size(), 1);
     cache.prune({});
     EXPECT_EQ(cache.size(), 0);
+}
+
+namespace {
+
+// The new lines, made by applying the hunks of `diff` to the old ones.
+QStringList applied(const QStringList& old, const QString& diff) {
+    QStringList out;
+    qsizetype at = 0;
+    const QStringList lines = diff.split('\n');
+    for (qsizetype i = 2; i < lines.size();) {
+        const QString& head = lines[i++];
+        if (!head.startsWith("@@ -")) continue;
+        const QString oldPart = head.section(' ', 1, 1).mid(1);
+        const qsizetype start = oldPart.section(',', 0, 0).toInt(), count = oldPart.section(',', 1, 1).toInt();
+        if (count > 0)
+            while (at < start - 1) out << old[at++];
+        for (; i < lines.size() && !lines[i].startsWith("@@ -"); ++i) {
+            const QString& l = lines[i];
+            if (l.startsWith(' '))
+                out << old[at++];
+            else if (l.startsWith('-'))
+                ++at;
+            else if (l.startsWith('+'))
+                out << l.mid(1);
+        }
+    }
+    while (at < old.size()) out << old[at++];
+    return out;
+}
+
+// The length of a longest common subsequence, the slow sure way.
+int commonLength(const QStringList& a, const QStringList& b) {
+    std::vector<int> row(size_t(b.size() + 1), 0), next(row.size(), 0);
+    for (qsizetype i = a.size() - 1; i >= 0; --i) {
+        for (qsizetype j = b.size() - 1; j >= 0; --j)
+            next[size_t(j)] = a[i] == b[j] ? row[size_t(j + 1)] + 1 : std::max(row[size_t(j)], next[size_t(j + 1)]);
+        std::swap(row, next);
+    }
+    return row[0];
+}
+
+QString text(const QStringList& lines) {
+    return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
+}
+
+}  // namespace
+
+// Whatever the two texts, the hunks take the old text to the new one; where
+// the difference is cheap to find, it is a shortest one.
+TEST(Diff, HunksTakeTheOldTextToTheNewAndCheapOnesAreShortest) {
+    std::mt19937 rng(20240611);
+    auto words = [&](int count, int vocabulary) {
+        QStringList l;
+        for (int i = 0; i < count; ++i) l << QString("w%1").arg(rng() % vocabulary);
+        return l;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const int vocabulary = std::array{2, 3, 8, 40, 1000}[round % 5];
+        const int n = int(rng() % 60), m = int(rng() % 60);
+        QStringList a = words(n, vocabulary), b;
+        switch (round % 3) {
+            case 0: b = words(m, vocabulary); break;
+            case 1:  // a few edits of the old text
+                b = a;
+                for (int k = int(rng() % 6); k > 0 && !b.isEmpty(); --k) {
+                    const qsizetype at = rng() % b.size();
+                    if (rng() % 2) b.removeAt(at); else b.insert(at, QString("e%1").arg(rng() % vocabulary));
+                }
+                break;
+            default:  // the same lines in another order
+                b = a;
+                std::shuffle(b.begin(), b.end(), rng);
+        }
+        const QString d = Diff::unified(text(a), text(b), "f");
+        const auto where = testing::Message() << "round " << round << "\n" << d.toStdString();
+        ASSERT_EQ(applied(a, d), b) << where;
+        const auto [added, removed] = Diff::stat(d);
+        EXPECT_EQ(added + removed, a.size() + b.size() - 2 * commonLength(a, b)) << where;
+    }
+}
+
+// Ten thousand lines on each side that a full search would spend half a
+// second on: the search stops at its bound and the script still holds.
+TEST(Diff, LongCostlyDifferencesStayCorrect) {
+    std::mt19937 rng(7);
+    auto letters = [&](int count, int alphabet, int length) {
+        QStringList l;
+        for (int i = 0; i < count; ++i) {
+            QString s;
+            for (int k = 0; k < length; ++k) s += QChar('a' + int(rng() % alphabet));
+            l << s;
+        }
+        return l;
+    };
+    QStringList shuffled = letters(10000, 26, 10);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const std::vector<std::pair<QStringList, QStringList>> cases{
+        {letters(10000, 50, 1), letters(10000, 50, 1)},  // a small vocabulary
+        {letters(10000, 2, 10), letters(10000, 2, 10)},   // 10-letter words of two letters
+        {letters(10000, 26, 10), shuffled},               // the same lines shuffled
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& [a, b] = cases[i];
+        const QString d = Diff::unified(text(a), text(b), "f");
+        EXPECT_EQ(applied(a, d), b) << i;
+    }
+    // A cheap difference inside a long file is still a shortest one: 120
+    // pairs of neighbouring lines swapped in 10,000, each swap one line
+    // moved.
+    QStringList a, b;
+    for (int i = 0; i < 10000; ++i) a << QString("line %1").arg(i);
+    b = a;
+    for (int k = 0; k < 120; ++k) b.swapItemsAt(k * 83, k * 83 + 1);
+    EXPECT_EQ(Diff::stat(Diff::unified(text(a), text(b), "f")), std::make_pair(120, 120));
 }

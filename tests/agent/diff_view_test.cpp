@@ -54,7 +54,11 @@ TEST(DiffView, CutsAtTheLimitAndNamesWhatIsLeft) {
     const DiffView::Block cut = DiffView::block(lines(450), 400);
     EXPECT_EQ(cut.shown.size(), 400);
     EXPECT_EQ(cut.hidden, 50);
-    EXPECT_EQ(DiffView::notice(cut.hidden), QString::fromUtf8("… ещё 50 стр."));
+    // Lines, in their Russian plural, never the "стр." readers take for pages.
+    const std::pair<int, const char*> notices[] = {{1, "… ещё 1 строка"},   {3, "… ещё 3 строки"},
+                                                   {11, "… ещё 11 строк"},  {21, "… ещё 21 строка"},
+                                                   {50, "… ещё 50 строк"}, {104, "… ещё 104 строки"}};
+    for (const auto& [n, text] : notices) EXPECT_EQ(DiffView::notice(n), QString::fromUtf8(text)) << n;
     const DiffView::Block whole = DiffView::block(lines(400), 400);
     EXPECT_EQ(whole.hidden, 0);
     EXPECT_GT(DiffView::height(cut), DiffView::height(whole));  // the notice adds its line

@@ -3,7 +3,10 @@
 // through real clicks; GitHub's side is the service double.
 #include "agent_view_fixture.h"
 
+#include "chat/composer.h"
+#include "chat/model_chip.h"
 #include "design/breakpoints.h"
+#include "design/fonts.h"
 
 class RepoChipTest : public AgentViewFixture {
 protected:
@@ -38,6 +41,39 @@ TEST_F(RepoChipTest, NarrowWindowsGetTheSquareAndWideOnesTheCaption) {
     settleAll();
     EXPECT_EQ(chip->sizeHint().height(), 32);
     EXPECT_GT(chip->sizeHint().width(), 100);
+}
+
+// Between 768 and 900 with the side panel open the toolbar is short of
+// room: the repository chip and the model chip share the cut, and the
+// repository keeps a caption one can read.
+TEST_F(RepoChipTest, AShortToolbarLeavesTheRepositoryAReadableCaption) {
+    for (const int width : {768, 800, 840, 900, 1180}) {
+        SCOPED_TRACE(width);
+        root.reset();
+        store = std::make_unique<Store>();
+        open(DemoAgentRun::kValue, width, 780);
+        ASSERT_TRUE(store->sidebarOpen());
+        auto* chip = visible<RepoChip>();
+        auto* model = visible<ModelChip>();
+        ASSERT_TRUE(chip && model);
+        // What the chip paints of its caption: a few letters at the least.
+        const QString shown = QFontMetricsF(Font::inter(RepoChip::kText))
+                                  .elidedText(RepoChip::title(store->workspace()), Qt::ElideRight,
+                                              chip->captionWidth() + 0.5);
+        EXPECT_GE(shown.size(), 5) << shown.toStdString();
+        // Both chips give alike: while one keeps more than a readable
+        // caption, the other is not cut below one.
+        const auto readable = [](QWidget* w) {
+            return std::min(w->sizeHint().width(), w->minimumSizeHint().width() + Composer::kReadableCaption);
+        };
+        const int repoCut = chip->sizeHint().width() - chip->width();
+        const int modelCut = model->sizeHint().width() - model->width();
+        if (chip->width() > readable(chip) && model->width() > readable(model))
+            EXPECT_LE(std::abs(repoCut - modelCut), 1);
+        if (chip->width() < readable(chip)) EXPECT_LE(model->width(), readable(model));
+        if (model->width() < readable(model)) EXPECT_LE(chip->width(), readable(chip));
+        if (width == 1180) EXPECT_EQ(repoCut, 0);
+    }
 }
 
 TEST_F(RepoChipTest, ConnectedMenuOffersTheRepositoryTheChangesAndDisconnecting) {

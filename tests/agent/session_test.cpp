@@ -190,7 +190,7 @@ TEST_F(Session, StagingKeepsOnePerPathAndDropsNoOps) {
     QCoro::waitFor(ws.stage("a.txt", QString("old\n")));
     EXPECT_EQ(ws.changes().size(), 1);
     EXPECT_EQ(ws.allPaths(), (QStringList{"a.txt", "b.txt", "c.txt"}));
-    EXPECT_EQ(ws.diffOf(ws.changes()[0]).added, 1);
+    EXPECT_EQ(QCoro::waitFor(ws.diff(ws.changes()[0])).added, 1);
 
     // The staged changes are kept in a file only the owner can read.
     ASSERT_TRUE(Paths::prefs().contains("changes.s.o/r@main"));

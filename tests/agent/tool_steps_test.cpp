@@ -31,6 +31,87 @@ TEST_F(ToolStepsTest, AFinishedRunFoldsToItsLastFourAndAClickUnfoldsIt) {
     EXPECT_TRUE(list->moreRect().isNull());
 }
 
+// The rows the "more" button brings grow in on the window's clock; right
+// after, without scrolling, a click on one of them opens it.
+TEST_F(ToolStepsTest, AStepTheMoreButtonBroughtOpensOnTheFirstClick) {
+    open();
+    ToolStepsView* list = steps();
+    runClock();
+    RealInput::click(transcript()->viewport(), stepPoint(list->moreRect().center()));
+    frames(ToolStepsView::kExpandSeconds + 0.1);
+    EXPECT_EQ(list->shownIds().size(), 9);
+    for (const char* id : {"s2", "s5"}) {
+        const QPointF at = viewPoint(list->headerRect(id).center());
+        ASSERT_TRUE(QRectF(transcript()->viewport()->rect()).contains(at)) << id;
+        RealInput::click(transcript()->viewport(), at.toPoint());
+        frames(ToolStepsView::kUnfoldSeconds + 0.1);
+        EXPECT_TRUE(list->isOpen(id)) << id;
+        EXPECT_FALSE(list->boxRect(id).isNull()) << id;
+    }
+}
+
+// At the end of a transcript taller than the view, the list keeps its top
+// where the "more" button was pressed, frame by frame: the rows it brings
+// grow in below it, in view, instead of being pushed off the top.
+TEST_F(ToolStepsTest, TheMoreButtonKeepsItsPlaceWhileItsRowsGrowIn) {
+    open(DemoAgentRun::kValue, 1180, 640);
+    ToolStepsView* list = steps();
+    Transcript* t = transcript();
+    ASSERT_LT(t->distance(), 1.0);
+    const QPointF more = viewPoint(list->moreRect().center());
+    ASSERT_TRUE(QRectF(t->viewport()->rect()).contains(more));
+    const qreal top = viewPoint({0, 0}).y();
+    runClock();
+    RealInput::click(t->viewport(), more.toPoint());
+    for (int frame = 0; frame < 24; ++frame) {
+        AnimClock::advance(0.017);
+        t->settle();
+        settle();
+        EXPECT_NEAR(viewPoint({0, 0}).y(), top, 0.5) << frame;
+    }
+    settleAll();
+    ASSERT_EQ(list->shownIds().size(), 9);
+    EXPECT_NEAR(viewPoint({0, 0}).y(), top, 0.5);
+    EXPECT_TRUE(QRectF(t->viewport()->rect()).contains(viewPoint(list->headerRect("s1").center())));
+}
+
+// At the end of the transcript, a step opened low in the view keeps its
+// header where the user clicked it, frame by frame; its box grows below.
+TEST_F(ToolStepsTest, AStepOpenedNearTheBottomKeepsItsHeaderInPlace) {
+    open(DemoAgentRun::kValue, 1180, 760);
+    ToolStepsView* list = steps();
+    Transcript* t = transcript();
+    ASSERT_LT(t->distance(), 1.0);  // the window opens at the end
+    for (bool animated : {false, true}) {
+        if (animated) runClock();
+        const QPointF before = viewPoint(list->headerRect("s6").center());
+        ASSERT_TRUE(QRectF(t->viewport()->rect()).contains(before));
+        RealInput::click(t->viewport(), before.toPoint());
+        if (animated) {
+            for (int frame = 0; frame < 24; ++frame) {
+                // The transcript may lay out between two frames, too.
+                AnimClock::advance(0.017);
+                t->settle();
+                settle();
+                EXPECT_NEAR(viewPoint(list->headerRect("s6").center()).y(), before.y(), 0.5) << frame;
+            }
+        }
+        settleAll();
+        ASSERT_TRUE(list->isOpen("s6"));
+        EXPECT_NEAR(viewPoint(list->headerRect("s6").center()).y(), before.y(), 0.5) << animated;
+        // Anchored to the end, the box would have pushed the header off the top.
+        EXPECT_GT(list->boxRect("s6").height(), before.y());
+        EXPECT_GT(t->distance(), 0);  // what it opened reaches below the view
+        // Folded again, the view comes back to the end for the next round.
+        RealInput::click(t->viewport(), viewPoint(list->headerRect("s6").center()).toPoint());
+        if (animated) frames(ToolStepsView::kUnfoldSeconds + 0.1);
+        settleAll();
+        ASSERT_FALSE(list->isOpen("s6"));
+        t->scrollToBottom(0);
+        settleAll();
+    }
+}
+
 TEST_F(ToolStepsTest, AStepUnfoldsToItsDiffAndFoldsBackWhileOneWithoutDetailStaysShut) {
     open();
     ToolStepsView* list = steps();

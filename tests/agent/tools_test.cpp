@@ -173,3 +173,85 @@ TEST_F(Tools, ProposeNeedsChangesAndEmptyArgsGetNoLabel) {
     EXPECT_EQ(AgentTools::label("search_files", R"({"pattern":"x"})"), "x");
     EXPECT_EQ(AgentTools::label("zzz", R"({"file":" ./a/ "})"), "a");
 }
+
+// Occurrences are counted as they are replaced: whole, from left to right,
+// never overlapping.
+TEST_F(Tools, EditCountsAndReplacesOccurrencesThatDoNotOverlap) {
+    struct Case {
+        const char* text;
+        const char* old;
+        const char* now;
+        bool all;
+        const char* result;  // the staged text, or the error
+        int count;           // the replacements reported
+    };
+    const Case cases[] = {
+        {"aaa", "aa", "X", false, "Xa", 1},
+        {"aaa", "aa", "X", true, "Xa", 1},
+        {"aaaa", "aa", "X", false,
+         "Error: old_string matches 2 places. Include more surrounding lines to make it unique, or set "
+         "replace_all=true.",
+         0},
+        {"aaaa", "aa", "X", true, "XX", 2},
+        {"abababa", "aba", "-", true, "-b-", 2},
+        {"aaa", "a", "aa", true, "aaaaaa", 3},
+    };
+    for (const Case& c : cases) {
+        openRepo({{"f.txt", c.text}});
+        const auto out = call("edit_file", args({{"path", "f.txt"},
+                                                 {"old_string", c.old},
+                                                 {"new_string", c.now},
+                                                 {"replace_all", c.all}}));
+        const auto where = testing::Message() << c.text << " " << c.old << " all " << c.all;
+        if (c.count == 0) {
+            EXPECT_EQ(out.text, c.result) << where;
+            EXPECT_TRUE(ws.changes().isEmpty()) << where;
+            continue;
+        }
+        EXPECT_EQ(out.text, QString("Edited f.txt: %1 replacement%2. Staged, not committed yet.")
+                                .arg(c.count)
+                                .arg(c.count == 1 ? "" : "s"))
+            << where;
+        EXPECT_EQ(*QCoro::waitFor(ws.current("f.txt")), c.result) << where;
+    }
+}
+
+// An edit whose result would pass the file limit is refused before anything
+// is built or staged.
+TEST_F(Tools, EditRefusesAResultLargerThanAFileMayBe) {
+    const QString big = QString(999990, QChar('a')) + "tail-12345";  // 1,000,000 bytes
+    openRepo({{"big.txt", big.toUtf8()}});
+    svc.clearRequests();
+    const auto out = call("edit_file", args({{"path", "big.txt"},
+                                             {"old_string", "a"},
+                                             {"new_string", "aaaaaaaaaa"},
+                                             {"replace_all", true}}));
+    EXPECT_TRUE(out.isError);
+    EXPECT_EQ(out.text.toStdString(), "Error: The edited file would have 9999919 bytes, more than the limit of 1000000 bytes "
+                        "per file. Nothing was changed; replace fewer places or shorten new_string.");
+    // One byte too many is too many: "í" takes two.
+    EXPECT_TRUE(call("edit_file", R"({"path":"big.txt","old_string":"tail","new_string":"taíl"})").isError);
+    EXPECT_TRUE(ws.changes().isEmpty());
+    // Up to the limit an edit is made.
+    const auto fits = call("edit_file", R"({"path":"big.txt","old_string":"tail","new_string":"tél"})");
+    EXPECT_FALSE(fits.isError) << fits.text.toStdString();
+    EXPECT_EQ(QCoro::waitFor(ws.current("big.txt"))->toUtf8().size(), 1000000);
+}
+
+// A path that runs through a file could never be committed: refused at the
+// tool, with the file named.
+TEST_F(Tools, WriteRefusesAPathUnderAFile) {
+    ASSERT_FALSE(call("write_file", R"({"path":"made.js","content":"x"})").isError);
+    const std::pair<const char*, const char*> refused[] = {
+        {"src/x.ts/y", "src/x.ts"}, {"a.md/b/c.txt", "a.md"}, {"made.js/inner.js", "made.js"}};
+    for (const auto& [path, file] : refused) {
+        const auto out = call("write_file", args({{"path", path}, {"content", "y"}}));
+        EXPECT_TRUE(out.isError) << path;
+        EXPECT_EQ(out.text, QString("Error: Cannot create %1: %2 is a file, not a directory. Choose another path, "
+                                    "or delete %2 first.")
+                                .arg(path, file));
+    }
+    EXPECT_EQ(ws.changes().size(), 1);
+    // A sibling whose name only begins like the file is fine.
+    EXPECT_FALSE(call("write_file", R"({"path":"src/x.tsx","content":"y"})").isError);
+}

@@ -21,8 +21,9 @@ class ComposerFitTest : public ComposerFixture {};
 
 // The toolbar between 768 and 830 wide windows with the side panel open
 // leaves the composer about 440 to 520 wide: the attach face and the send
-// circle keep their size and stay inside; the repository caption gives way
-// before the model's name.
+// circle keep their size and stay inside; the repository chip and the model
+// chip share the cut, each keeping a readable caption while there is room
+// for both.
 TEST_F(ComposerFitTest, ShortToolbarShortensTheChipsAndKeepsTheButtons) {
     const QString longName = QString("a-repository-with-a-very-long-name");
     for (int boxWidth : {720, 560, 520, 480, 440, 400}) {
@@ -41,14 +42,24 @@ TEST_F(ComposerFitTest, ShortToolbarShortensTheChipsAndKeepsTheButtons) {
         EXPECT_EQ(composer->clipButton()->size(), QSize(32, 32)) << where;
         EXPECT_EQ(composer->sendButton()->size(), QSize(36, 36)) << where;
         EXPECT_EQ(composer->modeChip()->width(), composer->modeChip()->sizeHint().width()) << where;
-        const bool repoShort = composer->repoChip()->width() < composer->repoChip()->sizeHint().width();
-        const bool modelShort = composer->modelChip()->width() < composer->modelChip()->sizeHint().width();
-        if (modelShort) {
-            EXPECT_TRUE(repoShort) << where;
-            EXPECT_EQ(composer->repoChip()->width(), composer->repoChip()->minimumSizeHint().width()) << where;
-        }
-        if (boxWidth == 720) EXPECT_FALSE(repoShort) << where;
-        if (boxWidth == 400) EXPECT_TRUE(modelShort) << where;
+        QWidget* repo = composer->repoChip();
+        QWidget* model = composer->modelChip();
+        const auto readable = [](QWidget* chip) {
+            return std::min(chip->sizeHint().width(), chip->minimumSizeHint().width() + Composer::kReadableCaption);
+        };
+        const int repoCut = repo->sizeHint().width() - repo->width();
+        const int modelCut = model->sizeHint().width() - model->width();
+        // Above their readable widths both give the same; the model's name
+        // goes below its readable width only once the repository has given
+        // all it can.
+        if (repo->width() > readable(repo) && model->width() > readable(model))
+            EXPECT_LE(std::abs(repoCut - modelCut), 1) << where;
+        // Below that, neither keeps more than a readable caption while the
+        // other has less.
+        if (model->width() < readable(model)) EXPECT_LE(repo->width(), readable(repo)) << where;
+        if (repo->width() < readable(repo)) EXPECT_LE(model->width(), readable(model)) << where;
+        if (boxWidth == 720) EXPECT_EQ(repoCut, 0) << where;
+        if (boxWidth == 400) EXPECT_GT(modelCut, 0) << where;
     }
 }
 

@@ -52,6 +52,51 @@ TEST(Blur, ShadowsAreCached) {
     EXPECT_EQ(Blur::cachedCount(), before + 2);
 }
 
+// A shadow is the shape filled with its colour and blurred, whichever way it
+// is worked out: every channel of every pixel within a step or two of the
+// colour's own blur, at both pixel ratios.
+TEST(Blur, ShadowIsTheBlurOfTheFilledShape) {
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, 120, 46), 18, 18);
+    const QColor color(20, 40, 200, 140);
+    for (const qreal dpr : {1.0, 2.0}) {
+        for (const double radius : {6.0, 24.0}) {
+            SCOPED_TRACE(std::to_string(dpr) + " " + std::to_string(radius));
+            QPointF origin;
+            const QImage got = Blur::shadow(QStringLiteral("test-filled-%1-%2").arg(dpr).arg(radius), shape, radius,
+                                            color, dpr, &origin);
+            const double m = Blur::margin(radius);
+            const QRectF bounds = shape.boundingRect().adjusted(-m, -m, m, m);
+            QImage filled(int(std::ceil(bounds.width() * dpr)), int(std::ceil(bounds.height() * dpr)),
+                          QImage::Format_ARGB32_Premultiplied);
+            filled.fill(Qt::transparent);
+            {
+                QPainter p(&filled);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(dpr, dpr);
+                p.translate(-bounds.topLeft());
+                p.fillPath(shape, color);
+            }
+            const QImage want = Blur::blurred(filled, Blur::sigmaFor(radius) * dpr)
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_EQ(got.devicePixelRatio(), dpr);
+            int worst = 0;
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x) {
+                    const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+                    worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                      std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(worst, 2);
+            // A short blur leaves the middle the colour itself; the corners
+            // get nothing.
+            if (radius < 10) EXPECT_NEAR(qAlpha(got.pixel(got.width() / 2, got.height() / 2)), 140, 2);
+            EXPECT_EQ(qAlpha(got.pixel(0, 0)), 0);
+        }
+    }
+}
+
 TEST(Reveal, TimingAndLook) {
     EXPECT_NEAR(Reveal::delayFor(3), 0.25, 1e-12);
     EXPECT_NEAR(Reveal::delayFor(0), 0.04, 1e-12);

@@ -2,6 +2,8 @@
 // in batches; every text must give exactly the records that the script's own
 // reading of the whole text gives.
 #include <QDateTime>
+#include <QDir>
+#include <functional>
 #include <QTemporaryDir>
 
 #include "import_support.h"
@@ -115,6 +117,85 @@ TEST(ReaderLines, BatchedLinesGiveTheSameRecordsAsTheWholeText) {
             EXPECT_EQ(shown(fromText[i], since), shown(whole[i], since));
         }
     }
+}
+
+// Byte-order marks wherever a file may carry them: every fixture, with marks
+// put in, gives the same records read whole, read from its file in batches,
+// and read from its text in batches. A mark that starts a line is no white
+// space to the JSON parser, so such a line is a bad line either way.
+TEST(ReaderLines, MarksAnywhereGiveTheSameRecordsEveryWay) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const auto everyLine = [&](QByteArray b, int every) {
+        QByteArray out;
+        int n = 0;
+        for (const QByteArray& line : b.split('\n')) {
+            if (n > 0) out += '\n';
+            out += (n % every == 0 ? mark : QByteArray()) + line;
+            ++n;
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> put;
+    } ways[] = {
+        {"one at the start", [&](const QByteArray& b) { return mark + b; }},
+        {"three at the start", [&](const QByteArray& b) { return mark + mark + mark + b; }},
+        {"on every line", [&](const QByteArray& b) { return everyLine(b, 1); }},
+        {"on every third line", [&](const QByteArray& b) { return everyLine(b, 3); }},
+        {"on lines of their own", [&](const QByteArray& b) { return QByteArray(b).replace("\n", "\n" + mark + "\n"); }},
+        {"inside the second line",
+         [&](const QByteArray& b) {
+             QByteArray out = b;
+             const qsizetype at = out.indexOf('\n');
+             return at < 0 ? out : out.insert(at + 2, mark);
+         }},
+        {"after blank lines", [&](const QByteArray& b) { return "\n\r\n  \n" + mark + b; }},
+    };
+    QTemporaryDir dir;
+    const double since = double(QDateTime::currentMSecsSinceEpoch());
+    const QStringList fixtures =
+        QDir(QStringLiteral(TAVLEN_SOURCE_DIR "/tests/import/fixtures")).entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(fixtures.size(), 9);
+    for (const QString& fixture : fixtures) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(fixture.toStdString() + ", marks " + way.name);
+            const QByteArray bytes = way.put(fixtureBytes(fixture));
+            const QString path = writeFile(dir, fixture, bytes);
+            const QList<QJsonObject> whole = objects(wholeTextHost().parse(QString::fromUtf8(bytes)).result());
+            const ParsedFile fromFile = SessionScript::shared().parseFile(path).result();
+            const QList<QJsonObject> fromText = readSessions(QString::fromUtf8(bytes));
+            ASSERT_EQ(fromFile.records.size(), whole.size());
+            ASSERT_EQ(fromText.size(), whole.size());
+            for (qsizetype i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(shown(fromFile.records[i].object(), since), shown(whole[i], since));
+                EXPECT_EQ(shown(fromText[i], since), shown(whole[i], since));
+            }
+        }
+    }
+}
+
+// A file of nothing but blank lines holds no chat, and reading it costs no
+// parse per line (the benchmark shows the time); a blank line among data
+// is skipped, never counted as bad.
+TEST(ReaderLines, BlankLinesAreNoLines) {
+    QTemporaryDir dir;
+    const QByteArray claude = fixtureBytes("claude_code.jsonl");
+    const ParsedFile blank =
+        SessionScript::shared().parseFile(writeFile(dir, "blank.jsonl", QByteArray("\n \r\n\t\n").repeated(20000))).result();
+    EXPECT_EQ(int(blank.outcome), int(ParsedFile::Outcome::noChats));
+    // Three blank lines between every two lines of data, more than the bad
+    // lines the reader tolerates.
+    const double since = double(QDateTime::currentMSecsSinceEpoch());
+    const ParsedFile plain = SessionScript::shared().parseFile(writeFile(dir, "plain.jsonl", claude)).result();
+    const ParsedFile spaced =
+        SessionScript::shared()
+            .parseFile(writeFile(dir, "spaced.jsonl", QByteArray(claude).replace("\n", "\n\n  \n\r\n")))
+            .result();
+    ASSERT_EQ(int(spaced.outcome), int(ParsedFile::Outcome::read));
+    ASSERT_EQ(spaced.records.size(), plain.records.size());
+    for (qsizetype i = 0; i < plain.records.size(); ++i)
+        EXPECT_EQ(shown(spaced.records[i].object(), since), shown(plain.records[i].object(), since));
 }
 
 TEST(ReaderLines, BadBytesAnywhereMakeTheFileNoText) {

@@ -302,6 +302,28 @@ TEST(StackedBarsRules, AmountsFoldUnnamedModelsAndKeepTheFirstPlaceOfADay) {
     EXPECT_EQ(StackedBars::amounts({"d1"}, rows, {})[0].value(kOtherModel), 15);
 }
 
+// Days whose rows come in another order, split in two runs, or between rows
+// of an unknown day still add each row to its own day and model.
+TEST(StackedBarsRules, AmountsFollowEachRowWhateverTheOrder) {
+    const QStringList days = {"d1", "d2", "d3"};
+    const QList<UsageReport::Day> rows = {
+        {"d1", 0, 1, 0, "a"},  {"d1", 0, 2, 0, "b"}, {"d1", 0, 4, 0, "c"},    // a, b, c
+        {"d2", 0, 8, 0, "c"},  {"d2", 0, 16, 0, "a"}, {"d2", 0, 32, 0, "b"},  // the order turned
+        {"d9", 0, 64, 0, "a"}, {"d3", 0, 128, 0, "b"},                       // an unknown day between
+        {"d1", 0, 256, 0, "b"},                                              // a day's second run
+    };
+    const auto amounts = StackedBars::amounts(days, rows, {"a", "b"});
+    ASSERT_EQ(amounts.size(), 3);
+    const struct {
+        int day;
+        const char* model;
+        double tokens;
+    } want[] = {{0, "a", 1}, {0, "b", 258}, {0, "__other", 4}, {1, "a", 16}, {1, "b", 32}, {1, "__other", 8},
+                {2, "b", 128}};
+    for (const auto& w : want) EXPECT_EQ(amounts[w.day].value(w.model, -1), w.tokens) << w.day << " " << w.model;
+    EXPECT_FALSE(amounts[2].contains("a"));
+}
+
 TEST(StackedBarsRules, LabelsCountBackFromTheLastDay) {
     auto labelled = [](qsizetype n) {
         QList<qsizetype> out;

@@ -38,6 +38,29 @@ TEST(PrettyJson, WritesTheExportLayout) {
     EXPECT_EQ(PrettyJson::write(odd), "[\n  null,\n  null\n]");
 }
 
+// Deep values are written on one line past the deepest laid-out level, so
+// the file stays about as large as the data however deep it nests.
+TEST(PrettyJson, DeepValuesStayCompact) {
+    QJsonValue inner = QJsonDocument::fromJson(R"({"b":[1,{}],"a":"x/y"})").object();
+    QByteArray want = R"({"a":"x\/y","b":[1,{}]})";
+    for (int i = PrettyJson::kDeepest - 1; i >= 0; --i) {
+        inner = QJsonArray{inner};
+        want = "[\n" + QByteArray((i + 1) * 2, ' ') + want + "\n" + QByteArray(i * 2, ' ') + "]";
+    }
+    EXPECT_EQ(PrettyJson::write(inner), want);
+
+    // A megabyte nested a thousand deep, a hundred numbers on every level.
+    QByteArray numbers;
+    for (int i = 0; i < 100; ++i) numbers += QByteArray::number(1000000 + i) + ",";
+    const QByteArray json = ("[" + numbers).repeated(1000) + "0" + QByteArray(1000, ']');
+    ASSERT_GT(json.size(), 800'000);
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    ASSERT_TRUE(doc.isArray());
+    const QByteArray file = PrettyJson::write(doc.array());
+    EXPECT_LT(file.size(), json.size() + 200'000);
+    EXPECT_EQ(QJsonDocument::fromJson(file), doc);
+}
+
 TEST(ExportFileName, UsesTheUtcDate) {
     // Late evening west of UTC is already the next day in UTC.
     const QDateTime evening(QDate(2026, 3, 4), QTime(22, 30), Qt::OffsetFromUTC, -5 * 3600);

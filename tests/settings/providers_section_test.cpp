@@ -1,10 +1,13 @@
 // Own providers: the form and its https rule, the addition, the row's
 // actions and the smart routing block, against the service double.
+#include <QAccessible>
 #include <QJsonArray>
+#include <QScrollBar>
 
 #include "design/menu_button.h"
 #include "design/menu_row.h"
 #include "design/pill.h"
+#include "design/pill_flow.h"
 #include "design/segmented.h"
 #include "design/t_field.h"
 #include "design/t_switch.h"
@@ -14,6 +17,7 @@
 #include "settings/runs_text.h"
 #include "settings/smart_block.h"
 #include "settings_fixture.h"
+#include "support/real_input.h"
 
 using namespace tavlen;
 
@@ -34,6 +38,20 @@ QJsonObject provider(std::optional<int> id, bool smartOn) {
 
 class ProvidersTest : public SettingsFixture {
 protected:
+    // A click on a pill through the window, once its list has scrolled it
+    // into view as a user would.
+    void clickPill(PillFlow* pills, int i) {
+        const QRectF r = pills->pillRect(i);
+        for (QWidget* w = pills->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                const QPoint c = pills->mapTo(area->widget(), r.center().toPoint());
+                area->ensureVisible(c.x(), c.y(), 0, 30);
+                pump();
+            }
+        ASSERT_TRUE(pills->visibleRegion().contains(r.center().toPoint())) << "out of view";
+        RealInput::click(pills, r.center().toPoint());
+        pump();
+    }
     ProvidersSection* section(const QJsonArray& items, int max = 10) {
         routeAll();
         svc.on("GET", "/api/providers", Answer::json(200, QJsonObject{{"items", items}, {"max", max}}));
@@ -192,9 +210,95 @@ TEST_F(ProvidersTest, TheModelListOpensAndAPillPicksTheModel) {
     pump();
     ASSERT_TRUE(row->list()->isVisible());
     EXPECT_LE(row->list()->height(), int(ProviderRow::kListMax));
-    ASSERT_EQ(row->modelPills().size(), 2);
-    EXPECT_EQ(row->modelPills()[1]->toolTip(), "my-1/m-b");
-    click(row->modelPills()[1]);
+    PillFlow* pills = row->models();
+    ASSERT_EQ(pills->count(), 2);
+    EXPECT_EQ(pills->item(1).title, "m-b");
+    EXPECT_EQ(pills->item(1).value, "my-1/m-b");  // the tooltip
+    clickPill(pills, 1);
     EXPECT_EQ(store->model(), "my-1/m-b");
     EXPECT_EQ(store->page(), Page::code);
+}
+
+// A provider with hundreds of models: the open list stays within its limit
+// and scrolls; a pill far down is clicked where it shows, and the arrows,
+// Space and Return pick from the keyboard; a reader finds one check box per
+// model, checked for the chat model.
+TEST_F(ProvidersTest, AListOfManyModelsScrollsAndPicks) {
+    QJsonObject p = provider(3, false);
+    QJsonArray models;
+    for (int i = 0; i < 300; ++i)
+        models.append(QJsonObject{{"name", QString("model-%1").arg(i)}, {"id", QString("my-1/model-%1").arg(i)}});
+    p.insert("models", models);
+    ProvidersSection* s = section({p});
+    ASSERT_TRUE(s);
+    click(s->rows()[0]->countButton());
+    pump();
+    ProviderRow* row = s->rows()[0];
+    PillFlow* pills = row->models();
+    ASSERT_EQ(pills->count(), 300);
+    EXPECT_EQ(row->list()->height(), int(ProviderRow::kListMax));
+    EXPECT_GT(pills->height(), row->list()->height());
+    EXPECT_GT(row->list()->verticalScrollBar()->maximum(), 0);
+    // Pills of a row share its top and do not overlap; every pill is inside.
+    for (int i = 1; i < pills->count(); ++i) {
+        const QRectF a = pills->pillRect(i - 1), b = pills->pillRect(i);
+        ASSERT_LE(b.right(), pills->width());
+        if (a.top() == b.top()) ASSERT_GE(b.left(), a.right());
+        else ASSERT_GT(b.top(), a.bottom());
+    }
+
+    clickPill(pills, 299);
+    EXPECT_EQ(store->model(), "my-1/model-299");
+    store->go(Page::settings, "providers");
+    ASSERT_TRUE(wait([&] { return find<ProvidersSection>() && !find<ProvidersSection>()->rows().isEmpty(); }));
+    s = find<ProvidersSection>();
+    ASSERT_TRUE(wait([&] { return s->list().has_value(); }));
+    pump();
+    row = s->rows()[0];
+    if (!row->open()) click(row->countButton());
+    pills = row->models();
+    ASSERT_TRUE(pills->isVisible());
+    EXPECT_TRUE(pills->active(299));
+    EXPECT_FALSE(pills->active(0));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pills);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 300);
+    QAccessibleInterface* item = list->child(299);
+    EXPECT_EQ(item->role(), QAccessible::CheckBox);
+    EXPECT_EQ(item->text(QAccessible::Name), "model-299");
+    EXPECT_EQ(item->text(QAccessible::Description), "my-1/model-299");
+    EXPECT_TRUE(item->state().checked);
+    EXPECT_FALSE(list->child(2)->state().checked);
+
+    // Tab reaches the pills as one stop; the keyboard starts on the chat model.
+    QApplication::setActiveWindow(root.get());
+    for (int i = 0; i == 0 || (i < 80 && QApplication::focusWidget() != pills); ++i) RealInput::key(root.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), pills);
+    EXPECT_TRUE(pills->focusRingShown());
+    EXPECT_EQ(pills->keyIndex(), 299);
+    EXPECT_TRUE(list->child(299)->state().focused);
+    RealInput::key(pills, Qt::Key_Home);
+    RealInput::key(pills, Qt::Key_Right);
+    EXPECT_EQ(pills->keyIndex(), 1);
+    RealInput::key(pills, Qt::Key_Down);
+    const int below = pills->keyIndex();
+    EXPECT_GT(pills->pillRect(below).top(), pills->pillRect(1).top());
+    RealInput::key(pills, Qt::Key_Up);
+    EXPECT_EQ(pills->pillRect(pills->keyIndex()).top(), pills->pillRect(0).top());
+    list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(store->model(), "my-1/model-2");
+    // Picking switches to the chat, so the keyboard's pick comes last.
+    store->go(Page::settings, "providers");
+    ASSERT_TRUE(wait([&] { return find<ProvidersSection>() && find<ProvidersSection>()->list().has_value(); }));
+    pump();
+    row = find<ProvidersSection>()->rows()[0];
+    click(row->countButton());
+    pills = row->models();
+    for (int i = 0; i == 0 || (i < 80 && QApplication::focusWidget() != pills); ++i) RealInput::key(root.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), pills);
+    EXPECT_EQ(pills->keyIndex(), 2);
+    RealInput::key(pills, Qt::Key_Right);
+    RealInput::key(pills, Qt::Key_Return);
+    EXPECT_EQ(store->model(), "my-1/model-3");
 }
