@@ -3,25 +3,19 @@
 // are full size on disk; the grid never decodes them on the main thread, so
 // a frame costs the same whether their thumbnails have arrived or not.
 #include "bench_main.h"
+#include "library_bench.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <memory>
 
 #include "design/anim.h"
-#include "design/breakpoints.h"
-#include "design/menus.h"
 #include "engine/library.h"
 #include "library/library_page.h"
 #include "library/picture_grid.h"
@@ -59,46 +53,9 @@ const QString& libraryRoot() {
     dir = std::make_unique<QTemporaryDir>();
     root = dir->path();
     Paths::setRootForTests(root);
-    const QString folder = Paths::dataDir() + "/library/u1";
-    QDir().mkpath(folder);
-    const QByteArray png = fullSizePng();
-    QJsonArray index;
-    for (int i = 0; i < kPictures; ++i) {
-        const QString file = QStringLiteral("p%1.png").arg(i);
-        QFile out(folder + "/" + file);
-        out.open(QIODevice::WriteOnly);
-        out.write(png);
-        QJsonObject entry{{"id", QStringLiteral("p%1").arg(i)},
-                          {"prompt", QStringLiteral("Картинка номер %1").arg(i)},
-                          {"file", file},
-                          {"createdAt", double(i)}};
-        if (i % 3 == 0) {
-            entry.insert("chatId", QStringLiteral("c%1").arg(i));
-            entry.insert("chatTitle", QStringLiteral("Чат %1").arg(i));
-        }
-        index.append(entry);
-    }
-    QFile out(folder + "/index.json");
-    out.open(QIODevice::WriteOnly);
-    out.write(QJsonDocument(index).toJson(QJsonDocument::Compact));
+    writeLibrary(Paths::dataDir() + "/library/u1", kPictures, fullSizePng());
     return root;
 }
-
-struct LibraryWindow {
-    explicit LibraryWindow(Store& store) {
-        window.resize(1180, 780);
-        auto* col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        Breakpoints::set(&window, 1180);
-        page = new LibraryPage(store, menus, &window);
-        col->addWidget(page);
-        window.show();
-        QApplication::processEvents();
-    }
-    Menus menus;
-    QWidget window;
-    LibraryPage* page;
-};
 
 // From a library that is off to the first frame of its page.
 void OpenPage(benchmark::State& state) {
@@ -107,6 +64,7 @@ void OpenPage(benchmark::State& state) {
     for (auto _ : state) {
         Store store;
         store.library().use(QString("u1"));
+        while (store.library().loading()) QApplication::processEvents();
         LibraryWindow w(store);
         w.window.render(&frame);
         benchmark::DoNotOptimize(w.page->grid()->pictures().size());
@@ -123,6 +81,7 @@ void ScrollFrame(benchmark::State& state) {
     Paths::setRootForTests(libraryRoot());
     Store store;
     store.library().use(QString("u1"));
+    while (store.library().loading()) QApplication::processEvents();
     LibraryWindow w(store);
     QScrollBar* bar = w.page->scroll()->verticalScrollBar();
     QImage frame(w.window.size(), QImage::Format_ARGB32_Premultiplied);

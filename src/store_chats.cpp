@@ -83,13 +83,17 @@ QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous
 }
 
 void Store::deleteChat(const QString& id) {
-    // A save still waiting would bring the chat back after the deletion.
-    session_->deleted(id);
     deleteOnService(id);
 }
 
 QCoro::Task<void> Store::deleteOnService(QString id) {
     QPointer<Store> self(this);
+    const std::optional<QString> account = scope();
+    // A save of the chat still under way would store it again after the
+    // deletion: the one waiting is dropped and the one out is let end first.
+    QCoro::Task<void> settled = session_->deleting(id);
+    co_await std::move(settled);
+    if (!self || self->scope() != account) co_return;
     std::exception_ptr failure;
     try {
         co_await API::shared().deleteChat(id);

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "engine/chat_session.h"
 #include "engine/failure_text.h"
 #include "service/paths.h"
 #include "service/api.h"
@@ -171,6 +172,11 @@ void Store::signOut() {
 
 QCoro::Task<void> Store::runSignOut() {
     QPointer<Store> self(this);
+    // Every finished turn reaches the service under the account it was made
+    // under before that account's credentials go.
+    QCoro::Task<void> saves = session_->finishSaves();
+    co_await std::move(saves);
+    if (!self) co_return;
     co_await API::shared().signOut();
     if (!self) co_return;
     forget();

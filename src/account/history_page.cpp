@@ -165,7 +165,7 @@ QCoro::Task<void> HistoryPage::fetch(quint64 generation, int limit, int offset) 
     std::optional<API::Raw> raw;
     QString error;
     try {
-        raw = co_await API::shared().callRaw(path, "GET", std::nullopt);
+        raw = co_await API::shared().load(path);
     } catch (const ServerMessage& e) {
         error = e.errorDescription();
     } catch (...) {

@@ -102,6 +102,11 @@ public:
     void setMessage(const Message& m, bool last);
     const Message& message() const { return msg_; }
     bool last() const { return last_; }
+    // The library changed: the answer's picture is looked up again by the
+    // next `layout`.
+    void pictureChanged() {
+        if (msg_.image) dirty_ = true;
+    }
 
     // Lays the row out for a column `width` wide in a window `bpWidth` wide;
     // only what changed since the last call is laid out again. Returns the

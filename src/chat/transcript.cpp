@@ -24,6 +24,7 @@
 #include "design/breakpoints.h"
 #include "design/t.h"
 #include "design/theme.h"
+#include "engine/library.h"
 #include "store.h"
 
 namespace tavlen {
@@ -77,6 +78,19 @@ Transcript::Transcript(Store& store, QWidget* parent)
     connect(jump_, &TranscriptJumpButton::clicked, this, [this] { scrollToBottom(kJumpScroll); });
 
     connect(&store_, &Store::messagesChanged, this, &Transcript::sync);
+    // An answer's picture is found in the library, whose index is read aside
+    // and may come in after the chat, or lose the picture: its rows are laid
+    // out again.
+    connect(&store_.library(), &Library::itemsChanged, this, [this] {
+        for (const Message& m : std::as_const(msgs_)) {
+            if (!m.image) continue;
+            const auto it = rows_.find(m.id);
+            if (it == rows_.end()) continue;  // a row made later looks it up then
+            (*it)->pictureChanged();
+            relayoutRow(m.id);
+        }
+        viewport()->update();
+    });
     connect(&store_, &Store::runningChanged, viewport(), qOverload<>(&QWidget::update));
     // The proposal cards under the agent's steps follow the repository
     // session and whether a turn runs.

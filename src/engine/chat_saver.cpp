@@ -1,5 +1,8 @@
 #include "engine/chat_saver.h"
 
+#include <QCoroSignal>
+#include <utility>
+
 #include "engine/back_off.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
@@ -24,7 +27,10 @@ bool worthRetrying(const std::exception_ptr& failure) {
 
 ChatSaver::~ChatSaver() {
     *gone_ = true;
-    drop();
+    // Whoever waits for a queue of a saver that is gone is not woken: the
+    // store it would go on with is going too.
+    for (const Queue& q : std::as_const(chats_)) q.dropped->cancel();
+    chats_.clear();
 }
 
 void ChatSaver::save(Store* store, const QString& chat, Body body) {
@@ -34,20 +40,41 @@ void ChatSaver::save(Store* store, const QString& chat, Body body) {
         return;
     }
     const quint64 generation = ++generations_;
-    chats_.insert(chat, Queue{generation, std::nullopt, std::make_shared<CancelFlag>()});
+    chats_.insert(chat, Queue{generation, std::nullopt, std::make_shared<CancelFlag>(), std::make_shared<CancelFlag>()});
     run(store, chat, generation, std::move(body));
 }
 
-void ChatSaver::drop() {
-    for (const Queue& q : std::as_const(chats_)) q.dropped->cancel();
-    chats_.clear();
+QCoro::Task<void> ChatSaver::finish() {
+    const std::shared_ptr<bool> gone = gone_;
+    // A turn that ends meanwhile queues a save of its own: it is waited for too.
+    while (!*gone && !chats_.isEmpty()) {
+        const TaskHandle ended = chats_.begin()->ended;
+        if (!ended->isCancelled()) co_await qCoro(ended.get(), &CancelFlag::cancelled);
+    }
 }
 
-void ChatSaver::drop(const QString& chat) {
+QCoro::Task<void> ChatSaver::settle(QString chat) {
     auto it = chats_.find(chat);
-    if (it == chats_.end()) return;
+    if (it == chats_.end()) co_return;
+    it->pending.reset();
     it->dropped->cancel();
+    const TaskHandle ended = it->ended;
+    if (!ended->isCancelled()) co_await qCoro(ended.get(), &CancelFlag::cancelled);
+}
+
+void ChatSaver::drop() {
+    // Taken out first: a waiter woken here may queue or settle again.
+    const QHash<QString, Queue> queues = std::exchange(chats_, {});
+    for (const Queue& q : queues) q.dropped->cancel();
+    for (const Queue& q : queues) q.ended->cancel();
+}
+
+void ChatSaver::close(const QString& chat) {
+    const auto it = chats_.find(chat);
+    if (it == chats_.end()) return;
+    const TaskHandle ended = it->ended;
     chats_.erase(it);
+    ended->cancel();
 }
 
 bool ChatSaver::alive(const QString& chat, quint64 generation) const {
@@ -58,16 +85,17 @@ bool ChatSaver::alive(const QString& chat, quint64 generation) const {
 void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Body body) {
     [](ChatSaver* saver, std::shared_ptr<bool> gone, QPointer<Store> store, QString chat, quint64 generation,
        Body body) -> QCoro::Task<void> {
+        const TaskHandle dropped = saver->chats_.value(chat).dropped;
         // A body goes out only while its queue stands and the account it was
         // made under is still the store's.
         auto current = [&] {
-            return !*gone && store && saver->alive(chat, generation) && store->scope() == body.scope;
+            return !*gone && store && !dropped->isCancelled() && saver->alive(chat, generation) &&
+                   store->scope() == body.scope;
         };
         // The queue ends with this body when nothing newer may follow it.
         auto end = [&] {
-            if (!*gone && saver->alive(chat, generation)) saver->chats_.remove(chat);
+            if (!*gone && saver->alive(chat, generation)) saver->close(chat);
         };
-        const TaskHandle dropped = saver->chats_.value(chat).dropped;
         std::exception_ptr failure;
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (attempt > 0) {
@@ -93,18 +121,14 @@ void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Bod
         if (failure && !saver->chats_.value(chat).pending)
             store->notify(L("Could not save the chat"), failureText(failure), false);
         co_await store->refreshBalance();
-        if (*gone || !store || !saver->alive(chat, generation)) co_return;
+        if (*gone || !saver->alive(chat, generation)) co_return;
         auto it = saver->chats_.find(chat);
-        if (it->pending) {
+        if (store && it->pending && !it->dropped->isCancelled() && store->scope() == it->pending->scope) {
             Body next = std::move(*it->pending);
             it->pending.reset();
-            if (store->scope() != next.scope) {
-                saver->chats_.erase(it);
-                co_return;
-            }
             saver->run(store, chat, generation, std::move(next));
         } else {
-            saver->chats_.erase(it);
+            saver->close(chat);
         }
     }(this, gone_, store, chat, generation, std::move(body));
 }

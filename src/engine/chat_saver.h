@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QString>
+#include <QCoroTask>
 #include <optional>
 
 #include "engine/cancel_flag.h"
@@ -18,10 +19,12 @@ class Store;
 // after a short wait; when it fails for good the user is told. After each
 // save, successful or not, the balance the turn spent is re-read.
 //
-// Every body belongs to the account it was made under: it goes out only
-// while that account is still the store's, and a change of account or the
-// deletion of its chat drops it, so a save never lands under another
-// session or brings a deleted chat back.
+// Every body belongs to the account it was made under and goes out only
+// while that account is still the store's. Before a sign-out or a change of
+// account lets go of the credentials, `finish` sends what waits; before a
+// chat is deleted, `settle` drops its waiting body and lets the one under
+// way end, so a save never lands under another session, no finished turn
+// is lost, and no late save brings a deleted chat back.
 class ChatSaver {
 public:
     struct Body {
@@ -38,10 +41,14 @@ public:
     void save(Store* store, const QString& chat, Body body);
     // True while a save of `chat` is under way or waiting.
     bool busy(const QString& chat) const { return chats_.contains(chat); }
-    // Drops every save not yet sent (a change of account).
+    // Ends when every save under way or waiting has ended, the newest body
+    // of each chat sent: run before the credentials go.
+    QCoro::Task<void> finish();
+    // Drops the waiting save of `chat` and ends when the one under way has
+    // ended: a deletion sent afterwards is the service's last word.
+    QCoro::Task<void> settle(QString chat);
+    // Drops every save not yet sent (the account went without a sign-out).
     void drop();
-    // Drops the saves of `chat` not yet sent (the chat is being deleted).
-    void drop(const QString& chat);
 
     // The wait before the one retry of a failed save.
     static constexpr int kRetryDelayMs = 1500;
@@ -50,12 +57,17 @@ private:
     struct Queue {
         quint64 generation = 0;
         std::optional<Body> pending;
-        // Cut short when the queue is dropped, so a retry's wait ends at once.
+        // Cancelled when nothing more of this queue may go out; it cuts a
+        // retry's wait short.
         TaskHandle dropped;
+        // Fired once the queue is gone, for `finish` and `settle`.
+        TaskHandle ended;
     };
     void run(QPointer<Store> store, QString chat, quint64 generation, Body body);
     // Whether the queue of `chat` made as `generation` still stands.
     bool alive(const QString& chat, quint64 generation) const;
+    // Removes the queue of `chat` and tells whoever waits for its end.
+    void close(const QString& chat);
 
     QHash<QString, Queue> chats_;  // chats with a save under way
     quint64 generations_ = 0;

@@ -122,12 +122,16 @@ void ChatSession::forget() {
     if (task_) task_->cancel();  // the handle keeps the cancelled turn
     clear();
     // A save made under the account that is gone must not reach the service
-    // under the next one.
+    // under the next one. (A sign-out has let every save finish before.)
     if (saver_) saver_->drop();
 }
 
-void ChatSession::deleted(const QString& chat) {
-    if (saver_) saver_->drop(chat);
+QCoro::Task<void> ChatSession::deleting(QString chat) {
+    if (saver_) co_await saver_->settle(std::move(chat));
+}
+
+QCoro::Task<void> ChatSession::finishSaves() {
+    if (saver_) co_await saver_->finish();
 }
 
 void ChatSession::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {

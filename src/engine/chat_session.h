@@ -87,8 +87,12 @@ public:
     // when it has neither text nor steps.
     void finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
                 const QList<ToolStep>& steps, const QList<QJsonObject>& wire);
-    // The chat is being deleted: none of its saves may follow.
-    void deleted(const QString& chat);
+    // The chat is being deleted: its waiting save is dropped, and this ends
+    // when the one under way has ended, so none lands after the deletion.
+    QCoro::Task<void> deleting(QString chat);
+    // Ends when every save under way or waiting has gone out: a sign-out or
+    // a change of account runs it before the credentials go.
+    QCoro::Task<void> finishSaves();
     Store& store() const { return store_; }
 
 Q_SIGNALS:

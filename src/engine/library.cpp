@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <utility>
 
 #include "service/paths.h"
 
@@ -49,9 +51,76 @@ void makePrivateFolder(const QString& path) {
     QDir().mkpath(path);
     QFile::setPermissions(path, kOwnerFolder);
 }
+
+struct IndexRead {
+    QList<Picture> list;
+    int chats = 0;  // how many of them were made in a chat
+    bool unreadable = false;
+};
+
+// Reads the index of `dir` (on the disk worker): the pictures whose file is a
+// regular file of the folder itself, newest first. A link is not listed even
+// under a picture's name: it would show a file from outside the folder.
+IndexRead readIndex(const QString& dir) {
+    IndexRead out;
+    QList<Picture> list;
+    QFile index(dir + "/index.json");
+    if (index.open(QIODevice::ReadOnly)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(index.readAll());
+        out.unreadable = !doc.isArray();
+        const QJsonArray entries = doc.array();
+        list.reserve(entries.size());
+        for (const QJsonValue& v : entries) {
+            const std::optional<Picture> p = Picture::from(v);
+            if (!p) {
+                list.clear();
+                out.unreadable = true;
+                break;
+            }
+            list << *p;
+        }
+    }
+    if (list.isEmpty()) return out;
+    // One listing of the folder instead of a look at every file by itself.
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Unsorted);
+    const QSet<QString> regular(names.cbegin(), names.cend());
+    out.list.reserve(list.size());
+    for (const Picture& p : std::as_const(list)) {
+        if (!Library::ownFileName(p.file) || !regular.contains(p.file)) continue;
+        out.list << p;
+        if (p.chatId) ++out.chats;
+    }
+    std::stable_sort(out.list.begin(), out.list.end(),
+                     [](const Picture& a, const Picture& b) { return a.createdAt > b.createdAt; });
+    return out;
+}
+
+// Writes `items` as the index of `dir` (on the disk worker), atomically: a
+// program stopped at any moment leaves the old index or the new one.
+// `asideFirst` keeps an index that could not be read under another name.
+void writeIndex(const QString& dir, const QList<Picture>& items, bool asideFirst) {
+    const QString path = dir + "/index.json";
+    if (asideFirst) {
+        const QString aside = path + ".bad-" + QString::number(QDateTime::currentMSecsSinceEpoch());
+        if (QFile::exists(path) && !QFile::rename(path, aside)) return;
+    }
+    QJsonArray arr;
+    for (const Picture& p : items) arr.append(p.json());
+    writePrivately(path, QJsonDocument(arr).toJson(QJsonDocument::Compact));
+}
 }  // namespace
 
-Library::Library(QObject* parent) : QObject(parent) {}
+Library::Library(QObject* parent) : QObject(parent) {
+    disk_.setMaxThreadCount(1);
+}
+
+Library::~Library() {
+    finishDiskWork();
+}
+
+bool Library::finishDiskWork(int waitMs) {
+    return disk_.waitForDone(waitMs);
+}
 
 void Library::setDemoArtist(DemoArtist artist) {
     demoArtist() = std::move(artist);
@@ -70,16 +139,25 @@ bool Library::validScope(const QString& scope) {
     return valid.match(scope).hasMatch();
 }
 
-void Library::setItems(QList<Picture> items) {
+void Library::setItems(QList<Picture> items, std::optional<int> chats) {
     items_ = std::move(items);
+    if (!chats) {
+        chats = 0;
+        for (const Picture& p : std::as_const(items_)) *chats += p.chatId ? 1 : 0;
+    }
+    chatCount_ = *chats;
     Q_EMIT itemsChanged();
 }
 
 void Library::use(const std::optional<QString>& scope) {
+    const quint64 generation = ++loadGeneration_;
     indexUnreadable_ = false;
+    changedWhileLoading_ = false;
     if (!scope || !validScope(*scope)) {
         dir_.reset();
-        setItems({});
+        loading_ = false;
+        setItems({}, 0);
+        Q_EMIT loadingChanged();
         return;
     }
     const QString root = Paths::dataDir() + "/library";
@@ -87,27 +165,47 @@ void Library::use(const std::optional<QString>& scope) {
     const QString dir = root + "/" + *scope;
     makePrivateFolder(dir);
     dir_ = dir;
-    QList<Picture> list;
-    QFile index(dir + "/index.json");
-    if (index.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(index.readAll());
-        indexUnreadable_ = !doc.isArray();
-        for (const QJsonValue& v : doc.array()) {
-            const std::optional<Picture> p = Picture::from(v);
-            if (!p) {
-                list.clear();
-                indexUnreadable_ = true;
-                break;
-            }
-            list << *p;
+    loading_ = true;
+    setItems({}, 0);
+    Q_EMIT loadingChanged();
+    // A large index takes a while to read and check: the window goes on
+    // meanwhile and shows that the library is loading.
+    disk_.start([this, dir, generation] {
+        IndexRead read = readIndex(dir);
+        // `this` outlives the job (the destructor waits for the worker); the
+        // answer is dropped if the object goes before it is delivered.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, read = std::move(read)]() mutable {
+                loaded(generation, std::move(read.list), read.chats, read.unreadable);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Library::loaded(quint64 generation, QList<Picture> list, int chats, bool unreadable) {
+    // Another scope, demo mode or the library turned off came since.
+    if (generation != loadGeneration_) return;
+    indexUnreadable_ = unreadable;
+    // Pictures added while the index was read stay first; without them the
+    // list is taken as it came, a large one without a copy.
+    if (!items_.isEmpty()) {
+        QList<Picture> merged = items_;
+        QSet<QString> added;
+        for (const Picture& p : std::as_const(merged)) added.insert(p.id);
+        chats = chatCount_;
+        merged.reserve(merged.size() + list.size());
+        for (Picture& p : list) {
+            if (added.contains(p.id)) continue;
+            chats += p.chatId ? 1 : 0;
+            merged << std::move(p);
         }
+        list = std::move(merged);
     }
-    QList<Picture> kept;
-    for (const Picture& p : list)
-        if (ownFileName(p.file) && QFileInfo::exists(dir + "/" + p.file)) kept << p;
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Picture& a, const Picture& b) { return a.createdAt > b.createdAt; });
-    setItems(kept);
+    loading_ = false;
+    setItems(std::move(list), chats);
+    Q_EMIT loadingChanged();
+    if (std::exchange(changedWhileLoading_, false)) save();
 }
 
 std::optional<QString> Library::url(const Picture& picture) const {
@@ -130,31 +228,56 @@ std::optional<Picture> Library::add(const QByteArray& data, const QString& type,
     const Picture picture{id, prompt, file, double(QDateTime::currentMSecsSinceEpoch()), chatId, chatTitle};
     QList<Picture> list = items_;
     list.prepend(picture);
-    setItems(list);
+    setItems(list, chatCount_ + (chatId ? 1 : 0));
     save();
     return picture;
 }
 
 void Library::remove(const Picture& picture) {
-    if (const std::optional<QString> path = url(picture)) QFile::remove(*path);
+    remove(QList<Picture>{picture});
+}
+
+void Library::remove(const QList<Picture>& pictures) {
+    QSet<QString> ids;
+    ids.reserve(pictures.size());
+    for (const Picture& p : pictures) ids.insert(p.id);
     QList<Picture> list = items_;
-    list.removeIf([&](const Picture& p) { return p.id == picture.id; });
-    setItems(list);
-    save();
+    int chats = chatCount_;
+    list.removeIf([&](const Picture& p) {
+        if (!ids.contains(p.id)) return false;
+        chats -= p.chatId ? 1 : 0;
+        return true;
+    });
+    setItems(std::move(list), chats);
+    // Demonstration files are looked up here; the library's own are found
+    // by the worker, which checks each name.
+    QStringList demo;
+    if (!dir_)
+        for (const Picture& p : pictures)
+            if (const std::optional<QString> path = url(p)) demo << *path;
+    // The files go first and the index after them: stopped in between, the
+    // old index names a few files that are gone, which reading leaves out.
+    const bool write = dir_ && !loading_;
+    if (dir_ && loading_) changedWhileLoading_ = true;
+    const bool aside = write && std::exchange(indexUnreadable_, false);
+    disk_.start([pictures, demo, write, aside, dir = dir_.value_or(QString()), items = items_] {
+        for (const QString& f : demo) QFile::remove(f);
+        if (!dir.isEmpty())
+            for (const Picture& p : pictures)
+                if (ownFileName(p.file)) QFile::remove(dir + "/" + p.file);
+        if (write) writeIndex(dir, items, aside);
+    });
 }
 
 void Library::save() {
     if (!dir_) return;
-    const QString path = *dir_ + "/index.json";
-    if (indexUnreadable_) {
-        // Keep what could not be read: the new index would replace it.
-        const QString aside = path + ".bad-" + QString::number(QDateTime::currentMSecsSinceEpoch());
-        if (QFile::exists(path) && !QFile::rename(path, aside)) return;
-        indexUnreadable_ = false;
+    // The index on disk is still being read: it is written once it is in.
+    if (loading_) {
+        changedWhileLoading_ = true;
+        return;
     }
-    QJsonArray arr;
-    for (const Picture& p : items_) arr.append(p.json());
-    writePrivately(path, QJsonDocument(arr).toJson(QJsonDocument::Compact));
+    const bool aside = std::exchange(indexUnreadable_, false);
+    disk_.start([dir = *dir_, items = items_, aside] { writeIndex(dir, items, aside); });
 }
 
 QImage Library::plainDemo(int i) {
@@ -174,6 +297,9 @@ QImage Library::plainDemo(int i) {
 void Library::demo() {
     dir_.reset();
     indexUnreadable_ = false;
+    changedWhileLoading_ = false;
+    ++loadGeneration_;  // an index still being read is not wanted now
+    loading_ = false;
     // A folder only this user can reach, not names of its own in the shared
     // temporary folder, where another user could have put something first.
     if (!demoDir_ || !demoDir_->isValid()) demoDir_ = std::make_shared<QTemporaryDir>();
@@ -184,7 +310,8 @@ void Library::demo() {
         list << Picture{
             QString("demo%1").arg(i), QString::fromUtf8(kDemoPrompts[i]), name, double(i), std::nullopt, std::nullopt};
     }
-    setItems(list);
+    setItems(list, 0);
+    Q_EMIT loadingChanged();
     ++demoGeneration_;
     demoPending_ = true;
     if (!demoHeld_) drawDemoFilesSoon();

@@ -68,7 +68,7 @@ QCoro::Task<void> ExtStore::load() {
     API::Raw reply;
     bool ok = true;
     try {
-        reply = co_await API::shared().callRaw(QStringLiteral("/api/extensions"), "GET", std::nullopt);
+        reply = co_await API::shared().load(QStringLiteral("/api/extensions"));
     } catch (...) {
         ok = false;
     }

@@ -25,6 +25,7 @@
 #include "design/plain_scroll.h"
 #include "design/reveal.h"
 #include "design/show.h"
+#include "design/spinner.h"
 #include "design/t.h"
 #include "design/tabular_text.h"
 #include "design/text_block.h"
@@ -332,6 +333,13 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
     emptyCol->addWidget(card);
     emptyCol->addStretch(1);
     content_->addWidget(emptyPage);
+    // While the index is still being read: a spinner, not the empty card.
+    loadingPage_ = new QWidget(content_);
+    auto* loadingCol = new QVBoxLayout(loadingPage_);
+    loadingCol->setContentsMargins(0, 0, 0, 0);
+    loadingCol->addWidget(new Spinner(loadingPage_));
+    loadingCol->addStretch(1);
+    content_->addWidget(loadingPage_);
     columnLayout_->addWidget(content_, 1);
 
     connect(grid_, &PictureGrid::activated, this, [this](const Picture& p) {
@@ -345,6 +353,7 @@ LibraryPage::LibraryPage(Store& store, Menus& menus, QWidget* parent)
         scroll_->ensureVisible(cell.center().x(), cell.center().y(), 0, cell.height() / 2 + 8);
     });
     connect(&library_, &Library::itemsChanged, this, &LibraryPage::refresh);
+    connect(&library_, &Library::loadingChanged, this, &LibraryPage::showContent);
     applyMargins();
     refresh();
 }
@@ -376,11 +385,12 @@ QString LibraryPage::selectionText() const {
 void LibraryPage::refresh() {
     const QList<Picture> items = library_.items();
     // A picture that is gone is no longer selected, however it went.
-    QSet<QString> ids;
-    for (const Picture& p : items) ids.insert(p.id);
-    selected_.intersect(ids);
-    int chat = 0;
-    for (const Picture& p : items) chat += p.chatId ? 1 : 0;
+    if (!selected_.isEmpty()) {
+        QSet<QString> ids;
+        for (const Picture& p : items) ids.insert(p.id);
+        selected_.intersect(ids);
+    }
+    const int chat = library_.chatCount();
     filters_[0]->setCount(int(items.size()));
     filters_[1]->setCount(chat);
     filters_[2]->setCount(int(items.size()) - chat);
@@ -402,7 +412,11 @@ void LibraryPage::refresh() {
     grid_->setPictures(list);
     grid_->setPicking(picking_);
     grid_->setSelected(selected_);
-    content_->setCurrentIndex(items.isEmpty() ? 1 : 0);
+    showContent();
+}
+
+void LibraryPage::showContent() {
+    content_->setCurrentIndex(library_.loading() ? 2 : library_.items().isEmpty() ? 1 : 0);
 }
 
 void LibraryPage::applyMargins() {
@@ -447,14 +461,15 @@ void LibraryPage::selectAllOrNone() {
 
 void LibraryPage::deleteSelected() {
     if (selected_.isEmpty()) return;
-    // The pictures as they stood when the tap began, in their order.
+    // The pictures as they stood when the tap began, in their order, gone
+    // as one change: the grid is redrawn and the index written once.
+    QList<Picture> chosen;
     const QList<Picture> items = library_.items();
-    const QSet<QString> chosen = selected_;
     for (const Picture& p : items)
-        if (chosen.contains(p.id)) library_.remove(p);
+        if (selected_.contains(p.id)) chosen << p;
     selected_.clear();
     picking_ = false;
-    refresh();
+    library_.remove(chosen);  // its change redraws the page
 }
 
 void LibraryPage::openDetail(const Picture& picture) {

@@ -47,6 +47,8 @@ public:
     PictureGrid* grid() const { return grid_; }
     QScrollArea* scroll() const { return scroll_; }
     QWidget* emptyCard() const { return empty_; }
+    // Shown in place of the grid while the library's index is being read.
+    QWidget* loadingView() const { return loadingPage_; }
     Pill* filterPill(const QString& filter) const;
     Pill* pickPill() const { return pick_; }
     // Opens the image studio.
@@ -62,6 +64,8 @@ protected:
 
 private:
     void refresh();
+    // The grid, the empty card, or while the index is read the spinner.
+    void showContent();
     void applyMargins();
     void setFilter(const QString& f);
     void setPicking(bool on);
@@ -93,6 +97,7 @@ private:
     QScrollArea* scroll_;
     PictureGrid* grid_;
     QWidget* empty_;
+    QWidget* loadingPage_;
     QPointer<PictureDetail> detail_;
 };
 

@@ -167,7 +167,7 @@ void PictureGrid::paintEvent(QPaintEvent* e) {
         for (int col = 0; col < n; ++col) {
             const int i = row * n + col;
             if (i >= int(pictures_.size())) break;
-            const Picture& picture = pictures_[i];
+            const Picture& picture = pictures_.at(i);
             const qreal shown = revealAt(i);
             if (shown <= 0) continue;
             Tile::Look look;
@@ -193,7 +193,7 @@ void PictureGrid::paintEvent(QPaintEvent* e) {
 }
 
 void PictureGrid::setHover(int index) {
-    const QString id = index >= 0 && !picking_ ? pictures_[index].id : QString();
+    const QString id = index >= 0 && !picking_ ? pictures_.at(index).id : QString();
     if (id == hoverId_) return;
     if (!hoverId_.isEmpty()) {
         leavingId_ = hoverId_;
@@ -216,7 +216,7 @@ void PictureGrid::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (e->button() != Qt::LeftButton) return;
-    pressedId_ = pictures_[index].id;
+    pressedId_ = pictures_.at(index).id;
     press_.to(Tile::kPressScale, 0.15, Curve::easeOut());
     update();
 }
@@ -233,7 +233,7 @@ void PictureGrid::mouseReleaseEvent(QMouseEvent* e) {
     press_.to(1, 0.15, Curve::easeOut());
     const int index = indexAt(e->position());
     update();
-    if (index >= 0 && pictures_[index].id == pressed) Q_EMIT activated(pictures_[index]);
+    if (index >= 0 && pictures_.at(index).id == pressed) Q_EMIT activated(pictures_.at(index));
 }
 
 void PictureGrid::leaveEvent(QEvent* e) {
@@ -244,7 +244,7 @@ void PictureGrid::leaveEvent(QEvent* e) {
 void PictureGrid::requestMenu(int index) {
     const QRectF cell = cellRect(index);
     const QPointF at = mapTo(window(), cell.center().toPoint());
-    Q_EMIT menuRequested(pictures_[index], QRectF(at, QSizeF(1, 1)));
+    Q_EMIT menuRequested(pictures_.at(index), QRectF(at, QSizeF(1, 1)));
 }
 
 void PictureGrid::keyPressEvent(QKeyEvent* e) {
@@ -274,7 +274,7 @@ void PictureGrid::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             keyboard_ = true;
-            Q_EMIT activated(pictures_[current_]);
+            Q_EMIT activated(pictures_.at(current_));
             return;
         case Qt::Key_Menu:
         case Qt::Key_Delete:

@@ -1,6 +1,7 @@
 #include "library/studio_view.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -321,6 +322,10 @@ void StudioView::make() {
 void StudioView::readResult() {
     resultImage_ = QImage();
     if (!result_) return;
+    // A picture deleted from the library is gone at once, though its file
+    // is removed a moment later.
+    const QList<Picture> items = store_.library().items();
+    if (std::none_of(items.cbegin(), items.cend(), [&](const Picture& p) { return p.id == result_->id; })) return;
     const std::optional<QString> path = store_.library().url(*result_);
     if (!path) return;
     QFile file(*path);

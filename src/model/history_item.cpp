@@ -36,6 +36,7 @@ QString HistoryItem::chargeText(double charged) {
 }
 
 QString HistoryItem::durationText(double ms) {
+    if (!Fmt::fits(ms)) return QStringLiteral("—");
     return QString::asprintf("%.1f ", ms / 1000) + L("s");
 }
 

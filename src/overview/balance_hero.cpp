@@ -47,13 +47,13 @@ QList<BalanceHero::Bar> BalanceHero::sparkBars(const QList<double>& spark) {
 }
 
 QString BalanceHero::figure(double balance) {
-    if (std::isfinite(balance) && balance >= 1'000'000) return QString::asprintf("%.2fM", balance / 1'000'000);
+    if (showable(balance) && balance >= 1'000'000) return QString::asprintf("%.2fM", balance / 1'000'000);
     return Fmt::tok(balance);
 }
 
 std::optional<QString> BalanceHero::runwayText(std::optional<double> runway) {
-    if (!runway) return std::nullopt;
-    if (!std::isfinite(*runway)) return QStringLiteral("≈ ∞ ") + L("at the current pace");
+    // A runway that is no number of days the line can say has no line.
+    if (!runway || !showable(*runway)) return std::nullopt;
     const qint64 d = roundWhole(*runway);
     return QStringLiteral("≈ ") + LN("{n} day|{n} days", d) + QLatin1Char(' ') + L("at the current pace");
 }

@@ -44,8 +44,8 @@ QList<Donut::Segment> Donut::segments(const QList<Row>& rows, double total) {
 
 QString Donut::percent(double v, double total) {
     const double p = v / total * 100;
+    if (!showable(p)) return QStringLiteral("—");
     if (p > 0 && p < 1) return QStringLiteral("<1%");
-    if (std::isnan(p)) return QStringLiteral("—");
     return QString::number(roundWhole(p)) + QLatin1Char('%');
 }
 
@@ -56,7 +56,7 @@ QString Donut::displayName(const QString& model) {
 }
 
 QString Donut::helpText(double v) {
-    const QString n = std::abs(v) >= 100 ? Fmt::nf(double(roundWhole(v)), 0) : Fmt::nf(v, 1);
+    const QString n = std::abs(v) >= 100 ? wholeFigure(v) : Fmt::nf(v, 1);
     return n + QLatin1Char(' ') + L("tokens");
 }
 

@@ -202,14 +202,20 @@ int Heatmap::busiestHour(const Grid& g) {
     return firstLargest(t);
 }
 
-qint64 Heatmap::weekdayShare(const Grid& g) {
+std::optional<qint64> Heatmap::weekdayShare(const Grid& g) {
     double total = 0, work = 0;
     for (int d = 0; d < 7; ++d)
         for (const Entry& e : g[d]) {
             total += e.requests;
             if (d < 5) work += e.requests;
         }
-    return roundWhole(work / std::max(total, 1.0) * 100);
+    const double share = work / std::max(total, 1.0) * 100;
+    if (!showable(share)) return std::nullopt;
+    return roundWhole(share);
+}
+
+QString Heatmap::weekdayText(std::optional<qint64> share) {
+    return share ? QString::number(*share) + QLatin1Char('%') : QStringLiteral("—");
 }
 
 QString Heatmap::cellHeading(int row, int hour) {
@@ -253,7 +259,7 @@ Heatmap::Heatmap(const QList<UsageReport::Heat>& cells, QWidget* parent) : QWidg
     const int day = busiestDay(g), hour = busiestHour(g);
     col->addWidget(new HeatFigures({{L("Busiest day"), L(dowFull().value(day))},
                                     {L("Busiest hour"), QString::asprintf("%02d:00", hour)},
-                                    {L("On weekdays"), QString::number(weekdayShare(g)) + QLatin1Char('%')}},
+                                    {L("On weekdays"), weekdayText(weekdayShare(g))}},
                                    this));
 }
 

@@ -36,7 +36,9 @@ public:
     static int busiestDay(const Grid& g);
     static int busiestHour(const Grid& g);
     // The share of requests on Monday to Friday, in whole per cent.
-    static qint64 weekdayShare(const Grid& g);
+    static std::optional<qint64> weekdayShare(const Grid& g);
+    // "67%", or "—" for a share that cannot be told.
+    static QString weekdayText(std::optional<qint64> share);
     // "Вт, 09:00–10:00" for a row and an hour.
     static QString cellHeading(int row, int hour);
 

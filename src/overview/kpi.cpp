@@ -57,17 +57,23 @@ Kpi::Delta Kpi::delta(double now, std::optional<double> before) {
         return d;
     }
     const double b = *before;
+    // A change that cannot be told (a figure that is not finite, or beyond
+    // what the line can hold) is a dash, neither up nor down.
+    if (!showable(now) || !showable(b)) {
+        d.change = QStringLiteral("—");
+        return d;
+    }
     if (b == 0) {
         d.change = now > 0 ? L("new in this period") : L("no activity");
         return d;
     }
     const double pct = (now - b) / b * 100;
+    if (!showable(pct)) {
+        d.change = QStringLiteral("—");
+        return d;
+    }
     QString magnitude;
-    if (std::isnan(pct))
-        magnitude = QStringLiteral("—");
-    else if (std::isinf(pct))
-        magnitude = QStringLiteral("∞");
-    else if (std::abs(pct) >= 100)
+    if (std::abs(pct) >= 100)
         magnitude = QString::number(roundWhole(pct));
     else
         magnitude = QString::asprintf("%.1f", pct);

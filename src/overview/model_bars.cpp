@@ -45,6 +45,12 @@ ModelBars::ModelBars(QList<Row> rows, ColorOf colorOf, QWidget* parent)
     }
 }
 
+QStringList ModelBars::values() const {
+    QStringList out;
+    for (const Row& r : rows_) out << Fmt::nf(r.second, 0);
+    return out;
+}
+
 void ModelBars::showEvent(QShowEvent*) {
     if (shown_) return;
     shown_ = true;
@@ -102,7 +108,7 @@ void ModelBars::paintEvent(QPaintEvent*) {
 }
 
 QString ByModelTable::charged(double spent) {
-    if (spent >= 100) return Fmt::nf(double(roundWhole(spent)), 0);
+    if (spent >= 100) return wholeFigure(spent);
     return Fmt::nf(spent, 1);
 }
 

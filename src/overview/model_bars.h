@@ -26,6 +26,8 @@ public:
 
     ModelBars(QList<Row> rows, ColorOf colorOf, QWidget* parent = nullptr);
     bool empty() const { return rows_.isEmpty(); }
+    // The figure written at the end of each row, in row order.
+    QStringList values() const;
     bool shown() const { return shown_; }
     qreal growth() const { return grow_.value(); }
 

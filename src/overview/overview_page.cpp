@@ -43,7 +43,7 @@ BoxCard* card(qreal padding, QWidget* parent) {
 }
 
 QString requestsText(double v) {
-    return Fmt::nf(double(roundWhole(v)), 0);
+    return wholeFigure(v);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ QCoro::Task<void> OverviewPage::load() {
     std::optional<QString> failure;
     std::optional<UsageReport> report;
     try {
-        const API::Raw raw = co_await API::shared().callRaw(path, "GET", std::nullopt);
+        const API::Raw raw = co_await API::shared().load(path);
         report = UsageReport(raw.json);
     } catch (const APIError& e) {
         failure = e.errorDescription();

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <cmath>
 
+#include "service/fmt.h"
+
 namespace tavlen {
 
 const QList<Color>& Viz::slotColors() {
@@ -57,8 +59,20 @@ QString shortDate(const QString& key) {
     return ru.toString(d, QStringLiteral("d MMM"));
 }
 
+namespace {
+constexpr double kWholeBound = 9e15;
+}
+
+bool showable(double v) {
+    return std::isfinite(v) && std::abs(v) < kWholeBound;
+}
+
+QString wholeFigure(double v) {
+    return showable(v) ? Fmt::nf(double(roundWhole(v)), 0) : QStringLiteral("—");
+}
+
 qint64 roundWhole(double v) {
-    constexpr double bound = 9e15;
+    constexpr double bound = kWholeBound;
     if (std::isnan(v)) return 0;
     return qint64(std::round(std::clamp(v, -bound, bound)));
 }

@@ -32,5 +32,11 @@ QString shortDate(const QString& key);
 // convert: NaN gives 0 and values beyond ±9e15 stay at that bound, so no
 // report value can make a conversion undefined.
 qint64 roundWhole(double v);
+// Whether a figure of the page can be shown: finite and within the bound that
+// `roundWhole` keeps. Anything else is shown as "—" or its line left out.
+bool showable(double v);
+// A figure rounded to a whole number in the Russian grouping ("12 346"), or
+// "—" when it cannot be shown.
+QString wholeFigure(double v);
 
 }  // namespace tavlen

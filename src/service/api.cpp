@@ -61,6 +61,16 @@ bool isLoopbackHost(const QString& host) {
            h == QLatin1String("localhost");
 }
 
+// Whether a segment of `path` is "." or "..", even written as "%2E": the
+// address would lose it, with the segment before it, on the way out, so an
+// id of ".." would send the request to the collection above its record.
+bool hasDotSegment(const QString& path) {
+    const QString p = QUrl(path).path(QUrl::FullyEncoded);  // "%2E" reads as "." here, "%2F" stays
+    for (const QStringView s : QStringView(p).split(QLatin1Char('/')))
+        if (s == QLatin1String(".") || s == QLatin1String("..")) return true;
+    return false;
+}
+
 // Where demo mode answers the general call: the built-in demo answerer.
 J demoAnswer(const QString& path, const QByteArray& method, const std::optional<QJsonValue>& body) {
     return J(DemoAPI::answer(path, QString::fromLatin1(method), body));
@@ -154,6 +164,7 @@ QByteArray API::Response::header(const QByteArray& name) const {
 // ---- requests ----
 
 HttpRequest API::request(const QString& path, const QByteArray& method, const std::optional<QJsonValue>& json) const {
+    if (hasDotSegment(path)) throw APIError::server(QStringLiteral("invalid_id"), 400);
     HttpRequest r;
     r.http.setUrl(base_.resolved(QUrl(path)));
     r.method = method;
@@ -280,6 +291,14 @@ QCoro::Task<API::Raw> API::callRaw(QString path, QByteArray method, std::optiona
         if (!text.isEmpty() && text.size() <= kPlainMessageMax && !text.contains(QLatin1Char('\n'))) message = text;
     }
     throw ServerMessage(code, message, r.status);
+}
+
+QCoro::Task<API::Raw> API::load(QString path, Expect expect) {
+    QCoro::Task<Raw> call = callRaw(std::move(path), "GET", std::nullopt);
+    Raw raw = co_await std::move(call);
+    const bool fits = raw.json.raw && (expect == Expect::object ? raw.json.raw->isObject() : raw.json.raw->isArray());
+    if (!fits) throw APIError::undecodable();
+    co_return raw;
 }
 
 QCoro::Task<QByteArray> API::get(QString path) {

@@ -108,7 +108,9 @@ public:
     // written): "Accept: application/json", the bearer key when held, the user
     // agent, and for a body compact JSON with "Content-Type: application/json"
     // (a body that is not an object or array is left out, the type is still
-    // set). Time-outs: 60 s between bytes, 1,800 s in all.
+    // set). Time-outs: 60 s between bytes, 1,800 s in all. A path with a
+    // segment "." or ".." (also written "%2E") would reach another place than
+    // it names: it throws server("invalid_id", 400) and nothing is sent.
     HttpRequest request(const QString& path, const QByteArray& method,
                         const std::optional<QJsonValue>& json = std::nullopt) const;
 
@@ -129,6 +131,15 @@ public:
     // the built-in demo answerer replies without a network. Throws `APIError`
     // (transfer, 401) or `ServerMessage` (any other failed status).
     QCoro::Task<Raw> callRaw(QString path, QByteArray method, std::optional<QJsonValue> body);
+
+    // What the top of a load's reply must be.
+    enum class Expect { object, array };
+    // The GET of a page's load, made as `callRaw` makes it. A 2xx reply whose
+    // body is not JSON of the expected kind (cut short, empty, a bare value)
+    // throws `APIError::undecodable()`, as a failed status throws: a page
+    // never reads members of a reply that did not parse, and shows its
+    // failure with a retry instead of invented, empty data.
+    QCoro::Task<Raw> load(QString path, Expect expect = Expect::object);
 
     // Typed GETs. Throw what `send` throws, or `DecodingError`.
     QCoro::Task<Account> account();

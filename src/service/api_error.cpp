@@ -21,6 +21,7 @@ QString serverText(const std::optional<QString>& code, int status) {
             {"model_not_found", "Эта модель сейчас недоступна. Выберите другую."},
             {"invalid_token", "Нужно войти заново."},
             {"key_blocked", "Нужно войти заново."},
+            {"invalid_id", "У этой записи неподходящий идентификатор, запрос не отправлен."},
         };
         for (const auto& [c, text] : byCode)
             if (*code == QLatin1String(c)) return QString::fromUtf8(text);

@@ -60,6 +60,10 @@ QString formatLocal(const QString& iso, const QString& pattern) {
 
 }  // namespace
 
+bool Fmt::fits(double x) {
+    return std::isfinite(x) && std::fabs(x) < 9007199254740992.0;
+}
+
 std::optional<QDateTime> Fmt::date(const QString& iso) {
     static const QRegularExpression re(
         QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})$)"));
@@ -98,14 +102,14 @@ QString Fmt::ago(const QString& iso, const QDateTime& now) {
 }
 
 QString Fmt::tok(double x) {
-    if (!std::isfinite(x)) return QStringLiteral("—");
+    if (!fits(x)) return QStringLiteral("—");
     if (x >= 1'000'000) return cFormat(x >= 10'000'000 ? "%.0fM" : "%.1fM", x / 1'000'000);
     if (x >= 1'000) return cFormat(x >= 10'000 ? "%.0fK" : "%.1fK", x / 1'000);
     return whole(x);
 }
 
 QString Fmt::nf(double x, int fraction) {
-    if (!std::isfinite(x)) return QString::number(x);
+    if (!fits(x)) return QStringLiteral("—");
     // Fixed digits with printf's half-to-even rounding of ties, then the
     // locale's grouping and decimal comma.
     QString s = cFormat("%.*f", std::clamp(fraction, 0, 20), x);

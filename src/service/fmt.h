@@ -23,7 +23,13 @@ public:
     static QString stamp(const QString& iso);
     // "active now", "{n} min ago", "{n} h ago", then the `when` text.
     static QString ago(const QString& iso, const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // Whether `x` can be shown as a figure: finite, and small enough (under
+    // 2^53 either way) that a double still holds every whole number up to it.
+    // Beyond that its text would run to hundreds of digits.
+    static bool fits(double x);
     // 999 → "999", 1500 → "1.5K", 12000 → "12K", 2500000 → "2.5M", 12000000 → "12M".
+    // Both number texts give "—" for a value that does not `fit`: no screen
+    // shows "nan", "inf" or 300 digits.
     static QString tok(double x);
     // A decimal number in the Russian locale with at most `fraction` fraction digits ("12 345,7").
     static QString nf(double x, int fraction);

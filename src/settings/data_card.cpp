@@ -12,6 +12,7 @@
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/file_picker.h"
+#include "engine/chat_session.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
@@ -214,7 +215,14 @@ void DataCard::clearChats() {
     sync();
     [](QPointer<DataCard> self, QPointer<Store> store, QList<ChatMeta> chats) -> QCoro::Task<void> {
         int deleted = 0;
+        const std::optional<QString> account = store ? store->scope() : std::nullopt;
         for (const ChatMeta& c : chats) {
+            // A save still out would store the chat again after its deletion.
+            if (store) {
+                QCoro::Task<void> settled = store->session().deleting(c.id);
+                co_await std::move(settled);
+            }
+            if (!store || store->scope() != account) co_return;
             try {
                 // A missing or unusable id is refused before any request;
                 // the general call also answers in demo mode.

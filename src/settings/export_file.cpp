@@ -38,7 +38,7 @@ QJsonObject exportUnreadChat(const QJsonValue& entry) {
 }
 
 QCoro::Task<API::Raw> exportGet(API& api, QString path) {
-    co_return co_await api.callRaw(std::move(path), "GET", std::nullopt);
+    co_return co_await api.load(std::move(path));
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ QCoro::Task<ExportFile> ExportFile::gather(API& api, std::function<QDateTime()> 
 
     std::optional<QJsonArray> keys;
     try {
-        const API::Raw r = co_await api.callRaw(QString("/api/account/keys"), "GET", std::nullopt);
+        const API::Raw r = co_await api.load(QString("/api/account/keys"));
         const J items = r.json["items"];
         keys = items.raw && items.raw->isArray() ? items.raw->toArray() : QJsonArray();
     } catch (...) {

@@ -161,7 +161,7 @@ QCoro::Task<void> KeyInUseCard::load() {
     retry_->setBusy(true);
     std::optional<J> reply;
     try {
-        const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/payments"), "GET", std::nullopt);
+        const API::Raw raw = co_await API::shared().load(QString::fromUtf8("/api/payments"));
         reply = raw.json;
     } catch (...) {
     }

@@ -14,6 +14,7 @@
 #include "design/t.h"
 #include "design/t_field.h"
 #include "design/text_block.h"
+#include "engine/chat_session.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/fmt.h"
@@ -101,7 +102,7 @@ QCoro::Task<void> KeysCard::reload() {
     std::optional<QList<J>> items;
     try {
         const API::Raw raw =
-            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys"), "GET", std::nullopt);
+            co_await API::shared().load(QString::fromUtf8("/api/account/keys"));
         items = raw.json["items"].array();
     } catch (...) {
     }
@@ -183,8 +184,15 @@ KeysCard::RowView KeysCard::row(const J& k) {
         const qint64 id = *userId;
         v.use->setAction([this, id] {
             const QJsonObject body{{"user_id", id}};
+            QPointer<Store> store(&store_);
             act(
-                [body]() -> QCoro::Task<void> {
+                [body, store]() -> QCoro::Task<void> {
+                    // The chats' saves go out under the key they were made
+                    // under, before the service answers with another.
+                    if (store) {
+                        QCoro::Task<void> saves = store->session().finishSaves();
+                        co_await std::move(saves);
+                    }
                     co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/select"), "POST", body);
                 },
                 QString::fromUtf8("Key switched"));

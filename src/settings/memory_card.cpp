@@ -127,7 +127,7 @@ void MemoryCard::load() {
     [](QPointer<MemoryCard> self, int gen) -> QCoro::Task<void> {
         std::optional<J> reply;
         try {
-            const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "GET", std::nullopt);
+            const API::Raw r = co_await API::shared().load(QString("/api/memory"));
             reply = r.json;
         } catch (...) {
         }

@@ -265,7 +265,7 @@ QCoro::Task<void> ProvidersSection::reload() {
     failure_->setBusy(true);
     std::optional<J> reply;
     try {
-        const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/providers"), "GET", std::nullopt);
+        const API::Raw raw = co_await API::shared().load(QString::fromUtf8("/api/providers"));
         reply = raw.json;
     } catch (...) {
     }

@@ -223,7 +223,7 @@ QCoro::Task<void> SettingsPage::loadSettings() {
     if (!id) co_return;
     std::optional<KeySettings> loaded;
     try {
-        const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/settings"), "GET", std::nullopt);
+        const API::Raw raw = co_await API::shared().load(QString::fromUtf8("/api/settings"));
         loaded = KeySettings::fromJson(raw.json);
     } catch (...) {
     }
@@ -242,7 +242,7 @@ QCoro::Task<void> SettingsPage::loadSec() {
     std::optional<J> report;
     try {
         const API::Raw raw =
-            co_await API::shared().callRaw(QString::fromUtf8("/api/account/security"), "GET", std::nullopt);
+            co_await API::shared().load(QString::fromUtf8("/api/account/security"));
         report = raw.json;
     } catch (...) {
     }

@@ -1,7 +1,9 @@
-// The save queue belongs to the account it was made under: a change of
-// account or the deletion of the chat drops what has not gone out, and only
-// a failure worth retrying is tried again, after a pause.
+// The save queue belongs to the account it was made under: a sign-out sends
+// what waits under that account first, a change of account behind its back
+// drops it, a deletion waits for the save under way and drops the one
+// waiting, and only a failure worth retrying is tried again, after a pause.
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QTest>
 
 #include "chat_engine_fixture.h"
@@ -36,6 +38,18 @@ protected:
             a.headDelayMs = delayMs;
             return a;
         });
+    }
+    // Two turns in the open chat "c": the save of the first is out (held by
+    // the service), the save of the second waits behind it.
+    void twoTurnsWithTheFirstSaveOut() {
+        store->session().hold(QString("c"), {}, "Chat", 5);
+        store->setDraft("one");
+        store->send();
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 1; }));
+        store->setDraft("two");
+        store->send();
+        ASSERT_TRUE(waitForIdle());
     }
     QElapsedTimer clock;
     QList<qint64> arrivals;
@@ -89,31 +103,66 @@ TEST_F(ChatSaves, OnlyAFailureWorthRetryingIsTriedAgainAfterAPause) {
     EXPECT_FALSE(store->toast()->ok);
 }
 
-TEST_F(ChatSaves, SignOutAndDeletionDropTheOpenChatsWaitingSaves) {
+TEST_F(ChatSaves, SignOutSendsTheLastTurnUnderItsOwnCredentialsFirst) {
     svc.on("POST", "/api/messages", answerOf({textDelta("answer"), stop()}));
-    svc.on("DELETE", "/api/chats/c", Answer::empty(204));
     svc.on("DELETE", "/api/auth/token", Answer::empty(204));
-    signInAs("u1");
-    for (const bool signOut : {false, true}) {
-        SCOPED_TRACE(signOut ? "sign-out" : "deletion");
+    // A session of a service key, and one of the web sign-in (cookies, told
+    // to the service at sign-out).
+    for (const std::optional<QString> key : {std::optional<QString>("tv_live_0123456789ab"), std::optional<QString>()}) {
+        SCOPED_TRACE(key ? "key" : "web");
         svc.clearRequests();
         arrivals.clear();
-        answerPuts("c", 200, 400);
-        store->session().hold(QString("c"), {}, "Chat", 5);
-        store->setDraft("one");
-        store->send();
-        ASSERT_TRUE(waitForIdle());
-        ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 1; }));
-        store->setDraft("two");
-        store->send();
-        ASSERT_TRUE(waitForIdle());
-        ASSERT_TRUE(store->session().saving("c"));
-        if (signOut)
-            store->signOut();
-        else
-            store->deleteChat("c");
-        ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
-        QTest::qWait(600);
-        EXPECT_EQ(arrivals.size(), 1);
+        API::shared().setKey(key);
+        store->setPhase(Store::Phase::signedIn);
+        signInAs("u1");
+        answerPuts("c", 200, 2000);
+        ASSERT_NO_FATAL_FAILURE(twoTurnsWithTheFirstSaveOut());
+        ASSERT_TRUE(store->session().saving("c"));  // the first save is still out, the second waits
+
+        store->signOut();
+        ASSERT_TRUE(waitUntil([&] { return store->phase() == Store::Phase::signedOut; }, 30000));
+        const QList<RecordedRequest> sent = svc.requestsTo("PUT", "/api/chats/c");
+        ASSERT_EQ(sent.size(), 2);
+        // The finished turn reached the service, so the account finds it on its next sign-in.
+        const QJsonArray messages = sent[1].json()["messages"].toArray();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(QJsonDocument(messages).toJson().contains("two"));
+        for (const RecordedRequest& r : sent)
+            EXPECT_EQ(r.header("Authorization"), key ? "Bearer " + key->toUtf8() : QByteArray());
+        EXPECT_FALSE(API::shared().key());
+        if (!key) {
+            // The service hears of the sign-out only after the last save.
+            qsizetype lastPut = -1, signOut = -1;
+            for (qsizetype i = 0; i < svc.requests().size(); ++i) {
+                if (svc.requests()[i].method == "PUT") lastPut = i;
+                if (svc.requests()[i].path == "/api/auth/token") signOut = i;
+            }
+            EXPECT_GT(signOut, lastPut);
+        }
     }
+}
+
+TEST_F(ChatSaves, ADeletionWaitsForTheSaveUnderWayAndDropsTheOneWaiting) {
+    svc.on("POST", "/api/messages", answerOf({textDelta("answer"), stop()}));
+    qint64 deletedAt = -1;
+    svc.on("DELETE", "/api/chats/c", [&](const RecordedRequest&) {
+        deletedAt = clock.elapsed();
+        return Answer::empty(204);
+    });
+    signInAs("u1");
+    constexpr int kHold = 2000;
+    answerPuts("c", 200, kHold);
+    store->setChats({ChatMeta{"c", "Chat", 5, 5}});
+    ASSERT_NO_FATAL_FAILURE(twoTurnsWithTheFirstSaveOut());
+
+    store->deleteChat("c");
+    ASSERT_TRUE(waitUntil([&] { return deletedAt >= 0; }, 30000));
+    // Sent only once the service had answered the save under way, which can
+    // no longer store the chat after it.
+    // (The double's hold of two seconds runs on a coarse timer, which may
+    // end it up to a twentieth early.)
+    EXPECT_GE(deletedAt - arrivals[0], kHold * 9 / 10);
+    ASSERT_TRUE(waitUntil([&] { return store->chats().isEmpty(); }));
+    QTest::qWait(600);
+    EXPECT_EQ(arrivals.size(), 1);
 }

@@ -9,6 +9,7 @@
 
 #include "service/paths.h"
 #include "engine/library.h"
+#include "support/service_double.h"
 
 using namespace tavlen;
 
@@ -22,6 +23,11 @@ protected:
         QFile f(folder(scope) + "/index.json");
         f.open(QIODevice::ReadOnly);
         return QJsonDocument::fromJson(f.readAll()).array();
+    }
+    // Turns the library on for `scope` and waits until its index is read.
+    void open(const QString& scope) {
+        library.use(scope);
+        ASSERT_TRUE(waitUntil([&] { return !library.loading(); }));
     }
     QTemporaryDir root;
     Library library;
@@ -45,7 +51,7 @@ TEST_F(LibraryTest, OnlyScopesOfALetterAndDigitsTurnItOn) {
 
 TEST_F(LibraryTest, AddStoresTheFileAndTheIndexNewestFirst) {
     EXPECT_FALSE(library.add("x", "image/png", "p"));  // off
-    library.use(QString("a1"));
+    open("a1");
     const auto png = library.add("png-bytes", "image/png", "first");
     const auto jpg = library.add("jpg-bytes", "image/jpeg", "second", QString("c1"), QString("Chat"));
     const auto other = library.add("x", "IMAGE/JPEG", "third");
@@ -55,6 +61,7 @@ TEST_F(LibraryTest, AddStoresTheFileAndTheIndexNewestFirst) {
     EXPECT_TRUE(other->file.endsWith(".png"));
     EXPECT_EQ(png->id, png->id.toLower());
     EXPECT_EQ(library.items().first().id, other->id);
+    library.finishDiskWork();
     const QJsonArray idx = index("a1");
     ASSERT_EQ(idx.size(), 3);
     EXPECT_FALSE(idx[2].toObject().contains("chatId"));  // absent, not null
@@ -83,13 +90,14 @@ TEST_F(LibraryTest, LoadingDropsMissingFilesAndSortsStably) {
         p.open(QIODevice::WriteOnly);
         p.write("x");
     }
-    library.use(QString("5"));
+    open("5");
     QStringList ids;
     for (const Picture& p : library.items()) ids << p.id;
     EXPECT_EQ(ids, (QStringList{"b", "a", "c"}));
     EXPECT_FALSE(library.items()[0].chatId);
     EXPECT_EQ(index("5").size(), 4);  // not rewritten by loading
     library.remove(library.items()[1]);
+    library.finishDiskWork();
     EXPECT_EQ(index("5").size(), 2);
 }
 
@@ -99,7 +107,7 @@ TEST_F(LibraryTest, ABrokenIndexStartsEmpty) {
     f.open(QIODevice::WriteOnly);
     f.write(R"([{"id":"a","prompt":"p","file":"a.png","createdAt":"yesterday"}])");
     f.close();
-    library.use(QString("6"));
+    open("6");
     EXPECT_TRUE(library.dir());
     EXPECT_TRUE(library.items().isEmpty());
 }

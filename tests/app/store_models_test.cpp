@@ -58,7 +58,8 @@ TEST_F(StoreModels, EmptyOrFailedRepliesChangeNothing) {
     serveModels(R"([{"id":"A"}])");
     QCoro::waitFor(store->loadModels());
     for (const Answer& a : {Answer::json(200, R"({"data":[]})"), Answer::json(500, "{}"),
-                            Answer::json(200, R"({"data":[{"name":"no id"}]})"), Answer::text(200, "nope")}) {
+                            Answer::json(200, R"({"data":[{"name":"no id"}]})"), Answer::text(200, "nope"),
+                            Answer::json(200, R"({"data": [{"id":"B"},)")}) {
         svc.on("GET", "/api/models", a);
         QCoro::waitFor(store->loadModels());
         EXPECT_EQ(ids(), QStringList{"A"});

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include "engine/chat_session.h"
 #include "agent/tool_steps_view.h"
 #include "engine/demo_data.h"
+#include "engine/library.h"
 #include "service/paths.h"
 #include "chat/feedback_button.h"
 #include "chat/markdown_document.h"
@@ -953,6 +955,29 @@ TEST_F(TranscriptTest, PicturesOfStates) {
         EXPECT_TRUE(t.grab().toImage().save(shotPath(QStringLiteral("transcript-states-%1").arg(theme))));
         view.reset();
     }
+}
+
+// The library's index is read aside: an answer whose picture it lists shows
+// the picture once the index is in, though the chat was laid out before.
+TEST_F(TranscriptTest, AnAnswersPictureShowsOnceTheLibraryIndexIsIn) {
+    const QString dir = Paths::dataDir() + "/library/u3";
+    QDir().mkpath(dir);
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir + "/p1.png"));
+    QFile index(dir + "/index.json");
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write(R"([{"id":"p1","prompt":"p","file":"p1.png","createdAt":1}])");
+    index.close();
+    Message pic = answer("a1", QStringLiteral("Готово."));
+    pic.image = QStringLiteral("p1");
+    Transcript& t = open({user("u1", QStringLiteral("Нарисуй")), pic});
+    store->library().use(QString("u3"));
+    ASSERT_TRUE(t.row("a1"));
+    EXPECT_FALSE(t.row("a1")->pictureShown());
+    ASSERT_TRUE(waitUntil([&] { return !store->library().loading(); }));
+    settle();
+    EXPECT_TRUE(t.row("a1")->pictureShown());
 }
 
 }  // namespace

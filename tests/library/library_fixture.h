@@ -53,7 +53,10 @@ protected:
     // The demo window at `width`, its library on for scope "u7".
     AppRoot& openWindow(int width = 1180, int height = 780, bool libraryOn = true) {
         startDemo();
-        if (libraryOn) store->library().use(QString("u7"));
+        if (libraryOn) {
+            store->library().use(QString("u7"));
+            EXPECT_TRUE(waitUntil([&] { return !store->library().loading(); }));
+        }
         root_ = std::make_unique<AppRoot>(*store);
         root_->resize(width, height);
         root_->show();

@@ -1,7 +1,10 @@
 // The library page through real input: filters, selection, the context
 // menu, the detail sheet and the empty state.
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 
 #include "design/capsule_button.h"
 #include "design/icon_button.h"
@@ -124,11 +127,14 @@ TEST_F(LibraryPageTest, SelectionChoosesAllOrSomeAndDeletesThem) {
     EXPECT_EQ(p.selectionText(), "Выбрано: 3");
     EXPECT_FALSE(p.detail());  // taps while selecting never open the detail
     ASSERT_TRUE(p.deleteButton()->isEnabled());
+    QSignalSpy changes(&store->library(), &Library::itemsChanged);
     RealInput::click(p.deleteButton());
 
     EXPECT_FALSE(p.picking());
     EXPECT_TRUE(p.selected().isEmpty());
     EXPECT_EQ(ids(), (QStringList{before[1].id, before[4].id}));
+    EXPECT_EQ(changes.size(), 1);  // one change, one redraw of the grid
+    store->library().finishDiskWork();
     for (int i : {0, 2, 3}) EXPECT_FALSE(QFile::exists(dir + "/" + before[i].file));
     EXPECT_EQ(indexIndex(), 2);
 
@@ -195,6 +201,7 @@ TEST_F(LibraryPageTest, DetailOffersWhatThePictureAllows) {
     turn();
     EXPECT_FALSE(p.detail());
     EXPECT_FALSE(ids().contains(items[0].id));
+    store->library().finishDiskWork();
     EXPECT_FALSE(QFile::exists(*store->library().dir() + "/" + items[0].file));
 
     // Open chat: the chat page with that chat chosen.
@@ -289,6 +296,39 @@ TEST_F(LibraryPageTest, ShareHandsThePictureFileToTheDesktop) {
     PictureShare::setFileManagerBus(true);
 }
 
+// A large index is read aside: turning the library on returns at once, the
+// page shows that it is loading (not the empty card), then the pictures.
+TEST_F(LibraryPageTest, TheIndexIsReadAsideWhileThePageShowsItIsLoading) {
+    openWindow(1180, 780, false);
+    const QString dir = Paths::dataDir() + "/library/u8";
+    QDir().mkpath(dir);
+    constexpr int kCount = 3000;
+    QJsonArray index;
+    for (int i = 0; i < kCount; ++i) {
+        const QString file = QStringLiteral("p%1.png").arg(i);
+        QFile out(dir + "/" + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+        index.append(QJsonObject{{"id", QStringLiteral("p%1").arg(i)}, {"prompt", "p"}, {"file", file},
+                                 {"createdAt", double(i)}});
+    }
+    QFile out(dir + "/index.json");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(index).toJson(QJsonDocument::Compact));
+    out.close();
+    LibraryPage& p = showLibrary();
+
+    store->library().use(QString("u8"));
+    EXPECT_TRUE(store->library().loading());
+    EXPECT_TRUE(p.loadingView()->isVisible());
+    EXPECT_FALSE(p.emptyCard()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !store->library().loading(); }));
+    turn();
+    EXPECT_FALSE(p.loadingView()->isVisible());
+    EXPECT_EQ(p.grid()->pictures().size(), kCount);
+    EXPECT_EQ(p.filterPill("all")->countText(), QString::number(kCount));
+}
+
 // A signed-in user (no demo) reaches the image studio from the library's
 // header, even while the library is empty, and the picture made there is
 // counted under the studio's filter when the studio closes.
@@ -296,6 +336,7 @@ TEST_F(LibraryPageTest, TheHeaderOpensTheStudioForASignedInUser) {
     svc.on("POST", "/api/photo/edit", pictureAnswer(png(Qt::magenta)));
     store->setPhase(Store::Phase::signedIn);
     store->library().use(QString("u7"));
+    ASSERT_TRUE(waitUntil([&] { return !store->library().loading(); }));
     root_ = std::make_unique<AppRoot>(*store);
     root_->resize(1180, 780);
     root_->show();

@@ -2,18 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "engine/library.h"
 #include "library/demo_pictures.h"
 #include "service/paths.h"
+#include "support/service_double.h"
 
 using namespace tavlen;
 
@@ -35,6 +40,11 @@ protected:
     }
     static QJsonObject entry(const QString& id, const QString& file, double at = 1) {
         return QJsonObject{{"id", id}, {"prompt", "p"}, {"file", file}, {"createdAt", at}};
+    }
+    // Turns the library on for `scope` and waits until its index is read.
+    void open(const QString& scope) {
+        library.use(scope);
+        ASSERT_TRUE(waitUntil([&] { return !library.loading(); }));
     }
     QTemporaryDir root;
     Library library;
@@ -76,7 +86,7 @@ TEST_F(LibraryStorage, EntriesNamingAnythingButABareFileAreMissing) {
                            entry("other", "script.sh", 2),
                            entry("back", "sub\\in.png", 1)};
     write(dir + "/index.json", QJsonDocument(index).toJson());
-    library.use(QString("u1"));
+    open("u1");
     ASSERT_EQ(library.items().size(), 1);
     EXPECT_EQ(library.items()[0].id, "ok");
 
@@ -84,6 +94,7 @@ TEST_F(LibraryStorage, EntriesNamingAnythingButABareFileAreMissing) {
     const Picture escape{"up", "p", "../../../outside.png", 1, std::nullopt, std::nullopt};
     EXPECT_FALSE(library.url(escape));
     library.remove(escape);
+    library.finishDiskWork();
     EXPECT_EQ(read(root.path() + "/outside.png"), "keep me");
     EXPECT_TRUE(QFile::exists(dir + "/good.png"));
 }
@@ -93,11 +104,12 @@ TEST_F(LibraryStorage, AnUnreadableIndexIsMovedAsideBeforeTheNextWrite) {
     const QByteArray broken = R"([{"id":"a","prompt":"p","file":"a.png","createdAt":"yesterday"}])";
     write(dir + "/index.json", broken);
     write(dir + "/a.png", "x");
-    library.use(QString("u2"));
+    open("u2");
     EXPECT_TRUE(library.items().isEmpty());
     EXPECT_EQ(read(dir + "/index.json"), broken);  // loading alone writes nothing
 
     ASSERT_TRUE(library.add("png", "image/png", "new"));
+    library.finishDiskWork();
     const QStringList aside = QDir(dir).entryList({"index.json.bad-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(read(dir + "/" + aside[0]), broken);
@@ -105,20 +117,23 @@ TEST_F(LibraryStorage, AnUnreadableIndexIsMovedAsideBeforeTheNextWrite) {
 
     // Only once: the next write replaces the index it wrote itself.
     ASSERT_TRUE(library.add("png", "image/png", "newer"));
+    library.finishDiskWork();
     EXPECT_EQ(QDir(dir).entryList({"index.json.bad-*"}, QDir::Files).size(), 1);
 
     // Text that is not JSON at all is kept the same way.
     const QString other = folder("u3");
     write(other + "/index.json", "not json");
-    library.use(QString("u3"));
+    open("u3");
     library.remove(Picture{"x", "p", "x.png", 1, std::nullopt, std::nullopt});
+    library.finishDiskWork();
     ASSERT_EQ(QDir(other).entryList({"index.json.bad-*"}, QDir::Files).size(), 1);
 }
 
 TEST_F(LibraryStorage, FoldersAndFilesAreTheOwnersAlone) {
-    library.use(QString("u5"));
+    open("u5");
     const auto picture = library.add("bytes", "image/jpeg", "p");
     ASSERT_TRUE(picture);
+    library.finishDiskWork();
     const QFileDevice::Permissions folderOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                 QFileDevice::ExeUser;
@@ -149,4 +164,73 @@ TEST_F(LibraryStorage, DemoPicturesAreDrawnAfterwardsInAPrivateFolder) {
     EXPECT_LT(middle.lightness(), 60);
     EXPECT_NE(image.pixelColor(180, 180), QColor(Qt::white));
     Library::setDemoArtist({});
+}
+
+// Only regular files of the folder itself are pictures: a link named like
+// one would show a file from elsewhere, and is left out with the entry that
+// names it.
+TEST_F(LibraryStorage, LinksInTheFolderAreNotListed) {
+    const QString dir = folder("u6");
+    write(dir + "/real.png", "x");
+    write(root.path() + "/elsewhere/secret.png", "not ours");
+    ASSERT_TRUE(QFile::link(root.path() + "/elsewhere/secret.png", dir + "/link.png"));
+    ASSERT_TRUE(QFile::link(root.path() + "/elsewhere", dir + "/folder.png"));
+    const QJsonArray index{entry("real", "real.png", 3), entry("link", "link.png", 2),
+                           entry("folder", "folder.png", 1)};
+    write(dir + "/index.json", QJsonDocument(index).toJson());
+    open("u6");
+    ASSERT_EQ(library.items().size(), 1);
+    EXPECT_EQ(library.items()[0].id, "real");
+}
+
+// Run only by the test below, as a process of its own: deletes every
+// picture of the library it is pointed at, and waits to be killed.
+TEST_F(LibraryStorage, DISABLED_ChildDeletingEverythingUntilKilled) {
+    const QString data = qEnvironmentVariable("TAVLEN_LIBRARY_CHILD_ROOT");
+    if (data.isEmpty()) GTEST_SKIP();
+    Paths::setRootForTests(data);
+    open("u9");
+    library.remove(library.items());
+    library.finishDiskWork();
+    QTest::qWait(120000);
+}
+
+// The program killed while it deletes thousands of pictures at once: the
+// index still parses and, read again, lists exactly the files that remain.
+TEST_F(LibraryStorage, KilledWhileDeletingItLeavesAValidIndexOfWhatRemains) {
+    constexpr int kCount = 5000;
+    const QString dir = folder("u9");
+    QJsonArray index;
+    for (int i = 0; i < kCount; ++i) {
+        const QString file = QStringLiteral("p%1.png").arg(i);
+        write(dir + "/" + file, "x");
+        index.append(entry(QStringLiteral("p%1").arg(i), file, i));
+    }
+    write(dir + "/index.json", QJsonDocument(index).toJson(QJsonDocument::Compact));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVLEN_LIBRARY_CHILD_ROOT", root.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=LibraryStorage.DISABLED_ChildDeletingEverythingUntilKilled",
+                 "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    // The newest picture goes first: killed as soon as it is gone.
+    const QString first = dir + "/p" + QString::number(kCount - 1) + ".png";
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(first) && waited.elapsed() < 120000) QThread::usleep(100);
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_FALSE(QFile::exists(first));
+
+    QSet<QString> remaining;
+    for (const QString& name : QDir(dir).entryList({"p*.png"}, QDir::Files)) remaining.insert(name);
+    RecordProperty("remaining", int(remaining.size()));
+    ASSERT_TRUE(QJsonDocument::fromJson(read(dir + "/index.json")).isArray());
+    open("u9");
+    QSet<QString> listed;
+    for (const Picture& p : library.items()) listed.insert(p.file);
+    EXPECT_EQ(listed, remaining);
 }

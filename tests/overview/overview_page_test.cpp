@@ -3,6 +3,7 @@
 // at each width, and pictures of it in both themes.
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 
 #include "design/btn.h"
@@ -16,6 +17,7 @@
 #include "overview/heatmap.h"
 #include "overview/kpi.h"
 #include "overview/model_bars.h"
+#include "overview/recent_requests.h"
 #include "overview/stacked_bars.h"
 #include "overview/viz.h"
 #include "service/fmt.h"
@@ -114,29 +116,65 @@ TEST_F(OverviewPageTest, AFailureShowsItsTextAndRetryLoadsAgain) {
     EXPECT_EQ(svc.requestsTo("GET", "/api/usage").size(), 2);
 }
 
-// Malformed replies load as empty or odd figures; the page draws them.
-TEST_F(OverviewPageTest, MalformedRepliesStillDraw) {
-    const QByteArray bodies[] = {
-        "not json",
-        "[1, 2]",
-        R"({"period": {"requests": "nan", "tokens": "inf", "spent": 1e308},
-            "previous": {"requests": 0, "tokens": "-inf", "spent": 1e-300},
-            "runway_days": 1e300,
-            "by_model": [{"model": "a", "spent": "nan", "requests": 1e308}, {"model": "b", "spent": 1e308}, 7],
-            "by_day": [{"date": "x", "tokens": "inf"}],
-            "by_day_model": [{"date": "x", "model": "a", "tokens": 1e308}],
-            "heat": [{"dow": 1e300, "hour": 3, "requests": 5}, {"dow": 2, "hour": 3, "requests": "inf"}],
-            "recent": [{"time": 5, "charged": "nan", "duration_ms": 1e308}, null]})",
-    };
-    for (const QByteArray& body : bodies) {
+// A body that is not the report's JSON object is a failed load, with its
+// retry; so is a number beyond what the JSON reader takes.
+TEST_F(OverviewPageTest, AReplyThatIsNotAnObjectFailsWithItsRetry) {
+    for (const QByteArray body : {QByteArray("not json"), QByteArray("[1, 2]"), QByteArray(R"({"by_day": [)"),
+                                  QByteArray(R"({"runway_days": 1e309})")}) {
         SCOPED_TRACE(body.toStdString());
         svc.on("GET", "/api/usage", Answer::json(200, body));
-        OverviewPage& p = open(900, 2600);
-        ASSERT_EQ(p.state(), OverviewPage::State::loaded);
-        const QImage shot = p.grab().toImage();
-        EXPECT_FALSE(shot.isNull());
+        OverviewPage& p = open(900, 900);
+        ASSERT_EQ(p.state(), OverviewPage::State::failed);
+        Btn* retry = p.body()->findChild<Btn*>();
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->title(), QStringLiteral("Повторить"));
         window.reset();
     }
+}
+
+// Figures that are not numbers, infinite or far out of range are shown as
+// "—" wherever the page writes a figure, never as "nan", "inf" or "∞".
+TEST_F(OverviewPageTest, FiguresThatCannotBeShownAreDashes) {
+    svc.on("GET", "/api/usage", Answer::json(200, R"({
+        "period": {"requests": "nan", "tokens": "inf", "spent": 1e308},
+        "previous": {"requests": 0, "tokens": "-inf", "spent": 1e-300},
+        "runway_days": 1e300,
+        "by_model": [{"model": "a", "spent": "nan", "requests": 1e308},
+                     {"model": "b", "spent": "1e309", "requests": "-inf"}, 7],
+        "by_day": [{"date": "x", "tokens": "inf"}],
+        "by_day_model": [{"date": "x", "model": "a", "tokens": 1e308}],
+        "heat": [{"dow": 1e300, "hour": 3, "requests": 5}, {"dow": 2, "hour": 3, "requests": "inf"}],
+        "recent": [{"time": 5, "charged": "nan", "duration_ms": 1e308, "input_tokens": "1e309"}, null]})"));
+    OverviewPage& p = open(900, 2600);
+    ASSERT_EQ(p.state(), OverviewPage::State::loaded);
+    const UsageReport& report = *p.report();
+
+    QStringList shown;
+    for (Kpi* k : p.tiles()) shown << k->value() << k->shownDelta().change;
+    ASSERT_TRUE(find<ModelBars>(p));
+    shown << find<ModelBars>(p)->values();
+    ASSERT_TRUE(find<Donut>(p));
+    shown << find<Donut>(p)->holeTexts().first << find<Donut>(p)->holeTexts().second;
+    for (const UsageReport::ByModel& row : report.byModel) {
+        shown << ByModelTable::cells(row);
+        shown << Donut::percent(row.spent, find<Donut>(p)->total());
+    }
+    for (const HistoryItem& item : report.recent) shown << RecentRequests::cells(item);
+    shown << BalanceHero::runwayText(report.runway).value_or(QString());
+    shown << Heatmap::weekdayText(Heatmap::weekdayShare(Heatmap::grid(report.heat)));
+
+    static const QRegularExpression raw(QStringLiteral("nan|inf|∞|\\d(?:\\D?\\d){15}"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& t : shown) EXPECT_FALSE(raw.match(t).hasMatch()) << t.toStdString();
+    // The requests tile and its comparison, the spent tile, and the bar of "a".
+    ASSERT_EQ(p.tiles().size(), 4);
+    EXPECT_EQ(p.tiles()[0]->value(), "—");
+    EXPECT_EQ(p.tiles()[0]->shownDelta().change, "—");
+    EXPECT_EQ(p.tiles()[1]->shownDelta().change, "—");
+    EXPECT_EQ(p.tiles()[2]->value(), "—");
+    EXPECT_TRUE(find<ModelBars>(p)->values().contains("—"));
+    EXPECT_FALSE(BalanceHero::runwayText(report.runway));  // the runway line is left out
+    EXPECT_FALSE(p.grab().toImage().isNull());
 }
 
 TEST_F(OverviewPageTest, NoModelsShowNoTableAndEmptyCharts) {

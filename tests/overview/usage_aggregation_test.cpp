@@ -205,7 +205,8 @@ TEST(KpiDelta, ComparesWithThePreviousPeriod) {
         {5, std::nullopt, " ", 0},  {5, 0, "новое в этом периоде", 0}, {0, 0, "нет активности", 0},
         {250, 200, "▲ +25.0%", 1},  {150, 200, "▼ 25.0%", -1},         {100, 100, "▲ +0.0%", 1},
         {0, 100, "▼ 100%", -1},     {25.04, 10, "▲ +150%", 1},         {501, 200, "▲ +151%", 1},
-        {99.96, 100, "▼ 0.0%", -1}, {1e308, 1e-300, "▲ +∞%", 1},       {kInf, 5, "▲ +∞%", 1},
+        {99.96, 100, "▼ 0.0%", -1}, {1e308, 1e-300, "—", 0},           {kInf, 5, "—", 0},
+        {kNaN, 0, "—", 0},          {5, kNaN, "—", 0},                 {1e15, 1e-3, "—", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -225,8 +226,10 @@ TEST(BalanceHeroText, FigureRunwayAndSpark) {
     EXPECT_EQ(BalanceHero::runwayText(12.5), QStringLiteral("≈ 13 дней при текущем темпе"));
     EXPECT_EQ(BalanceHero::runwayText(1), QStringLiteral("≈ 1 день при текущем темпе"));
     EXPECT_FALSE(BalanceHero::runwayText(std::nullopt));
-    EXPECT_TRUE(BalanceHero::runwayText(1e300));  // huge, still shown
-    EXPECT_TRUE(BalanceHero::runwayText(kNaN));
+    // A runway that is no number of days the line can say has no line.
+    EXPECT_FALSE(BalanceHero::runwayText(1e300));
+    EXPECT_FALSE(BalanceHero::runwayText(kNaN));
+    EXPECT_EQ(BalanceHero::figure(1e300), "—");
 
     using K = BalanceHero::Bar::Kind;
     const struct {
@@ -280,6 +283,7 @@ TEST(HeatmapRules, LevelsFiguresAndHeading) {
     EXPECT_EQ(Heatmap::weekdayShare(Heatmap::grid({{6, 1, 3, 0}, {7, 1, 3, 0}})), 0);
     EXPECT_EQ(Heatmap::weekdayShare(Heatmap::grid({{1, 1, 2, 0}, {6, 1, 1, 0}})), 67);
     EXPECT_EQ(Heatmap::weekdayShare(Heatmap::grid({{1, 1, 1, 0}, {6, 1, 7, 0}})), 13);  // 12.5 → 13
+    EXPECT_EQ(Heatmap::weekdayText(Heatmap::weekdayShare(Heatmap::grid({{1, 1, kInf, 0}, {6, 1, 7, 0}}))), "—");
     EXPECT_EQ(Heatmap::cellHeading(1, 9), QStringLiteral("Вт, 09:00–10:00"));
     EXPECT_EQ(Heatmap::cellHeading(6, 23), QStringLiteral("Вс, 23:00–00:00"));
 }
@@ -346,7 +350,8 @@ TEST(DonutRules, SegmentsPercentagesAndNames) {
     const struct {
         double v, total;
         const char* text;
-    } pcts[] = {{0.2, 100, "<1%"}, {0, 100, "0%"}, {12.5, 100, "13%"}, {99.6, 100, "100%"}, {1, 1, "100%"}};
+    } pcts[] = {{0.2, 100, "<1%"}, {0, 100, "0%"}, {12.5, 100, "13%"}, {99.6, 100, "100%"}, {1, 1, "100%"},
+                {1, 0, "—"},      {kNaN, 5, "—"}};
     for (const auto& c : pcts) EXPECT_EQ(Donut::percent(c.v, c.total), c.text);
     EXPECT_EQ(Donut::displayName(kOtherModel), "Другие");
     EXPECT_EQ(Donut::displayName("sketchworks-free"), "Sketchworks");
@@ -365,6 +370,8 @@ TEST(ModelBarsRules, SharesAndTableCells) {
     EXPECT_DOUBLE_EQ(ModelBars::share(kNaN, rows), 0.015);
     EXPECT_EQ(ByModelTable::charged(100.4), Fmt::nf(100, 0));
     EXPECT_EQ(ByModelTable::charged(12.34), Fmt::nf(12.3, 1));
+    EXPECT_EQ(ByModelTable::charged(1e308), "—");  // not its bound, 9 000 000 000 000 000
+    EXPECT_EQ(ByModelTable::charged(kNaN), "—");
     EXPECT_EQ(ByModelTable::cells({"m", 1234, 15000, 999, 5}),
               QStringList({Fmt::nf(1234, 0), Fmt::tok(15000), Fmt::tok(999), Fmt::nf(5, 1)}));
 }

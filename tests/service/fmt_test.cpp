@@ -90,14 +90,9 @@ TEST(Fmt, TokensRoundAndScale) {
         {0, "0"},          {999.4, "999"},    {999.5, "1000"},   {-2.5, "-3"},      {-0.4, "0"},
         {1000, "1.0K"},    {1250, "1.2K"},    {9999, "10.0K"},   {10000, "10K"},    {12500, "12K"},
         {999999, "1000K"}, {1000000, "1.0M"}, {2500000, "2.5M"}, {10000000, "10M"}, {12500000, "12M"},
-        {13500000, "14M"}, {1e300, nullptr},
+        {13500000, "14M"}, {9e15, "9000000000M"}, {1e300, "—"}, {-1e300, "—"},
     };
-    for (const Case& c : cases) {
-        if (c.want)
-            EXPECT_EQ(Fmt::tok(c.x), c.want) << c.x;
-        else
-            EXPECT_TRUE(Fmt::tok(c.x).endsWith("M"));
-    }
+    for (const Case& c : cases) EXPECT_EQ(Fmt::tok(c.x), QString::fromUtf8(c.want)) << c.x;
     EXPECT_EQ(Fmt::tok(std::numeric_limits<double>::quiet_NaN()), QString::fromUtf8("—"));
 }
 
@@ -126,6 +121,13 @@ TEST(Fmt, NumbersUseRussianGroupingAndComma) {
         {-1234.5, 1, "-1" + nb + "234,5"},
         {0.125, 2, "0,12"},  // an exact tie rounds to even
         {-0.0001, 2, "0"},
+        // A figure no screen can show: not a number, infinite, or beyond 2^53.
+        {std::numeric_limits<double>::quiet_NaN(), 0, "—"},
+        {std::numeric_limits<double>::infinity(), 0, "—"},
+        {-std::numeric_limits<double>::infinity(), 1, "—"},
+        {1e300, 0, "—"},
+        {9007199254740992.0, 0, "—"},
+        {9007199254740991.0, 0, "9" + nb + "007" + nb + "199" + nb + "254" + nb + "740" + nb + "991"},
     };
     for (const Case& c : cases) EXPECT_EQ(Fmt::nf(c.x, c.fraction), c.want) << c.x << " " << c.fraction;
 }

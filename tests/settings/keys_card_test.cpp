@@ -1,12 +1,14 @@
 // The linked keys card and the sheet of a re-issued key, against the service
 // double through the real window.
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QMimeData>
 
 #include "design/t_field.h"
 #include "design/text_block.h"
+#include "engine/chat_session.h"
 #include "settings/keys_card.h"
 #include "settings/new_key_sheet.h"
 #include "settings_fixture.h"
@@ -51,6 +53,43 @@ TEST_F(KeysCardTest, RowsOfferOnlyWhatTheirKeyAllowsAndUseSwitchesThenRestarts) 
     ASSERT_GE(after.size(), 2);
     EXPECT_EQ(after.first(), "/api/account");
     EXPECT_EQ(after.last(), "/api/account/keys");
+}
+
+// Choosing another key changes the account the service saves under: a chat's
+// save still out goes first, under the key it was made under.
+TEST_F(KeysCardTest, AnotherKeyIsChosenOnlyAfterTheChatsSaveHasGoneOut) {
+    routeAll();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 putAt = -1, selectAt = -1;
+    constexpr int kHold = 2000;
+    svc.on("PUT", "/api/chats/c", [&](const RecordedRequest&) {
+        putAt = clock.elapsed();
+        Answer a = Answer::json(200, QByteArray("{}"));
+        a.headDelayMs = kHold;
+        return a;
+    });
+    svc.on("POST", "/api/account/keys/select", [&](const RecordedRequest&) {
+        selectAt = clock.elapsed();
+        return Answer::json(200, QByteArray("{}"));
+    });
+    svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":""})")));
+    svc.on("POST", "/api/messages",
+           Answer::stream({R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"hi"}})"
+                           "\n\n",
+                           "data: {\"type\":\"message_stop\"}\n\n"}));
+    open();
+    KeysCard* c = card();
+    store->session().hold(QString("c"), {}, "Chat", 5);
+    store->setDraft("one");
+    store->send();
+    ASSERT_TRUE(wait([&] { return putAt >= 0; }, 20000));
+
+    click(c->rowViews()[1].use);
+    ASSERT_TRUE(wait([&] { return selectAt >= 0; }, 30000));
+    // The double's hold runs on a coarse timer, which may end it up to a
+    // twentieth early.
+    EXPECT_GE(selectAt - putAt, kHold * 9 / 10);
 }
 
 TEST_F(KeysCardTest, LinkSendsTheTrimmedTextAndAFailureKeepsIt) {
