@@ -160,9 +160,11 @@ TEST_F(AgentStreamTest, FailuresEndWithoutStopAndWithoutLog) {
 
 TEST_F(AgentStreamTest, CutReplyEndsWithTheConnectionErrorWithoutLog) {
     WarningLog log;
-    Answer cut = Answer::stream(
-        {"data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"b\"}}\n\n",
-         "data: {}\n\n", "data: {}\n\n"});
+    // The reply begins as the service's does, so a cut is told apart even
+    // where Qt ends a reset chunked reply as if it were complete.
+    Answer cut = Answer::stream({"data: {\"type\":\"message_start\"}\n\n"
+                                 "data: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"b\"}}\n\n",
+                                 "data: {}\n\n", "data: {}\n\n"});
     cut.resetAfterChunk = 1;
     svc.on("POST", "/api/messages", cut);
     const auto out = runToEnd(start());
