@@ -168,10 +168,16 @@ QString ModelGrid::accessibleName(int index) const {
 QString ModelGrid::accessibleDescription(int index) const {
     if (index < 0 || index >= tiles_.size()) return {};
     // The id and every price multiplier the card paints, the cache write's too.
-    const ModelTile::Data& d = tiles_[index].data;
+    // The vendor's header line, where its section has one, comes first: it
+    // is painted once over the cards and read with each.
+    const Tile& t = tiles_[index];
+    const ModelTile::Data& d = t.data;
     QString prices = ModelTile::multipliersTip(d.model);
     if (d.mults.size() > 3) prices += QStringLiteral(" \u00B7 ") + L("cache: write") + QLatin1Char(' ') + d.mults[3].text;
-    return d.model.id + QStringLiteral(" \u00B7 ") + prices;
+    QString out = d.model.id + QStringLiteral(" \u00B7 ") + prices;
+    if (t.section >= 0 && t.section < sections_.size() && sections_[t.section].header)
+        out = sections_[t.section].title + QStringLiteral(": ") + out;
+    return out;
 }
 
 void ModelGrid::choose(int index) {

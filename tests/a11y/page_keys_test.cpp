@@ -15,7 +15,11 @@ namespace {
 
 QString nameOf(QWidget* w) {
     QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
-    return a ? a->text(QAccessible::Name) : QString();
+    if (!a) return {};
+    // In a painted list the focus is on one of its items: that is what a
+    // reader reads.
+    if (QAccessibleInterface* item = a->focusChild(); item && item != a) return item->text(QAccessible::Name);
+    return a->text(QAccessible::Name);
 }
 
 // Whether some of `w` shows in the window: inside every widget around it.
@@ -42,12 +46,21 @@ struct PageTask {
     Qt::Key press;
     // Whether it was done.
     std::function<bool(Store&, AppRoot&)> done;
+    // A key pressed before `press`, as in a painted list whose items the
+    // arrows reach after Tab has reached the list.
+    Qt::Key first = Qt::Key_unknown;
 };
 
 const PageTask kPageTasks[] = {
+    // The cards are one painted list: Tab lands on the chosen card, the
+    // arrow moves to the next, Space chooses it.
     {"models: choose a model", Page::models,
-     [](const QString& n) { return n.startsWith(QStringLiteral("Выбрать: ")); }, Qt::Key_Space,
-     [](Store&, AppRoot&) { return nameOf(QApplication::focusWidget()).endsWith(QStringLiteral(", Выбрана")); }},
+     [](const QString& n) { return n.endsWith(QStringLiteral(", Выбрана")); }, Qt::Key_Space,
+     [](Store&, AppRoot&) {
+         const QString n = nameOf(QApplication::focusWidget());
+         return n.endsWith(QStringLiteral(", Выбрана")) && !n.startsWith(QStringLiteral("Sonnet 5.5"));
+     },
+     Qt::Key_Right},
     {"settings: open Security", Page::settings, [](const QString& n) { return n == QStringLiteral("Безопасность"); },
      Qt::Key_Space, [](Store& s, AppRoot&) { return s.subPage() == QStringLiteral("security"); }},
     {"extensions: open Skills", Page::extensions, [](const QString& n) { return n == QStringLiteral("Скилы"); },
@@ -99,6 +112,10 @@ TEST_F(PageKeys, EachPageDoesItsMainTaskByKeys) {
         }
         ASSERT_TRUE(reached) << "Tab never reached the control; it went through: "
                              << walked.join(" | ").toStdString();
+        if (t.first != Qt::Key_unknown) {
+            QTest::keyClick(QApplication::focusWidget(), t.first);
+            settle();
+        }
         QTest::keyClick(QApplication::focusWidget(), t.press);
         EXPECT_TRUE(settleUntil([&] { return t.done(*store, *root); }, 20000)) << "the key did nothing";
     }

@@ -235,8 +235,9 @@ TEST_F(ModelsPageTest, ManyModelsLayOutByWidthAndStayClickable) {
     }
 }
 
-// A screen reader finds one item per card, named by its model and selected
-// for the chat model; its press chooses the model, and the item of a model
+// A screen reader finds one item per card, named by what its press does
+// with the model, described by the model's id and prices, and selected for
+// the chat model; its press chooses the model, and the item of a model
 // stays the same object when the tab changes what is shown around it.
 TEST_F(ModelsPageTest, AReaderFindsTheCardsByModel) {
     Window w(1180, 900);
@@ -248,8 +249,9 @@ TEST_F(ModelsPageTest, AReaderFindsTheCardsByModel) {
     ASSERT_EQ(list->childCount(), 4);
     QAccessibleInterface* kimi = list->child(grid->indexOf("kimi-k2"));
     ASSERT_TRUE(kimi);
-    EXPECT_EQ(kimi->text(QAccessible::Name), "kimi-k2");
-    EXPECT_EQ(kimi->text(QAccessible::Description), "kimi-k2");
+    EXPECT_EQ(kimi->text(QAccessible::Name), QString::fromUtf8("Выбрать: kimi-k2"));
+    EXPECT_TRUE(kimi->text(QAccessible::Description).contains(QString::fromUtf8("kimi-k2 · ")))
+        << kimi->text(QAccessible::Description).toStdString();
     EXPECT_EQ(kimi->role(), QAccessible::ListItem);
     EXPECT_FALSE(kimi->state().selected);
     const QRect r = grid->tileRect(grid->indexOf("kimi-k2")).toAlignedRect();

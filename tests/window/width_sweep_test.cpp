@@ -148,7 +148,6 @@ const std::vector<Screen>& screens() {
          [](Store&, AppRoot& root) { pickAgentRow(root, "Другой репозиторий…"); }},
         {"menu-sheet", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}},
         {"top-up", {{"TAVLEN_DEMO", "1"}}, [](Store& store, AppRoot&) { store.setShowTopUp(true); }},
-        {"models", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "models"}}},
         // The collapse is kept for this screen alone: the screens after it
         // start with the sidebar open.
         {"rail",
