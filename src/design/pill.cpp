@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "design/card_shadow.h"
-#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
