@@ -99,6 +99,10 @@ public:
         bool enabled = true;
     };
     std::vector<VisibleButton> visibleButtons() const;
+    // The same for the keyboard: every button of the rows on screen, also
+    // where a long row runs past the view (an agent's proposal card below
+    // its opened steps), in the order Tab walks them.
+    std::vector<VisibleButton> rowButtons() const;
     // The messages shown, in order (for assistive technology).
     const QList<Message>& messages() const { return msgs_; }
     // Presses a button as a click would; false when it is not on screen.

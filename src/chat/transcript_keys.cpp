@@ -15,7 +15,7 @@
 namespace tavlen {
 
 bool Transcript::stepKeyButton(bool next) {
-    const std::vector<VisibleButton> buttons = visibleButtons();
+    const std::vector<VisibleButton> buttons = rowButtons();
     int at = -1;
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i].row == keyRow_ && buttons[i].key == keyKey_) at = int(i);
@@ -32,11 +32,23 @@ bool Transcript::stepKeyButton(bool next) {
     }
     keyRow_ = buttons[to].row;
     keyKey_ = buttons[to].key;
+    // A button past the view's edge is brought in, as far as it takes and
+    // no further, so the ring is never drawn where no one can see it.
+    const QRect r = buttons[to].rect;
+    const int h = viewport()->height(), pad = 12;
+    int dy = 0;
+    if (r.bottom() + pad > h) dy = r.bottom() + pad - h;
+    if (r.top() - dy < pad) dy = r.top() - pad;
+    if (dy != 0 && (r.top() < 0 || r.bottom() > h)) setScrollTop(top_ + dy);
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleEvent ev(viewport(), QAccessible::Focus);
-        ev.setChild(int(msgs_.size()) + to);
-        QAccessible::updateAccessibility(&ev);
+        const std::vector<VisibleButton> shown = visibleButtons();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i].row != keyRow_ || shown[i].key != keyKey_) continue;
+            QAccessibleEvent ev(viewport(), QAccessible::Focus);
+            ev.setChild(int(msgs_.size()) + int(i));
+            QAccessible::updateAccessibility(&ev);
+        }
     }
     return true;
 }

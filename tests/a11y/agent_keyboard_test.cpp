@@ -113,12 +113,11 @@ TEST_F(AgentKeyboard, StepsAndTheCardAreReadAndPressedByKeys) {
         childNamed(list, [](const QString& n) { return n.contains(QStringLiteral("+export function greet(name: string)")); });
     EXPECT_EQ(diff->role(), QAccessible::StaticText);
 
-    // On to the card's second button, past the diff's text, and press it.
-    // Known fault, open: Tab leaves the transcript after the last step and
-    // never reaches the card's buttons, though the card is drawn.
-    GTEST_SKIP() << "Tab does not reach the proposal card's buttons yet";
+    // On to the card's second button, past the diff's text, and press it:
+    // the opened diff pushed the card below the view, and Tab brings it in.
     ASSERT_TRUE(tabUntil([&] { return focusedName(list) == QStringLiteral("Посмотреть изменения"); }))
         << "Tab never reached the card's button; last: " << focusedName(list).toStdString();
+    EXPECT_TRUE(t->focusRingShown()) << "the card's button has the focus but is off screen";
     key(Qt::Key_Return);
     EXPECT_TRUE(store->workspace().showChanges());
 }
