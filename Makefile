@@ -10,6 +10,11 @@ PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+# The compiler cache holds across checkouts in other folders: paths under
+# this one are hashed as relative ones, and the sanitizer build's line tables
+# do not tie an object to the folder it was first built in.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 # Every sanitizer report fails its test; leaks that belong to Qt or its
 # script engine, never to our code, are named with their reasons in the file.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1 \

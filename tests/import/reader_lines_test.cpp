@@ -1,6 +1,7 @@
 // JSON-lines files are split and parsed by the host and handed to the script
 // in batches; every text must give exactly the records that the script's own
 // reading of the whole text gives.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <functional>
@@ -12,14 +13,22 @@ namespace {
 
 // The built-in script without its line entry: every text goes whole to
 // `parse`, which is what the batched reading must agree with.
+SessionScript* wholeTextHostPtr = nullptr;
+
 SessionScript& wholeTextHost() {
-    static SessionScript* host = [] {
+    // Deleted with the application object, as the shared host is: its
+    // engine thread must not outlive it, and its heap must not leak.
+    if (!wholeTextHostPtr) {
         QString source = SessionScript::builtInSource();
         source.replace(QStringLiteral("readLines: readLines,"), QString());
         source.replace(QStringLiteral("records: records,"), QString());
-        return new SessionScript(source);
-    }();
-    return *host;
+        wholeTextHostPtr = new SessionScript(source);
+        qAddPostRoutine([] {
+            delete wholeTextHostPtr;
+            wholeTextHostPtr = nullptr;
+        });
+    }
+    return *wholeTextHostPtr;
 }
 
 QString writeLinesFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
