@@ -50,15 +50,25 @@ void addPicked(QPointer<HelpChat> chat, const QStringList& paths) {
 }
 
 void addDropped(QPointer<HelpChat> chat, const QStringList& paths) {
-    for (const QString& path : paths) {
-        [](QPointer<HelpChat> target, QString file) -> QCoro::Task<void> {
-            QFuture<std::optional<Attachment>> future =
-                QtConcurrent::run([file] { return readLocal(file, QFileInfo(file).fileName()); });
-            const std::optional<Attachment> a = co_await future;
-            if (!target || !a || a->kind == Attachment::Kind::text) co_return;
-            if (target->files().size() < kDropLimit) target->addFile(*a);
-        }(chat, path);
-    }
+    // One drop is read as one batch and taken in its own order, so the
+    // files kept under the limit are the first ones dropped, whichever read
+    // finishes first.
+    [](QPointer<HelpChat> target, QStringList files) -> QCoro::Task<void> {
+        QFuture<QList<std::optional<Attachment>>> future = QtConcurrent::run([files] {
+            QList<std::optional<Attachment>> out;
+            int kept = 0;
+            for (qsizetype i = 0; i < files.size() && kept < kDropLimit; ++i) {
+                std::optional<Attachment> a = readLocal(files[i], QFileInfo(files[i]).fileName());
+                if (a && a->kind != Attachment::Kind::text) ++kept;
+                out << a;
+            }
+            return out;
+        });
+        const QList<std::optional<Attachment>> reads = co_await future;
+        if (!target) co_return;
+        for (const std::optional<Attachment>& a : reads)
+            if (a && a->kind != Attachment::Kind::text && target->files().size() < kDropLimit) target->addFile(*a);
+    }(chat, paths);
 }
 
 }  // namespace HelpIntake

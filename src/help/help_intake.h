@@ -32,8 +32,8 @@ QStringList localFiles(const QMimeData& mime);
 // "screenshot-<n>.jpg", n counted in the pick from 1 (a refused file leaves a
 // gap), and the PDF files under their own names.
 void addPicked(QPointer<HelpChat> chat, const QStringList& paths);
-// Reads each dropped file on its own and appends pictures and PDF files in
-// the order their reads finish, while fewer than kDropLimit are attached.
+// Reads the dropped files in order and appends the pictures and PDF files
+// among them, while fewer than kDropLimit are attached.
 void addDropped(QPointer<HelpChat> chat, const QStringList& paths);
 
 }  // namespace HelpIntake

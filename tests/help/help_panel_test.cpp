@@ -245,8 +245,10 @@ TEST_F(HelpPanelTest, DroppedFilesAreLocalRegularAndAtMostFour) {
     drop(six);
     ASSERT_TRUE(waitUntil([&] { return chat().files().size() == 4; }));
     RealInput::turn();
-    EXPECT_EQ(chat().files().size(), 4);
+    ASSERT_EQ(chat().files().size(), 4);
     EXPECT_EQ(composer()->chips().size(), 4);
+    // The first four dropped, whichever read finished first.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(chat().files()[i].name, QString("shot%1.png").arg(i + 1));
 
     // Refused silently: text, a folder, a pipe, a PDF over its limit, a remote file.
     while (!chat().files().isEmpty()) chat().removeFile(chat().files().first().id);
@@ -262,9 +264,9 @@ TEST_F(HelpPanelTest, DroppedFilesAreLocalRegularAndAtMostFour) {
     big.write("%PDF-1.4\n");
     ASSERT_TRUE(big.resize(20'000'001));
     big.close();
-    drop({text.fileName(), dir.filePath("folder"), fifo, big.fileName()});
     const QString good = writeImage("last.png");
-    drop({good});  // read after the others: when it is in, they are done
+    // One drop is read in its order: when the last file is in, the others were passed over.
+    drop({text.fileName(), dir.filePath("folder"), fifo, big.fileName(), good});
     ASSERT_TRUE(waitUntil([&] { return !chat().files().isEmpty(); }));
     RealInput::turn();
     ASSERT_EQ(chat().files().size(), 1);
