@@ -163,7 +163,7 @@ TEST_F(KeysCardTest, AReissuedKeyIsShownOnceInASheetThatOnlyDoneCloses) {
     ASSERT_TRUE(restarted);
 }
 
-TEST_F(KeysCardTest, UnlinkAsksFirstAndAnAccountWithoutProfileHasNoCard) {
+TEST_F(KeysCardTest, UnlinkAsksFirst) {
     routeAll();
     svc.on("DELETE", "/api/account/keys/9", Answer::json(200, QByteArray("{}")));
     open();
@@ -176,9 +176,11 @@ TEST_F(KeysCardTest, UnlinkAsksFirstAndAnAccountWithoutProfileHasNoCard) {
     confirmAsk();
     ASSERT_TRUE(wait([&] { return toastText() == "Ключ отвязан"; }));
     EXPECT_EQ(svc.requestsTo("DELETE", "/api/account/keys/9").size(), 1);
+}
 
-    root.reset();
-    svc.clearRequests();
+// Its own window and service: a window that goes away may still have its
+// refresh on the way, which is not the new window's asking.
+TEST_F(KeysCardTest, AnAccountWithoutProfileHasNoCardAndAsksForNoKeys) {
     routeAll(account(false));
     open();
     EXPECT_FALSE(find<KeysCard>());
