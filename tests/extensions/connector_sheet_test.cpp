@@ -77,6 +77,8 @@ TEST_F(ConnSheet, ReportsWhatTheServiceSaysOfASavedToken) {
     EXPECT_TRUE(toastIs(L("The service did not accept the token"), false));
     ext->onConnector = [](QJsonObject& r) { r.insert("data", QJsonObject{{"error", "timeout"}}); };
     type(s->tokenField()->editor(), "postgres://u@h/db");
+    // The toast comes before the save has ended; a click before then is not taken.
+    ASSERT_TRUE(waitUntil([&] { return !s->saveButton()->disabled(); }));
     click(s->saveButton());
     ASSERT_TRUE(toastIs(L("Saved, but the service does not answer yet"), false));
     EXPECT_EQ(store->toast()->detail.value_or(""), "timeout");

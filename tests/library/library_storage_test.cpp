@@ -211,6 +211,9 @@ TEST_F(LibraryStorage, KilledWhileDeletingItLeavesAValidIndexOfWhatRemains) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TAVLEN_LIBRARY_CHILD_ROOT", root.path());
+    // A sharded run's split would leave the child with no test to run.
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=LibraryStorage.DISABLED_ChildDeletingEverythingUntilKilled",
