@@ -22,8 +22,19 @@ bool Transcript::stepKeyButton(bool next) {
     // The texts among them (a step that does not unfold, an open box) are
     // read, not pressed: Tab passes them.
     const int step = next ? 1 : -1;
+    const auto usable = [&](int i) { return buttons[i].pressable && buttons[i].enabled; };
     int to = at < 0 ? (next ? 0 : int(buttons.size()) - 1) : at + step;
-    while (to >= 0 && to < int(buttons.size()) && (!buttons[to].pressable || !buttons[to].enabled)) to += step;
+    if (at < 0) {
+        // Arriving, the keyboard starts with what is on screen; the parts
+        // of a row past the view come only by walking on to them.
+        const QRect view = viewport()->rect();
+        for (int i = to; i >= 0 && i < int(buttons.size()); i += step)
+            if (usable(i) && buttons[i].rect.intersects(view)) {
+                to = i;
+                break;
+            }
+    }
+    while (to >= 0 && to < int(buttons.size()) && !usable(to)) to += step;
     if (to < 0 || to >= int(buttons.size())) {
         keyRow_.clear();
         keyKey_.clear();

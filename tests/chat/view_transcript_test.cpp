@@ -843,6 +843,48 @@ TEST_F(TranscriptTest, TheRingIsTheKeyboards) {
 
 // ---- Pictures ---------------------------------------------------------------------
 
+// Arriving by Tab, the keyboard starts on screen, even in a row that began
+// above the view; walking back on brings that row's buttons above in.
+TEST_F(TranscriptTest, TabStartsOnScreenAndWalksIntoARowPastTheView) {
+    QString text = QStringLiteral("```\na = 1\n```\n\n");
+    for (int i = 0; i < 40; ++i) text += QStringLiteral("Строка %1 длинного ответа.\n\n").arg(i);
+    text += QStringLiteral("```\nb = 2\n```");
+    store->setMessages({user("u1", "Вопрос"), answer("a1", text)});
+    QWidget host;
+    host.resize(900, 500);
+    Btn before(QStringLiteral("Раньше"), BtnKind::outline, &host);
+    before.setGeometry(10, 10, 120, 36);
+    Transcript t(*store, &host);
+    t.setGeometry(0, 60, 900, 440);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QApplication::processEvents();
+    t.settle();
+    // Open at the end: the first code block's copy button is above the view.
+    ASSERT_GT(t.rowButtons().size(), t.visibleButtons().size());
+    const qreal end = t.scrollTop();
+    ASSERT_GT(end, 0);
+
+    before.setFocus(Qt::OtherFocusReason);
+    RealInput::key(&host, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &t);
+    EXPECT_TRUE(t.focusRingShown());
+    EXPECT_EQ(t.scrollTop(), end) << "arriving moved the view";
+    const auto first = t.keyButton();
+    EXPECT_EQ(first.first, "a1");
+
+    // Back on through the row: every button reached is on screen, and the
+    // first code block's is reached.
+    bool reachedAbove = false;
+    for (int i = 0; i < 12 && QApplication::focusWidget() == &t; ++i) {
+        RealInput::key(&host, Qt::Key_Backtab);
+        if (QApplication::focusWidget() != &t) break;
+        EXPECT_TRUE(t.focusRingShown()) << "the keyboard's button is off screen";
+        if (t.scrollTop() < end && t.keyButton().first == "a1") reachedAbove = true;
+    }
+    EXPECT_TRUE(reachedAbove) << "Backtab never reached the row's button above the view";
+}
+
 QList<Message> showcase(bool streamingEnd) {
     QList<Message> list;
     Message u1 = user("u1", QStringLiteral("Посмотри файлы и картинки: что здесь не так?"));
