@@ -4,8 +4,8 @@ namespace tavlen {
 
 namespace {
 
-// One pill: a check box named by its title, described by its value,
-// checked while active.
+// One pill: a radio button named by its title, described by its value,
+// checked while active (one pill of a flow is the one in use).
 class FlowPillAccessible : public KeyedItemAccessible<PillFlow, &PillFlow::pillRect> {
 public:
     using KeyedItemAccessible::KeyedItemAccessible;
@@ -17,7 +17,7 @@ public:
         if (t == QAccessible::Description) return owner_->item(i).value;
         return {};
     }
-    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
 
 private:
     void addState(int index, QAccessible::State& s) const override {

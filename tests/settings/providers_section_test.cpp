@@ -265,7 +265,7 @@ TEST_F(ProvidersTest, AListOfManyModelsScrollsAndPicks) {
     ASSERT_TRUE(list);
     ASSERT_EQ(list->childCount(), 300);
     QAccessibleInterface* item = list->child(299);
-    EXPECT_EQ(item->role(), QAccessible::CheckBox);
+    EXPECT_EQ(item->role(), QAccessible::RadioButton) << "one model is the chat's: a choice of one";
     EXPECT_EQ(item->text(QAccessible::Name), "model-299");
     EXPECT_EQ(item->text(QAccessible::Description), "my-1/model-299");
     EXPECT_TRUE(item->state().checked);
