@@ -1,3 +1,4 @@
+#include "support/source_dir.h"
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -173,7 +174,7 @@ TEST(AttachIntake, EveryTakenPictureFormatIsReadFromItsFile) {
         {"picture.gif", "image/gif"},
         {"picture.webp", "image/webp"},
     };
-    const QString dir = QStringLiteral(TAVLEN_SOURCE_DIR "/tests/app/fixtures/");
+    const QString dir = sourceDir() + "/tests/app/fixtures/";
     for (const auto& c : cases) {
         const QString path = dir + c.file;
         ASSERT_TRUE(QFile::exists(path)) << c.file;

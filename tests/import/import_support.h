@@ -2,6 +2,7 @@
 // Shared helpers of the session import tests: fixture files, the reader
 // script run through its real host, and the reader's id hash written out
 // independently from its definition, to check ids against.
+#include "support/source_dir.h"
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,7 +16,7 @@
 using namespace tavlen;
 
 inline QByteArray fixtureBytes(const QString& name) {
-    QFile f(QStringLiteral(TAVLEN_SOURCE_DIR "/tests/import/fixtures/") + name);
+    QFile f(sourceDir() + "/tests/import/fixtures/" + name);
     if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "missing fixture " << name.toStdString();
     return f.readAll();
 }

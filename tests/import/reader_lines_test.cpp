@@ -1,6 +1,7 @@
 // JSON-lines files are split and parsed by the host and handed to the script
 // in batches; every text must give exactly the records that the script's own
 // reading of the whole text gives.
+#include "support/source_dir.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -164,7 +165,7 @@ TEST(ReaderLines, MarksAnywhereGiveTheSameRecordsEveryWay) {
     QTemporaryDir dir;
     const double since = double(QDateTime::currentMSecsSinceEpoch());
     const QStringList fixtures =
-        QDir(QStringLiteral(TAVLEN_SOURCE_DIR "/tests/import/fixtures")).entryList(QDir::Files, QDir::Name);
+        QDir(sourceDir() + "/tests/import/fixtures").entryList(QDir::Files, QDir::Name);
     ASSERT_GE(fixtures.size(), 9);
     for (const QString& fixture : fixtures) {
         for (const auto& way : ways) {

@@ -1,5 +1,6 @@
 // Every English text that the code passes to L or LN must have its Russian
 // entry in the built-in catalog; this scans the sources for literal keys.
+#include "support/source_dir.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -36,7 +37,7 @@ TEST(CatalogKeys, EveryLiteralKeyInSourcesIsTranslated) {
         R"re((?<![A-Za-z0-9_.>:])LN?\(\s*("(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*))re");
     static const QRegularExpression piece(R"re("((?:[^"\\]|\\.)*)")re");
     QStringList missing;
-    QDirIterator it(QStringLiteral(TAVLEN_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+    QDirIterator it(sourceDir() + "/src", {"*.cpp", "*.h"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile src(it.next());

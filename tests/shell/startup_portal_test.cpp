@@ -2,6 +2,7 @@
 // The program runs on a session bus of its own whose portal takes every call
 // and never answers; the start-up marker then reports how many portal reads
 // were still open when the window first painted.
+#include "support/source_dir.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -72,7 +73,7 @@ TEST(StartupPortal, TheFirstFrameComesWhileThePortalStillHasNotAnswered) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess app;
     app.setProcessEnvironment(env);
-    app.start(QStringLiteral(TAVLEN_APP_BINARY), {});
+    app.start(appBinary(), {});
     ASSERT_TRUE(app.waitForStarted(10000));
 
     // Turn this process's loop so the double takes the calls as they come.
