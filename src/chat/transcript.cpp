@@ -481,35 +481,26 @@ qreal Transcript::rowTop(const QString& id) const {
     return i < 0 ? -1 : tops_[i];
 }
 
-namespace {
-template <typename Keep>
-std::vector<Transcript::VisibleButton> buttonsOfRows(const Transcript& t, int a, int b, const QList<Message>& msgs,
-                                                     const QHash<QString, std::shared_ptr<MessageRow>>& rows,
-                                                     const std::vector<qreal>& tops, qreal top, Keep keep) {
-    std::vector<Transcript::VisibleButton> out;
-    const qreal left = t.columnLeft();
+std::vector<Transcript::VisibleButton> Transcript::rowButtons() const {
+    std::vector<VisibleButton> out;
+    const auto [a, b] = visibleRange(0);
+    const qreal left = columnLeft();
     for (int i = a; i < b; ++i) {
-        auto it = rows.find(msgs[i].id);
-        if (it == rows.end()) continue;
-        const QPointF origin(left, tops[i] - top);
-        for (const MessageRow::ButtonRef& ref : (*it)->buttons()) {
-            const QRect r = ref.rect.translated(origin).toAlignedRect();
-            if (keep(r)) out.push_back({msgs[i].id, ref.key, ref.label, r, ref.pressable, ref.enabled});
-        }
+        auto it = rows_.find(msgs_[i].id);
+        if (it == rows_.end()) continue;
+        const QPointF origin(left, tops_[i] - top_);
+        for (const MessageRow::ButtonRef& ref : (*it)->buttons())
+            out.push_back({msgs_[i].id, ref.key, ref.label, ref.rect.translated(origin).toAlignedRect(), ref.pressable,
+                           ref.enabled});
     }
     return out;
 }
-}  // namespace
 
 std::vector<Transcript::VisibleButton> Transcript::visibleButtons() const {
-    const auto [a, b] = visibleRange(0);
+    std::vector<VisibleButton> out = rowButtons();
     const QRect view = viewport()->rect();
-    return buttonsOfRows(*this, a, b, msgs_, rows_, tops_, top_, [&](const QRect& r) { return r.intersects(view); });
-}
-
-std::vector<Transcript::VisibleButton> Transcript::rowButtons() const {
-    const auto [a, b] = visibleRange(0);
-    return buttonsOfRows(*this, a, b, msgs_, rows_, tops_, top_, [](const QRect&) { return true; });
+    std::erase_if(out, [&](const VisibleButton& b) { return !b.rect.intersects(view); });
+    return out;
 }
 
 bool Transcript::pressButton(const QString& row, const QString& key) {

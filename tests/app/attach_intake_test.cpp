@@ -1,4 +1,3 @@
-#include "support/source_dir.h"
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -9,6 +8,7 @@
 #include <QtEndian>
 
 #include "engine/attachment_intake.h"
+#include "support/source_dir.h"
 
 using namespace tavlen;
 

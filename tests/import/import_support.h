@@ -2,7 +2,6 @@
 // Shared helpers of the session import tests: fixture files, the reader
 // script run through its real host, and the reader's id hash written out
 // independently from its definition, to check ids against.
-#include "support/source_dir.h"
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,6 +11,7 @@
 #include <QString>
 
 #include "engine/session_script.h"
+#include "support/source_dir.h"
 
 using namespace tavlen;
 

@@ -1,7 +1,6 @@
 // JSON-lines files are split and parsed by the host and handed to the script
 // in batches; every text must give exactly the records that the script's own
 // reading of the whole text gives.
-#include "support/source_dir.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "import_support.h"
+#include "support/source_dir.h"
 
 namespace {
 

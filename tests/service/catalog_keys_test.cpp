@@ -1,12 +1,13 @@
 // Every English text that the code passes to L or LN must have its Russian
 // entry in the built-in catalog; this scans the sources for literal keys.
-#include "support/source_dir.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include "support/source_dir.h"
 
 
 namespace {

@@ -2,7 +2,6 @@
 // The program runs on a session bus of its own whose portal takes every call
 // and never answers; the start-up marker then reports how many portal reads
 // were still open when the window first painted.
-#include "support/source_dir.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -13,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "support/source_dir.h"
 
 namespace {
 
