@@ -1,16 +1,17 @@
 #include "design/remote_picture.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
+
+#include "service/transfer.h"
 
 namespace tavlen {
 
 namespace {
 QNetworkAccessManager& outsidePictures() {
     static QNetworkAccessManager* nam = [] {
-        auto* m = new QNetworkAccessManager(qApp);
+        QNetworkAccessManager* m = lastingManager();
         m->setCookieJar(nullptr);
         m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         return m;

@@ -137,8 +137,10 @@ QByteArray API::userAgent() {
 
 QNetworkAccessManager* API::session() {
     static QNetworkAccessManager* session = [] {
-        auto* s = new QNetworkAccessManager;
+        QNetworkAccessManager* s = lastingManager();
         s->setCookieJar(CookieJar::shared());
+        // The jar outlives the manager: taking it made the manager its parent.
+        CookieJar::shared()->setParent(nullptr);
         s->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);  // Transfer follows them itself
         return s;
     }();

@@ -1,6 +1,8 @@
 #include "service/transfer.h"
 
+#include <QCoreApplication>
 #include <QNetworkCookieJar>
+#include <vector>
 
 namespace tavlen {
 
@@ -15,7 +17,27 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 
 constexpr int maxRedirects = 20;
 
+std::vector<QNetworkAccessManager*>& lastingManagers() {
+    static std::vector<QNetworkAccessManager*> managers;
+    return managers;
+}
+
+void endLastingManagers() {
+    auto& managers = lastingManagers();
+    while (!managers.empty()) {
+        delete managers.back();
+        managers.pop_back();
+    }
+}
+
 }  // namespace
+
+QNetworkAccessManager* lastingManager() {
+    if (lastingManagers().empty()) qAddPostRoutine(endLastingManagers);
+    auto* manager = new QNetworkAccessManager;
+    lastingManagers().push_back(manager);
+    return manager;
+}
 
 Transfer* Transfer::start(QNetworkAccessManager* session, HttpRequest request, QObject* parent) {
     auto* t = new Transfer(session, std::move(request), parent);

@@ -36,6 +36,12 @@ struct HttpRequest {
     QUrl url() const { return http.url(); }
 };
 
+// A network manager kept for the program's whole run. It is deleted with the
+// application object: its transfer thread reads its sockets (and asks the
+// application to word their errors) until the manager goes, so left running
+// at exit it would call into an application being taken apart.
+QNetworkAccessManager* lastingManager();
+
 // One HTTP exchange on the client's session, from the request to the end of
 // the reply, whole or streamed.
 //

@@ -1,10 +1,14 @@
 // Transfers on the client's session: failures mapped to platform codes,
 // redirects that keep the key at home, and replies read as they arrive.
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cstdio>
 #include <QTcpServer>
 
 #include "service/api_test_fixture.h"
 #include "service/network_error.h"
+#include "support/thread_names.h"
 
 using namespace tavlen;
 
@@ -200,4 +204,48 @@ TEST_F(ApiTest, EndlessRedirectsFail) {
     const auto e = thrown<APIError>(api->send(api->request("/api/loop", "GET")));
     ASSERT_TRUE(e && e->isConnection());
     EXPECT_EQ(e->connectionCode(), NetworkError::tooManyRedirects);
+}
+
+// Run in a child of its own by the test below: a transfer on the session,
+// then the service closes the connection the session kept open, as the
+// application goes.
+TEST_F(ApiTest, DISABLED_ChildLeavesAConnectionOpen) {
+    svc.on("GET", "/api/x", Answer::json(200, QByteArray("{}")));
+    EXPECT_FALSE(thrown<APIError>(api->send(api->request("/api/x", "GET"))));
+    std::printf("threads during: %s\n", qPrintable(threadNames().join(QLatin1Char('|'))));
+    std::fflush(stdout);
+}
+
+// The session's transfer thread ends with the application. Left running, it
+// read the socket the service had just closed while the application was taken
+// apart, and now and then the program crashed on its way out.
+TEST(ApiSessionAtExit, TheTransferThreadEndsWithTheApplication) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVLEN_THREADS_AT_EXIT", "1");
+    // A sharded run's split would leave the child with no test to run.
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ApiTest.DISABLED_ChildLeavesAConnectionOpen", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << qPrintable(out);
+    ASSERT_EQ(child.exitCode(), 0) << qPrintable(out);
+
+    auto threads = [&](const char* when) {
+        const QRegularExpression line(QStringLiteral("^threads %1: (.*)$").arg(QLatin1String(when)),
+                                      QRegularExpression::MultilineOption);
+        const auto match = line.match(out);
+        return match.hasMatch() ? match.captured(1).split(QLatin1Char('|')) : QStringList();
+    };
+    const QStringList during = threads("during");
+    const QStringList atExit = threads("at exit");
+    ASSERT_FALSE(atExit.isEmpty()) << qPrintable(out);
+    const auto isTransferThread = [](const QString& name) { return name.startsWith(QLatin1String("QNetworkAccess")); };
+    // The child's transfer really ran on a thread of its own...
+    EXPECT_TRUE(std::any_of(during.begin(), during.end(), isTransferThread)) << qPrintable(during.join(", "));
+    // ...and it is gone once the application is.
+    EXPECT_FALSE(std::any_of(atExit.begin(), atExit.end(), isTransferThread)) << qPrintable(atExit.join(", "));
 }

@@ -2,25 +2,35 @@
 // views, fonts, timers and the network stack behave as they do in the program.
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include "service/paths.h"
 #include "service/keychain.h"
 #include "service/qt_language.h"
+#include "support/thread_names.h"
 
 using namespace tavlen;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName("TavlenTests");
-    QApplication::setApplicationName("TavlenTests");
-    // Qt's own dialogs speak Russian in the tests as in the program.
-    QtLanguage::install();
-    // Keep every test's files and preferences out of the user's own folders.
-    QTemporaryDir home;
-    Paths::setRootForTests(home.path());
-    // Tests never touch the user's secret store.
-    Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setOrganizationName("TavlenTests");
+        QApplication::setApplicationName("TavlenTests");
+        // Qt's own dialogs speak Russian in the tests as in the program.
+        QtLanguage::install();
+        // Keep every test's files and preferences out of the user's own folders.
+        QTemporaryDir home;
+        Paths::setRootForTests(home.path());
+        // Tests never touch the user's secret store.
+        Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // What is still running once the application is gone: a thread that
+    // outlives it calls into an application taken apart (a test asks).
+    if (qEnvironmentVariableIsSet("TAVLEN_THREADS_AT_EXIT"))
+        std::printf("threads at exit: %s\n", qPrintable(threadNames().join(QLatin1Char('|'))));
+    return result;
 }
