@@ -54,7 +54,9 @@ QString ButtonAccessible::text(QAccessible::Text t) const {
 
 QStringList ButtonAccessible::actionNames() const {
     QStringList names;
-    if (widget()->isEnabled()) {
+    // A group built on the button base (a card with nothing to press) only
+    // holds its controls.
+    if (widget()->isEnabled() && button()->accessibleRole() != QAccessible::Grouping) {
         names << pressAction();
         if (button()->accessibleExpanded()) names << showMenuAction();
     }
@@ -62,7 +64,7 @@ QStringList ButtonAccessible::actionNames() const {
 }
 
 void ButtonAccessible::doAction(const QString& name) {
-    if (!widget()->isEnabled()) return;
+    if (!widget()->isEnabled() || !actionNames().contains(name)) return;
     if (name == pressAction() || name == showMenuAction())
         button()->click();
     else

@@ -15,10 +15,13 @@ CardShell::CardShell(bool active, std::function<void()> action, QWidget* parent)
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    if (action_)
+    if (action_) {
         setAction(action_);
-    else
+    } else {
+        // Nothing to press: to a reader it is the group of what it holds.
         setFocusPolicy(Qt::NoFocus);
+        setAccessibleRole(QAccessible::Grouping);
+    }
 }
 
 void CardShell::setActive(bool on) {

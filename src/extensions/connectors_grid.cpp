@@ -1,11 +1,13 @@
 #include "extensions/connectors_grid.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "design/fonts.h"
+#include "design/keep_place.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/text_block.h"
@@ -75,14 +77,13 @@ QWidget* connectorFoot(const ConnStatus& st, const std::optional<QString>& hint)
 }  // namespace
 
 void ConnectorsGrid::rebuild() {
+    KeepPlace place(this);
     cards_.clear();
     order_.clear();
-    if (grid_) {
-        grid_->hide();
-        grid_->deleteLater();
-    }
+    QPointer<ExtGrid> old = grid_;
     grid_ = new ExtGrid(this);
     auto add = [this](const QString& id, CardShell* card) {
+        KeepPlace::key(card, id);
         cards_.insert(id, card);
         order_ << id;
         grid_->addWidget(card);
@@ -141,6 +142,12 @@ void ConnectorsGrid::rebuild() {
     addCard->column()->addWidget(cta);
     add(QStringLiteral("+mcp"), addCard);
     layout()->addWidget(grid_);
+    grid_->show();
+    place.restore();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 }  // namespace tavlen

@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/drawn_text.h"
 #include "design/fonts.h"
+#include "design/keep_place.h"
 #include "design/t.h"
 #include "design/t_switch.h"
 #include "design/text_block.h"
@@ -91,10 +93,14 @@ QWidget* PluginsGrid::cardFor(const Cabinet::Plugin& p) {
     const auto rec = ext_.item(p.id);
     const bool on = rec && rec->enabled;
     auto* card = new CardShell(on, nullptr);
+    card->setAccessibleName(p.name);
     cards_.insert(p.id, card);
     QWidget* trailing;
     if (busy_.contains(p.id)) {
+        // Stands in for the switch, so it holds the keyboard's place and
+        // reads as the plugin at work until the switch is back.
         trailing = new SmallSpinner(18);
+        A11y::mark(trailing, QAccessible::ProgressBar, p.name);
     } else {
         auto* sw = new TSwitch(on);
         sw->setAccessibleName(p.name);
@@ -103,6 +109,7 @@ QWidget* PluginsGrid::cardFor(const Cabinet::Plugin& p) {
         switches_.insert(p.id, sw);
         trailing = sw;
     }
+    KeepPlace::key(trailing, p.id);
     card->column()->addWidget(
         new CardHead(new ExtTile(p.icon, std::nullopt, on, CardHead::kTile), p.name, p.desc, trailing));
     auto* chips = new ExtFlowRow(kChipGap);
@@ -132,15 +139,19 @@ QWidget* PluginsGrid::cardFor(const Cabinet::Plugin& p) {
 }
 
 void PluginsGrid::rebuild() {
+    KeepPlace place(this);
     cards_.clear();
     switches_.clear();
-    if (grid_) {
-        grid_->hide();
-        grid_->deleteLater();
-    }
+    ExtGrid* old = grid_;
     grid_ = new ExtGrid(this);
     for (const Cabinet::Plugin& p : shown(q_)) grid_->addWidget(cardFor(p));
     layout()->addWidget(grid_);
+    grid_->show();
+    place.restore();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void PluginsGrid::toggle(const QString& id, bool on) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "design/fonts.h"
+#include "design/keep_place.h"
 #include "design/plain_label.h"
 #include "design/show.h"
 #include "design/t.h"
@@ -107,15 +108,15 @@ bool SkillsGrid::isOn(const QString& id) const {
 }
 
 void SkillsGrid::rebuild() {
+    KeepPlace place(this);
     cards_.clear();
     switches_.clear();
     order_.clear();
-    if (grid_) {
-        grid_->hide();
-        grid_->deleteLater();
-    }
+    QPointer<ExtGrid> old = grid_;
     grid_ = new ExtGrid(this);
     auto add = [this](const QString& id, CardShell* card, TSwitch* sw) {
+        KeepPlace::key(card, QStringLiteral("card:") + id);
+        KeepPlace::key(sw, QStringLiteral("switch:") + id);
         cards_.insert(id, card);
         switches_.insert(id, sw);
         order_ << id;
@@ -156,6 +157,12 @@ void SkillsGrid::rebuild() {
         add(it.id, card, sw);
     }
     layout()->addWidget(grid_);
+    grid_->show();
+    place.restore();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void SkillsGrid::openViewer(const QString& id) {

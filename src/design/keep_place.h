@@ -1,0 +1,55 @@
+#pragma once
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tavlen {
+
+// A list rebuilt after the user's own action (a switch, a delete, a rename)
+// keeps the keyboard's place. Each control of the list carries the key of
+// its item; before the rebuild the place notes which key holds the focus,
+// and once the new controls are made and shown, the new control of that key
+// (or, when its item is gone, the nearest one left) takes the focus before
+// the old controls hide. So the focus never wanders off through the window
+// on the way and a reader hears no control in between.
+//
+//   KeepPlace place(this);          // before anything is taken apart
+//   ... make and show the new controls, each KeepPlace::key(w, id) ...
+//   place.restore();                // then hide the old ones
+class KeepPlace {
+public:
+    // Gives `w` the key it is found again by.
+    static void key(QWidget* w, const QString& key);
+    // The key `w` or the nearest keyed widget around it carries, if any.
+    static QString keyOf(const QWidget* w);
+    // The shown control under `root` that carries `key`, if any.
+    static QWidget* find(QWidget* root, const QString& key);
+    // Gives the focus to the shown control under `root` that carries `key`
+    // (to its first control when it takes none itself), as a sheet that
+    // closes gives it back to a control its list rebuilt meanwhile. Returns
+    // whether there was one.
+    static bool focusKeyed(QWidget* root, const QString& key, Qt::FocusReason reason);
+
+    explicit KeepPlace(QWidget* scope);
+    // Whether the focus was on a keyed control under the scope.
+    bool held() const { return !key_.isEmpty(); }
+    QString heldKey() const { return key_; }
+    // Focuses the new control of the noted key, else the nearest noted key
+    // after it that is still shown, else the nearest before it. Does nothing
+    // when the focus was elsewhere, or has moved on in the meantime.
+    void restore();
+
+private:
+    QWidget* fresh(const QString& key) const;
+
+    QPointer<QWidget> scope_;
+    QPointer<QWidget> was_;
+    QString key_;
+    QStringList order_;
+    QList<QPointer<QWidget>> old_;
+};
+
+}  // namespace tavlen
