@@ -154,8 +154,12 @@ void FaqPage::toggle(const QString& question) {
 }
 
 void FaqPage::rebuild() {
+    // A topic chosen by keys keeps the keyboard on its pill.
+    refillWidgets(content_->layout(), [this] { fill(); });
+}
+
+void FaqPage::fill() {
     QLayout* layout = content_->layout();
-    dropWidgets(layout);
     pills_.clear();
     rows_.clear();
     nothing_ = false;
@@ -163,6 +167,7 @@ void FaqPage::rebuild() {
     auto addRow = [&](const Entry& e, std::optional<QString> tag) {
         const QString q = e.question;
         auto* row = new FaqRow(e.question, e.answer, std::move(tag), open_ == q, [this, q] { toggle(q); });
+        KeepPlace::key(row, QStringLiteral("question:") + q);
         rows_ << row;
         layout->addWidget(row);
     };
@@ -178,6 +183,7 @@ void FaqPage::rebuild() {
             });
             pill->setAccessibleName(t.title);
             pill->setAccessibleRole(QAccessible::PageTab);
+            KeepPlace::key(pill, QStringLiteral("topic:") + id);
             pills_ << pill;
             pillRow->addWidget(pill);
         }

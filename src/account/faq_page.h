@@ -54,6 +54,7 @@ public:
 
 private:
     void rebuild();
+    void fill();
     void toggle(const QString& question);
 
     Store& store_;

@@ -169,20 +169,25 @@ void ModelsPage::rebuild() {
     const QList<Group> gs = groups(models);
     const QString shown = shownTab(tab(), gs);
 
-    dropWidgets(pillHost_->layout());
-    pills_.clear();
-    auto* row = new PillRow;
-    auto addPill = [&](const QString& title, int count, const std::optional<QString>& provider, const QString& id) {
-        auto* pill = new Pill(title, count, shown == id, std::nullopt, provider, false, [this, id] { choose(id); });
-        pill->setAccessibleName(title);
-        pill->setAccessibleRole(QAccessible::RadioButton);
-        pills_ << pill;
-        row->addWidget(pill);
-    };
-    addPill(L("All"), int(models.size()), std::nullopt, QStringLiteral("all"));
-    for (const Group& g : gs) addPill(g.shortName, int(g.models.size()), g.id, g.id);
-    HeightFollower::follow(row);
-    pillHost_->layout()->addWidget(row);
+    // A tab chosen by keys keeps the keyboard on its pill.
+    refillWidgets(pillHost_->layout(), [&] {
+        pills_.clear();
+        auto* row = new PillRow;
+        auto addPill = [&](const QString& title, int count, const std::optional<QString>& provider,
+                           const QString& id) {
+            auto* pill =
+                new Pill(title, count, shown == id, std::nullopt, provider, false, [this, id] { choose(id); });
+            pill->setAccessibleName(title);
+            pill->setAccessibleRole(QAccessible::RadioButton);
+            KeepPlace::key(pill, QStringLiteral("tab:") + id);
+            pills_ << pill;
+            row->addWidget(pill);
+        };
+        addPill(L("All"), int(models.size()), std::nullopt, QStringLiteral("all"));
+        for (const Group& g : gs) addPill(g.shortName, int(g.models.size()), g.id, g.id);
+        HeightFollower::follow(row);
+        pillHost_->layout()->addWidget(row);
+    });
 
     sectionTitles_.clear();
     QList<ModelGrid::Section> sections;

@@ -3,11 +3,13 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPointer>
 
 #include "chat/bottom_composer.h"
 #include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
 #include "design/breakpoints.h"
+#include "design/keep_place.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "store.h"
@@ -88,11 +90,12 @@ void ChatView::sync(bool animated) {
     if (empty_ == empty) return;
     empty_ = empty;
     const bool fade = animated && face_ && isVisible();
-    if (face_) {
-        if (fade) leaving_ = face_->grab();
-        face_->hide();
-        face_->deleteLater();
-    }
+    // The user's send turns the new-chat screen into the conversation: the
+    // composer there gives way to the docked one, which takes the focus
+    // before the old face hides, so the focus goes nowhere else on the way.
+    KeepPlace place(this);
+    QPointer<QWidget> old = face_;
+    if (old && fade) leaving_ = old->grab();
     newChat_ = nullptr;
     transcript_ = nullptr;
     bottom_ = nullptr;
@@ -108,6 +111,11 @@ void ChatView::sync(bool animated) {
     }
     face_->setGeometry(rect());
     face_->show();
+    place.restore();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
     if (fade) {
         auto* effect = new QGraphicsOpacityEffect(face_);
         effect->setOpacity(0);

@@ -25,6 +25,7 @@
 #include "design/fonts.h"
 #include "design/height_follower.h"
 #include "design/icon.h"
+#include "design/keep_place.h"
 #include "design/t.h"
 #include "design/text_block.h"
 #include "design/theme.h"
@@ -132,6 +133,14 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     flex_->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (QWidget* w : std::initializer_list<QWidget*>{clip_, repo_, model_, mode_, flex_, send_})
         tools_->addWidget(w, 0, Qt::AlignVCenter);
+    // The composer that takes over from this one finds the keyboard's place
+    // by these.
+    KeepPlace::key(field_, QStringLiteral("composer:field"));
+    KeepPlace::key(clip_, QStringLiteral("composer:clip"));
+    KeepPlace::key(repo_, QStringLiteral("composer:repo"));
+    KeepPlace::key(model_, QStringLiteral("composer:model"));
+    KeepPlace::key(mode_, QStringLiteral("composer:mode"));
+    KeepPlace::key(send_, QStringLiteral("composer:send"));
     col->addWidget(toolbar);
     toolbar->installEventFilter(this);
 

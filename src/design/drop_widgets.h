@@ -1,6 +1,10 @@
 #pragma once
 #include <QLayout>
+#include <QList>
 #include <QWidget>
+#include <functional>
+
+#include "design/keep_place.h"
 
 namespace tavlen {
 
@@ -14,6 +18,24 @@ inline void dropWidgets(QLayout* layout) {
             w->deleteLater();
         }
         delete item;
+    }
+}
+
+// Builds a layout again after the user's own action: `fill` adds the new
+// widgets, the keyboard's place moves over to them by key (KeepPlace), and
+// only then do the old ones vanish (deleted when the event loop turns).
+inline void refillWidgets(QLayout* layout, const std::function<void()>& fill) {
+    KeepPlace place(layout->parentWidget());
+    QList<QWidget*> old;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) old << w;
+        delete item;
+    }
+    fill();
+    place.restore();
+    for (QWidget* w : old) {
+        w->hide();
+        w->deleteLater();
     }
 }
 
