@@ -9,6 +9,7 @@
 #include "agent/changes_list.h"
 #include "agent/commit_staged.h"
 #include "agent/session_watch.h"
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/empty_line.h"
 #include "design/flow_layout.h"
@@ -64,7 +65,9 @@ ChangesSheet::ChangesSheet(Store& store, QWidget* parent) : QWidget(parent), sto
     titles->setSpacing(2);
     QFont titleFont = Font::inter(kTitle, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-    titles->addWidget(new PlainLabel(QStringLiteral("Изменения"), titleFont, T::fg));
+    auto* title = new PlainLabel(QStringLiteral("Изменения"), titleFont, T::fg);
+    A11y::mark(title, QAccessible::Heading);
+    titles->addWidget(title);
     repoLine_ = new PlainLabel(QString(), Font::mono(kRepoFont), T::muted);
     repoLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(repoLine_);

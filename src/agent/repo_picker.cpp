@@ -63,6 +63,7 @@ RepoPicker::RepoPicker(Store& store, QWidget* parent) : QWidget(parent), store_(
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
     title_ = new PlainLabel(QString(), titleFont, T::fg);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    A11y::mark(title_, QAccessible::Heading);
     header->addWidget(title_, 1);
     header->addWidget(
         new IconButton(Ph::x, 32, 16, PhWeight::regular, T::muted, QStringLiteral("Закрыть"), [this] { close(); }));
@@ -237,7 +238,15 @@ void RepoPicker::open(const RepoItem& repo, const std::optional<QString>& branch
 
 void RepoPicker::sync() {
     back_->setVisible(picked_.has_value());
-    title_->setText(titleText());
+    if (const QString title = titleText(); title != title_->text()) {
+        title_->setText(title);
+        // The dialog around is named by this title: a reader hears the step.
+        for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+            if (dynamic_cast<ReaderText*>(p)) {
+                ReaderText::changed(p);
+                break;
+            }
+    }
     steps_->setCurrentIndex(picked_ ? 1 : 0);
     syncRepos();
     syncBranches();

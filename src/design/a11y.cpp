@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include "design/accessible_children.h"
@@ -286,6 +288,39 @@ void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
     install();
     w->setProperty(kA11yRoleProperty, int(role));
     if (!name.isEmpty()) w->setAccessibleName(name);
+    // A label tells a running reader of its text as it is made, which makes
+    // and keeps Qt's own interface for it before the role was given here;
+    // that one is dropped so the next look makes the marked one.
+    if (qobject_cast<ShellButton*>(w) || dynamic_cast<PaintedRows*>(w)) return;
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        a && a->role() != role && !dynamic_cast<MarkedAccessible*>(a))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(a));
+}
+
+void A11y::focusItem(QWidget* w, int child) {
+    if (!QAccessible::isActive() || !w || child < 0) return;
+    // The widget Qt last told of the focus arriving at (through focusChanged,
+    // which it sends after the focus-in and before its own reader event).
+    static QPointer<QWidget> told;
+    static const bool watching = (QObject::connect(qApp, &QApplication::focusChanged, qApp,
+                                                   [](QWidget*, QWidget* now) { told = now; }),
+                                  true);
+    (void)watching;
+    const auto owns = [](QWidget* list) {
+        const QWidget* f = QApplication::focusWidget();
+        return f && (f == list || f->isAncestorOf(list));
+    };
+    const auto send = [](QWidget* list, int item) {
+        QAccessibleEvent ev(list, QAccessible::Focus);
+        ev.setChild(item);
+        QAccessible::updateAccessibility(&ev);
+    };
+    if (!owns(w)) return;
+    const QWidget* f = QApplication::focusWidget();
+    if (told == f) return send(w, child);
+    QTimer::singleShot(0, w, [w, child, owns, send] {
+        if (owns(w)) send(w, child);
+    });
 }
 
 void ReaderText::changed(QWidget* w) {

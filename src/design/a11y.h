@@ -50,6 +50,11 @@ struct A11y {
     // Keeps Tab under `root` in the order of the screen whatever order its
     // controls were made in: the order is put right before each Tab.
     static void tabInScreenOrder(QWidget* root);
+    // Tells a reader that the focus is on item `child` of `w` (a painted
+    // list, or the viewport of one). Qt tells of the list itself only after
+    // the list's focus-in: an item told from there goes out on the next turn
+    // of the event loop, after the list, so the reader ends on the item.
+    static void focusItem(QWidget* w, int child);
     // Whether the user's last press was the pointer's (a mouse button or a
     // touch) rather than a key. Focus that moves on its own after a click, as
     // when the focused control hides, is then no keyboard focus.

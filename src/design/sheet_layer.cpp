@@ -7,6 +7,7 @@
 
 #include "design/a11y.h"
 #include "design/card_shadow.h"
+#include "design/keep_place.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -36,7 +37,10 @@ void SheetLayer::setOpen(bool open) {
     open_ = open;
     if (open) {
         if (sheet_) sheet_->deleteLater();
-        if (QWidget* f = QApplication::focusWidget(); f && f != this && !isAncestorOf(f)) before_ = f;
+        if (QWidget* f = QApplication::focusWidget(); f && f != this && !isAncestorOf(f)) {
+            before_ = f;
+            beforeKey_ = KeepPlace::keyOf(f);
+        }
         sheet_ = build_(this);
         if (parentWidget()) setGeometry(parentWidget()->rect());
         place();
@@ -58,27 +62,33 @@ void SheetLayer::setOpen(bool open) {
         const QWidget* f = QApplication::focusWidget();
         const bool ours = !f || f == this || isAncestorOf(f);
         if (sheet_) sheet_->setEnabled(false);
-        if (ours && before_ && before_->isVisible()) before_->setFocus(Qt::OtherFocusReason);
+        if (ours && before_ && before_->isVisible())
+            before_->setFocus(Qt::OtherFocusReason);
+        else if (ours && !beforeKey_.isEmpty() && parentWidget())
+            KeepPlace::focusKeyed(window(), beforeKey_, Qt::OtherFocusReason);
         before_ = nullptr;
+        beforeKey_.clear();
         shown_.to(0, kSheetOpen * 0.6, Curve::exit());
     }
 }
 
 void SheetLayer::nameAfterSheet() {
-    // One dialog to a reader: the layer, named by the sheet's own name or
-    // else by its first heading; a sheet that called itself a dialog is
-    // only its content.
-    QString name = sheet_->accessibleName();
-    if (name.isEmpty()) {
-        QList<QWidget*> all = sheet_->findChildren<QWidget*>();
-        for (QWidget* w : std::as_const(all)) {
-            if (A11y::markedRole(w) != QAccessible::Heading || !w->isVisibleTo(sheet_)) continue;
-            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) name = a->text(QAccessible::Name);
-            if (!name.isEmpty()) break;
-        }
-    }
+    // One dialog to a reader: the layer, named by the sheet (readerText); a
+    // sheet that called itself a dialog is only its content.
     if (A11y::markedRole(sheet_) == QAccessible::Dialog) A11y::mark(sheet_, QAccessible::Grouping);
-    setAccessibleName(name);
+    ReaderText::changed(this);
+}
+
+QString SheetLayer::readerText() const {
+    if (!sheet_) return {};
+    if (!sheet_->accessibleName().isEmpty()) return sheet_->accessibleName();
+    const QList<QWidget*> all = sheet_->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (A11y::markedRole(w) != QAccessible::Heading || !w->isVisibleTo(sheet_)) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (const QString name = a ? a->text(QAccessible::Name) : QString(); !name.isEmpty()) return name;
+    }
+    return {};
 }
 
 void SheetLayer::place() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "design/a11y.h"
 #include "design/anim.h"
 
 namespace tavlen {
@@ -11,7 +12,7 @@ namespace tavlen {
 // card stands centred, and a click on the dimmed area or Escape dismisses it.
 // The layer builds the sheet afresh each time it opens and drops it after
 // its fade when it closes.
-class SheetLayer : public QWidget {
+class SheetLayer : public QWidget, public ReaderText {
     Q_OBJECT
 public:
     using Build = std::function<QWidget*(QWidget* parent)>;
@@ -28,6 +29,9 @@ public:
     // Paints a sheet's card over the whole of the sheet, for the sheet's own
     // paintEvent; its content lies on top.
     static void paintCard(QWidget* sheet);
+    // The dialog's name: the sheet's own name, else its first heading as it
+    // reads now (a sheet whose title follows its step is named by the step).
+    QString readerText() const override;
 
 Q_SIGNALS:
     // A closing sheet has finished its fade and is gone.
@@ -51,6 +55,9 @@ private:
     QPointer<QWidget> sheet_;
     // Where the focus was before the sheet opened; it goes back there.
     QPointer<QWidget> before_;
+    // Its place in a list, for when the list was rebuilt while the sheet
+    // was open (the sheet switched or renamed what the control shows).
+    QString beforeKey_;
     bool open_ = false;
     Anim shown_{this, 0};
 };
