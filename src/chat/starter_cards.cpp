@@ -48,6 +48,8 @@ StarterCard::StarterCard(const Starter& starter, std::function<void()> action, Q
     : ShellButton(0.99, kHoverSeconds, parent), starter_(starter) {
     setAction(std::move(action));
     setAccessibleName(starter_.id);
+    // The line under the title, which says what the starter asks.
+    setAccessibleDescription(starter_.text);
 }
 
 int StarterCard::cardHeightForWidth(int w) const {

@@ -56,9 +56,7 @@ bool Transcript::stepKeyButton(bool next) {
         const std::vector<VisibleButton> shown = visibleButtons();
         for (size_t i = 0; i < shown.size(); ++i) {
             if (shown[i].row != keyRow_ || shown[i].key != keyKey_) continue;
-            QAccessibleEvent ev(viewport(), QAccessible::Focus);
-            ev.setChild(int(msgs_.size()) + int(i));
-            QAccessible::updateAccessibility(&ev);
+            A11y::focusItem(viewport(), int(msgs_.size()) + int(i));
         }
     }
     return true;

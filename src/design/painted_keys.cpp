@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QScrollArea>
 
+#include "design/a11y.h"
+
 namespace tavlen {
 
 namespace PaintedKeys {
@@ -47,11 +49,7 @@ void movedTo(QWidget* w, int index, const QRectF& rect, int margin) {
             area->ensureVisible(c.x(), c.y(), 0, int(rect.height() / 2) + margin);
             break;
         }
-    if (QAccessible::isActive() && w->hasFocus()) {
-        QAccessibleEvent ev(w, QAccessible::Focus);
-        ev.setChild(index);
-        QAccessible::updateAccessibility(&ev);
-    }
+    if (w->hasFocus()) A11y::focusItem(w, index);
 }
 
 }  // namespace PaintedKeys

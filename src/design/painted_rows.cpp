@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QWidget>
 
+#include "design/a11y.h"
+
 namespace tavlen {
 
 QString PaintedRows::spoken(const QStringList& headings, const QStringList& cells) {
@@ -37,10 +39,7 @@ void PaintedRows::rowOpened(QWidget* w, int row) {
 }
 
 void PaintedRows::currentChanged(QWidget* w, int row) {
-    if (!QAccessible::isActive() || !w || row < 0 || !w->hasFocus()) return;
-    QAccessibleEvent focus(w, QAccessible::Focus);
-    focus.setChild(row);
-    QAccessible::updateAccessibility(&focus);
+    if (w && w->hasFocus()) A11y::focusItem(w, row);
 }
 
 }  // namespace tavlen

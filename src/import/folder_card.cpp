@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -23,6 +24,8 @@ FolderCard::FolderCard(QString agent, QString folder, QString pattern, std::func
     copy_ = new IconButton(
         Ph::copy, kButton, kGlyph, PhWeight::regular, T::muted, L("Copy the folder path"),
         [copy = std::move(copy), path] { copy(path); }, this);
+    // One such button per agent: each names the agent whose folder it copies.
+    copy_->setAccessibleName(A11y::inRow(L("Copy the folder path"), agent_));
     setFixedHeight(sizeHint().height());
 }
 

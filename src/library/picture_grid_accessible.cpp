@@ -1,5 +1,6 @@
 #include "library/picture_grid_accessible.h"
 
+#include "design/a11y.h"
 #include "design/painted_item_accessible.h"
 #include "library/picture_grid.h"
 
@@ -75,12 +76,7 @@ void PictureGridAccessible::install() {
 }
 
 void PictureGridAccessible::focusMoved(PictureGrid* grid, int index) {
-    if (!QAccessible::isActive() || !grid->hasFocus()) return;
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
-    if (QAccessibleInterface* item = list ? list->child(index) : nullptr) {
-        QAccessibleEvent focus(item, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (grid->hasFocus()) A11y::focusItem(grid, index);
 }
 
 PictureGrid* PictureGridAccessible::grid() const {

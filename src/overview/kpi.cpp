@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/box_card.h"
 #include "design/breakpoints.h"
 #include "design/capsule_button.h"
@@ -100,6 +101,8 @@ Kpi::Kpi(Ph icon, const QString& title, const QString& value, std::optional<QStr
     look.trailing = Ph::arrowRight;
     look.iconSize = 12;
     viewAll_ = new CapsuleButton(L("View all"), look, std::move(viewAll), this);
+    // Four alike on the page: each says which figure it opens.
+    viewAll_->setAccessibleName(A11y::inRow(L("View all"), title_));
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);

@@ -232,11 +232,7 @@ void ChatsList::moveKey(int row) {
             area->ensureVisible(c.x(), c.y(), 0, int(r.height()));
             break;
         }
-    if (QAccessible::isActive()) {
-        QAccessibleEvent ev(this, QAccessible::Focus);
-        ev.setChild(keyRow_ + 1);
-        QAccessible::updateAccessibility(&ev);
-    }
+    if (hasFocus()) A11y::focusItem(this, keyRow_ + 1);
     update();
 }
 

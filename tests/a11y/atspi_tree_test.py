@@ -521,7 +521,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     pages_and_sheets(app, pump, alive, pyatspi, heard, dump)
     print(f"ok: the demo conversation, the failure notice {alerts[0].readable()!r} "
           f"and the streamed answer were read; {len(readable)} messages at the end; "
-          f"{len(PAGES)} pages and the top-up sheet read")
+          f"{len(PAGES)} pages, the help panel, the studio and two sheets read")
 
 
 def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
@@ -603,8 +603,9 @@ def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
 def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
     """Every page, reached as a reader's user does (the side panel's button
     through the bus), says which page it is, reads what it shows and offers
-    no focusable object a reader could not name; a sheet is a dialog named
-    by its title that has the focus inside."""
+    no focusable object, nor one that can be pressed, that a reader could
+    not name; a sheet is a dialog named by the title it shows that has the
+    focus inside; the help panel's and the studio's titles are headings."""
 
     def tree():
         pump()
@@ -614,10 +615,26 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
     def shown(nodes, role, name):
         return next((n for n in nodes if n.showing and n.role == role and n.name == name), None)
 
+    def actions(n):
+        """The actions that do something to the object: a press, a toggle,
+        a menu (not the focus, nor a scroll bar's steps)."""
+        if "Action" not in pyatspi.listInterfaces(n.acc):
+            return []
+        try:
+            action = n.acc.queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+        except Exception:  # noqa: BLE001
+            return []
+        return [a for a in names if a.lower().replace(" ", "") in ("press", "toggle", "showmenu", "click")]
+
     def problems(nodes):
         bad = []
         for n in nodes:
             if not n.showing:
+                continue
+            # What can be pressed says what it is, focusable or not.
+            if n.depth > 1 and actions(n) and not n.readable().strip():
+                bad.append(f"an action without a name: {str(n).strip()}")
                 continue
             states = n.acc.getState()
             if not states.contains(pyatspi.STATE_FOCUSABLE) or n.depth <= 1:
@@ -663,11 +680,6 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
         if bad:
             fail(f"on the page {title!r}:\n  " + "\n  ".join(bad))
 
-    # A sheet: the top-up button opens a dialog named by its title, with the
-    # focus on a control inside it.
-    top_up = wait_for("no Пополнить button", lambda: shown(tree(), "push button", "Пополнить"))
-    top_up.acc.queryAction().doAction(0)
-
     def dialog():
         nodes = tree()
         d = next((n for n in nodes if n.showing and n.role == "dialog" and n.name.strip()), None)
@@ -676,10 +688,55 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
         focused = [n for n in nodes if n.showing and d in n.path and n.acc.getState().contains(pyatspi.STATE_FOCUSED)]
         return (d, focused, nodes) if focused else None
 
-    d, focused, nodes = wait_for("the top-up sheet is no named dialog with the focus inside", dialog)
-    bad = problems([n for n in nodes if d in n.path])
-    if bad:
-        fail(f"in the sheet {d.name!r}:\n  " + "\n  ".join(bad))
+    def sheet(what):
+        """The open sheet: a dialog named by the title it shows, with the
+        focus inside and nothing in it a reader could not name."""
+        d, focused, nodes = wait_for(f"{what} is no named dialog with the focus inside", dialog)
+        inside = [n for n in nodes if d in n.path]
+        titles = [n.name for n in inside if n.showing and n.role == "heading"]
+        if d.name not in titles:
+            fail(f"{what}: the dialog is named {d.name!r}, but its title reads {titles!r}")
+        bad = problems(inside)
+        if bad:
+            fail(f"in the sheet {d.name!r}:\n  " + "\n  ".join(bad))
+        return d, inside
+
+    def within(name):
+        nodes = tree()
+        d = shown(nodes, "dialog", name)
+        return (d, [n for n in nodes if d in n.path]) if d else None
+
+    def close(d, inside):
+        button = next((n for n in inside if n.showing and n.role == "push button" and n.name == "Закрыть"), None)
+        if button is None:
+            fail(f"the sheet {d.name!r} has no Закрыть button")
+        button.acc.queryAction().doAction(0)
+        wait_for(f"the sheet {d.name!r} never closed",
+                 lambda: not any(n.showing and n.role == "dialog" and n.name == d.name for n in tree()))
+
+    # A connector's card opens its sheet.
+    go("Расширения")
+    wait_for("no tab Коннекторы on Расширения", lambda: shown(tree(), "page tab", "Коннекторы")) \
+        .acc.queryAction().doAction(0)
+    card = wait_for("no connector card GitHub on Расширения", lambda: shown(tree(), "push button", "GitHub"))
+    card.acc.queryAction().doAction(0)
+    close(*sheet("the connector's sheet"))
+
+    # Titles that are headings: the help panel's and the studio's.
+    helper = wait_for("no Помощь button", lambda: shown(tree(), "push button", "Помощь"))
+    helper.acc.queryAction().doAction(0)
+    wait_for("the help panel's Чем помочь? is no heading", lambda: shown(tree(), "heading", "Чем помочь?"))
+    close(*wait_for("the help panel is no dialog", lambda: within("Помощь Tavlen")))
+    go("Библиотека")
+    studio = wait_for("no Sketchworks button", lambda: shown(tree(), "push button", "Sketchworks"))
+    studio.acc.queryAction().doAction(0)
+    wait_for("the studio's title Sketchworks is no heading", lambda: shown(tree(), "heading", "Sketchworks"))
+    close(*wait_for("the studio is no dialog", lambda: within("Sketchworks")))
+
+    # The top-up button opens a sheet too.
+    top_up = wait_for("no Пополнить button", lambda: shown(tree(), "push button", "Пополнить"))
+    top_up.acc.queryAction().doAction(0)
+    sheet("the top-up sheet")
 
 
 class Service:
