@@ -215,9 +215,12 @@ public:
     // True while the open chat's entries are being fetched; the chat takes
     // no message until they are here.
     bool chatLoading() const;
-    // True when fetching the open chat failed (the error line says why);
+    // True when fetching the open chat failed (`chatLoadFailure` says why);
     // the chat takes no message until `reloadChat` succeeds.
     bool chatLoadFailed() const;
+    QString chatLoadFailure() const;
+    // Whether fetching the failed chat again can succeed.
+    bool chatLoadRetryable() const;
     // Fetches the open chat again after a failed load.
     void reloadChat();
     // Makes a picture for the studio (inChat false) or inside the chat.

@@ -11,7 +11,7 @@
 
 #include "engine/chat_document.h"
 #include "engine/chat_saver.h"
-#include "engine/failure_text.h"
+#include "engine/failure_reason.h"
 #include "engine/provider_history.h"
 #include "engine/system_prompt.h"
 #include "model/graphemes.h"
@@ -108,9 +108,25 @@ void ChatSession::clear() {
 }
 
 void ChatSession::setLoad(Load v) {
+    if (v != Load::failed) {
+        loadFailure_.clear();
+        loadRetryable_ = true;
+    }
     if (load_ == v) return;
     load_ = v;
     Q_EMIT loadChanged();
+}
+
+void ChatSession::failLoad(std::exception_ptr failure) {
+    // Told by the composer, beside the way to load it again: the error line
+    // above it speaks of answers, and a load failure is not one.
+    loadFailure_ = failureReason(failure);
+    loadRetryable_ = failureRetryable(failure);
+    if (load_ == Load::failed) {
+        Q_EMIT loadChanged();
+        return;
+    }
+    setLoad(Load::failed);
 }
 
 void ChatSession::leave() {
@@ -289,7 +305,7 @@ QJsonArray ChatSession::stored() const {
 }
 
 void ChatSession::reload() {
-    if (load_ != Load::failed || !currentId_) return;
+    if (load_ != Load::failed || !currentId_ || !loadRetryable_) return;
     [](QPointer<ChatSession> self, QString chat) -> QCoro::Task<void> {
         if (self) co_await self->open(chat);
     }(this, *currentId_);
@@ -322,8 +338,7 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     }
     if (!self || self->currentId_ != chat) co_return;
     if (failure) {
-        setLoad(Load::failed);
-        store_.setError(failureText(failure));
+        failLoad(failure);
         co_return;
     }
     // An imported session can make a chat of a hundred megabytes: it is
@@ -332,8 +347,7 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     std::optional<OpenedChat> opened = co_await reading;
     if (!self || self->currentId_ != chat) co_return;
     if (!opened) {
-        setLoad(Load::failed);
-        store_.setError(failureText(std::make_exception_ptr(APIError::server(std::nullopt, 0))));
+        failLoad(std::make_exception_ptr(APIError::undecodable()));
         co_return;
     }
     const QJsonObject& stored = opened->stored;

@@ -46,6 +46,10 @@ public:
     // The handle of the running answer or in-chat picture.
     const TaskHandle& task() const { return task_; }
     Load load() const { return load_; }
+    // Why the open chat's load failed, and whether fetching it again can
+    // succeed (a chat whose id the service cannot take never loads).
+    const QString& loadFailure() const { return loadFailure_; }
+    bool loadRetryable() const { return loadRetryable_; }
     // True while a save of `chat` is under way or waiting.
     bool saving(const QString& chat) const;
 
@@ -115,6 +119,8 @@ private:
     // Whether a turn may start in the open chat now.
     bool canTakeTurn() const { return load_ == Load::ready; }
     void setLoad(Load v);
+    // Notes why the load failed, then marks it failed.
+    void failLoad(std::exception_ptr failure);
     // The stored "messages" as they go back to the service: the entries in
     // their saved form with the foreign elements in their places.
     QJsonArray stored() const;
@@ -131,6 +137,8 @@ private:
     // The turn the user stopped (not one left by opening another chat).
     TaskHandle stopped_;
     Load load_ = Load::ready;
+    QString loadFailure_;
+    bool loadRetryable_ = true;
     std::unique_ptr<ChatSaver> saver_;
 };
 
