@@ -85,6 +85,10 @@ bool ChatSession::saving(const QString& chat) const {
     return saver_ && saver_->busy(chat);
 }
 
+QStringList ChatSession::savingChats() const {
+    return saver_ ? saver_->chats() : QStringList();
+}
+
 void ChatSession::hold(std::optional<QString> id, QList<QJsonObject> entries, QString title, double created) {
     currentId_ = std::move(id);
     raw_ = std::move(entries);
@@ -148,6 +152,10 @@ QCoro::Task<void> ChatSession::deleting(QString chat) {
 
 QCoro::Task<void> ChatSession::finishSaves() {
     if (saver_) co_await saver_->finish();
+}
+
+void ChatSession::dropSaves() {
+    if (saver_) saver_->drop();
 }
 
 void ChatSession::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {

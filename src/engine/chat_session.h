@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,8 @@ public:
     bool loadRetryable() const { return loadRetryable_; }
     // True while a save of `chat` is under way or waiting.
     bool saving(const QString& chat) const;
+    // The chats whose last turn has not reached the service yet.
+    QStringList savingChats() const;
 
     // Holds a chat whose entries are already known (built-in data, or a
     // chat prepared by the caller) as the open one, without fetching it.
@@ -97,6 +100,9 @@ public:
     // Ends when every save under way or waiting has gone out: a sign-out or
     // a change of account runs it before the credentials go.
     QCoro::Task<void> finishSaves();
+    // Lets go of every save not yet sent, when the user chose to leave the
+    // account without them: none of them goes out afterwards.
+    void dropSaves();
     Store& store() const { return store_; }
 
 Q_SIGNALS:
