@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextStream>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,8 +129,26 @@ public:
     void signIn(const QString& provider);
     // Sign-in with a service key; returns at once.
     void signInKey(const QString& key);
-    // Ends the session and forgets the account; returns at once.
+    // Ends the session and forgets the account; returns at once. The chats'
+    // saves go out first (`settleSaves`); a call while a sign-out waits
+    // starts no second one, it shows the wait again.
     void signOut();
+    // True from a sign-out's start until it has happened.
+    bool signingOut() const { return signingOut_; }
+    // What leaves the account's credentials behind, for the texts of the wait.
+    enum class Leaving { signOut, switchKey };
+    // Ends once every finished turn has reached the service under the
+    // account it was made under, or once the user chose to go on without
+    // the saves still out (they are dropped: none goes out afterwards, under
+    // any key). While it waits a notice says so; past `saveWaitLimitMs` the
+    // user is told which chats wait and asked whether to wait on.
+    QCoro::Task<void> settleSaves(Leaving leaving);
+    // How long `settleSaves` waits before it asks, in milliseconds: long
+    // enough for a save on a slow line, short enough that a service that
+    // stopped answering does not hold the user for minutes unawares.
+    static constexpr int kSaveWaitLimitMs = 8000;
+    int saveWaitLimitMs() const { return saveWaitLimitMs_; }
+    void setSaveWaitLimitMs(int ms) { saveWaitLimitMs_ = std::max(0, ms); }
     QString userName() const;
     // The held account's scope, none without an account.
     std::optional<QString> scope() const;
@@ -215,9 +234,12 @@ public:
     // True while the open chat's entries are being fetched; the chat takes
     // no message until they are here.
     bool chatLoading() const;
-    // True when fetching the open chat failed (the error line says why);
+    // True when fetching the open chat failed (`chatLoadFailure` says why);
     // the chat takes no message until `reloadChat` succeeds.
     bool chatLoadFailed() const;
+    QString chatLoadFailure() const;
+    // Whether fetching the failed chat again can succeed.
+    bool chatLoadRetryable() const;
     // Fetches the open chat again after a failed load.
     void reloadChat();
     // Makes a picture for the studio (inChat false) or inside the chat.
@@ -253,6 +275,7 @@ Q_SIGNALS:
     void focusComposerChanged();
     // chatLoading or chatLoadFailed changed.
     void chatLoadChanged();
+    void signingOutChanged();
 
 private:
     // Drops everything bound to the account (on sign-out or a change of scope).
@@ -263,6 +286,12 @@ private:
     QCoro::Task<void> runWebSignIn(QString provider);
     QCoro::Task<void> runKeySignIn(QString key);
     QCoro::Task<void> runSignOut();
+    void setSigningOut(bool v);
+    // One wait of `settleSaves`.
+    struct SaveWait;
+    // The notice of a wait, shown again on demand; the ask once it is overdue.
+    void showSaveWait(SaveWait& wait);
+    void askAboutSaves(const std::shared_ptr<SaveWait>& wait);
     QCoro::Task<void> renameOnService(QString id, QString title, QString previous);
     QCoro::Task<void> deleteOnService(QString id);
     void openSelected();
@@ -300,6 +329,9 @@ private:
     int focusComposer_ = 0;
     AuthFlow* auth_ = nullptr;
     std::unique_ptr<ChatSession> session_;
+    bool signingOut_ = false;
+    int saveWaitLimitMs_ = kSaveWaitLimitMs;
+    std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts
 };
 
 }  // namespace tavlen

@@ -43,6 +43,14 @@ bool Store::chatLoadFailed() const {
     return session_->load() == ChatSession::Load::failed;
 }
 
+QString Store::chatLoadFailure() const {
+    return session_->loadFailure();
+}
+
+bool Store::chatLoadRetryable() const {
+    return session_->loadRetryable();
+}
+
 void Store::reloadChat() {
     session_->reload();
 }

@@ -166,15 +166,12 @@ QCoro::Task<void> Store::runKeySignIn(QString key) {
     setSigningIn(false);
 }
 
-void Store::signOut() {
-    runSignOut();
-}
-
 QCoro::Task<void> Store::runSignOut() {
     QPointer<Store> self(this);
     // Every finished turn reaches the service under the account it was made
-    // under before that account's credentials go.
-    QCoro::Task<void> saves = session_->finishSaves();
+    // under before that account's credentials go, unless the user chose to
+    // leave without it.
+    QCoro::Task<void> saves = settleSaves(Leaving::signOut);
     co_await std::move(saves);
     if (!self) co_return;
     co_await API::shared().signOut();
@@ -182,6 +179,7 @@ QCoro::Task<void> Store::runSignOut() {
     forget();
     setAccount(std::nullopt);
     setPhase(Phase::signedOut);
+    setSigningOut(false);
 }
 
 }  // namespace tavlen

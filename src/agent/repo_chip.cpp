@@ -18,6 +18,7 @@
 #include "design/plain_label.h"
 #include "design/show.h"
 #include "design/t.h"
+#include "engine/failure_reason.h"
 #include "engine/workspace.h"
 #include "service/api.h"
 #include "service/auth_flow.h"
@@ -270,7 +271,7 @@ void RepoChip::disconnectGitHub() {
                                if (store)
                                    store->notify(QStringLiteral("GitHub не отключён"),
                                                  disconnectFailure(store->workspace(),
-                                                                   agentFailureText(std::current_exception())),
+                                                                   failureReason(std::current_exception())),
                                                  false);
                            }
                        }(store);

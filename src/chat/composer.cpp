@@ -20,6 +20,7 @@
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/send_button.h"
+#include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_shadow.h"
 #include "design/fonts.h"
@@ -208,10 +209,16 @@ void Composer::syncButtons() {
                                : store_.chatLoadFailed() ? QStringLiteral("Чат не загрузился")
                                                          : QStringLiteral("Опишите задачу…"));
     const bool waiting = store_.chatLoading() || store_.chatLoadFailed();
-    waitText_->setText(store_.chatLoadFailed() ? QStringLiteral("Чат не загрузился: отправить можно после загрузки.")
-                                               : QStringLiteral("Чат загружается…"));
-    retry_->setVisible(store_.chatLoadFailed());
+    const QString said = store_.chatLoadFailed()
+                             ? L("The chat did not load. {reason}", {{"reason", store_.chatLoadFailure()}})
+                             : QStringLiteral("Чат загружается…");
+    const bool news = waiting && said != waitText_->text();
+    waitText_->setText(said);
+    // A chat the service cannot take as asked never loads: no retry then.
+    retry_->setVisible(store_.chatLoadFailed() && store_.chatLoadRetryable());
     waitRow_->setVisible(waiting);
+    // A failed load has no error line above: this line tells a reader.
+    if (news && store_.chatLoadFailed()) A11y::announce(waitText_);
 }
 
 bool Composer::event(QEvent* e) {

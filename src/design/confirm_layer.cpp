@@ -77,6 +77,7 @@ void AskLayer::show(const std::optional<Ask>& a) {
         open_ = true;
         makeButtons();
         confirm_->setTitle(a->button);
+        cancel_->setTitle(a->cancel.value_or(L("Cancel")));
         confirm_->setKind(a->destructive ? BtnKind::danger : BtnKind::primary);
         if (parentWidget()) setGeometry(parentWidget()->rect());
         setAccessibleName(a->title);

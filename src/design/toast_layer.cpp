@@ -180,8 +180,9 @@ void ToastLayer::paintCard(QPainter& p, const Card& c) {
     BoxCard::paintBox(p, r, kRadius);
     const Toast& t = c.toast;
     const QRectF inner = r.adjusted(kPadX, kPadY, -kPadX, -kPadY);
-    Icon::paint(p, QRectF(inner.left(), inner.top(), kIcon, kIcon), t.ok ? Ph::checkCircle : Ph::warningCircle,
-                PhWeight::fill, t.ok ? T::success() : T::danger());
+    const Ph icon = t.busy ? Ph::clock : t.ok ? Ph::checkCircle : Ph::warningCircle;
+    Icon::paint(p, QRectF(inner.left(), inner.top(), kIcon, kIcon), icon, t.busy ? PhWeight::regular : PhWeight::fill,
+                t.busy ? T::muted() : t.ok ? T::success() : T::danger());
     const qreal tx = inner.left() + kIcon + kGap;
     const qreal tw = inner.right() - tx;
     const QFont tf = Font::inter(kTextFont, QFont::Medium);

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QCoroTask>
 #include <optional>
 
@@ -41,6 +42,8 @@ public:
     void save(Store* store, const QString& chat, Body body);
     // True while a save of `chat` is under way or waiting.
     bool busy(const QString& chat) const { return chats_.contains(chat); }
+    // The chats with a save under way or waiting.
+    QStringList chats() const { return chats_.keys(); }
     // Ends when every save under way or waiting has ended, the newest body
     // of each chat sent: run before the credentials go.
     QCoro::Task<void> finish();

@@ -11,7 +11,7 @@
 
 #include "engine/chat_document.h"
 #include "engine/chat_saver.h"
-#include "engine/failure_text.h"
+#include "engine/failure_reason.h"
 #include "engine/provider_history.h"
 #include "engine/system_prompt.h"
 #include "model/graphemes.h"
@@ -85,6 +85,10 @@ bool ChatSession::saving(const QString& chat) const {
     return saver_ && saver_->busy(chat);
 }
 
+QStringList ChatSession::savingChats() const {
+    return saver_ ? saver_->chats() : QStringList();
+}
+
 void ChatSession::hold(std::optional<QString> id, QList<QJsonObject> entries, QString title, double created) {
     currentId_ = std::move(id);
     raw_ = std::move(entries);
@@ -108,9 +112,25 @@ void ChatSession::clear() {
 }
 
 void ChatSession::setLoad(Load v) {
+    if (v != Load::failed) {
+        loadFailure_.clear();
+        loadRetryable_ = true;
+    }
     if (load_ == v) return;
     load_ = v;
     Q_EMIT loadChanged();
+}
+
+void ChatSession::failLoad(std::exception_ptr failure) {
+    // Told by the composer, beside the way to load it again: the error line
+    // above it speaks of answers, and a load failure is not one.
+    loadFailure_ = failureReason(failure);
+    loadRetryable_ = failureRetryable(failure);
+    if (load_ == Load::failed) {
+        Q_EMIT loadChanged();
+        return;
+    }
+    setLoad(Load::failed);
 }
 
 void ChatSession::leave() {
@@ -132,6 +152,10 @@ QCoro::Task<void> ChatSession::deleting(QString chat) {
 
 QCoro::Task<void> ChatSession::finishSaves() {
     if (saver_) co_await saver_->finish();
+}
+
+void ChatSession::dropSaves() {
+    if (saver_) saver_->drop();
 }
 
 void ChatSession::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {
@@ -289,7 +313,7 @@ QJsonArray ChatSession::stored() const {
 }
 
 void ChatSession::reload() {
-    if (load_ != Load::failed || !currentId_) return;
+    if (load_ != Load::failed || !currentId_ || !loadRetryable_) return;
     [](QPointer<ChatSession> self, QString chat) -> QCoro::Task<void> {
         if (self) co_await self->open(chat);
     }(this, *currentId_);
@@ -322,8 +346,7 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     }
     if (!self || self->currentId_ != chat) co_return;
     if (failure) {
-        setLoad(Load::failed);
-        store_.setError(failureText(failure));
+        failLoad(failure);
         co_return;
     }
     // An imported session can make a chat of a hundred megabytes: it is
@@ -332,8 +355,7 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     std::optional<OpenedChat> opened = co_await reading;
     if (!self || self->currentId_ != chat) co_return;
     if (!opened) {
-        setLoad(Load::failed);
-        store_.setError(failureText(std::make_exception_ptr(APIError::server(std::nullopt, 0))));
+        failLoad(std::make_exception_ptr(APIError::undecodable()));
         co_return;
     }
     const QJsonObject& stored = opened->stored;

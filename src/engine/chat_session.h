@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,8 +47,14 @@ public:
     // The handle of the running answer or in-chat picture.
     const TaskHandle& task() const { return task_; }
     Load load() const { return load_; }
+    // Why the open chat's load failed, and whether fetching it again can
+    // succeed (a chat whose id the service cannot take never loads).
+    const QString& loadFailure() const { return loadFailure_; }
+    bool loadRetryable() const { return loadRetryable_; }
     // True while a save of `chat` is under way or waiting.
     bool saving(const QString& chat) const;
+    // The chats whose last turn has not reached the service yet.
+    QStringList savingChats() const;
 
     // Holds a chat whose entries are already known (built-in data, or a
     // chat prepared by the caller) as the open one, without fetching it.
@@ -93,6 +100,9 @@ public:
     // Ends when every save under way or waiting has gone out: a sign-out or
     // a change of account runs it before the credentials go.
     QCoro::Task<void> finishSaves();
+    // Lets go of every save not yet sent, when the user chose to leave the
+    // account without them: none of them goes out afterwards.
+    void dropSaves();
     Store& store() const { return store_; }
 
 Q_SIGNALS:
@@ -115,6 +125,8 @@ private:
     // Whether a turn may start in the open chat now.
     bool canTakeTurn() const { return load_ == Load::ready; }
     void setLoad(Load v);
+    // Notes why the load failed, then marks it failed.
+    void failLoad(std::exception_ptr failure);
     // The stored "messages" as they go back to the service: the entries in
     // their saved form with the foreign elements in their places.
     QJsonArray stored() const;
@@ -131,6 +143,8 @@ private:
     // The turn the user stopped (not one left by opening another chat).
     TaskHandle stopped_;
     Load load_ = Load::ready;
+    QString loadFailure_;
+    bool loadRetryable_ = true;
     std::unique_ptr<ChatSaver> saver_;
 };
 

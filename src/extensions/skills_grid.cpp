@@ -13,6 +13,7 @@
 #include "design/t.h"
 #include "design/t_switch.h"
 #include "design/text_block.h"
+#include "engine/failure_reason.h"
 #include "extensions/card_head.h"
 #include "extensions/card_shell.h"
 #include "extensions/ext_grid.h"
@@ -196,7 +197,14 @@ QCoro::Task<void> SkillsGrid::run(QString id, bool on) {
     try {
         co_await ext_.setEnabled(id, QStringLiteral("skill"), on);
     } catch (...) {
-        if (store) store->notify(L("Could not save. Try again."), std::nullopt, false);
+        // A refusal is not met with "try again": the user reads what the
+        // service said, or the status it refused with.
+        const std::exception_ptr failure = std::current_exception();
+        if (store)
+            store->notify(failureRetryable(failure) ? L("Could not save. Try again.")
+                          : on                      ? L("The skill was not turned on")
+                                                    : L("The skill was not turned off"),
+                          failureReason(failure), false);
     }
 }
 

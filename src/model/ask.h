@@ -15,6 +15,9 @@ struct Ask {
     QString button;
     bool destructive = false;
     std::function<void()> action;
+    // The text of the button that closes without acting, where "Cancel"
+    // would not say what closing means.
+    std::optional<QString> cancel;
 };
 
 }  // namespace tavlen

@@ -11,6 +11,9 @@ struct Toast {
     QString text;
     std::optional<QString> detail;
     bool ok = true;  // success look when true, failure look when false
+    // Work still under way (neither a success nor a failure yet): a neutral
+    // look, and the notice stays until the work has ended.
+    bool busy = false;
 
     bool operator==(const Toast&) const = default;
 };

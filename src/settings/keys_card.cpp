@@ -190,7 +190,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
                     // The chats' saves go out under the key they were made
                     // under, before the service answers with another.
                     if (store) {
-                        QCoro::Task<void> saves = store->session().finishSaves();
+                        QCoro::Task<void> saves = store->settleSaves(Store::Leaving::switchKey);
                         co_await std::move(saves);
                     }
                     co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/select"), "POST", body);

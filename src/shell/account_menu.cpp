@@ -16,6 +16,7 @@
 #include "design/menu_row.h"
 #include "design/menus.h"
 #include "design/page_icon.h"
+#include "service/translation.h"
 #include "store.h"
 
 namespace tavlen {
@@ -109,6 +110,8 @@ QWidget* accountMenuItems(Store& store, Menus& menus, bool header, qreal windowW
         MenuRow::Options o;
         o.icon = Ph::signOut;
         o.destructive = true;
+        // A sign-out waiting for a chat's save says so where it was asked for.
+        if (store.signingOut()) o.subtitle = L("Saving the chat…");
         lay->addWidget(new MenuRow(menus, "Выйти", o, [&store] { store.signOut(); }));
     }
     return box;

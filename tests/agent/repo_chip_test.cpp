@@ -133,21 +133,36 @@ TEST_F(RepoChipTest, DisconnectingAsksThenForgetsTheTokenAtTheService) {
 }
 
 // A disconnect the service refused says that the token is still kept
-// there, and why; the status read after it still shows the connection.
-TEST_F(RepoChipTest, AFailedDisconnectSaysTheTokenIsStillStored) {
+// there, and why: in the service's own words where it sent any, else with
+// the status it answered, never with the text of a failed answer; the
+// status read after it still shows the connection.
+TEST_F(RepoChipTest, AFailedDisconnectSaysTheTokenIsStillStoredAndWhy) {
     open();
     qunsetenv("TAVLEN_DEMO");
-    svc.on("DELETE", "/api/github/token", Answer::json(503, R"({"error":"busy"})"));
     svc.on("GET", "/api/github/status", Answer::json(200, R"({"connected":true,"login":"anna-dev"})"));
-    pickFromChip(QString::fromUtf8("Отключить GitHub"));
-    clickWidget(visible<AskLayer>()->confirmButton());
-    ASSERT_TRUE(settleUntil([&] { return store->toast().has_value(); }));
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("GitHub не отключён"));
-    EXPECT_EQ(store->toast()->detail.value_or(QString()),
-              QString::fromUtf8("Токен GitHub по-прежнему хранится на 127.0.0.1. Не удалось ответить. "
-                                "Попробуйте ещё раз."));
-    EXPECT_FALSE(store->toast()->ok);
-    EXPECT_TRUE(store->workspace().connected().value_or(false));
+    const QString kept = QString::fromUtf8("Токен GitHub по-прежнему хранится на 127.0.0.1. ");
+    const struct {
+        Answer answer;
+        const char* why;
+    } cases[] = {
+        {Answer::json(503, R"({"error":"busy"})"), "Сервис ответил ошибкой 503. Попробуйте чуть позже."},
+        {Answer::json(403, R"({"error":"forbidden"})"), "Сервис отклонил запрос: ошибка 403."},
+        {Answer::json(409, R"({"error":"in_use","message":"Токен занят запущенным агентом"})"),
+         "Токен занят запущенным агентом"},
+        {Answer::text(409, "Token is in use by a running agent"), "Token is in use by a running agent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        store->setToast(std::nullopt);
+        svc.on("DELETE", "/api/github/token", c.answer);
+        pickFromChip(QString::fromUtf8("Отключить GitHub"));
+        clickWidget(visible<AskLayer>()->confirmButton());
+        ASSERT_TRUE(settleUntil([&] { return store->toast().has_value(); }));
+        EXPECT_EQ(store->toast()->text, QString::fromUtf8("GitHub не отключён"));
+        EXPECT_EQ(store->toast()->detail.value_or(QString()), kept + QString::fromUtf8(c.why));
+        EXPECT_FALSE(store->toast()->ok);
+        EXPECT_TRUE(store->workspace().connected().value_or(false));
+    }
 }
 
 TEST_F(RepoChipTest, DisconnectMessageNamesTheHost) {

@@ -50,7 +50,10 @@ TEST_F(ChatLoad, AFailedLoadTakesNoTurnAndARetryBringsTheWholeChatBack) {
     ASSERT_TRUE(waitUntil([&] { return store->chatLoadFailed(); }));
     EXPECT_FALSE(store->chatLoading());
     EXPECT_GE(changes.size(), 2);  // loading, then failed
-    EXPECT_TRUE(store->error());
+    // Said by the composer, beside its retry; the error line is for answers.
+    EXPECT_FALSE(store->error());
+    EXPECT_FALSE(store->chatLoadFailure().isEmpty());
+    EXPECT_TRUE(store->chatLoadRetryable());
     tryToAdd();
     EXPECT_EQ(store->draft(), "new words");  // kept for when the chat is here
     EXPECT_TRUE(store->messages().isEmpty());

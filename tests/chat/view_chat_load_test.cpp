@@ -1,4 +1,4 @@
-// The chat page, the composer and the error line while the open chat is
+// The chat page and the composer while the open chat is
 // loading or failed to load: the page is the conversation, not the new-chat
 // screen; nothing can be sent and the composer says why, also once the user
 // has typed; and its "Повторить" fetches the chat again.
@@ -52,8 +52,10 @@ TEST_F(ChatLoadView, AFailedLoadBlocksSendingAndRetryFetchesTheChatAgain) {
     bottom->setGeometry(0, 300, 1180, 300);
     host.finish();
     failLoad();
+    // A load failure is no failed answer: the error line stays away, the
+    // composer says what failed.
     ErrorBanner* banner = bottom->banner();
-    ASSERT_FALSE(banner->isHidden());
+    EXPECT_TRUE(banner->isHidden());
     Composer* composer = bottom->composer();
     ASSERT_FALSE(composer->retryButton()->isHidden());
 
@@ -69,9 +71,6 @@ TEST_F(ChatLoadView, AFailedLoadBlocksSendingAndRetryFetchesTheChatAgain) {
     EXPECT_TRUE(composer->waitLine()->isVisible());
     EXPECT_TRUE(composer->waitLine()->text().startsWith("Чат не загрузился"));
 
-    // Dismissing the error line keeps the way to load the chat again.
-    clickAt(host.root, centreIn(host.root, banner->dismissButton()));
-    EXPECT_TRUE(banner->isHidden());
     ASSERT_TRUE(composer->retryButton()->isVisible());
 
     svc.on("GET", "/api/chats/c1", Answer::json(200, R"({"messages":[{"id":"u","role":"user","content":"old"}]})"));

@@ -124,6 +124,10 @@ TEST_F(ExtPage, SkillsSwitchAtOnceAndOwnSkillsOpenTheEditor) {
     EXPECT_TRUE(toastIs(L("Could not save. Try again."), false));
     EXPECT_TRUE(page->ext().item("tests")->enabled);
     EXPECT_TRUE(page->skills()->toggleOf("tests")->isOn());
+    // The failure's notice, with its reason, lies where the card is
+    // scrolled to; it has gone before the user reaches for the card.
+    store->setToast(std::nullopt);
+    pump();
 
     click(page->skills()->card("my-aa"));
     SkillEditor* editor = sheet<SkillEditor>();

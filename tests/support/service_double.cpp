@@ -203,7 +203,9 @@ bool ServiceDouble::waitForNoConnections(int timeoutMs) {
 }
 
 void ServiceDouble::resetStalled() {
-    for (const auto& c : connections_)
+    // A reset may end the connection at once, which takes it off the list.
+    const std::vector<ConnectionPtr> all = connections_;
+    for (const auto& c : all)
         if (c->stalled) reset(c);
 }
 

@@ -1,0 +1,195 @@
+// "Выйти" while a chat's last turn is still on its way to the service: the
+// wait shows in a notice and in the menu row, a second "Выйти" starts no
+// second wait, and past the limit the user learns which chat waits and
+// chooses between waiting on and signing out without it. Clicked through the
+// window, against the service double.
+#include <QJsonDocument>
+#include <QTest>
+
+#include "design/btn.h"
+#include "design/confirm_layer.h"
+#include "design/menu_button.h"
+#include "design/menu_card.h"
+#include "design/menu_layer.h"
+#include "design/menu_row.h"
+#include "design/toast_layer.h"
+#include "engine/chat_saver.h"
+#include "engine/chat_session.h"
+#include "shell/account_menu.h"
+#include "shell_fixture.h"
+#include "support/real_input.h"
+#include "window/app_root.h"
+
+namespace {
+
+const QString kChatTitle = QString::fromUtf8("Отчёт за март");
+
+class SignOutWait : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5,"scope":"u1"})")));
+        svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"data":[]})")));
+        svc.on("GET", "/api/chats",
+               Answer::json(200, QByteArray(R"({"items":[{"id":"c","title":")") + kChatTitle.toUtf8() + "\"}]}"));
+        svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":""})")));
+        svc.on("DELETE", "/api/auth/token", Answer::empty(204));
+        svc.on("POST", "/api/messages",
+               Answer::stream({R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"hi"}})"
+                               "\n\n",
+                               "data: {\"type\":\"message_stop\"}\n\n"}));
+        // The first save of the chat stays out until the test lets it fail;
+        // the one tried after it is taken.
+        Answer held = Answer::stream({"{"}, 200, "application/json");
+        held.stallAfterChunk = 0;
+        svc.queue("PUT", "/api/chats/c", {held, Answer::json(200, QByteArray("{}"))});
+        QCoro::waitFor(store->start());
+        root = std::make_unique<AppRoot>(*store);
+        root->resize(1180, 780);
+        root->show();
+        settle();
+    }
+    void TearDown() override {
+        root.reset();
+        ShellFixture::TearDown();
+    }
+
+    // A finished turn of the chat whose save is out and held; `turns` of
+    // them, the later ones waiting behind the first.
+    void turnsWithTheSaveHeld(int turns) {
+        store->session().hold(QString("c"), {}, kChatTitle, 5);
+        for (int i = 0; i < turns; ++i) {
+            store->setDraft(QString("turn %1").arg(i + 1));
+            store->send();
+            ASSERT_TRUE(settleUntil([&] { return !store->running(); }));
+        }
+        ASSERT_TRUE(settleUntil([&] { return svc.requestsTo("PUT", "/api/chats/c").size() == 1; }));
+        ASSERT_TRUE(store->session().saving("c"));
+    }
+
+    MenuRow* accountRow(const QString& title) {
+        auto* layer = root->findChild<MenuLayer*>();
+        if (!layer || !layer->card()) return nullptr;
+        for (auto* row : layer->card()->findChildren<MenuRow*>())
+            if (row->title() == title && row->isVisible()) return row;
+        return nullptr;
+    }
+    // Opens the side panel's account menu and picks "Выйти"; hands back
+    // what the row said while the menu was open.
+    QString pickSignOut() {
+        const auto accounts = root->findChildren<AccountMenu*>();
+        EXPECT_FALSE(accounts.isEmpty());
+        if (accounts.isEmpty()) return {};
+        RealInput::click(accounts[0]->button());
+        settle();
+        MenuRow* out = accountRow(QString::fromUtf8("Выйти"));
+        EXPECT_TRUE(out);
+        if (!out) return {};
+        const QString said = out->accessibleDescription();
+        RealInput::click(out);
+        settle();
+        return said;
+    }
+    AskLayer* ask() const {
+        auto* layer = root->findChild<AskLayer*>();
+        return layer && layer->isVisible() && layer->shown() && layer->progress() > 0 ? layer : nullptr;
+    }
+    bool busyNoticeShown() const {
+        auto* layer = root->findChild<ToastLayer*>();
+        return store->toast() && store->toast()->busy && store->toast()->text == QString::fromUtf8("Сохраняем чат…") &&
+               layer && layer->isVisible() && layer->cardsOnScreen() > 0;
+    }
+    int signOutsSent() const { return int(svc.requestsTo("DELETE", "/api/auth/token").size()); }
+    // Whether the service heard of the sign-out only after every save.
+    bool signOutCameLast() const {
+        qsizetype lastPut = -1, out = -1;
+        for (qsizetype i = 0; i < svc.requests().size(); ++i) {
+            if (svc.requests()[i].method == "PUT") lastPut = i;
+            if (svc.requests()[i].method == "DELETE" && svc.requests()[i].path == "/api/auth/token") out = i;
+        }
+        return out > lastPut;
+    }
+
+    std::unique_ptr<AppRoot> root;
+};
+
+}  // namespace
+
+TEST_F(SignOutWait, TheWaitIsShownAndASecondSignOutStartsNoSecondWait) {
+    store->setSaveWaitLimitMs(3600 * 1000);  // the question never comes here
+    ASSERT_NO_FATAL_FAILURE(turnsWithTheSaveHeld(1));
+
+    pickSignOut();
+    EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+    EXPECT_TRUE(busyNoticeShown());
+    EXPECT_EQ(signOutsSent(), 0);
+
+    // The menu says what the sign-out waits for; picking the row again
+    // shows the wait again and starts nothing new.
+    store->setToast(std::nullopt);
+    settle();
+    EXPECT_EQ(pickSignOut(), QString::fromUtf8("Сохраняем чат…"));
+    EXPECT_TRUE(busyNoticeShown());
+
+    // The save fails once, is tried again and taken: then the sign-out
+    // happens, once, after it.
+    svc.resetStalled();
+    ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
+    EXPECT_EQ(signOutsSent(), 1);
+    const QList<RecordedRequest> puts = svc.requestsTo("PUT", "/api/chats/c");
+    ASSERT_EQ(puts.size(), 2);
+    EXPECT_TRUE(QJsonDocument(puts[1].json()["messages"].toArray()).toJson().contains("turn 1"));
+    EXPECT_TRUE(signOutCameLast());
+    EXPECT_FALSE(store->toast() && store->toast()->busy);
+    EXPECT_FALSE(store->signingOut());
+}
+
+TEST_F(SignOutWait, PastTheLimitTheUserMaySignOutWithoutTheChatAndNothingGoesOutAfter) {
+    store->setSaveWaitLimitMs(0);
+    ASSERT_NO_FATAL_FAILURE(turnsWithTheSaveHeld(2));
+
+    pickSignOut();
+    ASSERT_TRUE(settleUntil([&] { return ask() != nullptr; }));
+    AskLayer* layer = ask();
+    // Which chat's last turn has not reached the service, and the two ways on.
+    EXPECT_TRUE(layer->shown()->title.contains(QString::fromUtf8("«") + kChatTitle + QString::fromUtf8("»")))
+        << layer->shown()->title.toStdString();
+    EXPECT_EQ(layer->confirmButton()->title(), QString::fromUtf8("Выйти сейчас"));
+    EXPECT_EQ(layer->cancelButton()->title(), QString::fromUtf8("Подождать"));
+    EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+
+    RealInput::click(layer->confirmButton());
+    ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
+    EXPECT_EQ(signOutsSent(), 1);
+    EXPECT_FALSE(store->toast() && store->toast()->busy);
+
+    // The held save ends; neither its retry nor the turn that waited behind
+    // it goes out now that the account is gone.
+    svc.resetStalled();
+    QTest::qWait(ChatSaver::kRetryDelayMs + 500);
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/c").size(), 1);
+}
+
+TEST_F(SignOutWait, WaitingOnSignsOutOnceTheChatIsSaved) {
+    store->setSaveWaitLimitMs(0);
+    ASSERT_NO_FATAL_FAILURE(turnsWithTheSaveHeld(1));
+
+    pickSignOut();
+    ASSERT_TRUE(settleUntil([&] { return ask() != nullptr; }));
+    RealInput::click(ask()->cancelButton());
+    ASSERT_TRUE(settleUntil([&] { return ask() == nullptr; }));
+    EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+
+    // "Выйти" again, past the limit, asks again rather than waiting twice.
+    pickSignOut();
+    ASSERT_TRUE(settleUntil([&] { return ask() != nullptr; }));
+
+    // The chat reaches the service while the question is open: the
+    // question goes and the sign-out ends, once, after the save.
+    svc.resetStalled();
+    ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
+    EXPECT_TRUE(settleUntil([&] { return ask() == nullptr; }));
+    EXPECT_EQ(signOutsSent(), 1);
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/c").size(), 2);
+    EXPECT_TRUE(signOutCameLast());
+}
