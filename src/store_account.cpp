@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <cmath>
 
+#include "service/fmt.h"
 #include "service/paths.h"
 #include "store.h"
 
@@ -20,22 +21,21 @@ QString Store::userName() const {
 }
 
 QString Store::balanceShort() const {
-    if (!account_ || !account_->balance) return QString(QChar(0x2014));
+    if (!account_ || !account_->balance || !Fmt::fits(*account_->balance)) return QString(QChar(0x2014));
     const double b = *account_->balance;
     if (b >= 1'000'000) return QString::asprintf("%.2fM", b / 1'000'000);
     if (b >= 10'000) return QString::asprintf("%.0fK", b / 1'000);
     // One decimal keeps the small thousands as short as their neighbours.
     if (b >= 1'000) return QString::asprintf("%.1fK", b / 1'000);
-    return QString::number(qint64(std::round(b)));  // halves away from zero
+    return QString::number(*Fmt::integer(b));  // halves away from zero
 }
 
 QString Store::balanceText() const {
     if (!account_ || !account_->balance) return QString(QChar(0x2014));
-    const double b = *account_->balance;
+    const std::optional<qint64> b = Fmt::integer(*account_->balance);
+    if (!b) return QString(QChar(0x2014));
     const QLocale ru(QLocale::Russian, QLocale::Russia);
-    QString text = ru.toString(b, 'f', 0);
-    if (text.isEmpty()) return QString::number(qint64(b));
-    return text.replace(ru.groupSeparator(), " ");
+    return ru.toString(*b).replace(ru.groupSeparator(), " ");
 }
 
 }  // namespace tavlen

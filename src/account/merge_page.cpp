@@ -141,8 +141,8 @@ QCoro::Task<void> MergePage::run(QStringList keys) {
         MergeResult result;
         result.key = key;
         try {
-            const API::Raw raw =
-                co_await API::shared().callRaw(QString::fromLatin1("/api/redeem"), "POST", QJsonValue(redeemBody(key)));
+            const API::Raw raw = co_await API::shared().write(QString::fromLatin1("/api/redeem"), "POST",
+                                                              QJsonValue(redeemBody(key)), API::Expect::object);
             result.ok = true;
             result.text = QLatin1Char('+') + Fmt::tok(raw.json["redeemed"].num(0));
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "engine/workspace.h"
 #include "service/api.h"
 #include "service/github.h"
+#include "service/fmt.h"
 
 namespace tavlen {
 
@@ -205,7 +206,7 @@ QCoro::Task<void> Workspace::loadTree() {
         if (e["type"].str() != QStringLiteral("blob")) continue;
         const QString path = e["path"].str(QString());
         paths.append(path);
-        sizes.insert(path, qint64(e["size"].num(0)));
+        sizes.insert(path, Fmt::integer(e["size"].num(0)).value_or(0));
         if (const auto mode = e["mode"].str()) modes.insert(path, *mode);
     }
     sizes_ = std::move(sizes);

@@ -97,7 +97,7 @@ QCoro::Task<void> ExtStore::load() {
 QCoro::Task<ExtItem> ExtStore::put(QString id, QJsonObject body) {
     const QString where = path(id);
     QPointer<ExtStore> self(this);
-    const API::Raw reply = co_await API::shared().callRaw(where, "PUT", QJsonValue(body));
+    const API::Raw reply = co_await API::shared().write(where, "PUT", QJsonValue(body), API::Expect::object);
     ExtItem it = ExtItem::from(reply.json);
     // A reply without an id is filed under the id that was stored, never
     // under the empty id, where it would stand for no record at all.
@@ -129,7 +129,7 @@ QCoro::Task<void> ExtStore::setEnabled(QString id, QString kind, bool on) {
 QCoro::Task<void> ExtStore::remove(QString id) {
     const QString where = path(id);
     QPointer<ExtStore> self(this);
-    co_await API::shared().callRaw(where, "DELETE", std::nullopt);
+    co_await API::shared().write(where, "DELETE", std::nullopt);
     if (self) setItem(id, std::nullopt);
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<void> ExtStore::refresh(QString id) {
     QPointer<ExtStore> self(this);
     std::exception_ptr refused;
     try {
-        co_await API::shared().callRaw(path(id) + QStringLiteral("/refresh"), "POST", std::nullopt);
+        co_await API::shared().write(path(id) + QStringLiteral("/refresh"), "POST", std::nullopt);
     } catch (...) {
         refused = std::current_exception();
     }

@@ -1,10 +1,11 @@
 #include "model/repo_item.h"
+#include "service/fmt.h"
 
 namespace tavlen {
 
 RepoItem RepoItem::from(const J& e) {
     RepoItem item;
-    item.id = qint64(e["id"].num(0));
+    item.id = Fmt::integer(e["id"].num(0)).value_or(0);
     item.owner = e["owner"]["login"].str(QString());
     item.name = e["name"].str(QString());
     item.isPrivate = e["private"].boolean();

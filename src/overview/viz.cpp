@@ -64,7 +64,7 @@ constexpr double kWholeBound = 9e15;
 }
 
 bool showable(double v) {
-    return std::isfinite(v) && std::abs(v) < kWholeBound;
+    return Fmt::fits(v);
 }
 
 QString wholeFigure(double v) {

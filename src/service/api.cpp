@@ -295,12 +295,31 @@ QCoro::Task<API::Raw> API::callRaw(QString path, QByteArray method, std::optiona
     throw ServerMessage(code, message, r.status);
 }
 
+namespace {
+// Whether a 2xx reply is what the call expects; decided here alone, for the
+// loads and the writes.
+bool fitsExpect(const J& json, API::Expect expect) {
+    return json.raw && (expect == API::Expect::object ? json.raw->isObject() : json.raw->isArray());
+}
+}  // namespace
+
 QCoro::Task<API::Raw> API::load(QString path, Expect expect) {
     QCoro::Task<Raw> call = callRaw(std::move(path), "GET", std::nullopt);
     Raw raw = co_await std::move(call);
-    const bool fits = raw.json.raw && (expect == Expect::object ? raw.json.raw->isObject() : raw.json.raw->isArray());
-    if (!fits) throw APIError::undecodable();
+    if (!fitsExpect(raw.json, expect)) throw APIError::undecodable();
     co_return raw;
+}
+
+QCoro::Task<API::Raw> API::write(QString path, QByteArray method, std::optional<QJsonValue> body, Expect expect) {
+    QCoro::Task<Raw> call = callRaw(std::move(path), std::move(method), std::move(body));
+    Raw raw = co_await std::move(call);
+    if (!fitsExpect(raw.json, expect)) throw APIError::undecodable();
+    co_return raw;
+}
+
+QCoro::Task<void> API::write(QString path, QByteArray method, std::optional<QJsonValue> body) {
+    QCoro::Task<Raw> call = callRaw(std::move(path), std::move(method), std::move(body));
+    co_await std::move(call);
 }
 
 QCoro::Task<QByteArray> API::get(QString path) {

@@ -140,6 +140,16 @@ public:
     // never reads members of a reply that did not parse, and shows its
     // failure with a retry instead of invented, empty data.
     QCoro::Task<Raw> load(QString path, Expect expect = Expect::object);
+    // A write (POST, PUT, PATCH, DELETE) made as `callRaw` makes it, whose
+    // reply carries the record the caller takes in. A 2xx reply whose body
+    // is not JSON of the expected kind throws `APIError::undecodable()`, as
+    // for a load: the service may have stored the write, but nothing of its
+    // reply is known, so the caller shows its failure (or reloads) and never
+    // files values read out of nothing.
+    QCoro::Task<Raw> write(QString path, QByteArray method, std::optional<QJsonValue> body, Expect expect);
+    // A write whose reply the caller does not read: any 2xx reply is success,
+    // whatever its body, and there is nothing to read from it.
+    QCoro::Task<void> write(QString path, QByteArray method, std::optional<QJsonValue> body);
 
     // Typed GETs. Throw what `send` throws, or `DecodingError`.
     QCoro::Task<Account> account();

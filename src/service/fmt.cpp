@@ -64,6 +64,11 @@ bool Fmt::fits(double x) {
     return std::isfinite(x) && std::fabs(x) < 9007199254740992.0;
 }
 
+std::optional<qint64> Fmt::integer(double x) {
+    if (!fits(x)) return std::nullopt;
+    return qint64(std::round(x));
+}
+
 std::optional<QDateTime> Fmt::date(const QString& iso) {
     static const QRegularExpression re(
         QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})$)"));
@@ -137,7 +142,7 @@ QString Fmt::nf(double x, int fraction) {
 QString Fmt::mul(std::optional<double> x) {
     if (!x) return QStringLiteral("—");
     const double v = *x;
-    if (!std::isfinite(v)) return QStringLiteral("—");
+    if (!fits(v)) return QStringLiteral("—");
     if (v >= 10) return whole(v);
     if (v >= 1) return cFormat("%.1f", v).remove(QStringLiteral(".0"));
     const auto back = J(QJsonValue(cFormat("%.2g", v))).num();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 namespace tavlen {
@@ -27,13 +28,17 @@ public:
     // 2^53 either way) that a double still holds every whole number up to it.
     // Beyond that its text would run to hundreds of digits.
     static bool fits(double x);
+    // The whole number nearest `x` (halves away from zero), or none when `x`
+    // does not `fit`. A number from the service becomes an integer only
+    // through here: a plain cast of one out of range is undefined behaviour.
+    static std::optional<qint64> integer(double x);
     // 999 → "999", 1500 → "1.5K", 12000 → "12K", 2500000 → "2.5M", 12000000 → "12M".
     // Both number texts give "—" for a value that does not `fit`: no screen
     // shows "nan", "inf" or 300 digits.
     static QString tok(double x);
     // A decimal number in the Russian locale with at most `fraction` fraction digits ("12 345,7").
     static QString nf(double x, int fraction);
-    // A price multiplier: "—" when absent, "13", "2.5", "0.25".
+    // A price multiplier: "—" when absent or it does not `fit`, "13", "2.5", "0.25".
     static QString mul(std::optional<double> x);
     // "Chrome · Windows", "curl", or the translation of "Unknown device".
     static QString device(const std::optional<QString>& ua);

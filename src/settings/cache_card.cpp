@@ -130,7 +130,7 @@ QCoro::Task<void> CacheCard::drain() {
         self->pending_.reset();
         bool ok = true;
         try {
-            co_await API::shared().callRaw(QString::fromUtf8("/api/settings"), "POST", cacheModeBody(id));
+            co_await API::shared().write(QString::fromUtf8("/api/settings"), "POST", cacheModeBody(id));
         } catch (...) {
             ok = false;
         }

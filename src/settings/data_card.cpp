@@ -227,7 +227,7 @@ void DataCard::clearChats() {
                 // A missing or unusable id is refused before any request;
                 // the general call also answers in demo mode.
                 const QString path = QString("/api/chats/") + API::segment(c.id);
-                co_await API::shared().callRaw(path, "DELETE", std::nullopt);
+                co_await API::shared().write(path, "DELETE", std::nullopt);
                 ++deleted;
             } catch (...) {
             }

@@ -77,7 +77,7 @@ void DeleteAccountCard::remove() {
     body.insert(QStringLiteral("confirm"), QStringLiteral("DELETE"));
     [](QPointer<DeleteAccountCard> self, QPointer<Store> store, QJsonObject body) -> QCoro::Task<void> {
         try {
-            co_await API::shared().callRaw(QString("/api/account"), "DELETE", QJsonValue(body));
+            co_await API::shared().write(QString("/api/account"), "DELETE", QJsonValue(body));
             if (!store) co_return;
             store->notify(L("Account deleted"));
             store->signOut();

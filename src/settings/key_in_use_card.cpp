@@ -29,8 +29,7 @@ namespace {
 const char* const kReceivedKey = "received";
 
 QList<TextRun> summaryRuns(const J& pay) {
-    const double requests = std::trunc(pay["requests"].num().value_or(0));
-    const qint64 count = std::isfinite(requests) && std::abs(requests) < 9.0e18 ? qint64(requests) : 0;
+    const qint64 count = Fmt::integer(std::trunc(pay["requests"].num().value_or(0))).value_or(0);
     auto figure = [](double v) { return TextRun{Fmt::tok(v), T::fg, 1, true}; };
     auto plain = [](const QString& s) { return TextRun{s, T::muted}; };
     return {plain(L("Received") + QString::fromUtf8(" ")),
@@ -127,9 +126,9 @@ bool KeyInUseCard::present() const {
 }
 
 QString KeyInUseCard::balanceText(std::optional<double> balance) {
-    const double v = balance.value_or(0);
-    // std::round rounds halves away from zero.
-    return Fmt::nf(std::isfinite(v) ? std::round(v) : 0, 0);
+    // Halves away from zero; a figure out of range reads "—".
+    const std::optional<qint64> v = Fmt::integer(balance.value_or(0));
+    return v ? Fmt::nf(double(*v), 0) : QStringLiteral("—");
 }
 
 QString KeyInUseCard::summaryText(const J& pay) {

@@ -193,7 +193,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
                         QCoro::Task<void> saves = store->settleSaves(Store::Leaving::switchKey);
                         co_await std::move(saves);
                     }
-                    co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/select"), "POST", body);
+                    co_await API::shared().write(QString::fromUtf8("/api/account/keys/select"), "POST", body);
                 },
                 QString::fromUtf8("Key switched"));
         });
@@ -215,9 +215,9 @@ KeysCard::RowView KeysCard::row(const J& k) {
                     if (!self) return;
                     self->act(
                         [self, seg]() -> QCoro::Task<void> {
-                            const API::Raw raw = co_await API::shared().callRaw(
+                            const API::Raw raw = co_await API::shared().write(
                                 QString::fromUtf8("/api/account/keys/") + seg + QString::fromUtf8("/reissue"), "POST",
-                                std::nullopt);
+                                std::nullopt, API::Expect::object);
                             if (!self) co_return;
                             self->fresh_ = raw.json["api_key"].str().value_or(QString());
                             self->showFresh();
@@ -237,8 +237,8 @@ KeysCard::RowView KeysCard::row(const J& k) {
                     if (!self) return;
                     self->act(
                         [seg]() -> QCoro::Task<void> {
-                            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys/") + seg, "DELETE",
-                                                           std::nullopt);
+                            co_await API::shared().write(QString::fromUtf8("/api/account/keys/") + seg, "DELETE",
+                                                         std::nullopt);
                         },
                         QString::fromUtf8("Key unlinked"));
                 });
@@ -257,7 +257,7 @@ void KeysCard::link() {
     const QJsonObject body{{"key", text}};
     act(
         [self, body]() -> QCoro::Task<void> {
-            co_await API::shared().callRaw(QString::fromUtf8("/api/account/keys"), "POST", body);
+            co_await API::shared().write(QString::fromUtf8("/api/account/keys"), "POST", body);
             if (!self) co_return;
             self->key_.clear();
             self->field_->setText(QString());

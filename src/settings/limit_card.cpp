@@ -160,7 +160,8 @@ void LimitCard::save(std::optional<qint64> n) {
     [](QPointer<LimitCard> self, QPointer<SettingsState> settings, QPointer<Store> store,
        QJsonObject body) -> QCoro::Task<void> {
         try {
-            const API::Raw r = co_await API::shared().callRaw(QString("/api/settings"), "POST", QJsonValue(body));
+            const API::Raw r =
+                co_await API::shared().write(QString("/api/settings"), "POST", QJsonValue(body), API::Expect::object);
             const J limit = r.json["daily_limit"];
             const std::optional<double> stored =
                 limit.raw && (limit.raw->isDouble() || limit.raw->isString()) ? limit.num() : std::nullopt;

@@ -113,7 +113,8 @@ void MemoryCard::apply(const J& record) {
     text_ = record["text"].str(QString());
     const std::optional<double> m = record["max"].num();
     // A limit that is negative, not finite or too large for the count keeps the default.
-    max_ = (m && std::isfinite(*m) && *m >= 0 && *m < 9.2e18) ? qint64(std::trunc(*m)) : kDefaultMax;
+    const std::optional<qint64> limit = m && *m >= 0 ? Fmt::integer(std::trunc(*m)) : std::nullopt;
+    max_ = limit.value_or(kDefaultMax);
     const J a = record["auto"];
     auto_ = a.raw && a.raw->isBool() ? a.raw->toBool() : true;
     updated_ = record["updated_at"].str();
@@ -147,7 +148,8 @@ void MemoryCard::save(const QString& text) {
     body.insert(QStringLiteral("text"), text);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body) -> QCoro::Task<void> {
         try {
-            const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "PUT", QJsonValue(body));
+            const API::Raw r =
+                co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
             if (self) {
                 self->apply(r.json);
                 self->draft_.reset();
@@ -172,7 +174,8 @@ void MemoryCard::toggle(bool value) {
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,
        bool before) -> QCoro::Task<void> {
         try {
-            const API::Raw r = co_await API::shared().callRaw(QString("/api/memory"), "PUT", QJsonValue(body));
+            const API::Raw r =
+                co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
             if (self) {
                 self->apply(r.json);
                 self->rebuild();

@@ -5,6 +5,7 @@
 
 #include "service/api.h"
 #include "service/json.h"
+#include "service/fmt.h"
 
 namespace tavlen {
 
@@ -13,13 +14,11 @@ namespace tavlen {
 // collection itself must never go out by accident.
 struct PathId {
     // A numeric id (a number or a numeric text): finite, whole after
-    // truncation, above 0 and within 64 bits.
+    // truncation, above 0 and within the range a double holds exactly.
     static std::optional<qint64> whole(const J& v) {
         const std::optional<double> n = v.num();
-        if (!n || !std::isfinite(*n)) return std::nullopt;
-        const double t = std::trunc(*n);
-        if (t < 1 || t > 9.0e18) return std::nullopt;
-        return qint64(t);
+        if (!n || *n < 1) return std::nullopt;
+        return Fmt::integer(std::trunc(*n));
     }
     // A text (or numeric) id as one percent-encoded path segment.
     static std::optional<QString> segment(const J& v) {

@@ -110,8 +110,8 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
         update_->setAction([this, path] {
             act_(
                 [path]() -> QCoro::Task<std::optional<J>> {
-                    const API::Raw raw =
-                        co_await API::shared().callRaw(path + QString::fromUtf8("/models"), "POST", std::nullopt);
+                    const API::Raw raw = co_await API::shared().write(path + QString::fromUtf8("/models"), "POST",
+                                                                      std::nullopt, API::Expect::object);
                     co_return raw.json;
                 },
                 QString::fromUtf8("Model list updated"));
@@ -126,8 +126,8 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
                            L("Delete"), true, [path, act2] {
                                act2(
                                    [path]() -> QCoro::Task<std::optional<J>> {
-                                       const API::Raw raw =
-                                           co_await API::shared().callRaw(path, "DELETE", std::nullopt);
+                                       const API::Raw raw = co_await API::shared().write(path, "DELETE", std::nullopt,
+                                                                                         API::Expect::object);
                                        co_return raw.json;
                                    },
                                    QString::fromUtf8("Provider deleted"));

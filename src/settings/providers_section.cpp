@@ -27,6 +27,7 @@
 #include "settings/runs_text.h"
 #include "design/flow_layout.h"
 #include "store.h"
+#include "service/fmt.h"
 
 namespace tavlen {
 
@@ -39,10 +40,7 @@ QString formText(const QString& s) {
 // A whole number from a reply, or none when it is not a finite one in range.
 std::optional<qint64> wholeFrom(const J& v) {
     const std::optional<double> n = v.num();
-    if (!n || !std::isfinite(*n)) return std::nullopt;
-    const double t = std::trunc(*n);
-    if (std::abs(t) > 9.0e18) return std::nullopt;
-    return qint64(t);
+    return n ? Fmt::integer(std::trunc(*n)) : std::nullopt;
 }
 }  // namespace
 
@@ -327,7 +325,8 @@ void ProvidersSection::add() {
     QPointer<Store> store(&store_);
     act(
         [self, store, b]() -> QCoro::Task<std::optional<J>> {
-            const API::Raw raw = co_await API::shared().callRaw(QString::fromUtf8("/api/providers"), "POST", b);
+            const API::Raw raw =
+                co_await API::shared().write(QString::fromUtf8("/api/providers"), "POST", b, API::Expect::object);
             const J r = raw.json;
             if (self) {
                 self->key_.clear();

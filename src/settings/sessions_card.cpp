@@ -72,8 +72,8 @@ SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
                            if (!self) return;
                            self->run(
                                []() -> QCoro::Task<void> {
-                                   co_await API::shared().callRaw(QString::fromUtf8("/api/account/sessions/end-others"),
-                                                                  "POST", std::nullopt);
+                                   co_await API::shared().write(QString::fromUtf8("/api/account/sessions/end-others"),
+                                                                "POST", std::nullopt);
                                },
                                QString::fromUtf8("Other devices signed out"));
                        });
@@ -190,7 +190,7 @@ QWidget* SessionsCard::row(const J& s) {
         end->setAccessibleName(A11y::inRow(L("End"), device->text()));
         const QString path = QString::fromUtf8("/api/account/sessions/") + *seg;
         end->setAction([this, path] {
-            run([path]() -> QCoro::Task<void> { co_await API::shared().callRaw(path, "DELETE", std::nullopt); },
+            run([path]() -> QCoro::Task<void> { co_await API::shared().write(path, "DELETE", std::nullopt); },
                 QString::fromUtf8("Session ended"));
         });
         ends_ << end;

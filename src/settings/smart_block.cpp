@@ -94,7 +94,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
             const QJsonObject body{{"on", !was}};
             act_(
                 [path, body]() -> QCoro::Task<std::optional<J>> {
-                    const API::Raw raw = co_await API::shared().callRaw(path, "PUT", body);
+                    const API::Raw raw = co_await API::shared().write(path, "PUT", body, API::Expect::object);
                     co_return raw.json;
                 },
                 QString(was ? "Smart routing is off" : "Smart routing is on"));
@@ -145,7 +145,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
             const QJsonObject body = autoBody();
             act_(
                 [path, body]() -> QCoro::Task<std::optional<J>> {
-                    const API::Raw raw = co_await API::shared().callRaw(path, "PUT", body);
+                    const API::Raw raw = co_await API::shared().write(path, "PUT", body, API::Expect::object);
                     co_return raw.json;
                 },
                 QString::fromUtf8("Models picked automatically"));
@@ -271,7 +271,7 @@ void SmartBlock::set(const QString& role, const QString& model) {
     const QJsonObject body = roleBody(role, model);
     act_(
         [path, body]() -> QCoro::Task<std::optional<J>> {
-            const API::Raw raw = co_await API::shared().callRaw(path, "PUT", body);
+            const API::Raw raw = co_await API::shared().write(path, "PUT", body, API::Expect::object);
             co_return raw.json;
         },
         QString::fromUtf8("Saved"));

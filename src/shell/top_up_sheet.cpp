@@ -121,7 +121,7 @@ private:
 
 QString TopUpSheet::figure(const Store& store) {
     const double balance = store.account() && store.account()->balance ? *store.account()->balance : 0;
-    if (balance >= 1000000) return QString::asprintf("%.2fM", balance / 1000000);
+    if (Fmt::fits(balance) && balance >= 1000000) return QString::asprintf("%.2fM", balance / 1000000);
     return Fmt::tok(balance);
 }
 
@@ -211,7 +211,7 @@ QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, QPointer<Stor
     try {
         QJsonObject body;
         body.insert("key", key);
-        const API::Raw raw = co_await API::shared().callRaw("/api/redeem", "POST", QJsonValue(body));
+        const API::Raw raw = co_await API::shared().write("/api/redeem", "POST", QJsonValue(body), API::Expect::object);
         const double redeemed = raw.json["redeemed"].num(0);
         if (self) {
             self->done_ = "+" + Fmt::tok(redeemed) + " " + L("tokens");
