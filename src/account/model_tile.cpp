@@ -1,5 +1,7 @@
 #include "account/model_tile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -56,11 +58,22 @@ QString ModelTile::multipliersTip(const ModelInfo& model) {
            QStringLiteral(" ×") + Fmt::mul(m ? m->cache_read : std::nullopt);
 }
 
+qreal ModelTile::multiplierGap(const QList<Mult>& mults, qreal room) {
+    if (mults.size() < 2) return kMultGap;
+    const QFontMetricsF fm(Font::inter(kMultFont));
+    qreal items = 0;
+    for (const Mult& m : mults) items += kMultIcon + kMultIconGap + fm.horizontalAdvance(m.text);
+    // A narrow card closes the gaps up before any multiplier would go.
+    const qreal fits = (room - items) / (mults.size() - 1);
+    return std::clamp(std::floor(fits), kMultGapMin, kMultGap);
+}
+
 QRectF ModelTile::multipliersRect(const QRectF& tile, const Data& data) {
     const QFontMetricsF fm(Font::inter(kMultFont));
+    const qreal gap = multiplierGap(data.mults, tile.width() - 2 * kPad);
     qreal w = 0;
-    for (const Mult& m : data.mults) w += kMultIcon + kMultIconGap + fm.horizontalAdvance(m.text) + kMultGap;
-    return QRectF(tile.left() + kPad, tile.top() + kMultTop, std::max<qreal>(0, w - kMultGap), kMultHeight);
+    for (const Mult& m : data.mults) w += kMultIcon + kMultIconGap + fm.horizontalAdvance(m.text) + gap;
+    return QRectF(tile.left() + kPad, tile.top() + kMultTop, std::max<qreal>(0, w - gap), kMultHeight);
 }
 
 QPointF ModelTile::spotAt(const QRectF& tile, const QPointF& pos) {
@@ -207,15 +220,15 @@ void ModelTile::paint(QPainter& p, const QRectF& tile, const Data& data, const L
 
     const QFont multFont = Font::inter(kMultFont);
     qreal x = kPad;
+    const qreal gap = multiplierGap(data.mults, textW);
     for (const Mult& m : data.mults) {
         const qreal textWidth = TextBlock::lineWidth(m.text, multFont, width);
         const qreal w = kMultIcon + kMultIconGap + textWidth;
-        if (x + w > width - kPad) break;
         Icon::paint(p, QRectF(x, kMultTop + (kMultHeight - kMultIcon) / 2, kMultIcon, kMultIcon), m.icon,
                     PhWeight::regular, T::muted());
         TextBlock::paint(p, QRectF(x + kMultIcon + kMultIconGap, kMultTop, textWidth + 1, kMultHeight), m.text,
                          multFont, T::muted(), 0, Qt::AlignLeft, true);
-        x += w + kMultGap;
+        x += w + gap;
     }
 
     p.fillRect(QRectF(1, kRuleTop, width - 2, 1), T::line());

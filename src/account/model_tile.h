@@ -19,7 +19,7 @@ namespace tavlen {
 struct ModelTile {
     static constexpr qreal kPad = 16, kLogoBox = 40, kLogo = 22, kLogoRadius = 10, kRadius = 14;
     static constexpr qreal kNameFont = 14, kIdFont = 12, kMultFont = 12, kMultIcon = 12, kBottomFont = 13;
-    static constexpr qreal kMultIconGap = 3, kMultGap = 12;
+    static constexpr qreal kMultIconGap = 3, kMultGap = 12, kMultGapMin = 4;
     static constexpr qreal kHeight = 180;
     static constexpr qreal kBackLogo = 96, kBackLogoOpacity = 0.05, kBackLogoTurn = 8;
     static constexpr qreal kGlowRadius = 200, kGlowOpacity = 0.08;
@@ -55,6 +55,9 @@ struct ModelTile {
     static QString name(const ModelInfo& model);
     static QList<Mult> multipliers(const ModelInfo& model);
     static QString multipliersTip(const ModelInfo& model);
+    // The gap between multipliers in a row `room` wide: the design's gap,
+    // closed up as far as kMultGapMin where all of them would not fit.
+    static qreal multiplierGap(const QList<Mult>& mults, qreal room);
     // Where the multiplier row stands in a card at `tile`, for its tooltip.
     static QRectF multipliersRect(const QRectF& tile, const Data& data);
     // The unit point of the light for a pointer at `pos` inside `tile`.

@@ -115,6 +115,14 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     wait->addWidget(retry_, 0, Qt::AlignVCenter);
     col->addWidget(waitRow_);
 
+    upper_ = new QWidget(this);
+    upperLay_ = new QHBoxLayout(upper_);
+    upperLay_->setContentsMargins(4, 4, 4, 0);
+    upperLay_->setSpacing(6);
+    upperLay_->addStretch(1);
+    upper_->hide();
+    col->addWidget(upper_);
+
     auto* toolbar = new QWidget(this);
     toolbar_ = toolbar;
     tools_ = new QHBoxLayout(toolbar);
@@ -254,14 +262,54 @@ void Composer::fitChips() {
     // missing, each keeping a readable caption as long as both fit; below
     // that they still give alike.
     const QMargins m = tools_->contentsMargins();
-    int room = toolbar_->width() - m.left() - m.right();
-    int items = 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{clip_, repo_, model_, mode_, flex_, send_}) {
+    const int inner = toolbar_->width() - m.left() - m.right();
+    // What the row holds besides the chips that carry text, and how many
+    // items it has with the repository chip in it or not.
+    int fixed = 0, items = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{clip_, flex_, send_}) {
         if (w->isHidden()) continue;
         ++items;
-        if (w != repo_ && w != model_ && w != flex_) room -= w->sizeHint().width();
+        if (w != flex_) fixed += w->sizeHint().width();
     }
-    room -= tools_->spacing() * std::max(0, items - 1);
+    const bool repoShown = !repo_->isHidden();
+    const bool modeShown = !mode_->isHidden();
+    items += 1 + (modeShown ? 1 : 0);  // the model chip and the mode chip
+    const int spacing = tools_->spacing();
+    const int repoW = repoShown ? repo_->sizeHint().width() : 0;
+    const int modelW = model_->sizeHint().width();
+    auto fits = [&](bool withRepo, bool label) {
+        const int n = items + (withRepo && repoShown ? 1 : 0);
+        const int modeW = modeShown ? mode_->widthWith(label) : 0;
+        return fixed + modeW + modelW + (withRepo ? repoW : 0) + spacing * std::max(0, n - 1) <= inner;
+    };
+    // The mode chip gives up its label (its icon says the mode) before the
+    // model's name or the repository's caption loses a letter; where that
+    // is not enough, the repository chip takes a line of its own above.
+    const bool label = fits(true, true);
+    const bool wrap = repoShown && !label && !fits(true, false);
+    mode_->setLabelShown(label);
+    const bool wrapped = upperLay_->indexOf(repo_) >= 0;
+    if (wrap != wrapped) {
+        if (wrap) {
+            tools_->removeWidget(repo_);
+            upperLay_->insertWidget(0, repo_, 0, Qt::AlignVCenter);
+        } else {
+            upperLay_->removeWidget(repo_);
+            tools_->insertWidget(1, repo_, 0, Qt::AlignVCenter);
+        }
+        // A widget taken to another parent is hidden; it keeps what it was.
+        repo_->setVisible(repoShown);
+    }
+    upper_->setVisible(wrap);
+    int room = inner - fixed - (modeShown ? mode_->widthWith(label) : 0) -
+               spacing * std::max(0, items + (repoShown && !wrap ? 1 : 0) - 1);
+    if (wrap) {
+        // On its own line the repository chip has the composer's width.
+        if (repo_->maximumWidth() != QWIDGETSIZE_MAX) repo_->setMaximumWidth(QWIDGETSIZE_MAX);
+        const int modelMax = modelW > room ? std::max(model_->minimumSizeHint().width(), room) : QWIDGETSIZE_MAX;
+        if (model_->maximumWidth() != modelMax) model_->setMaximumWidth(modelMax);
+        return;
+    }
     struct Chip {
         int want = 0, readable = 0, least = 0, cut = 0;
     };

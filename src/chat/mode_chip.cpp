@@ -58,9 +58,21 @@ bool ModeChip::event(QEvent* e) {
 
 QSize ModeChip::sizeHint() const {
     if (ComposerPaint::narrow(this)) return QSize(int(kNarrowSide), int(kNarrowSide));
-    const QFontMetricsF fm(Font::inter(kText));
-    const qreal w = 2 * kWidePad + kWideIcon + kGap + fm.horizontalAdvance(look(store_.mode()).label) + kGap + kCaret;
-    return QSize(int(std::ceil(w)), int(kWideHeight));
+    return QSize(widthWith(label_), int(kWideHeight));
+}
+
+int ModeChip::widthWith(bool label) const {
+    if (ComposerPaint::narrow(this)) return int(kNarrowSide);
+    qreal w = 2 * kWidePad + kWideIcon + kGap + kCaret;
+    if (label) w += QFontMetricsF(Font::inter(kText)).horizontalAdvance(look(store_.mode()).label) + kGap;
+    return int(std::ceil(w));
+}
+
+void ModeChip::setLabelShown(bool on) {
+    if (label_ == on) return;
+    label_ = on;
+    updateGeometry();
+    button_->update();
 }
 
 void ModeChip::resizeEvent(QResizeEvent*) {
@@ -85,12 +97,14 @@ void ModeChip::paintFace(QPainter& p, const QRectF& r, qreal hover, bool open) c
     Icon::paint(p, QRectF(x, face.center().y() - kWideIcon / 2, kWideIcon, kWideIcon), l.icon, PhWeight::regular,
                 T::muted());
     x += kWideIcon + kGap;
-    const QFont font = Font::inter(kText);
-    const qreal tw = QFontMetricsF(font).horizontalAdvance(l.label);
-    p.setFont(font);
-    p.setPen(T::fg());
-    DrawnText::line(p, QRectF(x, face.top(), tw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter, l.label);
-    x += tw + kGap;
+    if (label_) {
+        const QFont font = Font::inter(kText);
+        const qreal tw = QFontMetricsF(font).horizontalAdvance(l.label);
+        p.setFont(font);
+        p.setPen(T::fg());
+        DrawnText::line(p, QRectF(x, face.top(), tw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter, l.label);
+        x += tw + kGap;
+    }
     const QRectF caret(x, face.center().y() - kCaret / 2, kCaret, kCaret);
     p.save();
     if (open) {

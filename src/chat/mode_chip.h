@@ -39,6 +39,12 @@ public:
     QWidget* items(Menus& menus);
     MenuButton* button() const { return button_; }
     QSize sizeHint() const override;
+    // A wide toolbar short of room shows the icon and caret alone; the mode
+    // is still named to a reader and in the tooltip.
+    void setLabelShown(bool on);
+    bool labelShown() const { return label_; }
+    // The chip's width with or without its label at the window's width.
+    int widthWith(bool label) const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -50,6 +56,7 @@ private:
 
     Store& store_;
     bool quiet_;
+    bool label_ = true;
     MenuButton* button_;
 };
 

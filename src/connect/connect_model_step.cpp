@@ -167,9 +167,11 @@ void ConnectModelStep::rebuild() {
         }
         col->addWidget(grid);
     } else {
+        QList<AutoGrid*> grids;
         for (const auto& [key, family] : families) {
             col->addWidget(new FamilyHeader(key, list_));
             auto* grid = new AutoGrid(4, kGrid, list_);
+            grids.append(grid);
             for (const ModelInfo& m : family) {
                 auto* card = modelCard(m, m.id == current, grid);
                 const QString id = m.id;
@@ -179,6 +181,8 @@ void ConnectModelStep::rebuild() {
             }
             col->addWidget(grid);
         }
+        // The families' cards stand in one set of columns.
+        AutoGrid::share(grids);
     }
     col_->insertWidget(1, list_);
     list_->show();

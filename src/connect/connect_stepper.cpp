@@ -100,12 +100,14 @@ protected:
         const auto summary = page_.summary(step_);
         if (i < cur && Breakpoints::of(this).width >= Breakpoints::large && summary && !summary->isEmpty()) {
             x += ConnectStepper::kGap;
-            if (right - x > 12) {
-                // The summary is a name or a model id, which may be cut.
-                p.setFont(Font::mono(ConnectStepper::kSummary));
+            // A summary says which tool or model was picked: shown whole
+            // where it fits, else not at all (a cut name says nothing).
+            const QFont font = Font::mono(ConnectStepper::kSummary);
+            const QString text = QStringLiteral("· ") + *summary;
+            if (QFontMetricsF(font).horizontalAdvance(text) <= right - x) {
+                p.setFont(font);
                 p.setPen(T::muted());
-                DrawnText::line(p, QRectF(x, 0, right - x, r.height()), Qt::AlignLeft, QStringLiteral("· ") + *summary,
-                                TextFit::elide);
+                DrawnText::line(p, QRectF(x, 0, right - x, r.height()), Qt::AlignLeft, text);
             }
         }
     }

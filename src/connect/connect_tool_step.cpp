@@ -87,6 +87,7 @@ ConnectToolStep::ConnectToolStep(ConnectPage& page, QWidget* parent) : QWidget(p
         1, L("Where do you want to use Tavlen?"),
         L("Pick the program: the next steps show exactly what to paste into it, with your key already filled in."),
         std::nullopt, this));
+    QList<AutoGrid*> grids;
     for (const auto& group : Cabinet::shared().toolGroups) {
         auto* title = new TextBlock(group.title, Font::inter(kGroupTitle, QFont::Medium), T::muted, this);
         title->setSingleLine(true);
@@ -101,7 +102,10 @@ ConnectToolStep::ConnectToolStep(ConnectPage& page, QWidget* parent) : QWidget(p
             cards_.append(card);
         }
         col->addWidget(grid);
+        grids.append(grid);
     }
+    // The groups' cards stand in one set of columns.
+    AutoGrid::share(grids);
 }
 
 PickCard* ConnectToolStep::card(const QString& id) const {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design/breakpoints.h"
+#include "design/height_follower.h"
 
 namespace tavlen {
 
@@ -33,15 +34,20 @@ public:
         place(r, true);
     }
 
+    // The widest least width of a shown cell.
+    qreal least() const {
+        qreal out = 0;
+        for (QLayoutItem* it : items_)
+            if (!it->isEmpty()) out = qMax<qreal>(out, it->minimumSize().width());
+        return out;
+    }
+
 private:
     qreal place(const QRect& r, bool apply) const {
         QList<QLayoutItem*> visible;
-        qreal least = 0;
         for (QLayoutItem* it : items_)
-            if (!it->isEmpty()) {
-                visible.append(it);
-                least = qMax<qreal>(least, it->minimumSize().width());
-            }
+            if (!it->isEmpty()) visible.append(it);
+        const qreal least = grid_->leastColumn();
         const qreal gap = grid_->spacing();
         auto columnWidth = [&](int n) { return qMax<qreal>(0, (r.width() - gap * (n - 1)) / n); };
         // The window's width gives the count; a column narrower than a cell
@@ -83,10 +89,30 @@ AutoGrid::AutoGrid(int max, qreal spacing, QWidget* parent) : QWidget(parent), m
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    // The page's column asks for hints at one assumed width; where fewer
+    // columns fit, the grid keeps the height of all of its rows.
+    HeightFollower::follow(this);
 }
 
 void AutoGrid::addWidget(QWidget* w) {
     layout()->addWidget(w);
+}
+
+void AutoGrid::share(const QList<AutoGrid*>& grids) {
+    for (AutoGrid* g : grids) {
+        g->peers_.clear();
+        for (AutoGrid* other : grids)
+            if (other != g) g->peers_.append(other);
+        g->layout()->invalidate();
+        g->updateGeometry();
+    }
+}
+
+qreal AutoGrid::leastColumn() const {
+    qreal out = static_cast<const GridLayout*>(layout())->least();
+    for (const QPointer<AutoGrid>& p : peers_)
+        if (p) out = qMax(out, static_cast<const GridLayout*>(p->layout())->least());
+    return out;
 }
 
 int AutoGrid::columns(qreal width, int max) {

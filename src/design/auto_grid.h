@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLayout;
@@ -20,6 +22,13 @@ public:
     // The column count at the window width `width`.
     static int columns(qreal width, int max);
     int columns() const;
+    // Grids shown one under another (the groups of one list) give up a
+    // column together, so their columns line up: each counts the widest
+    // least cell of them all.
+    static void share(const QList<AutoGrid*>& grids);
+    // The least width a column may have: the widest least cell of this
+    // grid and the grids it shares with.
+    qreal leastColumn() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -27,6 +36,7 @@ protected:
 private:
     int max_;
     qreal spacing_;
+    QList<QPointer<AutoGrid>> peers_;
 };
 
 }  // namespace tavlen

@@ -25,12 +25,24 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) apply(static_cast<QWidget*>(o));
+        if (e->type() != QEvent::Resize && e->type() != QEvent::LayoutRequest) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (w->hasHeightForWidth()) {
+            apply(w);
+            held_ = w->minimumHeight();
+        } else if (held_ >= 0) {
+            // A widget that stopped wrapping (a row of pills that scrolls
+            // sideways in a narrow window) lets go of the height it needed
+            // while it wrapped.
+            if (w->minimumHeight() == held_) w->setMinimumHeight(0);
+            held_ = -1;
+        }
         return false;
     }
 
 private:
     explicit HeightFollower(QWidget* w) : QObject(w) {}
+    int held_ = -1;  // the least height last given, while the widget wraps
 };
 
 }  // namespace tavlen

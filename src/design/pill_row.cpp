@@ -105,6 +105,9 @@ bool PillRow::event(QEvent* e) {
         QSizePolicy sp = sizePolicy();
         sp.setHeightForWidth(!scrolls());
         setSizePolicy(sp);
+        // One line that scrolls needs no more than its pills' height; the
+        // least height given while it wrapped goes.
+        if (scrolls()) setMinimumHeight(0);
         updateGeometry();
         place(width(), true);
     }

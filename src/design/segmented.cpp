@@ -2,15 +2,26 @@
 
 #include <QHBoxLayout>
 
+#include "design/flow_layout.h"
+#include "design/height_follower.h"
 #include "design/pill.h"
 
 namespace tavlen {
 
 Seg::Seg(QList<Option> options, QVariant value, bool grow, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), value_(std::move(value)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(int(kSpacing));
+    // Pills that share the width sit in one row; the others keep their
+    // whole titles and wrap to a new row where the row is too narrow, so
+    // a choice is never cut.
+    QHBoxLayout* row = nullptr;
+    FlowLayout* flow = nullptr;
+    if (grow) {
+        row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(int(kSpacing));
+    } else {
+        flow = new FlowLayout(this, kSpacing, Qt::AlignLeft, FlowLayout::Wide::fit);
+    }
     for (int i = 0; i < options_.size(); ++i) {
         const QVariant v = options_[i].value;
         auto* pill = new Pill(options_[i].title, std::nullopt, v == value_, std::nullopt, std::nullopt, grow, {}, this);
@@ -21,11 +32,20 @@ Seg::Seg(QList<Option> options, QVariant value, bool grow, QWidget* parent)
             if (change_) change_(v);
             Q_EMIT valueChanged(v);
         });
-        row->addWidget(pill, grow ? 1 : 0, Qt::AlignVCenter);
+        if (row)
+            row->addWidget(pill, 1, Qt::AlignVCenter);
+        else
+            flow->addWidget(pill);
         pills_.append(pill);
     }
-    if (!grow) row->addStretch(1);
-    setSizePolicy(grow ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (grow) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        HeightFollower::follow(this);
+    }
 }
 
 void Seg::setValue(const QVariant& v) {

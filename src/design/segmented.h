@@ -13,7 +13,9 @@ class Pill;
 // A row of pills bound to one value: one pill per option, in order, the pill
 // of the current value active; a click writes that option's value (the same
 // value again when the active pill is clicked). With `grow` the pills share
-// the row's width. Values are compared with QVariant equality.
+// the row's width; without, each keeps its whole title and the pills wrap
+// to a new row where they do not fit. Values are compared with QVariant
+// equality.
 class Seg : public QWidget {
     Q_OBJECT
 public:

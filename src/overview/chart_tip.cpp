@@ -147,6 +147,10 @@ void TipLayer::show(QWidget* chart, QPointF at, QSizeF area, const QList<TipLine
     if (!layer) layer = new TipLayer(window);
     const QRectF before = layer->card();
     const bool was = layer->showing();
+    // A scroll that carries the chart away from the pointer takes the card
+    // with it: the chart or a frame holding it moving ends the card.
+    if (layer->owner_ != chart)
+        for (QWidget* a = chart; a && a != window; a = a->parentWidget()) a->installEventFilter(layer);
     layer->owner_ = chart;
     layer->lines_ = lines;
     layer->size_ = Tip::size(lines);
@@ -172,6 +176,13 @@ void TipLayer::hide(QWidget* chart) {
 
 bool TipLayer::eventFilter(QObject* o, QEvent* e) {
     if (o == parentWidget() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (e->type() == QEvent::Move && owner_ && o->isWidgetType() && o != parentWidget()) {
+        for (QWidget* a = owner_; a; a = a->parentWidget())
+            if (a == o) {
+                hide(owner_);
+                break;
+            }
+    }
     return false;
 }
 

@@ -12,9 +12,10 @@
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/painted_rows.h"
-#include "design/plain_scroll.h"
+#include "design/height_follower.h"
 #include "design/tabular_text.h"
 #include "overview/donut.h"
+#include "overview/two_line_rows.h"
 #include "overview/viz.h"
 #include "service/fmt.h"
 #include "service/translation.h"
@@ -126,13 +127,10 @@ public:
         : QWidget(parent), rows_(std::move(rows)), color_(std::move(color)) {
         heads_ = {L("Model"), L("Requests"), L("Input"), L("Output"), L("Charged, tokens")};
         for (const auto& r : rows_) cells_.append(ByModelTable::cells(r));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
         setAccessibleName(L("By model"));
-    }
-    void setMinimum(qreal w) {
-        min_ = w;
-        setMinimumWidth(int(std::ceil(std::max(min_, natural()))));
-        updateGeometry();
     }
     QList<qreal> widths() const {
         const QFont hf = Font::inter(ByModelTable::kHeadFont, QFont::Medium), cf = Font::inter(ByModelTable::kCellFont);
@@ -151,29 +149,56 @@ public:
         for (qreal w : widths()) s += std::ceil(w);
         return s;
     }
+    // The columns where they all fit, else a block of two lines per model.
+    bool twoLine(qreal width) const { return width < natural(); }
+    TwoLineRows::Row block(int i) const {
+        const QStringList& c = cells_[i];
+        const double requests = rows_[i].requests;
+        const QString count = LN("{n} request|{n} requests", Fmt::fits(requests) ? qint64(requests) : 0);
+        return {rows_[i].model, c[3], QStringList{count, QStringLiteral("↓") + c[1] + QStringLiteral("  ↑") + c[2]},
+                color_(rows_[i].model)()};
+    }
     qreal headHeight() const {
         return QFontMetricsF(Font::inter(ByModelTable::kHeadFont, QFont::Medium)).height() + 20;
     }
     qreal rowHeight() const { return QFontMetricsF(Font::inter(ByModelTable::kCellFont)).height() + 24; }
-    QSize sizeHint() const override {
-        return QSize(int(std::ceil(std::max(min_, natural()))),
-                     int(std::ceil(headHeight() + 1 + rows_.size() * (rowHeight() + 1))));
+    QRectF rowRect(int i, qreal width) const {
+        if (!twoLine(width)) return QRectF(0, headHeight() + 1 + i * (rowHeight() + 1), width, rowHeight());
+        qreal y = 0;
+        for (int k = 0; k < i; ++k) y += TwoLineRows::height(block(k), width) + 1;
+        return QRectF(0, y, width, TwoLineRows::height(block(i), width));
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        if (rows_.isEmpty()) return int(std::ceil(headHeight() + 1));
+        return int(std::ceil(rowRect(int(rows_.size()) - 1, w).bottom() + 1));
+    }
+    QSize sizeHint() const override {
+        const int w = int(std::ceil(natural()));
+        return QSize(w, heightForWidth(w));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 
     int readerRowCount() const override { return int(rows_.size()); }
     QString readerRowText(int row) const override {
         if (row < 0 || row >= rows_.size()) return {};
         return PaintedRows::spoken(heads_, QStringList{rows_[row].model} + cells_[row]);
     }
-    QRect readerRowRect(int row) const override {
-        return QRectF(0, headHeight() + 1 + row * (rowHeight() + 1), width(), rowHeight()).toAlignedRect();
-    }
+    QRect readerRowRect(int row) const override { return rowRect(row, width()).toAlignedRect(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        if (twoLine(width())) {
+            qreal y = 0;
+            for (int i = 0; i < rows_.size(); ++i) {
+                const TwoLineRows::Row b = block(i);
+                TwoLineRows::paint(p, QRectF(0, y, width(), 0), b);
+                y += TwoLineRows::height(b, width()) + 1;
+            }
+            return;
+        }
         QList<qreal> w = widths();
         qreal used = 4 * ByModelTable::kColGap;
         for (qreal v : w) used += v;
@@ -220,7 +245,6 @@ private:
     ByModelTable::ColorOf color_;
     QStringList heads_;
     QList<QStringList> cells_;
-    qreal min_ = 0;
 };
 
 }  // namespace
@@ -228,24 +252,22 @@ private:
 ByModelTable::ByModelTable(QList<UsageReport::ByModel> rows, ColorOf color, QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    // A frame for narrow windows, where what it holds is wider than the page.
-    auto* scroll = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* grid = new ModelTableGrid(std::move(rows), std::move(color), scroll);
-    scroll->setWidget(grid);
-    scroll->setFixedHeight(grid->sizeHint().height());
-    col->addWidget(scroll);
+    auto* grid = new ModelTableGrid(std::move(rows), std::move(color), this);
+    HeightFollower::follow(grid);
+    col->addWidget(grid);
     table_ = grid;
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setWindowWidth(Breakpoints::of(this).width);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
 }
 
-void ByModelTable::setWindowWidth(qreal w) {
-    static_cast<ModelTableGrid*>(table_)->setMinimum(w < Breakpoints::medium ? kNarrowMin : 0);
+void ByModelTable::setWindowWidth(qreal) {
+    // The rows take their two-line form by the width they get.
+    table_->updateGeometry();
 }
 
 QSize ByModelTable::sizeHint() const {
-    return QSize(520, table_->sizeHint().height());
+    return table_->sizeHint();
 }
 
 }  // namespace tavlen

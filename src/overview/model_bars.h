@@ -52,19 +52,19 @@ private:
 };
 
 // The table by model: model, requests, input, output and amount charged,
-// one row per model of the report in its order. Below 768 it is at least
-// 520 wide and scrolls sideways inside its card.
+// one row per model of the report in its order; where the columns do not
+// fit the card, one block of two lines per model.
 class ByModelTable : public QWidget {
 public:
     using ColorOf = std::function<Color(const QString&)>;
-    static constexpr qreal kColGap = 16, kNarrowMin = 520, kHeadFont = 12, kCellFont = 13.5, kMonoFont = 12.5;
+    static constexpr qreal kColGap = 16, kHeadFont = 12, kCellFont = 13.5, kMonoFont = 12.5;
 
     // The texts of a row's four figure cells.
     static QStringList cells(const UsageReport::ByModel& row);
     static QString charged(double spent);
 
     ByModelTable(QList<UsageReport::ByModel> rows, ColorOf color, QWidget* parent = nullptr);
-    // The window width: below 768 the table keeps at least 520 of width.
+    // Told the window's width; the form follows the table's own width.
     void setWindowWidth(qreal w);
     QWidget* table() const { return table_; }
 

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -11,9 +10,10 @@
 #include "design/empty_line.h"
 #include "design/fonts.h"
 #include "design/painted_rows.h"
-#include "design/plain_scroll.h"
+#include "design/height_follower.h"
 #include "design/t.h"
 #include "design/tabular_text.h"
+#include "overview/two_line_rows.h"
 #include "overview/viz.h"
 #include "service/fmt.h"
 #include "service/translation.h"
@@ -29,13 +29,10 @@ public:
     RecentGrid(QList<HistoryItem> items, QWidget* parent) : QWidget(parent), items_(std::move(items)) {
         heads_ = {L("Time"), L("Model"), L("Input"), L("Output"), L("Charged, tokens"), L("Duration")};
         for (const HistoryItem& it : items_) cells_.append(RecentRequests::cells(it));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
         setAccessibleName(L("Recent requests"));
-    }
-    void setMinimum(qreal w) {
-        min_ = w;
-        setMinimumWidth(int(std::ceil(std::max(min_, natural()))));
-        updateGeometry();
     }
     QList<qreal> widths() const {
         const QFontMetricsF hfm(Font::inter(kHeadFont, QFont::Medium)), mfm(Font::mono(kMonoFont));
@@ -54,24 +51,51 @@ public:
         for (qreal w : widths()) s += std::ceil(w);
         return s;
     }
+    // The columns where they all fit, else a block of two lines per request.
+    bool twoLine(qreal width) const { return width < natural(); }
+    TwoLineRows::Row block(int i) const {
+        const QStringList& c = cells_[i];
+        return {c[1], QStringLiteral("−") + c[4],
+                QStringList{c[0], QStringLiteral("↓") + c[2] + QStringLiteral("  ↑") + c[3], c[5]}};
+    }
     qreal headHeight() const { return QFontMetricsF(Font::inter(kHeadFont, QFont::Medium)).height() + 20; }
     qreal rowHeight() const { return QFontMetricsF(Font::inter(kCellFont)).height() + 22; }
-    QSize sizeHint() const override {
-        return QSize(int(std::ceil(std::max(min_, natural()))),
-                     int(std::ceil(headHeight() + 1 + items_.size() * (rowHeight() + 1))));
+    // Where row `i` starts and how tall it is at `width`.
+    QRectF rowRect(int i, qreal width) const {
+        if (!twoLine(width)) return QRectF(0, headHeight() + 1 + i * (rowHeight() + 1), width, rowHeight());
+        qreal y = 0;
+        for (int k = 0; k < i; ++k) y += TwoLineRows::height(block(k), width) + 1;
+        return QRectF(0, y, width, TwoLineRows::height(block(i), width));
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        if (cells_.isEmpty()) return 0;
+        const QRectF last = rowRect(int(cells_.size()) - 1, w);
+        return int(std::ceil(last.bottom() + 1));
+    }
+    QSize sizeHint() const override {
+        const int w = int(std::ceil(natural()));
+        return QSize(w, heightForWidth(w));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 
     int readerRowCount() const override { return int(cells_.size()); }
     QString readerRowText(int row) const override { return PaintedRows::spoken(heads_, cells_.value(row)); }
-    QRect readerRowRect(int row) const override {
-        return QRectF(0, headHeight() + 1 + row * (rowHeight() + 1), width(), rowHeight()).toAlignedRect();
-    }
+    QRect readerRowRect(int row) const override { return rowRect(row, width()).toAlignedRect(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        if (twoLine(width())) {
+            qreal y = 0;
+            for (int i = 0; i < cells_.size(); ++i) {
+                const TwoLineRows::Row b = block(i);
+                TwoLineRows::paint(p, QRectF(0, y, width(), 0), b);
+                y += TwoLineRows::height(b, width()) + 1;
+            }
+            return;
+        }
         QList<qreal> w = widths();
         qreal used = 5 * RecentRequests::kColGap;
         for (qreal v : w) used += v;
@@ -113,7 +137,6 @@ private:
     QList<HistoryItem> items_;
     QStringList heads_;
     QList<QStringList> cells_;
-    qreal min_ = 0;
 };
 
 }  // namespace
@@ -129,29 +152,27 @@ QStringList RecentRequests::cells(const HistoryItem& item) {
 RecentRequests::RecentRequests(QList<HistoryItem> items, QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
     if (items.isEmpty()) {
         table_ = new EmptyLine(L("No requests yet"), this);
         col->addWidget(table_);
         return;
     }
-    // A frame for narrow windows, where what it holds is wider than the page.
-    auto* scroll = new PlainScroll(this, Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* grid = new RecentGrid(std::move(items), scroll);
-    scroll->setWidget(grid);
-    scroll->setFixedHeight(grid->sizeHint().height());
-    col->addWidget(scroll);
+    auto* grid = new RecentGrid(std::move(items), this);
+    HeightFollower::follow(grid);
+    col->addWidget(grid);
     table_ = grid;
-    setWindowWidth(Breakpoints::of(this).width);
 }
 
-void RecentRequests::setWindowWidth(qreal w) {
-    if (auto* grid = dynamic_cast<RecentGrid*>(table_)) grid->setMinimum(w < Breakpoints::medium ? kNarrowMin : 0);
+void RecentRequests::setWindowWidth(qreal) {
+    // The rows take their two-line form by the width they get.
+    table_->updateGeometry();
 }
 
 QSize RecentRequests::sizeHint() const {
-    return QSize(520, table_->sizeHint().height());
+    return table_->sizeHint();
 }
 
 }  // namespace tavlen

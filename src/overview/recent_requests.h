@@ -7,11 +7,12 @@
 namespace tavlen {
 
 // The most recent requests of the report: time, model, input, output,
-// amount charged and duration, one painted row each. Narrow windows keep it
-// at least 520 wide and let it scroll sideways inside its card.
+// amount charged and duration, one painted row each where the columns fit
+// the card, else one block of two lines each (the model and the charge,
+// then the time, tokens and duration).
 class RecentRequests : public QWidget {
 public:
-    static constexpr qreal kColGap = 16, kNarrowMin = 520;
+    static constexpr qreal kColGap = 16;
 
     // The six cell texts of a row.
     static QStringList cells(const HistoryItem& item);

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,9 @@ namespace tavlen {
 
 namespace {
 constexpr qreal kTop = 8, kLeft = 44, kBottom = 24, kLabelRight = 36, kMinHeight = 180;
+// The space between the axis labels' right edge and the plot.
+constexpr qreal kLabelGap = kLeft - kLabelRight;
+constexpr qreal kAxisFont = 10.5;
 
 qreal barFinite(double v) {
     return std::isfinite(v) ? v : 0;
@@ -138,8 +142,17 @@ QSize StackedBars::sizeHint() const {
     return QSize(540, heightForWidth(540));
 }
 
+qreal StackedBars::plotLeft() const {
+    // The plot starts after the widest axis label, which grows with the top
+    // figure ("1000000M" for a trillion tokens).
+    const QFontMetricsF fm(Font::inter(kAxisFont));
+    qreal widest = 0;
+    for (qreal f : {0.0, 0.5, 1.0}) widest = std::max(widest, fm.horizontalAdvance(Fmt::tok(f * top_)));
+    return std::max(kLeft, std::ceil(widest) + kLabelGap);
+}
+
 qreal StackedBars::slot() const {
-    return days_.isEmpty() ? 0 : (width() - kLeft) / days_.size();
+    return days_.isEmpty() ? 0 : (width() - plotLeft()) / days_.size();
 }
 
 qreal StackedBars::barWidth() const {
@@ -165,13 +178,13 @@ QString StackedBars::readerRowText(int i) const {
 }
 
 QRect StackedBars::readerRowRect(int i) const {
-    return QRectF(kLeft + i * slot(), 0, slot(), height()).toAlignedRect();
+    return QRectF(plotLeft() + i * slot(), 0, slot(), height()).toAlignedRect();
 }
 
 std::optional<int> StackedBars::hoveredDay() const {
     if (!point_ || days_.isEmpty()) return std::nullopt;
     const qreal s = slot();
-    const double raw = s > 0 ? std::trunc((point_->x() - kLeft) / s) : 0;
+    const double raw = s > 0 ? std::trunc((point_->x() - plotLeft()) / s) : 0;
     return int(std::clamp<double>(raw, 0, days_.size() - 1));
 }
 
@@ -202,8 +215,9 @@ void StackedBars::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal W = width(), H = height();
     const qreal plot = H - kTop - kBottom, base = H - kBottom;
-    const QFont lf = Font::inter(10.5);
+    const QFont lf = Font::inter(kAxisFont);
     const QFontMetricsF lfm(lf);
+    const qreal left = plotLeft();
     p.setFont(lf);
     for (qreal f : {0.0, 0.5, 1.0}) {
         const qreal y = (1 - f) * plot + kTop;
@@ -211,16 +225,17 @@ void StackedBars::paintEvent(QPaintEvent*) {
         pen.setCapStyle(Qt::FlatCap);
         if (f != 0) pen.setDashPattern({3, 4});
         p.setPen(pen);
-        p.drawLine(QPointF(kLeft, y), QPointF(W, y));
+        p.drawLine(QPointF(left, y), QPointF(W, y));
         const QString t = Fmt::tok(f * top_);
         p.setPen(T::fg(0.45));
-        DrawnText::at(p, QPointF(kLabelRight - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2), t);
+        DrawnText::at(p, QPointF(left - kLabelGap - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2),
+                      t);
     }
     const qsizetype n = days_.size();
     const qreal s = slot(), bw = barWidth();
     const std::optional<int> hot = hoveredDay();
     for (qsizetype i = 0; i < n; ++i) {
-        const qreal x = kLeft + i * s + (s - bw) / 2;
+        const qreal x = left + i * s + (s - bw) / 2;
         if (hot && *hot == i) {
             QPen guide(T::fg(0.14), 1);
             guide.setDashPattern({2, 3});
@@ -257,7 +272,7 @@ void StackedBars::paintEvent(QPaintEvent*) {
     qreal limit = W;
     for (qsizetype i = n - 1; i >= 0; --i) {
         if (!labelled(i, n)) continue;
-        const qreal x = kLeft + i * s + (s - bw) / 2;
+        const qreal x = left + i * s + (s - bw) / 2;
         const QString t = shortDate(days_[i]);
         const qreal tw = lfm.horizontalAdvance(t);
         const qreal tx = i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;

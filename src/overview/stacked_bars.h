@@ -41,6 +41,8 @@ public:
     QList<double> totals() const { return totals_; }
     qreal barWidth() const;
     qreal slot() const;
+    // Where the plot begins: after the widest axis label.
+    qreal plotLeft() const;
 
     int readerRowCount() const override { return empty_ ? 0 : int(days_.size()); }
     QString readerRowText(int row) const override;

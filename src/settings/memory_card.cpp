@@ -38,6 +38,9 @@ public:
         col->setContentsMargins(12, 16, 12, 16);
         auto* t = new TextBlock(text, Font::inter(13), T::muted, this);
         col->addWidget(t);
+        // The page's column is sized from hints worked out at one width; the
+        // box keeps the height its wrapped text needs at the width it gets.
+        HeightFollower::follow(this);
     }
 
 protected:

@@ -117,8 +117,9 @@ int SessionsCard::others(const J& sec) {
 QString SessionsCard::detail(const J& s) {
     const QString activity =
         s["current"].boolean() ? L("active now") : Fmt::ago(s["last_seen"].str().value_or(QString()));
-    const QString signedIn =
-        (L("signed in") + QString::fromUtf8(" ") + Fmt::when(s["created_at"].str().value_or(QString()))).trimmed();
+    // Without a time the label alone would say nothing: the piece goes.
+    const QString signedInAt = Fmt::when(s["created_at"].str().value_or(QString())).trimmed();
+    const QString signedIn = signedInAt.isEmpty() ? QString() : L("signed in") + QString::fromUtf8(" ") + signedInAt;
     // A piece the session lacks (no last activity) leaves no empty gap
     // between two dots.
     QStringList pieces{s["ip"].str().value_or(QString::fromUtf8("—")), activity, signedIn};

@@ -63,7 +63,7 @@ TEST(ConnStatus, FollowsTheRulesInOrder) {
         const QString want = c.key.contains("{n}") ? L(c.key, {{"n", "3"}}) : L(c.key);
         EXPECT_EQ(st.text, want) << c.name;
     }
-    EXPECT_EQ(connStatus(nullptr, item(true, true, 3)).text, QString::fromUtf8("Подключён · инструментов: 3"));
+    EXPECT_EQ(connStatus(nullptr, item(true, true, 3)).text, QString::fromUtf8("Подключён · инструментов:\u00a03"));
 }
 
 TEST(Matches, TrimsTheQueryButNotTheFields) {

@@ -49,7 +49,7 @@ TEST_F(SessionsCardTest, APieceASessionLacksLeavesNoEmptyGap) {
     for (QWidget* row : c->rowWidgets())
         for (QWidget* w : row->findChildren<QWidget*>())
             if (auto* t = dynamic_cast<TextBlock*>(w); t && t->isVisible()) shown << t->text();
-    EXPECT_TRUE(shown.contains("203.0.113.9 · вход")) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("203.0.113.9")) << shown.join(" | ").toStdString();
     for (const QString& t : shown) EXPECT_FALSE(t.contains("·  ·") || t.endsWith("· ")) << t.toStdString();
 }
 
@@ -72,8 +72,10 @@ TEST_F(SessionsCardTest, SignOutOthersAsksAndAFailureReloadsNothing) {
 
 TEST_F(SessionsCardTest, RowsAndChecksReadTheReport) {
     const QJsonObject current{{"current", 1}, {"ua", "TavlenMac/1.0"}};
-    EXPECT_TRUE(SessionsCard::detail(QJsonObject{{"last_seen", "x"}}).startsWith("— · x · "));
-    EXPECT_EQ(SessionsCard::detail(QJsonObject{{"ip", "198.51.100.3"}}), "198.51.100.3 · вход");
+    // A session without a sign-in time drops that piece, label and all.
+    EXPECT_EQ(SessionsCard::detail(QJsonObject{{"last_seen", "x"}}), "— · x");
+    EXPECT_EQ(SessionsCard::detail(QJsonObject{{"ip", "198.51.100.3"}}), "198.51.100.3");
+    EXPECT_EQ(SessionsCard::detail(QJsonObject{{"ip", "198.51.100.3"}, {"created_at", ""}}), "198.51.100.3");
     EXPECT_TRUE(SessionsCard::detail(current).contains("активна сейчас"));
     EXPECT_EQ(SessionsCard::others(QJsonObject{{"sessions", QJsonArray{current, QJsonObject{}}}}), 1);
     EXPECT_EQ(SessionsCard::others(QJsonObject{}), 0);
