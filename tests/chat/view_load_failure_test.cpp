@@ -71,6 +71,7 @@ TEST_F(LoadFailure, TheComposerSaysWhatFailedAndRetriesOnlyWhereItCanWork) {
         EXPECT_EQ(composer->waitLine()->text(), QString::fromUtf8("Чат не загрузился. ") + QString::fromUtf8(c.reason));
         EXPECT_EQ(composer->retryButton()->isVisible(), c.retry);
         if (!c.answer) EXPECT_TRUE(svc.requests().isEmpty());
+        root.grab().save(shotPath(QString("chat-load-failure-%1").arg(c.retry ? "retry" : "final")));
     }
 
     // Where the retry is offered, it fetches the chat again and the chat

@@ -123,6 +123,7 @@ TEST_F(SignOutWait, TheWaitIsShownAndASecondSignOutStartsNoSecondWait) {
     EXPECT_EQ(store->phase(), Store::Phase::signedIn);
     EXPECT_TRUE(busyNoticeShown());
     EXPECT_EQ(signOutsSent(), 0);
+    root->grab().save(shotPath("sign-out-wait-notice"));
 
     // The menu says what the sign-out waits for; picking the row again
     // shows the wait again and starts nothing new.
@@ -157,6 +158,7 @@ TEST_F(SignOutWait, PastTheLimitTheUserMaySignOutWithoutTheChatAndNothingGoesOut
     EXPECT_EQ(layer->confirmButton()->title(), QString::fromUtf8("Выйти сейчас"));
     EXPECT_EQ(layer->cancelButton()->title(), QString::fromUtf8("Подождать"));
     EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+    root->grab().save(shotPath("sign-out-wait-ask"));
 
     RealInput::click(layer->confirmButton());
     ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
