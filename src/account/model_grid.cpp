@@ -378,11 +378,15 @@ void ModelGrid::keyPressEvent(QKeyEvent* e) {
 
 void ModelGrid::focusInEvent(QFocusEvent* e) {
     keyboardFocus_ = A11y::keyboardFocus(e->reason(), keyboardFocus_);
-    // The keyboard starts on the chat model's card, else on the first.
+    // Arriving by Tab the keyboard lands on the chat model's card, which a
+    // click may have changed since it was last here; otherwise it stays on
+    // its card, and starts on the chosen one, else on the first.
+    int chosen = -1;
+    for (int i = 0; i < tiles_.size() && chosen < 0; ++i)
+        if (selected(i)) chosen = i;
+    const bool byTab = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
     int start = keyIndex();
-    if (start < 0)
-        for (int i = 0; i < tiles_.size() && start < 0; ++i)
-            if (selected(i)) start = i;
+    if (chosen >= 0 && (byTab || start < 0)) start = chosen;
     moveKey(std::max(0, start));
     QWidget::focusInEvent(e);
 }

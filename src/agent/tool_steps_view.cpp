@@ -407,8 +407,9 @@ QString ToolStepsView::spokenStep(const QString& id) const {
 std::vector<ToolStepsView::Target> ToolStepsView::targets() const {
     std::vector<Target> out;
     if (!more_.isNull()) out.push_back({QStringLiteral("more"), moreText(int(steps_.size()) - kFoldedRows), more_});
+    // The rows that grow in while the list unfolds are targets already: the
+    // keyboard that pressed "more" goes on to the first of them.
     for (const auto& r : rows_) {
-        if (r->reveal < 1) continue;
         const ToolStep& s = steps_[r->step];
         out.push_back({QStringLiteral("step:") + s.id, spokenStep(s.id), r->header, hasDetail(s)});
         if (!r->box.isNull() && r->boxShown >= kBoxGap + r->box.height()) {

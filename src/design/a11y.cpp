@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <vector>
+
 #include "design/accessible_children.h"
 #include "design/button_accessible.h"
 #include "design/painted_item_accessible.h"
@@ -20,7 +23,6 @@ namespace tavlen {
 
 namespace {
 const char* const kA11yRoleProperty = "tavlenA11yRole";
-const char* const kScreenOrderProperty = "tavlenTabInScreenOrder";
 const char* const kExpandedProperty = "tavlenA11yExpanded";
 
 // A widget given a role by A11y::mark: its name falls back to a label's or a
@@ -167,8 +169,9 @@ bool takesTab(const QWidget* w) {
 }
 
 // `parent`'s shown children in the order of the screen: in lines from the
-// top, a child joining the line of the first child whose height its centre
-// falls within; each line from the left.
+// top, a child joining the line of the first child when either's middle
+// falls within the other's height (a column beside a bar, as the side panel
+// beside the top bar, is one line with it); each line from the left.
 QList<QWidget*> childrenOnScreen(const QWidget* parent) {
     QList<QWidget*> kids;
     for (QObject* o : parent->children())
@@ -179,7 +182,10 @@ QList<QWidget*> childrenOnScreen(const QWidget* parent) {
     for (qsizetype i = 0; i < kids.size();) {
         const QRect first = kids[i]->geometry();
         qsizetype end = i + 1;
-        while (end < kids.size() && kids[end]->geometry().center().y() <= first.bottom()) ++end;
+        const auto inLine = [&first](const QRect& r) {
+            return r.center().y() <= first.bottom() || (r.top() <= first.center().y() && first.center().y() <= r.bottom());
+        };
+        while (end < kids.size() && inLine(kids[end]->geometry())) ++end;
         QList<QWidget*> line = kids.mid(i, end - i);
         std::stable_sort(line.begin(), line.end(),
                          [](const QWidget* a, const QWidget* b) { return a->geometry().left() < b->geometry().left(); });
@@ -189,37 +195,76 @@ QList<QWidget*> childrenOnScreen(const QWidget* parent) {
     return out;
 }
 
-void collectOnScreen(const QWidget* parent, QList<QWidget*>& out) {
+// The controls under `parent` that Tab reaches, and `also` where it lies,
+// in the order of the screen.
+void collectOnScreen(const QWidget* parent, QList<QWidget*>& out, const QWidget* also = nullptr) {
     for (QWidget* w : childrenOnScreen(parent)) {
-        if (takesTab(w)) out << w;
-        collectOnScreen(w, out);
+        if (takesTab(w) || w == also) out << w;
+        collectOnScreen(w, out, also);
     }
 }
 
-// Puts Tab in the order of the screen under every root that asked for it.
-void orderMarkedRoots(QWidget* focus) {
-    QWidget* top = focus ? focus->window() : nullptr;
-    if (!top) return;
-    QList<QWidget*> roots = top->findChildren<QWidget*>();
-    roots << top;
-    for (QWidget* root : std::as_const(roots)) {
-        if (!root->property(kScreenOrderProperty).toBool() || !root->isVisible()) continue;
-        const QList<QWidget*> order = A11y::screenOrder(root);
-        for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+// A root's Tab order, kept until a control under it changes.
+struct TabChain {
+    QPointer<QWidget> root;
+    QList<QPointer<QWidget>> order;
+    bool stale = true;
+};
+
+std::vector<TabChain>& tabChains() {
+    static std::vector<TabChain> chains;
+    return chains;
+}
+
+TabChain& chainOf(QWidget* root) {
+    auto& chains = tabChains();
+    std::erase_if(chains, [](const TabChain& c) { return !c.root; });
+    for (TabChain& c : chains)
+        if (c.root == root) return c;
+    chains.push_back({root, {}, true});
+    return chains.back();
+}
+
+// A control under a root appeared, went, or can be reached or not now.
+void controlsChanged(QObject* o) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return;
+    for (TabChain& c : tabChains())
+        if (!c.stale && c.root && (c.root == w || c.root->isAncestorOf(w))) c.stale = true;
+}
+
+// Brings the focused item of `w` into view in every scrolling area around
+// it, the innermost first.
+void bringIntoView(QWidget* w) {
+    const QRect item = A11y::focusItemRect(w);
+    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(w)) continue;
+        QRect r(w->mapTo(area->widget(), item.topLeft()), item.size());
+        // Of what is larger than the view, its start shows.
+        const QSize view = area->viewport()->size();
+        r.setWidth(std::clamp(r.width(), 1, std::max(1, view.width() - 2 * kFollowMargin)));
+        r.setHeight(std::clamp(r.height(), 1, std::max(1, view.height() - 2 * kFollowMargin)));
+        area->ensureVisible(r.left() + r.width() / 2, r.top() + r.height() / 2, r.width() / 2 + kFollowMargin,
+                            r.height() / 2 + kFollowMargin);
     }
 }
 
-// Brings the control the keyboard moved to into view in every scrolling
-// area around it, however it got there (Tab from outside the area included).
+// Brings the item the keyboard moved to into view, however it got there (Tab
+// from outside the area included), and again once the event that moved it
+// is done: a scroll area that Tab passed through shows the whole widget
+// after the focus moved, which for a tall painted list is not its item.
 void followFocus(QWidget* now) {
     if (!now || a11yPointerLast) return;
-    for (QWidget* w = now->parentWidget(); w; w = w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(now))
-            area->ensureWidgetVisible(now, kFollowMargin, kFollowMargin);
+    bringIntoView(now);
+    QTimer::singleShot(0, now, [now] {
+        if (now->hasFocus() && !a11yPointerLast) bringIntoView(now);
+    });
 }
 
 // Watches every press the program gets to know whether the user is on the
-// keyboard or the pointer now, and puts the Tab order right before a Tab.
+// keyboard or the pointer now, and every change of controls that makes a Tab
+// order stale.
 class InputModalityWatch : public QObject {
 public:
     using QObject::QObject;
@@ -231,13 +276,22 @@ public:
             case QEvent::TabletPress:
                 a11yPointerLast = true;
                 break;
-            case QEvent::KeyPress: {
+            case QEvent::KeyPress:
                 a11yPointerLast = false;
-                const int key = static_cast<QKeyEvent*>(e)->key();
-                if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && o == QApplication::focusWidget())
-                    orderMarkedRoots(QApplication::focusWidget());
                 break;
-            }
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ChildAdded:
+            case QEvent::ChildRemoved:
+            case QEvent::EnabledChange:
+            case QEvent::ParentChange:
+                if (!tabChains().empty()) controlsChanged(o);
+                break;
+            case QEvent::Resize:
+                // A new width may lay the controls out in other lines.
+                for (TabChain& c : tabChains())
+                    if (c.root == o) c.stale = true;
+                break;
             default:
                 break;
         }
@@ -362,9 +416,64 @@ QList<QWidget*> A11y::screenOrder(QWidget* root) {
     return out;
 }
 
-void A11y::tabInScreenOrder(QWidget* root) {
+bool A11y::tabInScreenOrder(QWidget* root, bool next) {
     install();
-    root->setProperty(kScreenOrderProperty, true);
+    TabChain& chain = chainOf(root);
+    if (chain.stale) {
+        chain.order.clear();
+        for (QWidget* w : screenOrder(root)) chain.order << w;
+        chain.stale = false;
+    }
+    QList<QWidget*> order;
+    for (const QPointer<QWidget>& w : std::as_const(chain.order))
+        if (w) order << w;
+    const int n = int(order.size());
+    if (n == 0) return false;
+    QWidget* focus = QApplication::focusWidget();
+    // A field's inner editor stands for the field.
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (focus && (order[i] == focus || order[i]->isAncestorOf(focus))) at = i;
+    const int step = next ? 1 : -1;
+    int from = at + step;
+    if (at < 0) {
+        // A focus the order does not hold (a control a click focused, the
+        // root itself) goes on from where the screen has it.
+        int before = -1;
+        if (focus && root->isAncestorOf(focus)) {
+            QList<QWidget*> placed;
+            collectOnScreen(root, placed, focus);
+            for (qsizetype i = 0, own = placed.indexOf(focus); i < own; ++i)
+                if (const qsizetype k = order.indexOf(placed[i]); k >= 0) before = int(k);
+        }
+        from = next ? before + 1 : before;
+    }
+    for (int k = 0; k < n; ++k) {
+        QWidget* to = order[((from + step * k) % n + n) % n];
+        if (!takesTab(to)) continue;
+        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+QRect A11y::focusItemRect(QWidget* w) {
+    if (!w) return {};
+    // A scrolling list paints (and offers) its items on its viewport.
+    QList<QWidget*> painters{w};
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) painters << area->viewport();
+    for (QWidget* p : painters) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
+        QAccessibleInterface* item = a ? a->focusChild() : nullptr;
+        if (!item || item == a || !item->isValid() || item->object() == w) continue;
+        const QRect r = item->rect();
+        if (r.isValid()) return QRect(w->mapFromGlobal(r.topLeft()), r.size());
+    }
+    return w->rect();
+}
+
+void A11y::showFocusItem(QWidget* w) {
+    if (w) bringIntoView(w);
 }
 
 bool A11y::trapTab(QWidget* root, bool next) {

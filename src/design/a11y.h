@@ -1,5 +1,6 @@
 #pragma once
 #include <QAccessible>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -47,9 +48,20 @@ struct A11y {
     // of the screen meets them: line by line from the top, each line from
     // the left, and everything inside a block before the block beside it.
     static QList<QWidget*> screenOrder(QWidget* root);
-    // Keeps Tab under `root` in the order of the screen whatever order its
-    // controls were made in: the order is put right before each Tab.
-    static void tabInScreenOrder(QWidget* root);
+    // Moves the focus to the next (or previous) control under `root` in the
+    // order of the screen, round from the last to the first; `root` calls it
+    // from its focusNextPrevChild, so a control that steps through items of
+    // its own (the transcript) or an overlay that keeps Tab inside answers
+    // first. The order is built when the controls under `root` change (shown,
+    // hidden, added, removed, enabled), never before each key. Returns false
+    // when nothing under `root` takes Tab.
+    static bool tabInScreenOrder(QWidget* root, bool next);
+    // Where the focused item of `w` is painted, in `w`'s coordinates: the
+    // item a painted list, grid or transcript has the keyboard on, or the
+    // whole of `w` when it has none.
+    static QRect focusItemRect(QWidget* w);
+    // Scrolls every scroll area around `w` so that its focused item shows.
+    static void showFocusItem(QWidget* w);
     // Tells a reader that the focus is on item `child` of `w` (a painted
     // list, or the viewport of one). Qt tells of the list itself only after
     // the list's focus-in: an item told from there goes out on the next turn

@@ -291,10 +291,15 @@ void PillFlow::keyPressEvent(QKeyEvent* e) {
 
 void PillFlow::focusInEvent(QFocusEvent* e) {
     keyboardFocus_ = A11y::keyboardFocus(e->reason(), keyboardFocus_);
-    // The keyboard starts on the active pill, else on the first.
+    // Arriving by Tab the keyboard lands on the active pill, which a click
+    // may have changed since it was last here; otherwise it stays on its
+    // pill, and starts on the active one, else on the first.
+    int chosen = -1;
+    for (int i = 0; i < items_.size() && chosen < 0; ++i)
+        if (active(i)) chosen = i;
+    const bool byTab = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
     int start = keyIndex();
-    for (int i = 0; i < items_.size() && start < 0; ++i)
-        if (active(i)) start = i;
+    if (chosen >= 0 && (byTab || start < 0)) start = chosen;
     moveKey(std::max(0, start));
     QWidget::focusInEvent(e);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "window/page_view.h"
+#include "design/a11y.h"
 #include "design/breakpoints.h"
 #include "design/confirm_layer.h"
 #include "design/t.h"
@@ -75,6 +76,11 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     wasNarrow_ = narrow();
     relayout();
     syncOverlays();
+}
+
+bool AppShell::focusNextPrevChild(bool next) {
+    // The side panel, the top bar, the page from top to bottom, and round.
+    return A11y::tabInScreenOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void AppShell::relayout() {

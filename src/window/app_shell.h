@@ -54,6 +54,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    // Tab that no control or overlay used up goes round the whole window in
+    // the order of the screen.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout();

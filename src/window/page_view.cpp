@@ -1,6 +1,5 @@
 #include "window/page_view.h"
 
-#include "design/a11y.h"
 #include "design/test_model_button.h"
 
 #include <QGraphicsOpacityEffect>
@@ -81,8 +80,6 @@ void PageView::build() {
         page_->deleteLater();
     }
     page_ = next;
-    // The chat keeps the order it makes itself; the pages follow the screen.
-    if (page != Page::code) A11y::tabInScreenOrder(page_);
     page_->setGeometry(rect());
     page_->show();
     if (fade) {

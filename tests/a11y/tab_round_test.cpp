@@ -1,0 +1,169 @@
+// Tab goes round the whole window on every page and every tab of a page: out
+// of the page, through the side panel and the top bar, and back, never
+// caught in a ring of the page's own controls; and every stop's item (the
+// card, row or button the keyboard is on, not the widget that paints it) is
+// inside the view, not scrolled under the top bar.
+#include <QAccessible>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QTest>
+
+#include "a11y_fixture.h"
+#include "chat/transcript.h"
+#include "shell/side_panel.h"
+#include "shell/top_bar.h"
+#include "window/page_view.h"
+
+using namespace tavlen;
+
+namespace {
+
+QString roundNameOf(QWidget* w) {
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    if (!a) return {};
+    if (QAccessibleInterface* item = a->focusChild(); item && item != a) return item->text(QAccessible::Name);
+    return a->text(QAccessible::Name);
+}
+
+// Where the keyboard's item is, in the window: the focused item of a painted
+// list as a reader finds it, else the widget.
+QRect roundItemRect(QWidget* w) {
+    QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QList<QWidget*> painters{w};
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) painters << area->viewport();
+    for (QWidget* p : painters) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
+        QAccessibleInterface* item = a ? a->focusChild() : nullptr;
+        if (item && item != a && item->object() != w && item->isValid() && item->rect().isValid()) {
+            global = item->rect();
+            break;
+        }
+    }
+    return QRect(w->window()->mapFromGlobal(global.topLeft()), global.size());
+}
+
+// What of `w` the window shows: inside every widget around it.
+QRect roundVisibleArea(QWidget* w) {
+    QWidget* top = w->window();
+    QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    return r;
+}
+
+// The stops of the window now: the controls Tab reaches, and the buttons the
+// transcript steps through.
+int roundStops(QWidget* root) {
+    int n = 0;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+        ++n;
+        if (auto* t = qobject_cast<Transcript*>(w)) n += int(t->visibleButtons().size());
+    }
+    return n;
+}
+
+template <class T>
+bool roundInside(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<T*>(p)) return true;
+    return false;
+}
+
+struct RoundCase {
+    const char* name;
+    Page page;
+    const char* sub;
+    // The tab's pill, pressed by Space to reach the tab, when not empty.
+    const char* pill = "";
+};
+
+const RoundCase kRounds[] = {
+    {"chat", Page::code, ""},
+    {"library", Page::library, ""},
+    {"extensions: plugins", Page::extensions, ""},
+    {"extensions: connectors", Page::extensions, "connectors"},
+    {"extensions: skills", Page::extensions, "skills"},
+    {"overview", Page::overview, ""},
+    {"history", Page::history, ""},
+    {"connect", Page::connect, ""},
+    {"models", Page::models, ""},
+    {"merge", Page::merge, ""},
+    {"faq", Page::faq, ""},
+    {"settings: account and keys", Page::settings, ""},
+    {"settings: own providers", Page::settings, "providers"},
+    {"settings: security", Page::settings, "security"},
+    {"settings: data", Page::settings, "data"},
+    // The same tabs reached by Space on their pill, the focus left on it.
+    {"settings: own providers by its pill", Page::settings, "", "Свои провайдеры"},
+    {"settings: security by its pill", Page::settings, "", "Безопасность"},
+    {"settings: account and keys by its pill", Page::settings, "security", "Аккаунт и ключи"},
+};
+
+}  // namespace
+
+class TabRound : public A11yFixture {
+protected:
+    // Presses Tab where the focus is; the name of where it went.
+    static QWidget* tab(QWidget* root) {
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : root, Qt::Key_Tab);
+        settle();
+        return QApplication::focusWidget();
+    }
+};
+
+TEST_F(TabRound, TabGoesRoundTheWholeWindowFromEveryPage) {
+    for (const RoundCase& c : kRounds) {
+        SCOPED_TRACE(c.name);
+        store = std::make_unique<Store>();
+        auto root = demoWindow("1", 1180);
+        store->go(c.page, QString::fromUtf8(c.sub));
+        settle();
+        auto* pages = root->findChild<PageView*>();
+        ASSERT_TRUE(pages);
+        QWidget* page = pages->page();
+        ASSERT_TRUE(page);
+        const int limit = 2 * roundStops(root.get());
+        // The last press was a key: the focus is the keyboard's from here.
+        QTest::keyClick(root.get(), Qt::Key_Shift);
+
+        // Into the page, to its pill when the tab is reached by it.
+        const QString pill = QString::fromUtf8(c.pill);
+        QPointer<QWidget> start;
+        for (int i = 0; i < limit && !start; ++i) {
+            QWidget* f = tab(root.get());
+            ASSERT_TRUE(f) << "Tab left nothing with the focus";
+            if (page->isAncestorOf(f) && (pill.isEmpty() || roundNameOf(f) == pill)) start = f;
+        }
+        ASSERT_TRUE(start) << "Tab never came into the page";
+        if (!pill.isEmpty()) {
+            QTest::keyClick(start, Qt::Key_Space);
+            settle();
+            ASSERT_TRUE(settleUntil([&] { return QApplication::focusWidget() == start; }, 20000))
+                << "the pill lost the focus";
+        }
+
+        // Round the window and back to where it started.
+        QStringList walked{roundNameOf(start)};
+        bool left = false, side = false, top = false, back = false;
+        for (int i = 0; i < limit && !back; ++i) {
+            QWidget* f = tab(root.get());
+            ASSERT_TRUE(f) << "Tab left nothing with the focus";
+            const QString name = roundNameOf(f);
+            walked << name;
+            left = left || !page->isAncestorOf(f);
+            side = side || roundInside<SidePanel>(f);
+            top = top || roundInside<TopBar>(f);
+            back = f == start && left;
+            const QRect item = roundItemRect(f), shown = roundVisibleArea(f);
+            EXPECT_TRUE(shown.contains(item) || (item.height() > shown.height() && shown.intersects(item)))
+                << "the focused item of " << name.toStdString() << " (" << f->metaObject()->className() << ") at "
+                << item.y() << "…" << item.bottom() << " is not inside the view " << shown.y() << "…"
+                << shown.bottom();
+        }
+        EXPECT_TRUE(left && side && top && back)
+            << "Tab did not go round the window (out " << left << ", side panel " << side << ", top bar " << top
+            << ", back " << back << ") in " << limit << " presses: " << walked.join(" | ").toStdString();
+    }
+}
