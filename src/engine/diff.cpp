@@ -45,7 +45,7 @@ QList<QStringView> lineViews(QStringView text) {
 class LineDiffer {
 public:
     static constexpr int kCostLimit = 128;
-    static constexpr qint64 kExactWork = 2'000'000;
+    static constexpr qint64 kExactWork = 1'500'000;
     static constexpr qint64 kWorkBudget = kExactWork + 4'000'000;
 
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& removed,
