@@ -1,12 +1,15 @@
 // The line diff on large files: a long file with a few scattered edits (the
 // common case of the agent's staging), two files with no line in common, and
 // pairs that a full search would spend long on: lines of a small vocabulary,
-// random 10-letter lines shuffled, words of two letters. The budget is 50 ms
-// for any pair of 10,000-line files. Peak memory is reported as a counter
-// from the process's high-water mark.
+// random 10-letter lines shuffled, words of two letters; and a block of code
+// moved across a long file, whose diff must stay the shortest one. The budget
+// is 50 ms for any pair of 10,000-line files. Peak memory is reported as a
+// counter from the process's high-water mark.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QHash>
+#include <vector>
 
 #include "bench_main.h"
 #include "engine/diff.h"
@@ -93,6 +96,60 @@ void BM_DiffTwoLetterWords(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Diff::unified(old, now, QStringLiteral("ab.txt")));
 }
 BENCHMARK(BM_DiffTwoLetterWords)->Unit(benchmark::kMillisecond);
+
+// Code-like lines: most are unique, braces, returns and blank lines recur.
+QStringList codeLines(int lines) {
+    QStringList l;
+    for (int f = 0; l.size() < lines; ++f)
+        l << QStringLiteral("function f%1(x) {").arg(f) << QStringLiteral("  const v = x * %1;").arg(f)
+          << QStringLiteral("  if (v > 10) {") << QStringLiteral("    log(\"f%1\", v);").arg(f)
+          << QStringLiteral("    return v;") << QStringLiteral("  }") << QStringLiteral("  return 0;")
+          << QStringLiteral("}") << QString();
+    return l.mid(0, lines);
+}
+
+// The changed lines of a shortest script: both lengths less twice the
+// longest common subsequence, found by the full table over the lines'
+// numbers.
+int shortestChanges(const QStringList& a, const QStringList& b) {
+    QHash<QString, int> ids;
+    auto numbers = [&ids](const QStringList& lines) {
+        std::vector<int> out;
+        for (const QString& l : lines) {
+            auto it = ids.find(l);
+            if (it == ids.end()) it = ids.insert(l, int(ids.size()));
+            out.push_back(*it);
+        }
+        return out;
+    };
+    const std::vector<int> x = numbers(a), y = numbers(b);
+    std::vector<int> row(y.size() + 1, 0), next(row.size(), 0);
+    for (size_t i = x.size(); i-- > 0;) {
+        for (size_t j = y.size(); j-- > 0;) next[j] = x[i] == y[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
+        std::swap(row, next);
+    }
+    return int(x.size() + y.size()) - 2 * row[0];
+}
+
+// A 300-line block moved from the first quarter of the file to past its
+// middle, as the agent does when it reorders a file. `over_shortest` is how
+// much longer our diff is than a shortest one (0 when it is a shortest).
+void BM_DiffMovedBlock(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const QStringList a = codeLines(lines);
+    QStringList b = a;
+    const int from = lines / 5, count = 300, to = lines * 3 / 4;
+    const QStringList block = b.mid(from, count);
+    b.remove(from, count);
+    for (int k = 0; k < count; ++k) b.insert(to + k, block[k]);
+    const QString old = a.join('\n') + '\n', now = b.join('\n') + '\n';
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("src/big.js")));
+    const auto [added, removed] = Diff::stat(d);
+    state.counters["changed"] = added + removed;
+    state.counters["over_shortest"] = double(added + removed) / shortestChanges(a, b) - 1;
+}
+BENCHMARK(BM_DiffMovedBlock)->Arg(2000)->Arg(9000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -106,36 +106,72 @@ void BM_ImportParse100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportParse100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// 10 MB of blank lines: only them (arg 0), or between the lines of a
-// session, three blank lines after each (arg 1). Blank lines hold nothing,
-// so they should cost no more than reading their bytes.
+// A file of `bytes` made of `piece` over and over, after `head`.
+QString repeatedFile(const QTemporaryDir& dir, const QByteArray& head, const QByteArray& piece, qint64 bytes) {
+    const QString path = dir.filePath(QStringLiteral("shape.jsonl"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(head);
+    const QByteArray block = piece.repeated(std::max<qsizetype>(1, (1 << 20) / piece.size()));
+    for (qint64 written = head.size(); written < bytes; written += block.size()) f.write(block);
+    return path;
+}
+
+// A first line that is no JSON sends the file whole to the script.
+const QByteArray kNotJson = "# exported session\n";
+const QByteArray kSessionLine =
+    R"({"type":"user","uuid":"u","sessionId":"bench","message":{"role":"user","content":"Hello there"}})"
+    "\n";
+
+// 10 MB of blank lines through each reader: only them (arg 0), or three after
+// every line of a session (arg 1), read in batches; the same after a first
+// line that is no JSON (args 2 and 3), read whole. Blank lines hold nothing,
+// so they should cost no more than reading their bytes, either way.
 void BM_ImportBlankLines10MB(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("blank.jsonl");
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        const QByteArray blank = "\n  \r\n\t\n";
-        const QByteArray line =
-            R"({"type":"user","uuid":"u","sessionId":"bench","message":{"role":"user","content":"Hello there"}})"
-            "\n";
-        qint64 written = 0;
-        while (written < 10'000'000) {
-            const QByteArray piece = state.range(0) == 0 ? blank.repeated(1000) : (line + blank).repeated(100);
-            f.write(piece);
-            written += piece.size();
-        }
-    }
+    const bool session = state.range(0) % 2 == 1, whole = state.range(0) >= 2;
+    const QByteArray blank = "\n  \r\n\t\n";
+    const QString path = repeatedFile(dir, whole ? kNotJson : QByteArray(), session ? kSessionLine + blank : blank,
+                                      10'000'000);
     const qint64 size = QFileInfo(path).size();
     SessionScript::shared().parse(QStringLiteral("[]")).waitForFinished();
     for (auto _ : state) {
         const ParsedFile r = SessionScript::shared().parseFile(path).result();
-        if (r.records.size() != (state.range(0) == 0 ? 0 : 1)) state.SkipWithError("unexpected chats");
+        if (r.records.size() != (session ? 1 : 0)) state.SkipWithError("unexpected chats");
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_ImportBlankLines10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportBlankLines10MB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Lines of other shapes through each reader, at two sizes, so that the
+// throughput shows whether the time grows with the file alone: lines of
+// 1 MB (shape 0) and many short lines (shape 1), read in batches (0) or
+// whole (1).
+void BM_ImportLineShapes(benchmark::State& state) {
+    QTemporaryDir dir;
+    const bool longLines = state.range(0) == 0, whole = state.range(1) == 1;
+    const qint64 bytes = state.range(2) << 20;
+    const QByteArray piece =
+        longLines ? R"({"type":"user","uuid":"u","sessionId":"bench","message":{"role":"user","content":")" +
+                        QByteArray("A long pasted text. ").repeated(50'000) + "\"}}\n"
+                  : QByteArray(R"({"type":"progress","n":1})"
+                               "\n");
+    const QString path = repeatedFile(dir, (whole ? kNotJson : QByteArray()) + kSessionLine, piece, bytes);
+    const qint64 size = QFileInfo(path).size();
+    SessionScript::shared().parse(QStringLiteral("[]")).waitForFinished();
+    for (auto _ : state) {
+        const ParsedFile r = SessionScript::shared().parseFile(path).result();
+        if (r.records.size() != 1) state.SkipWithError("the file gave no chat");
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_ImportLineShapes)
+    ->ArgsProduct({{0, 1}, {0, 1}, {10, 20}})
+    ->ArgNames({"short", "whole", "MB"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A service that takes every request whole and answers {} — on a thread of
 // its own, so that its work never shows as the main thread's.

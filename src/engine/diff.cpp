@@ -31,17 +31,22 @@ QList<QStringView> lineViews(QStringView text) {
 // Myers' difference over interned lines, split at the middle of an optimal
 // path and solved box by box, so memory stays linear in the input.
 //
-// The search has a price, as in the diff tools people rely on: within one
-// box, once the edit distance searched passes `kCostLimit` without the two
-// ends meeting, the furthest point either end has reached becomes the split
-// (a good script, no longer always a shortest one); and once the whole run
-// has spent `kWorkBudget` steps, the boxes left are written as replaced.
-// A cheap difference therefore stays minimal, and no pair of files costs
-// more than a bounded search.
+// The search runs exact first: every box is split on a shortest path, so a
+// difference that is cheap to find (a block moved across a long file, a few
+// hundred scattered edits) is a shortest one. Its price is bounded, as in the
+// diff tools people rely on: once the run has spent `kExactWork` steps, the
+// search turns bounded for the rest of it. Within one box, once the edit
+// distance searched passes `kCostLimit` without the two ends meeting, the
+// furthest point either end has reached becomes the split (a good script, no
+// longer always a shortest one); and once the whole run has spent
+// `kWorkBudget` steps, the boxes left are written as replaced. Boxes already
+// solved keep their shortest scripts, and no pair of files costs more than
+// the two budgets.
 class LineDiffer {
 public:
     static constexpr int kCostLimit = 128;
-    static constexpr qint64 kWorkBudget = 4'000'000;
+    static constexpr qint64 kExactWork = 1'500'000;
+    static constexpr qint64 kWorkBudget = kExactWork + 4'000'000;
 
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& removed,
                std::vector<char>& inserted)
@@ -83,14 +88,17 @@ private:
         for (int j = box.bLo; j < box.bHi; ++j) inserted_[size_t(j)] = 1;
     }
 
+    bool exact() const { return work_ < kExactWork; }
+
     // Finds a point (x, y), relative to the box, on a shortest path through
     // it, searching from both corners until the paths overlap; past the cost
     // limit, or once the budget is spent, the furthest point reached.
     bool split(const Box& box, int& outX, int& outY) {
         const int n = box.aHi - box.aLo, m = box.bHi - box.bLo;
         const int maxD = (n + m + 1) / 2;
-        // Diagonals never run past the distance searched.
-        const int reach = std::min(maxD, kCostLimit + 1);
+        // Diagonals never run past the distance searched; the exact search
+        // may need every one of them.
+        const int reach = exact() ? maxD : std::min(maxD, kCostLimit + 1);
         const int length = 2 * reach + 3;
         forward_.assign(size_t(length), -1);
         backward_.assign(size_t(length), -1);
@@ -153,7 +161,10 @@ private:
                 }
             }
             work_ += work;
-            if (d >= kCostLimit || work_ >= kWorkBudget) return furthest(d, n, m, fwd, bwd, outX, outY);
+            // A split that outgrows the exact search's work ends as a bounded
+            // one would, at the furthest point reached.
+            if ((!exact() && d >= kCostLimit) || work_ >= kWorkBudget)
+                return furthest(d, n, m, fwd, bwd, outX, outY);
         }
         return false;
     }
@@ -207,6 +218,10 @@ void editScript(const QList<QStringView>& oldLines, const QList<QStringView>& ne
         if (id < oldIds) inNew[size_t(id)] = 1;
     }
     std::vector<int> a2, b2, aAt, bAt;
+    a2.reserve(a.size());
+    aAt.reserve(a.size());
+    b2.reserve(b.size());
+    bAt.reserve(b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         if (inNew[size_t(a[i])]) {
             a2.push_back(a[i]);

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QPromise>
 #include <QUtf8StringView>
+#include <cstring>
 #include <limits>
 #include <condition_variable>
 #include <deque>
@@ -52,6 +53,41 @@ bool jsonBlank(QByteArrayView line) {
     for (char c : line)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
     return true;
+}
+
+// Takes out the lines of nothing but white space, each with its line break,
+// in place. Neither reading of the script can tell: to its JSON parser they
+// are white space between two values (a line break inside a string is no
+// JSON either way), and its line reading skips them. A blank first line
+// leaves its break, so that what starts the text (a byte-order mark the
+// reading drops, or not) stays as it was. Without it, a text of blank lines
+// made the script split and test every one of them.
+void dropBlankLines(QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    qsizetype out = 0;
+    char* const data = bytes.data();
+    for (qsizetype at = 0; at < size;) {
+        const char* const found = static_cast<const char*>(memchr(data + at, '\n', size_t(size - at)));
+        const qsizetype next = found ? found - data + 1 : size;
+        if (!jsonBlank(QByteArrayView(data + at, next - at))) {
+            if (out != at) memmove(data + out, data + at, size_t(next - at));
+            out += next - at;
+        } else if (at == 0 && found) {
+            data[out++] = '\n';
+        }
+        at = next;
+    }
+    bytes.truncate(out);
+}
+
+// The text that goes whole to the script: the bytes without their blank
+// lines, decoded. A file's decoding drops one byte-order mark that starts it
+// (`dropMark`); a text handed over as such keeps its own.
+QString wholeText(QByteArray bytes, bool dropMark) {
+    dropBlankLines(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           dropMark ? QStringDecoder::Flag::Default : QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 // The lines of a JSON-lines file, read, checked and split on a thread of
@@ -140,6 +176,9 @@ private:
         QStringList batch;
         qint64 total = 0;
         bool atStart = true;
+        // How far the pending bytes are known to hold no line break: a long
+        // line is searched once, not again with every piece read.
+        qsizetype searched = 0;
         for (bool end = false; !end;) {
             const qsizetype had = pending.size();
             pending.resize(had + kReadPiece);
@@ -159,8 +198,11 @@ private:
             }
             if (atStart) continue;
             for (;;) {
-                const qsizetype nl = pending.indexOf('\n', from);
-                if (nl < 0 && !end) break;
+                const qsizetype nl = pending.indexOf('\n', std::max(from, searched));
+                if (nl < 0 && !end) {
+                    searched = pending.size();
+                    break;
+                }
                 const qsizetype stop = nl < 0 ? pending.size() : nl;
                 switch (row(QByteArrayView(pending).sliced(from, stop - from), batch)) {
                     case Row::next:
@@ -174,7 +216,9 @@ private:
                 from = stop + 1;
                 if (nl < 0) break;
             }
-            pending.remove(0, std::min(from, pending.size()));
+            from = std::min(from, pending.size());
+            pending.remove(0, from);
+            searched = std::max<qsizetype>(0, searched - from);
         }
         if (!hand(batch)) return finish(End::lines);
         // One JSON document on one line goes whole to the script. Nothing
@@ -271,10 +315,12 @@ bool SessionScript::makeEngine() {
 QList<ImportedChat> SessionScript::parseHere(const QString& text) {
     if (!makeEngine()) return {};
     QByteArray bytes = text.toUtf8();
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
-    if (std::optional<ParsedFile> r = readLines(in, false, std::numeric_limits<qint64>::max())) return r->records;
-    return parseWhole(text);
+    {
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        if (std::optional<ParsedFile> r = readLines(in, false, std::numeric_limits<qint64>::max())) return r->records;
+    }
+    return parseWhole(wholeText(std::move(bytes), false));
 }
 
 QList<ImportedChat> SessionScript::parseWhole(const QString& text) {
@@ -403,13 +449,13 @@ ParsedFile SessionScript::parseFileHere(const QString& path) {
         r.outcome = ParsedFile::Outcome::tooLarge;
         return r;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    bytes = QByteArray();
-    if (decoder.hasError()) {
+    // The check of the batched reading, over the whole file: a file cut
+    // inside its last character is no text either.
+    if (!QUtf8StringView(bytes).isValidUtf8()) {
         r.outcome = ParsedFile::Outcome::notText;
         return r;
     }
+    const QString text = wholeText(std::move(bytes), true);
     r.records = parseWhole(text);
     r.outcome = r.records.isEmpty() ? ParsedFile::Outcome::noChats : ParsedFile::Outcome::read;
     return r;

@@ -35,7 +35,8 @@ struct ParsedFile {
 // Every other text (one JSON document, or lines the host cannot tell apart
 // from one) goes whole to the script: to `records`, which gives the records
 // as values, or, for a script without it, to `parse`, whose JSON text is
-// decoded here.
+// decoded here. Both ways check a file's bytes alike (valid UTF-8 to its last
+// byte) and skip blank lines before the script sees them.
 class SessionScript {
 public:
     // Files larger than this are not read.

@@ -7,6 +7,7 @@
 #include "support/service_double.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <array>
 #include <random>
 
@@ -150,12 +151,24 @@ QStringList applied(const QStringList& old, const QString& diff) {
     return out;
 }
 
-// The length of a longest common subsequence, the slow sure way.
+// The length of a longest common subsequence, the slow sure way (over the
+// lines' numbers, so that long files stay quick).
 int commonLength(const QStringList& a, const QStringList& b) {
-    std::vector<int> row(size_t(b.size() + 1), 0), next(row.size(), 0);
-    for (qsizetype i = a.size() - 1; i >= 0; --i) {
-        for (qsizetype j = b.size() - 1; j >= 0; --j)
-            next[size_t(j)] = a[i] == b[j] ? row[size_t(j + 1)] + 1 : std::max(row[size_t(j)], next[size_t(j + 1)]);
+    QHash<QString, int> ids;
+    auto numbers = [&ids](const QStringList& lines) {
+        std::vector<int> out;
+        for (const QString& l : lines) {
+            auto it = ids.find(l);
+            if (it == ids.end()) it = ids.insert(l, int(ids.size()));
+            out.push_back(*it);
+        }
+        return out;
+    };
+    const std::vector<int> x = numbers(a), y = numbers(b);
+    std::vector<int> row(y.size() + 1, 0), next(row.size(), 0);
+    for (size_t i = x.size(); i-- > 0;) {
+        for (size_t j = y.size(); j-- > 0;)
+            next[j] = x[i] == y[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
         std::swap(row, next);
     }
     return row[0];
@@ -234,4 +247,42 @@ TEST(Diff, LongCostlyDifferencesStayCorrect) {
     b = a;
     for (int k = 0; k < 120; ++k) b.swapItemsAt(k * 83, k * 83 + 1);
     EXPECT_EQ(Diff::stat(Diff::unified(text(a), text(b), "f")), std::make_pair(120, 120));
+}
+
+// A block of a few hundred lines moved across a long file of code, down or
+// up: the diff is a shortest one (the block out and in again), not a long
+// stretch of the file replaced.
+TEST(Diff, MovedBlocksGiveTheShortestDiff) {
+    // Code-like lines: most are unique, braces, returns and blank lines recur.
+    auto code = [](int lines) {
+        QStringList l;
+        for (int f = 0; l.size() < lines; ++f) {
+            l << QString("function f%1(x) {").arg(f) << QString("  const v = x * %1;").arg(f) << "  if (v > 10) {"
+              << QString("    log(\"f%1\", v);").arg(f) << "    return v;" << "  }" << "  return 0;" << "}" << "";
+        }
+        return l.mid(0, lines);
+    };
+    const struct {
+        const char* name;
+        int lines, from, count, to;
+    } cases[] = {
+        {"2,000 lines, moved down", 2000, 400, 300, 1500},
+        {"2,000 lines, moved up", 2000, 1500, 301, 200},
+        {"9,000 lines, moved down", 9000, 2000, 337, 7000},
+        {"9,000 lines, moved up", 9000, 7000, 300, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList a = code(c.lines);
+        QStringList b = a;
+        const QStringList block = b.mid(c.from, c.count);
+        b.remove(c.from, c.count);
+        for (int k = 0; k < c.count; ++k) b.insert(c.to + k, block[k]);
+        const QString d = Diff::unified(text(a), text(b), "src/big.js");
+        ASSERT_EQ(applied(a, d), b);
+        const auto [added, removed] = Diff::stat(d);
+        const int shortest = int(a.size() + b.size()) - 2 * commonLength(a, b);
+        EXPECT_EQ(added + removed, shortest);
+        EXPECT_LE(shortest, 2 * c.count);
+    }
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QJSEngine>
 #include <functional>
 #include <QTemporaryDir>
 
@@ -30,6 +31,26 @@ SessionScript& wholeTextHost() {
         });
     }
     return *wholeTextHostPtr;
+}
+
+// The built-in script alone, on this thread, with nothing of the host in
+// between: the reading every host's must match.
+QJSEngine* scriptAlonePtr = nullptr;
+
+QList<QJsonObject> scriptAlone(const QString& text) {
+    if (!scriptAlonePtr) {
+        scriptAlonePtr = new QJSEngine;
+        scriptAlonePtr->evaluate(SessionScript::builtInSource());
+        qAddPostRoutine([] {
+            delete scriptAlonePtr;
+            scriptAlonePtr = nullptr;
+        });
+    }
+    const QJSValue parse = scriptAlonePtr->globalObject().property("TavlenSessions").property("parse");
+    const QJSValue json = parse.call({QJSValue(text), QJSValue(double(QDateTime::currentMSecsSinceEpoch()))});
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : QJsonDocument::fromJson(json.toString().toUtf8()).array()) out.append(v.toObject());
+    return out;
 }
 
 QString writeLinesFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -129,11 +150,14 @@ TEST(ReaderLines, BatchedLinesGiveTheSameRecordsAsTheWholeText) {
     }
 }
 
-// Byte-order marks wherever a file may carry them: every fixture, with marks
-// put in, gives the same records read whole, read from its file in batches,
-// and read from its text in batches. A mark that starts a line is no white
-// space to the JSON parser, so such a line is a bad line either way.
-TEST(ReaderLines, MarksAnywhereGiveTheSameRecordsEveryWay) {
+// Every fixture, changed as files in the wild are (byte-order marks wherever
+// a file may carry them, CRLF line ends, runs of blank lines, a first line
+// that is no JSON, bad bytes, a file cut inside its last character), gives
+// the same outcome and the same records read from its file in batches and
+// whole, and read from its text in batches, whole and by the script alone.
+// A mark that starts a line is no white space to the JSON parser, so such a
+// line is a bad line every way; bad bytes anywhere make the file no text.
+TEST(ReaderLines, EveryFixtureReadsTheSameEveryWay) {
     const QByteArray mark = "\xEF\xBB\xBF";
     const auto everyLine = [&](QByteArray b, int every) {
         QByteArray out;
@@ -145,22 +169,45 @@ TEST(ReaderLines, MarksAnywhereGiveTheSameRecordsEveryWay) {
         }
         return out;
     };
+    const auto blankRuns = [](const QByteArray& b) {
+        return "\n\n  \r\n\t\n" + QByteArray(b).replace("\n", "\n\n \t\r\n\r\n\n") + "\n  \n\r\n";
+    };
     const struct {
         const char* name;
         std::function<QByteArray(const QByteArray&)> put;
+        bool text = true;
     } ways[] = {
-        {"one at the start", [&](const QByteArray& b) { return mark + b; }},
-        {"three at the start", [&](const QByteArray& b) { return mark + mark + mark + b; }},
-        {"on every line", [&](const QByteArray& b) { return everyLine(b, 1); }},
-        {"on every third line", [&](const QByteArray& b) { return everyLine(b, 3); }},
-        {"on lines of their own", [&](const QByteArray& b) { return QByteArray(b).replace("\n", "\n" + mark + "\n"); }},
-        {"inside the second line",
+        {"as it is", [](const QByteArray& b) { return b; }},
+        {"marks: one at the start", [&](const QByteArray& b) { return mark + b; }},
+        {"marks: three at the start", [&](const QByteArray& b) { return mark + mark + mark + b; }},
+        {"marks: on every line", [&](const QByteArray& b) { return everyLine(b, 1); }},
+        {"marks: on every third line", [&](const QByteArray& b) { return everyLine(b, 3); }},
+        {"marks: on lines of their own",
+         [&](const QByteArray& b) { return QByteArray(b).replace("\n", "\n" + mark + "\n"); }},
+        {"marks: inside the second line",
          [&](const QByteArray& b) {
              QByteArray out = b;
              const qsizetype at = out.indexOf('\n');
              return at < 0 ? out : out.insert(at + 2, mark);
          }},
-        {"after blank lines", [&](const QByteArray& b) { return "\n\r\n  \n" + mark + b; }},
+        {"marks: after blank lines", [&](const QByteArray& b) { return "\n\r\n  \n" + mark + b; }},
+        {"marks: one, then blank lines", [&](const QByteArray& b) { return mark + "\n \n" + b; }},
+        {"CRLF", [](const QByteArray& b) { return QByteArray(b).replace("\n", "\r\n"); }},
+        {"blank runs", blankRuns},
+        {"CRLF and blank runs", [&](const QByteArray& b) { return blankRuns(QByteArray(b).replace("\n", "\r\n")); }},
+        {"first line no JSON", [](const QByteArray& b) { return "# exported session\n" + b; }},
+        {"first line no JSON, then blank runs", [&](const QByteArray& b) { return "# exported\n" + blankRuns(b); }},
+        {"first line no JSON, a mark, CRLF",
+         [&](const QByteArray& b) { return mark + "# exported\r\n" + QByteArray(b).replace("\n", "\r\n"); }},
+        {"bad bytes in the middle",
+         [](const QByteArray& b) { return QByteArray(b).insert(b.size() / 2, "\xC3\x28"); }, false},
+        {"a lone continuation byte", [](const QByteArray& b) { return QByteArray(b).insert(b.size() / 3, "\x80"); },
+         false},
+        {"cut inside its last character", [](const QByteArray& b) { return b + "\xD0\x9E\xD0"; }, false},
+        {"cut after its last line", [](const QByteArray& b) { return b + "\n\xE4\xB8"; }, false},
+        {"first line no JSON, cut", [](const QByteArray& b) { return "# exported\n" + b + "\xF0\x9F\x98"; },
+         false},
+        {"a mark, cut", [&](const QByteArray& b) { return mark + b.trimmed() + "\xE2\x80"; }, false},
     };
     QTemporaryDir dir;
     const double since = double(QDateTime::currentMSecsSinceEpoch());
@@ -169,17 +216,31 @@ TEST(ReaderLines, MarksAnywhereGiveTheSameRecordsEveryWay) {
     ASSERT_GE(fixtures.size(), 9);
     for (const QString& fixture : fixtures) {
         for (const auto& way : ways) {
-            SCOPED_TRACE(fixture.toStdString() + ", marks " + way.name);
+            SCOPED_TRACE(fixture.toStdString() + ", " + way.name);
             const QByteArray bytes = way.put(fixtureBytes(fixture));
             const QString path = writeFile(dir, fixture, bytes);
-            const QList<QJsonObject> whole = objects(wholeTextHost().parse(QString::fromUtf8(bytes)).result());
-            const ParsedFile fromFile = SessionScript::shared().parseFile(path).result();
-            const QList<QJsonObject> fromText = readSessions(QString::fromUtf8(bytes));
-            ASSERT_EQ(fromFile.records.size(), whole.size());
-            ASSERT_EQ(fromText.size(), whole.size());
-            for (qsizetype i = 0; i < whole.size(); ++i) {
-                EXPECT_EQ(shown(fromFile.records[i].object(), since), shown(whole[i], since));
-                EXPECT_EQ(shown(fromText[i], since), shown(whole[i], since));
+            const ParsedFile batched = SessionScript::shared().parseFile(path).result();
+            const ParsedFile whole = wholeTextHost().parseFile(path).result();
+            ASSERT_EQ(int(batched.outcome), int(whole.outcome));
+            if (!way.text) {
+                EXPECT_EQ(int(whole.outcome), int(ParsedFile::Outcome::notText));
+                continue;
+            }
+            ASSERT_EQ(batched.records.size(), whole.records.size());
+            for (qsizetype i = 0; i < whole.records.size(); ++i)
+                EXPECT_EQ(shown(batched.records[i].object(), since), shown(whole.records[i].object(), since));
+            // Decoded as the file is: a mark that starts it is dropped.
+            const QString text = QString::fromUtf8(bytes);
+            const QList<QJsonObject> alone = scriptAlone(text);
+            ASSERT_EQ(whole.records.size(), alone.size());
+            const QList<QJsonObject> wholeText = objects(wholeTextHost().parse(text).result());
+            const QList<QJsonObject> fromText = readSessions(text);
+            ASSERT_EQ(wholeText.size(), alone.size());
+            ASSERT_EQ(fromText.size(), alone.size());
+            for (qsizetype i = 0; i < alone.size(); ++i) {
+                EXPECT_EQ(shown(whole.records[i].object(), since), shown(alone[i], since));
+                EXPECT_EQ(shown(wholeText[i], since), shown(alone[i], since));
+                EXPECT_EQ(shown(fromText[i], since), shown(alone[i], since));
             }
         }
     }
