@@ -3,7 +3,9 @@
 // it reports its first exposed frame ("first frame") or the first frame that
 // shows the signed-in window whole ("shell shown"). Beside it, in the same
 // run, a bare window (one label) started the same way by this benchmark
-// itself, as the yardstick. Each reports the peak memory at that frame.
+// itself, as the yardstick. Each reports the peak memory at that frame
+// (peak_MiB) and over the whole run, from start to exit, as the system
+// counted it for the ended process (whole_MiB).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +15,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench_main.h"
 
@@ -55,6 +64,74 @@ int bareWindow(int argc, char** argv) {
     return app.exec();
 }
 
+// A started program whose output is read through a pipe and whose end is
+// awaited with wait4, which tells its peak memory over the whole run (QProcess
+// reaps its children itself and keeps that to itself).
+class Child {
+public:
+    Child(const QString& program, const QStringList& args, const QStringList& env) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        QList<QByteArray> argBytes{program.toLocal8Bit()}, envBytes;
+        for (const QString& a : args) argBytes << a.toLocal8Bit();
+        for (const QString& e : env) envBytes << e.toLocal8Bit();
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : argBytes) argv.push_back(a.data());
+        for (QByteArray& e : envBytes) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    bool started() const { return pid_ > 0; }
+    // Reads what the program writes until `marker` is in it (true), it ends
+    // or `ms` pass without a word (false).
+    bool readUntil(const QByteArray& marker, int ms) {
+        while (!out.contains(marker))
+            if (!readSome(ms)) return false;
+        return true;
+    }
+    // Reads on to the program's end and returns its peak memory in KiB.
+    long long waitForEnd(int ms) {
+        while (readSome(ms)) {
+        }
+        rusage usage{};
+        int status = 0;
+        if (wait4(pid_, &status, 0, &usage) != pid_) return 0;
+        pid_ = -1;
+        return usage.ru_maxrss;
+    }
+    QByteArray out;
+
+private:
+    bool readSome(int ms) {
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) return false;
+        out.append(buf, n);
+        return true;
+    }
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
 void run(benchmark::State& state, const QString& program, const QStringList& args, const QByteArray& marker) {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -66,30 +143,27 @@ void run(benchmark::State& state, const QString& program, const QStringList& arg
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("XDG_RUNTIME_DIR", home.path());
-    double peak = 0;
+    const QStringList environment = env.toStringList();
+    double peak = 0, whole = 0;
     for (auto _ : state) {
-        QProcess app;
-        app.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        app.start(program, args);
-        QByteArray out;
-        qint64 at = -1;
-        while (app.waitForReadyRead(10000)) {
-            out += app.readAllStandardOutput();
-            if ((at = out.indexOf(marker)) >= 0) break;
-        }
+        Child app(program, args, environment);
+        const bool shown = app.started() && app.readUntil(marker, 10000);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        if (at < 0) {
+        if (!shown) {
             state.SkipWithError("the window never showed that frame");
             break;
         }
-        app.waitForFinished(10000);
-        out += app.readAllStandardOutput();
-        const qint64 p = out.indexOf("peak_kib=", at);
-        if (p >= 0) peak = std::max(peak, out.mid(p + 9).split('\n').value(0).split(' ').value(0).toDouble() / 1024.0);
+        const long long wholeKib = app.waitForEnd(10000);
+        const qint64 at = app.out.indexOf(marker);
+        const qint64 p = app.out.indexOf("peak_kib=", at);
+        if (p >= 0)
+            peak = std::max(peak, app.out.mid(p + 9).split('\n').value(0).split(' ').value(0).toDouble() / 1024.0);
+        whole = std::max(whole, wholeKib / 1024.0);
     }
     state.counters["peak_MiB"] = peak;
+    state.counters["whole_MiB"] = whole;
 }
 
 void BareWindowFirstFrame(benchmark::State& state) {

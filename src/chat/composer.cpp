@@ -23,6 +23,7 @@
 #include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_shadow.h"
+#include "design/file_picker.h"
 #include "design/fonts.h"
 #include "design/height_follower.h"
 #include "design/icon.h"
@@ -438,10 +439,14 @@ bool Composer::takeDrop(const QMimeData& mime) {
 void Composer::openImporter() {
     if (store_.running() || dialog_) return;
     importing_ = true;
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Прикрепить"));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
+    auto* dialog = new FilePicker(window(), QStringLiteral("Прикрепить"), FilePicker::Takes::files);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::filesSelected, this, &Composer::importFiles);
+    connect(dialog, &FilePicker::picked, this, [this](const QList<QUrl>& urls) {
+        QStringList paths;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile()) paths << url.toLocalFile();
+        importFiles(paths);
+    });
     connect(dialog, &QFileDialog::finished, this, [this] { importing_ = false; });
     dialog_ = dialog;
     dialog->open();

@@ -1,9 +1,53 @@
 #include "design/file_picker.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLocale>
+#include <QStandardPaths>
 #include <algorithm>
 
 namespace tavlen {
+
+namespace {
+
+// The folder of the last pick in this run, where the next dialog opens.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString downloadsFolder() {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return !downloads.isEmpty() && QFileInfo(downloads).isDir() ? downloads : QDir::homePath();
+}
+
+}  // namespace
+
+QString ProgramLocaleFileItems::shownText(const QModelIndex& index) const {
+    // The columns of Qt's file list: name, size, type, date modified.
+    enum { sizeColumn = 1, dateColumn = 3 };
+    const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+    const QString qts = index.data(Qt::DisplayRole).toString();
+    if (!files || (index.column() != sizeColumn && index.column() != dateColumn)) return qts;
+    // A folder has no size of its own; Qt leaves it blank.
+    if (index.column() == sizeColumn) return files->isDir(index) ? qts : QLocale().formattedDataSize(files->size(index));
+    return QLocale().toString(files->lastModified(index), QLocale::ShortFormat);
+}
+
+void ProgramLocaleFileItems::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = shownText(index);
+}
+
+QString FilePicker::startFolder() {
+    const QString& last = lastFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+void FilePicker::forgetLastFolderForTests() {
+    lastFolder().clear();
+}
 
 FilePicker::FilePicker(QWidget* parent, const QString& title, Takes takes) : QFileDialog(parent, title), takes_(takes) {
     switch (takes) {
@@ -23,9 +67,31 @@ FilePicker::FilePicker(QWidget* parent, const QString& title, Takes takes) : QFi
             setFileMode(AnyFile);
             break;
     }
+    // Left to itself the dialog opens in the working folder, which for a
+    // program started from a desktop is wherever the desktop stood.
+    setDirectory(takes == Takes::saveAs ? downloadsFolder() : startFolder());
+    speakTheProgramsLanguage();
     connect(this, &QDialog::accepted, this, [this] {
-        if (!chosen_.isEmpty()) Q_EMIT picked(chosen_);
+        if (chosen_.isEmpty()) return;
+        if (takes_ != Takes::saveAs && chosen_.first().isLocalFile())
+            lastFolder() = QFileInfo(chosen_.first().toLocalFile()).absolutePath();
+        Q_EMIT picked(chosen_);
     });
+}
+
+void FilePicker::speakTheProgramsLanguage() {
+    // Only Qt's own dialog has a file list; it is made at once where no
+    // desktop chooser is offered, else only when the desktop's turns out not
+    // to be usable, just before it shows. (A proxy model would do the same,
+    // but Qt's dialog then loses all but one of several typed names.)
+    if (items_ || !findChild<QFileSystemModel*>()) return;
+    items_ = new ProgramLocaleFileItems(this);
+    setItemDelegate(items_);
+}
+
+void FilePicker::showEvent(QShowEvent* e) {
+    speakTheProgramsLanguage();
+    QFileDialog::showEvent(e);
 }
 
 void FilePicker::accept() {

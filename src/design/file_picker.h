@@ -1,15 +1,37 @@
 #pragma once
 #include <QFileDialog>
 #include <QList>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 namespace tavlen {
+
+// The items of Qt's own file list as they are drawn: Qt writes sizes and
+// dates with the system's locale, whatever the program chose; these two
+// columns are written with the program's own (its default locale).
+class ProgramLocaleFileItems : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The text drawn for `index` of the dialog's file list.
+    QString shownText(const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 // A file dialog of the window, opened with open() and answered by `picked`
 // with what the user chose, whichever dialog the desktop gives: the
 // desktop's own chooser where one is offered, else Qt's. The two report a
 // choice through different signals (Qt's own dialog never sends
 // urlsSelected), but both accept, so `picked` is sent from there.
+//
+// It opens where the user is at home, never in the folder the program was
+// started from: a dialog that takes files opens in the folder of the last
+// pick of this run, else in the home folder; one that saves opens in
+// Downloads (the home folder when there is none). Qt's own dialog shows its
+// sizes and dates in the program's language, not the system's.
 class FilePicker : public QFileDialog {
     Q_OBJECT
 public:
@@ -22,16 +44,25 @@ public:
     FilePicker(QWidget* parent, const QString& title, Takes takes);
     Takes takes() const { return takes_; }
 
+    // The folder a dialog that takes files opens in.
+    static QString startFolder();
+    // Forgets the last pick's folder (tests start each from home).
+    static void forgetLastFolderForTests();
+
 Q_SIGNALS:
     // The chosen files (or folders), in the dialog's order.
     void picked(const QList<QUrl>& urls);
 
 protected:
     void accept() override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void speakTheProgramsLanguage();
+
     Takes takes_;
     QList<QUrl> chosen_;
+    QPointer<ProgramLocaleFileItems> items_;
 };
 
 }  // namespace tavlen

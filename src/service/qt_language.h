@@ -7,7 +7,8 @@ namespace tavlen {
 namespace QtLanguage {
 
 // Loads Qt's Russian translations from where Qt keeps them and makes Russian
-// the default locale of Qt's own views (sizes and dates in file dialogs).
+// the default locale (Qt's file list still writes sizes and dates with the
+// system's; the file pickers draw those columns themselves).
 // Call once, after the application object exists. False when the
 // translations are not installed: Qt then speaks English.
 bool install();
