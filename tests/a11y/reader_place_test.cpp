@@ -5,6 +5,11 @@
 #include <QTest>
 
 #include "a11y_fixture.h"
+#include "chat/bottom_composer.h"
+#include "chat/chat_view.h"
+#include "chat/composer_field.h"
+#include "chat/new_chat_screen.h"
+#include "support/real_input.h"
 #include "support/focus_heard.h"
 
 using namespace tavlen;
@@ -109,4 +114,32 @@ TEST_F(ReaderPlace, ATabChosenByKeysKeepsTheFocusOnItsPill) {
         for (const FocusHeard::Told& t : heard.told())
             EXPECT_EQ(t.name, name) << "a reader was told of " << t.name.toStdString() << " on the way";
     }
+}
+
+// The first message of a new chat, sent by Return: the new-chat screen gives
+// way to the conversation, and the keyboard goes on in the docked composer's
+// field without passing through anything else.
+TEST_F(ReaderPlace, TheFirstSendLeavesTheFocusInTheDockedComposer) {
+    auto root = demoWindow("1", 1180);
+    store->newChat();
+    auto* view = root->findChild<ChatView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(settleUntil([&] { return view->showsNewChat(); }));
+    ComposerField* field = nullptr;
+    for (ComposerField* f : view->newChatScreen()->findChildren<ComposerField*>())
+        if (f->isVisible()) field = f;
+    ASSERT_TRUE(field);
+    RealInput::click(field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello"));
+    settle();
+    FocusHeard heard;
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !view->showsNewChat() && view->bottomComposer(); }));
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(qobject_cast<ComposerField*>(f) && view->bottomComposer()->isAncestorOf(f))
+        << "the focus is on " << f->metaObject()->className();
+    for (const FocusHeard::Told& t : heard.told())
+        EXPECT_TRUE(qobject_cast<ComposerField*>(t.widget.data()))
+            << "the focus passed through " << t.name.toStdString();
 }

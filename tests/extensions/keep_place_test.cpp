@@ -57,7 +57,7 @@ TEST_F(KeepPlaceExt, SpaceOnASkillSwitchKeepsTheFocusOnIt) {
         TSwitch* now = grid->toggleOf(id);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->isOn(), on);
-        EXPECT_EQ(QApplication::focusWidget(), now) << "the focus is on "
+        ASSERT_EQ(QApplication::focusWidget(), now) << "the focus is on "
                                                     << readName(QApplication::focusWidget()).toStdString();
         EXPECT_TRUE(now->focusRingShown());
         for (const FocusHeard::Told& t : heard.told())
