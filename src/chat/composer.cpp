@@ -286,8 +286,10 @@ void Composer::fitChips() {
     // The mode chip gives up its label (its icon says the mode) before the
     // model's name or the repository's caption loses a letter; where that
     // is not enough, the repository chip takes a line of its own above.
-    const bool label = fits(true, true);
-    const bool wrap = repoShown && !label && !fits(true, false);
+    const bool inline_ = fits(true, true);
+    const bool wrap = repoShown && !inline_ && !fits(true, false);
+    // With the repository chip on its own line the label may come back.
+    const bool label = inline_ || (wrap && fits(false, true));
     mode_->setLabelShown(label);
     const bool wrapped = upperLay_->indexOf(repo_) >= 0;
     if (wrap != wrapped) {

@@ -38,7 +38,8 @@ TEST_F(ComposerFitTest, ShortToolbarShortensTheChipsAndKeepsTheButtons) {
         for (QWidget* w :
              std::initializer_list<QWidget*>{composer->clipButton(), composer->repoChip(), composer->modelChip(),
                                              composer->modeChip(), composer->sendButton()})
-            EXPECT_TRUE(bar->rect().contains(w->geometry())) << where << " " << w->metaObject()->className();
+            EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+                << where << " " << w->metaObject()->className();
         EXPECT_EQ(composer->clipButton()->size(), QSize(32, 32)) << where;
         EXPECT_EQ(composer->sendButton()->size(), QSize(36, 36)) << where;
         EXPECT_EQ(composer->modeChip()->width(), composer->modeChip()->sizeHint().width()) << where;
@@ -59,7 +60,13 @@ TEST_F(ComposerFitTest, ShortToolbarShortensTheChipsAndKeepsTheButtons) {
         if (model->width() < readable(model)) EXPECT_LE(repo->width(), readable(repo)) << where;
         if (repo->width() < readable(repo)) EXPECT_LE(model->width(), readable(model)) << where;
         if (boxWidth == 720) EXPECT_EQ(repoCut, 0) << where;
-        if (boxWidth == 400) EXPECT_GT(modelCut, 0) << where;
+        // Where the row cannot hold both whole even with the mode's icon
+        // alone, the repository takes a line of its own and neither is cut.
+        if (boxWidth == 400) {
+            EXPECT_NE(repo->parentWidget(), bar) << where;
+            EXPECT_EQ(modelCut, 0) << where;
+            EXPECT_EQ(repoCut, 0) << where;
+        }
     }
 }
 
