@@ -56,10 +56,12 @@ protected:
     }
     QWidget* named(const QString& name) { return rows->findChild<QWidget*>(name); }
 
+    // Made before the window, so it outlives the focus changes that taking
+    // the window apart still sends.
+    QStringList focused;
     QWidget window;
     QWidget* list = nullptr;
     QPointer<QWidget> rows;
-    QStringList focused;
 };
 
 }  // namespace

@@ -39,9 +39,10 @@ protected:
                                "\n\n",
                                "data: {\"type\":\"message_stop\"}\n\n"}));
         // The first save of the chat stays out until the test lets it fail;
-        // the one tried after it is taken.
-        Answer held = Answer::stream({"{"}, 200, "application/json");
-        held.stallAfterChunk = 0;
+        // the one tried after it is taken. It is held before its head and then
+        // answered 503: a reset after a chunk may end the reply as if whole.
+        Answer held;
+        held.stallBeforeHead = true;
         svc.queue("PUT", "/api/chats/c", {held, Answer::json(200, QByteArray("{}"))});
         QCoro::waitFor(store->start());
         root = std::make_unique<AppRoot>(*store);
@@ -134,7 +135,7 @@ TEST_F(SignOutWait, TheWaitIsShownAndASecondSignOutStartsNoSecondWait) {
 
     // The save fails once, is tried again and taken: then the sign-out
     // happens, once, after it.
-    svc.resetStalled();
+    svc.answerHeld(Answer::json(503, QByteArray(R"({"error":"unavailable"})")));
     ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
     EXPECT_EQ(signOutsSent(), 1);
     const QList<RecordedRequest> puts = svc.requestsTo("PUT", "/api/chats/c");
@@ -167,7 +168,7 @@ TEST_F(SignOutWait, PastTheLimitTheUserMaySignOutWithoutTheChatAndNothingGoesOut
 
     // The held save ends; neither its retry nor the turn that waited behind
     // it goes out now that the account is gone.
-    svc.resetStalled();
+    svc.answerHeld(Answer::json(503, QByteArray(R"({"error":"unavailable"})")));
     QTest::qWait(ChatSaver::kRetryDelayMs + 500);
     EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/c").size(), 1);
 }
@@ -188,7 +189,7 @@ TEST_F(SignOutWait, WaitingOnSignsOutOnceTheChatIsSaved) {
 
     // The chat reaches the service while the question is open: the
     // question goes and the sign-out ends, once, after the save.
-    svc.resetStalled();
+    svc.answerHeld(Answer::json(503, QByteArray(R"({"error":"unavailable"})")));
     ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
     EXPECT_TRUE(settleUntil([&] { return ask() == nullptr; }));
     EXPECT_EQ(signOutsSent(), 1);

@@ -138,6 +138,7 @@ struct ServiceDouble::Connection {
     bool busy = false;  // an answer is being written
     bool closed = false;
     bool stalled = false;  // the answer stopped after a chunk, the connection left open
+    bool held = false;     // no answer yet: it stalled before its head
 };
 
 ServiceDouble::ServiceDouble() {
@@ -207,6 +208,12 @@ void ServiceDouble::resetStalled() {
     const std::vector<ConnectionPtr> all = connections_;
     for (const auto& c : all)
         if (c->stalled) reset(c);
+}
+
+void ServiceDouble::answerHeld(const Answer& a) {
+    const std::vector<ConnectionPtr> all = connections_;
+    for (const auto& c : all)
+        if (std::exchange(c->held, false)) write(c, a);
 }
 
 int ServiceDouble::openConnections() const {
@@ -285,7 +292,10 @@ void ServiceDouble::onData(const ConnectionPtr& c) {
             a = Answer::json(404, QByteArray(R"({"error":"not_found"})"));
         }
         c->busy = true;
-        if (a.stallBeforeHead) return;
+        if (a.stallBeforeHead) {
+            c->held = true;
+            return;
+        }
         if (a.headDelayMs > 0) {
             QTimer::singleShot(a.headDelayMs, this, [this, c, a] { write(c, a); });
             return;

@@ -35,7 +35,7 @@
 //    what was sent;
 //  - `stallAfterChunk = i`: after chunk i nothing more is written and the
 //    connection is left open (the client's time-out or cancel ends it);
-//    `stallBeforeHead` never answers at all;
+//    `stallBeforeHead` never answers at all, until `answerHeld()`;
 //  - `raw`: bytes written as they are, then the connection closes (for
 //    replies that are not HTTP).
 // `headDelayMs` delays the whole answer.
@@ -142,6 +142,10 @@ public:
     int openConnections() const;
     // Resets (RST) every connection whose answer stalled after a chunk.
     void resetStalled();
+    // Answers with `a` every request whose answer stalled before its head: a
+    // failure that reads the same every time (a reset before the head may be
+    // sent again by the client, one after a chunk may end as if whole).
+    void answerHeld(const Answer& a);
 
 Q_SIGNALS:
     void requestRecorded();
