@@ -101,11 +101,10 @@ protected:
         if (i < cur && Breakpoints::of(this).width >= Breakpoints::large && summary && !summary->isEmpty()) {
             x += ConnectStepper::kGap;
             if (right - x > 12) {
-                // The summary is a name or a model id, which may be cut.
+                // The summary is shown whole or not at all.
                 p.setFont(Font::mono(ConnectStepper::kSummary));
                 p.setPen(T::muted());
-                DrawnText::line(p, QRectF(x, 0, right - x, r.height()), Qt::AlignLeft, QStringLiteral("· ") + *summary,
-                                TextFit::elide);
+                DrawnText::line(p, QRectF(x, 0, right - x, r.height()), Qt::AlignLeft, QStringLiteral("· ") + *summary);
             }
         }
     }
