@@ -57,6 +57,27 @@ TEST(DesignLayout, AutoGridPlacesCellsInEqualColumns) {
     EXPECT_EQ(cells[2]->geometry(), QRect(0, 50, 200, 40));
 }
 
+// Columns that split on a half pixel: rounding each cell's left edge and
+// width alone put the last cell a pixel past the grid.
+TEST(DesignLayout, AutoGridCellsEndInsideTheGrid) {
+    QWidget host;
+    Breakpoints::set(&host, 700);
+    auto* grid = new AutoGrid(2, 8, &host);
+    QList<QWidget*> cells;
+    for (int i = 0; i < 2; ++i) {
+        auto* c = new QWidget;
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        c->setFixedHeight(40);
+        grid->addWidget(c);
+        cells << c;
+    }
+    for (int width : {725, 597, 411}) {
+        grid->layout()->setGeometry(QRect(0, 0, width, 40));
+        EXPECT_LE(cells[1]->geometry().right(), width - 1) << width;
+        EXPECT_LE(cells[0]->geometry().right() + 8, cells[1]->geometry().left()) << width;
+    }
+}
+
 TEST(DesignLayout, WeightRowWidths) {
     struct Case {
         QList<qreal> weights;
