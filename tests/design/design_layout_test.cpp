@@ -99,6 +99,21 @@ TEST(DesignLayout, WeightRowWidths) {
     EXPECT_EQ(empty.sizeHint(), QSize(800, 0));
 }
 
+TEST(DesignLayout, WeightRowItemsEndInsideTheRow) {
+    QWidget host;
+    auto* row = new WeightRow({1, 1}, 14);
+    host.setLayout(row);
+    auto* a = new QWidget;
+    auto* b = new QWidget;
+    row->addWidget(a);
+    row->addWidget(b);
+    for (int width : {725, 597}) {
+        row->setGeometry(QRect(0, 0, width, 10));
+        EXPECT_LE(b->geometry().right(), width - 1) << width;
+        EXPECT_LE(a->geometry().right() + 14, b->geometry().left()) << width;
+    }
+}
+
 TEST(DesignLayout, PageScrollMarginsAndColumn) {
     QWidget host;
     auto* page = new PageScroll(&host);
