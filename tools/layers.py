@@ -6,7 +6,8 @@ of a layer that its line allows, or (between view folders) a pair that a
 "view A -> B" line allows. Run by CTest; prints each wrong edge and exits 1.
 Also fails when two files of one layer, or of one test folder, define the same
 file-local name, which the unity build would silently merge into one
-translation unit.
+translation unit; and when a text is painted past the design layer's text
+helpers (a bare QPainter::drawText), which the width sweep would never see.
 """
 import fnmatch, pathlib, re, sys
 from collections import defaultdict
@@ -108,6 +109,19 @@ for (layer, named, name), where in sorted(owners.items()):
     if len(where) > 1:
         problems.append(f'file-local name "{(named + "::" if named else "") + name}" is defined in {", ".join(sorted(where))}: '
                         'the unity build merges them; rename one')
+
+# Painted text goes through the design layer's helpers, which note it in the
+# paint log for the width sweep; these files are those helpers.
+text_helpers = {'design/drawn_text.cpp', 'design/text_block.cpp', 'design/tabular_text.cpp'}
+bare_text = re.compile(r'\bdraw(?:Static)?Text\s*\(')
+for path in files:
+    rel = path.relative_to(src).as_posix()
+    if rel in text_helpers:
+        continue
+    for n, line in enumerate(path.read_text(errors='replace').splitlines(), 1):
+        if bare_text.search(line.split('//', 1)[0]):
+            problems.append(f'{rel}:{n}: a bare drawText; paint text with DrawnText, TextBlock or TabularText '
+                            '(design/drawn_text.h), which the width sweep sees')
 
 for p in problems:
     print(p)

@@ -11,6 +11,7 @@
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/logos.h"
+#include "design/paint_log.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 #include "design/t_switch.h"
@@ -224,6 +225,11 @@ void ModelTile::paint(QPainter& p, const QRectF& tile, const Data& data, const L
     for (const Mult& m : data.mults) {
         const qreal textWidth = TextBlock::lineWidth(m.text, multFont, width);
         const qreal w = kMultIcon + kMultIconGap + textWidth;
+        if (x + w > width - kPad) {
+            PaintLog::drop(p, QRectF(x, kMultTop, w, kMultHeight), m.text);
+            x += w + gap;
+            continue;
+        }
         Icon::paint(p, QRectF(x, kMultTop + (kMultHeight - kMultIcon) / 2, kMultIcon, kMultIcon), m.icon,
                     PhWeight::regular, T::muted());
         TextBlock::paint(p, QRectF(x + kMultIcon + kMultIconGap, kMultTop, textWidth + 1, kMultHeight), m.text,

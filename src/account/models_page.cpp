@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/drawn_text.h"
 #include "design/drop_widgets.h"
 #include "design/height_follower.h"
 #include "design/breakpoints.h"
@@ -58,7 +59,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
         p.setFont(Font::mono(kFont));
         p.setPen(T::muted());
-        p.drawText(rect(), Qt::AlignCenter, text_);
+        DrawnText::line(p, QRectF(rect()), Qt::AlignCenter, text_);
     }
 
 private:

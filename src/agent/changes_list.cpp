@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -250,10 +251,10 @@ void ChangesList::paintEvent(QPaintEvent* e) {
             const qreal mw = cm.horizontalAdvance(minus), pw = cm.horizontalAdvance(plus);
             p.setFont(countFont);
             p.setPen(T::danger());
-            p.drawText(QRectF(right - mw, h.top(), mw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, minus);
+            DrawnText::line(p, QRectF(right - mw, h.top(), mw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, minus);
             right -= mw + kGap;
             p.setPen(T::success());
-            p.drawText(QRectF(right - pw, h.top(), pw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, plus);
+            DrawnText::line(p, QRectF(right - pw, h.top(), pw + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter, plus);
             right -= pw + kGap;
         }
         // The path is the agent's text: painted plain, its start cut so the
@@ -261,8 +262,8 @@ void ChangesList::paintEvent(QPaintEvent* e) {
         const qreal room = std::max<qreal>(0, right - kGap - x);
         p.setFont(pathFont);
         p.setPen(T::fg());
-        p.drawText(QRectF(x, h.top(), room + 1, h.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   pm.elidedText(c.change.path, Qt::ElideLeft, room));
+        DrawnText::line(p, QRectF(x, h.top(), room, h.height()), Qt::AlignLeft | Qt::AlignVCenter, c.change.path,
+                        TextFit::elide, Qt::ElideLeft);
 
         if (c.block && c.height > kHeader) {
             p.save();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "agent/diff_text.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "service/translation.h"
@@ -83,18 +84,19 @@ void DiffView::paint(QPainter& p, const QRectF& frame, const Block& b, qreal scr
         if (selFrom >= 0 && i >= selFrom && i <= selTo) p.fillRect(row, selection);
         p.setPen(k == DiffText::Kind::hunk ? muted : fg);
         // Diff lines are the repository's own text: drawn, never interpreted.
-        p.drawText(
-            QPointF(row.left() + kInsetX - scrollX, row.top() + (lh - QFontMetricsF(font).height()) / 2 + ascent),
-            line);
+        DrawnText::at(p,
+                      QPointF(row.left() + kInsetX - scrollX, row.top() + (lh - QFontMetricsF(font).height()) / 2 + ascent),
+                      line, std::numeric_limits<qreal>::infinity(), TextFit::scrolls);
     }
     if (b.hidden > 0) {
         const QFont nf = Font::inter(kNoticeFont);
         const qreal top = frame.top() + kInsetY + b.shown.size() * lh;
         p.setFont(nf);
         p.setPen(muted);
-        p.drawText(QRectF(frame.left() + kNoticePad, top + kNoticePad, frame.width() - 2 * kNoticePad,
-                          std::ceil(QFontMetricsF(nf).height())),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, notice(b.hidden));
+        DrawnText::line(p,
+                        QRectF(frame.left() + kNoticePad, top + kNoticePad, frame.width() - 2 * kNoticePad,
+                               std::ceil(QFontMetricsF(nf).height())),
+                        Qt::AlignLeft | Qt::AlignVCenter, notice(b.hidden));
     }
     p.restore();
 }

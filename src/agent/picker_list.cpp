@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -155,8 +156,8 @@ void PickerList::paintEvent(QPaintEvent* e) {
             Icon::paint(p, ci, Ph::gitBranch, PhWeight::regular, T::muted());
             p.setFont(Font::inter(kChipFont));
             p.setPen(T::muted());
-            p.drawText(QRectF(ci.right() + 4, chip.top(), chip.right() - ci.right() - 4, chip.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, branchWord());
+            DrawnText::line(p, QRectF(ci.right() + 4, chip.top(), chip.right() - ci.right() - 4, chip.height()),
+                            Qt::AlignLeft | Qt::AlignVCenter, branchWord());
             right = chip.left() - kGap;
         }
         if (row.checked) {
@@ -173,13 +174,14 @@ void PickerList::paintEvent(QPaintEvent* e) {
             if (row.badge)
                 badgeW = QFontMetricsF(Font::inter(kBadgeFont, QFont::Medium)).horizontalAdvance(defaultWord()) +
                          2 * kBadgePad;
-            const QString name = fm.elidedText(row.title, Qt::ElideRight, std::max<qreal>(0, room - badgeW - kGap));
             p.setFont(f);
             p.setPen(T::fg());
-            p.drawText(QRectF(x, r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       name);
+            // A branch's name comes from the repository: cut at its end.
+            const qreal nameW =
+                DrawnText::line(p, QRectF(x, r.top(), std::max<qreal>(0, room - badgeW - kGap), r.height()),
+                                Qt::AlignLeft | Qt::AlignVCenter, row.title, TextFit::elide);
             if (row.badge) {
-                const QRectF pill(x + fm.horizontalAdvance(name) + kGap, r.center().y() - kBadgeHeight / 2, badgeW,
+                const QRectF pill(x + nameW + kGap, r.center().y() - kBadgeHeight / 2, badgeW,
                                   kBadgeHeight);
                 QPainterPath cap;
                 cap.addRoundedRect(pill, kBadgeHeight / 2, kBadgeHeight / 2);
@@ -190,7 +192,7 @@ void PickerList::paintEvent(QPaintEvent* e) {
                 }
                 p.setFont(Font::inter(kBadgeFont, QFont::Medium));
                 p.setPen(T::muted());
-                p.drawText(pill, Qt::AlignCenter, defaultWord());
+                DrawnText::line(p, pill, Qt::AlignCenter, defaultWord());
             }
             continue;
         }
@@ -202,16 +204,15 @@ void PickerList::paintEvent(QPaintEvent* e) {
         const qreal room = std::max<qreal>(0, right - 8 - x);
         p.setFont(tf);
         p.setPen(T::fg());
-        p.drawText(QRectF(x, top, room, th), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetricsF(tf).elidedText(row.title, Qt::ElideRight, room));
+        // A repository's name and description are its owner's: cut at their end.
+        DrawnText::line(p, QRectF(x, top, room, th), Qt::AlignLeft | Qt::AlignVCenter, row.title, TextFit::elide);
         if (!row.description.isEmpty()) {
             QString one = row.description;
             one.replace(u'\n', u' ');
             p.setFont(df);
             p.setPen(T::muted());
-            p.drawText(QRectF(x, top + th + kLineGap, room, dh - kLineGap),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       QFontMetricsF(df).elidedText(one, Qt::ElideRight, room));
+            DrawnText::line(p, QRectF(x, top + th + kLineGap, room, dh - kLineGap), Qt::AlignLeft | Qt::AlignVCenter,
+                            one, TextFit::elide);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "agent/commit_staged.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/spinner_paint.h"
@@ -102,8 +103,7 @@ void paintCardButton(QPainter& p, const QRectF& r, const QString& title, Ph icon
     x += ProposalCard::kButtonIcon + ProposalCard::kButtonGap;
     p.setFont(font);
     p.setPen(content);
-    p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               title);
+    DrawnText::line(p, QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     p.restore();
 }
 }  // namespace
@@ -183,8 +183,8 @@ void ProposalCard::paint(QPainter& p, const QPointF& origin, double seconds) con
         p.setFont(Font::inter(kLineFont));
         p.setPen(T::muted());
         const qreal x = kDoneLead + kDoneIcon + kDoneGap;
-        p.drawText(QRectF(x, card_.top(), card_.width() - x, card_.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, doneText_);
+        DrawnText::line(p, QRectF(x, card_.top(), card_.width() - x, card_.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        doneText_);
         p.restore();
         return;
     }
@@ -206,14 +206,14 @@ void ProposalCard::paint(QPainter& p, const QPointF& origin, double seconds) con
     const qreal tx = card_.left() + kPad + kIcon + kGap;
     const qreal textTop = top + (first - lineH * lines_.size()) / 2;
     for (int i = 0; i < lines_.size(); ++i)
-        p.drawText(QRectF(tx, textTop + i * lineH, card_.right() - kPad - tx, lineH),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines_[i]);
+        DrawnText::line(p, QRectF(tx, textTop + i * lineH, card_.right() - kPad - tx, lineH),
+                        Qt::AlignLeft | Qt::AlignVCenter, lines_[i]);
     const QFont lf = Font::inter(kLineFont);
     const qreal second = std::ceil(QFontMetricsF(lf).height());
     p.setFont(lf);
     p.setPen(T::muted());
-    p.drawText(QRectF(card_.left() + kPad, top + first + kSpacing, card_.width() - 2 * kPad, second),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, countLine_);
+    DrawnText::line(p, QRectF(card_.left() + kPad, top + first + kSpacing, card_.width() - 2 * kPad, second),
+                    Qt::AlignLeft | Qt::AlignVCenter, countLine_);
     const bool committing = store_ && store_->workspace().committing();
     const bool blocked = store_ && store_->running();
     paintCardButton(p, accept_, acceptTitle(), Ph::check, true, hover_ == 1, committing, blocked && !committing,

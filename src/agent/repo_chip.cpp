@@ -11,6 +11,7 @@
 #include "agent/repo_picker.h"
 #include "agent/session_watch.h"
 #include "design/composer_paint.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/menu_button.h"
@@ -159,11 +160,13 @@ void RepoChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
     const QFont font = Font::inter(kText);
     const qreal cw = captionWidth();
     const QFontMetricsF fm(font);
-    // Repository and branch names come from GitHub: drawn as plain text.
+    // Repository and branch names come from GitHub: drawn as plain text. A
+    // caption longer than the chip's most may be cut; a shorter one is whole.
     p.setFont(font);
     p.setPen(T::fg());
-    p.drawText(QRectF(x, face.top(), cw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fm.elidedText(title(ws), Qt::ElideRight, cw + 0.5));
+    const QString caption = title(ws);
+    DrawnText::line(p, QRectF(x, face.top(), cw + 0.5, face.height()), Qt::AlignLeft | Qt::AlignVCenter, caption,
+                    fm.horizontalAdvance(caption) > kMaxCaption ? TextFit::elide : TextFit::whole);
     x += cw + kGap;
     if (!b.isEmpty()) {
         const QFont bf = Font::inter(kBadgeText, QFont::DemiBold);
@@ -174,7 +177,7 @@ void RepoChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
         p.drawRoundedRect(pill, kBadgeMin / 2, kBadgeMin / 2);
         p.setFont(bf);
         p.setPen(Qt::white);
-        p.drawText(pill, Qt::AlignCenter, b);
+        DrawnText::line(p, pill, Qt::AlignCenter, b);
         x += bw + kGap;
     }
     Icon::paint(p, QRectF(x, face.center().y() - kCaret / 2, kCaret, kCaret), Ph::caretDown, PhWeight::regular,

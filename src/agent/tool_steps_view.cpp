@@ -7,6 +7,7 @@
 
 #include "agent/diff_view.h"
 #include "agent/proposal_card.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/md_text_flow.h"
@@ -257,8 +258,8 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         Icon::paint(p, icon, Ph::listChecks, PhWeight::regular, T::muted());
         p.setFont(Font::inter(kMoreSize));
         p.setPen(T::muted());
-        p.drawText(QRectF(icon.right() + kMoreGap, more_.top(), more_.width(), more_.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, moreText(int(steps_.size()) - kFoldedRows));
+        DrawnText::line(p, QRectF(icon.right() + kMoreGap, more_.top(), more_.width(), more_.height()),
+                        Qt::AlignVCenter | Qt::AlignLeft, moreText(int(steps_.size()) - kFoldedRows));
     }
     for (const auto& row : rows_) {
         const qreal shown = row->shownHeight();
@@ -316,8 +317,7 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         const qreal verbW = std::min(vm.horizontalAdvance(inf.verb), std::max<qreal>(0, trailing - x));
         p.setFont(verbFont);
         p.setPen(T::fg());
-        p.drawText(QRectF(x, h.top(), verbW + 1, h.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   vm.elidedText(inf.verb, Qt::ElideRight, verbW + 1));
+        DrawnText::line(p, QRectF(x, h.top(), verbW + 1, h.height()), Qt::AlignVCenter | Qt::AlignLeft, inf.verb);
         x += verbW + kRowGap;
         if (s.label && !s.label->isEmpty()) {
             const qreal room = trailing - x - (countsWidth > 0 ? countsWidth + kRowGap : 0);
@@ -325,24 +325,28 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
                 const QFontMetricsF lm(monoFont);
                 QString one = *s.label;
                 one.replace(u'\n', u' ');
-                const QString shownLabel = lm.elidedText(one, Qt::ElideMiddle, room);
                 p.setFont(monoFont);
                 p.setPen(T::muted());
-                p.drawText(QRectF(x, h.top(), room, h.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                           shownLabel);
-                x += lm.horizontalAdvance(shownLabel) + kRowGap;
+                // A path or a command: its middle goes first.
+                x += DrawnText::line(p, QRectF(x, h.top(), room, h.height()), Qt::AlignVCenter | Qt::AlignLeft, one,
+                                     TextFit::elide, Qt::ElideMiddle) +
+                     kRowGap;
+            } else {
+                PaintLog::drop(p, QRectF(x, h.top(), std::max<qreal>(0, room), h.height()), *s.label);
             }
         }
         if (countsWidth > 0 && x + countsWidth <= trailing + 0.5) {
             const QFontMetricsF fm(countFont);
             p.setFont(countFont);
             p.setPen(T::success());
-            p.drawText(QRectF(x, h.top(), fm.horizontalAdvance(plus) + 1, h.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       plus);
+            DrawnText::line(p, QRectF(x, h.top(), fm.horizontalAdvance(plus) + 1, h.height()),
+                            Qt::AlignVCenter | Qt::AlignLeft, plus);
             x += fm.horizontalAdvance(plus) + kRowGap;
             p.setPen(T::danger());
-            p.drawText(QRectF(x, h.top(), fm.horizontalAdvance(minus) + 1, h.height()),
-                       Qt::AlignVCenter | Qt::AlignLeft, minus);
+            DrawnText::line(p, QRectF(x, h.top(), fm.horizontalAdvance(minus) + 1, h.height()),
+                            Qt::AlignVCenter | Qt::AlignLeft, minus);
+        } else if (countsWidth > 0) {
+            PaintLog::drop(p, QRectF(x, h.top(), countsWidth, h.height()), plus + QLatin1Char(' ') + minus);
         }
         if (!row->box.isNull() && row->boxShown > 0) {
             p.save();

@@ -181,7 +181,7 @@ void ErrorBanner::paintEvent(QPaintEvent*) {
     QTextLayout layout;
     layoutBanner(layout, text(), Font::inter(kText), r.width());
     p.setPen(T::fg());
-    layout.draw(&p, r.topLeft());
+    DrawnText::layout(p, layout, r.topLeft(), r);
 }
 
 }  // namespace tavlen

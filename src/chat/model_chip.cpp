@@ -207,9 +207,9 @@ void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
     if (lock) x = face.left() + std::max(pad, (face.width() - (logo + kGap + textW)) / 2);
     Logos::paintProvider(p, QRectF(x, face.center().y() - logo / 2, logo, logo), store_.modelProvider(), T::fg());
     x += logo + kGap;
-    // The model's name may be cut in a narrow window.
+    // The model's name may be cut in a narrow window only.
     ComposerPaint::line(p, QRectF(x, face.top(), std::max<qreal>(0, textW) + 1, face.height()), name, font, T::fg(),
-                        Qt::AlignLeft | Qt::AlignVCenter, TextFit::elide);
+                        Qt::AlignLeft | Qt::AlignVCenter, narrow ? TextFit::elide : TextFit::whole);
     if (!lock) {
         const qreal cx = narrow ? face.right() - pad - kCaret : x + textW + kGap;
         Icon::paint(p, QRectF(cx, face.center().y() - kCaret / 2, kCaret, kCaret), Ph::caretDown, PhWeight::regular,

@@ -12,6 +12,7 @@
 
 #include "chat/composer.h"
 #include "design/composer_paint.h"
+#include "design/drawn_text.h"
 #include "chat/composer_slot.h"
 #include "chat/error_banner.h"
 #include "design/flow_layout.h"
@@ -85,7 +86,7 @@ protected:
         QTextLayout layout;
         centredLines(layout, NewChatScreen::title(), font(), width());
         p.setPen(T::fg());
-        layout.draw(&p, QPointF(0, 0));
+        DrawnText::layout(p, layout, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
     }
 };
 
@@ -137,7 +138,8 @@ protected:
                     T::muted());
         p.setPen(T::muted());
         // The text's lines are centred within `tw`; shift so the used width starts after the icon.
-        layout.draw(&p, QPointF(x + kIcon + kGap - (tw - used) / 2, top));
+        const QPointF at(x + kIcon + kGap - (tw - used) / 2, top);
+        DrawnText::layout(p, layout, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
     }
 };
 

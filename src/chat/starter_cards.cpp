@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "design/composer_paint.h"
+#include "design/drawn_text.h"
 #include "design/card_shadow.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -92,7 +93,8 @@ void StarterCard::paintEvent(QPaintEvent*) {
     const qreal titleH = layoutCard(titleLayout, starter_.id, title, textW, 0);
     const qreal rowH = std::max<qreal>(titleH, kArrow);
     p.setPen(T::fg());
-    titleLayout.draw(&p, QPointF(x, kPad + (rowH - titleH) / 2));
+    DrawnText::layout(p, titleLayout, QPointF(x, kPad + (rowH - titleH) / 2),
+                      QRectF(x, kPad, textW, std::max<qreal>(rowH, titleH)));
     if (h > 0.001 && titleLayout.lineCount() > 0) {
         // The arrow follows the title's last line.
         const QTextLine last = titleLayout.lineAt(titleLayout.lineCount() - 1);
@@ -107,7 +109,8 @@ void StarterCard::paintEvent(QPaintEvent*) {
     QTextLayout layout;
     layoutCard(layout, starter_.text, Font::inter(narrow ? kNarrowText : kWideText), textW, kLineGap);
     p.setPen(T::muted());
-    layout.draw(&p, QPointF(x, kPad + rowH + kTextGap));
+    const qreal textTop = kPad + rowH + kTextGap;
+    DrawnText::layout(p, layout, QPointF(x, textTop), QRectF(x, textTop, textW, height() - textTop));
 }
 
 StarterCards::StarterCards(Store& store, QWidget* parent) : QWidget(parent) {

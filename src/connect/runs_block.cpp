@@ -4,6 +4,8 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
+
 namespace tavlen {
 
 namespace {
@@ -84,7 +86,8 @@ qreal RunsBlock::naturalWidth(const QList<Run>& runs) {
 void RunsBlock::paint(QPainter& p, const QPointF& topLeft, qreal width, const QList<Run>& runs, qreal lineSpacing) {
     QTextLayout layout;
     layOut(layout, runs, width, lineSpacing);
-    layout.draw(&p, topLeft);
+    // Its box is as tall as the lines it holds.
+    DrawnText::layout(p, layout, topLeft, QRectF(topLeft, QSizeF(width, 1e6)));
 }
 
 int RunsBlock::heightForWidth(int w) const {

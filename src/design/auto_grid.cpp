@@ -66,9 +66,11 @@ private:
                 const qreal h = it->hasHeightForWidth() ? it->heightForWidth(int(w)) : it->sizeHint().height();
                 rowH = qMax(rowH, h);
                 if (apply) {
+                    // Both edges are rounded, so a cell ends where its column
+                    // does and never a pixel past the grid.
                     const qreal x = r.left() + c * (colW + gap) + (colW - w) / 2;
-                    it->setGeometry(
-                        QRect(int(std::round(x)), int(std::round(y)), int(std::round(w)), int(std::round(h))));
+                    const int left = int(std::round(x)), right = int(std::round(x + w));
+                    it->setGeometry(QRect(left, int(std::round(y)), right - left, int(std::round(h))));
                 }
             }
             if (row > 0) total += gap;

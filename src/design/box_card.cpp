@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "design/paint_log.h"
 #include "design/t.h"
 
 namespace tavlen {
@@ -37,6 +38,7 @@ void BoxCard::paintBox(QPainter& p, const QRectF& r, qreal radius) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(T::line(), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    PaintLog::box(p, r);
 }
 
 }  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "design/paint_log.h"
+
 namespace tavlen {
 
 Cell::Cell(QWidget* parent) : QWidget(parent), col_(new QVBoxLayout(this)) {
@@ -25,6 +27,7 @@ void Cell::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(T::line(), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    PaintLog::box(p, r);
 }
 
 }  // namespace tavlen

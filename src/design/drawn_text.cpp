@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <cmath>
 
 namespace tavlen {
@@ -102,6 +103,19 @@ void DrawnText::note(QWidget* w, const QRectF& box, Qt::Alignment align, const Q
     const qreal width = fits || fit == TextFit::scrolls ? need : box.width();
     const QString shown = fits || fit == TextFit::scrolls ? text : fm.elidedText(text, Qt::ElideRight, box.width());
     PaintLog::text({w, box, inkRect(box, align, width, fm.height()), text, shown, fit, !fits});
+}
+
+void DrawnText::layout(QPainter& p, const QTextLayout& layout, const QPointF& at, const QRectF& box,
+                       Qt::Alignment align) {
+    layout.draw(&p, at);
+    if (!PaintLog::on()) return;
+    qreal widest = 0, bottom = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        widest = std::max(widest, line.naturalTextWidth());
+        bottom = std::max(bottom, line.rect().bottom());
+    }
+    noteBlock(p, box, align, layout.text(), widest, at.y() - box.top() + bottom);
 }
 
 void DrawnText::noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, qreal lineWidth,

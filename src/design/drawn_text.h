@@ -5,6 +5,8 @@
 #include <QString>
 #include <limits>
 
+class QTextLayout;
+
 #include "design/paint_log.h"
 
 namespace tavlen {
@@ -35,6 +37,10 @@ void note(QWidget* w, const QRectF& box, Qt::Alignment align, const QString& tex
 // Notes one line that was drawn by other means (a shaped text kept for
 // reuse): `text` put in `box` by `align`, `cut` when an ellipsis ended it.
 void noteLine(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, TextFit fit, bool cut);
+// Draws a laid-out text (its lines set already) with its top left at `at`,
+// and notes it as a wrapped text put in `box` by `align`.
+void layout(QPainter& p, const QTextLayout& layout, const QPointF& at, const QRectF& box,
+            Qt::Alignment align = Qt::AlignLeft);
 // Notes a wrapped text drawn in `box`: its longest line is `lineWidth` and
 // it needs `needHeight` at the box's width.
 void noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, qreal lineWidth,

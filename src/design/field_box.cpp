@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "design/paint_log.h"
 #include "design/t.h"
 #include "design/theme.h"
 
@@ -16,6 +17,7 @@ void FieldBox::paint(QPainter& p, const QRectF& r, qreal radius, const QColor& b
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    PaintLog::box(p, r);
 }
 
 void FieldBox::paletteForEditor(QWidget* editor) {

@@ -14,6 +14,14 @@ QList<PaintLog::Mark>& marks() {
     static QList<PaintLog::Mark> list;
     return list;
 }
+QList<PaintLog::Box>& boxes() {
+    static QList<PaintLog::Box> list;
+    return list;
+}
+QList<PaintLog::Drop>& drops() {
+    static QList<PaintLog::Drop> list;
+    return list;
+}
 }  // namespace
 
 void PaintLog::setOn(bool on) {
@@ -21,6 +29,8 @@ void PaintLog::setOn(bool on) {
     if (!on) {
         texts().clear();
         marks().clear();
+        boxes().clear();
+        drops().clear();
     }
 }
 
@@ -42,6 +52,24 @@ QList<PaintLog::Text> PaintLog::takeTexts() {
 
 QList<PaintLog::Mark> PaintLog::takeMarks() {
     return std::exchange(marks(), {});
+}
+
+void PaintLog::box(const QPainter& p, const QRectF& rect) {
+    if (!logOn) return;
+    if (QWidget* w = widgetOf(p)) boxes().append({w, p.worldTransform().mapRect(rect)});
+}
+
+void PaintLog::drop(const QPainter& p, const QRectF& room, const QString& item) {
+    if (!logOn) return;
+    if (QWidget* w = widgetOf(p)) drops().append({w, p.worldTransform().mapRect(room), item});
+}
+
+QList<PaintLog::Box> PaintLog::takeBoxes() {
+    return std::exchange(boxes(), {});
+}
+
+QList<PaintLog::Drop> PaintLog::takeDrops() {
+    return std::exchange(drops(), {});
 }
 
 QWidget* PaintLog::widgetOf(const QPainter& p) {

@@ -130,7 +130,7 @@ QSize Pill::minimumSizeHint() const {
 }
 
 Pill::Look Pill::look() const {
-    return Look{title_, count_, icon_, provider_, hover(), activeAnim_.value()};
+    return Look{title_, count_, icon_, provider_, hover(), activeAnim_.value(), titleFit_};
 }
 
 void Pill::paint(QPainter& p, const QRectF& box, const Look& look, qreal press) {
@@ -166,9 +166,8 @@ void Pill::paint(QPainter& p, const QRectF& box, const Look& look, qreal press) 
         Icon::paint(p, QRectF(x, cy - kIcon / 2, kIcon, kIcon), *look.icon, PhWeight::regular, fg);
         x += kIcon + kGap;
     }
-    // A pill's title may end in an ellipsis when the pill is offered too little.
     TextBlock::paint(p, QRectF(x, box.top(), room, box.height()), look.title, font, fg, 0, Qt::AlignLeft, true,
-                     TextFit::elide);
+                     look.fit);
     x += tw;
     if (look.count) {
         x += kGap;
@@ -183,6 +182,12 @@ void Pill::paint(QPainter& p, const QRectF& box, const Look& look, qreal press) 
 void Pill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint(p, QRectF(0, (height() - kHeight) / 2, width(), kHeight), look(), pressNow());
+}
+
+void Pill::setTitleFit(TextFit fit) {
+    if (titleFit_ == fit) return;
+    titleFit_ = fit;
+    update();
 }
 
 QPainterPath Pill::focusRingPath() const {

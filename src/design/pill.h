@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "design/anim.h"
+#include "design/paint_log.h"
 #include "design/ph.h"
 #include "design/shell_button.h"
 
@@ -40,6 +41,9 @@ public:
     void setActive(bool on);
     bool active() const { return active_; }
     void setGrow(bool on);
+    // Lets the title end in an ellipsis when the pill is offered too little
+    // (an outside name); a title is whole otherwise.
+    void setTitleFit(TextFit fit);
     std::optional<bool> accessibleChecked() const override;
 
     // What one pill shows, for lists that paint many as one widget:
@@ -51,6 +55,9 @@ public:
         std::optional<QString> provider;
         qreal hover = 0;
         qreal active = 0;
+        // A title is whole (the pill is made to fit it) unless the one who
+        // shows it lets it be cut.
+        TextFit fit = TextFit::whole;
     };
     // Draws a pill in `box` (kHeight tall), at the press scale `press`.
     static void paint(QPainter& p, const QRectF& box, const Look& look, qreal press = 1);
@@ -82,6 +89,7 @@ private:
     std::optional<Ph> icon_;
     std::optional<QString> provider_;
     bool grow_;
+    TextFit titleFit_ = TextFit::whole;
     Anim activeAnim_;
     mutable int ideal_ = -1;
 };

@@ -250,7 +250,10 @@ void RequestTable::paintNarrow(QPainter& p, const QRect& clip) {
         qreal x = 0;
         for (const QString& part : narrowDetails(item)) {
             const qreal room = width() - x;
-            if (room <= 0) break;
+            if (room <= 0) {
+                PaintLog::drop(p, QRectF(x, line2, 0, bf.height()), part);
+                continue;
+            }
             x += DrawnText::line(p, QRectF(x, line2, room, bf.height()), Qt::AlignLeft, part) + kItemGap;
         }
         p.fillRect(QRectF(0, top + bh, width(), 1), T::line(Hairline::kOpacity));

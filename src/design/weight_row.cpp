@@ -63,7 +63,9 @@ void WeightRow::setGeometry(const QRect& r) {
     const QList<qreal> w = widths(r.width(), int(items_.size()));
     qreal x = r.left();
     for (int i = 0; i < items_.size(); ++i) {
-        items_[i]->setGeometry(QRect(int(std::round(x)), r.top(), int(std::round(w[i])), r.height()));
+        // Both edges are rounded, so the last item ends where the row does.
+        const int left = int(std::round(x)), right = int(std::round(x + w[i]));
+        items_[i]->setGeometry(QRect(left, r.top(), right - left, r.height()));
         x += w[i] + spacing_;
     }
 }

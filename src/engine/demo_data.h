@@ -14,8 +14,9 @@ namespace tavlen {
 namespace DemoData {
 
 // Environment switches of the demo besides TAVLEN_DEMO, TAVLEN_TAB and
-// TAVLEN_PICTURE: a finished agent run, an empty chat, and the section of
-// the page chosen by TAVLEN_TAB.
+// TAVLEN_PICTURE: a finished agent run, an empty chat (and an empty account:
+// no top-ups, keys, sessions or memory, see service/demo_api.cpp), and the
+// section of the page chosen by TAVLEN_TAB.
 inline constexpr const char* kAgentVar = "TAVLEN_AGENT";
 inline constexpr const char* kEmptyVar = "TAVLEN_EMPTY";
 inline constexpr const char* kSubVar = "TAVLEN_SUB";

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -45,8 +46,8 @@ void CloseButton::paintEvent(QPaintEvent*) {
     Icon::paint(p, icon, Ph::x, PhWeight::regular, T::fg());
     p.setFont(Font::inter(kFont, QFont::Medium));
     p.setPen(T::fg());
-    p.drawText(QRectF(icon.right() + kGap, 0, r.width() - icon.right() - kGap, r.height()),
-               Qt::AlignVCenter | Qt::AlignLeft, kCloseText);
+    DrawnText::line(p, QRectF(icon.right() + kGap, 0, r.width() - icon.right() - kGap, r.height()),
+                    Qt::AlignVCenter | Qt::AlignLeft, kCloseText);
 }
 
 }  // namespace tavlen

@@ -10,6 +10,7 @@
 
 #include "design/a11y.h"
 #include "design/capsule_button.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/menu_button.h"
@@ -99,7 +100,7 @@ protected:
         const qreal h = QFontMetricsF(font()).lineSpacing();
         qreal y = 0;
         for (const QString& line : lines(width())) {
-            p.drawText(QRectF(0, y, width(), h), Qt::AlignHCenter | Qt::AlignVCenter, line);
+            DrawnText::line(p, QRectF(0, y, width(), h), Qt::AlignHCenter | Qt::AlignVCenter, line);
             y += h;
         }
     }
@@ -169,8 +170,8 @@ PictureDetail::PictureDetail(Store& store, Menus& menus, Library& library, Pictu
                 Icon::paint(p, icon, Ph::arrowSquareOut, PhWeight::regular, T::bg());
                 p.setFont(font);
                 p.setPen(T::bg());
-                p.drawText(QRectF(icon.right() + 6, r.top(), r.right() - icon.right() - 6, r.height()),
-                           Qt::AlignVCenter | Qt::AlignLeft, kShareText);
+                DrawnText::line(p, QRectF(icon.right() + 6, r.top(), r.right() - icon.right() - 6, r.height()),
+                                Qt::AlignVCenter | Qt::AlignLeft, kShareText);
             },
             [self](Menus& m) -> QWidget* { return self ? self->shareMenu(m) : new QWidget; });
         share->setLabelSize(QSizeF(16 + 16 + 6 + textWidth + 16 + 1, kActionHeight).toSize());

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -66,8 +67,9 @@ void Tile::paint(QPainter& p, const QRectF& cell, const Picture& picture, const 
         const qreal textWidth = std::max<qreal>(0, bar.right() - kCaptionPadX - textLeft);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QRectF(textLeft, bar.top(), textWidth, bar.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(captionText(picture), Qt::ElideRight, textWidth));
+        // The caption is the chat's title or the prompt: outside text, cut at its end.
+        DrawnText::line(p, QRectF(textLeft, bar.top(), textWidth, bar.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                        captionText(picture), TextFit::elide);
         p.setOpacity(1);
     }
 

@@ -15,6 +15,7 @@
 
 #include "chat/send_button.h"
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/effects.h"
 #include "design/face.h"
 #include "design/fonts.h"
@@ -174,7 +175,7 @@ protected:
         Icon::paint(p, QRectF(width() / 2.0 - 14, top, 28, 28), Ph::images, PhWeight::duotone, T::muted());
         p.setFont(font);
         p.setPen(T::muted());
-        p.drawText(QRectF(0, top + 38, width(), textH), Qt::AlignHCenter | Qt::AlignVCenter, hint());
+        DrawnText::line(p, QRectF(0, top + 38, width(), textH), Qt::AlignHCenter | Qt::AlignVCenter, hint());
     }
     void resizeEvent(QResizeEvent*) override { studio_.sync(); }
 

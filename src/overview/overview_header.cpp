@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "service/translation.h"
@@ -99,7 +100,7 @@ void OverviewHeader::paintEvent(QPaintEvent*) {
     layout.setFormats({{0, split, fg}, {split, int(text().size()) - split, muted}});
     layoutText(layout, pl.textWidth);
     const qreal top = chips_ && pl.chips.x() > 0 ? (pl.height - pl.textHeight) / 2 : 0;
-    layout.draw(&p, QPointF(0, top));
+    DrawnText::layout(p, layout, QPointF(0, top), QRectF(0, top, pl.textWidth, height() - top));
 }
 
 }  // namespace tavlen

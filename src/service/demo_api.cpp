@@ -18,6 +18,12 @@ QString isoAgo(const QDateTime& now, qint64 seconds) {
     return now.toUTC().addSecs(-seconds).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 
+// The demo's empty account (TAVLEN_EMPTY=1, besides an empty chat): no
+// top-ups, no other keys, no other sessions or sign-ins, nothing remembered.
+bool emptyAccount() {
+    return qEnvironmentVariable("TAVLEN_EMPTY") == QLatin1String("1");
+}
+
 double roundAway(double x) {
     return std::round(x);
 }
@@ -61,6 +67,8 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
     if (route == QLatin1String("/api/settings"))
         return QJsonObject{{"cache_mode", "auto"}, {"daily_limit", 2000000}, {"spent_24h", 412880}};
     if (route == QLatin1String("/api/payments")) {
+        if (emptyAccount())
+            return QJsonObject{{"received", 0}, {"spent", 0}, {"requests", 0}, {"balance", 0}, {"items", QJsonArray()}};
         return QJsonObject{
             {"received", 5000000},
             {"spent", 3715500},
@@ -74,6 +82,7 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
         };
     }
     if (route == QLatin1String("/api/account/keys")) {
+        if (emptyAccount()) return QJsonObject{{"items", QJsonArray()}};
         return QJsonObject{{"items", QJsonArray{
                                          QJsonObject{{"user_id", 7},
                                                      {"key_prefix", QString::fromUtf8("tv_live_3f9a…c21e")},
@@ -97,7 +106,7 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
                                     {"email", "anna@example.com"},
                                     {"created_at", isoAgo(now, 3456000)},
                                     {"last_login", isoAgo(now, 3600)}}},
-            {"sessions", QJsonArray{QJsonObject{{"id", "s1"},
+            {"sessions", emptyAccount() ? QJsonArray() : QJsonArray{QJsonObject{{"id", "s1"},
                                                 {"ip", ip},
                                                 {"ua", "TavlenMac/1.0"},
                                                 {"current", true},
@@ -109,12 +118,13 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
                                                 {"current", false},
                                                 {"last_seen", isoAgo(now, 5400)},
                                                 {"created_at", isoAgo(now, 518400)}}}},
-            {"logins", QJsonArray{QJsonObject{{"ua", "TavlenMac/1.0"}, {"ip", ip}, {"at", isoAgo(now, 3600)}},
+            {"logins", emptyAccount() ? QJsonArray() : QJsonArray{QJsonObject{{"ua", "TavlenMac/1.0"}, {"ip", ip}, {"at", isoAgo(now, 3600)}},
                                   QJsonObject{{"ua", mac}, {"ip", ip}, {"at", isoAgo(now, 259200)}}}},
             {"legacy", false},
         };
     }
     if (route == QLatin1String("/api/memory")) {
+        if (emptyAccount()) return QJsonObject{{"text", ""}, {"max", 2000}, {"auto", true}};
         return QJsonObject{
             {"text", QString::fromUtf8("- Меня зовут Анна, пишу по-русски.\n"
                                        "- Мой проект: сервер на Go и настольные приложения.\n"

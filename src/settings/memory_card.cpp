@@ -10,6 +10,7 @@
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
+#include "design/paint_log.h"
 #include "design/plain_label.h"
 #include "design/spinner.h"
 #include "design/t.h"
@@ -51,6 +52,7 @@ protected:
         pen.setDashPattern({4, 3});
         p.setPen(pen);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        PaintLog::box(p, QRectF(rect()));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "design/spinner_paint.h"
 #include "design/text_block.h"
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/t.h"
 #include "design/shell_button.h"
 #include "service/auth_flow.h"
@@ -135,7 +136,7 @@ public:
         }
         p.setFont(f);
         p.setPen(T::onPrimary());
-        p.drawText(QRectF(x, 0, tw + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        DrawnText::line(p, QRectF(x, 0, tw + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
     }
 
 private:
@@ -154,7 +155,7 @@ public:
         QPainter p(this);
         p.setFont(Font::inter(14, QFont::Medium));
         p.setPen(T::fg());
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, label);
+        DrawnText::line(p, QRectF(rect()), Qt::AlignVCenter | Qt::AlignLeft, label);
     }
 };
 
@@ -384,7 +385,7 @@ void LoginView::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(x, y + 1, 6, 6));
     p.setFont(f);
     p.setPen(T::muted());
-    p.drawText(QRectF(x + 14, y - 4, tw + 2, 16), Qt::AlignVCenter | Qt::AlignLeft, domain);
+    DrawnText::line(p, QRectF(x + 14, y - 4, tw + 2, 16), Qt::AlignVCenter | Qt::AlignLeft, domain);
 }
 
 }  // namespace tavlen

@@ -5,6 +5,7 @@
 
 #include "design/breakpoints.h"
 #include "design/card_shadow.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/faint.h"
@@ -90,7 +91,7 @@ protected:
         } else {
             p.setFont(Font::inter(12, QFont::DemiBold));
             p.setPen(T::bg());
-            p.drawText(r, Qt::AlignCenter, "Пополнить");
+            DrawnText::line(p, r, Qt::AlignCenter, QStringLiteral("Пополнить"));
         }
     }
 };

@@ -19,6 +19,7 @@
 #include "design/t_field.h"
 #include "design/text_block.h"
 #include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "service/api.h"
 #include "service/api_error.h"
 #include "service/fmt.h"
@@ -70,8 +71,8 @@ protected:
         TabularText::draw(p, QPointF(0, base), figureFont_, figure_, kFigureTracking);
         p.setFont(unitFont_);
         p.setPen(T::muted());
-        p.drawText(QPointF(TabularText::width(figureFont_, figure_, kFigureTracking) + kFigureUnitGap, base),
-                   L("tokens"));
+        DrawnText::at(p, QPointF(TabularText::width(figureFont_, figure_, kFigureTracking) + kFigureUnitGap, base),
+                      L("tokens"));
     }
 
 private:
@@ -110,7 +111,7 @@ protected:
         p.drawRoundedRect(badge, 8, 8);
         p.setFont(Font::mono(12));
         p.setPen(T::muted());
-        p.drawText(badge, Qt::AlignCenter, QString::number(number_));
+        DrawnText::line(p, badge, Qt::AlignCenter, QString::number(number_));
     }
 
 private:

@@ -57,6 +57,27 @@ TEST(DesignLayout, AutoGridPlacesCellsInEqualColumns) {
     EXPECT_EQ(cells[2]->geometry(), QRect(0, 50, 200, 40));
 }
 
+// Columns that split on a half pixel: rounding each cell's left edge and
+// width alone put the last cell a pixel past the grid.
+TEST(DesignLayout, AutoGridCellsEndInsideTheGrid) {
+    QWidget host;
+    Breakpoints::set(&host, 700);
+    auto* grid = new AutoGrid(2, 8, &host);
+    QList<QWidget*> cells;
+    for (int i = 0; i < 2; ++i) {
+        auto* c = new QWidget;
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        c->setFixedHeight(40);
+        grid->addWidget(c);
+        cells << c;
+    }
+    for (int width : {725, 597, 411}) {
+        grid->layout()->setGeometry(QRect(0, 0, width, 40));
+        EXPECT_LE(cells[1]->geometry().right(), width - 1) << width;
+        EXPECT_LE(cells[0]->geometry().right() + 8, cells[1]->geometry().left()) << width;
+    }
+}
+
 TEST(DesignLayout, WeightRowWidths) {
     struct Case {
         QList<qreal> weights;
@@ -76,6 +97,21 @@ TEST(DesignLayout, WeightRowWidths) {
     }
     WeightRow empty({1}, 14);
     EXPECT_EQ(empty.sizeHint(), QSize(800, 0));
+}
+
+TEST(DesignLayout, WeightRowItemsEndInsideTheRow) {
+    QWidget host;
+    auto* row = new WeightRow({1, 1}, 14);
+    host.setLayout(row);
+    auto* a = new QWidget;
+    auto* b = new QWidget;
+    row->addWidget(a);
+    row->addWidget(b);
+    for (int width : {725, 597}) {
+        row->setGeometry(QRect(0, 0, width, 10));
+        EXPECT_LE(b->geometry().right(), width - 1) << width;
+        EXPECT_LE(a->geometry().right() + 14, b->geometry().left()) << width;
+    }
 }
 
 TEST(DesignLayout, PageScrollMarginsAndColumn) {

@@ -209,3 +209,22 @@ TEST(DemoAPI, ExtensionsMarkOnlyConnectorsConnected) {
     EXPECT_EQ(tools[0]["description"].str(), QString(""));
     EXPECT_EQ(items[5]["tools"].array().size(), 9);
 }
+
+TEST(DemoAPI, EmptyAccountHasNothingInItsCards) {
+    qputenv("TAVLEN_EMPTY", "1");
+    const J pay = get("/api/payments");
+    const J keys = get("/api/account/keys");
+    const J security = get("/api/account/security");
+    const J memory = get("/api/memory");
+    qunsetenv("TAVLEN_EMPTY");
+    EXPECT_TRUE(pay["items"].array().isEmpty());
+    EXPECT_EQ(pay["received"].num(), 0);
+    EXPECT_TRUE(keys["items"].array().isEmpty());
+    EXPECT_TRUE(security["sessions"].array().isEmpty());
+    EXPECT_TRUE(security["logins"].array().isEmpty());
+    EXPECT_EQ(security["profile"]["name"].str(), QString::fromUtf8("Анна Смирнова"));
+    EXPECT_EQ(memory["text"].str(), QString());
+    // Without the switch the cards are full.
+    EXPECT_FALSE(get("/api/payments")["items"].array().isEmpty());
+    EXPECT_FALSE(get("/api/memory")["text"].str().value_or(QString()).isEmpty());
+}

@@ -1,10 +1,15 @@
 // Every screen of the window at every width users meet and in both themes,
-// checked on the widget tree: a control with a fixed size keeps it, and no
-// visible child reaches outside its parent or the window; and checked on
-// what the painted widgets drew (the paint log): every text shown whole
-// unless the design lets it be cut, inside its widget and under no control,
-// and every mark seen. A page joins the sweep by one line in `screens()`.
+// opened afresh at each width and, apart, resized while it runs; checked on
+// the widget tree: a control with a fixed size keeps it, no visible child
+// reaches outside its parent or the window (inside a page that scrolls too:
+// a page may be tall, never wider than its view); and checked on what the
+// painted widgets drew (the paint log): every text shown whole unless the
+// design lets it be cut, inside its widget, under no control, over no other
+// text and across no box; every mark seen; no item left out. A page joins
+// the sweep by one line in `screens()`.
 #include <QAbstractScrollArea>
+#include <QBuffer>
+#include <QImage>
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,11 +21,13 @@
 #include <functional>
 
 #include "agent/repo_chip.h"
+#include "chat/attachment_strip.h"
 #include "chat/clip_button.h"
 #include "chat/composer.h"
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/send_button.h"
+#include "chat/starter_cards.h"
 #include "connect/connect_page.h"
 #include "connect/connect_stepper.h"
 #include "design/btn.h"
@@ -29,8 +36,15 @@
 #include "design/menu_button.h"
 #include "design/menu_row.h"
 #include "design/paint_log.h"
+#include "design/pill_row.h"
 #include "design/sheet_close_button.h"
 #include "design/spinner.h"
+#include "extensions/card_shell.h"
+#include "extensions/connector_sheet.h"
+#include "extensions/connectors_grid.h"
+#include "extensions/create_skill_banner.h"
+#include "extensions/extensions_page.h"
+#include "extensions/skill_editor.h"
 #include "library/library_page.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
@@ -43,9 +57,11 @@ using namespace tavlen;
 
 namespace {
 
-const int kWidths[] = {1180, 1024, 900, 830, 800, 780, 768, 767, 700, 640, 639, 600, 400};
+// The side panel is open at every width it fits (the screen "rail" shows it
+// collapsed).
+const int kWidths[] = {1180, 1150, 1100, 1024, 900, 830, 800, 780, 768, 767, 700, 640, 639, 600, 400};
 // The widths whose pictures are kept to be looked at.
-const int kShotWidths[] = {1180, 1024, 900, 768, 700, 640, 600, 400};
+const int kShotWidths[] = {1180, 1150, 1100, 1024, 900, 768, 700, 640, 600, 400};
 constexpr int kHeight = 780;
 
 // A real click: press and release sent to the widget under the point,
@@ -61,6 +77,17 @@ void clickAt(QWidget* root, QPoint at) {
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A small picture, as a file would hold it.
+QByteArray pngBytes() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 template <class W>
@@ -94,16 +121,28 @@ void pickAgentRow(AppRoot& root, const char* title) {
     ADD_FAILURE() << "no menu row " << title;
 }
 
+// Clicks `w` once it is scrolled into sight, as a user would.
+void clickShown(AppRoot& root, QWidget* w) {
+    ASSERT_TRUE(w);
+    for (QWidget* a = w; a; a = a->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(a)) area->ensureWidgetVisible(w, 0, 0);
+    QApplication::processEvents();
+    clickCentre(&root, w);
+}
+
 // Clicks the visible button titled `title` (scrolled into sight first).
 void clickButton(AppRoot& root, const char* title) {
     for (Btn* b : root.findChildren<Btn*>())
-        if (b->isVisibleTo(&root) && b->title() == QString::fromUtf8(title)) {
-            for (QWidget* a = b; a; a = a->parentWidget())
-                if (auto* area = qobject_cast<QScrollArea*>(a)) area->ensureWidgetVisible(b);
-            QApplication::processEvents();
-            return clickCentre(&root, b);
-        }
+        if (b->isVisibleTo(&root) && b->title() == QString::fromUtf8(title)) return clickShown(root, b);
     ADD_FAILURE() << "no button " << title;
+}
+
+// Opens the connector card `id` of the extensions page (its sheet).
+void openConnector(AppRoot& root, const char* id) {
+    auto* page = visibleOne<ExtensionsPage>(&root);
+    ASSERT_TRUE(page && page->connectors());
+    clickShown(root, page->connectors()->card(QString::fromUtf8(id)));
+    ASSERT_TRUE(visibleOne<ConnectorSheet>(&root));
 }
 
 // Right-clicks the first chat of the visible chats list (the side panel's,
@@ -200,6 +239,43 @@ const std::vector<Screen>& screens() {
              clickCentre(&root, page->stepper()->item(ConnectStep::check));
          }},
         {"extensions-plugins", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "plugins"}}},
+        {"connect-model",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "connect"}},
+         [](Store&, AppRoot& root) {
+             auto* page = visibleOne<ConnectPage>(&root);
+             ASSERT_TRUE(page);
+             clickCentre(&root, page->stepper()->item(ConnectStep::model));
+         }},
+        {"connector-sheet",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "connectors"}},
+         [](Store&, AppRoot& root) { openConnector(root, "notion"); }},
+        {"connector-custom",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}, {"TAVLEN_SUB", "connectors"}},
+         [](Store&, AppRoot& root) { openConnector(root, "+mcp"); }},
+        {"skill-editor",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "extensions"}},
+         [](Store&, AppRoot& root) {
+             auto* page = visibleOne<ExtensionsPage>(&root);
+             ASSERT_TRUE(page && page->banner());
+             clickShown(root, page->banner()->createButton());
+             ASSERT_TRUE(visibleOne<SkillEditor>(&root));
+         }},
+        {"help-empty", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "help"}}},
+        {"attachments",
+         {{"TAVLEN_DEMO", "1"}},
+         [](Store& store, AppRoot&) {
+             store.attach(QList<QPair<QString, QByteArray>>{
+                 {QStringLiteral("notes.txt"), QByteArray("Заметки к встрече\n")},
+                 {QStringLiteral("отчёт за третий квартал (черновик).md"), QByteArray("# Отчёт\n")},
+                 {QStringLiteral("dot.png"), pngBytes()}});
+             ASSERT_TRUE(waitUntil([&] { return store.attachments().size() == 3; }));
+         }},
+        // Every card with nothing in it: no top-ups, keys, sessions or memory.
+        {"settings-empty", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EMPTY", "1"}, {"TAVLEN_TAB", "settings"}}},
+        {"settings-security-empty",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EMPTY", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "security"}}},
+        {"settings-data-empty",
+         {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EMPTY", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "data"}}},
     };
     return all;
 }
@@ -226,19 +302,37 @@ QString describe(QWidget* w) {
     return s;
 }
 
-// Widgets that scroll their content may hold a child larger than
-// themselves; that child is clipped by design.
-bool scrolledContent(QWidget* w) {
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
-            return true;
-    return false;
+// The view whose content `w` is (its parent is the view's viewport), or null.
+QAbstractScrollArea* viewOf(QWidget* w) {
+    QWidget* parent = w->parentWidget();
+    auto* area = parent ? qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+    return area && area->viewport() == parent ? area : nullptr;
 }
 
-// The part of a widget that it draws, in its parent: a composer is larger
-// than its box to leave its shadow room.
+// The rows the design lets scroll sideways with no bar, so that what lies
+// past their edge is reached by scrolling: a page's row of pills in a narrow
+// window, and the draft's row of attachments. (Code and diffs scroll inside
+// one painted widget and note their lines as scrolling.) Every other view
+// that hides part of its content sideways hides it from the user.
+bool scrollsSideways(QWidget* row) {
+    if (auto* pills = dynamic_cast<PillRow*>(row)) return pills->scrolls();
+    return row && dynamic_cast<AttachmentStrip*>(row->parentWidget());
+}
+
+// The innermost viewport `w` lies in, or null: the texts of one scrolled
+// content are compared with each other, not with what floats over the view.
+QWidget* scrollPlace(QWidget* w) {
+    for (QWidget* a = w; a; a = a->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget()); area && area->viewport() == a)
+            return a;
+    return nullptr;
+}
+
+// The part of a widget that it draws, in its parent: a composer and the
+// starter cards are larger than their box to leave their shadows room.
 QRect drawn(QWidget* w) {
     if (auto* composer = qobject_cast<Composer*>(w)) return composer->frame().translated(w->pos());
+    if (auto* cards = qobject_cast<StarterCards*>(w)) return cards->panel().translated(w->pos());
     return w->geometry();
 }
 
@@ -308,18 +402,50 @@ QString quoted(const QString& s) {
     return "«" + s + "»";
 }
 
+// Whether two rectangles share more than a sliver: the line boxes of two
+// texts set one under the other may touch by a pixel or two.
+bool overlaps(const QRectF& a, const QRectF& b) {
+    const QRectF both = a & b;
+    return both.width() > 2 && both.height() > std::max<qreal>(2, std::min(a.height(), b.height()) / 4);
+}
+
+bool inside(const QRectF& inner, const QRectF& outer) {
+    return outer.adjusted(-1, -1, 1, 1).contains(inner);
+}
+
+// A widget the user can see something of.
+bool seenWidget(QWidget* w, AppRoot& root) {
+    return w && within(w, &root) && w->isVisibleTo(&root) && !seenIn(w, &root, QRectF(w->rect())).isEmpty();
+}
+
 // What the painted widgets drew while the window was grabbed, as faults:
 // a text cut where the design wants it whole, a text drawn past its
-// widget's side, a text under a control, a mark that cannot be seen.
+// widget's side, a text under a control, over another text or across a box
+// it does not belong in, a mark that cannot be seen, an item left out.
 QStringList paintFaults(AppRoot& root) {
     QStringList out;
     QList<QWidget*> controls;
     for (QWidget* w : root.findChildren<QWidget*>())
         if (w->isVisibleTo(&root) && isControl(w)) controls << w;
+    // A widget painted twice (the page, then its part below the fold) notes
+    // its texts twice.
+    QList<PaintLog::Text> texts;
     for (const PaintLog::Text& t : PaintLog::takeTexts()) {
+        if (!seenWidget(t.widget, root)) continue;
+        const bool again = std::any_of(texts.begin(), texts.end(), [&](const PaintLog::Text& o) {
+            return o.widget == t.widget && o.ink == t.ink && o.text == t.text;
+        });
+        if (!again) texts << t;
+    }
+    struct Placed {
+        const PaintLog::Text* text;
+        QRectF seen;
+        QWidget* place;
+        QWidget* layer;
+    };
+    QList<Placed> placed;
+    for (const PaintLog::Text& t : texts) {
         QWidget* w = t.widget;
-        if (!w || !within(w, &root) || !w->isVisibleTo(&root) || seenIn(w, &root, QRectF(w->rect())).isEmpty())
-            continue;
         if (t.cut && t.fit == TextFit::whole)
             out << QString("%1 in %2 is cut to %3 in a box of %4x%5")
                        .arg(quoted(t.text), describe(w), quoted(t.shown))
@@ -334,6 +460,7 @@ QStringList paintFaults(AppRoot& root) {
                        .arg(w->width());
         const QRectF seen = seenIn(w, &root, t.ink);
         if (seen.isEmpty()) continue;
+        placed.append({&t, seen, scrollPlace(w), layerOf(w, &root)});
         for (QWidget* c : controls) {
             if (within(w, c) || !drawnOver(c, w) || layerOf(c, &root) != layerOf(w, &root) || passesUnder(w, c))
                 continue;
@@ -341,6 +468,46 @@ QStringList paintFaults(AppRoot& root) {
             if (under.width() > 2 && under.height() > 2)
                 out << QString("%1 in %2 lies under %3").arg(quoted(t.shown), describe(w), describe(c));
         }
+    }
+    // A text over another text: both are drawn, neither can be read.
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        for (qsizetype j = i + 1; j < placed.size(); ++j) {
+            const Placed& a = placed[i];
+            const Placed& b = placed[j];
+            if (a.place != b.place || a.layer != b.layer || !overlaps(a.seen, b.seen)) continue;
+            out << QString("%1 in %2 is drawn over %3 in %4")
+                       .arg(quoted(b.text->shown), describe(b.text->widget), quoted(a.text->shown),
+                            describe(a.text->widget));
+        }
+    // A text across a box (a cell, a card, a field): it belongs inside the
+    // box whose widget holds it, and off every other.
+    QList<PaintLog::Box> boxes;
+    for (const PaintLog::Box& b : PaintLog::takeBoxes())
+        if (seenWidget(b.widget, root) &&
+            !std::any_of(boxes.begin(), boxes.end(),
+                         [&](const PaintLog::Box& o) { return o.widget == b.widget && o.rect == b.rect; }))
+            boxes << b;
+    for (const PaintLog::Box& b : boxes) {
+        QWidget* bw = b.widget;
+        const QRectF seen = seenIn(bw, &root, b.rect);
+        if (seen.isEmpty()) continue;
+        QWidget* place = scrollPlace(bw);
+        QWidget* layer = layerOf(bw, &root);
+        for (const Placed& t : placed) {
+            if (t.place != place || t.layer != layer || !overlaps(t.seen, seen)) continue;
+            if (within(t.text->widget, bw) && inside(t.seen, seen)) continue;
+            out << QString("%1 in %2 crosses the box %3,%4 %5x%6 of %7")
+                       .arg(quoted(t.text->shown), describe(t.text->widget))
+                       .arg(b.rect.x())
+                       .arg(b.rect.y())
+                       .arg(b.rect.width())
+                       .arg(b.rect.height())
+                       .arg(describe(bw));
+        }
+    }
+    for (const PaintLog::Drop& d : PaintLog::takeDrops()) {
+        if (!seenWidget(d.widget, root)) continue;
+        out << QString("%1 is left out of %2 for want of room").arg(quoted(d.item), describe(d.widget));
     }
     for (const PaintLog::Mark& m : PaintLog::takeMarks()) {
         QWidget* w = m.widget;
@@ -355,20 +522,6 @@ QStringList paintFaults(AppRoot& root) {
 QStringList faults(AppRoot& root) {
     QStringList out;
     const QRect window = root.rect();
-    // A view that scrolls up and down only (a page) shows its content's
-    // left part: what lies past its right edge cannot be reached. (The
-    // frames that only scroll sideways hold wide tables by design.)
-    for (QScrollArea* area : root.findChildren<QScrollArea*>()) {
-        QWidget* content = area->widget();
-        if (!area->isVisibleTo(&root) || !content || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
-            area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-            continue;
-        if (content->width() > area->viewport()->width() + 1)
-            out << QString("%1 is %2 wide in a view of %3 that does not scroll sideways")
-                       .arg(describe(content))
-                       .arg(content->width())
-                       .arg(area->viewport()->width());
-    }
     for (QWidget* w : root.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&root) || w->isWindow()) continue;
         if (const auto want = fixedSize(w)) {
@@ -381,10 +534,22 @@ QStringList faults(AppRoot& root) {
                            .arg(want->height());
         }
         // An empty widget (a spring at rest) draws nothing anywhere.
-        if (w->width() <= 0 || w->height() <= 0 || scrolledContent(w)) continue;
+        if (w->width() <= 0 || w->height() <= 0) continue;
         QWidget* parent = w->parentWidget();
         if (qobject_cast<QAbstractScrollArea*>(parent)) continue;
-        if (!parent->rect().contains(drawn(w)))
+        // A view's content may be taller than the view and is scrolled into
+        // sight; wider, its right part is out of reach unless the view shows
+        // a bar to scroll it sideways.
+        if (QAbstractScrollArea* area = viewOf(w)) {
+            if (w->width() > parent->width() + 1 && !area->horizontalScrollBar()->isVisibleTo(&root) &&
+                !scrollsSideways(area))
+                out << QString("%1 is %2 wide in a view of %3 that shows no way sideways")
+                           .arg(describe(w))
+                           .arg(w->width())
+                           .arg(parent->width());
+            continue;
+        }
+        if (!parent->rect().contains(drawn(w)) && !scrollsSideways(parent))
             out << QString("%1 at %2,%3 %4x%5 reaches outside its parent (%6x%7)")
                        .arg(describe(w))
                        .arg(w->x())
@@ -404,7 +569,7 @@ QStringList faults(AppRoot& root) {
 
 using SweepCase = std::tuple<const char*, std::string>;
 
-class WidthSweep : public ShellFixture, public ::testing::WithParamInterface<SweepCase> {
+class Sweep : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
@@ -416,50 +581,90 @@ protected:
             for (const auto& [name, value] : s.env) qunsetenv(name);
         ShellFixture::TearDown();
     }
-};
 
-TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
-    const auto& [theme, name] = GetParam();
-    setTheme(theme);
-    const Screen* found = nullptr;
-    for (const Screen& s : screens())
-        if (name == s.name) found = &s;
-    ASSERT_TRUE(found);
-    const Screen& screen = *found;
-    for (const auto& [var, value] : screen.env) qputenv(var, value);
-    for (int width : kWidths) {
-        store = std::make_unique<Store>();
-        QCoro::waitFor(store->start());
-        AppRoot root(*store);
-        root.resize(width, kHeight);
-        root.show();
-        // What the page loads arrives before it is used and looked at.
-        auto loaded = [&] {
-            settleUntil(
-                [&] {
-                    for (QWidget* w : root.findChildren<QWidget*>())
-                        if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&root)) return false;
-                    return true;
-                },
-                10000);
-        };
-        loaded();
-        if (screen.then) screen.then(*store, root);
-        loaded();
-        const QString where = QString("%1 at %2, %3").arg(screen.name).arg(width).arg(theme);
+    const Screen& screen(const char* theme, const std::string& name) {
+        setTheme(theme);
+        const Screen* found = nullptr;
+        for (const Screen& s : screens())
+            if (name == s.name) found = &s;
+        EXPECT_TRUE(found) << name;
+        for (const auto& [var, value] : found->env) qputenv(var, value);
+        return *found;
+    }
+
+    // What the page loads arrives before it is used and looked at.
+    void loaded(AppRoot& root) {
+        settleUntil(
+            [&] {
+                for (QWidget* w : root.findChildren<QWidget*>())
+                    if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&root)) return false;
+                return true;
+            },
+            10000);
+    }
+
+    // A fresh store and window at `width`, with the screen's steps taken.
+    std::unique_ptr<AppRoot> start(const Screen& screen, int width) {
+        auto root = std::make_unique<AppRoot>(*store);
+        root->resize(width, kHeight);
+        root->show();
+        loaded(*root);
+        if (screen.then) screen.then(*store, *root);
+        loaded(*root);
+        return root;
+    }
+
+    // Checks the window as it stands; keeps its picture under `shot` when given.
+    void check(AppRoot& root, const QString& where, const QString& shot = {}) {
         for (const QString& f : faults(root)) ADD_FAILURE() << qPrintable(where) << ": " << qPrintable(f);
         PaintLog::takeTexts();
         PaintLog::takeMarks();
-        const QPixmap shot = root.grab();
+        PaintLog::takeBoxes();
+        PaintLog::takeDrops();
+        const QPixmap picture = root.grab();
         // The parts of the pages that lie below the fold are drawn too.
         for (QScrollArea* area : root.findChildren<QScrollArea*>())
             if (area->isVisibleTo(&root) && area->widget() && area->widget()->isVisibleTo(&root))
                 area->widget()->grab();
         for (const QString& f : paintFaults(root)) ADD_FAILURE() << qPrintable(where) << ": " << qPrintable(f);
-        if (std::find(std::begin(kShotWidths), std::end(kShotWidths), width) != std::end(kShotWidths))
-            shot.save(shotPath(QString("sweep-%1-%2-%3").arg(screen.name, theme).arg(width)));
+        if (!shot.isEmpty()) picture.save(shotPath(shot));
     }
-    for (const auto& [var, value] : screen.env) qunsetenv(var);
+};
+
+class WidthSweep : public Sweep, public ::testing::WithParamInterface<SweepCase> {};
+
+// The resized window in one theme: the themes share their layout.
+class ResizeSweep : public Sweep, public ::testing::WithParamInterface<std::string> {};
+
+// Opened afresh at each width, as a user who starts the program there.
+TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
+    const char* theme = std::get<0>(GetParam());
+    const Screen& s = screen(theme, std::get<1>(GetParam()));
+    for (int width : kWidths) {
+        store = std::make_unique<Store>();
+        QCoro::waitFor(store->start());
+        auto root = start(s, width);
+        const bool keep = std::find(std::begin(kShotWidths), std::end(kShotWidths), width) != std::end(kShotWidths);
+        check(*root, QString("%1 at %2, %3").arg(s.name).arg(width).arg(theme),
+              keep ? QString("sweep-%1-%2-%3").arg(s.name, theme).arg(width) : QString());
+    }
+}
+
+// Started at the widest width and made narrower while it runs, then wide
+// again: what a layout keeps from an earlier width must not show.
+TEST_P(ResizeSweep, EveryScreenHoldsWhileTheWindowIsResized) {
+    const char* theme = "dark";
+    const Screen& s = screen(theme, GetParam());
+    store = std::make_unique<Store>();
+    QCoro::waitFor(store->start());
+    auto root = start(s, kWidths[0]);
+    std::vector<int> widths(std::begin(kWidths), std::end(kWidths));
+    widths.push_back(kWidths[0]);
+    for (int width : widths) {
+        root->resize(width, kHeight);
+        loaded(*root);
+        check(*root, QString("%1 resized to %2, %3").arg(s.name).arg(width).arg(theme));
+    }
 }
 
 std::vector<std::string> screenNames() {
@@ -475,3 +680,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, WidthSweep,
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
+
+INSTANTIATE_TEST_SUITE_P(Screens, ResizeSweep, ::testing::ValuesIn(screenNames()), [](const auto& info) {
+    std::string n = info.param;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
