@@ -146,6 +146,13 @@ bool ConnectStepper::fitsNamed(qreal width) const {
     return need <= width;
 }
 
+QSize ConnectStepper::minimumSizeHint() const {
+    qreal w = 2 * kPad + (items_.size() - 1) * kSpacing;
+    for (int i = 0; i < items_.size(); ++i)
+        w += i == position(page_.step()) ? static_cast<StepItem*>(items_[i])->namedWidth() : 2 * kItemPadNarrow + kMark;
+    return QSize(int(std::ceil(w)), QWidget::minimumSizeHint().height());
+}
+
 void ConnectStepper::refresh() {
     // The window's width decides first; where the four named items still do
     // not fit (a side panel beside a medium window), the stepper takes its

@@ -29,6 +29,10 @@ public:
     // Whether only the current step shows its name.
     bool compact() const { return compact_; }
     ShellButton* item(ConnectStep s) const { return items_[position(s)]; }
+    // The least width is the compact form's, whichever form shows now: a
+    // least width of the named form would hold a narrowed window wide and
+    // the stepper would never learn that the names no longer fit.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

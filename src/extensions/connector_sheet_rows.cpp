@@ -6,8 +6,10 @@
 
 #include "design/btn.h"
 #include "design/drawn_text.h"
+#include "design/end_accessory.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
+#include "design/height_follower.h"
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/t_switch.h"
@@ -57,6 +59,26 @@ private:
     bool open_;
 };
 
+// Holds a widget at its own width at the start of the room it gets, so that
+// a row can put what ends it beside it or below it (`EndAccessory`).
+class StartHeld : public QWidget {
+public:
+    explicit StartHeld(QWidget* button) : button_(button) { button_->setParent(this); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return button_->sizeHint().height(); }
+    QSize sizeHint() const override { return button_->sizeHint(); }
+    QSize minimumSizeHint() const override { return button_->sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QSize b = button_->sizeHint();
+        button_->setGeometry(0, 0, std::min(b.width(), width()), b.height());
+    }
+
+private:
+    QWidget* button_;
+};
+
 }  // namespace
 
 void ConnectorSheet::addStatusRows() {
@@ -64,10 +86,9 @@ void ConnectorSheet::addStatusRows() {
     const auto rec = it();
     const ConnStatus st = connStatus(def(), rec);
     auto* box = new ExtBox(ExtBox::Look::outline);
-    auto* row = new QHBoxLayout;
+    auto* toggle = new QWidget;
+    auto* row = new QHBoxLayout(toggle);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new StatusDot(st.tone, st.text));
-    row->addStretch(1);
     auto* label = new TextBlock(L("On"), Font::inter(13), T::fg);
     label->setSingleLine(true);
     row->addWidget(label);
@@ -81,7 +102,12 @@ void ConnectorSheet::addStatusRows() {
         start(QStringLiteral("toggle"), std::nullopt, [=] { return toggleWork(ext, id, to); });
     });
     row->addWidget(onSwitch_);
-    box->column()->addLayout(row);
+    // The status is read whole: the switch goes below it where both do not
+    // fit on one line.
+    auto* dot = new StatusDot(st.tone, st.text);
+    auto* line = new EndAccessory(new StartHeld(dot), toggle, [dot] { return qreal(dot->sizeHint().width()); }, 12, 8);
+    HeightFollower::follow(line);
+    box->column()->addWidget(line);
     col->addWidget(box);
 }
 
@@ -121,8 +147,6 @@ void ConnectorSheet::addFooter() {
     auto* col = static_cast<QVBoxLayout*>(body_->layout());
     const QString id = it()->id;
     col->addWidget(new Hairline);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
     check_ = new Btn(L("Check connection"), BtnKind::ghost);
     check_->setIcon(Ph::arrowsClockwise);
     check_->setSmall(true);
@@ -132,14 +156,17 @@ void ConnectorSheet::addFooter() {
         if (isBusy()) return;
         start(QStringLiteral("refresh"), L("Updated"), [=] { return checkWork(ext, id); });
     });
-    row->addWidget(check_);
-    row->addStretch(1);
     disconnect_ = new DangerLink(L("Disconnect"), [this, ext, self, id] {
         if (isBusy()) return;
         start(QStringLiteral("remove"), L("Disconnected"), [=] { return removeWork(self, ext, id); });
     });
-    row->addWidget(disconnect_);
-    col->addLayout(row);
+    // Both keep their whole names: "Отключить" stands at the far end, or
+    // below the button where the sheet is too narrow for both.
+    Btn* check = check_;
+    auto* footer = new EndAccessory(new StartHeld(check_), disconnect_,
+                                    [check] { return qreal(check->sizeHint().width()); }, 12, 8);
+    HeightFollower::follow(footer);
+    col->addWidget(footer);
 }
 
 QCoro::Task<void> ConnectorSheet::toggleWork(QPointer<ExtStore> ext, QString id, bool on) {

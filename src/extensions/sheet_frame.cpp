@@ -30,7 +30,9 @@ SheetFrame::SheetFrame(const QString& title, const std::optional<QString>& sub, 
                        std::function<void()> close, QWidget* parent)
     : QWidget(parent), tile_(tile), closeAction_(std::move(close)) {
     A11y::mark(this, QAccessible::Dialog, title);
-    setMinimumWidth(kMinWidth);
+    // The least width is the sheet layer's to keep, and only where the
+    // window has room for it: a narrow window gets a narrower sheet, never
+    // one that runs past its edge.
     setMaximumWidth(kMaxWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));

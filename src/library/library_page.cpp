@@ -16,6 +16,7 @@
 #include "design/capsule_button.h"
 #include "design/fonts.h"
 #include "design/icon.h"
+#include "design/height_follower.h"
 #include "design/icon_button.h"
 #include "design/menu_request.h"
 #include "design/menu_row.h"
@@ -151,6 +152,8 @@ public:
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
+        // A window narrowed while it shows keeps room for the second line.
+        HeightFollower::follow(this);
     }
     void addFilter(QWidget* w) {
         w->setParent(this);

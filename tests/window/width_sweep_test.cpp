@@ -37,6 +37,7 @@
 #include "design/menu_row.h"
 #include "design/paint_log.h"
 #include "design/pill_row.h"
+#include "overview/heatmap.h"
 #include "design/sheet_close_button.h"
 #include "design/spinner.h"
 #include "extensions/card_shell.h"
@@ -311,11 +312,13 @@ QAbstractScrollArea* viewOf(QWidget* w) {
 
 // The rows the design lets scroll sideways with no bar, so that what lies
 // past their edge is reached by scrolling: a page's row of pills in a narrow
-// window, and the draft's row of attachments. (Code and diffs scroll inside
+// window, the draft's row of attachments, and the activity grid of a card
+// narrower than the grid's least width. (Code and diffs scroll inside
 // one painted widget and note their lines as scrolling.) Every other view
 // that hides part of its content sideways hides it from the user.
 bool scrollsSideways(QWidget* row) {
     if (auto* pills = dynamic_cast<PillRow*>(row)) return pills->scrolls();
+    if (auto* area = qobject_cast<QScrollArea*>(row); area && dynamic_cast<HeatGrid*>(area->widget())) return true;
     return row && dynamic_cast<AttachmentStrip*>(row->parentWidget());
 }
 
