@@ -13,6 +13,7 @@
 
 #include "bench_main.h"
 #include "engine/diff.h"
+#include "../tests/support/common_length.h"
 
 namespace {
 
@@ -109,26 +110,9 @@ QStringList codeLines(int lines) {
 }
 
 // The changed lines of a shortest script: both lengths less twice the
-// longest common subsequence, found by the full table over the lines'
-// numbers.
+// longest common subsequence.
 int shortestChanges(const QStringList& a, const QStringList& b) {
-    QHash<QString, int> ids;
-    auto numbers = [&ids](const QStringList& lines) {
-        std::vector<int> out;
-        for (const QString& l : lines) {
-            auto it = ids.find(l);
-            if (it == ids.end()) it = ids.insert(l, int(ids.size()));
-            out.push_back(*it);
-        }
-        return out;
-    };
-    const std::vector<int> x = numbers(a), y = numbers(b);
-    std::vector<int> row(y.size() + 1, 0), next(row.size(), 0);
-    for (size_t i = x.size(); i-- > 0;) {
-        for (size_t j = y.size(); j-- > 0;) next[j] = x[i] == y[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
-        std::swap(row, next);
-    }
-    return int(x.size() + y.size()) - 2 * row[0];
+    return int(a.size() + b.size()) - 2 * commonLength(a, b);
 }
 
 // A 300-line block moved from the first quarter of the file to past its

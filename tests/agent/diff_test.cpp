@@ -4,6 +4,7 @@
 
 #include "engine/diff.h"
 #include "engine/diff_cache.h"
+#include "support/common_length.h"
 #include "support/service_double.h"
 
 #include <QCoroTask>
@@ -149,29 +150,6 @@ QStringList applied(const QStringList& old, const QString& diff) {
     }
     while (at < old.size()) out << old[at++];
     return out;
-}
-
-// The length of a longest common subsequence, the slow sure way (over the
-// lines' numbers, so that long files stay quick).
-int commonLength(const QStringList& a, const QStringList& b) {
-    QHash<QString, int> ids;
-    auto numbers = [&ids](const QStringList& lines) {
-        std::vector<int> out;
-        for (const QString& l : lines) {
-            auto it = ids.find(l);
-            if (it == ids.end()) it = ids.insert(l, int(ids.size()));
-            out.push_back(*it);
-        }
-        return out;
-    };
-    const std::vector<int> x = numbers(a), y = numbers(b);
-    std::vector<int> row(y.size() + 1, 0), next(row.size(), 0);
-    for (size_t i = x.size(); i-- > 0;) {
-        for (size_t j = y.size(); j-- > 0;)
-            next[j] = x[i] == y[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
-        std::swap(row, next);
-    }
-    return row[0];
 }
 
 QString text(const QStringList& lines) {
