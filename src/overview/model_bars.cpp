@@ -164,9 +164,7 @@ public:
     qreal rowHeight() const { return QFontMetricsF(Font::inter(ByModelTable::kCellFont)).height() + 24; }
     QRectF rowRect(int i, qreal width) const {
         if (!twoLine(width)) return QRectF(0, headHeight() + 1 + i * (rowHeight() + 1), width, rowHeight());
-        qreal y = 0;
-        for (int k = 0; k < i; ++k) y += TwoLineRows::height(block(k), width) + 1;
-        return QRectF(0, y, width, TwoLineRows::height(block(i), width));
+        return TwoLineRows::blockRect(i, width, [this](int k) { return block(k); });
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {

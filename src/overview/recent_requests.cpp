@@ -63,9 +63,7 @@ public:
     // Where row `i` starts and how tall it is at `width`.
     QRectF rowRect(int i, qreal width) const {
         if (!twoLine(width)) return QRectF(0, headHeight() + 1 + i * (rowHeight() + 1), width, rowHeight());
-        qreal y = 0;
-        for (int k = 0; k < i; ++k) y += TwoLineRows::height(block(k), width) + 1;
-        return QRectF(0, y, width, TwoLineRows::height(block(i), width));
+        return TwoLineRows::blockRect(i, width, [this](int k) { return block(k); });
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {

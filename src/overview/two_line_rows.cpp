@@ -47,6 +47,12 @@ qreal firstLine() {
 
 }  // namespace
 
+QRectF TwoLineRows::blockRect(int i, qreal width, const std::function<Row(int)>& block) {
+    qreal y = 0;
+    for (int k = 0; k < i; ++k) y += height(block(k), width) + 1;
+    return QRectF(0, y, width, height(block(i), width));
+}
+
 qreal TwoLineRows::height(const Row& row, qreal width) {
     return std::ceil(2 * kPadY + firstLine() + detailsHeight(detailSizes(row), width));
 }

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -28,6 +29,9 @@ struct Row {
 
 // The height of `row`'s block at `width`.
 qreal height(const Row& row, qreal width);
+// Where block `i` lies at `width`, the blocks stacked from the top with a
+// hairline between them; `block(k)` gives the k-th.
+QRectF blockRect(int i, qreal width, const std::function<Row(int)>& block);
 // Draws `row` in `block` (its width, from its top) with a hairline under it.
 void paint(QPainter& p, const QRectF& block, const Row& row);
 
