@@ -184,7 +184,10 @@ TEST_F(ScreensWidths, TheToolGroupsStandInOneSetOfColumns) {
         std::set<int> widths;
         for (PickCard* card : step->cards())
             if (card->isVisibleTo(win.get())) widths.insert(card->width());
-        EXPECT_EQ(widths.size(), 1u) << "card widths at " << width;
+        // One set of columns: the cards are as wide as each other, but for
+        // the pixel a column's edges may round to.
+        ASSERT_FALSE(widths.empty());
+        EXPECT_LE(*widths.rbegin() - *widths.begin(), 1) << "card widths at " << width;
     });
 }
 
