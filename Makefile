@@ -15,6 +15,10 @@ JOBS ?= $(shell nproc)
 # do not tie an object to the folder it was first built in.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# Nearly every file is compiled with a precompiled header, which the cache
+# refuses unless told that the header's macros and the build's time macros
+# do not change what it compiles.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 # Every sanitizer report fails its test; leaks that belong to Qt or its
 # script engine, never to our code, are named with their reasons in the file.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1 \
