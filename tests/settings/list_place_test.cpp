@@ -344,6 +344,7 @@ struct ListPlaceFailing {
     const char* name;
     int act;
     Answer answer;
+    friend void PrintTo(const ListPlaceFailing& f, std::ostream* out) { *out << f.name; }
 };
 
 class ListPlaceFails : public ListPlace, public ::testing::WithParamInterface<ListPlaceFailing> {};
