@@ -1,6 +1,7 @@
 #include "design/keep_place.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QWidget>
 
 #include "design/a11y.h"
@@ -12,6 +13,7 @@ const char* const kKeyProperty = "tavlenPlaceKey";
 const char* const kControlProperty = "tavlenPlaceControl";
 const char* const kCarriedKey = "tavlenCarriedPlace";
 const char* const kCarriedControl = "tavlenCarriedControl";
+const char* const kCarriedOrder = "tavlenCarriedOrder";
 
 QString ownKey(const QWidget* w) {
     const QVariant v = w->property(kKeyProperty);
@@ -68,7 +70,7 @@ bool KeepPlace::focusKeyed(QWidget* root, const QString& key, Qt::FocusReason re
     return true;
 }
 
-bool KeepPlace::carry(QWidget* frame, const QWidget* from) {
+bool KeepPlace::carry(QWidget* frame, const QWidget* from, const QWidget* before) {
     QString key, control;
     for (const QWidget* w = from; w && key.isEmpty(); w = w->parentWidget()) {
         key = ownKey(w);
@@ -77,8 +79,13 @@ bool KeepPlace::carry(QWidget* frame, const QWidget* from) {
     }
     if (!frame || key.isEmpty()) return false;
     if (focusKeyed(frame, key, Qt::OtherFocusReason)) return true;
+    QStringList order;
+    if (before)
+        for (const QWidget* w : before->findChildren<QWidget*>())
+            if (const QString k = ownKey(w); !k.isEmpty() && !order.contains(k)) order << k;
     frame->setProperty(kCarriedKey, key);
     frame->setProperty(kCarriedControl, control);
+    frame->setProperty(kCarriedOrder, order);
     frame->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -89,25 +96,34 @@ void KeepPlace::takeUp(QWidget* scope) {
     if (!frame) return;
     const QString key = frame->property(kCarriedKey).toString();
     const QString control = frame->property(kCarriedControl).toString();
+    const QStringList order = frame->property(kCarriedOrder).toStringList();
     const auto drop = [frame] {
         frame->setProperty(kCarriedKey, QVariant());
         frame->setProperty(kCarriedControl, QVariant());
+        frame->setProperty(kCarriedOrder, QVariant());
     };
     // The user went on meanwhile: the place is theirs to choose.
     if (QApplication::focusWidget() != frame) {
         drop();
         return;
     }
-    QWidget* to = nullptr;
-    const QList<QWidget*> all = scope->findChildren<QWidget*>();
-    for (const bool same : {true, false}) {
-        if (!same && control.isEmpty()) break;
-        for (QWidget* w : all) {
-            if (to) break;
-            if (!w->isEnabled() || !meantToShow(w, frame)) continue;
-            if (same ? ownKey(w) == key : w->property(kControlProperty).toString() == control) to = w;
-        }
+    QHash<QString, QWidget*> shown;
+    QWidget* anyOfKind = nullptr;
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        const QString k = ownKey(w);
+        if (k.isEmpty() || !w->isEnabled() || !meantToShow(w, frame) || shown.contains(k)) continue;
+        shown.insert(k, w);
+        if (!anyOfKind && !control.isEmpty() && w->property(kControlProperty).toString() == control) anyOfKind = w;
     }
+    QWidget* to = shown.value(key);
+    const qsizetype at = order.indexOf(key);
+    const auto ofKind = [&](qsizetype i) -> QWidget* {
+        QWidget* w = shown.value(order[i]);
+        return w && !control.isEmpty() && w->property(kControlProperty).toString() == control ? w : nullptr;
+    };
+    for (qsizetype i = at + 1; !to && at >= 0 && i < order.size(); ++i) to = ofKind(i);
+    for (qsizetype i = at - 1; !to && i >= 0; --i) to = ofKind(i);
+    if (!to) to = anyOfKind;
     if (!to) return;
     drop();
     for (QWidget* p = to; p && p != frame; p = p->parentWidget())

@@ -43,10 +43,13 @@ public:
     // has it, else the focus waits on `frame` (the new screen itself, which
     // a reader does not speak as a control) until a list under it built
     // from data takes it up. Returns whether the focus went anywhere.
-    static bool carry(QWidget* frame, const QWidget* from);
+    // `before` is the screen that goes: the order of its keyed controls
+    // tells the nearest item left.
+    static bool carry(QWidget* frame, const QWidget* from, const QWidget* before);
     // Called by a list once it has made its controls: a carried place goes
-    // to the control of its key, else to the same control of another item.
-    // Nothing happens when the focus has left the frame meanwhile.
+    // to the control of its key, else to the same control of the nearest
+    // item after it, then before it, then of any item. Nothing happens when
+    // the focus has left the frame meanwhile.
     static void takeUp(QWidget* scope);
 
     explicit KeepPlace(QWidget* scope);

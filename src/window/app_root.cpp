@@ -107,7 +107,7 @@ void AppRoot::showPhase() {
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
-    const bool carried = again && KeepPlace::carry(content_, f);
+    const bool carried = again && KeepPlace::carry(content_, f, old);
     if (old) {
         old->hide();
         old->deleteLater();

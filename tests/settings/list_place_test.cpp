@@ -128,6 +128,7 @@ QByteArray keys(const char* items) {
 
 const char* const kKey7 = R"({"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true})";
 const char* const kKey9 = R"({"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false})";
+const char* const kKey11 = R"({"user_id":11,"key_prefix":"tv_live_ef56…3c4d","balance":90,"usable":true,"selected":false})";
 const char* const kKey7Other = R"({"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":false})";
 const char* const kKey9InUse = R"({"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":true})";
 
@@ -136,14 +137,17 @@ QList<Act> acts() {
         // A key action restarts the store, which builds the window anew.
         {"unlink a key", "",
          [](ServiceDouble& svc) {
-             svc.on("GET", "/api/account/keys", Answer::json(200, keys((QByteArray(kKey7) + "," + kKey9).constData())));
+             svc.on("GET", "/api/account/keys",
+                    Answer::json(200, keys((QByteArray(kKey7) + "," + kKey9 + "," + kKey11).constData())));
          },
          [](QWidget* root) { return keyButton(root, 1, &KeysCard::RowView::unlink); }, true, {}, 0, "DELETE",
          "/api/account/keys/9",
-         [](ServiceDouble& svc) { svc.on("GET", "/api/account/keys", Answer::json(200, keys(kKey7))); },
+         [](ServiceDouble& svc) {
+             svc.on("GET", "/api/account/keys", Answer::json(200, keys((QByteArray(kKey7) + "," + kKey11).constData())));
+         },
          Answer::json(200, QByteArray("{}")),
-         // The same control of the key left.
-         [](QWidget* root) { return keyButton(root, 0, &KeysCard::RowView::unlink); }},
+         // The same control of the key after it.
+         [](QWidget* root) { return keyButton(root, 1, &KeysCard::RowView::unlink); }},
         {"switch the key in use", "",
          [](ServiceDouble& svc) {
              svc.on("GET", "/api/account/keys", Answer::json(200, keys((QByteArray(kKey7) + "," + kKey9).constData())));
