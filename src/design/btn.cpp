@@ -150,7 +150,7 @@ void Btn::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const qreal h = hover();
-    if (disabled_) p.setOpacity(kDisabledOpacity);
+    if (disabled_ || pending()) p.setOpacity(kDisabledOpacity);
     const qreal H = capsuleHeight();
     QRectF box(0, (height() - H) / 2, width(), H);
     applyPress(p, box);

@@ -34,6 +34,11 @@ QAccessible::State ButtonAccessible::state() const {
         s.hasPopup = true;
     }
     s.pressed = b->isDown();
+    // A button waiting on its request keeps the focus but cannot be pressed.
+    if (b->pending()) {
+        s.busy = true;
+        s.disabled = true;
+    }
     return s;
 }
 
@@ -56,7 +61,7 @@ QStringList ButtonAccessible::actionNames() const {
     QStringList names;
     // A group built on the button base (a card with nothing to press) only
     // holds its controls.
-    if (widget()->isEnabled() && button()->accessibleRole() != QAccessible::Grouping) {
+    if (widget()->isEnabled() && !button()->pending() && button()->accessibleRole() != QAccessible::Grouping) {
         names << pressAction();
         if (button()->accessibleExpanded()) names << showMenuAction();
     }
@@ -64,7 +69,7 @@ QStringList ButtonAccessible::actionNames() const {
 }
 
 void ButtonAccessible::doAction(const QString& name) {
-    if (!widget()->isEnabled() || !actionNames().contains(name)) return;
+    if (!widget()->isEnabled() || button()->pending() || !actionNames().contains(name)) return;
     if (name == pressAction() || name == showMenuAction())
         button()->click();
     else

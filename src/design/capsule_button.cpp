@@ -27,6 +27,7 @@ QSize CapsuleButton::sizeHint() const {
 void CapsuleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (pending()) p.setOpacity(kDimmedOpacity);
     const QRectF box(0, (height() - look_.height) / 2, width(), look_.height);
     applyPress(p);
     const qreal radius = look_.height / 2;

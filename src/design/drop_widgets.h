@@ -24,7 +24,9 @@ inline void dropWidgets(QLayout* layout) {
 // Builds a layout again after the user's own action: `fill` adds the new
 // widgets, the keyboard's place moves over to them by key (KeepPlace), and
 // only then do the old ones vanish (deleted when the event loop turns).
-inline void refillWidgets(QLayout* layout, const std::function<void()>& fill) {
+// `otherwise` takes the focus when no keyed control is left (a list left
+// empty gives it to its add button).
+inline void refillWidgets(QLayout* layout, const std::function<void()>& fill, QWidget* otherwise = nullptr) {
     KeepPlace place(layout->parentWidget());
     QList<QWidget*> old;
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -32,7 +34,8 @@ inline void refillWidgets(QLayout* layout, const std::function<void()>& fill) {
         delete item;
     }
     fill();
-    place.restore();
+    place.restore(otherwise);
+    KeepPlace::takeUp(layout->parentWidget());
     for (QWidget* w : old) {
         w->hide();
         w->deleteLater();

@@ -1,6 +1,7 @@
 #include "design/keep_place.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QWidget>
 
 #include "design/a11y.h"
@@ -9,6 +10,10 @@ namespace tavlen {
 
 namespace {
 const char* const kKeyProperty = "tavlenPlaceKey";
+const char* const kControlProperty = "tavlenPlaceControl";
+const char* const kCarriedKey = "tavlenCarriedPlace";
+const char* const kCarriedControl = "tavlenCarriedControl";
+const char* const kCarriedOrder = "tavlenCarriedOrder";
 
 QString ownKey(const QWidget* w) {
     const QVariant v = w->property(kKeyProperty);
@@ -26,6 +31,11 @@ bool meantToShow(const QWidget* w, const QWidget* root) {
 
 void KeepPlace::key(QWidget* w, const QString& key) {
     w->setProperty(kKeyProperty, key);
+}
+
+void KeepPlace::key(QWidget* w, const QString& item, const QString& control) {
+    w->setProperty(kKeyProperty, control + QLatin1Char(':') + item);
+    w->setProperty(kControlProperty, control);
 }
 
 QString KeepPlace::keyOf(const QWidget* w) {
@@ -60,6 +70,67 @@ bool KeepPlace::focusKeyed(QWidget* root, const QString& key, Qt::FocusReason re
     return true;
 }
 
+bool KeepPlace::carry(QWidget* frame, const QWidget* from, const QWidget* before) {
+    QString key, control;
+    for (const QWidget* w = from; w && key.isEmpty(); w = w->parentWidget()) {
+        key = ownKey(w);
+        control = w->property(kControlProperty).toString();
+        if (w->isWindow()) break;
+    }
+    if (!frame || key.isEmpty()) return false;
+    if (focusKeyed(frame, key, Qt::OtherFocusReason)) return true;
+    QStringList order;
+    if (before)
+        for (const QWidget* w : before->findChildren<QWidget*>())
+            if (const QString k = ownKey(w); !k.isEmpty() && !order.contains(k)) order << k;
+    frame->setProperty(kCarriedKey, key);
+    frame->setProperty(kCarriedControl, control);
+    frame->setProperty(kCarriedOrder, order);
+    frame->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void KeepPlace::takeUp(QWidget* scope) {
+    QWidget* frame = scope;
+    while (frame && !frame->property(kCarriedKey).isValid()) frame = frame->isWindow() ? nullptr : frame->parentWidget();
+    if (!frame) return;
+    const QString key = frame->property(kCarriedKey).toString();
+    const QString control = frame->property(kCarriedControl).toString();
+    const QStringList order = frame->property(kCarriedOrder).toStringList();
+    const auto drop = [frame] {
+        frame->setProperty(kCarriedKey, QVariant());
+        frame->setProperty(kCarriedControl, QVariant());
+        frame->setProperty(kCarriedOrder, QVariant());
+    };
+    // The user went on meanwhile: the place is theirs to choose.
+    if (QApplication::focusWidget() != frame) {
+        drop();
+        return;
+    }
+    QHash<QString, QWidget*> shown;
+    QWidget* anyOfKind = nullptr;
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        const QString k = ownKey(w);
+        if (k.isEmpty() || !w->isEnabled() || !meantToShow(w, frame) || shown.contains(k)) continue;
+        shown.insert(k, w);
+        if (!anyOfKind && !control.isEmpty() && w->property(kControlProperty).toString() == control) anyOfKind = w;
+    }
+    QWidget* to = shown.value(key);
+    const qsizetype at = order.indexOf(key);
+    const auto ofKind = [&](qsizetype i) -> QWidget* {
+        QWidget* w = shown.value(order[i]);
+        return w && !control.isEmpty() && w->property(kControlProperty).toString() == control ? w : nullptr;
+    };
+    for (qsizetype i = at + 1; !to && at >= 0 && i < order.size(); ++i) to = ofKind(i);
+    for (qsizetype i = at - 1; !to && i >= 0; --i) to = ofKind(i);
+    if (!to) to = anyOfKind;
+    if (!to) return;
+    drop();
+    for (QWidget* p = to; p && p != frame; p = p->parentWidget())
+        if (p->isHidden()) p->show();
+    focusOn(to, Qt::OtherFocusReason);
+}
+
 KeepPlace::KeepPlace(QWidget* scope) : scope_(scope) {
     QWidget* f = QApplication::focusWidget();
     if (!scope || !f || !scope->isAncestorOf(f)) return;
@@ -76,7 +147,10 @@ KeepPlace::KeepPlace(QWidget* scope) : scope_(scope) {
         const QString k = ownKey(w);
         if (k.isEmpty()) continue;
         old_ << w;
-        if (!order_.contains(k)) order_ << k;
+        if (!order_.contains(k)) {
+            order_ << k;
+            controls_ << w->property(kControlProperty).toString();
+        }
     }
 }
 
@@ -92,7 +166,7 @@ QWidget* KeepPlace::fresh(const QString& key) const {
     return nullptr;
 }
 
-void KeepPlace::restore() {
+void KeepPlace::restore(QWidget* otherwise) {
     if (!held() || !scope_) return;
     // Only a focus still on the old controls is moved: one the user or a
     // sheet took elsewhere meanwhile stays where it is.
@@ -104,10 +178,23 @@ void KeepPlace::restore() {
     }
     QWidget* to = fresh(key_);
     const qsizetype at = order_.indexOf(key_);
-    for (qsizetype i = at + 1; !to && i < order_.size(); ++i) to = fresh(order_[i]);
-    for (qsizetype i = at - 1; !to && i >= 0; --i) to = fresh(order_[i]);
+    // The same control of a neighbour first, then any control near.
+    const QString control = controls_.value(at);
+    for (const bool same : {true, false}) {
+        if (same && control.isEmpty()) continue;
+        for (qsizetype i = at + 1; !to && i < order_.size(); ++i)
+            if (!same || controls_[i] == control) to = fresh(order_[i]);
+        for (qsizetype i = at - 1; !to && i >= 0; --i)
+            if (!same || controls_[i] == control) to = fresh(order_[i]);
+    }
+    if (!to && otherwise && otherwise->isEnabled() && !old_.contains(otherwise) && scope_->window() == otherwise->window() &&
+        meantToShow(otherwise, otherwise->window()))
+        to = otherwise;
     if (!to) return;
-    for (QWidget* p = to; p && p != scope_; p = p->parentWidget())
+    // What is only not shown yet (just made) shows now, so it can take the
+    // focus before the old controls go.
+    const QWidget* upTo = to == otherwise ? to->window() : scope_.data();
+    for (QWidget* p = to; p && p != upTo; p = p->parentWidget())
         if (p->isHidden()) p->show();
     focusOn(to, Qt::OtherFocusReason);
 }

@@ -23,6 +23,10 @@ class KeepPlace {
 public:
     // Gives `w` the key it is found again by.
     static void key(QWidget* w, const QString& key);
+    // The same for one of several controls of an item (its delete, its
+    // rename): when the item is gone, the focus goes to the same control of
+    // the nearest item left before any other control of it.
+    static void key(QWidget* w, const QString& item, const QString& control);
     // The key `w` or the nearest keyed widget around it carries, if any.
     static QString keyOf(const QWidget* w);
     // The shown control under `root` that carries `key`, if any.
@@ -33,14 +37,31 @@ public:
     // whether there was one.
     static bool focusKeyed(QWidget* root, const QString& key, Qt::FocusReason reason);
 
+    // A screen built anew under the keyboard's place (the store's restart
+    // after a key action rebuilds the window whole) carries the place over:
+    // the control of the same key takes the focus at once if the new screen
+    // has it, else the focus waits on `frame` (the new screen itself, which
+    // a reader does not speak as a control) until a list under it built
+    // from data takes it up. Returns whether the focus went anywhere.
+    // `before` is the screen that goes: the order of its keyed controls
+    // tells the nearest item left.
+    static bool carry(QWidget* frame, const QWidget* from, const QWidget* before);
+    // Called by a list once it has made its controls: a carried place goes
+    // to the control of its key, else to the same control of the nearest
+    // item after it, then before it, then of any item. Nothing happens when
+    // the focus has left the frame meanwhile.
+    static void takeUp(QWidget* scope);
+
     explicit KeepPlace(QWidget* scope);
     // Whether the focus was on a keyed control under the scope.
     bool held() const { return !key_.isEmpty(); }
     QString heldKey() const { return key_; }
     // Focuses the new control of the noted key, else the nearest noted key
-    // after it that is still shown, else the nearest before it. Does nothing
-    // when the focus was elsewhere, or has moved on in the meantime.
-    void restore();
+    // after it that is still shown, else the nearest before it, else
+    // `otherwise` (the control that follows a list left empty, its add
+    // button). Does nothing when the focus was elsewhere, or has moved on in
+    // the meantime.
+    void restore(QWidget* otherwise = nullptr);
 
 private:
     QWidget* fresh(const QString& key) const;
@@ -49,6 +70,7 @@ private:
     QPointer<QWidget> was_;
     QString key_;
     QStringList order_;
+    QStringList controls_;
     QList<QPointer<QWidget>> old_;
 };
 

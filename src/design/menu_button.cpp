@@ -60,6 +60,7 @@ void MenuButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
+    if (pending()) p.setOpacity(kDimmedOpacity);
     if (label_) label_(p, QRectF(rect()), Face{isOpen(), hover(), isEnabled()});
 }
 

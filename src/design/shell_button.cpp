@@ -69,6 +69,21 @@ void ShellButton::leaveEvent(QEvent* e) {
     QAbstractButton::leaveEvent(e);
 }
 
+void ShellButton::setPending(bool on) {
+    if (pending_ == on) return;
+    pending_ = on;
+    if (on) {
+        setDown(false);
+        press_.setPressed(false);
+    }
+    update();
+    QAccessible::State changed;
+    changed.busy = true;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent e(this, changed);
+    QAccessible::updateAccessibility(&e);
+}
+
 void ShellButton::syncPress() {
     press_.setPressed(isEnabled() && isDown());
 }
@@ -79,8 +94,22 @@ void ShellButton::mousePressEvent(QMouseEvent* e) {
         keyboardFocus_ = false;
         update();
     }
+    // A waiting button takes the press (it must not reach what lies under
+    // it) and does nothing with it.
+    if (pending_) {
+        e->accept();
+        return;
+    }
     QAbstractButton::mousePressEvent(e);
     syncPress();
+}
+
+void ShellButton::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (pending_) {
+        e->accept();
+        return;
+    }
+    QAbstractButton::mouseDoubleClickEvent(e);
 }
 
 void ShellButton::mouseMoveEvent(QMouseEvent* e) {
@@ -97,7 +126,7 @@ void ShellButton::mouseReleaseEvent(QMouseEvent* e) {
 void ShellButton::keyPressEvent(QKeyEvent* e) {
     const int k = e->key();
     if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        if (!e->isAutoRepeat()) click();
+        if (!e->isAutoRepeat() && !pending_) click();
         return;
     }
     // Arrows and the rest belong to the list, menu or page around.

@@ -43,11 +43,23 @@ public:
     // True while the focus came from the keyboard and the ring is drawn.
     bool focusRingShown() const { return hasFocus() && keyboardFocus_; }
 
+    // While the request a button started runs, the button waits: it keeps
+    // the focus it has (disabling it would send the focus off through the
+    // window), looks dimmed, tells a reader it is busy and unavailable, and
+    // ignores presses, Space and Return, so nothing is sent twice. Keep
+    // setEnabled(false) for a button that truly cannot act.
+    void setPending(bool on);
+    bool pending() const { return pending_; }
+    // Whether the face is drawn dimmed: disabled or waiting.
+    bool dimmed() const { return pending_ || !isEnabled(); }
+    static constexpr qreal kDimmedOpacity = 0.4;
+
 protected:
     bool event(QEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -73,6 +85,7 @@ private:
     Anim hover_{this, 0};
     bool hovered_ = false;
     bool keyboardFocus_ = false;
+    bool pending_ = false;
     QAccessible::Role role_ = QAccessible::Button;
     std::optional<bool> checked_;
 };

@@ -78,9 +78,12 @@ DataCard::DataCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
 
 void DataCard::sync() {
     download_->setTitle(busy_ == QLatin1String("export") ? L("Preparing…") : L("Download"));
-    download_->setDisabled(!busy_.isEmpty());
+    // One operation at a time: while one runs both buttons wait, and the
+    // one pressed keeps the focus. Delete is disabled only with no chats.
+    download_->setPending(!busy_.isEmpty());
     delete_->setTitle(busy_ == QLatin1String("chats") ? L("Deleting…") : L("Delete chats"));
-    delete_->setDisabled(!busy_.isEmpty() || store_.chats().isEmpty());
+    delete_->setDisabled(store_.chats().isEmpty());
+    delete_->setPending(!busy_.isEmpty());
     chatsRow_->setText(dataChatsText(store_.chats().size()));
 }
 

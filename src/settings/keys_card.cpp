@@ -9,6 +9,7 @@
 #include "design/card_section.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
+#include "design/keep_place.h"
 #include "design/show.h"
 #include "design/spinner.h"
 #include "design/t.h"
@@ -116,28 +117,35 @@ QCoro::Task<void> KeysCard::reload() {
 }
 
 void KeysCard::sync() {
-    rows_->clear();
-    rowViews_.clear();
     spinner_->setVisible(!keys_ && !failed_);
     failure_->setVisible(failed_);
     empty_->setVisible(keys_ && keys_->isEmpty() && !failed_);
-    rows_->setVisible(keys_ && !keys_->isEmpty());
-    if (keys_) {
-        for (int i = 0; i < keys_->size(); ++i) {
-            if (i > 0) rows_->addWidget(new Hairline);
-            const RowView v = row(keys_->at(i));
-            rowViews_ << v;
-            rows_->addWidget(v.row);
-        }
-    }
+    // A key unlinked by keys leaves the focus on the next key's Unlink; the
+    // last one gone, on the field that links one.
+    rows_->refill(
+        [&] {
+            rowViews_.clear();
+            if (!keys_) return;
+            for (int i = 0; i < keys_->size(); ++i) {
+                if (i > 0) rows_->addWidget(new Hairline);
+                const RowView v = row(keys_->at(i));
+                rowViews_ << v;
+                rows_->addWidget(v.row);
+            }
+            syncButtons();
+        },
+        field_);
     syncButtons();
 }
 
 void KeysCard::syncButtons() {
+    // Waiting, not disabled, while an action runs: the button pressed keeps
+    // the focus. Link is disabled only while there is nothing to link.
     for (const RowView& v : rowViews_)
         for (Btn* b : {v.use, v.reissue, v.unlink})
-            if (b) b->setDisabled(busy_);
-    link_->setDisabled(busy_ || trimmedKey(key_).isEmpty());
+            if (b) b->setPending(busy_);
+    link_->setDisabled(trimmedKey(key_).isEmpty());
+    link_->setPending(busy_);
 }
 
 KeysCard::RowView KeysCard::row(const J& k) {
@@ -182,6 +190,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         v.use->setSmall(true);
         v.use->setAccessibleName(A11y::inRow(L("Use"), prefix));
         const qint64 id = *userId;
+        KeepPlace::key(v.use, QString::number(id), QStringLiteral("use"));
         v.use->setAction([this, id] {
             const QJsonObject body{{"user_id", id}};
             QPointer<Store> store(&store_);
@@ -204,6 +213,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         v.reissue = new Btn(L("Re-issue"), BtnKind::ghost, controls);
         v.reissue->setSmall(true);
         v.reissue->setAccessibleName(A11y::inRow(L("Re-issue"), prefix));
+        KeepPlace::key(v.reissue, QString::number(*userId), QStringLiteral("reissue"));
         QPointer<KeysCard> self(this);
         v.reissue->setAction([this, self, seg, prefix] {
             store_.confirm(
@@ -229,6 +239,7 @@ KeysCard::RowView KeysCard::row(const J& k) {
         v.unlink = new Btn(L("Unlink"), BtnKind::ghost, controls);
         v.unlink->setSmall(true);
         v.unlink->setAccessibleName(A11y::inRow(L("Unlink"), prefix));
+        KeepPlace::key(v.unlink, QString::number(*userId), QStringLiteral("unlink"));
         v.unlink->setAction([this, self, seg] {
             // clang-format off
             store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the account."),

@@ -146,9 +146,12 @@ void LimitCard::sync() {
     if (!s) return;
     usage_->set(s->spent24h, s->dailyLimit);
     const qint64 amount = enteredAmount(value_);
-    save_->setDisabled(!validEntry(value_) || busy_ || (s->dailyLimit && double(amount) == *s->dailyLimit));
+    // While a change runs the buttons wait (the one pressed keeps the
+    // focus); Save is disabled only while there is nothing to save.
+    save_->setDisabled(!validEntry(value_) || (s->dailyLimit && double(amount) == *s->dailyLimit));
+    save_->setPending(busy_);
     remove_->setVisible(s->dailyLimit.has_value());
-    remove_->setDisabled(busy_);
+    remove_->setPending(busy_);
     if (auto* row = dynamic_cast<FlowRow*>(remove_->parentWidget())) row->refit();
 }
 

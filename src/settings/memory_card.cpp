@@ -10,6 +10,7 @@
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
+#include "design/keep_place.h"
 #include "design/paint_log.h"
 #include "design/plain_label.h"
 #include "design/spinner.h"
@@ -170,6 +171,9 @@ void MemoryCard::save(const QString& text) {
 }
 
 void MemoryCard::toggle(bool value) {
+    // A second press while the change is on its way sends nothing.
+    if (toggling_) return;
+    toggling_ = true;
     const bool before = auto_;
     auto_ = value;
     switch_->setOn(auto_);
@@ -194,6 +198,9 @@ void MemoryCard::toggle(bool value) {
             }
             if (store) store->notify(L("Could not save"), std::nullopt, false);
         }
+        if (!self) co_return;
+        self->toggling_ = false;
+        self->sync();
     }(QPointer<MemoryCard>(this), &store_, body, value, before);
 }
 
@@ -226,10 +233,11 @@ QString MemoryCard::status() const {
 }
 
 void MemoryCard::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
+    // The old body goes only once the new one holds the keyboard's place: a
+    // fact forgotten by keys leaves the focus on the next fact's Forget, a
+    // save on Edit, and the window's first control never hears of it.
+    KeepPlace place(this);
+    QWidget* old = body_;
     edit_ = clear_ = save_ = cancel_ = retry_ = nullptr;
     editor_ = nullptr;
     factsView_ = nullptr;
@@ -268,7 +276,9 @@ void MemoryCard::rebuild() {
             save_->setAction([this] {
                 if (draft_ && !countOverLimit()) save(*draft_);
             });
+            KeepPlace::key(save_, QStringLiteral("memory:save"));
             cancel_ = new Btn(L("Cancel"), BtnKind::ghost);
+            KeepPlace::key(cancel_, QStringLiteral("memory:cancel"));
             cancel_->setAction([this] {
                 draft_.reset();
                 rebuild();
@@ -299,7 +309,9 @@ void MemoryCard::rebuild() {
                 rebuild();
                 if (editor_) editor_->editor()->setFocus();
             });
+            KeepPlace::key(edit_, QStringLiteral("memory:edit"));
             clear_ = new Btn(L("Clear"), BtnKind::ghost);
+            KeepPlace::key(clear_, QStringLiteral("memory:clear"));
             clear_->setAction([this] { askClear(); });
             status_ = new TextBlock(status(), Font::inter(12), T::muted);
             status_->setAlignment(Qt::AlignRight);
@@ -309,18 +321,32 @@ void MemoryCard::rebuild() {
     }
     bodyCol_->addWidget(body_);
     sync();
+    place.restore(editor_ ? static_cast<QWidget*>(editor_->editor()) : edit_);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void MemoryCard::sync() {
-    if (save_) save_->setDisabled(busy_ || !draft_ || *draft_ == text_ || countOverLimit());
-    if (cancel_) cancel_->setDisabled(busy_);
+    // While a save runs its buttons wait rather than go disabled, so the
+    // one pressed keeps the focus; disabled is for what cannot act at all.
+    if (save_) {
+        save_->setDisabled(!draft_ || *draft_ == text_ || countOverLimit());
+        save_->setPending(busy_);
+    }
+    if (cancel_) cancel_->setPending(busy_);
     if (count_) {
         count_->setText(count());
         count_->setColor(countOverLimit() ? T::danger : T::muted);
     }
-    if (edit_) edit_->setDisabled(busy_);
-    if (clear_) clear_->setDisabled(busy_ || text_.isEmpty());
-    if (factsView_) factsView_->setForgetEnabled(!busy_);
+    if (edit_) edit_->setPending(busy_);
+    if (clear_) {
+        clear_->setDisabled(text_.isEmpty());
+        clear_->setPending(busy_);
+    }
+    if (factsView_) factsView_->setForgetPending(busy_);
+    switch_->setPending(toggling_);
 }
 
 }  // namespace tavlen

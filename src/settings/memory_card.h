@@ -75,6 +75,8 @@ private:
     bool loaded_ = false, failed_ = false;
     std::optional<QString> draft_;
     bool busy_ = false;
+    // The automatic memory switch's change is on its way.
+    bool toggling_ = false;
     int loadGen_ = 0;
 
     CardSection* section_;

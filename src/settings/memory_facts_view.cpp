@@ -7,6 +7,7 @@
 #include "design/a11y.h"
 #include "design/capsule_button.h"
 #include "design/fonts.h"
+#include "design/keep_place.h"
 #include "design/text_block.h"
 #include "design/height_follower.h"
 #include "design/t.h"
@@ -39,6 +40,7 @@ MemoryFactsView::MemoryFactsView(const QStringList& facts, std::function<void(in
         auto* b = new CapsuleButton(
             L("Forget"), look, [forget, i] { forget(i); }, row);
         b->setAccessibleName(A11y::inRow(L("Forget"), facts.at(i)));
+        KeepPlace::key(b, facts.at(i), QStringLiteral("forget"));
         line->addWidget(fact, 1);
         line->addWidget(b, 0, Qt::AlignTop);
         col->addWidget(row);
@@ -48,8 +50,8 @@ MemoryFactsView::MemoryFactsView(const QStringList& facts, std::function<void(in
     }
 }
 
-void MemoryFactsView::setForgetEnabled(bool on) {
-    for (CapsuleButton* b : buttons_) b->setEnabled(on);
+void MemoryFactsView::setForgetPending(bool on) {
+    for (CapsuleButton* b : buttons_) b->setPending(on);
 }
 
 void MemoryFactsView::paintEvent(QPaintEvent*) {

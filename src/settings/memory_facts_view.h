@@ -15,7 +15,8 @@ public:
     static constexpr qreal kRadius = 12, kPadX = 12, kPadY = 8, kGap = 8, kFont = 13.5, kButtonFont = 12;
 
     MemoryFactsView(const QStringList& facts, std::function<void(int)> forget, QWidget* parent = nullptr);
-    void setForgetEnabled(bool on);
+    // While a save runs the Forget buttons wait (they keep the focus).
+    void setForgetPending(bool on);
     QList<CapsuleButton*> forgetButtons() const { return buttons_; }
 
 protected:

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "design/keep_place.h"
 #include "design/a11y.h"
 #include "design/btn.h"
 #include "design/drawn_text.h"
@@ -107,6 +108,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
         bl->setSpacing(int(kButtonGap));
         update_ = new Btn(L("Update models"), BtnKind::outline, buttons);
         update_->setSmall(true);
+        KeepPlace::key(update_, QString::number(*id), QStringLiteral("update"));
         update_->setAction([this, path] {
             act_(
                 [path]() -> QCoro::Task<std::optional<J>> {
@@ -119,6 +121,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
         bl->addWidget(update_);
         delete_ = new Btn(L("Delete"), BtnKind::ghost, buttons);
         delete_->setSmall(true);
+        KeepPlace::key(delete_, QString::number(*id), QStringLiteral("delete"));
         QPointer<ProviderRow> self(this);
         ProviderAct act2 = act_;
         delete_->setAction([this, path, name, act2] {
@@ -191,8 +194,9 @@ void ProviderRow::resizeEvent(QResizeEvent* e) {
 }
 
 void ProviderRow::setBusy(bool on) {
-    if (update_) update_->setDisabled(on);
-    if (delete_) delete_->setDisabled(on);
+    // Waiting, not disabled: the button pressed keeps the focus.
+    if (update_) update_->setPending(on);
+    if (delete_) delete_->setPending(on);
     smart_->setBusy(on);
 }
 

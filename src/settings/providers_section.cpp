@@ -349,31 +349,35 @@ void ProvidersSection::add() {
 }
 
 void ProvidersSection::syncList() {
-    rowsBox_->clear();
-    rowViews_.clear();
     spinner_->setVisible(!list_ && !failed_);
     failure_->setVisible(failed_ && !list_);
     empty_->setVisible(list_ && list_->isEmpty());
-    rowsBox_->setVisible(list_ && !list_->isEmpty());
-    if (!list_) return;
     QPointer<ProvidersSection> self(this);
     ProviderAct runner = [self](ProviderOp op, QString ok) {
         if (self) self->act(std::move(op), std::move(ok));
     };
-    for (int i = 0; i < list_->size(); ++i) {
-        if (i > 0) rowsBox_->addWidget(new Hairline);
-        auto* row = new ProviderRow(store_, menus_, list_->at(i), open_.contains(i), runner);
-        row->onOpen = [self, i](bool on) {
-            if (!self) return;
-            if (on)
-                self->open_.insert(i);
-            else
-                self->open_.remove(i);
-        };
-        row->setBusy(busy_);
-        rowViews_ << row;
-        rowsBox_->addWidget(row);
-    }
+    // A provider deleted by keys leaves the focus on the next provider's
+    // Delete; the last one gone, on the form that adds one.
+    rowsBox_->refill(
+        [&] {
+            rowViews_.clear();
+            if (!list_) return;
+            for (int i = 0; i < list_->size(); ++i) {
+                if (i > 0) rowsBox_->addWidget(new Hairline);
+                auto* row = new ProviderRow(store_, menus_, list_->at(i), open_.contains(i), runner);
+                row->onOpen = [self, i](bool on) {
+                    if (!self) return;
+                    if (on)
+                        self->open_.insert(i);
+                    else
+                        self->open_.remove(i);
+                };
+                row->setBusy(busy_);
+                rowViews_ << row;
+                rowsBox_->addWidget(row);
+            }
+        },
+        presetPills_.value(0));
 }
 
 void ProvidersSection::syncForm() {

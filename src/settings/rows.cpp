@@ -3,6 +3,8 @@
 #include <QLayoutItem>
 #include <QVBoxLayout>
 
+#include "design/drop_widgets.h"
+
 namespace tavlen {
 
 Rows::Rows(QWidget* parent) : QWidget(parent) {
@@ -23,6 +25,19 @@ void Rows::clear() {
         }
         delete item;
     }
+}
+
+void Rows::refill(const std::function<void()>& fill, QWidget* otherwise) {
+    // Shown before the place moves over when there are rows (a hidden list
+    // cannot take the focus), hidden only after it when there are none.
+    refillWidgets(
+        col_,
+        [&] {
+            fill();
+            if (col_->count() > 0) show();
+        },
+        otherwise);
+    if (col_->count() == 0) hide();
 }
 
 int Rows::count() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 class QVBoxLayout;
 
@@ -13,6 +14,11 @@ public:
     void addWidget(QWidget* w);
     // Removes and deletes every row.
     void clear();
+    // Builds the rows again through `fill` (which adds them), the keyboard's
+    // place kept on the control of the same key (KeepPlace), else on
+    // `otherwise` when no row has one left. The list shows while it has
+    // rows.
+    void refill(const std::function<void()>& fill, QWidget* otherwise = nullptr);
     int count() const;
 
 private:

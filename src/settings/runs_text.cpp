@@ -176,8 +176,8 @@ int RunsButton::heightForWidth(int w) const {
 void RunsButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        p.setOpacity(0.4);
+    if (dimmed())
+        p.setOpacity(kDimmedOpacity);
     else if (hover() > 0)
         p.setOpacity(1 - 0.25 * hover());
     RunsText::paint(p, QRectF(rect()), runs_, base_);

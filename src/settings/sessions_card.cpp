@@ -11,6 +11,7 @@
 #include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/hairline.h"
+#include "design/keep_place.h"
 #include "design/spinner.h"
 #include "design/t.h"
 #include "design/text_block.h"
@@ -129,9 +130,6 @@ QString SessionsCard::detail(const J& s) {
 
 void SessionsCard::sync() {
     const auto& sec = state_.sec();
-    rows_->clear();
-    ends_.clear();
-    rowWidgets_.clear();
     failure_->setBusy(false);
     const bool absent = !sec && state_.secAbsent();
     none_->setVisible(absent);
@@ -140,22 +138,29 @@ void SessionsCard::sync() {
     const bool legacy = sec && (*sec)["legacy"].boolean();
     signOut_->setVisible(sec && (others(*sec) > 0 || legacy));
     legacy_->parentWidget()->setVisible(legacy);
-    rows_->setVisible(sec.has_value());
-    if (sec) {
-        const QList<J> sessions = (*sec)["sessions"].array();
-        for (int i = 0; i < sessions.size(); ++i) {
-            if (i > 0) rows_->addWidget(new Hairline);
-            QWidget* r = row(sessions[i]);
-            rowWidgets_ << r;
-            rows_->addWidget(r);
-        }
-    }
+    // A session ended by keys leaves the focus on the next session's End
+    // (or the one before), never on whatever the window offers first.
+    rows_->refill(
+        [&] {
+            ends_.clear();
+            rowWidgets_.clear();
+            if (!sec) return;
+            const QList<J> sessions = (*sec)["sessions"].array();
+            for (int i = 0; i < sessions.size(); ++i) {
+                if (i > 0) rows_->addWidget(new Hairline);
+                QWidget* r = row(sessions[i]);
+                rowWidgets_ << r;
+                rows_->addWidget(r);
+            }
+        },
+        signOut_->isHidden() ? nullptr : signOut_);
     syncButtons();
 }
 
 void SessionsCard::syncButtons() {
-    signOut_->setDisabled(busy_);
-    for (Btn* b : ends_) b->setDisabled(busy_);
+    // Waiting, not disabled: the button pressed keeps the focus.
+    signOut_->setPending(busy_);
+    for (Btn* b : ends_) b->setPending(busy_);
 }
 
 QWidget* SessionsCard::row(const J& s) {
@@ -189,6 +194,8 @@ QWidget* SessionsCard::row(const J& s) {
         auto* end = new Btn(L("End"), BtnKind::ghost, r);
         end->setSmall(true);
         end->setAccessibleName(A11y::inRow(L("End"), device->text()));
+        end->setPending(busy_);
+        KeepPlace::key(end, *seg, QStringLiteral("end"));
         const QString path = QString::fromUtf8("/api/account/sessions/") + *seg;
         end->setAction([this, path] {
             run([path]() -> QCoro::Task<void> { co_await API::shared().write(path, "DELETE", std::nullopt); },

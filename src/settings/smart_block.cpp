@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "design/keep_place.h"
 #include "design/a11y.h"
 #include "design/btn.h"
 #include "design/drawn_text.h"
@@ -118,6 +119,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
         use_->setSmall(true);
         const QString model = autoId_;
         use_->setAction([this, model] { store_.useModel(model); });
+        if (id_) KeepPlace::key(use_, QString::number(*id_), QStringLiteral("smart-use"));
         syncUse();
         connect(&store_, &Store::modelChanged, this, &SmartBlock::syncUse);
     }
@@ -150,6 +152,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
                 },
                 QString::fromUtf8("Models picked automatically"));
         });
+        KeepPlace::key(pickAll_, QString::number(*id_), QStringLiteral("smart-auto"));
     } else {
         pickAll_->setEnabled(false);
     }
@@ -234,6 +237,7 @@ QWidget* SmartBlock::roleRow(const Role& role) {
     button->setFixedHeight(int(kFieldHeight));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (!id_) button->setEnabled(false);
+    if (id_) KeepPlace::key(button, QString::number(*id_), QStringLiteral("role-") + roleId);
     menus_ << button;
     hl->addWidget(button, 1, Qt::AlignVCenter);
     return row;
@@ -278,9 +282,10 @@ void SmartBlock::set(const QString& role, const QString& model) {
 }
 
 void SmartBlock::setBusy(bool on) {
-    if (use_) use_->setDisabled(on);
-    if (pickAll_ && id_) pickAll_->setEnabled(!on);
-    for (MenuButton* m : menus_) m->setEnabled(!on && id_);
+    // Waiting, not disabled: the control that acted keeps the focus.
+    if (use_) use_->setPending(on);
+    if (pickAll_) pickAll_->setPending(on);
+    for (MenuButton* m : menus_) m->setPending(on);
 }
 
 void SmartBlock::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include "window/app_shell.h"
 #include "design/a11y.h"
 #include "design/face.h"
+#include "design/keep_place.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -91,20 +92,29 @@ void AppRoot::showPhase() {
     const bool hadFocus = content_ && f && content_->isAncestorOf(f);
     const auto* button = qobject_cast<const ShellButton*>(f);
     const bool keyboard = hadFocus && button && button->focusRingShown();
-    if (content_) {
+    // The same screen built again (the store restarted after a key was
+    // switched, unlinked or re-issued by keys): the keyboard's place is
+    // carried over to it, before the old screen hides and Qt would hand the
+    // focus to whatever comes first.
+    const bool again = keyboard && qobject_cast<AppShell*>(content_) && qobject_cast<AppShell*>(next);
+    QPointer<QWidget> old = content_;
+    if (old) {
         // The leaving content fades out from a picture while the new one
         // fades in; a change before anything was on screen shows at once.
         const QWindow* handle = window()->windowHandle();
-        if (painted_ && isVisible() && handle && handle->isExposed()) leaving_ = content_->grab();
-        content_->hide();
-        content_->deleteLater();
+        if (painted_ && isVisible() && handle && handle->isExposed()) leaving_ = old->grab();
     }
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
-    if (keyboard)
+    const bool carried = again && KeepPlace::carry(content_, f, old);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (!carried && keyboard)
         A11y::trapTab(content_, true);
-    else if (hadFocus)
+    else if (!carried && hadFocus)
         content_->setFocus(Qt::OtherFocusReason);
     if (!leaving_.isNull()) crossFade(kPhaseChange);
     update();

@@ -66,8 +66,8 @@ TEST_F(DataCardTest, DownloadPreparesTheFileAndSavesItWhereTheDialogSays) {
     click(card->downloadButton());
     EXPECT_EQ(card->busy(), "export");
     EXPECT_EQ(card->downloadButton()->title(), "Готовим…");
-    EXPECT_TRUE(card->downloadButton()->disabled());
-    EXPECT_TRUE(card->deleteButton()->disabled());  // one operation at a time
+    EXPECT_TRUE(card->downloadButton()->pending());
+    EXPECT_TRUE(card->deleteButton()->pending());  // one operation at a time
     click(card->downloadButton());                  // a second tap starts nothing
     ASSERT_TRUE(wait([&] { return card->busy().isEmpty(); }, 20000));
     EXPECT_EQ(svc.requestsTo("GET", "/api/chats").size(), 1);
