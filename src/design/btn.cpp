@@ -55,7 +55,9 @@ void Btn::setLarge(bool on) {
 void Btn::setBusy(bool on) {
     busy_ = on;
     spin_.setEnabled(on);
-    syncEnabled();
+    // A busy button waits with the focus it has: disabling it would send the
+    // keyboard's place off through the window in the middle of the request.
+    setPending(on);
     updateGeometry();
     update();
 }
@@ -71,7 +73,7 @@ void Btn::setFull(bool on) {
 }
 
 void Btn::syncEnabled() {
-    QWidget::setEnabled(!(busy_ || disabled_));
+    QWidget::setEnabled(!disabled_);
 }
 
 qreal Btn::capsuleHeight() const {
@@ -150,7 +152,8 @@ void Btn::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const qreal h = hover();
-    if (disabled_ || pending()) p.setOpacity(kDisabledOpacity);
+    // The spinner says a busy button waits; only a wait without it dims.
+    if (disabled_ || (pending() && !busy_)) p.setOpacity(kDisabledOpacity);
     const qreal H = capsuleHeight();
     QRectF box(0, (height() - H) / 2, width(), H);
     applyPress(p, box);

@@ -79,3 +79,37 @@ TEST(PendingButton, TakesNoPressAndKeepsTheFocus) {
         EXPECT_EQ(acted, 1);
     }
 }
+
+// A button showing its spinner waits the same way: the keyboard's place stays
+// on it through the request, and nothing it was asked for goes out twice.
+TEST(PendingButton, ABusyButtonWaitsWithTheFocus) {
+    PressCount window;
+    auto* col = new QVBoxLayout(&window);
+    auto* before = new Btn(QStringLiteral("Назад"), BtnKind::ghost, &window);
+    auto* btn = new Btn(QStringLiteral("Объединить"), BtnKind::primary, &window);
+    int acted = 0;
+    btn->setAction([&] { ++acted; });
+    col->addWidget(before);
+    col->addWidget(btn);
+    window.resize(300, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    btn->setFocus(Qt::TabFocusReason);
+
+    RealInput::key(btn, Qt::Key_Space);
+    ASSERT_EQ(acted, 1);
+    btn->setBusy(true);
+    EXPECT_EQ(QApplication::focusWidget(), btn);
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return}) RealInput::key(btn, k);
+    RealInput::click(btn);
+    EXPECT_EQ(acted, 1) << "a busy button acted again";
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(btn);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->state().busy);
+
+    btn->setBusy(false);
+    EXPECT_EQ(QApplication::focusWidget(), btn);
+    RealInput::key(btn, Qt::Key_Return);
+    EXPECT_EQ(acted, 2);
+}
