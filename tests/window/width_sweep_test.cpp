@@ -650,6 +650,16 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         const bool keep = std::find(std::begin(kShotWidths), std::end(kShotWidths), width) != std::end(kShotWidths);
         check(*root, QString("%1 at %2, %3").arg(s.name).arg(width).arg(theme),
               keep ? QString("sweep-%1-%2-%3").arg(s.name, theme).arg(width) : QString());
+        // The side panel collapsed over the screen as it stands, as the
+        // window's menu collapses it, wherever the window has a panel.
+        if (keep && width >= AppShell::kNarrow && store->sidebarOpen()) {
+            store->setSidebarOpen(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            loaded(*root);
+            check(*root, QString("%1 at %2, %3, panel collapsed").arg(s.name).arg(width).arg(theme),
+                  QString("sweep-%1-%2-%3-rail").arg(s.name, theme).arg(width));
+            Paths::prefs().remove("sidebarOpen");
+        }
     }
 }
 
