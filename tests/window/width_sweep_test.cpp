@@ -50,6 +50,7 @@
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
+#include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "window/app_root.h"
 #include "window/app_shell.h"
@@ -651,11 +652,15 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         check(*root, QString("%1 at %2, %3").arg(s.name).arg(width).arg(theme),
               keep ? QString("sweep-%1-%2-%3").arg(s.name, theme).arg(width) : QString());
         // The side panel collapsed over the screen as it stands, as the
-        // window's menu collapses it, wherever the window has a panel.
-        if (keep && width >= AppShell::kNarrow && store->sidebarOpen()) {
+        // window's menu collapses it, wherever the window has a panel; the
+        // room it gives back goes to the page, leaving no band.
+        if (keep && width >= AppShell::kNarrow && store->sidebarOpen() && visibleOne<SidePanel>(root.get())) {
             store->setSidebarOpen(false);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             loaded(*root);
+            auto* panel = visibleOne<SidePanel>(root.get());
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->width(), int(SidePanel::kRail)) << s.name << " at " << width;
             check(*root, QString("%1 at %2, %3, panel collapsed").arg(s.name).arg(width).arg(theme),
                   QString("sweep-%1-%2-%3-rail").arg(s.name, theme).arg(width));
             Paths::prefs().remove("sidebarOpen");
