@@ -47,6 +47,8 @@
 #include "extensions/extensions_page.h"
 #include "extensions/skill_editor.h"
 #include "library/library_page.h"
+#include "library/picture_grid.h"
+#include "library/thumb_cache.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
@@ -596,12 +598,16 @@ protected:
         return *found;
     }
 
-    // What the page loads arrives before it is used and looked at.
+    // What the page loads arrives before it is used and looked at: the
+    // library's pictures too, whose files and thumbnails come a moment later.
     void loaded(AppRoot& root) {
         settleUntil(
             [&] {
                 for (QWidget* w : root.findChildren<QWidget*>())
                     if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&root)) return false;
+                for (PictureGrid* grid : root.findChildren<PictureGrid*>())
+                    if (grid->isVisibleTo(&root) && (store->library().demoFilesDue() || grid->thumbs().busy()))
+                        return false;
                 return true;
             },
             10000);
