@@ -18,6 +18,7 @@
 #include "design/fonts.h"
 #include "design/pill.h"
 #include "design/pill_row.h"
+#include "design/shell_button.h"
 #include "design/text_block.h"
 #include "extensions/status_dot.h"
 #include "overview/chart_tip.h"
@@ -27,7 +28,6 @@
 #include "settings/providers_section.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
-#include "design/shell_button.h"
 #include "support/real_input.h"
 #include "widths_fixture.h"
 

@@ -1,5 +1,6 @@
 // Every screen of the window at every width users meet and in both themes,
-// opened afresh at each width and, apart, resized while it runs; checked on
+// opened afresh at each width (the side panel open, then collapsed where the
+// window has one) and, apart, resized while it runs; checked on
 // the widget tree: a control with a fixed size keeps it, no visible child
 // reaches outside its parent or the window (inside a page that scrolls too:
 // a page may be tall, never wider than its view); and checked on what the
