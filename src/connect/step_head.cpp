@@ -1,5 +1,6 @@
 #include "connect/step_head.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "design/fonts.h"
@@ -31,7 +32,15 @@ StepHead::StepHead(int n, const QString& title, const std::optional<QString>& su
         s->setMaximumWidth(int(kSubMax));
         s->setContentsMargins(0, 0, 0, 0);
         col->addSpacing(int(kSubTop));
-        col->addWidget(s, 0, Qt::AlignLeft);
+        // Held to its width by a row, not by an alignment: a column asks an
+        // aligned item for its height at the column's whole width, and a page
+        // wider than the explanation would leave it one line for two.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(s, 1);
+        row->addStretch(0);
+        col->addLayout(row);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

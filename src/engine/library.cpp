@@ -348,8 +348,10 @@ void Library::drawDemoFiles() {
         jobs.append({image, demoFiles_.value(name)});
     }
     auto* watcher = new QFutureWatcher<void>(this);
+    demoWriting_ = true;
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
         watcher->deleteLater();
+        demoWriting_ = false;
         Q_EMIT filesChanged();
     });
     watcher->setFuture(QtConcurrent::run([jobs, keep = demoDir_] {

@@ -72,6 +72,8 @@ public:
     // While held, demo() lists its pictures but their files wait for the
     // release: the window holds them over its first frame, which shows none.
     void holdDemoFiles(bool held);
+    // Whether demonstration files are still to be drawn or written.
+    bool demoFilesDue() const { return demoPending_ || demoWriting_; }
 
     // Whether `file` is a name this library itself gives: a bare name with
     // a picture extension, never a path or "." or "..".
@@ -118,6 +120,7 @@ private:
     bool demoHeld_ = false;
     // The current demo set's files are still to be drawn.
     bool demoPending_ = false;
+    bool demoWriting_ = false;
     // One thread: the disk jobs run in the order they were asked for.
     QThreadPool disk_;
 };

@@ -33,6 +33,8 @@ public:
     void newFrame();
     // Forgets everything decoded so far (the files were rewritten).
     void clear();
+    // Whether pictures asked for are still being read.
+    bool busy() const { return !inFlight_.isEmpty() || !queue_.isEmpty(); }
 
     // The size a reader of `source` should decode to so that it covers a
     // square of `side`, keeping its proportions; no larger than the source.

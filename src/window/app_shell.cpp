@@ -56,6 +56,9 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     connect(&store_, &Store::sidebarOpenChanged, this, [this] {
         if (!side_) return;
         panelWidth_.to(SidePanel::widthFor(store_), kCollapse, Curve::standard());
+        // With motion turned off the width lands at once and no step
+        // follows: the page must take the room the panel gave back now.
+        relayout();
     });
     connect(&store_, &Store::sidebarWidthChanged, this, [this] {
         if (!side_) return;

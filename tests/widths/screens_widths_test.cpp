@@ -18,6 +18,7 @@
 #include "design/fonts.h"
 #include "design/pill.h"
 #include "design/pill_row.h"
+#include "design/shell_button.h"
 #include "design/text_block.h"
 #include "extensions/status_dot.h"
 #include "overview/chart_tip.h"
@@ -25,6 +26,8 @@
 #include "overview/recent_requests.h"
 #include "overview/stacked_bars.h"
 #include "settings/providers_section.h"
+#include "shell/side_panel.h"
+#include "shell/top_bar.h"
 #include "support/real_input.h"
 #include "widths_fixture.h"
 
@@ -227,6 +230,73 @@ TEST_F(ScreensWidths, AChartsTooltipGoesWhenAScrollCarriesTheChartAway) {
     page->verticalScrollBar()->setValue(before + 200);
     ASSERT_TRUE(settleUntil([&] { return page->verticalScrollBar()->value() != before; }, 10000));
     EXPECT_FALSE(tips->showing());
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's own button, found by its name as a reader finds it.
+ShellButton* panelToggle(QWidget* root, const char* name) {
+    for (ShellButton* b : root->findChildren<ShellButton*>())
+        if (b->isVisibleTo(root) && b->accessibleName() == QString::fromUtf8(name)) return b;
+    return nullptr;
+}
+
+// Collapsing the side panel hands its room to the page at once, with motion
+// turned off as in every test: the top bar and the page start at the rail's
+// edge, and the connect stepper, which at 768 beside the rail has more room
+// than at 900 beside the open panel, names every step as it does there.
+TEST_F(ScreensWidths, ACollapsedPanelGivesItsRoomToThePage) {
+    open(kConnectSetup, 900, true);
+    auto* page = shown<ConnectPage>();
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->stepper()->compact());
+    const int named = page->stepper()->width();
+    for (int width : {1180, 768}) {
+        SCOPED_TRACE(QString("at %1").arg(width).toStdString());
+        open(kConnectSetup, width, true);
+        ShellButton* hide = panelToggle(win.get(), "Скрыть меню");
+        ASSERT_TRUE(hide);
+        RealInput::click(hide);
+        loaded();
+        ASSERT_FALSE(store->sidebarOpen());
+        ASSERT_TRUE(panelToggle(win.get(), "Показать меню"));
+        auto* panel = shown<SidePanel>();
+        auto* bar = shown<TopBar>();
+        ASSERT_TRUE(panel && bar);
+        const int rail = int(SidePanel::kRail);
+        EXPECT_EQ(panel->width(), rail);
+        EXPECT_EQ(bar->mapTo(win.get(), QPoint()).x(), rail);
+        EXPECT_EQ(bar->width(), width - rail);
+        page = shown<ConnectPage>();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->mapTo(win.get(), QPoint()).x(), rail);
+        if (width == 768) {
+            EXPECT_GE(page->stepper()->width(), named);
+            EXPECT_FALSE(page->stepper()->compact());
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A step's explanation keeps its own width in a page wider than it: all
+// of its lines are shown, as in a narrower page.
+TEST_F(ScreensWidths, AStepsExplanationShowsEveryLineInAWidePage) {
+    for (int width : {1180, 1400}) {
+        open(kConnectSetup, width, width == 1400);
+        auto* page = shown<ConnectPage>();
+        ASSERT_TRUE(page);
+        const auto texts = SeenTexts::paintedIn(win.get(), page);
+        const bool explained = std::any_of(texts.begin(), texts.end(), [](const SeenTexts::Seen& s) {
+            return s.text.startsWith(QString::fromUtf8("Собственный агент Tavlen"));
+        });
+        ASSERT_TRUE(explained);
+        for (const QString& f : SeenTexts::faults(texts)) ADD_FAILURE() << width << ": " << qPrintable(f);
+    }
 }
 
 }  // namespace

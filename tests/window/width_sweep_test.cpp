@@ -1,5 +1,6 @@
 // Every screen of the window at every width users meet and in both themes,
-// opened afresh at each width and, apart, resized while it runs; checked on
+// opened afresh at each width (the side panel open, then collapsed where the
+// window has one) and, apart, resized while it runs; checked on
 // the widget tree: a control with a fixed size keeps it, no visible child
 // reaches outside its parent or the window (inside a page that scrolls too:
 // a page may be tall, never wider than its view); and checked on what the
@@ -47,9 +48,12 @@
 #include "extensions/extensions_page.h"
 #include "extensions/skill_editor.h"
 #include "library/library_page.h"
+#include "library/picture_grid.h"
+#include "library/thumb_cache.h"
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/shell_fixture.h"
+#include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "window/app_root.h"
 #include "window/app_shell.h"
@@ -595,12 +599,16 @@ protected:
         return *found;
     }
 
-    // What the page loads arrives before it is used and looked at.
+    // What the page loads arrives before it is used and looked at: the
+    // library's pictures too, whose files and thumbnails come a moment later.
     void loaded(AppRoot& root) {
         settleUntil(
             [&] {
                 for (QWidget* w : root.findChildren<QWidget*>())
                     if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&root)) return false;
+                for (PictureGrid* grid : root.findChildren<PictureGrid*>())
+                    if (grid->isVisibleTo(&root) && (store->library().demoFilesDue() || grid->thumbs().busy()))
+                        return false;
                 return true;
             },
             10000);
@@ -650,6 +658,20 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         const bool keep = std::find(std::begin(kShotWidths), std::end(kShotWidths), width) != std::end(kShotWidths);
         check(*root, QString("%1 at %2, %3").arg(s.name).arg(width).arg(theme),
               keep ? QString("sweep-%1-%2-%3").arg(s.name, theme).arg(width) : QString());
+        // The side panel collapsed over the screen as it stands, as the
+        // window's menu collapses it, wherever the window has a panel; the
+        // room it gives back goes to the page, leaving no band.
+        if (keep && width >= AppShell::kNarrow && store->sidebarOpen() && visibleOne<SidePanel>(root.get())) {
+            store->setSidebarOpen(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            loaded(*root);
+            auto* panel = visibleOne<SidePanel>(root.get());
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->width(), int(SidePanel::kRail)) << s.name << " at " << width;
+            check(*root, QString("%1 at %2, %3, panel collapsed").arg(s.name).arg(width).arg(theme),
+                  QString("sweep-%1-%2-%3-rail").arg(s.name, theme).arg(width));
+            Paths::prefs().remove("sidebarOpen");
+        }
     }
 }
 
