@@ -2,7 +2,8 @@
 // import: a window that has started and shown itself has not loaded it, nor
 // the script engine's libraries, and an import through the window loads both
 // and stores the chat. This test program links nothing of the script engine
-// itself, so what its process maps is what the program's layers load.
+// itself, so what its process maps is what the program's layers load; the
+// built program is checked for the library's name as well.
 #include <QFile>
 #include <QTest>
 
@@ -36,6 +37,12 @@ TEST_F(ShellFixture, TheScriptEngineIsLoadedOnTheFirstImportAndNotAtStart) {
         ++stored;
         return Answer::empty(200);
     });
+
+    // The program itself names no script engine library among those the
+    // loader brings in at start.
+    QFile program(appBinary());
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(program.readAll().contains("libQt6Qml.so"));
 
     store->setPhase(Store::Phase::signedIn);
     {
