@@ -16,6 +16,15 @@ import sys
 import tempfile
 
 
+def symbols(program):
+    """The names of the program's functions, from its symbol table."""
+    listing = subprocess.run(["nm", program], check=True, capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "tTwW":
+            yield parts[2]
+
+
 def with_aliases(program, functions):
     """Each function with the other names of its code: a constructor or
     destructor is profiled under one of its names, while the compiler names
@@ -46,31 +55,26 @@ def main() -> int:
         profile = os.path.join(home, "callgrind.out")
         subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + profile, program],
                        env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        objects, names = {}, {}
-        current = None
+        # The profile's object names are not to be trusted for a program
+        # whose code is ordered; its own symbols tell which functions are ours.
+        ours = set(symbols(program))
+        names = {}
         functions, seen = [], set()
         with open(profile, encoding="utf-8", errors="replace") as f:
             for line in f:
-                m = re.match(r"^(c?ob|c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+                m = re.match(r"^(c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
                 if not m:
                     continue
                 kind, index, name = m.groups()
-                if kind.endswith("ob"):
-                    if name:
-                        objects[index] = name
-                    if kind == "ob":
-                        current = objects.get(index)
-                    continue
                 if name:
                     names[index] = name
-                if kind != "fn" or current != program:
+                if kind != "fn":
                     continue
                 # callgrind marks recursion levels with a quote; the symbol is before it
                 symbol = names[index].split("'")[0]
-                if symbol.startswith("0x") or symbol in seen:
-                    continue
-                seen.add(symbol)
-                functions.append(symbol)
+                if symbol in ours and symbol not in seen:
+                    seen.add(symbol)
+                    functions.append(symbol)
     functions = with_aliases(program, functions)
     with open(out_path, "w", encoding="utf-8") as out:
         out.write("\n".join(functions) + "\n")
