@@ -51,6 +51,11 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     for (const QUrl& url : files) {
         const ParsedFile parsed = co_await SessionScript::shared().parseFile(url.toLocalFile());
         if (!self) co_return 0;
+        // Without the reader no file can be read: the files are not to blame.
+        if (parsed.outcome == ParsedFile::Outcome::noEngine) {
+            notify(L("The session reader could not be loaded"), parsed.failure, false);
+            co_return 0;
+        }
         if (parsed.records.isEmpty())
             unread.append(QFileInfo(url.toLocalFile()).fileName());
         else

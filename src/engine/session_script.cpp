@@ -5,10 +5,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QJSEngine>
-#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLibrary>
 #include <QVariant>
 #include <QStringList>
 #include <QStringDecoder>
@@ -22,6 +21,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "engine/reader_engine.h"
 
 namespace tavlen {
 namespace {
@@ -247,15 +248,18 @@ private:
 
 }  // namespace
 
-SessionScript::SessionScript(QString source) : source_(std::move(source)) {
+SessionScript::SessionScript(QString source, QString modulePath)
+    : source_(std::move(source)), modulePath_(modulePath.isEmpty() ? SessionScript::modulePath() : std::move(modulePath)) {
     // One thread that never retires: the engine belongs to it for good.
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(-1);
 }
 
 SessionScript::~SessionScript() {
-    // The engine is deleted on its own thread before that thread ends.
-    QJSEngine* engine = engine_;
+    // The engine is deleted on its own thread before that thread ends. Its
+    // module stays loaded: the script engine's libraries are not made to be
+    // let go while the process runs.
+    ReaderEngine* engine = engine_;
     pool_.start([engine] { delete engine; });
     pool_.waitForDone();
 }
@@ -284,6 +288,10 @@ QString SessionScript::builtInSource() {
     return QString::fromUtf8(f.readAll());
 }
 
+QString SessionScript::modulePath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/libtavlen_reader_engine.so");
+}
+
 QFuture<QList<ImportedChat>> SessionScript::parse(QString text) {
     return onScriptThread<QList<ImportedChat>>(
         pool_, [this, text = std::move(text)] { return parseHere(text); }, [this] { collectAfterParse(); });
@@ -298,18 +306,24 @@ void SessionScript::collectAfterParse() {
     // Strings of the last file are not kept alive until the next one. Freeing
     // a large file's values takes a while, so it is done once the caller has
     // its records, not before.
-    if (engine_ && engine_->thread() == QThread::currentThread()) engine_->collectGarbage();
+    if (engine_) engine_->collectGarbage();
 }
 
 bool SessionScript::makeEngine() {
     if (!made_) {
         made_ = true;
-        engine_ = new QJSEngine;
-        // The evaluation's result is not looked at: a script that failed to
-        // load simply leaves no `TavlenSessions`, and every parse gives nothing.
-        engine_->evaluate(source_, QStringLiteral("session_reader.js"));
+        // Only the one file beside the program, by its whole path: never a
+        // library of that name found anywhere else.
+        QLibrary module(modulePath_);
+        const auto make = reinterpret_cast<MakeReaderEngine>(module.resolve(kMakeReaderEngine));
+        if (!make) {
+            loadFailure_ = module.errorString();
+            return false;
+        }
+        engine_ = make();
+        if (engine_) engine_->load(source_, QStringLiteral("session_reader.js"));
     }
-    return engine_ && engine_->thread() == QThread::currentThread();
+    return engine_ != nullptr;
 }
 
 QList<ImportedChat> SessionScript::parseHere(const QString& text) {
@@ -325,19 +339,15 @@ QList<ImportedChat> SessionScript::parseHere(const QString& text) {
 
 QList<ImportedChat> SessionScript::parseWhole(const QString& text) {
     if (!makeEngine()) return {};
-    const QJSValue sessions = engine_->globalObject().property(QStringLiteral("TavlenSessions"));
     const double now = double(QDateTime::currentMSecsSinceEpoch());
     // The records as values: the engine's own JSON writer is many times
     // slower than ours.
-    const QJSValue values = sessions.property(QStringLiteral("records"));
-    if (values.isCallable()) return records(values.call({QJSValue(text), QJSValue(now)}));
+    if (engine_->has(QStringLiteral("records"))) return records(engine_->call(QStringLiteral("records"), text, now));
 
-    const QJSValue fn = sessions.property(QStringLiteral("parse"));
-    if (!fn.isCallable()) return {};
-    QJSValue result = fn.call({QJSValue(text), QJSValue(now)});
-    if (scriptFailed(result) || !result.isString()) return {};
+    QVariant result = engine_->call(QStringLiteral("parse"), text, now);
+    if (result.typeId() != QMetaType::QString) return {};
     const QByteArray json = result.toString().toUtf8();
-    result = QJSValue();
+    result = QVariant();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) return {};
@@ -352,24 +362,25 @@ QList<ImportedChat> SessionScript::parseWhole(const QString& text) {
 }
 
 std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBom, qint64 limit) {
-    const QJSValue sessions = engine_->globalObject().property(QStringLiteral("TavlenSessions"));
-    const QJSValue fn = sessions.property(QStringLiteral("readLines"));
-    if (!fn.isCallable()) return std::nullopt;
+    if (!engine_->has(QStringLiteral("readLines"))) return std::nullopt;
 
     // Reading, checking and splitting the lines runs on a thread of its own
     // while the script parses the batches before: the engine's thread then
     // does nothing but run the script.
     LineFeed feed(in, decoderBom, limit);
     const double now = double(QDateTime::currentMSecsSinceEpoch());
-    QJSValue reader = fn.call({QJSValue(now)});
-    const QJSValue add = reader.property(QStringLiteral("add"));
-    const QJSValue finish = reader.property(QStringLiteral("finish"));
-    bool failed = scriptFailed(reader) || !add.isCallable() || !finish.isCallable();
+    bool failed = !engine_->beginLines(now);
     while (std::optional<QStringList> batch = feed.next()) {
         if (failed) continue;
-        failed = scriptFailed(add.call({engine_->toScriptValue(*batch)}));
+        failed = !engine_->addLines(*batch);
         if (failed) feed.stop();
     }
+    // The reader is let go on every way out, as the script's values it holds
+    // are only freed with it.
+    struct Drop {
+        ReaderEngine* engine;
+        ~Drop() { engine->dropLines(); }
+    } drop{engine_};
 
     ParsedFile r;
     switch (feed.end()) {
@@ -387,26 +398,13 @@ std::optional<ParsedFile> SessionScript::readLines(QIODevice& in, bool decoderBo
             r.outcome = ParsedFile::Outcome::tooLarge;
             return r;
     }
-    if (!failed) r.records = records(finish.call());
-    reader = QJSValue();
+    if (!failed) r.records = records(engine_->finishLines());
     r.outcome = r.records.isEmpty() ? ParsedFile::Outcome::noChats : ParsedFile::Outcome::read;
     return r;
 }
 
-bool SessionScript::scriptFailed(const QJSValue& result) {
-    // A thrown error must not linger into the next call.
-    if (result.isError() || engine_->hasError()) {
-        engine_->catchError();
-        return true;
-    }
-    return false;
-}
-
-QList<ImportedChat> SessionScript::records(const QJSValue& result) {
-    if (scriptFailed(result) || !result.isArray()) return {};
-    // The engine's own variant form is many times quicker to make than its
-    // JSON form, and shares the strings' data instead of copying them.
-    const QVariant list = result.toVariant();
+QList<ImportedChat> SessionScript::records(const QVariant& list) {
+    // Anything but an array (a failed call gives nothing) holds no records.
     if (list.typeId() != QMetaType::QVariantList) return {};
     QList<ImportedChat> out;
     out.reserve(list.toList().size());
@@ -431,7 +429,11 @@ ParsedFile SessionScript::parseFileHere(const QString& path) {
         r.outcome = ParsedFile::Outcome::unreadable;
         return r;
     }
-    if (!makeEngine()) return r;
+    if (!makeEngine()) {
+        r.outcome = ParsedFile::Outcome::noEngine;
+        r.failure = loadFailure_;
+        return r;
+    }
     if (std::optional<ParsedFile> lines = readLines(f, true, maxFileBytes)) return *lines;
     if (!f.seek(0)) {
         r.outcome = ParsedFile::Outcome::unreadable;

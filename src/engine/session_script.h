@@ -9,22 +9,26 @@
 #include "engine/imported_chat.h"
 
 class QIODevice;
-class QJSEngine;
-class QJSValue;
 
 namespace tavlen {
 
 // What reading one session file gave.
 struct ParsedFile {
-    enum class Outcome { read, tooLarge, unreadable, notText, noChats };
+    enum class Outcome { read, tooLarge, unreadable, notText, noChats, noEngine };
     Outcome outcome = Outcome::noChats;
     QList<ImportedChat> records;
+    // Why the script engine could not be loaded (noEngine).
+    QString failure;
 };
+
+class ReaderEngine;
 
 // The host of the session-reader script. A JavaScript engine lives on the
 // thread that made it, so the host keeps one thread of its own: the engine is
-// made there on the first parse, the script is evaluated once, and every
-// parse after that runs on the same thread, one at a time. A file's text is
+// loaded (engine/reader_engine.h) and made there on the first parse, the
+// script is evaluated once, and every parse after that runs on the same
+// thread, one at a time. When the engine's module cannot be loaded, every
+// file's read says so (`Outcome::noEngine`) and nothing else happens. A file's text is
 // handed to the script's `parse` as an argument, never spliced into code.
 //
 // A JSON-lines file is read in pieces instead: the host splits the lines and
@@ -42,8 +46,9 @@ public:
     // Files larger than this are not read.
     static constexpr qint64 maxFileBytes = 157'286'400;
 
-    // A host of the given script text (tests use their own).
-    explicit SessionScript(QString source);
+    // A host of the given script text (tests use their own), whose engine
+    // comes from the module at `modulePath` (by default `modulePath()`).
+    explicit SessionScript(QString source, QString modulePath = {});
     ~SessionScript();
     SessionScript(const SessionScript&) = delete;
     SessionScript& operator=(const SessionScript&) = delete;
@@ -52,6 +57,9 @@ public:
     static SessionScript& shared();
     // The built-in script's text.
     static QString builtInSource();
+    // Where the engine's module is looked for: beside the program (the build
+    // folder holds it beside the program, the tests and the benchmarks).
+    static QString modulePath();
 
     // The records of one file's text; every failure gives the empty list.
     QFuture<QList<ImportedChat>> parse(QString text);
@@ -67,15 +75,15 @@ private:
     // Reads JSON lines from `in` through the script's `readLines`; nothing
     // when the text must go whole to `parse` instead.
     std::optional<ParsedFile> readLines(QIODevice& in, bool decoderBom, qint64 limit);
-    QList<ImportedChat> records(const QJSValue& result);
-    // Whether a call threw; clears the error for the next call.
-    bool scriptFailed(const QJSValue& result);
+    static QList<ImportedChat> records(const QVariant& result);
 
     QString source_;
+    QString modulePath_;
     QThreadPool pool_;
     // Touched only on the pool's one thread.
-    QJSEngine* engine_ = nullptr;
+    ReaderEngine* engine_ = nullptr;
     bool made_ = false;
+    QString loadFailure_;
 };
 
 }  // namespace tavlen

@@ -4,14 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tavlen {
@@ -21,13 +28,98 @@ namespace {
 constexpr qsizetype maxAddress = 8192;
 
 // The other end of a local connection must be this same user.
-bool peerIsThisUser(const QLocalSocket* socket) {
+bool peerIsThisUser(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    const auto fd = static_cast<int>(socket->socketDescriptor());
     if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
     return cred.uid == getuid();
 }
+
+// The socket file's address; false when the path does not fit in one.
+bool addressOf(const QString& name, sockaddr_un& addr) {
+    const QByteArray path = QFile::encodeName(name);
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits until `fd` is ready for `events`, at most until `deadline`.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
+    }
+}
+
+// A connection to the socket at `name`, or -1: within the time left when the
+// listener's queue is full, at once when nobody listens there.
+int connectTo(const QString& name, const QDeadlineTimer& deadline) {
+    sockaddr_un addr;
+    if (!addressOf(name, addr)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN && !deadline.hasExpired()) {
+            // The listener's queue is full: it may drain soon.
+            poll(nullptr, 0, int(qMin<qint64>(deadline.remainingTime(), 20)));
+            continue;
+        }
+        if (errno == EINPROGRESS && waitFor(fd, POLLOUT, deadline)) {
+            int error = 0;
+            socklen_t len = sizeof error;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) return fd;
+        }
+        ::close(fd);
+        return -1;
+    }
+}
+
+// One connection to the listening instance: reads one line, then ends.
+class Caller : public QObject {
+public:
+    Caller(int fd, QObject* parent, std::function<void(const QByteArray*)> done)
+        : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read, this), done_(std::move(done)) {
+        connect(&notifier_, &QSocketNotifier::activated, this, &Caller::take);
+    }
+    ~Caller() override { ::close(fd_); }
+
+    void take() {
+        char chunk[4096];
+        bool ended = false;
+        for (;;) {
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n > 0) {
+                buffer_.append(chunk, n);
+                if (buffer_.contains('\n') || buffer_.size() > maxAddress) break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            ended = true;  // the caller closed, or the connection broke
+            break;
+        }
+        const qsizetype end = buffer_.indexOf('\n');
+        if (end < 0 && buffer_.size() <= maxAddress && !ended) return;
+        notifier_.setEnabled(false);
+        const QByteArray line = end < 0 ? buffer_ : buffer_.left(end);
+        // An unended line counts only as an address, never as an activation.
+        const bool whole = end >= 0 || !line.isEmpty();
+        deleteLater();
+        done_(whole ? &line : nullptr);
+    }
+
+private:
+    int fd_;
+    QSocketNotifier notifier_;
+    std::function<void(const QByteArray*)> done_;
+    QByteArray buffer_;
+};
 
 // A path as one argument of a desktop entry's Exec line.
 QString execArgument(const QString& path) {
@@ -55,8 +147,16 @@ QString execArgument(const QString& path) {
 
 }  // namespace
 
-SchemeHandoff::SchemeHandoff(QObject* parent) : QObject(parent) {
-    connect(&server_, &QLocalServer::newConnection, this, &SchemeHandoff::onConnection);
+SchemeHandoff::SchemeHandoff(QObject* parent) : QObject(parent) {}
+
+SchemeHandoff::~SchemeHandoff() { close(); }
+
+void SchemeHandoff::close() {
+    if (listener_ < 0) return;
+    ::close(listener_);
+    listener_ = -1;
+    // The file goes with the listener, so that the next start finds nobody.
+    unlink(QFile::encodeName(path_).constData());
 }
 
 bool SchemeHandoff::isPrivateFolder(const QString& path) {
@@ -82,18 +182,29 @@ QString SchemeHandoff::serverName() {
 }
 
 bool SchemeHandoff::listen(const QString& name) {
-    if (name.isEmpty()) return false;
+    sockaddr_un addr;
+    if (listener_ >= 0 || !addressOf(name, addr)) return false;
     // A socket that answers belongs to a running instance; one that does not
-    // was left behind by a run that ended abruptly and is replaced. (Qt would
-    // otherwise take the name over from a running instance.)
-    {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(500)) return false;
+    // was left behind by a run that ended abruptly and is replaced.
+    if (const int probe = connectTo(name, QDeadlineTimer(500)); probe >= 0) {
+        ::close(probe);
+        return false;
     }
-    QLocalServer::removeServer(name);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    return server_.listen(name);
+    const QByteArray path = QFile::encodeName(name);
+    unlink(path.constData());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    // Only this user may connect (the folder is private too).
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || chmod(path.constData(), 0700) != 0 ||
+        ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    listener_ = fd;
+    path_ = name;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SchemeHandoff::onConnection);
+    return true;
 }
 
 namespace {
@@ -101,19 +212,39 @@ namespace {
 // Writes one line to the running instance, once it is known to be this user.
 bool sendLine(const QByteArray& line, const QString& name, int timeoutMs) {
     if (name.isEmpty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    QDeadlineTimer deadline(timeoutMs);
+    const int fd = connectTo(name, deadline);
+    if (fd < 0) return false;
     // The listening side checks its peers; so does this one, so that a grant
     // never goes to a socket that another user put in our place.
-    if (!peerIsThisUser(&socket)) {
-        socket.abort();
+    if (!peerIsThisUser(fd)) {
+        ::close(fd);
         return false;
     }
-    socket.write(line + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    const QByteArray bytes = line + '\n';
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline) &&
+                   !deadline.hasExpired()) {
+        } else {
+            ::close(fd);
+            return false;
+        }
+    }
+    // The line is in the running instance's hands; wait a while for it to
+    // hang up, as a polite caller does.
+    shutdown(fd, SHUT_WR);
+    deadline = QDeadlineTimer(timeoutMs);
+    char drain[256];
+    while (waitFor(fd, POLLIN, deadline)) {
+        const ssize_t n = ::read(fd, drain, sizeof drain);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+    ::close(fd);
     return true;
 }
 
@@ -145,32 +276,26 @@ bool SchemeHandoff::handOver(const QStringList& arguments, const QString& name) 
 }
 
 void SchemeHandoff::onConnection() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        socket->setParent(this);
-        if (!peerIsThisUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // none left (or none to be had now)
+        }
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
             continue;
         }
-        auto buffer = std::make_shared<QByteArray>();
-        auto take = [this, socket, buffer] {
-            *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf('\n');
-            if (end < 0 && buffer->size() <= maxAddress && socket->state() == QLocalSocket::ConnectedState) return;
-            const QUrl address = QUrl::fromEncoded(buffer->left(end < 0 ? buffer->size() : end), QUrl::StrictMode);
-            const bool activation = end == 0;
-            buffer->clear();
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-            if (activation)
+        auto* caller = new Caller(fd, this, [this](const QByteArray* line) {
+            if (!line) return;
+            if (line->isEmpty()) {
                 Q_EMIT activationRequested();
-            else if (isCallback(address))
-                Q_EMIT received(address);
-        };
-        connect(socket, &QLocalSocket::readyRead, this, take);
-        connect(socket, &QLocalSocket::disconnected, this, take);
-        if (socket->bytesAvailable() > 0) take();
+                return;
+            }
+            const QUrl address = QUrl::fromEncoded(*line, QUrl::StrictMode);
+            if (isCallback(address)) Q_EMIT received(address);
+        });
+        caller->take();
     }
 }
 

@@ -1,5 +1,4 @@
 #pragma once
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,6 +27,7 @@ class SchemeHandoff : public QObject {
     Q_OBJECT
 public:
     explicit SchemeHandoff(QObject* parent = nullptr);
+    ~SchemeHandoff() override;
 
     // The socket for this user, in the user's runtime folder when that is
     // private, else in a private folder of its own under the temp folder;
@@ -76,8 +76,12 @@ Q_SIGNALS:
 
 private:
     void onConnection();
+    void close();
 
-    QLocalServer server_;
+    // The listening socket and its file; plain system calls, so that a start
+    // touches none of the network library for the hand-over.
+    int listener_ = -1;
+    QString path_;
 };
 
 }  // namespace tavlen

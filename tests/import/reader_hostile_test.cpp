@@ -146,3 +146,20 @@ TEST(ScriptHost, BrokenScriptsGiveNothingAndTheHostStaysUsable) {
     EXPECT_EQ(second[0]["text"].toString(), "a \"quoted\" text'); evil()");  // an argument, never code
     EXPECT_TRUE(second[0]["nowIsNumber"].toBool());
 }
+
+TEST(ReaderHostile, AMissingEngineModuleIsAnOutcomeOfItsOwn) {
+    // The reader's module found nowhere (a broken installation): every file
+    // says so, with the loader's reason, and none is taken for a bad file.
+    QTemporaryDir dir;
+    SessionScript host(SessionScript::builtInSource(), dir.filePath("libtavlen_reader_engine.so"));
+    const QString path = writeFile(dir, "s.jsonl", fixtureBytes("claude_code.jsonl"));
+    for (int i = 0; i < 2; ++i) {
+        const ParsedFile r = host.parseFile(path).result();
+        EXPECT_EQ(int(r.outcome), int(ParsedFile::Outcome::noEngine));
+        EXPECT_TRUE(r.records.isEmpty());
+        EXPECT_TRUE(r.failure.contains("libtavlen_reader_engine")) << r.failure.toStdString();
+    }
+    EXPECT_TRUE(host.parse(fixtureText("claude_code.jsonl")).result().isEmpty());
+    // The module beside the test program reads the same file.
+    EXPECT_EQ(SessionScript::shared().parseFile(path).result().records.size(), 1);
+}

@@ -115,6 +115,70 @@ TEST(SchemeHandoff, ASecondStartHandsOverAndEnds) {
     EXPECT_TRUE(SchemeHandoff::handOver({"tavlen", "tavlen://auth?g=2"}, nobody));
 }
 
+namespace {
+
+// A caller that speaks with plain system calls, as any program may.
+int rawCaller(const QString& name) {
+    const QByteArray path = QFile::encodeName(name);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// The listener reads each caller to its line's end or its hang-up, whatever
+// pieces the bytes come in, and a caller that says nothing changes nothing.
+TEST(SchemeHandoff, TheListenerReadsCallersInPiecesAndUntilTheyHangUp) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("handoff");
+    SchemeHandoff running;
+    ASSERT_TRUE(running.listen(name));
+    // Only this user may connect to the socket itself.
+    EXPECT_EQ(QFileInfo(name).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                                QFile::WriteOther),
+              QFile::Permissions());
+    QList<QUrl> got;
+    int activations = 0;
+    QObject::connect(&running, &SchemeHandoff::received, [&](const QUrl& u) { got << u; });
+    QObject::connect(&running, &SchemeHandoff::activationRequested, [&] { ++activations; });
+
+    const int silent = rawCaller(name);  // connects and never speaks, and stays
+    ASSERT_GE(silent, 0);
+    const int pieces = rawCaller(name);
+    ASSERT_GE(pieces, 0);
+    ASSERT_EQ(write(pieces, "tavlen://auth", 13), 13);
+    QTest::qWait(50);  // the listener sees the first piece alone
+    EXPECT_TRUE(got.isEmpty());
+    ASSERT_EQ(write(pieces, "?g=1\n", 5), 5);
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
+    EXPECT_EQ(got[0], QUrl("tavlen://auth?g=1"));
+
+    // No line end, but the caller hangs up: the address still counts.
+    const int hangUp = rawCaller(name);
+    ASSERT_GE(hangUp, 0);
+    ASSERT_EQ(write(hangUp, "tavlen://auth?g=2", 17), 17);
+    close(hangUp);
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(got[1], QUrl("tavlen://auth?g=2"));
+
+    // Hanging up with nothing said is no activation.
+    close(rawCaller(name));
+    close(pieces);
+    close(silent);
+    EXPECT_TRUE(SchemeHandoff::handOver({"tavlen"}, name));
+    ASSERT_TRUE(waitUntil([&] { return activations == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(got.size(), 2);
+}
+
 // ---- the socket's folder and its peer ----
 
 namespace {
