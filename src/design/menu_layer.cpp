@@ -1,5 +1,6 @@
 #include "design/menu_layer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -96,6 +97,10 @@ void MenuLayer::sync(bool animated) {
     }
     side_ = cur->side;
     card_ = new MenuCard(cur->content, this);
+    // A reader arriving in the menu hears what opened it ("Режим: Баланс"),
+    // not a menu of no name.
+    if (QAccessibleInterface* a = opener_ ? QAccessible::queryAccessibleInterface(opener_) : nullptr)
+        card_->setAccessibleName(a->text(QAccessible::Name));
     connect(card_, &MenuCard::contentResized, this, [this] { place(); });
     if (parentWidget()) setGeometry(parentWidget()->rect());
     show();

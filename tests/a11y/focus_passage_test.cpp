@@ -4,6 +4,7 @@
 // itself) is heard as if the user had gone there.
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include "a11y_fixture.h"
@@ -54,15 +55,31 @@ TEST_F(FocusPassage, AMenuClosedByKeysGivesTheFocusStraightBack) {
         auto root = demoWindow("1", 1180);
         QTest::keyClick(root.get(), Qt::Key_Shift);
         ASSERT_TRUE(tabToNamed(kAccountButton));
+        QPointer<QWidget> opener = QApplication::focusWidget();
         key(Qt::Key_Space);
         const QString row = QString::fromUtf8(c.row);
         if (!row.isEmpty()) ASSERT_TRUE(arrowToRow(row)) << "the menu has no row the arrows reach";
-        ASSERT_NE(passageFocusName(), kAccountButton) << "the menu took no focus";
+        ASSERT_NE(QApplication::focusWidget(), opener.data()) << "the menu took no focus";
         FocusHeard heard;
         key(row.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
         EXPECT_EQ(store->page(), c.lands);
         EXPECT_EQ(heard.names().join(" | ").toStdString(), kAccountButton.toStdString());
+        ASSERT_EQ(heard.told().size(), 1);
+        EXPECT_EQ(heard.told().first().widget.data(), opener.data());
     }
+}
+
+// A menu opened by keys is named by what opened it, so the reader arriving
+// in it hears which menu it is.
+TEST_F(FocusPassage, AMenuIsNamedByItsButton) {
+    auto root = demoWindow("1", 1180);
+    QTest::keyClick(root.get(), Qt::Key_Shift);
+    ASSERT_TRUE(tabToNamed(kAccountButton));
+    FocusHeard heard;
+    key(Qt::Key_Space);
+    ASSERT_FALSE(heard.told().isEmpty()) << "the menu took no focus";
+    EXPECT_EQ(heard.told().last().role, QAccessible::PopupMenu);
+    EXPECT_EQ(heard.names().join(" | ").toStdString(), kAccountButton.toStdString());
 }
 
 // The arrows pressed while the menu is still coming in: the row they reached
