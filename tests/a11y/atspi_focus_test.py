@@ -6,7 +6,8 @@ bus and the accessibility bus, a loopback service, the real program in demo
 mode), but driven by the keyboard alone: real key presses go through the X
 server while the test listens to the focus events a reader gets. Tab goes
 into the chats list, the conversation, the models page's cards, the
-library's pictures and a provider's row of model pills. At each, the reader
+library's pictures, a provider's row of model pills and the import's
+sessions. At each, the reader
 must be told of the item the keyboard landed on (a child of the list, named
 as the item is) last: a word of the list itself after the item's would make
 a reader speak the list in place of the item.
@@ -314,7 +315,30 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
                                 and n.name.endswith(models)), None)
     enter("a provider's model pills", pills, lambda n: bool(n.strip()))
 
-    print("ok: entering the chats list, the conversation, the model cards, the pictures and the model pills, "
+    # The import's list of sessions found on this computer, in its sheet
+    # opened from the new chat's screen; Escape closes the sheet and the
+    # keyboard is back on the button that opened it.
+    def tab_to(what, named, most=60):
+        for _ in range(most):
+            told = key("Tab")
+            if told and named(told[-1]):
+                return told[-1]
+        fail(f"Tab never reached {what}")
+
+    tab_to("the side panel's Новый чат", lambda t: t.role == "push button" and t.name == "Новый чат")
+    press("space")
+    opener = tab_to("the new chat's import button",
+                    lambda t: t.role == "push button" and t.name.startswith("Продолжить сессию"))
+    press("space")
+    wait_for("the import sheet never showed", lambda: shown("dialog", "Импорт сессии"))
+    enter("the sessions found", list_named("Сессии на этом компьютере"), lambda n: bool(n.strip()))
+    told = key("Escape")
+    if told[-1].source != opener.source:
+        fail(f"Escape left the keyboard on {told[-1]}, not on the button that opened the import")
+    wait_for("Escape left the import sheet open", lambda: not shown("dialog", "Импорт сессии"))
+
+    print("ok: entering the chats list, the conversation, the model cards, the pictures, the model pills "
+          "and the sessions to import, "
           "the reader hears the item last", flush=True)
 
 
