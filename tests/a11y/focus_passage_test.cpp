@@ -121,3 +121,29 @@ TEST_F(FocusPassage, TheSidePanelsToggleHandsTheFocusToItsCounterpart) {
     ASSERT_TRUE(store->sidebarOpen());
     EXPECT_EQ(heard.names().join(" | ").toStdString(), hide.toStdString());
 }
+
+// A period chosen by keys on the overview: the page loads it, the spinner
+// standing in for everything meanwhile, and the keyboard comes back to the
+// chosen period without the focus ever passing through the window.
+TEST_F(FocusPassage, APeriodChosenByKeysKeepsTheFocusThroughTheLoad) {
+    auto root = demoWindow("1", 1180);
+    store->go(Page::overview);
+    const QString period = QStringLiteral("90 дн.");
+    ASSERT_TRUE(settleUntil([&] {
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (w->isVisible() && w->accessibleName() == period) return true;
+        return false;
+    })) << "the overview never showed its periods";
+    QTest::keyClick(root.get(), Qt::Key_Shift);
+    ASSERT_TRUE(tabToNamed(period));
+    FocusHeard heard;
+    key(Qt::Key_Space);
+    ASSERT_TRUE(settleUntil([&] {
+        QWidget* f = QApplication::focusWidget();
+        QAccessibleInterface* a = f ? QAccessible::queryAccessibleInterface(f) : nullptr;
+        return a && a->text(QAccessible::Name) == period && a->state().checked;
+    })) << "the keyboard is on " << passageFocusName().toStdString() << " after the load";
+    for (const FocusHeard::Told& t : heard.told())
+        EXPECT_TRUE(t.name == period || t.role == QAccessible::Animation)
+            << "the focus passed through " << t.name.toStdString();
+}
