@@ -97,10 +97,12 @@ void MenuLayer::sync(bool animated) {
     }
     side_ = cur->side;
     card_ = new MenuCard(cur->content, this);
-    // A reader arriving in the menu hears what opened it ("Режим: Баланс"),
-    // not a menu of no name.
-    if (QAccessibleInterface* a = opener_ ? QAccessible::queryAccessibleInterface(opener_) : nullptr)
-        card_->setAccessibleName(a->text(QAccessible::Name));
+    // A reader arriving in the menu hears what opened it ("Режим: Баланс",
+    // the chat whose row it is), not a menu of no name.
+    if (QAccessibleInterface* a = opener_ ? QAccessible::queryAccessibleInterface(opener_) : nullptr) {
+        QAccessibleInterface* item = a->focusChild();
+        card_->setAccessibleName((item && item != a ? item : a)->text(QAccessible::Name));
+    }
     connect(card_, &MenuCard::contentResized, this, [this] { place(); });
     if (parentWidget()) setGeometry(parentWidget()->rect());
     show();

@@ -69,17 +69,39 @@ TEST_F(FocusPassage, AMenuClosedByKeysGivesTheFocusStraightBack) {
     }
 }
 
-// A menu opened by keys is named by what opened it, so the reader arriving
-// in it hears which menu it is.
-TEST_F(FocusPassage, AMenuIsNamedByItsButton) {
-    auto root = demoWindow("1", 1180);
-    QTest::keyClick(root.get(), Qt::Key_Shift);
-    ASSERT_TRUE(tabToNamed(kAccountButton));
-    FocusHeard heard;
-    key(Qt::Key_Space);
-    ASSERT_FALSE(heard.told().isEmpty()) << "the menu took no focus";
-    EXPECT_EQ(heard.told().last().role, QAccessible::PopupMenu);
-    EXPECT_EQ(heard.names().join(" | ").toStdString(), kAccountButton.toStdString());
+// A menu opened by keys is named by what opened it (a button, or the row of
+// a list the keyboard is on), so the reader arriving in it hears which menu
+// it is.
+TEST_F(FocusPassage, AMenuIsNamedByWhatOpenedIt) {
+    const struct {
+        const char* name;
+        const char* opener;  // the control, or the row, the menu is opened on
+        Qt::Key key;
+    } cases[] = {
+        {"the account button", "Анна Смирнова, anna@example.com", Qt::Key_Space},
+        {"a chat's row", "Рефакторинг API на TypeScript", Qt::Key_Menu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_unique<Store>();
+        auto root = demoWindow("1", 1180);
+        QTest::keyClick(root.get(), Qt::Key_Shift);
+        const QString opener = QString::fromUtf8(c.opener);
+        bool there = false;
+        for (int i = 0; i < 80 && !there; ++i) {
+            key(Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            QAccessibleInterface* a = f ? QAccessible::queryAccessibleInterface(f) : nullptr;
+            QAccessibleInterface* item = a ? a->focusChild() : nullptr;
+            there = a && (a->text(QAccessible::Name) == opener || (item && item->text(QAccessible::Name) == opener));
+        }
+        ASSERT_TRUE(there) << "Tab never reached " << c.opener;
+        FocusHeard heard;
+        key(c.key);
+        ASSERT_FALSE(heard.told().isEmpty()) << "the menu took no focus";
+        EXPECT_EQ(heard.told().last().role, QAccessible::PopupMenu);
+        EXPECT_EQ(heard.names().join(" | ").toStdString(), opener.toStdString());
+    }
 }
 
 // The arrows pressed while the menu is still coming in: the row they reached
