@@ -1,5 +1,6 @@
 #include "design/menu_layer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,7 +37,8 @@ MenuLayer::MenuLayer(Menus& menus, QWidget* parent) : QWidget(parent), menus_(me
     enter_.onDone([this] {
         enterPix_ = {};
         if (card_) card_->show();
-        focusCard();
+        // A row the arrows reached while the card came in keeps the focus.
+        if (const QWidget* f = QApplication::focusWidget(); !card_ || !f || !card_->isAncestorOf(f)) focusCard();
         update();
     });
     leave_.onDone([this] {
@@ -72,11 +74,14 @@ void MenuLayer::sync(bool animated) {
     // Asked before the card goes: hiding a focused card moves the focus on.
     const QWidget* f = QApplication::focusWidget();
     const bool focusInMenu = !f || f == this || isAncestorOf(f);
+    const auto& cur = menus_.current();
+    // The opener takes the focus back while the card still holds it: a
+    // card hidden with the focus hands it to the window's next control
+    // first, and a reader would speak that one on the way.
+    if (!cur) giveFocusBack(focusInMenu);
     dropCard(animated);
     enterPix_ = {};
-    const auto& cur = menus_.current();
     if (!cur) {
-        giveFocusBack(focusInMenu);
         qApp->removeEventFilter(this);
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
         if (!leave_.isRunning()) hide();
@@ -92,6 +97,12 @@ void MenuLayer::sync(bool animated) {
     }
     side_ = cur->side;
     card_ = new MenuCard(cur->content, this);
+    // A reader arriving in the menu hears what opened it ("Режим: Баланс",
+    // the chat whose row it is), not a menu of no name.
+    if (QAccessibleInterface* a = opener_ ? QAccessible::queryAccessibleInterface(opener_) : nullptr) {
+        QAccessibleInterface* item = a->focusChild();
+        card_->setAccessibleName((item && item != a ? item : a)->text(QAccessible::Name));
+    }
     connect(card_, &MenuCard::contentResized, this, [this] { place(); });
     if (parentWidget()) setGeometry(parentWidget()->rect());
     show();

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "import/session_list_accessible.h"
@@ -91,6 +92,8 @@ void SessionList::setCurrent(int i) {
                              (picked_.contains(s.url) ? QStringLiteral(", выбрано") : QString()));
     QAccessibleEvent ev(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&ev);
+    // The reader speaks the row the keyboard is on, entering by Tab too.
+    if (hasFocus()) A11y::focusItem(this, current_);
     update();
 }
 

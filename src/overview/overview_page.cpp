@@ -1,17 +1,22 @@
 #include "overview/overview_page.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "design/a11y.h"
 #include "design/box_card.h"
 #include "design/breakpoints.h"
 #include "design/btn.h"
 #include "design/capsule_button.h"
 #include "design/cols.h"
 #include "design/fonts.h"
+#include "design/keep_place.h"
 #include "design/page_scroll.h"
 #include "design/plain_label.h"
+#include "design/pill.h"
 #include "design/segmented.h"
 #include "design/spinner.h"
 #include "overview/area_chart.h"
@@ -117,12 +122,17 @@ QCoro::Task<void> OverviewPage::load() {
 }
 
 void OverviewPage::showState() {
-    if (body_) {
-        // The old block may hold the control whose click started this
-        // render: it goes after the click has returned.
-        body_->hide();
-        body_->deleteLater();
-    }
+    // The keyboard's place in the block that goes (a period chosen by keys)
+    // is found again by its key in the block that comes; while the spinner
+    // stands in, the spinner's card holds it. The old block hides only after
+    // that, so the focus never falls to the window's first control and a
+    // reader hears nothing in between.
+    const QWidget* f = QApplication::focusWidget();
+    const bool held = f && ((body_ && body_->isAncestorOf(f)) || (holder_ && f == holder_));
+    if (held && f != holder_) placeKey_ = KeepPlace::keyOf(f);
+    if (!held) placeKey_.clear();
+    QPointer<QWidget> old = body_.data();
+    body_ = nullptr;
     periodChips_ = metricChips_ = nullptr;
     area_ = nullptr;
     areaTitle_ = nullptr;
@@ -135,6 +145,7 @@ void OverviewPage::showState() {
     cols_.clear();
     arrangedFor_ = -1;
 
+    QWidget* retryButton = nullptr;
     if (error_) {
         auto* c = card(20, nullptr);
         c->column()->setSpacing(14);
@@ -143,17 +154,36 @@ void OverviewPage::showState() {
         retry->setSmall(true);
         retry->setAction([this] { reload(); });
         c->column()->addWidget(retry, 0, Qt::AlignLeft);
+        retryButton = retry;
         body_ = c;
     } else if (report_) {
         body_ = content(*report_);
     } else {
         auto* c = card(20, nullptr);
+        A11y::mark(c, QAccessible::Animation, L("Loading"));
         c->addWidget(new Spinner(c));
         body_ = c;
     }
     scroll_->addWidget(body_);
     body_->show();
     arrange();
+    holder_ = nullptr;
+    if (held) {
+        if (!placeKey_.isEmpty() && KeepPlace::focusKeyed(body_, placeKey_, Qt::OtherFocusReason)) {
+            placeKey_.clear();
+        } else if (retryButton) {
+            retryButton->setFocus(Qt::OtherFocusReason);
+        } else {
+            holder_ = body_.data();
+            body_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (old) {
+        // It may hold the control whose click started this render: it goes
+        // after the click has returned.
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 QWidget* OverviewPage::content(const UsageReport& report) {
@@ -174,6 +204,8 @@ QWidget* OverviewPage::content(const UsageReport& report) {
     periodChips_ = new Seg(periods, days_, false);
     periodChips_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     periodChips_->onChange([this](const QVariant& v) { setDays(v.toInt()); });
+    for (int i = 0; i < periodChips_->pills().size() && i < periods.size(); ++i)
+        KeepPlace::key(periodChips_->pills()[i], QStringLiteral("period:") + periods[i].value.toString());
     header_ = new OverviewHeader(agg.greetingName, periodChips_, body);
     col->addWidget(header_);
 

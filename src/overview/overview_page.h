@@ -73,6 +73,10 @@ private:
     std::optional<UsageReport> report_;
     std::optional<QString> error_;
     quint64 generation_ = 0;
+    // The key of the control the keyboard was on when a load took the block
+    // away, and the loading card that holds the focus meanwhile.
+    QString placeKey_;
+    QPointer<QWidget> holder_;
 
     PageScroll* scroll_;
     QPointer<QWidget> body_;

@@ -102,20 +102,21 @@ qreal SidePanel::dragWidth(std::optional<qreal> start, qreal travel) {
 
 void SidePanel::sync() {
     // The toggle that was pressed goes with the part it belonged to; its
-    // counterpart in the part that comes takes the focus.
+    // counterpart in the part that comes takes the focus before the old part
+    // hides, so the focus never passes through anything a reader would speak.
     QWidget* f = QApplication::focusWidget();
     const bool hadFocus = f && isAncestorOf(f);
     const bool keyboard = hadFocus && qobject_cast<ShellButton*>(f) && static_cast<ShellButton*>(f)->focusRingShown();
-    if (hadFocus) setFocus(Qt::OtherFocusReason);  // held here until the new part is built
+    QPointer<QWidget> old;
     if (store_.sidebarOpen()) {
-        if (rail_) rail_->deleteLater();
+        old = rail_.data();
         rail_ = nullptr;
         if (!sidebar_) {
             sidebar_ = new SidebarContent(store_, menus_, false, this);
             sidebar_->show();
         }
     } else {
-        if (sidebar_) sidebar_->deleteLater();
+        old = sidebar_.data();
         sidebar_ = nullptr;
         if (!rail_) {
             rail_ = new Rail(store_, menus_, this);
@@ -126,11 +127,17 @@ void SidePanel::sync() {
     if (hadFocus) {
         const QString toggle = store_.sidebarOpen() ? QStringLiteral("Скрыть меню") : QStringLiteral("Показать меню");
         QWidget* part = sidebar_ ? static_cast<QWidget*>(sidebar_.data()) : static_cast<QWidget*>(rail_.data());
+        ShellButton* to = nullptr;
         for (ShellButton* b : part->findChildren<ShellButton*>())
-            if (b->accessibleName() == toggle) {
-                b->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
-                break;
-            }
+            if (b->accessibleName() == toggle) to = b;
+        if (to)
+            to->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+    if (old && old != sidebar_ && old != rail_) {
+        old->hide();
+        old->deleteLater();
     }
 }
 
