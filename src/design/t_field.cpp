@@ -49,8 +49,12 @@ void TField::restyle() {
 }
 
 void TField::setPlaceholder(const QString& p) {
+    if (QWidget::accessibleName().isEmpty()) edit_->setAccessibleName(p);
     edit_->setPlaceholderText(p);
-    edit_->setAccessibleName(p);
+}
+void TField::setAccessibleName(const QString& name) {
+    QWidget::setAccessibleName(name);
+    edit_->setAccessibleName(name.isEmpty() ? edit_->placeholderText() : name);
 }
 void TField::setText(const QString& t) {
     if (edit_->text() != t) edit_->setText(t);

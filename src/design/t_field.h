@@ -25,6 +25,10 @@ public:
     explicit TField(const QString& placeholder = {}, QWidget* parent = nullptr);
 
     void setPlaceholder(const QString& p);
+    // Names the field for a reader (shadows QWidget's on purpose): the name
+    // goes to the editor, which is what takes the focus; without one the
+    // editor is read out by its placeholder.
+    void setAccessibleName(const QString& name);
     void setText(const QString& t);
     QString text() const;
     void setMono(bool on);

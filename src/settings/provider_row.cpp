@@ -153,6 +153,9 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     const qsizetype n = p["models"].array().size();
     count_ = new RunsButton({TextRun{countText(n, open_), T::muted}}, Font::inter(13), this);
     count_->setAction([this] { setOpen(!open_); });
+    // The arrow is drawn for the eye; a reader hears the count and, from the
+    // expanded state, whether the list is open.
+    count_->setAccessibleName(LN(QString::fromUtf8("{n} model|{n} models"), n));
     col->addWidget(count_, 0, Qt::AlignLeft);
 
     list_ = new PlainScroll(this);

@@ -164,6 +164,8 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     fl->setSpacing(8);
     key_ = new TField("tv_live_…");
     key_->setMono(true);
+    // The placeholder is a sample, not a name: a reader hears the step's task.
+    key_->setAccessibleName(QStringLiteral("Зачислите ключ сюда"));
     connect(key_->editor(), &QLineEdit::textChanged, this, [this] { sync(); });
     key_->onSubmit([this] { redeem(); });
     fl->addWidget(key_);
