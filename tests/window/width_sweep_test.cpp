@@ -477,8 +477,9 @@ bool seenWidget(QWidget* w, AppRoot& root) {
 }
 
 // One text or box the window shows, placed relative to the page that holds
-// it (the content of the innermost view it scrolls in, else the window), so
-// that two windows at one width compare whatever their scroll.
+// it (the content of the outermost view it scrolls in, else the window), so
+// that two windows at one width compare whatever the page's scroll; a view
+// inside the page (a list that scrolls itself) stands where it stands.
 struct Shown {
     QString what;
     QRectF at;
@@ -490,10 +491,8 @@ QRectF onPage(QWidget* w, AppRoot& root, const QRectF& r) {
     QWidget* page = &root;
     QWidget* inner = w;
     for (QWidget* a = w; a && a != &root; inner = a, a = a->parentWidget())
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget()); area && area->viewport() == a) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget()); area && area->viewport() == a)
             page = a == w ? a : inner;
-            break;
-        }
     return r.translated(w->mapTo(page, QPoint()));
 }
 
@@ -681,6 +680,9 @@ QStringList paintFaults(AppRoot& root, QList<Shown>* shown = nullptr) {
     return out;
 }
 
+// How far the window's edge moves between two frames of a drag.
+constexpr int kDragStep = 20;
+
 // The width at which the charts' tooltips are tried.
 constexpr int kTipWidth = 1024;
 
@@ -707,9 +709,15 @@ QStringList tipFaults(AppRoot& root) {
             QScrollBar* bar = area->verticalScrollBar();
             const int before = bar->value();
             const int notches = before < bar->maximum() ? -6 : 6;
-            QWheelEvent wheel(QPointF(w->mapFrom(&root, at)), QPointF(root.mapToGlobal(at)), QPoint(),
-                              QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(w, &wheel);
+            // As the window delivers a wheel: to the widget under the
+            // pointer, then up to the first that takes it.
+            for (QWidget* to = w; to; to = to->isWindow() ? nullptr : to->parentWidget()) {
+                QWheelEvent wheel(QPointF(to->mapFrom(&root, at)), QPointF(root.mapToGlobal(at)), QPoint(),
+                                  QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                wheel.ignore();
+                QApplication::sendEvent(to, &wheel);
+                if (wheel.isAccepted()) break;
+            }
             if (!QTest::qWaitFor([&] { return bar->value() != before; }, 10000)) continue;
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
             const bool away = !QRect(w->mapTo(&root, QPoint()), w->size()).contains(at);
@@ -909,6 +917,11 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
     QCoro::waitFor(store->start());
     auto root = start(s, kWidths[0]);
     for (int width : kWidths) {
+        // Dragged there as a user drags the window's edge, a step at a time.
+        for (int w = root->width() - kDragStep; w > width; w -= kDragStep) {
+            root->resize(w, kHeight);
+            settle();
+        }
         root->resize(width, kHeight);
         loaded(*root);
         const QString where = QString("%1 resized to %2, %3").arg(s.name).arg(width).arg(theme);
