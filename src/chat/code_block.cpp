@@ -218,6 +218,9 @@ void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, cons
         if (!clip.isNull() && (top > clip.bottom() || top + c->height < clip.top())) continue;
         const auto selections = selectionFormats(selStart, selEnd, c->start, c->start + int(c->text.size()), selection);
         c->layout.draw(p, QPointF(origin.x(), top), selections);
+        // A line scrolls sideways inside the card: what the card shows of it is seen.
+        DrawnText::noteLaidOut(*p, c->layout, QPointF(origin.x(), top), TextFit::scrolls,
+                               area.intersected(clip.isNull() ? area : clip));
     }
     p->restore();
 

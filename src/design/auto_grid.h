@@ -22,6 +22,8 @@ public:
     // The column count at the window width `width`.
     static int columns(qreal width, int max);
     int columns() const;
+    // The most columns it shows, in a wide window.
+    int maxColumns() const { return max_; }
     // Grids shown one under another (the groups of one list) give up a
     // column together, so their columns line up: each counts the widest
     // least cell of them all.

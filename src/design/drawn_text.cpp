@@ -27,11 +27,11 @@ QRectF inkRect(const QRectF& box, Qt::Alignment align, qreal width, qreal height
 }
 
 void log(QPainter& p, const QRectF& box, const QRectF& ink, const QString& text, const QString& shown, TextFit fit,
-         bool cut) {
+         bool cut, const QStringList& lines = {}) {
     QWidget* w = PaintLog::widgetOf(p);
     if (!w) return;
     const QTransform& t = p.worldTransform();
-    PaintLog::text({w, t.mapRect(box), t.mapRect(ink), text, shown, fit, cut});
+    PaintLog::text({w, t.mapRect(box), t.mapRect(ink), text, shown, fit, cut, lines});
 }
 
 }  // namespace
@@ -115,11 +115,35 @@ void DrawnText::layout(QPainter& p, const QTextLayout& layout, const QPointF& at
         widest = std::max(widest, line.naturalTextWidth());
         bottom = std::max(bottom, line.rect().bottom());
     }
-    noteBlock(p, box, align, layout.text(), widest, at.y() - box.top() + bottom);
+    noteBlock(p, box, align, layout.text(), widest, at.y() - box.top() + bottom, linesOf(layout));
+}
+
+QStringList DrawnText::linesOf(const QTextLayout& layout) {
+    QStringList out;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        out << layout.text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    return out;
+}
+
+void DrawnText::noteLaidOut(QPainter& p, const QTextLayout& layout, const QPointF& at, TextFit fit,
+                            const QRectF& clip) {
+    if (!PaintLog::on()) return;
+    const QPointF origin = at + layout.position();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QString text = layout.text().mid(line.textStart(), line.textLength()).trimmed();
+        if (text.isEmpty()) continue;
+        QRectF ink = line.naturalTextRect().translated(origin);
+        if (!clip.isNull()) ink &= clip;
+        if (ink.isEmpty()) continue;
+        log(p, QRectF(origin.x(), ink.top(), line.width(), ink.height()), ink, text, text, fit, false);
+    }
 }
 
 void DrawnText::noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, qreal lineWidth,
-                          qreal needHeight) {
+                          qreal needHeight, const QStringList& lines) {
     if (!PaintLog::on()) return;
     const qreal width = std::min(lineWidth, box.width());
     QRectF ink = inkRect(box, align | Qt::AlignTop, width, std::min(needHeight, box.height()));
@@ -127,7 +151,7 @@ void DrawnText::noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, c
     // an ellipsis would.
     const qreal word = longestWord(text, p.font());
     const bool cut = needHeight > box.height() + 1 || lineWidth > box.width() + kSlack || word > box.width() + kSlack;
-    log(p, box, ink, text, text, TextFit::whole, cut);
+    log(p, box, ink, text, text, TextFit::whole, cut, lines);
 }
 
 }  // namespace tavlen

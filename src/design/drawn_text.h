@@ -44,7 +44,15 @@ void layout(QPainter& p, const QTextLayout& layout, const QPointF& at, const QRe
 // Notes a wrapped text drawn in `box`: its longest line is `lineWidth` and
 // it needs `needHeight` at the box's width.
 void noteBlock(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, qreal lineWidth,
-               qreal needHeight);
+               qreal needHeight, const QStringList& lines = {});
+// The lines of a laid-out text in the order it broke them.
+QStringList linesOf(const QTextLayout& layout);
+// Notes each line of a text laid out by Qt (a Markdown block, a code
+// block, a text document's paragraph) drawn with its top left at `at`, as
+// a text of its own: what part of it `clip` lets be seen where a clip is
+// given, whole or scrolling sideways by `fit`.
+void noteLaidOut(QPainter& p, const QTextLayout& layout, const QPointF& at, TextFit fit = TextFit::whole,
+                 const QRectF& clip = QRectF());
 
 }  // namespace DrawnText
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/lay_out_near.h"
 
 namespace tavlen {
@@ -226,6 +227,7 @@ void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int se
         QRectF keep(at.x() - 1e6, top, 2e6, piece->height - 0.01);
         if (!clip.isNull()) keep = keep.intersected(clip);
         piece->layout.draw(p, QPointF(at.x(), top), selections, keep);
+        DrawnText::noteLaidOut(*p, piece->layout, QPointF(at.x(), top), TextFit::whole, keep);
     }
 }
 

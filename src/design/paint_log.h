@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QPainter;
@@ -31,6 +32,7 @@ struct Text {
     QString shown;             // what was drawn (the text, or its cut form)
     TextFit fit = TextFit::whole;
     bool cut = false;  // shown shorter than it is, or taller than its box
+    QStringList lines;  // a wrapped text's lines as it was broken; else empty
 };
 
 struct Mark {

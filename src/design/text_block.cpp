@@ -16,7 +16,7 @@ namespace {
 // Lays the text out line by line at `width`; returns the total height and,
 // when `p` is given, draws every line. `widest` takes the longest line.
 qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, qreal width, qreal extra,
-                 Qt::Alignment align, qreal* widest = nullptr) {
+                 Qt::Alignment align, qreal* widest = nullptr, QStringList* broken = nullptr) {
     const QFontMetricsF fm(font);
     const qreal lineH = fm.height();
     qreal y = 0;
@@ -47,6 +47,7 @@ qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont&
             firstLine = false;
             y += lineH;
         }
+        if (broken) *broken << DrawnText::linesOf(layout);
         if (p) {
             for (int i = 0; i < layout.lineCount(); ++i) {
                 QTextLine line = layout.lineAt(i);
@@ -215,8 +216,10 @@ void TextBlock::paint(QPainter& p, const QRectF& r, const QString& text, const Q
         }
     } else {
         qreal widest = 0;
-        const qreal need = layoutText(&p, r, text, font, r.width(), lineSpacing, align, &widest);
-        DrawnText::noteBlock(p, r, align, text, widest, need);
+        QStringList lines;
+        const qreal need =
+            layoutText(&p, r, text, font, r.width(), lineSpacing, align, &widest, PaintLog::on() ? &lines : nullptr);
+        DrawnText::noteBlock(p, r, align, text, widest, need, lines);
     }
     p.restore();
 }

@@ -32,6 +32,11 @@ const char* kDemoFile = "export function greet(name: string): string {\n  return
 }  // namespace
 
 QByteArray accountJson() {
+    if (qEnvironmentVariable(kExtremeVar) == QLatin1String("1"))
+        return QStringLiteral(R"({"id":7,"balance":1284500,"scope":"a0","key_prefix":"tv_live_3f9a…7c2e",)"
+                              R"("profile":{"provider":"google","name":"Анна-Мария Смирнова-Константинопольская )"
+                              R"(— очень длинное имя, которое не помещается ни в одну строку"}})")
+            .toUtf8();
     return QStringLiteral(R"({"id":7,"balance":1284500,"scope":"a0","key_prefix":"tv_live_3f9a…7c2e",)"
                           R"("key_created":"2026-10-12T09:30:00Z",)"
                           R"("profile":{"provider":"google","name":"Анна Смирнова","email":"anna@example.com"}})")
@@ -53,8 +58,12 @@ QList<ChatMeta> chats(double nowMs) {
     static const char* titles[] = {"Рефакторинг API на TypeScript", "Письмо клиенту о сроках", "План запуска лендинга",
                                    "SQL: топ клиентов за месяц"};
     QList<ChatMeta> out;
-    for (int i = 0; i < 4; ++i)
-        out << ChatMeta{QString("d%1").arg(i), QString::fromUtf8(titles[i]), nowMs, nowMs - i * 3'600'000.0};
+    const bool extreme = qEnvironmentVariable(kExtremeVar) == QLatin1String("1");
+    for (int i = 0; i < 4; ++i) {
+        QString title = QString::fromUtf8(titles[i]);
+        if (extreme) title += QString::fromUtf8(": очень длинное название чата, которое не помещается ни в одну строку");
+        out << ChatMeta{QString("d%1").arg(i), title, nowMs, nowMs - i * 3'600'000.0};
+    }
     return out;
 }
 

@@ -19,6 +19,9 @@ namespace DemoData {
 // section of the page chosen by TAVLEN_TAB.
 inline constexpr const char* kAgentVar = "TAVLEN_AGENT";
 inline constexpr const char* kEmptyVar = "TAVLEN_EMPTY";
+// Figures near the top of what is shown, very long names and titles, the
+// optional fields left out (see service/demo_api.cpp).
+inline constexpr const char* kExtremeVar = "TAVLEN_EXTREME";
 inline constexpr const char* kSubVar = "TAVLEN_SUB";
 
 // The account reply, as the service would send it.

@@ -2,10 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <cmath>
 #include <memory>
+
+#include "design/drawn_text.h"
 
 namespace tavlen {
 
@@ -60,6 +64,9 @@ void ExtRuns::paintEvent(QPaintEvent*) {
     // Colours resolve now, so a theme change repaints them right.
     auto doc = runsDocument(runs_, font_, width());
     doc->drawContents(&p);
+    if (PaintLog::on())
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.layout()) DrawnText::noteLaidOut(p, *b.layout(), QPointF());
 }
 
 }  // namespace tavlen

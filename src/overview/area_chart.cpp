@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "design/a11y.h"
@@ -84,20 +85,31 @@ QSize AreaChart::sizeHint() const {
     return QSize(560, heightForWidth(560));
 }
 
+qreal AreaChart::plotLeft() const {
+    // The plot starts after the widest axis label, which grows with the top
+    // figure ("10000000M" for ten quadrillion tokens).
+    const QFontMetricsF fm(Font::inter(kAxisFont));
+    qreal widest = 0;
+    for (qreal f : {0.0, 0.5, 1.0}) widest = std::max(widest, fm.horizontalAdvance(fmt_(f * max_)));
+    return std::max(kLeft, std::ceil(widest) + kLabelGap);
+}
+
 qreal AreaChart::xOf(int i) const {
     const qsizetype n = values_.size();
-    if (n == 1) return kLeft + (width() - kLeft) * 0.5;
-    const qreal q = width() - kLeft - kRight;
-    return kLeft + i * q / (n - 1) + kInset;
+    const qreal left = plotLeft();
+    if (n == 1) return left + (width() - left) * 0.5;
+    const qreal q = width() - left - kRight;
+    return left + i * q / (n - 1) + kInset;
 }
 
 int AreaChart::dayAt(qreal x) const {
     const qsizetype n = values_.size();
     if (n <= 1) return 0;
-    const qreal q = width() - kLeft - kRight;
+    const qreal left = plotLeft();
+    const qreal q = width() - left - kRight;
     // A chart too narrow for a plot has no day under the pointer but the first.
     if (!(q > 0)) return 0;
-    const double k = std::round((x - kLeft - kInset) / q * (n - 1));
+    const double k = std::round((x - left - kInset) / q * (n - 1));
     return int(std::clamp<double>(k, 0, n - 1));
 }
 
@@ -140,8 +152,9 @@ void AreaChart::paintEvent(QPaintEvent*) {
     const qreal W = width(), H = height();
     const qreal P = H - kBottom - kTop, base = kTop + P;
     auto yOf = [&](double v) { return kTop + P * (1 - std::clamp<double>(areaFinite(v) / max_, -1, 1)); };
-    const QFont lf = Font::inter(10.5);
+    const QFont lf = Font::inter(kAxisFont);
     const QFontMetricsF lfm(lf);
+    const qreal left = plotLeft();
     p.setFont(lf);
     for (qreal f : {0.0, 0.5, 1.0}) {
         const qreal y = kTop + P * (1 - f);
@@ -149,10 +162,11 @@ void AreaChart::paintEvent(QPaintEvent*) {
         pen.setCapStyle(Qt::FlatCap);
         if (f != 0) pen.setDashPattern({3, 4});
         p.setPen(pen);
-        p.drawLine(QPointF(kLeft, y), QPointF(W, y));
+        p.drawLine(QPointF(left, y), QPointF(W, y));
         const QString t = fmt_(f * max_);
         p.setPen(T::fg(0.45));
-        DrawnText::at(p, QPointF(36 - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2), t);
+        DrawnText::at(p, QPointF(left - kLabelGap - lfm.horizontalAdvance(t), y + (lfm.ascent() - lfm.descent()) / 2),
+                      t);
     }
     const qsizetype n = values_.size();
     QPainterPath line;

@@ -18,6 +18,8 @@ public:
     using Format = std::function<QString(double)>;
 
     static constexpr qreal kTop = 10, kBottom = 24, kLeft = 44, kRight = 8, kInset = 4, kAspect = 3.6;
+    // The axis labels' font, and the space between their right edge and the plot.
+    static constexpr qreal kAxisFont = 10.5, kLabelGap = 8;
     static constexpr qreal kMinHeight = 160;
 
     AreaChart(QStringList days, QList<double> values, Format fmt, QString label, QWidget* parent = nullptr);
@@ -29,6 +31,8 @@ public:
     // The day under a horizontal position: the nearest one, clamped.
     int dayAt(qreal x) const;
     qreal xOf(int i) const;
+    // Where the plot begins: after the widest axis label.
+    qreal plotLeft() const;
     std::optional<int> hoveredDay() const;
     // 1 below 11 days, 5 below 32, else 14.
     static int labelStep(qsizetype n);

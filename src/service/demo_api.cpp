@@ -24,6 +24,27 @@ bool emptyAccount() {
     return qEnvironmentVariable("TAVLEN_EMPTY") == QLatin1String("1");
 }
 
+// The demo's extreme account (TAVLEN_EXTREME=1): figures near the top of
+// what the program shows (a balance just under 2^53, trillions of tokens a
+// day), very long names, and the optional fields left out.
+bool extremeAccount() {
+    return qEnvironmentVariable("TAVLEN_EXTREME") == QLatin1String("1");
+}
+
+// The largest whole number a figure is shown as, less a little.
+constexpr double kTopFigure = 9007199254740000.0;
+
+// Tokens and spendings grow by this in the extreme account: a busy day
+// counts some twenty trillion tokens, a year some four quadrillion.
+double usageScale() {
+    return extremeAccount() ? 2e7 : 1;
+}
+
+// A name as long as the service lets one be.
+QString longName(const QString& base) {
+    return base + QString::fromUtf8(" — очень длинное название, которое не помещается ни в одну строку карточки");
+}
+
 double roundAway(double x) {
     return std::round(x);
 }
@@ -63,12 +84,30 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
     const QString route = path.section(QLatin1Char('?'), 0, 0);
 
     if (route == QLatin1String("/api/usage")) return usage(daysFrom(query(path, QStringLiteral("days"))), now);
-    if (route == QLatin1String("/api/history")) return QJsonObject{{"items", recent(25, now)}, {"total", 1284}};
-    if (route == QLatin1String("/api/settings"))
+    if (route == QLatin1String("/api/history"))
+        return QJsonObject{{"items", recent(25, now)}, {"total", extremeAccount() ? kTopFigure : 1284}};
+    if (route == QLatin1String("/api/settings")) {
+        if (extremeAccount())
+            return QJsonObject{{"cache_mode", "auto"}, {"daily_limit", kTopFigure}, {"spent_24h", kTopFigure / 3}};
         return QJsonObject{{"cache_mode", "auto"}, {"daily_limit", 2000000}, {"spent_24h", 412880}};
+    }
     if (route == QLatin1String("/api/payments")) {
         if (emptyAccount())
             return QJsonObject{{"received", 0}, {"spent", 0}, {"requests", 0}, {"balance", 0}, {"items", QJsonArray()}};
+        if (extremeAccount())
+            return QJsonObject{
+                {"received", kTopFigure},
+                {"spent", kTopFigure / 7},
+                {"requests", kTopFigure / 1000},
+                {"balance", kTopFigure},
+                {"items",
+                 QJsonArray{
+                     QJsonObject{{"id", QStringLiteral("tp_").append(QString(40, QLatin1Char('f')))},
+                                 {"kind", "topup"},
+                                 {"tokens", kTopFigure}},
+                     QJsonObject{{"id", "m1"}, {"kind", "merge"}, {"tokens", kTopFigure / 2}, {"at", isoAgo(now, 1814400)}},
+                 }},
+            };
         return QJsonObject{
             {"received", 5000000},
             {"spent", 3715500},
@@ -83,6 +122,15 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
     }
     if (route == QLatin1String("/api/account/keys")) {
         if (emptyAccount()) return QJsonObject{{"items", QJsonArray()}};
+        if (extremeAccount())
+            return QJsonObject{{"items", QJsonArray{
+                                             QJsonObject{{"user_id", 7},
+                                                         {"key_prefix", QString::fromUtf8("tv_live_3f9a…c21e")},
+                                                         {"balance", kTopFigure},
+                                                         {"usable", true},
+                                                         {"selected", true}},
+                                             QJsonObject{{"user_id", 9}, {"usable", false}, {"selected", false}},
+                                         }}};
         return QJsonObject{{"items", QJsonArray{
                                          QJsonObject{{"user_id", 7},
                                                      {"key_prefix", QString::fromUtf8("tv_live_3f9a…c21e")},
@@ -100,6 +148,19 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
         const QString ip = QStringLiteral("203.0.113.24");
         const QString iphone = QStringLiteral("Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) Safari/604.1");
         const QString mac = QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) Chrome/131.0 Safari/537.36");
+        if (extremeAccount()) {
+            const QString agent = longName(QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101 Firefox/133.0"));
+            return QJsonObject{
+                {"profile", QJsonObject{{"provider", "google"},
+                                        {"name", longName(QString::fromUtf8("Анна-Мария Смирнова-Константинопольская"))},
+                                        {"email", QString(60, QLatin1Char('a')) + QStringLiteral("@example.com")}}},
+                {"sessions", QJsonArray{QJsonObject{{"id", "s1"}, {"current", true}},
+                                        QJsonObject{{"id", "s2"}, {"ip", ip}, {"ua", agent}},
+                                        QJsonObject{{"id", "s3"}, {"last_seen", isoAgo(now, 5400)}}}},
+                {"logins", QJsonArray{QJsonObject{{"ua", agent}}, QJsonObject{{"at", isoAgo(now, 259200)}}}},
+                {"legacy", false},
+            };
+        }
         return QJsonObject{
             {"profile", QJsonObject{{"provider", "google"},
                                     {"name", QString::fromUtf8("Анна Смирнова")},
@@ -125,6 +186,8 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
     }
     if (route == QLatin1String("/api/memory")) {
         if (emptyAccount()) return QJsonObject{{"text", ""}, {"max", 2000}, {"auto", true}};
+        if (extremeAccount())
+            return QJsonObject{{"text", longName(QString::fromUtf8("- Меня зовут Анна"))}, {"max", kTopFigure}};
         return QJsonObject{
             {"text", QString::fromUtf8("- Меня зовут Анна, пишу по-русски.\n"
                                        "- Мой проект: сервер на Go и настольные приложения.\n"
@@ -138,6 +201,17 @@ QJsonValue DemoAPI::answer(const QString& path, const QString& method, const std
         QJsonArray models;
         for (const char* name : {"gpt-4o", "llama-3.3-70b", "qwen3-coder"})
             models.append(QJsonObject{{"name", name}, {"id", QStringLiteral("my-1/") + name}});
+        if (extremeAccount())
+            return QJsonObject{
+                {"max", 10},
+                {"items", QJsonArray{QJsonObject{
+                              {"id", 1},
+                              {"name", longName(QStringLiteral("OpenRouter"))},
+                              {"kind", "openai"},
+                              {"base", QStringLiteral("https://openrouter.ai/api/v1/") + QString(80, QLatin1Char('x'))},
+                              {"models", models},
+                          }}},
+            };
         return QJsonObject{
             {"max", 10},
             {"items", QJsonArray{QJsonObject{
@@ -183,7 +257,7 @@ QJsonObject DemoAPI::usage(int days, const QDateTime& now) {
         const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
         const double w = day.dayOfWeek() >= 6 ? -0.35 : 0.15;
         const double r = std::max(0.0, roundAway((0.55 + 0.45 * std::sin(i / 3.1) * std::cos(i / 7.3) + w) * 60));
-        const double tokens = r * 9800, spent = tokens * 0.62;
+        const double tokens = r * 9800 * usageScale(), spent = tokens * 0.62;
         byDay.append(QJsonObject{{"date", date}, {"requests", r}, {"tokens", tokens}, {"spent", spent}});
         if (r > 0) {
             for (size_t k = 0; k < std::size(weights); ++k) {
@@ -214,7 +288,10 @@ QJsonObject DemoAPI::usage(int days, const QDateTime& now) {
             const double v = n + 14 * f * (std::sin(2 * std::numbers::pi * (h - 7) / 24 - 0.4) + 0.35) - 2;
             if (v > 0.5)
                 heat.append(
-                    QJsonObject{{"dow", d}, {"hour", h}, {"requests", roundAway(v)}, {"tokens", roundAway(v) * 9800}});
+                    QJsonObject{{"dow", d},
+                                {"hour", h},
+                                {"requests", roundAway(v) * usageScale()},
+                                {"tokens", roundAway(v) * 9800 * usageScale()}});
         }
     }
 
@@ -248,8 +325,8 @@ QJsonArray DemoAPI::recent(int n, const QDateTime& now) {
     QJsonArray rows;
     for (int i = 0; i < n; ++i) {
         const QString model = models().at((7 * i + i / 3) % 5);
-        const double input = (7919 * i) % 48000 + 2000;
-        const double output = (3571 * i) % 4800 + 200;
+        const double input = ((7919 * i) % 48000 + 2000) * usageScale();
+        const double output = ((3571 * i) % 4800 + 200) * usageScale();
         const double p = model.contains(QLatin1String("opus"))       ? 1.7
                          : model.contains(QLatin1String("deepseek")) ? 0.06
                          : model.contains(QLatin1String("glm"))      ? 0.25
@@ -260,7 +337,7 @@ QJsonArray DemoAPI::recent(int n, const QDateTime& now) {
             {"time", isoAgo(now, 1700LL * i + 120)},
             {"input_tokens", input},
             {"output_tokens", output},
-            {"cache_read", double((1301 * i) % 30000)},
+            {"cache_read", double((1301 * i) % 30000) * usageScale()},
             {"charged", roundAway((output * 5 + input) * p)},
             {"duration_ms", double((977 * i) % 14000 + 1200)},
         });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
 #include "service/fmt.h"
@@ -59,7 +60,8 @@ QList<LimitUsage::Run> LimitUsage::runs() const {
                  {Fmt::nf(spent_, 0), true},
                  {QStringLiteral(" ") + L("tokens"), false}};
     if (limit_) {
-        r << Run{QStringLiteral(" ") + L("of") + QStringLiteral(" "), false};
+        // The limit stays on the line of the word that names it.
+        r << Run{QStringLiteral(" ") + L("of") + QChar(0x00A0), false};
         r << Run{Fmt::nf(*limit_, 0), true};
     }
     return r;
@@ -111,7 +113,7 @@ void LimitUsage::paintEvent(QPaintEvent*) {
     qreal h = 0;
     std::unique_ptr<QTextLayout> layout(limitLayout(line(), formats, width(), &h));
     p.setPen(T::muted());
-    layout->draw(&p, QPointF(0, 0));
+    DrawnText::layout(p, *layout, QPointF(0, 0), QRectF(0, 0, width(), h));
     if (const auto share = fill()) {
         const QRectF bar(0, std::ceil(h) + kGap, width(), kBarHeight);
         p.setPen(Qt::NoPen);

@@ -229,7 +229,8 @@ bool MemoryCard::countOverLimit() const {
 QString MemoryCard::status() const {
     QString s;
     if (updated_) s = L("Updated") + QLatin1Char(' ') + Fmt::when(*updated_) + QString(" · ");
-    return s + QString::number(Graphemes::count(text_)) + QString(" / ") + QString::number(max_);
+    // The count keeps its two figures on one line.
+    return s + QString::number(Graphemes::count(text_)) + QString::fromUtf8("\u00a0/\u00a0") + QString::number(max_);
 }
 
 void MemoryCard::rebuild() {

@@ -92,9 +92,11 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     nl->addWidget(new FormatBadge(badge(p), nameLine), 0, Qt::AlignVCenter);
     nl->addStretch(1);
     tl->addWidget(nameLine);
-    auto* address = new TextBlock(providerText(p["base"]) + QString::fromUtf8(" · ") + L("key") +
-                                      QString::fromUtf8(" ") + providerText(p["key_hint"]),
-                                  Font::mono(12), T::muted, texts);
+    // Without a hint of the key the word alone would say nothing: it goes.
+    const QString hint = providerText(p["key_hint"]).trimmed();
+    QString line = providerText(p["base"]);
+    if (!hint.isEmpty()) line += QString::fromUtf8(" · ") + L("key") + QString::fromUtf8(" ") + hint;
+    auto* address = new TextBlock(line, Font::mono(12), T::muted, texts);
     address->setSingleLine(true, TextFit::elide);
     tl->addWidget(address);
     wrap->addWidget(texts);

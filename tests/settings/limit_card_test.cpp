@@ -54,7 +54,7 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
     pump();
     EXPECT_FALSE(card->spinner()->isVisible());
     EXPECT_EQ(card->field()->text(), "2000000");
-    EXPECT_EQ(card->usage()->line(), "Потрачено за последние 24 часа: 500\u00a0000 токенов из 2\u00a0000\u00a0000");
+    EXPECT_EQ(card->usage()->line(), "Потрачено за последние 24 часа: 500\u00a0000 токенов из\u00a02\u00a0000\u00a0000");
     EXPECT_DOUBLE_EQ(*card->usage()->fill(), 0.25);
     EXPECT_TRUE(card->saveButton()->disabled());  // the amount equals the cap
     type(card->field(), "2 000 000");

@@ -43,7 +43,7 @@ TEST_F(MemoryCardTest, ListsFactsAndForgetsOne) {
     ASSERT_EQ(card->state(), MemoryCard::State::viewing);
     EXPECT_EQ(card->facts(), QStringList({"tea", "code", "cats"}));
     EXPECT_FALSE(card->autoSwitch()->isOn());
-    EXPECT_EQ(card->status(), "Обновлено bad-date · 19 / 500");
+    EXPECT_EQ(card->status(), "Обновлено bad-date · 19\u00a0/\u00a0500");
     EXPECT_EQ(card->editButton()->title(), "Изменить");
     click(card->factsView()->forgetButtons().at(1));
     ASSERT_TRUE(wait([&] { return !card->busy(); }));
