@@ -16,7 +16,7 @@
 #include "design/anim.h"
 #include "engine/workspace.h"
 #include "service/paths.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

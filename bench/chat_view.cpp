@@ -20,7 +20,7 @@
 #include "chat/transcript.h"
 #include "design/anim.h"
 #include "design/fonts.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

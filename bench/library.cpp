@@ -21,7 +21,7 @@
 #include "library/picture_grid.h"
 #include "library/thumb_cache.h"
 #include "service/paths.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

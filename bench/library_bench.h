@@ -12,7 +12,7 @@
 #include "design/breakpoints.h"
 #include "design/menus.h"
 #include "library/library_page.h"
-#include "store.h"
+#include "state/store.h"
 
 // Writes `n` pictures with the bytes `picture` into `folder`, and their index,
 // newest last; a third of them were made in a chat.

@@ -20,7 +20,7 @@
 #include "engine/library.h"
 #include "library/library_page.h"
 #include "service/paths.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

@@ -21,7 +21,7 @@
 #include "design/plain_scroll.h"
 #include "service/paths.h"
 #include "settings/provider_row.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

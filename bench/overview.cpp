@@ -20,7 +20,7 @@
 #include "overview/stacked_bars.h"
 #include "overview/usage_aggregation.h"
 #include "overview/viz.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

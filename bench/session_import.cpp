@@ -28,7 +28,7 @@
 #include "engine/session_script.h"
 #include "service/api.h"
 #include "service/paths.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

@@ -15,7 +15,7 @@
 #include "design/fonts.h"
 #include "design/menus.h"
 #include "shell/sidebar_content.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

@@ -14,7 +14,7 @@
 #include "service/auth_flow.h"
 #include "service/qt_language.h"
 #include "service/scheme_handoff.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

@@ -4,9 +4,10 @@
 Every `#include "…"` of a file under src/ must name a file of its own layer,
 of a layer that its line allows, or (between view folders) a pair that a
 "view A -> B" line allows. Run by CTest; prints each wrong edge and exits 1.
-Also fails when two files of one layer, or of one test folder, define the same
-file-local name, which the unity build would silently merge into one
-translation unit; and when a text is painted past the design layer's text
+Also fails when a file other than main.cpp lies at the top of src/ (every
+layer is a folder); when two files of one layer, or of one test folder,
+define the same file-local name, which the unity build would silently merge
+into one translation unit; and when a text is painted past the design layer's text
 helpers (a bare QPainter::drawText), which the width sweep would never see.
 """
 import fnmatch, pathlib, re, sys
@@ -41,6 +42,11 @@ def folder(rel):
 
 
 problems = []
+# Every layer is a folder: a file loose at the top of src/ would hide which
+# layer it belongs to from a reader of the tree.
+for path in sorted(src.iterdir()):
+    if path.is_file() and path.name != 'main.cpp':
+        problems.append(f'{path.name}: only main.cpp lies at the top of src/; put it in its layer\'s folder')
 files = sorted(p for p in src.rglob('*') if p.suffix in ('.h', '.cpp'))
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 for path in files:

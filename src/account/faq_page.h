@@ -8,7 +8,7 @@
 #include "design/page_scroll.h"
 #include "design/ph.h"
 #include "design/pill.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -12,7 +12,7 @@
 #include "model/history_item.h"
 #include "design/menu_button.h"
 #include "design/menus.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -9,7 +9,7 @@
 #include "design/page_scroll.h"
 #include "design/t_text_area.h"
 #include "design/text_block.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -18,7 +18,7 @@
 #include "design/t_switch.h"
 #include "design/text_block.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

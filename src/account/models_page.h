@@ -10,7 +10,7 @@
 #include "design/test_model_button.h"
 #include "design/text_block.h"
 #include "service/model_info.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

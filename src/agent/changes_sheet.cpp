@@ -22,7 +22,7 @@
 #include "design/t.h"
 #include "design/t_field.h"
 #include "engine/workspace.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -4,7 +4,7 @@
 
 #include "agent/agent_failure.h"
 #include "engine/workspace.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

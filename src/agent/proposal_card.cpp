@@ -15,7 +15,7 @@
 #include "design/t.h"
 #include "engine/workspace.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -23,7 +23,7 @@
 #include "engine/workspace.h"
 #include "service/api.h"
 #include "service/auth_flow.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

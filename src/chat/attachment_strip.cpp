@@ -17,7 +17,7 @@
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -13,7 +13,7 @@
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -12,7 +12,7 @@
 #include "design/keep_place.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

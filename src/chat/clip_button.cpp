@@ -5,7 +5,7 @@
 #include "design/composer_paint.h"
 #include "design/icon.h"
 #include "design/t.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -32,7 +32,7 @@
 #include "design/text_block.h"
 #include "design/theme.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

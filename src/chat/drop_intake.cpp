@@ -14,7 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/attachment_intake.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

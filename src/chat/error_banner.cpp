@@ -13,7 +13,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/shell_button.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -13,7 +13,7 @@
 #include "design/t.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -15,7 +15,7 @@
 #include "design/menu_button.h"
 #include "design/menu_row.h"
 #include "design/menus.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

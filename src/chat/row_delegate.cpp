@@ -3,7 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

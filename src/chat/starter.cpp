@@ -1,6 +1,6 @@
 #include "chat/starter.h"
 
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

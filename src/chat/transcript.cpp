@@ -25,7 +25,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "engine/library.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

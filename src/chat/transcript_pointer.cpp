@@ -21,7 +21,7 @@
 #include "design/breakpoints.h"
 #include "design/t.h"
 #include "design/theme.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

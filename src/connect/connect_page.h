@@ -10,7 +10,7 @@
 #include "design/btn.h"
 #include "design/shell_button.h"
 #include "service/cabinet.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -21,7 +21,7 @@
 #include "design/text_block.h"
 #include "service/api.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -9,7 +9,7 @@
 #include "connect/connect_snippets.h"
 #include "design/btn.h"
 #include "design/t_field.h"
-#include "store.h"
+#include "state/store.h"
 
 class QBoxLayout;
 

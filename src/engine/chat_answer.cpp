@@ -9,7 +9,7 @@
 #include "service/api.h"
 #include "service/stream.h"
 #include "engine/chat_session.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -17,7 +17,7 @@
 #include "model/graphemes.h"
 #include "service/api.h"
 #include "service/json.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

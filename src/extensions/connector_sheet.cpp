@@ -20,7 +20,7 @@
 #include "extensions/ext_tile.h"
 #include "service/auth_flow.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

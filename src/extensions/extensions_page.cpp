@@ -26,7 +26,7 @@
 #include "extensions/skill_editor.h"
 #include "extensions/skills_grid.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

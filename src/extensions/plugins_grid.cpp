@@ -22,7 +22,7 @@
 #include "extensions/ext_tile.h"
 #include "extensions/ext_flow_row.h"
 #include "extensions/small_spinner.h"
-#include "store.h"
+#include "state/store.h"
 #include "service/translation.h"
 
 namespace tavlen {

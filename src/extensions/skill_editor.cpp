@@ -13,7 +13,7 @@
 #include "extensions/ext_store.h"
 #include "model/graphemes.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -22,7 +22,7 @@
 #include "extensions/ext_tile.h"
 #include "extensions/sheet_frame.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -16,7 +16,7 @@
 #include "help/help_close_button.h"
 #include "help/help_demo.h"
 #include "help/help_intake.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -25,7 +25,7 @@
 #include "import/session_list.h"
 #include "service/translation.h"
 #include "design/icon_button.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 namespace {

@@ -33,7 +33,7 @@
 #include "engine/library.h"
 #include "library/picture_detail.h"
 #include "library/picture_grid.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

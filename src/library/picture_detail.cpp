@@ -23,7 +23,7 @@
 #include "engine/library.h"
 #include "library/close_button.h"
 #include "library/picture_share.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -27,7 +27,7 @@
 #include "design/theme.h"
 #include "engine/library.h"
 #include "library/close_button.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -9,7 +9,7 @@
 #include "design/page_scroll.h"
 #include "design/segmented.h"
 #include "overview/usage_report.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -13,7 +13,7 @@
 #include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/settings_state.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -18,7 +18,7 @@
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/data_row.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -13,7 +13,7 @@
 #include "settings/delete_account_button.h"
 #include "settings/flow_row.h"
 #include "settings/trim_blanks.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -20,7 +20,7 @@
 #include "settings/settings_state.h"
 #include "settings/flow_row.h"
 #include "settings/limit_usage.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

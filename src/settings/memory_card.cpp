@@ -26,7 +26,7 @@
 #include "settings/load_failure.h"
 #include "settings/memory_facts_view.h"
 #include "settings/memory_text.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -19,7 +19,7 @@
 #include "design/text_block.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -17,7 +17,7 @@
 #include "settings/load_failure.h"
 #include "settings/profile_picture.h"
 #include "settings/settings_state.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -22,7 +22,7 @@
 #include "settings/runs_text.h"
 #include "settings/smart_block.h"
 #include "design/flow_layout.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

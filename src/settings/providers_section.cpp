@@ -26,7 +26,7 @@
 #include "settings/rows.h"
 #include "settings/runs_text.h"
 #include "design/flow_layout.h"
-#include "store.h"
+#include "state/store.h"
 #include "service/fmt.h"
 
 namespace tavlen {

@@ -24,7 +24,7 @@
 #include "settings/path_id.h"
 #include "settings/rows.h"
 #include "settings/settings_state.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

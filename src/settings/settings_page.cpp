@@ -33,7 +33,7 @@
 #include "settings/security_check_card.h"
 #include "settings/sessions_card.h"
 #include "design/flow_layout.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -26,7 +26,7 @@
 #include "settings/path_id.h"
 #include "settings/runs_text.h"
 #include "design/flow_layout.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

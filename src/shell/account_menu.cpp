@@ -17,7 +17,7 @@
 #include "design/menus.h"
 #include "design/page_icon.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -6,7 +6,7 @@
 #include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/t.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

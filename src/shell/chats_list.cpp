@@ -23,7 +23,7 @@
 #include "design/menus.h"
 #include "design/shell_button.h"
 #include "design/t.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -24,7 +24,7 @@
 #include "design/shell_button.h"
 #include "service/auth_flow.h"
 #include "service/keychain.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

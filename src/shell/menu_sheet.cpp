@@ -10,7 +10,7 @@
 #include "design/t.h"
 #include "shell/side_panel.h"
 #include "shell/sidebar_content.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

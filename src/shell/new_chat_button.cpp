@@ -8,7 +8,7 @@
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/t.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

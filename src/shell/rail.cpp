@@ -12,7 +12,7 @@
 #include "design/icon_button.h"
 #include "design/menu_button.h"
 #include "design/shell_button.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

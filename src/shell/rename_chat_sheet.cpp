@@ -13,7 +13,7 @@
 #include "design/show.h"
 #include "design/t.h"
 #include "design/t_field.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -11,7 +11,7 @@
 #include "design/shell_button.h"
 #include "shell/rail.h"
 #include "shell/sidebar_content.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -19,7 +19,7 @@
 #include "shell/new_chat_button.h"
 #include "design/page_icon.h"
 #include "design/shell_button.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

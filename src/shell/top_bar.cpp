@@ -14,7 +14,7 @@
 #include "design/icon_button.h"
 #include "design/page_icon.h"
 #include "shell/top_up_pill.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -11,7 +11,7 @@
 #include "design/faint.h"
 #include "design/shell_button.h"
 #include "design/tabular_text.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

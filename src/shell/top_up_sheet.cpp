@@ -24,7 +24,7 @@
 #include "service/api_error.h"
 #include "service/fmt.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

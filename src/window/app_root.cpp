@@ -17,7 +17,7 @@
 #include "library/demo_pictures.h"
 #include "shell/login_view.h"
 #include "design/menus.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

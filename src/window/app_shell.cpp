@@ -19,7 +19,7 @@
 #include "shell/top_bar.h"
 #include "shell/top_up_sheet.h"
 #include "window/store_layers.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -15,7 +15,7 @@
 #include "library/library_page.h"
 #include "overview/overview_page.h"
 #include "settings/settings_page.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -2,7 +2,7 @@
 
 #include "design/confirm_layer.h"
 #include "design/toast_layer.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

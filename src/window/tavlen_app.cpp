@@ -14,7 +14,7 @@
 #include "service/paths.h"
 #include "design/anim.h"
 #include "design/face.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

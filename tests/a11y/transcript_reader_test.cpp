@@ -8,7 +8,7 @@
 
 #include "chat/transcript.h"
 #include "shell/shell_fixture.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

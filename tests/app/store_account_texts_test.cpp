@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "service/paths.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

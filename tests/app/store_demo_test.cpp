@@ -7,7 +7,7 @@
 #include "engine/chat_session.h"
 #include "engine/demo_data.h"
 #include "service/paths.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

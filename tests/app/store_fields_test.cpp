@@ -7,7 +7,7 @@
 #include "model/page.h"
 #include "service/paths.h"
 #include "model/web_page.h"
-#include "store.h"
+#include "state/store.h"
 
 using namespace tavlen;
 

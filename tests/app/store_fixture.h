@@ -7,7 +7,7 @@
 
 #include "service/paths.h"
 #include "service/api.h"
-#include "store.h"
+#include "state/store.h"
 #include "support/service_double.h"
 
 using namespace tavlen;

@@ -28,7 +28,7 @@
 #include "design/anim.h"
 #include "design/fonts.h"
 #include "service/api.h"
-#include "store.h"
+#include "state/store.h"
 #include "support/service_double.h"
 
 using namespace tavlen;

@@ -39,7 +39,7 @@
 #include "design/fonts.h"
 #include "design/theme.h"
 #include "service/api.h"
-#include "store.h"
+#include "state/store.h"
 #include "support/real_input.h"
 #include "support/service_double.h"
 

@@ -29,7 +29,7 @@
 #include "design/toast_layer.h"
 #include "service/translation.h"
 #include "window/store_layers.h"
-#include "store.h"
+#include "state/store.h"
 #include "support/real_input.h"
 
 using namespace tavlen;

@@ -37,7 +37,7 @@
 #include "design/theme.h"
 #include "design/toast_layer.h"
 #include "window/store_layers.h"
-#include "store.h"
+#include "state/store.h"
 #include "svg_shots.h"
 
 using namespace tavlen;

@@ -17,7 +17,7 @@
 #include "overview/overview_page.h"
 #include "service/api.h"
 #include "service/demo_api.h"
-#include "store.h"
+#include "state/store.h"
 #include "support/service_double.h"
 #include "support/shots.h"
 

@@ -5,7 +5,7 @@
 #include "engine/chat_session.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

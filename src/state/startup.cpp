@@ -6,7 +6,7 @@
 #include "service/paths.h"
 #include "service/api.h"
 #include "service/auth_flow.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

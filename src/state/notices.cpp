@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

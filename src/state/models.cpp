@@ -2,7 +2,7 @@
 
 #include "service/api.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

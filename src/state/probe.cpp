@@ -6,7 +6,7 @@
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/stream.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

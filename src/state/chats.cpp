@@ -5,7 +5,7 @@
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

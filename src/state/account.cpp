@@ -4,7 +4,7 @@
 
 #include "service/fmt.h"
 #include "service/paths.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -4,7 +4,7 @@
 
 #include "engine/attachment_intake.h"
 #include "engine/chat_session.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -10,7 +10,7 @@
 #include "service/api.h"
 #include "service/api_error.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 namespace {

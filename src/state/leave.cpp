@@ -7,7 +7,7 @@
 #include "engine/chat_document.h"
 #include "engine/chat_session.h"
 #include "service/translation.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -4,7 +4,7 @@
 #include "engine/demo_agent_run.h"
 #include "engine/demo_data.h"
 #include "service/decoding_error.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 

@@ -4,7 +4,7 @@
 
 #include "service/api.h"
 #include "service/auth_flow.h"
-#include "store.h"
+#include "state/store.h"
 
 namespace tavlen {
 
