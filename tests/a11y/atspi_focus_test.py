@@ -134,43 +134,8 @@ def run(program, env, children):
 
 
 def walk_keys(program, env, children, pyatspi, Atspi, heard):
-    from gi.repository import GLib
-
-    context = GLib.MainContext.default()
-
-    def pump():
-        for _ in range(200):
-            if not context.iteration(False):
-                break
-
-    app_env = dict(env)
-    app_env.update({
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "QT_ACCESSIBILITY": "1",
-        "TAVLEN_DEMO": "1",
-        "TAVLEN_SIZE": "1180x780",
-        "TAVLEN_URL": "http://127.0.0.1:9",
-    })
-    log = open(os.path.join(env["HOME"], "program.log"), "w+")
-    app_proc = children.start([program], app_env, stdout=log, stderr=desk.subprocess.STDOUT)
-
-    def alive():
-        if app_proc.poll() is not None:
-            log.seek(0)
-            fail(f"the program ended (code {app_proc.returncode}):\n{log.read()[-2000:]}")
-        return True
-
-    def find_app():
-        alive()
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            a = desktop.getChildAtIndex(i)
-            if a is not None and a.get_process_id() == app_proc.pid:
-                return a
-        return None
-
-    app = wait_for("the program never showed up on the accessibility bus", find_app, pump=pump)
+    pump, app_proc, alive, app = desk.launch(program, env, children, pyatspi, "http://127.0.0.1:9",
+                                             "while keys were sent")
 
     def tree():
         pump()

@@ -365,7 +365,10 @@ def check(program, env, children, dump, pyatspi, heard):
         service.stop()
 
 
-def converse(program, env, children, dump, pyatspi, service, heard):
+def launch(program, env, children, pyatspi, url, doing):
+    """Starts the demo window on the accessibility bus against `url`; returns
+    the turn of the reader's main loop, the process, a check that it still
+    runs (failing with its log when not) and its application object."""
     from gi.repository import GLib
 
     context = GLib.MainContext.default()
@@ -384,7 +387,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
         "QT_ACCESSIBILITY": "1",
         "TAVLEN_DEMO": "1",
         "TAVLEN_SIZE": "1180x780",
-        "TAVLEN_URL": service.url,
+        "TAVLEN_URL": url,
     })
     log = open(os.path.join(env["HOME"], "program.log"), "w+")
     app_proc = children.start([program], app_env, stdout=log, stderr=subprocess.STDOUT)
@@ -392,7 +395,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     def alive():
         if app_proc.poll() is not None:
             log.seek(0)
-            fail(f"the program ended (code {app_proc.returncode}) while its tree was read:\n{log.read()[-2000:]}")
+            fail(f"the program ended (code {app_proc.returncode}) {doing}:\n{log.read()[-2000:]}")
         return True
 
     def find_app():
@@ -405,6 +408,11 @@ def converse(program, env, children, dump, pyatspi, service, heard):
         return None
 
     app = wait_for("the program never showed up on the accessibility bus", find_app, pump=pump)
+    return pump, app_proc, alive, app
+
+
+def converse(program, env, children, dump, pyatspi, service, heard):
+    pump, app_proc, alive, app = launch(program, env, children, pyatspi, service.url, "while its tree was read")
 
     def transcript_items():
         pump()
