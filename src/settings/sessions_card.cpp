@@ -125,6 +125,9 @@ QString SessionsCard::detail(const J& s) {
     // between two dots.
     QStringList pieces{s["ip"].str().value_or(QString::fromUtf8("—")), activity, signedIn};
     pieces.removeIf([](const QString& piece) { return piece.trimmed().isEmpty(); });
+    // The line breaks only between pieces, so a time or a count never lands
+    // on a line of its own, away from its words.
+    for (QString& piece : pieces) piece.replace(QChar(' '), QChar(0x00A0));
     return pieces.join(QString::fromUtf8(" · "));
 }
 

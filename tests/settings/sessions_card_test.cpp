@@ -76,7 +76,10 @@ TEST_F(SessionsCardTest, RowsAndChecksReadTheReport) {
     EXPECT_EQ(SessionsCard::detail(QJsonObject{{"last_seen", "x"}}), "— · x");
     EXPECT_EQ(SessionsCard::detail(QJsonObject{{"ip", "198.51.100.3"}}), "198.51.100.3");
     EXPECT_EQ(SessionsCard::detail(QJsonObject{{"ip", "198.51.100.3"}, {"created_at", ""}}), "198.51.100.3");
-    EXPECT_TRUE(SessionsCard::detail(current).contains("активна сейчас"));
+    EXPECT_TRUE(SessionsCard::detail(current).simplified().contains("активна сейчас"));
+    // The line breaks only between pieces: a sign-in time stays with its words.
+    const QString signedIn = SessionsCard::detail(QJsonObject{{"ip", "198.51.100.3"}, {"created_at", "2026-12-13T23:02:00Z"}});
+    EXPECT_EQ(signedIn.count(QChar(' ')), 2) << qPrintable(signedIn);
     EXPECT_EQ(SessionsCard::others(QJsonObject{{"sessions", QJsonArray{current, QJsonObject{}}}}), 1);
     EXPECT_EQ(SessionsCard::others(QJsonObject{}), 0);
 

@@ -552,7 +552,8 @@ QSet<QString> labelsIn(const QList<Shown>& shown) {
     QSet<QString> out;
     for (const Shown& s : shown)
         for (const QString& piece : piecesOf(s.text)) {
-            const QStringList words = piece.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            // A no-break space joins words as a plain one does.
+            const QStringList words = piece.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             for (qsizetype k = 1; k < words.size(); ++k)
                 if (hasDigit(words[k])) {
                     const QString label = words.mid(0, k).join(QLatin1Char(' '));
@@ -569,7 +570,8 @@ QStringList danglingFaults(const QList<Shown>& shown, const QSet<QString>& label
     QStringList out;
     for (const Shown& s : shown) {
         for (const QString& piece : piecesOf(s.text))
-            if (labels.contains(piece)) out << QString("%1 shows %2 with no value").arg(s.what, quoted(piece));
+            if (labels.contains(piece.simplified()))
+                out << QString("%1 shows %2 with no value").arg(s.what, quoted(piece));
     }
     out.removeDuplicates();
     return out;
