@@ -33,7 +33,7 @@ const char* kDemoFile = "export function greet(name: string): string {\n  return
 
 QByteArray accountJson() {
     if (qEnvironmentVariable(kExtremeVar) == QLatin1String("1"))
-        return QStringLiteral(R"({"id":7,"balance":1284500,"scope":"a0","key_prefix":"tv_live_3f9a…7c2e",)"
+        return QStringLiteral(R"({"id":7,"balance":9007199254740000,"scope":"a0","key_prefix":"tv_live_3f9a…7c2e",)"
                               R"("profile":{"provider":"google","name":"Анна-Мария Смирнова-Константинопольская )"
                               R"(— очень длинное имя, которое не помещается ни в одну строку"}})")
             .toUtf8();

@@ -51,11 +51,29 @@ QString BalanceHero::figure(double balance) {
     return Fmt::tok(balance);
 }
 
-std::optional<QString> BalanceHero::runwayText(std::optional<double> runway) {
+namespace {
+
+// The runway's two parts: how many days, and at which pace.
+std::optional<QStringList> runwayParts(std::optional<double> runway) {
     // A runway that is no number of days the line can say has no line.
     if (!runway || !showable(*runway)) return std::nullopt;
     const qint64 d = roundWhole(*runway);
-    return QStringLiteral("≈ ") + LN("{n} day|{n} days", d) + QLatin1Char(' ') + L("at the current pace");
+    return QStringList{QStringLiteral("≈ ") + LN("{n} day|{n} days", d), L("at the current pace")};
+}
+
+}  // namespace
+
+std::optional<QString> BalanceHero::runwayText(std::optional<double> runway) {
+    if (const auto parts = runwayParts(runway)) return parts->join(QLatin1Char(' '));
+    return std::nullopt;
+}
+
+QStringList BalanceHero::runwayLines(qreal room) const {
+    const auto parts = runwayParts(runway_);
+    if (!parts) return {};
+    const QString whole = parts->join(QLatin1Char(' '));
+    if (QFontMetricsF(Font::inter(kRunwayFont)).horizontalAdvance(whole) <= room) return {whole};
+    return *parts;
 }
 
 BalanceHero::BalanceHero(double balance, std::optional<double> runway, QList<double> spark, std::function<void()> topUp,
@@ -85,14 +103,25 @@ void BalanceHero::setBalance(double balance) {
 }
 
 QSize BalanceHero::sizeHint() const {
+    return QSize(300, heightForWidth(width()));
+}
+
+int BalanceHero::heightForWidth(int width) const {
     const QMargins m = BoxCard::marginsFor(kPad);
     const qreal fig = QFontMetricsF(Font::inter(kFigureFont, QFont::DemiBold)).height();
     qreal h = m.top() + 32 + kGapMin + fig + kGapMin + kSpark + m.bottom();
-    if (runway_) h += 8 + QFontMetricsF(Font::inter(kRunwayFont)).height();
-    return QSize(300, int(std::ceil(h)));
+    if (const QStringList lines = runwayLines(width - m.left() - m.right()); !lines.isEmpty())
+        h += 8 + lines.size() * QFontMetricsF(Font::inter(kRunwayFont)).height();
+    return int(std::ceil(h));
 }
 
 void BalanceHero::resizeEvent(QResizeEvent*) {
+    // The runway breaks in two at a narrow width: the card asks for the
+    // line it gains.
+    if (const int h = heightForWidth(width()); h != shownHint_) {
+        shownHint_ = h;
+        updateGeometry();
+    }
     const QMargins m = BoxCard::marginsFor(kPad);
     const QSize s = topUp_->sizeHint();
     topUp_->setGeometry(width() - m.right() - s.width(), m.top(), s.width(), s.height());
@@ -118,13 +147,18 @@ void BalanceHero::paintEvent(QPaintEvent*) {
     const QFont rf = Font::inter(kRunwayFont);
     const QFontMetricsF rfm(rf);
     // The two flexible gaps share what the row's height leaves over.
-    const qreal extra = std::max<qreal>(0, height() - sizeHint().height());
+    const qreal extra = std::max<qreal>(0, height() - heightForWidth(width()));
     qreal y = sparkTop - kGapMin - extra / 2;
-    if (const std::optional<QString> run = runwayText(runway_)) {
+    if (const QStringList run = runwayLines(right - left); !run.isEmpty()) {
         p.setFont(rf);
         p.setPen(T::muted());
-        DrawnText::at(p, QPointF(left, y - rfm.descent()), *run, right - left);
-        y -= rfm.height() + 8;
+        const qreal h = run.size() * rfm.height();
+        if (run.size() == 1)
+            DrawnText::at(p, QPointF(left, y - rfm.descent()), run.first(), right - left);
+        else
+            DrawnText::wrapped(p, QRectF(left, y - h, right - left, h), Qt::AlignLeft | Qt::AlignBottom,
+                               run.join(QLatin1Char('\n')));
+        y -= h + 8;
     }
     const QFont ff = Font::inter(kFigureFont, QFont::DemiBold);
     const QFontMetricsF ffm(ff);

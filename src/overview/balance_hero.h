@@ -34,16 +34,22 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The runway line as drawn in `room`: broken before its last words
+    // where it does not fit whole on one line; empty without a runway.
+    QStringList runwayLines(qreal room) const;
     double balance_;
     std::optional<double> runway_;
     QList<double> spark_;
     CapsuleButton* topUp_;
+    int shownHint_ = -1;
 };
 
 }  // namespace tavlen

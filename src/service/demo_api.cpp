@@ -310,7 +310,7 @@ QJsonObject DemoAPI::usage(int days, const QDateTime& now) {
         {"requests", R},
         {"input_tokens", 0.86 * T},
         {"output_tokens", 0.14 * T},
-        {"runway_days", 34},
+        {"runway_days", extremeAccount() ? 99999 : 34},
         {"period", QJsonObject{{"requests", R}, {"tokens", T}, {"spent", S}}},
         {"previous", QJsonObject{{"requests", R * 0.82}, {"tokens", T * 0.9}, {"spent", S * 1.07}}},
         {"by_model", byModel},

@@ -70,8 +70,8 @@ ProfileCard::ProfileCard(Store& store, SettingsState& state, QWidget* parent)
     ml->addWidget(method_, 1, Qt::AlignVCenter);
     method->addWidget(methodRow_);
     grid->addWidget(method);
-    auto fact = [grid](const QString& label) {
-        auto* cell = new Cell;
+    auto fact = [grid](const QString& label, Cell*& cell) {
+        cell = new Cell;
         auto* l = new TextBlock(label, Font::inter(12, QFont::Medium), T::muted, cell);
         l->setSingleLine(true);
         cell->addWidget(l);
@@ -81,8 +81,8 @@ ProfileCard::ProfileCard(Store& store, SettingsState& state, QWidget* parent)
         grid->addWidget(cell);
         return v;
     };
-    created_ = fact(L("Account created"));
-    last_ = fact(L("Last sign-in"));
+    created_ = fact(L("Account created"), createdCell_);
+    last_ = fact(L("Last sign-in"), lastCell_);
     section->addWidget(grid);
     failure_ = new LoadFailure(L("Could not load the security report"), [this] {
         failure_->setBusy(true);
@@ -131,11 +131,16 @@ ProfileCard::Shown ProfileCard::shown() const {
         s.second = s.email;
     else if (!s.login.isEmpty())
         s.second = QStringLiteral("@") + s.login;
-    // "…" while the report is on its way; "—" once it failed to come.
+    // "…" while the report is on its way; "—" once it failed to come. A
+    // report without a date leaves it empty, and its fact is left out.
     const QString pending = state_.secFailed() ? QStringLiteral("—") : QStringLiteral("…");
-    s.created = state_.sec() ? Fmt::when(report[kProfileCreatedKey].str().value_or(QString())) : pending;
-    const auto lastLogin = report["last_login"].str();
-    s.last = state_.sec() && lastLogin ? Fmt::when(*lastLogin) : state_.sec() ? QStringLiteral("…") : pending;
+    auto date = [&](const QString& key) {
+        if (!state_.sec()) return pending;
+        const auto v = report[key].str();
+        return v ? Fmt::when(*v).trimmed() : QString();
+    };
+    s.created = date(kProfileCreatedKey);
+    s.last = date(QStringLiteral("last_login"));
     return s;
 }
 
@@ -153,6 +158,8 @@ void ProfileCard::sync() {
     failure_->setVisible(!state_.sec() && state_.secFailed());
     created_->setText(s.created);
     last_->setText(s.last);
+    createdCell_->setVisible(!s.created.isEmpty());
+    lastCell_->setVisible(!s.last.isEmpty());
     note_->setText(s.github ? L("Name and picture come from GitHub and update on every sign-in.")
                             : L("Name and picture come from Google and update on every sign-in."));
 }

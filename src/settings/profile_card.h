@@ -10,6 +10,7 @@ class ProfilePicture;
 class TextBlock;
 class LogoView;
 class LoadFailure;
+class Cell;
 
 // Who the user signed in as on the web: picture, name, e-mail or login, the
 // outside account (GitHub or Google), when the account was made and last
@@ -28,7 +29,7 @@ public:
         QString provider, name, email, login, picture;
         bool github = false;
         QString first, second;  // the two identity lines; second empty = hidden
-        QString created, last;  // the two dates as shown
+        QString created, last;  // the two dates as shown; empty = the fact left out
     };
     Shown shown() const;
     bool present() const;
@@ -54,6 +55,8 @@ private:
     LogoView* githubMark_;
     LogoView* googleMark_;
     TextBlock* method_;
+    Cell* createdCell_ = nullptr;
+    Cell* lastCell_ = nullptr;
     TextBlock* created_;
     TextBlock* last_;
     TextBlock* note_;

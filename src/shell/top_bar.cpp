@@ -24,13 +24,17 @@ constexpr qreal kMark = 28;
 // The help toggle: icon and word, highlighted while the panel is open.
 class HelpButton : public ShellButton {
 public:
+    // Short of room for the page's title, the button keeps only its icon.
+    bool bare = false;
     explicit HelpButton(Store& store, QWidget* parent) : ShellButton(0.97, 0.15, parent), store_(store) {
         setToolTip("Помощь: подключение, ошибки, баланс");
         setAccessibleName("Помощь");
         setAction([this] { store_.setShowHelp(!store_.showHelp()); });
         connect(&store_, &Store::showHelpChanged, this, qOverload<>(&QWidget::update));
     }
-    QSize sizeHint() const override {
+    QSize sizeHint() const override { return hintFor(bare); }
+    QSize hintFor(bool bare) const {
+        if (bare) return {10 + 16 + 10, 32};
         const QFontMetricsF fm(Font::inter(13, QFont::Medium));
         return QSizeF(10 + 16 + 6 + fm.horizontalAdvance("Помощь") + 10, 32).toSize();
     }
@@ -51,6 +55,7 @@ protected:
         }
         const QColor fg = open ? T::fg() : T::fg(0.8 + 0.2 * h);
         Icon::paint(p, QRectF(10, r.center().y() - 8, 16, 16), Ph::question, PhWeight::regular, fg);
+        if (bare) return;
         p.setFont(Font::inter(13, QFont::Medium));
         p.setPen(fg);
         DrawnText::line(p, QRectF(32, r.top(), r.width() - 32, r.height()), Qt::AlignVCenter | Qt::AlignLeft, "Помощь");
@@ -59,6 +64,12 @@ protected:
 private:
     Store& store_;
 };
+
+QFont titleFont(qreal width) {
+    QFont f = Font::inter(width < 640 ? 17 : 18, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.36);
+    return f;
+}
 }  // namespace
 
 TopBar::TopBar(Store& store, Menus&, QWidget* parent) : QWidget(parent), store_(store) {
@@ -92,7 +103,8 @@ qreal TopBar::width_() const {
 }
 
 bool TopBar::event(QEvent* e) {
-    if (e->type() == Breakpoints::changeEvent()) relayout();
+    // The pill asks for another width as the balance changes.
+    if (e->type() == Breakpoints::changeEvent() || e->type() == QEvent::LayoutRequest) relayout();
     return QWidget::event(e);
 }
 
@@ -123,6 +135,17 @@ void TopBar::relayout() {
     }
 
     qreal right = width() - pad;
+    // The page's title is shown whole: short of room for it, the pill's
+    // top-up button gives up its word first, then the help button its own.
+    auto* help = static_cast<HelpButton*>(help_);
+    const qreal need = QFontMetricsF(titleFont(w)).horizontalAdvance(Pages::title(store_.page()));
+    auto room = [&](bool tight, bool bare) {
+        const qreal helpWidth = narrow ? 0 : help->hintFor(bare).width() + 4;
+        return right - helpWidth - pill_->hintFor(tight).width() - 4 - x;
+    };
+    const bool tight = room(false, false) < need;
+    help->bare = !narrow && room(true, false) < need;
+    pill_->setTight(tight);
     if (!narrow) {
         const QSize hs = help_->sizeHint();
         help_->setGeometry(QRectF(right - hs.width(), cy - hs.height() / 2.0, hs.width(), hs.height()).toRect());
@@ -155,12 +178,8 @@ void TopBar::paintEvent(QPaintEvent*) {
             Icon::paint(p, QRectF(mark_.center().x() - 8, mark_.center().y() - 8, 16, 16), pageIcon(store_.page()),
                         PhWeight::duotone, T::fg());
     }
-    const qreal w = width_();
-    QFont f = Font::inter(w < 640 ? 17 : 18, QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.36);
-    p.setFont(f);
+    p.setFont(titleFont(width_()));
     p.setPen(T::fg());
-    const QFontMetricsF fm(f);
     DrawnText::line(p, title_, Qt::AlignVCenter | Qt::AlignLeft, Pages::title(store_.page()));
 }
 

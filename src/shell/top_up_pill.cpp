@@ -62,12 +62,17 @@ private:
 class TopUpButton : public ShellButton {
 public:
     explicit TopUpButton(QWidget* parent) : ShellButton(0.95, 0.3, parent) {}
-    bool compact = false;
+    // The round plus in place of the word, as wide as the pill is high inside.
+    bool round = false;
+    int side = 28;
     mutable qreal glowShown_ = 0;
     QSize sizeHint() const override {
-        if (compact) return {28, 28};
+        if (round) return {side, side};
+        return QSize(wordWidth(), 24);
+    }
+    int wordWidth() const {
         const QFontMetricsF fm(Font::inter(12, QFont::DemiBold));
-        return QSizeF(fm.horizontalAdvance("Пополнить") + 20, 24).toSize();
+        return QSizeF(fm.horizontalAdvance("Пополнить") + 20, 24).toSize().width();
     }
 
 protected:
@@ -86,7 +91,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(r, r.height() / 2, r.height() / 2);
         p.fillPath(path, T::fg(1 - 0.1 * h));
-        if (compact) {
+        if (round) {
             Icon::paint(p, QRectF(r.center().x() - 7, r.center().y() - 7, 14, 14), Ph::plus, PhWeight::bold, T::bg());
         } else {
             p.setFont(Font::inter(12, QFont::DemiBold));
@@ -114,17 +119,31 @@ bool TopUpPill::compact() const {
 void TopUpPill::relayout() {
     const bool c = compact();
     static_cast<BalanceButton*>(balance_)->compact = c;
-    static_cast<TopUpButton*>(topUp_)->compact = c;
+    auto* topUp = static_cast<TopUpButton*>(topUp_);
+    topUp->round = c || tight_;
+    topUp->side = int((c ? 36 : 32) - 2 * kPad);
     balance_->setAccessibleName("Баланс: " + store_.balanceText() + " токенов");
     updateGeometry();
     resizeEvent(nullptr);
     update();
 }
 
+void TopUpPill::setTight(bool tight) {
+    if (tight == tight_) return;
+    tight_ = tight;
+    relayout();
+}
+
 QSize TopUpPill::sizeHint() const {
-    const qreal h = compact() ? 36 : 32;
-    const qreal trailing = compact() ? 0 : 4;
-    const qreal w = kPad * 2 + balance_->sizeHint().width() + kPillSpacing + topUp_->sizeHint().width() + trailing;
+    return hintFor(tight_);
+}
+
+QSize TopUpPill::hintFor(bool tight) const {
+    const bool c = compact();
+    const qreal h = c ? 36 : 32;
+    const qreal trailing = c ? 0 : 4;
+    const qreal topUp = c || tight ? h - 2 * kPad : static_cast<TopUpButton*>(topUp_)->wordWidth();
+    const qreal w = kPad * 2 + balance_->sizeHint().width() + kPillSpacing + topUp + trailing;
     return QSizeF(w, h).toSize();
 }
 

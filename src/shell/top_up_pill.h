@@ -13,6 +13,12 @@ public:
     static constexpr qreal kCompact = 640;
     explicit TopUpPill(Store& store, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Short of room (the bar's title would be cut), the top-up button gives
+    // up its word for the round plus it has in a narrow window.
+    void setTight(bool tight);
+    bool tight() const { return tight_; }
+    // The size it asks for with the word on its top-up button or without.
+    QSize hintFor(bool tight) const;
     ShellButton* balanceButton() const { return balance_; }
     ShellButton* topUpButton() const { return topUp_; }
 
@@ -28,6 +34,7 @@ private:
     Store& store_;
     ShellButton* balance_;
     ShellButton* topUp_;
+    bool tight_ = false;
 };
 
 }  // namespace tavlen

@@ -91,8 +91,11 @@ TEST_F(KeyInUseTest, ProfileReadsTheReportFirstThenTheAccount) {
     EXPECT_EQ(s.second, "@anna");
     // Only https pictures are fetched: the mark stands in for this one.
     EXPECT_FALSE(card->picture()->framed());
+    // A date the report leaves out leaves its fact out, label and all.
     EXPECT_EQ(s.created, "");
-    EXPECT_EQ(s.last, "…");
+    EXPECT_EQ(s.last, "");
+    EXPECT_FALSE(card->createdValue()->parentWidget()->isVisibleTo(card));
+    EXPECT_FALSE(card->lastValue()->parentWidget()->isVisibleTo(card));
     EXPECT_TRUE(card->note()->text().contains("Google"));
 
     root.reset();

@@ -19,6 +19,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -489,6 +490,7 @@ struct Shown {
     QRectF at;
     QString text;   // a text's whole text; empty for a box
     QString layer;  // the kind of the window's layer it lies in
+    QPointer<QWidget> widget;  // what painted it, while the window lives
 };
 
 QRectF onPage(QWidget* w, AppRoot& root, const QRectF& r) {
@@ -577,6 +579,46 @@ QStringList danglingFaults(const QList<Shown>& shown, const QSet<QString>& label
     return out;
 }
 
+// The texts other than `label` that the widget holding `label`'s widget
+// shows: what stands beside a label in its fact.
+QList<const Shown*> besides(const QList<Shown>& shown, const Shown& label) {
+    QList<const Shown*> out;
+    QWidget* holder = label.widget ? label.widget->parentWidget() : nullptr;
+    if (!holder) return out;
+    for (const Shown& s : shown)
+        if (&s != &label && !s.text.isEmpty() && s.widget && holder->isAncestorOf(s.widget)) out << &s;
+    return out;
+}
+
+// The labels of the facts a window shows as two texts, a label over or
+// before its value: a text without a figure whose holder shows one other
+// text, and that one has a figure ("Аккаунт создан" over its date).
+QSet<QString> factLabelsIn(const QList<Shown>& shown) {
+    QSet<QString> out;
+    for (const Shown& s : shown) {
+        if (s.text.isEmpty() || hasDigit(s.text)) continue;
+        const QList<const Shown*> others = besides(shown, s);
+        if (others.size() == 1 && hasDigit(others.first()->text)) out << s.text;
+    }
+    return out;
+}
+
+// A fact's label whose holder shows no value beside it, or only a mark that
+// stands in for one ("…", "—"): the label says nothing.
+QStringList bareFactFaults(const QList<Shown>& shown, const QSet<QString>& labels) {
+    QStringList out;
+    for (const Shown& s : shown) {
+        if (!labels.contains(s.text)) continue;
+        const QList<const Shown*> others = besides(shown, s);
+        const bool value = std::any_of(others.begin(), others.end(), [](const Shown* o) {
+            return std::any_of(o->text.begin(), o->text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        });
+        if (!value) out << QString("%1 shows the fact %2 with no value").arg(s.what, quoted(s.text));
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 // What the painted widgets drew while the window was grabbed, as faults:
 // a text cut where the design wants it whole, a text drawn past its
 // widget's side, a text under a control, over another text or across a box
@@ -624,7 +666,7 @@ QStringList paintFaults(AppRoot& root, QList<Shown>* shown = nullptr) {
         if (seen.isEmpty()) continue;
         if (shown)
             shown->append({QString("%1 %2").arg(w->metaObject()->className(), quoted(t.shown)),
-                           onPage(w, root, t.ink), t.text, typeid(*layerOf(w, &root)).name()});
+                           onPage(w, root, t.ink), t.text, typeid(*layerOf(w, &root)).name(), w});
         placed.append({&t, seen, scrollPlace(w), layerOf(w, &root)});
         for (QWidget* c : controls) {
             if (within(w, c) || !drawnOver(c, w) || layerOf(c, &root) != layerOf(w, &root) || passesUnder(w, c))
@@ -658,7 +700,7 @@ QStringList paintFaults(AppRoot& root, QList<Shown>* shown = nullptr) {
         if (seen.isEmpty()) continue;
         if (shown)
             shown->append({QString("%1 box").arg(bw->metaObject()->className()), onPage(bw, root, b.rect), QString(),
-                           typeid(*layerOf(bw, &root)).name()});
+                           typeid(*layerOf(bw, &root)).name(), bw});
         QWidget* place = scrollPlace(bw);
         QWidget* layer = layerOf(bw, &root);
         for (const Placed& t : placed) {
@@ -898,7 +940,7 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
     const Screen& s = screen(theme, std::get<1>(GetParam()));
     // An account with fields left out shows no label whose value is missing:
     // the labels are learnt from the same screen with every field given.
-    QSet<QString> labels;
+    QSet<QString> labels, factLabels;
     const QString name = QString::fromUtf8(s.name);
     if (name.endsWith("-extreme")) {
         const Screen& full = screen(theme, name.chopped(8).toStdString());
@@ -906,7 +948,9 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         store = std::make_unique<Store>();
         QCoro::waitFor(store->start());
         auto root = start(full, kTipWidth);
-        labels = labelsIn(check(*root, QString("%1 at %2, %3").arg(full.name).arg(kTipWidth).arg(theme)));
+        const QList<Shown> all = check(*root, QString("%1 at %2, %3").arg(full.name).arg(kTipWidth).arg(theme));
+        labels = labelsIn(all);
+        factLabels = factLabelsIn(all);
         EXPECT_FALSE(labels.isEmpty());
         screen(theme, s.name);
     }
@@ -918,7 +962,7 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         const bool keep = std::find(std::begin(kShotWidths), std::end(kShotWidths), width) != std::end(kShotWidths);
         const QString where = QString("%1 at %2, %3").arg(s.name).arg(width).arg(theme);
         fresh[width] = check(*root, where, keep ? QString("sweep-%1-%2-%3").arg(s.name, theme).arg(width) : QString());
-        for (const QString& f : danglingFaults(fresh[width], labels))
+        for (const QString& f : danglingFaults(fresh[width], labels) + bareFactFaults(fresh[width], factLabels))
             ADD_FAILURE() << qPrintable(where) << ": " << qPrintable(f);
         if (width == kTipWidth)
             for (const QString& f : tipFaults(*root)) ADD_FAILURE() << qPrintable(where) << ": " << qPrintable(f);
