@@ -297,6 +297,7 @@ const std::vector<Screen>& screens() {
         // long names and titles, the optional fields left out.
         {"chat-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}}},
         {"overview-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "overview"}}},
+        {"history-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "history"}}},
         {"settings-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "settings"}}},
         {"settings-providers-extreme",
          {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "providers"}}},
@@ -905,7 +906,8 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         QCoro::waitFor(store->start());
         auto root = start(full, kTipWidth);
         labels = labelsIn(check(*root, QString("%1 at %2, %3").arg(full.name).arg(kTipWidth).arg(theme)));
-        EXPECT_FALSE(labels.isEmpty());
+        // The history's figures stand under column headings, after no label.
+        if (name != "history-extreme") EXPECT_FALSE(labels.isEmpty());
         screen(theme, s.name);
     }
     std::map<int, QList<Shown>> fresh;
