@@ -953,10 +953,6 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         // What a screen's steps opened (a menu, a sheet) may close when the
         // window crosses a width where the layout changes.
         if (s.then) continue;
-        // Held open as a known fault: dragged across 768, the providers tab
-        // stands 10 pixels lower than a fresh start at 767 until the next
-        // resize.
-        if (name == "settings-providers" && width == 767) continue;
         const QStringList kept = unmatched(live, fresh[width]), lost = unmatched(fresh[width], live);
         if (!kept.isEmpty() || !lost.isEmpty())
             ADD_FAILURE() << qPrintable(where) << ": not as a fresh start there; only resized:\n  "
