@@ -1,6 +1,7 @@
 #include "design/request_table.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,7 +11,6 @@
 #include "design/drawn_text.h"
 #include "design/empty_line.h"
 #include "design/fonts.h"
-#include "design/hairline.h"
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/fmt.h"
@@ -53,11 +53,14 @@ void RequestTable::setItems(QList<HistoryItem> items) {
     cells_.clear();
     cells_.reserve(items_.size());
     natural_ = QList<qreal>(7, 0);
+    blocks_.clear();
+    topsWidth_ = -1;
     const QStringList head = headers();
     const QFontMetricsF hf(headerFont()), bf(bodyFont()), mf(monoFont());
     for (int c = 0; c < 7; ++c) natural_[c] = hf.horizontalAdvance(head[c]);
     for (const HistoryItem& item : items_) {
         cells_ << wideCells(item);
+        blocks_.append({HistoryItem::displayName(item.model), narrowCharge(item), narrowDetails(item), std::nullopt});
         for (int c = 0; c < 7; ++c)
             natural_[c] = std::max(natural_[c], (c == 1 ? mf : bf).horizontalAdvance(cells_.back()[c]));
     }
@@ -74,8 +77,9 @@ QString RequestTable::readerRowText(int row) const {
 
 QRect RequestTable::readerRowRect(int row) const {
     if (layout() == Layout::narrow) {
-        const qreal bh = blockHeight();
-        return QRectF(0, row * (bh + 1), width(), bh).toAlignedRect();
+        if (row < 0 || row >= blocks_.size()) return {};
+        const QList<qreal>& tops = blockTops(width());
+        return QRectF(0, tops[row], width(), tops[row + 1] - 1 - tops[row]).toAlignedRect();
     }
     return QRectF(0, kHeaderHeight + 1 + row * (kRowHeight + 1), width(), kRowHeight).toAlignedRect();
 }
@@ -129,9 +133,13 @@ QStringList RequestTable::narrowDetails(const HistoryItem& item) {
     return out;
 }
 
-qreal RequestTable::blockHeight() const {
-    const QFontMetricsF a(monoFont()), b(bodyFont());
-    return std::ceil(2 * kBlockPadY + a.height() + kLineGap + b.height());
+const QList<qreal>& RequestTable::blockTops(qreal width) const {
+    if (width != topsWidth_) {
+        topsWidth_ = width;
+        tops_ = {0};
+        for (const TwoLineRows::Row& block : blocks_) tops_ << tops_.back() + TwoLineRows::height(block, width) + 1;
+    }
+    return tops_;
 }
 
 int RequestTable::heightForWidth(int w) const {
@@ -141,7 +149,7 @@ int RequestTable::heightForWidth(int w) const {
                 std::ceil(TextBlock::measure(L("No requests yet"), Font::inter(EmptyLine::kFont), qMax(1, w), 0) +
                           2 * EmptyLine::kPadY));
         case Layout::narrow:
-            return int(items_.size() * (blockHeight() + 1));
+            return int(std::ceil(blockTops(w).back()));
         case Layout::wide:
             return int(kHeaderHeight + 1 + items_.size() * (kRowHeight + 1));
     }
@@ -226,37 +234,12 @@ void RequestTable::paintWide(QPainter& p, const QRect& clip) {
 }
 
 void RequestTable::paintNarrow(QPainter& p, const QRect& clip) {
-    const qreal bh = blockHeight();
-    const QFontMetricsF mf(monoFont()), bf(bodyFont()), cf(Font::inter(kFont, QFont::Medium));
-    const int from = std::max(0, int(clip.top() / (bh + 1)));
-    for (int i = from; i < items_.size(); ++i) {
-        const qreal top = i * (bh + 1);
-        if (top > clip.bottom()) break;
-        const HistoryItem& item = items_[i];
-        const QString charge = narrowCharge(item);
-        const qreal chargeW = cf.horizontalAdvance(charge);
-        const qreal line1 = top + kBlockPadY;
-        p.setFont(Font::inter(kFont, QFont::Medium));
-        p.setPen(T::fg());
-        DrawnText::line(p, QRectF(width() - chargeW, line1, chargeW, mf.height()), Qt::AlignRight, charge);
-        p.setFont(monoFont());
-        const qreal nameW = std::max<qreal>(0, width() - chargeW - kMinSpacer);
-        DrawnText::line(p, QRectF(0, line1, nameW, mf.height()), Qt::AlignLeft, HistoryItem::displayName(item.model),
-                        TextFit::elide);
-
-        const qreal line2 = line1 + mf.height() + kLineGap;
-        p.setFont(bodyFont());
-        p.setPen(T::muted());
-        qreal x = 0;
-        for (const QString& part : narrowDetails(item)) {
-            const qreal room = width() - x;
-            if (room <= 0) {
-                PaintLog::drop(p, QRectF(x, line2, 0, bf.height()), part);
-                continue;
-            }
-            x += DrawnText::line(p, QRectF(x, line2, room, bf.height()), Qt::AlignLeft, part) + kItemGap;
-        }
-        p.fillRect(QRectF(0, top + bh, width(), 1), T::line(Hairline::kOpacity));
+    const QList<qreal> tops = blockTops(width());
+    // The first block that reaches into the clip.
+    const int from = std::max<int>(0, int(std::upper_bound(tops.begin(), tops.end(), qreal(clip.top())) - tops.begin()) - 1);
+    for (int i = from; i < blocks_.size(); ++i) {
+        if (tops[i] > clip.bottom()) break;
+        TwoLineRows::paint(p, QRectF(0, tops[i], width(), tops[i + 1] - 1 - tops[i]), blocks_[i]);
     }
 }
 

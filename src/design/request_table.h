@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "design/painted_rows.h"
+#include "design/two_line_rows.h"
 #include "model/history_item.h"
 
 namespace tavlen {
@@ -11,7 +12,7 @@ namespace tavlen {
 // 768 on a grid of seven columns under a header (time, model, input, output,
 // cache read, charge, time taken); below it a list of two-line blocks (the
 // model and the charge as a debit, then time, tokens in and out and the
-// duration). Without rows only a one-line notice. Rows are shown in the
+// duration, wrapping to more lines where they do not fit). Without rows only a one-line notice. Rows are shown in the
 // order given; the table has no selection and takes no taps. A reader reads
 // it as a list with one item per request, each cell after its heading.
 class RequestTable : public QWidget, public PaintedRows {
@@ -19,7 +20,6 @@ public:
     static constexpr qreal kColumnGap = 16;
     static constexpr qreal kHeaderHeight = 36, kRowHeight = 40;
     static constexpr qreal kFont = 13, kHeaderFont = 12.5, kMonoFont = 12.5;
-    static constexpr qreal kBlockPadY = 12, kLineGap = 4, kItemGap = 10, kMinSpacer = 8;
     static constexpr qreal kModelMin = 90;
 
     explicit RequestTable(QWidget* parent = nullptr);
@@ -53,7 +53,9 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    qreal blockHeight() const;
+    // Where each block of the list form starts at `width`, and where the
+    // last ends; kept for the width last asked.
+    const QList<qreal>& blockTops(qreal width) const;
     // Column widths of the grid at `width`; the model column takes what is left.
     QList<qreal> columnWidths(qreal width) const;
     // Whether the grid's columns fit `width`, the model column at least
@@ -65,6 +67,9 @@ private:
     QList<HistoryItem> items_;
     QList<QStringList> cells_;
     QList<qreal> natural_;
+    QList<TwoLineRows::Row> blocks_;
+    mutable qreal topsWidth_ = -1;
+    mutable QList<qreal> tops_;
 };
 
 }  // namespace tavlen

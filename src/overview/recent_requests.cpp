@@ -13,7 +13,7 @@
 #include "design/height_follower.h"
 #include "design/t.h"
 #include "design/tabular_text.h"
-#include "overview/two_line_rows.h"
+#include "design/two_line_rows.h"
 #include "overview/viz.h"
 #include "service/fmt.h"
 #include "service/translation.h"

@@ -83,6 +83,10 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     });
     listCard->addWidget(failure_);
     rowsBox_ = new Rows;
+    // The card sizes the list from a height worked out at one width; when
+    // the window jumps in width (the side panel going) that height would
+    // stay the old width's until the next resize.
+    HeightFollower::follow(rowsBox_);
     listCard->addWidget(rowsBox_);
 
     auto* addCard = new CardSection(L("Add a provider"),

@@ -298,6 +298,7 @@ const std::vector<Screen>& screens() {
         // long names and titles, the optional fields left out.
         {"chat-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}}},
         {"overview-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "overview"}}},
+        {"history-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "history"}}},
         {"settings-extreme", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "settings"}}},
         {"settings-providers-extreme",
          {{"TAVLEN_DEMO", "1"}, {"TAVLEN_EXTREME", "1"}, {"TAVLEN_TAB", "settings"}, {"TAVLEN_SUB", "providers"}}},
@@ -951,7 +952,8 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         const QList<Shown> all = check(*root, QString("%1 at %2, %3").arg(full.name).arg(kTipWidth).arg(theme));
         labels = labelsIn(all);
         factLabels = factLabelsIn(all);
-        EXPECT_FALSE(labels.isEmpty());
+        // The history's figures stand under column headings, after no label.
+        if (name != "history-extreme") EXPECT_FALSE(labels.isEmpty());
         screen(theme, s.name);
     }
     std::map<int, QList<Shown>> fresh;
@@ -997,10 +999,6 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         // What a screen's steps opened (a menu, a sheet) may close when the
         // window crosses a width where the layout changes.
         if (s.then) continue;
-        // Held open as a known fault: dragged across 768, the providers tab
-        // stands 10 pixels lower than a fresh start at 767 until the next
-        // resize.
-        if (name == "settings-providers" && width == 767) continue;
         const QStringList kept = unmatched(live, fresh[width]), lost = unmatched(fresh[width], live);
         if (!kept.isEmpty() || !lost.isEmpty())
             ADD_FAILURE() << qPrintable(where) << ": not as a fresh start there; only resized:\n  "

@@ -11,10 +11,10 @@ class QPainter;
 
 namespace tavlen {
 
-// The two-line form of an overview table, for a card too narrow for its
-// columns (as the request history does): the model and its figure on the
-// first line, the other cells after it, wrapping to more lines rather than
-// leaving one out.
+// The two-line form of a table of models or requests, for a card too narrow
+// for its columns (the request history, the overview's tables): the model
+// and its figure on the first line, the other cells after it, wrapping to
+// more lines rather than leaving one out.
 namespace TwoLineRows {
 
 inline constexpr qreal kPadY = 12, kLineGap = 4, kItemGap = 10, kMinSpacer = 8, kSwatch = 10, kSwatchGap = 8;

@@ -1,4 +1,4 @@
-#include "overview/two_line_rows.h"
+#include "design/two_line_rows.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
