@@ -69,7 +69,8 @@ TEST_F(KeyInUseTest, AFailedLoadSaysSoUntilALaterOneSucceeds) {
     pump();
     EXPECT_FALSE(card->failureLine()->isVisible());
     EXPECT_TRUE(card->summary()->isVisible());
-    EXPECT_EQ(card->issued()->text(), "выпущен —");
+    // Without its date the key's "выпущен" goes with it.
+    EXPECT_FALSE(card->issued()->isVisible());
     // Three rows and two hairlines between them.
     EXPECT_EQ(card->rows()->count(), 5);
 }
