@@ -4,13 +4,14 @@
 #include <QHash>
 
 #include "engine/demo_data.h"
+#include "service/clock.h"
 
 namespace tavlen {
 
 namespace DemoAgent {
 
 QList<RepoItem> repositories() {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::now();
     const auto at = [&](qint64 hoursAgo) { return now.addSecs(-3600 * hoursAgo).toString(Qt::ISODate); };
     const QString org = DemoData::agentOwner(), me = DemoData::agentLogin();
     return {

@@ -23,6 +23,7 @@
 #include "import/drop_zone.h"
 #include "import/folder_card.h"
 #include "import/session_list.h"
+#include "service/clock.h"
 #include "service/translation.h"
 #include "design/icon_button.h"
 #include "state/store.h"
@@ -60,7 +61,7 @@ protected:
 
 // What the sheet lists in demonstration mode, where nothing is read from disk.
 QList<SessionImporter::Found> demoSessions() {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::now();
     const QString home = QDir::homePath();
     return {
         {QUrl::fromLocalFile(home + "/.claude/projects/-home-demo-tavlen/4f1c.jsonl"), "Claude Code",

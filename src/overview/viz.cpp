@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "service/clock.h"
 #include "service/fmt.h"
 
 namespace tavlen {
@@ -49,7 +50,7 @@ QStringList windowDays(int n, const QDate& today) {
 }
 
 QStringList windowDays(int n) {
-    return windowDays(n, QDate::currentDate());
+    return windowDays(n, Clock::now().toLocalTime().date());
 }
 
 QString shortDate(const QString& key) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "service/clock.h"
+
 namespace tavlen {
 
 // Answers the general JSON call in demo mode (TAVLEN_DEMO=1) from built-in
@@ -20,7 +22,7 @@ public:
     // a GET of an unknown path gives {}. `now` is the current moment unless a
     // test fixes it.
     static QJsonValue answer(const QString& path, const QString& method, const std::optional<QJsonValue>& body = {},
-                             const QDateTime& now = QDateTime::currentDateTimeUtc());
+                             const QDateTime& now = Clock::now());
 
     // The model ids of the demo request rows, in row order of the formula.
     static const QStringList& models();

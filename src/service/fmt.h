@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "service/clock.h"
+
 namespace tavlen {
 
 // Turns the service's raw values into the texts the screens show: ISO 8601
@@ -23,7 +25,7 @@ public:
     // "05.12.2026, 14:03:09" in local time; the input unchanged when it is not a date.
     static QString stamp(const QString& iso);
     // "active now", "{n} min ago", "{n} h ago", then the `when` text.
-    static QString ago(const QString& iso, const QDateTime& now = QDateTime::currentDateTimeUtc());
+    static QString ago(const QString& iso, const QDateTime& now = Clock::now());
     // Whether `x` can be shown as a figure: finite, and small enough (under
     // 2^53 either way) that a double still holds every whole number up to it.
     // Beyond that its text would run to hundreds of digits.

@@ -3,13 +3,14 @@
 #include "engine/chat_session.h"
 #include "engine/demo_agent_run.h"
 #include "engine/demo_data.h"
+#include "service/clock.h"
 #include "service/decoding_error.h"
 #include "state/store.h"
 
 namespace tavlen {
 
 void Store::demo() {
-    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    const double now = double(Clock::now().toMSecsSinceEpoch());
     try {
         setAccount(Account::decode(DemoData::accountJson()));
     } catch (const std::exception&) {

@@ -3,8 +3,12 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "overview/viz.h"
+#include "service/clock.h"
 #include "service/demo_api.h"
+#include "service/fmt.h"
 #include "service/json.h"
+#include "service/translation.h"
 
 using namespace tavlen;
 
@@ -227,4 +231,23 @@ TEST(DemoAPI, EmptyAccountHasNothingInItsCards) {
     // Without the switch the cards are full.
     EXPECT_FALSE(get("/api/payments")["items"].array().isEmpty());
     EXPECT_FALSE(get("/api/memory")["text"].str().value_or(QString()).isEmpty());
+}
+
+// Two windows opened a minute apart under a held clock show the same times:
+// the demo's made-up moments, the relative texts and the charts' last day all
+// count from it, never from the real time.
+TEST(DemoAPI, EveryTimeCountsFromTheHeldClock) {
+    const QDateTime held(QDate(2026, 12, 14), QTime(0, 19, 59), Qt::LocalTime);
+    Clock::hold(held);
+    const QJsonValue first = DemoAPI::answer("/api/account/security", "GET");
+    const QString created = J(first)["sessions"][0]["created_at"].str().value_or(QString());
+    const QString heldIso = held.toUTC().addSecs(-172800).toString("yyyy-MM-ddTHH:mm:ssZ");
+    const QString recent = J(DemoAPI::answer("/api/usage?days=7", "GET"))["recent"][1]["time"].str().value_or(QString());
+    const QString ago = Fmt::ago(recent);
+    const QStringList days = windowDays(1);
+    Clock::hold(std::nullopt);
+    EXPECT_EQ(created, heldIso);
+    EXPECT_EQ(ago, L("{n} min ago", {{"n", 30}}));
+    EXPECT_EQ(days, QStringList{"2026-12-14"});
+    EXPECT_LE(std::abs(Clock::now().secsTo(QDateTime::currentDateTimeUtc())), 60);
 }

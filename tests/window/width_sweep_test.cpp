@@ -54,6 +54,7 @@
 #include "overview/heatmap.h"
 #include "design/sheet_close_button.h"
 #include "design/spinner.h"
+#include "service/clock.h"
 #include "extensions/card_shell.h"
 #include "extensions/connector_sheet.h"
 #include "extensions/connectors_grid.h"
@@ -862,8 +863,13 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         PaintLog::setOn(true);
+        // A fresh start and the dragged window are a minute apart: their
+        // times ("вход 14 дек., 00:19") must not differ, or a line that
+        // just fits wraps in one of them.
+        Clock::hold(QDateTime(QDate(2026, 12, 14), QTime(20, 48), Qt::LocalTime));
     }
     void TearDown() override {
+        Clock::hold(std::nullopt);
         PaintLog::setOn(false);
         for (const Screen& s : screens())
             for (const auto& [name, value] : s.env) qunsetenv(name);
