@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTest>
 #include <memory>
@@ -698,8 +699,7 @@ TEST_F(TranscriptTest, ActionButtonFlashesOnlyWithADoneIcon) {
     EXPECT_TRUE(copy->acknowledged());
     EXPECT_TRUE(copy->hover()) << "the pointer still rests on it";
     EXPECT_EQ(copy->face(), Ph::check);
-    QTest::qWait(FeedbackButton::kResetMs + 150);
-    EXPECT_FALSE(copy->acknowledged());
+    ASSERT_TRUE(waitUntil([&] { return !copy->acknowledged(); }));
     EXPECT_EQ(copy->face(), Ph::copy);
 }
 
@@ -713,16 +713,29 @@ TEST_F(TranscriptTest, CodeCopyButtonCopiesAndResets) {
     ASSERT_EQ(buttons.size(), 1u);
     const CopyLabelButton* b = buttons[0];
     const QPoint at = (b->rect.center() + QPointF(t.columnLeft(), t.rowTop("a1") - t.scrollTop())).toPoint();
-    QGuiApplication::clipboard()->setText("something else");
-    RealInput::click(t.viewport(), at);
+    // A timer never fires early: a look that ends sooner than a whole reset
+    // after the second press was ended by the first press's reset. A machine
+    // that stalls past the first reset before the second press sets the case
+    // up anew.
+    QElapsedTimer sinceSecond;
+    bool twiceWhileShown = false;
+    for (int attempt = 0; attempt < 3 && !twiceWhileShown; ++attempt) {
+        ASSERT_TRUE(waitUntil([&] { return b->caption() == QStringLiteral("Копировать"); }));
+        QGuiApplication::clipboard()->setText("something else");
+        RealInput::click(t.viewport(), at);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("code();"));
+        EXPECT_EQ(b->caption(), QStringLiteral("Скопировано"));
+        QTest::qWait(FeedbackButton::kResetMs / 2);
+        if (b->caption() != QStringLiteral("Скопировано")) continue;
+        QGuiApplication::clipboard()->setText("something else");
+        RealInput::click(t.viewport(), at);
+        sinceSecond.start();
+        twiceWhileShown = true;
+    }
+    ASSERT_TRUE(twiceWhileShown);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("code();"));
-    EXPECT_EQ(b->caption(), QStringLiteral("Скопировано"));
-    QTest::qWait(900);
-    QGuiApplication::clipboard()->setText("something else");
-    RealInput::click(t.viewport(), at);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("code();"));
-    QTest::qWait(650);
-    EXPECT_EQ(b->caption(), QStringLiteral("Копировать")) << "the first press's reset ended the look";
+    ASSERT_TRUE(waitUntil([&] { return b->caption() == QStringLiteral("Копировать"); }));
+    EXPECT_LT(sinceSecond.elapsed(), FeedbackButton::kResetMs) << "the first press's reset ended the look";
     EXPECT_GT(b->rect.width(), CopyLabelButton::kPaddingX * 2 + CopyLabelButton::kIconSize);
 }
 
