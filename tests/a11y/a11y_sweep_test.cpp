@@ -152,9 +152,7 @@ protected:
             settle();
             s.keys(*root);
         }
-        // Long enough for a demo chat to load.
-        QTest::qWait(300);
-        settle();
+        loaded(*root);
         return root;
     }
 };

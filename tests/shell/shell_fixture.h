@@ -10,7 +10,10 @@
 #include "service/paths.h"
 #include "design/anim.h"
 #include "design/fonts.h"
+#include "design/spinner.h"
 #include "design/theme.h"
+#include "library/picture_grid.h"
+#include "library/thumb_cache.h"
 #include "service/api.h"
 #include "state/store.h"
 #include "support/service_double.h"
@@ -61,6 +64,21 @@ protected:
             ms);
         settle();
         return ok;
+    }
+
+    // What the window loads arrives before it is used and looked at: the
+    // library's pictures too, whose files and thumbnails come a moment later.
+    void loaded(QWidget& window) {
+        settleUntil(
+            [&] {
+                for (QWidget* w : window.findChildren<QWidget*>())
+                    if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&window)) return false;
+                for (PictureGrid* grid : window.findChildren<PictureGrid*>())
+                    if (grid->isVisibleTo(&window) && (store->library().demoFilesDue() || grid->thumbs().busy()))
+                        return false;
+                return true;
+            },
+            10000);
     }
 
     QTemporaryDir root;

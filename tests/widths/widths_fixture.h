@@ -55,16 +55,7 @@ protected:
         loaded();
     }
 
-    // Waits until no spinner is in sight and the loop has settled.
-    void loaded() {
-        settleUntil(
-            [&] {
-                for (QWidget* w : win->findChildren<QWidget*>())
-                    if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(win.get())) return false;
-                return true;
-            },
-            10000);
-    }
+    void loaded() { ShellFixture::loaded(*win); }
 
     template <class W>
     W* shown() const {

@@ -886,21 +886,6 @@ protected:
         return *found;
     }
 
-    // What the page loads arrives before it is used and looked at: the
-    // library's pictures too, whose files and thumbnails come a moment later.
-    void loaded(AppRoot& root) {
-        settleUntil(
-            [&] {
-                for (QWidget* w : root.findChildren<QWidget*>())
-                    if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&root)) return false;
-                for (PictureGrid* grid : root.findChildren<PictureGrid*>())
-                    if (grid->isVisibleTo(&root) && (store->library().demoFilesDue() || grid->thumbs().busy()))
-                        return false;
-                return true;
-            },
-            10000);
-    }
-
     // A fresh store and window at `width`, with the screen's steps taken.
     std::unique_ptr<AppRoot> start(const Screen& screen, int width) {
         auto root = std::make_unique<AppRoot>(*store);
