@@ -32,12 +32,16 @@ QList<TextRun> summaryRuns(const J& pay) {
     const qint64 count = Fmt::integer(std::trunc(pay["requests"].num().value_or(0))).value_or(0);
     auto figure = [](double v) { return TextRun{Fmt::tok(v), T::fg, 1, true}; };
     auto plain = [](const QString& s) { return TextRun{s, T::muted}; };
-    return {plain(L("Received") + QString::fromUtf8(" ")),
+    // Each label ends in a no-break space, so a wrap never leaves a figure on
+    // a line without the word that says what it counts.
+    const QString tie = QString::fromUtf8("\u00a0");
+    QString requests = LN("{n} request|{n} requests", count);
+    requests.replace(QLatin1Char(' '), QChar(0x00a0));
+    return {plain(L("Received") + tie),
             figure(pay[kReceivedKey].num().value_or(0)),
-            plain(QString::fromUtf8(" · ") + L("spent") + QString::fromUtf8(" ")),
+            plain(QString::fromUtf8(" · ") + L("spent") + tie),
             figure(pay["spent"].num().value_or(0)),
-            plain(QString::fromUtf8(" (") + LN("{n} request|{n} requests", count) + QString::fromUtf8(") · ") +
-                  L("left") + QString::fromUtf8(" ")),
+            plain(QString::fromUtf8(" (") + requests + QString::fromUtf8(") · ") + L("left") + tie),
             figure(pay["balance"].num().value_or(0))};
 }
 }  // namespace

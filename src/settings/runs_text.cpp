@@ -102,7 +102,11 @@ void RunsText::paint(QPainter& p, const QRectF& r, const QList<TextRun>& runs, c
             widest = std::max(widest, layout.lineAt(li).naturalTextWidth());
             height = std::max(height, layout.lineAt(li).rect().bottom());
         }
-        DrawnText::noteBlock(p, r, Qt::AlignLeft, layout.text(), widest, height);
+        // The words are measured in the runs' own face, not the widget's.
+        p.save();
+        p.setFont(base);
+        DrawnText::noteBlock(p, r, Qt::AlignLeft, layout.text(), widest, height, DrawnText::linesOf(layout));
+        p.restore();
     }
     // Dotted underlines are drawn by hand under their runs.
     int at = 0;

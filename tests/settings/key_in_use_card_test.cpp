@@ -17,15 +17,18 @@ TEST(KeyInUseText, BalanceAndSummary) {
     EXPECT_EQ(KeyInUseCard::balanceText(1234.4), QString::fromUtf8("1\u00a0234"));
     EXPECT_EQ(KeyInUseCard::balanceText(std::nullopt), "0");
     const J pay = J::parse(R"({"received":5000000,"spent":1200,"requests":2.7,"balance":4998800})");
-    EXPECT_EQ(KeyInUseCard::summaryText(pay), "Получено 5.0M · потрачено 1.2K (2 запроса) · осталось 5.0M");
-    EXPECT_EQ(KeyInUseCard::summaryText(J::parse("[1]")), "Получено 0 · потрачено 0 (0 запросов) · осталось 0");
+    // Each label is tied to its figure by a no-break space.
+    EXPECT_EQ(KeyInUseCard::summaryText(pay),
+              QString::fromUtf8("Получено\u00a05.0M · потрачено\u00a01.2K (2\u00a0запроса) · осталось\u00a05.0M"));
+    EXPECT_EQ(KeyInUseCard::summaryText(J::parse("[1]")),
+              QString::fromUtf8("Получено\u00a00 · потрачено\u00a00 (0\u00a0запросов) · осталось\u00a00"));
 }
 
 TEST_F(KeyInUseTest, TheRequestCountTakesItsRussianForm) {
     const struct {
         int requests;
         const char* words;
-    } cases[] = {{1284, "(1284 запроса)"}, {1, "(1 запрос)"}, {11, "(11 запросов)"}, {25, "(25 запросов)"}};
+    } cases[] = {{1284, "(1284\u00a0запроса)"}, {1, "(1\u00a0запрос)"}, {11, "(11\u00a0запросов)"}, {25, "(25\u00a0запросов)"}};
     for (const auto& c : cases) {
         root.reset();
         routeAll();

@@ -20,7 +20,7 @@ protected:
         if (!key || !profile) return {"the cards are not shown"};
         const auto keyTexts = SeenTexts::paintedIn(win.get(), key);
         out << SeenTexts::faults(keyTexts);
-        for (const char* text : {"Баланс", "Получено "})
+        for (const char* text : {"Баланс", "Получено\u00a0"})
             if (SeenTexts::named(keyTexts, QString::fromUtf8(text)).isEmpty() &&
                 !std::any_of(keyTexts.begin(), keyTexts.end(),
                              [&](const SeenTexts::Seen& s) { return s.text.startsWith(QString::fromUtf8(text)); }))

@@ -460,20 +460,23 @@ QStringList piecesOf(const QString& text) {
 }
 
 // A line of a wrapped text that is one figure and no word (no space to
-// break at inside it), where the text has words and the line is neither a
+// break at inside it; a figure may end in the letter of its scale, "1.3M",
+// or a sign, "90%"), where the text has words and the line is neither a
 // paragraph nor a part between dots of its own: the wrap tore a number
 // from the words it belongs with ("инструментов:" over "2").
 std::optional<QString> tornFigure(const PaintLog::Text& t) {
     if (t.lines.size() < 2) return std::nullopt;
     auto hasLetter = [](const QString& s) { return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); }); };
     if (!hasLetter(t.text)) return std::nullopt;
+    static const QRegularExpression scaled(
+        QStringLiteral("^[^\\p{L}\\p{N}]*\\p{N}[\\p{N}.,]*[KMB]?[^\\p{L}\\p{N}\\s]*$"));
     QStringList paragraphs;
     for (const QString& p : t.text.split(QLatin1Char('\n'))) paragraphs << p.trimmed();
     for (const QString& line : t.lines) {
-        const bool figure = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isDigit(); });
-        if (figure && !hasLetter(line) && !line.contains(QLatin1Char(' ')) && !paragraphs.contains(line) &&
-            !piecesOf(t.text).contains(line))
-            return line;
+        const bool digit = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isDigit(); });
+        const bool figure = (digit && !hasLetter(line) && !line.contains(QLatin1Char(' '))) ||
+                            scaled.match(line).hasMatch();
+        if (figure && !paragraphs.contains(line) && !piecesOf(t.text).contains(line)) return line;
     }
     return std::nullopt;
 }
