@@ -211,11 +211,12 @@ void KeyInUseCard::syncPay() {
             tl->addWidget(id, 0, Qt::AlignVCenter);
         }
         wrap->addWidget(title);
-        auto* amount = new RunsText(
-            {TextRun{QString::fromUtf8("+") + Fmt::tok(item["tokens"].num().value_or(0)), T::fg, 1, false, true},
-             TextRun{QString::fromUtf8(" · ") + Fmt::when(item["at"].str().value_or(QString())), T::muted, 1, false,
-                     true}},
-            Font::mono(kAmountFont), row);
+        QList<TextRun> amountRuns{
+            TextRun{QString::fromUtf8("+") + Fmt::tok(item["tokens"].num().value_or(0)), T::fg, 1, false, true}};
+        // The dot goes with the date: a payment without one ends with its amount.
+        const QString at = Fmt::when(item["at"].str().value_or(QString())).trimmed();
+        if (!at.isEmpty()) amountRuns << TextRun{QString::fromUtf8(" · ") + at, T::muted, 1, false, true};
+        auto* amount = new RunsText(amountRuns, Font::mono(kAmountFont), row);
         wrap->addWidget(amount);
         HeightFollower::follow(row);
         if (i > 0) rows_->addWidget(new Hairline);

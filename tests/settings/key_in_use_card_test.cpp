@@ -107,3 +107,26 @@ TEST_F(KeyInUseTest, ProfileReadsTheReportFirstThenTheAccount) {
     open();
     EXPECT_FALSE(find<ProfileCard>());
 }
+
+// A payment row's date follows its amount after a dot; a payment the reply
+// gives no date for ends with its amount, not with a dot that leads nowhere.
+TEST_F(KeyInUseTest, APaymentWithoutADateEndsWithItsAmount) {
+    routeAll();
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":10,"items":[
+        {"id":"tp_1","tokens":5,"at":"2026-01-02T10:00:00Z"},
+        {"id":"tp_2","tokens":6},
+        {"id":"tp_3","tokens":7,"at":""}]})")));
+    open();
+    auto* card = find<KeyInUseCard>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(wait([&] { return card->pay().has_value(); }));
+    pump();
+    QStringList amounts;
+    // By dynamic_cast: the runs text declares no meta-object of its own.
+    for (QWidget* w : card->rows()->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<RunsText*>(w)) amounts << t->text();
+    ASSERT_EQ(amounts.size(), 3);
+    EXPECT_TRUE(amounts[0].startsWith(QString::fromUtf8("+5 · 2 янв."))) << amounts[0].toStdString();
+    EXPECT_EQ(amounts[1].toStdString(), "+6");
+    EXPECT_EQ(amounts[2].toStdString(), "+7");
+}
