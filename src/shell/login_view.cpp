@@ -358,6 +358,15 @@ void LoginView::layoutForm() {
     form_->setGeometry(QRectF((width() - w) / 2, (height() - h) / 2, w, h).toRect());
 }
 
+bool LoginView::event(QEvent* event) {
+    // The form is placed by hand, so its layout tells this view when what it
+    // holds asks for another height: a banner's text reaches the form a turn
+    // of the event loop after the banner shows, through the layouts nested
+    // between them.
+    if (event->type() == QEvent::LayoutRequest) layoutForm();
+    return QWidget::event(event);
+}
+
 void LoginView::resizeEvent(QResizeEvent*) {
     dots_->setGeometry(rect());
     const QSize ws = wordmark_->sizeHint();

@@ -46,6 +46,7 @@
 #include "design/btn.h"
 #include "design/capsule_button.h"
 #include "design/icon_button.h"
+#include "design/logos.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
 #include "design/paint_log.h"
@@ -322,6 +323,7 @@ std::optional<QSize> fixedSize(QWidget* w) {
     if (qobject_cast<RepoChip*>(w) || qobject_cast<ModelChip*>(w))
         return QSize(w->minimumSizeHint().width(), w->sizeHint().height());
     if (qobject_cast<TopBar*>(w)) return QSize(0, TopBar::kHeight);
+    if (qobject_cast<OutlineButton*>(w)) return QSize(0, int(OutlineButton::kHeight));
     return std::nullopt;
 }
 
@@ -857,6 +859,30 @@ QStringList faults(AppRoot& root) {
     return out;
 }
 
+// The texts the refused key shows, and the port nothing listens on.
+const char* const kShortKey = "tv_short";
+const QUrl kClosedPort(QStringLiteral("http://127.0.0.1:1"));
+
+// Types `text` into the focused field through the window, key by key.
+void typeIn(AppRoot& root, const QString& text) {
+    for (QChar c : text) {
+        QTest::keyClick(root.windowHandle(), c.toLatin1());
+        QApplication::processEvents();
+    }
+}
+
+// The sign-in form turned to the key and given the short key, which the
+// store refuses before any request.
+void refuseShortKey(AppRoot& root, Store& store) {
+    auto* login = qobject_cast<LoginView*>(root.content());
+    ASSERT_TRUE(login);
+    clickCentre(&root, login->toggleButton());
+    ASSERT_TRUE(login->withKey());
+    typeIn(root, QString::fromLatin1(kShortKey));
+    QTest::keyClick(root.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !store.signingIn() && store.error(); }));
+}
+
 }  // namespace
 
 using SweepCase = std::tuple<const char*, std::string>;
@@ -889,6 +915,39 @@ protected:
         return *found;
     }
 
+public:
+    // A fresh store, started, and its window shown at `width`.
+    std::unique_ptr<AppRoot> startStore(int width) {
+        store = std::make_unique<Store>();
+        QCoro::waitFor(store->start());
+        auto root = std::make_unique<AppRoot>(*store);
+        root->resize(width, kHeight);
+        root->show();
+        loaded(*root);
+        return root;
+    }
+
+    // A window over a store whose service cannot be reached: started while
+    // the window shows (`whileShown`), or before the window is made.
+    std::unique_ptr<AppRoot> startOffline(int width, bool whileShown) {
+        qunsetenv("TAVLEN_DEMO");
+        API::resetSharedForTests(kClosedPort);
+        store = std::make_unique<Store>();
+        if (!whileShown) QCoro::waitFor(store->start());
+        auto root = std::make_unique<AppRoot>(*store);
+        root->resize(width, kHeight);
+        root->show();
+        if (whileShown) QCoro::waitFor(store->start());
+        EXPECT_TRUE(store->error());
+        loaded(*root);
+        return root;
+    }
+
+    using ShellFixture::loaded;
+    using ShellFixture::settleUntil;
+    using ShellFixture::store;
+
+protected:
     // A fresh store and window at `width`, with the screen's steps taken.
     std::unique_ptr<AppRoot> start(const Screen& screen, int width) {
         auto root = std::make_unique<AppRoot>(*store);
@@ -1017,11 +1076,124 @@ TEST_P(ResizeSweep, EveryScreenHoldsWhileTheWindowIsResized) {
     }
 }
 
+namespace {
+
+// What a window reached by a change of state lays out, compared with a
+// fresh start in that state: a banner set, a list emptied or a sheet closed
+// while the window shows must leave nothing of the layout before it.
+struct StateChange {
+    const char* name;
+    // A window shown at the width, brought to the state while it runs.
+    std::function<std::unique_ptr<AppRoot>(Sweep&, int)> reach;
+    // A window that starts in that state at the width.
+    std::function<std::unique_ptr<AppRoot>(Sweep&, int)> fresh;
+};
+
+// The widths a change is tried at: the wide window, the side panel's last,
+// and the narrow ones.
+const int kChangeWidths[] = {1180, 1024, 768, 600, 400};
+
+}  // namespace
+
 std::vector<std::string> screenNames() {
     std::vector<std::string> out;
     for (const Screen& s : screens()) out.emplace_back(s.name);
     return out;
 }
+
+namespace {
+
+const std::vector<StateChange>& changes() {
+    static const std::vector<StateChange> all = {
+        // Started while the service cannot be reached: the error comes after
+        // the sign-in form was laid out.
+        {"sign-in-offline",
+         [](Sweep& t, int width) { return t.startOffline(width, true); },
+         [](Sweep& t, int width) { return t.startOffline(width, false); }},
+        // Signed out of a running window, then a refused key.
+        {"sign-in-refused-after-sign-out",
+         [](Sweep& t, int width) {
+             qputenv("TAVLEN_DEMO", "1");
+             auto root = t.startStore(width);
+             t.store->signOut();
+             EXPECT_TRUE(t.settleUntil([&] { return qobject_cast<LoginView*>(root->content()); }));
+             t.loaded(*root);
+             refuseShortKey(*root, *t.store);
+             t.loaded(*root);
+             return root;
+         },
+         [](Sweep& t, int width) {
+             qputenv("TAVLEN_DEMO", "login");
+             auto root = t.startStore(width);
+             refuseShortKey(*root, *t.store);
+             t.loaded(*root);
+             return root;
+         }},
+    };
+    return all;
+}
+
+std::vector<std::string> changeNames() {
+    std::vector<std::string> out;
+    for (const StateChange& c : changes()) out.emplace_back(c.name);
+    return out;
+}
+
+}  // namespace
+
+class ChangeSweep : public Sweep, public ::testing::WithParamInterface<std::string> {
+protected:
+    void TearDown() override {
+        API::resetSharedForTests(svc.origin());
+        Sweep::TearDown();
+    }
+};
+
+namespace {
+
+// Every text, box and control the window shows, placed on its page: a
+// control squeezed or moved by a layout that missed a change differs from
+// the fresh start's although it paints the same words.
+QList<Shown> withControls(AppRoot& root, QList<Shown> shown) {
+    for (QWidget* w : root.findChildren<QWidget*>())
+        if (isControl(w) && seenWidget(w, root))
+            shown.append({QString("%1 control").arg(w->metaObject()->className()), onPage(w, root, QRectF(w->rect())),
+                          QString(), typeid(*layerOf(w, &root)).name(), w});
+    return shown;
+}
+
+}  // namespace
+
+// A state reached while the window runs shows what a start in that state
+// shows, as a width reached by a drag does.
+TEST_P(ChangeSweep, AStateReachedLaysOutAsAFreshStart) {
+    setTheme("dark");
+    const auto found = std::find_if(changes().begin(), changes().end(),
+                                    [&](const StateChange& c) { return GetParam() == c.name; });
+    ASSERT_NE(found, changes().end());
+    for (int width : kChangeWidths) {
+        const QString where = QString("%1 at %2").arg(found->name).arg(width);
+        auto reached = found->reach(*this, width);
+        ASSERT_TRUE(reached);
+        const QList<Shown> after = withControls(
+            *reached, check(*reached, where, QString("change-%1-%2").arg(found->name).arg(width)));
+        reached.reset();
+        auto fresh = found->fresh(*this, width);
+        ASSERT_TRUE(fresh);
+        const QList<Shown> start = withControls(
+            *fresh, check(*fresh, where + ", fresh start", QString("change-%1-%2-fresh").arg(found->name).arg(width)));
+        const QStringList kept = unmatched(after, start), lost = unmatched(start, after);
+        if (!kept.isEmpty() || !lost.isEmpty())
+            ADD_FAILURE() << qPrintable(where) << ": not as a fresh start in that state; only reached:\n  "
+                          << qPrintable(kept.join("\n  ")) << "\nonly fresh:\n  " << qPrintable(lost.join("\n  "));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangeSweep, ::testing::ValuesIn(changeNames()), [](const auto& info) {
+    std::string n = info.param;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
 
 INSTANTIATE_TEST_SUITE_P(Screens, WidthSweep,
                          ::testing::Combine(::testing::Values("dark", "light"), ::testing::ValuesIn(screenNames())),
