@@ -70,6 +70,7 @@
 #include "shell/shell_fixture.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
+#include "shell/top_up_sheet.h"
 #include "window/app_root.h"
 #include "window/app_shell.h"
 
@@ -1128,6 +1129,22 @@ const std::vector<StateChange>& changes() {
              refuseShortKey(*root, *t.store);
              t.loaded(*root);
              return root;
+         }},
+        // The top-up sheet opened over the chat and closed by Escape.
+        {"top-up-closed",
+         [](Sweep& t, int width) {
+             qputenv("TAVLEN_DEMO", "1");
+             auto root = t.startStore(width);
+             t.store->setShowTopUp(true);
+             EXPECT_TRUE(t.settleUntil([&] { return visibleOne<TopUpSheet>(root.get()); }));
+             QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
+             EXPECT_TRUE(t.settleUntil([&] { return !t.store->showTopUp() && !visibleOne<TopUpSheet>(root.get()); }));
+             t.loaded(*root);
+             return root;
+         },
+         [](Sweep& t, int width) {
+             qputenv("TAVLEN_DEMO", "1");
+             return t.startStore(width);
          }},
     };
     return all;
