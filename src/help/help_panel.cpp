@@ -170,8 +170,8 @@ void HelpPanel::paintEvent(QPaintEvent*) {
     const QRectF laid(card_->geometry());
     QRectF drawn(laid.topLeft(), laid.size() * scale());
     drawn.moveTopRight(laid.topRight());
-    CardShadow::paint(p, drawn, 16, QColor(0, 0, 0, int(std::round(255 * kShadowOpacity * s))),
-                      kShadowBlur, QPointF(0, kShadowDrop));
+    CardShadow::paint(p, drawn, 16, QColor(0, 0, 0, int(std::round(255 * kShadowOpacity * s))), kShadowBlur,
+                      QPointF(0, kShadowDrop));
 }
 
 void HelpPanel::mousePressEvent(QMouseEvent* e) {

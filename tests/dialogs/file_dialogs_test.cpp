@@ -201,7 +201,8 @@ TEST_F(FileDialogsTest, TheImportsPickerShowsItsDetailsWhole) {
     ASSERT_TRUE(list);
     ASSERT_TRUE(settleUntil([&] {
         return !row(dialog, "archive.json").isEmpty() &&
-               !row(dialog, "a much longer name of a kept session.jsonl").isEmpty() && !row(dialog, "Документы").isEmpty();
+               !row(dialog, "a much longer name of a kept session.jsonl").isEmpty() &&
+               !row(dialog, "Документы").isEmpty();
     })) << "the files' details are not listed";
     const QFontMetrics fm(list->font());
     // The room a cell keeps beside its text, as Qt's items take it.

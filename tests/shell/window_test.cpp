@@ -178,7 +178,8 @@ TEST_F(WindowTest, TheSidePanelsPartFillsItsColumnThroughTheMotion) {
         }
         EXPECT_GT(between, 3) << "the column moved";
         EXPECT_EQ(panel->width(), int(opening ? store->sidebarWidth() : SidePanel::kRail));
-        EXPECT_TRUE(opening ? panel->sidebar() && panel->sidebar()->isVisible() : panel->rail() && panel->rail()->isVisible());
+        EXPECT_TRUE(opening ? panel->sidebar() && panel->sidebar()->isVisible()
+                            : panel->rail() && panel->rail()->isVisible());
     }
     AnimClock::setManualTime(std::nullopt);
     AnimClock::setInstant(true);
