@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 namespace tavlen {
@@ -87,6 +90,45 @@ void FilePicker::speakTheProgramsLanguage() {
     if (items_ || !findChild<QFileSystemModel*>()) return;
     items_ = new ProgramLocaleFileItems(this);
     setItemDelegate(items_);
+
+    // Qt sizes the detail columns once, for English texts in the system's
+    // form ("128.88 GB", "10/29/81 02:02PM"); the program's Russian ones are
+    // longer and would be cut. Each detail column takes its longest text,
+    // and the name column the rest.
+    auto* list = findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list || !list->model()) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    fitting_ = new QTimer(this);
+    fitting_->setSingleShot(true);
+    fitting_->setInterval(0);
+    connect(fitting_, &QTimer::timeout, this, &FilePicker::fitColumns);
+    // The model fills a folder in batches and its details later still.
+    const auto later = [this] { fitting_->start(); };
+    QAbstractItemModel* m = list->model();
+    connect(m, &QAbstractItemModel::rowsInserted, fitting_, later);
+    connect(m, &QAbstractItemModel::rowsRemoved, fitting_, later);
+    connect(m, &QAbstractItemModel::dataChanged, fitting_, later);
+    connect(m, &QAbstractItemModel::layoutChanged, fitting_, later);
+    connect(m, &QAbstractItemModel::modelReset, fitting_, later);
+    connect(this, &QFileDialog::directoryEntered, fitting_, later);
+    fitColumns();
+}
+
+void FilePicker::fitColumns() {
+    auto* list = findChild<QTreeView*>(QStringLiteral("treeView"));
+    QAbstractItemModel* m = list ? list->model() : nullptr;
+    if (!m) return;
+    QHeaderView* header = list->header();
+    const QModelIndex root = list->rootIndex();
+    const int rows = m->rowCount(root);
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        int wide = header->sectionSizeHint(c);
+        for (int r = 0; r < rows; ++r) wide = std::max(wide, list->sizeHintForIndex(m->index(r, c, root)).width());
+        if (wide > 0 && header->sectionSize(c) != wide) header->resizeSection(c, wide);
+    }
 }
 
 void FilePicker::showEvent(QShowEvent* e) {

@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 
+class QTimer;
+
 namespace tavlen {
 
 // The items of Qt's own file list as they are drawn: Qt writes sizes and
@@ -31,7 +33,8 @@ protected:
 // started from: a dialog that takes files opens in the folder of the last
 // pick of this run, else in the home folder; one that saves opens in
 // Downloads (the home folder when there is none). Qt's own dialog shows its
-// sizes and dates in the program's language, not the system's.
+// sizes and dates in the program's language, not the system's, in columns as
+// wide as their longest text.
 class FilePicker : public QFileDialog {
     Q_OBJECT
 public:
@@ -59,10 +62,12 @@ protected:
 
 private:
     void speakTheProgramsLanguage();
+    void fitColumns();
 
     Takes takes_;
     QList<QUrl> chosen_;
     QPointer<ProgramLocaleFileItems> items_;
+    QTimer* fitting_ = nullptr;
 };
 
 }  // namespace tavlen

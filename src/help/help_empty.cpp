@@ -7,7 +7,6 @@
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/plain_label.h"
-#include "design/reveal.h"
 #include "design/t.h"
 #include "help/help_chip.h"
 
@@ -19,26 +18,26 @@ QStringList HelpEmpty::chips() {
 }
 
 HelpEmpty::HelpEmpty(std::function<void(const QString&)> ask, QWidget* parent) : QWidget(parent) {
+    // It shows as the panel's card comes in, and comes in with the card: a
+    // part arriving on its own, later and from lower down, would be drawn
+    // over its neighbours while the card is already there.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, kTop, 0, 0);
     column->setSpacing(kSpacing);
 
     auto* face = new TavlenFace(kFace, FaceState::idle, this);
     column->addWidget(face, 0, Qt::AlignLeft);
-    Reveal::apply(face, 0);
 
     QFont titleFont = Font::inter(17, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.34);
     auto* title = new PlainLabel(QStringLiteral("Чем помочь?"), titleFont, T::fg, false, this);
     A11y::mark(title, QAccessible::Heading);
     column->addWidget(title);
-    Reveal::apply(title, 1);
 
     auto* greeting = new PlainLabel(QStringLiteral("Здравствуйте! Помогу подключить ключ Tavlen к вашей программе или "
                                                    "разобраться с ошибкой и балансом. Что настраиваете?"),
                                     Font::inter(13.5), T::muted, true, this);
     column->addWidget(greeting);
-    Reveal::apply(greeting, 1);
 
     auto* box = new QWidget(this);
     auto* flow = new FlowLayout(box, kChipSpacing, Qt::AlignLeft);
@@ -49,7 +48,6 @@ HelpEmpty::HelpEmpty(std::function<void(const QString&)> ask, QWidget* parent) :
         auto* chip = new HelpChip(
             q, [ask, q] { ask(q); }, box);
         flow->addWidget(chip);
-        Reveal::apply(chip, i + 2);
         chips_ << chip;
     }
     column->addWidget(box);

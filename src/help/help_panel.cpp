@@ -20,6 +20,49 @@
 
 namespace tavlen {
 
+namespace {
+
+// The card's fade and growth, drawn over the card as laid out at its full
+// size: while it comes in or goes, its conversation never meets a width
+// the settled card would not give it, so nothing inside wraps or moves.
+class CardFade : public QGraphicsOpacityEffect {
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+    // Grows the drawing by `scale` about `anchor` (in the card).
+    void setScale(qreal scale, QPointF anchor) {
+        if (scale == scale_ && anchor == anchor_) return;
+        scale_ = scale;
+        anchor_ = anchor;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (opacity() >= 1 && scale_ == 1) {
+            drawSource(painter);
+            return;
+        }
+        if (opacity() <= 0) return;
+        QPoint offset;
+        const QPixmap pix = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pix.isNull()) return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(anchor_);
+        painter->scale(scale_, scale_);
+        painter->translate(-anchor_);
+        painter->drawPixmap(offset, pix);
+        painter->restore();
+    }
+
+private:
+    qreal scale_ = 1;
+    QPointF anchor_;
+};
+
+}  // namespace
+
 HelpPanel::HelpPanel(Store& store, bool full, QWidget* parent)
     : QWidget(parent), store_(store), full_(full), chat_(HelpChat::create()) {
     HelpDemo::fill(*chat_);
@@ -89,23 +132,24 @@ void HelpPanel::reopen() {
     shown_.to(1, kAppear, Curve::standard());
 }
 
+qreal HelpPanel::scale() const {
+    return full_ ? 1 : kStartScale + (1 - kStartScale) * std::min<qreal>(1, shown_.value());
+}
+
 void HelpPanel::place() {
     const qreal s = shown_.value();
     QRect r = cardIn(rect(), full_);
-    // Hidden: pushed aside (down in a full window) and faded out.
+    // Hidden: pushed aside (down in a full window), shrunk about its
+    // top-right corner and faded out; the card keeps its size and only its
+    // drawing shrinks.
     const int shift = int(std::round((1 - s) * kSlide));
     r.translate(full_ ? 0 : shift, full_ ? shift : 0);
-    if (!full_ && s < 1) {
-        const qreal scale = kStartScale + (1 - kStartScale) * s;
-        const QPoint corner = r.topRight();
-        r.setSize(QSize(int(std::round(r.width() * scale)), int(std::round(r.height() * scale))));
-        r.moveTopRight(corner);
-    }
     card_->setGeometry(r);
     if (s < 1) {
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card_->graphicsEffect());
-        if (!fade) card_->setGraphicsEffect(fade = new QGraphicsOpacityEffect(card_));
+        auto* fade = dynamic_cast<CardFade*>(card_->graphicsEffect());
+        if (!fade) card_->setGraphicsEffect(fade = new CardFade(card_));
         fade->setOpacity(s);
+        fade->setScale(scale(), QPointF(r.width(), 0));
     } else if (card_->graphicsEffect()) {
         card_->setGraphicsEffect(nullptr);
     }
@@ -122,8 +166,12 @@ void HelpPanel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = shown_.value();
     p.fillRect(rect(), QColor(0, 0, 0, int(std::round(255 * kScrim * s))));
-    CardShadow::paint(p, QRectF(card_->geometry()), 16, QColor(0, 0, 0, int(std::round(255 * kShadowOpacity * s))),
-                      kShadowBlur, QPointF(0, kShadowDrop));
+    // The shadow follows the card as drawn.
+    const QRectF laid(card_->geometry());
+    QRectF drawn(laid.topLeft(), laid.size() * scale());
+    drawn.moveTopRight(laid.topRight());
+    CardShadow::paint(p, drawn, 16, QColor(0, 0, 0, int(std::round(255 * kShadowOpacity * s))), kShadowBlur,
+                      QPointF(0, kShadowDrop));
 }
 
 void HelpPanel::mousePressEvent(QMouseEvent* e) {

@@ -60,6 +60,8 @@ protected:
 
 private:
     void place();
+    // How much of its size the card is drawn at, as it comes in or goes.
+    qreal scale() const;
     void pickScreenshots();
 
     Store& store_;

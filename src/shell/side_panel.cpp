@@ -101,6 +101,15 @@ qreal SidePanel::dragWidth(std::optional<qreal> start, qreal travel) {
 }
 
 void SidePanel::sync() {
+    // The column narrows with the sidebar still in it and the rail comes once
+    // the column is the rail's: a rail in a wider column would stand beside
+    // an empty band. Opening needs no wait, the sidebar fills any column.
+    railDue_ = !store_.sidebarOpen() && sidebar_ && width() > kRail;
+    if (!railDue_) showPart(store_.sidebarOpen());
+    resizeEvent(nullptr);
+}
+
+void SidePanel::showPart(bool sidebar) {
     // The toggle that was pressed goes with the part it belonged to; its
     // counterpart in the part that comes takes the focus before the old part
     // hides, so the focus never passes through anything a reader would speak.
@@ -108,7 +117,7 @@ void SidePanel::sync() {
     const bool hadFocus = f && isAncestorOf(f);
     const bool keyboard = hadFocus && qobject_cast<ShellButton*>(f) && static_cast<ShellButton*>(f)->focusRingShown();
     QPointer<QWidget> old;
-    if (store_.sidebarOpen()) {
+    if (sidebar) {
         old = rail_.data();
         rail_ = nullptr;
         if (!sidebar_) {
@@ -124,8 +133,8 @@ void SidePanel::sync() {
         }
     }
     resizeEvent(nullptr);
-    if (hadFocus) {
-        const QString toggle = store_.sidebarOpen() ? QStringLiteral("Скрыть меню") : QStringLiteral("Показать меню");
+    if (hadFocus && old) {
+        const QString toggle = sidebar ? QStringLiteral("Скрыть меню") : QStringLiteral("Показать меню");
         QWidget* part = sidebar_ ? static_cast<QWidget*>(sidebar_.data()) : static_cast<QWidget*>(rail_.data());
         ShellButton* to = nullptr;
         for (ShellButton* b : part->findChildren<ShellButton*>())
@@ -147,11 +156,15 @@ void SidePanel::moveEvent(QMoveEvent*) {
 }
 
 void SidePanel::resizeEvent(QResizeEvent*) {
+    if (railDue_ && width() <= kRail) {
+        railDue_ = false;
+        showPart(false);
+    }
     // The content keeps its own width while the panel's width animates; the
     // panel clips it.
     if (sidebar_) sidebar_->setGeometry(0, 0, int(std::max(width(), int(store_.sidebarWidth()))), height());
     if (rail_) rail_->setGeometry(0, 0, int(kRail), height());
-    handle_->setVisible(bool(sidebar_));
+    handle_->setVisible(sidebar_ && store_.sidebarOpen());
     // Its place in the stack is the shell's to give (over the panel and the
     // top bar, under the overlays): raised here, it would cover an open sheet.
     handle_->setGeometry(QRectF(geometry().right() + 1 - kHandle / 2, y(), kHandle, height()).toRect());

@@ -47,6 +47,8 @@ protected:
 private:
     friend class SidePanelHandle;
     void sync();
+    // Shows the sidebar, or the rail, in place of the other.
+    void showPart(bool sidebar);
 
     Store& store_;
     Menus& menus_;
@@ -56,6 +58,8 @@ private:
     std::optional<qreal> dragStart_;
     qreal dragOrigin_ = 0;
     bool hoverHandle_ = false;
+    // Collapsed while the column is still wider than the rail.
+    bool railDue_ = false;
 };
 
 }  // namespace tavlen

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <functional>
@@ -23,6 +24,8 @@
 #include "help/help_composer.h"
 #include "help/help_card.h"
 #include "help/help_panel.h"
+#include "import/drop_zone.h"
+#include "import/import_session_sheet.h"
 #include "design/icon_button.h"
 #include "shell/shell_fixture.h"
 #include "support/dialog_keys.h"
@@ -176,6 +179,65 @@ TEST_F(FileDialogsTest, TheHelpPaperclipOpensAtHomeInRussian) {
     ASSERT_TRUE(settleUntil([&] { return paperclip() && paperclip()->isVisible(); }));
     pickThrough([&] { return paperclip(); }, "file_dialog_help", picture("shot.png"),
                 [&] { return shell->helpPanel()->chat().files().size() == 1; });
+}
+
+// Every user who clicks the session import's drop zone meets Qt's own
+// dialog: its size, type and date columns hold their longest Russian text
+// whole, and the name column takes the rest of the list's width.
+TEST_F(FileDialogsTest, TheImportsPickerShowsItsDetailsWhole) {
+    // The picker lists sessions first: files of these kinds, and folders.
+    write(home.filePath("a much longer name of a kept session.jsonl"), QByteArray(14, 'x'),
+          QDateTime(QDate(2026, 12, 16), QTime(2, 54)));
+    write(home.filePath("archive.json"), QByteArray(1536, 'x'), QDateTime(QDate(2025, 11, 28), QTime(23, 59)));
+    ASSERT_TRUE(QDir(home.path()).mkdir("Документы"));
+    showWindow();
+    store->setShowImport(true);
+    ImportSessionSheet* sheet = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (sheet = shell->findChild<ImportSessionSheet*>()) && sheet->isVisible(); }));
+    RealInput::click(sheet->dropZone());
+    QFileDialog* dialog = DialogKeys::waitForDialog();
+    ASSERT_TRUE(dialog);
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(settleUntil([&] {
+        return !row(dialog, "archive.json").isEmpty() &&
+               !row(dialog, "a much longer name of a kept session.jsonl").isEmpty() &&
+               !row(dialog, "Документы").isEmpty();
+    })) << "the files' details are not listed";
+    const QFontMetrics fm(list->font());
+    // The room a cell keeps beside its text, as Qt's items take it.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    QHeaderView* header = list->header();
+    const auto widest = [&](int column) {
+        QString longest;
+        int wide = 0;
+        for (const QString& name :
+             {QStringLiteral("archive.json"), QStringLiteral("a much longer name of a kept session.jsonl"),
+              QStringLiteral("Документы")}) {
+            const QString text = row(dialog, name).value(column);
+            if (fm.horizontalAdvance(text) > wide) {
+                wide = fm.horizontalAdvance(text);
+                longest = text;
+            }
+        }
+        return std::make_pair(longest, wide + margins);
+    };
+    // The details may come after the rows; the columns follow them.
+    const auto whole = [&] {
+        for (int column : {1, 2, 3})
+            if (header->sectionSize(column) < widest(column).second) return false;
+        return true;
+    };
+    EXPECT_TRUE(settleUntil(whole, 10000));
+    for (int column : {1, 2, 3}) {
+        const auto [text, wide] = widest(column);
+        EXPECT_GE(header->sectionSize(column), wide) << qPrintable(text) << " in column " << column;
+    }
+    int details = 0;
+    for (int column : {1, 2, 3}) details += header->sectionSize(column);
+    EXPECT_EQ(header->sectionSize(0), list->viewport()->width() - details) << "the name column takes the rest";
+    dialog->grab().save(shotPath("file_dialog_import"));
+    DialogKeys::cancel(dialog);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QImage>
 #include <QMimeData>
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 
 #include "chat/composer_field.h"
+#include "design/anim.h"
+#include "design/paint_log.h"
+#include "design/reveal.h"
 #include "design/icon_button.h"
 #include "design/menus.h"
 #include "help/help_attachment_chip.h"
@@ -32,6 +36,7 @@
 #include "shell/top_bar.h"
 #include "support/dialog_keys.h"
 #include "support/real_input.h"
+#include "support/shots.h"
 #include "window/app_shell.h"
 
 using namespace tavlen;
@@ -207,6 +212,93 @@ TEST_F(HelpPanelTest, EveryWayOfClosingGivesTheFocusBack) {
         ASSERT_TRUE(closes());
         EXPECT_EQ(QApplication::focusWidget(), help);
         shell.reset();
+    }
+}
+
+namespace {
+
+// How strongly `w` is drawn against its card: the fades of the effects
+// between them (the card's own fade is the card's).
+qreal strengthIn(QWidget* w, QWidget* card) {
+    qreal strength = 1;
+    for (QWidget* a = w; a && a != card; a = a->parentWidget()) {
+        QGraphicsEffect* e = a->graphicsEffect();
+        if (!e || !e->isEnabled()) continue;
+        if (auto* reveal = qobject_cast<Reveal*>(e)) strength *= reveal->look().opacity;
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(e)) strength *= fade->opacity();
+    }
+    return strength;
+}
+
+}  // namespace
+
+// The empty card comes in as one piece: at every frame of its entrance its
+// texts stand where the settled card has them, none over another, and each
+// is exactly as strong as the card itself, which fades in.
+TEST_F(HelpPanelTest, TheEntranceDrawsTheSettledCardFadingIn) {
+    struct Seen {
+        QString text;
+        QRectF at;  // in the card
+        qreal strength;
+    };
+    shell = std::make_unique<AppShell>(*store, menus);
+    shell->resize(1150, 780);
+    shell->show();
+    QApplication::setActiveWindow(shell.get());
+    RealInput::turn();
+    const auto frame = [&](const QString& shot = QString()) {
+        HelpCard* c = card();
+        PaintLog::setOn(true);
+        const QPixmap pixels = shell->grab();
+        QList<Seen> seen;
+        for (const PaintLog::Text& t : PaintLog::takeTexts())
+            if (t.widget && (t.widget == c || c->isAncestorOf(t.widget)) && t.widget->isVisibleTo(c))
+                seen.append({t.text, t.ink.translated(t.widget->mapTo(c, QPoint())), strengthIn(t.widget, c)});
+        PaintLog::setOn(false);
+        if (!shot.isEmpty()) pixels.save(shotPath(shot));
+        return seen;
+    };
+
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    RealInput::click(shell->topBar()->helpButton());
+    ASSERT_TRUE(shell->helpPanel());
+    ASSERT_TRUE(card()->conversation()->findChild<HelpEmpty*>());
+    QList<QList<Seen>> frames;
+    QList<qreal> cardFades;
+    for (int i = 0; i < 40; ++i) {
+        AnimClock::advance(0.03);
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card()->graphicsEffect());
+        cardFades << (fade && fade->isEnabled() ? fade->opacity() : 1.0);
+        frames << frame(i == 3 ? QStringLiteral("help_entrance_mid") : QString());
+    }
+    AnimClock::advance(2);
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+    const QList<Seen> settled = frame(QStringLiteral("help_entrance_settled"));
+    ASSERT_GE(settled.size(), 5);
+    ASSERT_GT(cardFades.first(), 0);
+    ASSERT_LT(cardFades.first(), 1) << "the first frames are the card's entrance";
+
+    for (qsizetype f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE(QString("frame %1, card at %2").arg(f).arg(cardFades[f]).toStdString());
+        const QList<Seen>& now = frames[f];
+        for (const Seen& s : settled) {
+            const bool there = std::any_of(now.begin(), now.end(), [&](const Seen& o) {
+                return o.text == s.text && std::abs(o.at.left() - s.at.left()) < 0.5 &&
+                       std::abs(o.at.top() - s.at.top()) < 0.5 && std::abs(o.at.width() - s.at.width()) < 0.5 &&
+                       std::abs(o.at.height() - s.at.height()) < 0.5;
+            });
+            EXPECT_TRUE(there) << "«" << qPrintable(s.text) << "» is not where the settled card has it";
+        }
+        for (qsizetype a = 0; a < now.size(); ++a) {
+            EXPECT_NEAR(now[a].strength, 1, 0.001) << "«" << qPrintable(now[a].text) << "» fades apart from its card";
+            for (qsizetype b = a + 1; b < now.size(); ++b) {
+                const QRectF both = now[a].at & now[b].at;
+                EXPECT_FALSE(both.width() > 2 && both.height() > 2)
+                    << "«" << qPrintable(now[b].text) << "» is drawn over «" << qPrintable(now[a].text) << "»";
+            }
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "window/app_root.h"
 #include "window/app_shell.h"
+#include "window/page_view.h"
 #include "window/tavlen_app.h"
 #include "help/help_panel.h"
 #include "import/import_session_sheet.h"
@@ -31,6 +32,7 @@
 #include "design/menu_row.h"
 #include "shell_fixture.h"
 #include "support/real_input.h"
+#include "support/shots.h"
 
 using namespace tavlen;
 
@@ -129,6 +131,58 @@ TEST_F(WindowTest, TheResizeHandleStaysOnTopAfterACollapseAndAnExpand) {
     RealInput::releaseAt(top, from + QPoint(40, 0));
     RealInput::turn();
     EXPECT_NEAR(store->sidebarWidth(), before + 40, 1) << "dragged over the top bar's band";
+}
+
+// The column and what stands in it move together: at every frame of a
+// collapse and of an expand, both started by a click on the toggle, the
+// sidebar or the rail fills the side panel's column, with no empty band
+// beside it, and the page begins where the column ends.
+TEST_F(WindowTest, TheSidePanelsPartFillsItsColumnThroughTheMotion) {
+    startDemo();
+    AppRoot root(*store);
+    root.show();
+    root.resize(1180, 760);
+    settle();
+    auto* shell = qobject_cast<AppShell*>(root.content());
+    ASSERT_TRUE(shell && shell->sidePanel());
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    for (const bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "expanding" : "collapsing");
+        SidePanel* panel = shell->sidePanel();
+        ShellButton* toggle = nullptr;
+        for (ShellButton* b : panel->findChildren<ShellButton*>())
+            if (b->isVisible() && b->accessibleName() == (opening ? "Показать меню" : "Скрыть меню")) toggle = b;
+        ASSERT_TRUE(toggle);
+        RealInput::click(toggle);
+        ASSERT_EQ(store->sidebarOpen(), opening);
+        int between = 0;
+        for (int i = 0; i < 25; ++i) {
+            AnimClock::advance(0.02);
+            RealInput::turn();
+            const int w = panel->width();
+            if (w > SidePanel::kRail && w < store->sidebarWidth()) ++between;
+            QWidget* part = nullptr;
+            for (QWidget* p : {static_cast<QWidget*>(panel->sidebar()), static_cast<QWidget*>(panel->rail())})
+                if (p && p->isVisible()) {
+                    EXPECT_FALSE(part) << "the sidebar and the rail at once";
+                    part = p;
+                }
+            ASSERT_TRUE(part);
+            EXPECT_EQ(part->x(), 0);
+            EXPECT_GE(part->geometry().right(), w - 1)
+                << "at frame " << i << " the " << part->metaObject()->className() << " ends at "
+                << part->geometry().right() + 1 << " in a column " << w << " wide";
+            EXPECT_EQ(shell->pageView()->x(), panel->geometry().right() + 1);
+            if (i == 4) root.grab().save(shotPath(opening ? "side_panel_expanding" : "side_panel_collapsing"));
+        }
+        EXPECT_GT(between, 3) << "the column moved";
+        EXPECT_EQ(panel->width(), int(opening ? store->sidebarWidth() : SidePanel::kRail));
+        EXPECT_TRUE(opening ? panel->sidebar() && panel->sidebar()->isVisible()
+                            : panel->rail() && panel->rail()->isVisible());
+    }
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
 }
 
 // The narrow menu sheet slides out however it is closed: by "Закрыть" as by
