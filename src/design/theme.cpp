@@ -100,8 +100,9 @@ Theme::Theme() {
                      SLOT(onPortalSetting(QDBusMessage))))
         qWarning("Theme: cannot listen to the desktop's setting changes: %s",
                  qPrintable(bus.lastError().message()));
-    // A portal that comes later is asked again for what nothing answered:
-    // the desktop's scheme may differ from the default and never change.
+    // A portal that starts (or starts again) after the window is asked
+    // again: the desktop's scheme may differ from what the window shows and
+    // never change, so no change would ever tell it.
     auto* watcher =
         new QDBusServiceWatcher(kPortalService, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
