@@ -206,6 +206,9 @@ public:
 
     // Where the answer's Markdown starts, relative to the row (tests).
     QRectF contentRect() const { return content_; }
+    // Where the answer's library picture is drawn, relative to the row;
+    // empty while it has none to show (tests).
+    QRectF pictureRect() const { return picRect_; }
     // Where the tool steps lie in the row; empty without steps.
     QRectF stepsRect() const { return stepsRect_; }
     // The action buttons of the row as shown now (tests).

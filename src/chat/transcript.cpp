@@ -79,9 +79,10 @@ Transcript::Transcript(Store& store, QWidget* parent)
 
     connect(&store_, &Store::messagesChanged, this, &Transcript::sync);
     // An answer's picture is found in the library, whose index is read aside
-    // and may come in after the chat, or lose the picture: its rows are laid
-    // out again.
-    connect(&store_.library(), &Library::itemsChanged, this, [this] {
+    // and may come in after the chat, or lose the picture, and whose files
+    // may be written after the index lists them (the demonstration's come
+    // after the first frame): its rows are laid out again.
+    const auto picturesChanged = [this] {
         for (const Message& m : std::as_const(msgs_)) {
             if (!m.image) continue;
             const auto it = rows_.find(m.id);
@@ -90,7 +91,9 @@ Transcript::Transcript(Store& store, QWidget* parent)
             relayoutRow(m.id);
         }
         viewport()->update();
-    });
+    };
+    connect(&store_.library(), &Library::itemsChanged, this, picturesChanged);
+    connect(&store_.library(), &Library::filesChanged, this, picturesChanged);
     connect(&store_, &Store::runningChanged, viewport(), qOverload<>(&QWidget::update));
     // The proposal cards under the agent's steps follow the repository
     // session and whether a turn runs.

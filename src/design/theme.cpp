@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <functional>
 #include <QWidget>
 #include <atomic>
@@ -75,6 +77,8 @@ std::optional<bool> schemeIsDark(const QVariant& v) {
 }
 
 bool g_reduced = false;
+// Whether the start asked the desktop for its reduce-motion wish.
+bool g_motionAsked = false;
 
 }  // namespace
 
@@ -85,9 +89,26 @@ Theme& Theme::instance() {
 
 Theme::Theme() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", this,
-                    SLOT(onPortalSetting(QString, QString, QDBusVariant)));
+    if (!bus.isConnected()) return;
+    // Heard from whoever sends it on the portal's path: the portal often
+    // starts after the window, as just after login, and a subscription tied
+    // to its name would wait on an owner that is not there yet. The slot
+    // takes the whole message: Qt finds a slot's argument types by their
+    // registered names, and a QDBusVariant argument is refused until
+    // something else in the program has registered that type.
+    if (!bus.connect(QString(), kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                     SLOT(onPortalSetting(QDBusMessage))))
+        qWarning("Theme: cannot listen to the desktop's setting changes: %s",
+                 qPrintable(bus.lastError().message()));
+    // A portal that starts (or starts again) after the window is asked
+    // again: the desktop's scheme may differ from what the window shows and
+    // never change, so no change would ever tell it.
+    auto* watcher =
+        new QDBusServiceWatcher(kPortalService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (portalAsked_) queryPortal();
+        if (g_motionAsked) Motion::readFromDesktop();
+    });
 }
 
 bool Theme::dark() {
@@ -138,11 +159,17 @@ void Theme::queryPortal() {
                [this](std::optional<QVariant> v) { setSystemDark(v ? schemeIsDark(*v) : std::nullopt); });
 }
 
-void Theme::onPortalSetting(const QString& ns, const QString& key, const QDBusVariant& value) {
+void Theme::onPortalSetting(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3 || args[0].typeId() != QMetaType::QString || args[1].typeId() != QMetaType::QString)
+        return;
+    const QString ns = args[0].toString(), key = args[1].toString();
+    const QVariant value = unwrap(args[2]);
     if (ns == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
-        setSystemDark(schemeIsDark(unwrap(value.variant())));
+        setSystemDark(schemeIsDark(value));
     } else if (ns == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("enable-animations")) {
-        g_reduced = !unwrap(value.variant()).toBool();
+        if (value.typeId() != QMetaType::Bool) return;
+        g_reduced = !value.toBool();
         AnimClock::setInstant(g_reduced);
     }
 }
@@ -211,6 +238,7 @@ bool reduced() {
 }
 
 void readFromDesktop() {
+    g_motionAsked = true;
     Theme& theme = Theme::instance();  // listens for later changes
     readPortal(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), &theme,
                [](std::optional<QVariant> v) {

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -57,7 +57,7 @@ private:
     Theme();
     void queryPortal();
     void update(ThemeMode m, bool dark);
-    Q_SLOT void onPortalSetting(const QString& ns, const QString& key, const QDBusVariant& value);
+    Q_SLOT void onPortalSetting(const QDBusMessage& message);
 
     ThemeMode mode_ = ThemeMode::Dark;
     bool dark_ = true;

@@ -88,6 +88,34 @@ SearchFound scanSearch(const SearchInput& in) {
     return out;
 }
 
+QRegularExpression searchPattern(const QString& query, bool regex, bool cs) {
+    QRegularExpression pattern(regex ? query : QRegularExpression::escape(query),
+                               cs ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption);
+    if (!pattern.isValid())
+        throw ToolFail{QStringLiteral("Invalid regular expression. Use regex=false for plain text.")};
+    return pattern;
+}
+
+QString searchReport(const SearchFound& found, const QString& query, const QString& dir, int deadlineMs) {
+    QStringList lines;
+    if (!found.names.isEmpty()) {
+        lines << QStringLiteral("Files:");
+        lines << found.names.mid(0, kNamesShown);
+    }
+    if (!found.matches.isEmpty()) {
+        if (!found.names.isEmpty()) lines << QString();
+        lines << QStringLiteral("Matches:");
+        lines << found.matches;
+    }
+    if (lines.isEmpty())
+        lines << QStringLiteral("No matches for ") + query +
+                     (dir.isEmpty() ? QString() : QStringLiteral(" in ") + dir) + QLatin1Char('.');
+    if (found.timedOut)
+        lines << QStringLiteral("(The search stopped after ") + QString::number(deadlineMs / 1000.0) +
+                     QStringLiteral(" s; there may be more matches. Narrow the query or the path.)");
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Tells the worker to stop when the search is abandoned.
 struct StopOnExit {
     std::shared_ptr<std::atomic<bool>> flag;
@@ -97,14 +125,10 @@ struct StopOnExit {
 }  // namespace
 
 QCoro::Task<QString> search(Workspace& ws, QString query, QString dir, bool regex, bool cs) {
-    QRegularExpression pattern(regex ? query : QRegularExpression::escape(query),
-                               cs ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption);
-    if (!pattern.isValid())
-        throw ToolFail{QStringLiteral("Invalid regular expression. Use regex=false for plain text.")};
     const QString prefix = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
 
     SearchInput in;
-    in.pattern = pattern;
+    in.pattern = searchPattern(query, regex, cs);
     for (const QString& p : ws.allPaths())
         if (p.startsWith(prefix)) in.names.append(p);
     QStringList candidates;
@@ -142,23 +166,21 @@ QCoro::Task<QString> search(Workspace& ws, QString query, QString dir, bool rege
     QFuture<SearchFound> scan = QtConcurrent::run(scanSearch, in);
     const SearchFound found = co_await std::move(scan);
 
-    QStringList lines;
-    if (!found.names.isEmpty()) {
-        lines << QStringLiteral("Files:");
-        lines << found.names.mid(0, kNamesShown);
-    }
-    if (!found.matches.isEmpty()) {
-        if (!found.names.isEmpty()) lines << QString();
-        lines << QStringLiteral("Matches:");
-        lines << found.matches;
-    }
-    if (lines.isEmpty())
-        lines << QStringLiteral("No matches for ") + query +
-                     (dir.isEmpty() ? QString() : QStringLiteral(" in ") + dir) + QLatin1Char('.');
-    if (found.timedOut)
-        lines << QStringLiteral("(The search stopped after ") + QString::number(in.deadlineMs / 1000.0) +
-                     QStringLiteral(" s; there may be more matches. Narrow the query or the path.)");
-    co_return lines.join(QLatin1Char('\n'));
+    co_return searchReport(found, query, dir, in.deadlineMs);
+}
+
+QString searchIn(const QStringList& paths, const QList<std::pair<QString, QString>>& texts, const QString& query,
+                 const QString& dir, bool regex, bool cs) {
+    const QString prefix = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
+    SearchInput in;
+    in.pattern = searchPattern(query, regex, cs);
+    for (const QString& p : paths)
+        if (p.startsWith(prefix)) in.names.append(p);
+    for (const auto& text : texts)
+        if (text.first.startsWith(prefix)) in.texts.append(text);
+    in.deadlineMs = searchDeadlineMs;
+    in.stop = std::make_shared<std::atomic<bool>>(false);
+    return searchReport(scanSearch(in), query, dir, in.deadlineMs);
 }
 
 }  // namespace AgentTools

@@ -43,9 +43,9 @@ QCoro::Task<QString> fileCommand(const QString& name, const QString& path, Works
     co_return *text;
 }
 
-QString gitStatus(const Workspace& ws) {
-    const QString branch = ws.repo() ? ws.repo()->branch : QStringLiteral("?");
-    const QList<Change> changes = ws.changes();
+}  // namespace
+
+QString gitStatus(const QString& branch, const QList<Change>& changes) {
     if (changes.isEmpty())
         return QStringLiteral("On branch ") + branch + QStringLiteral("\nnothing to commit, working tree clean");
     QStringList lines;
@@ -58,6 +58,8 @@ QString gitStatus(const Workspace& ws) {
     return QStringLiteral("On branch ") + branch + QStringLiteral("\nChanges not committed:\n") +
            lines.join(QLatin1Char('\n'));
 }
+
+namespace {
 
 // The path a "git diff" names last, if any.
 QString diffFilter(const QStringList& words) {
@@ -127,7 +129,7 @@ QCoro::Task<QString> command(QString line, Workspace& ws) {
     }
     if (name == u"git") {
         const QString sub = words.size() > 1 ? words[1] : QString();
-        if (sub == u"status") co_return gitStatus(ws);
+        if (sub == u"status") co_return gitStatus(ws.repo() ? ws.repo()->branch : QStringLiteral("?"), ws.changes());
         if (sub != u"diff") throw ToolFail{QStringLiteral("Only git status and git diff are supported.")};
         QCoro::Task<QString> diffs = gitDiff(ws, diffFilter(words));
         co_return co_await std::move(diffs);

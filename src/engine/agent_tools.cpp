@@ -95,21 +95,9 @@ QCoro::Task<Outcome> readFile(const Args& args, Workspace& ws) {
     if (!text)
         throw ToolFail{QStringLiteral("File not found: ") + path +
                        QStringLiteral(". Use list_files or search_files to find the right path.")};
-    const QStringList lines = Diff::lines(*text);
-    const qint64 n = lines.size();
-    const std::optional<qint64> startArg = args.integer(QStringLiteral("start_line"));
-    const qint64 s = startArg && *startArg >= 2 ? *startArg : 1;
-    const qint64 end = args.integer(QStringLiteral("end_line")).value_or(n);
-    const qint64 e = std::min(end, n);
-    if (s == 1 && end >= n)
-        co_return Outcome{QStringLiteral("File: ") + path + QStringLiteral(" (") + QString::number(n) +
-                              QStringLiteral(" lines)\n") + *text,
-                          path, std::nullopt, false};
-    const QString header = QStringLiteral("File: ") + path + QStringLiteral(" (lines ") + QString::number(s) +
-                           QLatin1Char('-') + QString::number(e) + QStringLiteral(" of ") + QString::number(n) +
-                           QStringLiteral(")\n");
-    const QString body = e < s ? QString() : lines.mid(qsizetype(s - 1), qsizetype(e - s + 1)).join(QLatin1Char('\n'));
-    co_return Outcome{header + body, path, std::nullopt, false};
+    co_return Outcome{readReply(path, *text, args.integer(QStringLiteral("start_line")),
+                                args.integer(QStringLiteral("end_line"))),
+                      path, std::nullopt, false};
 }
 
 QCoro::Task<Outcome> writeFile(const Args& args, Workspace& ws) {
@@ -123,9 +111,7 @@ QCoro::Task<Outcome> writeFile(const Args& args, Workspace& ws) {
                        QStringLiteral(" is a file, not a directory. Choose another path, or delete ") + file +
                        QStringLiteral(" first.")};
     const QString diff = co_await ws.stage(path, content);
-    co_return Outcome{QStringLiteral("Staged ") + path + QStringLiteral(" (") + countLines(content) +
-                          QStringLiteral(" lines). Not committed yet."),
-                      path, diff, false};
+    co_return Outcome{writeReply(path, content), path, diff, false};
 }
 
 QCoro::Task<Outcome> editFile(const Args& args, Workspace& ws) {
@@ -137,10 +123,7 @@ QCoro::Task<Outcome> editFile(const Args& args, Workspace& ws) {
     const QString now = args.need(QStringLiteral("new_string"));
     const auto [result, count] = applyEdit(*text, old, now, args.boolean(QStringLiteral("replace_all")));
     const QString diff = co_await ws.stage(path, result);
-    co_return Outcome{QStringLiteral("Edited ") + path + QStringLiteral(": ") + QString::number(count) +
-                          QStringLiteral(" replacement") + (count == 1 ? QString() : QStringLiteral("s")) +
-                          QStringLiteral(". Staged, not committed yet."),
-                      path, diff, false};
+    co_return Outcome{editReply(path, count), path, diff, false};
 }
 
 QCoro::Task<Outcome> deleteFile(const Args& args, Workspace& ws) {
@@ -148,7 +131,7 @@ QCoro::Task<Outcome> deleteFile(const Args& args, Workspace& ws) {
     const std::optional<QString> text = co_await ws.current(path);
     if (!text) throw ToolFail{QStringLiteral("File not found: ") + path + QStringLiteral(".")};
     const QString diff = co_await ws.stage(path, std::nullopt);
-    co_return Outcome{QStringLiteral("Deleted ") + path + QStringLiteral(" (staged)."), path, diff, false};
+    co_return Outcome{deleteReply(path), path, diff, false};
 }
 
 Outcome proposeCommit(const Args& args, Workspace& ws) {
@@ -156,10 +139,7 @@ Outcome proposeCommit(const Args& args, Workspace& ws) {
     if (ws.changes().isEmpty()) throw ToolFail{QStringLiteral("There are no pending changes to commit.")};
     const auto summary = args.any(QStringLiteral("summary"));
     ws.setProposal(Proposal{message, summary && summary->isString() ? summary->toString() : QString()});
-    return Outcome{QStringLiteral("Proposed commit \"") + message + QStringLiteral("\" with ") +
-                       QString::number(ws.changes().size()) +
-                       QStringLiteral(" file(s). The user reviews the diff and accepts it."),
-                   message, std::nullopt, false};
+    return Outcome{proposeReply(message, ws.changes().size()), message, std::nullopt, false};
 }
 
 QCoro::Task<Outcome> exec(const QString& name, const Args& args, Workspace& ws) {
@@ -271,10 +251,50 @@ std::optional<QString> label(const QString& name, const QString& args) {
     return key == u"path" ? clean(v->toString()) : v->toString();
 }
 
+QString readReply(const QString& path, const QString& text, std::optional<qint64> start, std::optional<qint64> end) {
+    const QStringList lines = Diff::lines(text);
+    const qint64 n = lines.size();
+    const qint64 s = start && *start >= 2 ? *start : 1;
+    const qint64 last = end.value_or(n);
+    const qint64 e = std::min(last, n);
+    if (s == 1 && last >= n)
+        return QStringLiteral("File: ") + path + QStringLiteral(" (") + QString::number(n) + QStringLiteral(" lines)\n") +
+               text;
+    const QString header = QStringLiteral("File: ") + path + QStringLiteral(" (lines ") + QString::number(s) +
+                           QLatin1Char('-') + QString::number(e) + QStringLiteral(" of ") + QString::number(n) +
+                           QStringLiteral(")\n");
+    const QString body = e < s ? QString() : lines.mid(qsizetype(s - 1), qsizetype(e - s + 1)).join(QLatin1Char('\n'));
+    return header + body;
+}
+
+QString writeReply(const QString& path, const QString& content) {
+    return QStringLiteral("Staged ") + path + QStringLiteral(" (") + countLines(content) +
+           QStringLiteral(" lines). Not committed yet.");
+}
+
+QString editReply(const QString& path, qsizetype count) {
+    return QStringLiteral("Edited ") + path + QStringLiteral(": ") + QString::number(count) +
+           QStringLiteral(" replacement") + (count == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(". Staged, not committed yet.");
+}
+
+QString deleteReply(const QString& path) {
+    return QStringLiteral("Deleted ") + path + QStringLiteral(" (staged).");
+}
+
+QString proposeReply(const QString& message, qsizetype files) {
+    return QStringLiteral("Proposed commit \"") + message + QStringLiteral("\" with ") + QString::number(files) +
+           QStringLiteral(" file(s). The user reviews the diff and accepts it.");
+}
+
 QString list(const Workspace& ws, const QString& dir, bool recursive) {
+    return list(ws.allPaths(), dir, recursive);
+}
+
+QString list(const QStringList& paths, const QString& dir, bool recursive) {
     const QString prefix = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
     QStringList hits;
-    for (const QString& p : ws.allPaths())
+    for (const QString& p : paths)
         if (p.startsWith(prefix)) hits.append(p);
     if (hits.isEmpty())
         return dir.isEmpty() ? QStringLiteral("(empty repository)") : QStringLiteral("No such directory: ") + dir;

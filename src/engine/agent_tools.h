@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "model/change.h"
 #include "model/repo_sel.h"
 
 namespace tavlen {
@@ -77,6 +78,29 @@ QCoro::Task<QString> search(Workspace& ws, QString query, QString dir, bool rege
 // run_command: the workspace shell, answered from the session; it never
 // starts a process.
 QCoro::Task<QString> command(QString line, Workspace& ws);
+
+// What the tools answer, from the texts alone: the tools above give these,
+// and the demonstration's agent run builds its steps with them, so that it
+// shows what a real run shows.
+//
+// read_file: the whole text, or its lines `start` to `end` (from 1, as the
+// tool's arguments give them).
+QString readReply(const QString& path, const QString& text, std::optional<qint64> start = std::nullopt,
+                  std::optional<qint64> end = std::nullopt);
+// write_file, edit_file (with its number of replacements), delete_file and
+// propose_commit (with the number of staged files).
+QString writeReply(const QString& path, const QString& content);
+QString editReply(const QString& path, qsizetype count);
+QString deleteReply(const QString& path);
+QString proposeReply(const QString& message, qsizetype files);
+// The listing of list_files, ls and tree over these paths.
+QString list(const QStringList& paths, const QString& dir, bool recursive);
+// search_files over these paths and the texts given (path and text), on the
+// calling thread. Throws ToolFail for a pattern that does not compile.
+QString searchIn(const QStringList& paths, const QList<std::pair<QString, QString>>& texts, const QString& query,
+                 const QString& dir, bool regex, bool cs);
+// git status of these staged changes on `branch`.
+QString gitStatus(const QString& branch, const QList<Change>& changes);
 
 // How long one search may scan contents before it returns what it found.
 inline int searchDeadlineMs = 4000;

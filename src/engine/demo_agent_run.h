@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <utility>
 
 #include "model/change.h"
 #include "model/message.h"
@@ -18,6 +19,9 @@ namespace DemoAgentRun {
 inline constexpr const char* kValue = "run";
 
 RepoSel repo();
+// The repository's files on the branch before the run (path and text, by
+// path); every step's output is what the agent's tools answer on them.
+QList<std::pair<QString, QString>> files();
 QList<Change> changes();
 Proposal proposal();
 QList<Message> conversation();

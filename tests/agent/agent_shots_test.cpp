@@ -1,7 +1,7 @@
 // The agent's screens rendered to PNG at the widths users meet, in both
-// themes: the run with its steps folded and unfolded (a diff open), the
-// proposal card, the changes sheet with a diff unfolded, and the repository
-// picker in both steps.
+// themes: the run with its steps folded and unfolded (a diff open, a file
+// read), the proposal card, the changes sheet with a diff unfolded, and the
+// repository picker in both steps.
 #include "agent_view_fixture.h"
 
 #include "agent/changes_list.h"
@@ -70,6 +70,9 @@ TEST_F(AgentShotsTest, EveryAgentScreenAtEveryWidthInBothThemes) {
             clickSteps(list->headerRect("s8").center());
             stepPoint(list->headerRect("s5").center() + QPointF(0, 120));
             shot("run-unfolded", theme, width);
+            clickSteps(list->headerRect("s4").center());
+            stepPoint(list->headerRect("s4").center() + QPointF(0, 60));
+            shot("run-read", theme, width);
 
             pickFromChip(QString::fromUtf8("Изменения"));
             auto* sheet = visible<ChangesSheet>();

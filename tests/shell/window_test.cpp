@@ -7,12 +7,15 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <array>
 #include <functional>
 
 #include "window/app_root.h"
 #include "window/app_shell.h"
 #include "window/page_view.h"
 #include "window/tavlen_app.h"
+#include "chat/message_row.h"
+#include "chat/transcript.h"
 #include "help/help_panel.h"
 #include "import/import_session_sheet.h"
 #include "library/studio_view.h"
@@ -562,4 +565,60 @@ TEST_F(WindowTest, TheDemoPicturesAreDrawnAfterTheFirstFrame) {
     EXPECT_EQ(drawn, Library::kDemoCount);
     EXPECT_TRUE(QFile::exists(*store->library().url(store->library().items()[0])));
     DemoPictures::install();
+}
+
+// The picture exchange of the demo: the answer's picture comes with the
+// demo's files, after the first frame, and its row then draws it, laid out
+// anew for its height.
+TEST_F(WindowTest, TheDemoAnswerDrawsItsPictureOnceTheFileIsWritten) {
+    qputenv("TAVLEN_DEMO", "1");
+    qputenv("TAVLEN_PICTURE", "1");
+    struct Unset {
+        ~Unset() { qunsetenv("TAVLEN_PICTURE"); }
+    } unset;
+    TavlenApp window(*store);
+    window.resize(1180, 900);
+    window.start();
+    window.show();
+    auto* t = window.findChild<Transcript*>();
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(settleUntil([&] { return !store->library().demoFilesDue(); }));
+    const QString id = store->messages().last().id;
+    ASSERT_EQ(store->messages().last().image, QString("demo0"));
+    t->scrollToBottom(0);
+    ASSERT_TRUE(settleUntil([&] {
+        MessageRow* row = t->row(id);
+        return row && row->pictureShown();
+    }));
+    t->scrollToBottom(0);
+    settle();
+    MessageRow* row = t->row(id);
+    const QRectF shown = row->pictureRect().translated(t->columnLeft(), t->rowTop(id) - t->scrollTop());
+    ASSERT_GT(shown.width(), 100);
+    ASSERT_TRUE(QRectF(t->viewport()->rect()).contains(shown));
+    EXPECT_GE(row->height(), row->pictureRect().bottom());
+
+    // What the viewport shows there is the file, block by block.
+    const QImage file(*store->library().url(store->library().items()[0]));
+    ASSERT_FALSE(file.isNull());
+    const QImage painted = t->viewport()->grab(shown.toAlignedRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = file.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_RGB32);
+    auto mean = [](const QImage& img, QRect block) {
+        qint64 r = 0, g = 0, b = 0, n = 0;
+        for (int y = block.top(); y <= block.bottom(); ++y)
+            for (int x = block.left(); x <= block.right(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                r += qRed(c), g += qGreen(c), b += qBlue(c), ++n;
+            }
+        return std::array<qint64, 3>{r / n, g / n, b / n};
+    };
+    const int side = painted.width() / 8;
+    for (int by = 1; by < 7; ++by)
+        for (int bx = 1; bx < 7; ++bx) {
+            const QRect block(bx * side, by * painted.height() / 8, side, side);
+            const auto a = mean(painted, block), b = mean(expected, block);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 10) << bx << "," << by;
+        }
+    EXPECT_TRUE(window.grab().toImage().save(shotPath("demo-picture-answer")));
 }
