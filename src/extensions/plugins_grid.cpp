@@ -12,6 +12,7 @@
 #include "design/keep_place.h"
 #include "design/t.h"
 #include "design/t_switch.h"
+#include "design/take_place.h"
 #include "design/text_block.h"
 #include "extensions/card_head.h"
 #include "extensions/card_shell.h"
@@ -145,7 +146,7 @@ void PluginsGrid::rebuild() {
     ExtGrid* old = grid_;
     grid_ = new ExtGrid(this);
     for (const Cabinet::Plugin& p : shown(q_)) grid_->addWidget(cardFor(p));
-    layout()->addWidget(grid_);
+    if (!takePlace(old, grid_)) layout()->addWidget(grid_);
     grid_->show();
     place.restore();
     if (old) {

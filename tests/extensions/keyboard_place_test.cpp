@@ -1,0 +1,190 @@
+// Where the keyboard is after an action taken by keys on the extension and
+// connect pages: each action rebuilds what holds the focused control, and
+// the focus must land where a reader expects (the same switch, or the new
+// step's first control), be heard there and nowhere else on the way, and,
+// where nothing new came into view, leave the page where it was.
+#include <QAccessible>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <functional>
+
+#include "connect/connect_model_step.h"
+#include "connect/connect_page.h"
+#include "connect/connect_tool_step.h"
+#include "connect/pick_card.h"
+#include "design/t_switch.h"
+#include "ext_fixture.h"
+#include "extensions/connector_sheet.h"
+#include "extensions/connectors_grid.h"
+#include "extensions/plugins_grid.h"
+#include "extensions/skills_grid.h"
+#include "support/focus_heard.h"
+
+namespace {
+
+QString heardName(QWidget* w) {
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// Whether some of `w` shows in the window: inside every widget around it.
+bool onScreen(QWidget* w) {
+    if (!w || !w->isVisible()) return false;
+    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        r &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+    return !r.isEmpty();
+}
+
+// The scroll positions of the areas around `w`, the innermost first.
+QList<int> scrolls(QWidget* w) {
+    QList<int> out;
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) out << area->verticalScrollBar()->value();
+    return out;
+}
+
+class KeyboardPlace : public ExtFixture {
+protected:
+    // Tab as a user does until `target()` has the focus.
+    bool tabTo(const std::function<QWidget*()>& target) {
+        QTest::keyClick(root.get(), Qt::Key_Shift);
+        for (int i = 0; i < 300; ++i) {
+            if (QWidget* t = target(); t && QApplication::focusWidget() == t) return true;
+            RealInput::key(root.get(), Qt::Key_Tab);
+            pump();
+        }
+        return false;
+    }
+
+    ConnectPage* openConnect() {
+        store->setPhase(Store::Phase::signedIn);
+        root = std::make_unique<AppRoot>(*store);
+        root->resize(1180, 780);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        store->go(Page::connect);
+        settle();
+        pump();
+        return root->findChild<ConnectPage*>();
+    }
+};
+
+}  // namespace
+
+TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
+    ext->records["web"] = record("web", "connector", true, true, 2);
+    store->setModels({});
+
+    ExtensionsPage* page = nullptr;
+    ConnectPage* connect = nullptr;
+    ConnectorSheet* conn = nullptr;
+    QString skill;
+    const auto toolStep = [&] { return connect ? dynamic_cast<ConnectToolStep*>(connect->currentStep()) : nullptr; };
+    const auto modelStep = [&] { return connect ? dynamic_cast<ConnectModelStep*>(connect->currentStep()) : nullptr; };
+    const auto claudeCard = [&]() -> QWidget* { return toolStep() ? toolStep()->card("claude") : nullptr; };
+    const auto openTools = [&] {
+        connect = openConnect();
+        if (connect && connect->step() != ConnectStep::tool) {
+            connect->go(ConnectStep::tool);
+            pump();
+        }
+        return claudeCard();
+    };
+
+    const struct Row {
+        const char* name;
+        Qt::Key key;
+        // Opens the window where the action is taken; gives the control
+        // Tab goes to before the key.
+        std::function<QWidget*()> open;
+        std::function<bool()> done;
+        // Where the focus must be once the action is done.
+        std::function<QWidget*()> focus;
+        // Whether the page must stay where it was: nothing new comes into view.
+        bool keepsScroll;
+    } rows[] = {
+        {"a tool card by Return", Qt::Key_Return, openTools,
+         [&] { return connect->step() == ConnectStep::model && modelStep(); },
+         [&] { return modelStep() ? modelStep()->toggle() : nullptr; }, false},
+        {"a tool card by Space", Qt::Key_Space, openTools,
+         [&] { return connect->step() == ConnectStep::model && modelStep(); },
+         [&] { return modelStep() ? modelStep()->toggle() : nullptr; }, false},
+        {"back to the tools by Return", Qt::Key_Return,
+         [&]() -> QWidget* {
+             openTools();
+             if (!tabTo(claudeCard)) return nullptr;
+             RealInput::key(root.get(), Qt::Key_Return);
+             if (!waitUntil([&] { return modelStep() != nullptr; })) return nullptr;
+             return connect->backButton();
+         },
+         [&] { return connect->step() == ConnectStep::tool && toolStep(); }, claudeCard, false},
+        {"a skill's switch", Qt::Key_Space,
+         [&]() -> QWidget* {
+             page = open(1180, "skills");
+             if (!page || !page->skills()) return nullptr;
+             skill = page->skills()->order().value(5);
+             return page->skills()->toggleOf(skill);
+         },
+         [&] { return page->ext().item(skill) && page->ext().item(skill)->enabled; },
+         [&] { return page->skills()->toggleOf(skill); }, true},
+        {"a plugin's switch", Qt::Key_Space,
+         [&]() -> QWidget* {
+             page = open();
+             return page && page->plugins() ? page->plugins()->toggleOf("backend") : nullptr;
+         },
+         [&] {
+             return !page->plugins()->busy("backend") && page->ext().item("backend") &&
+                    page->ext().item("backend")->enabled;
+         },
+         [&] { return page->plugins()->toggleOf("backend"); }, true},
+        {"the connector sheet's switch", Qt::Key_Space,
+         [&]() -> QWidget* {
+             page = open(1180, "connectors");
+             if (!page || !page->connectors() || !tabTo([&] { return page->connectors()->card("web"); }))
+                 return nullptr;
+             RealInput::key(root.get(), Qt::Key_Return);
+             if (!waitUntil([&] { return (conn = sheet<ConnectorSheet>()) != nullptr; })) return nullptr;
+             return conn->onSwitch();
+         },
+         [&] { return page->ext().item("web") && !page->ext().item("web")->enabled; },
+         [&] { return conn ? conn->onSwitch() : nullptr; }, true},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget* target = row.open();
+        ASSERT_TRUE(target) << "the window did not open where the action is";
+        ASSERT_TRUE(tabTo([&] { return target; })) << "Tab never reached it";
+        const QList<int> before = scrolls(target);
+
+        FocusHeard heard;
+        RealInput::key(root.get(), row.key);
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return row.done();
+        })) << "the key did nothing";
+        pump();
+
+        QWidget* expected = row.focus();
+        ASSERT_TRUE(expected);
+        const QString name = heardName(expected);
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << "the focus is on " << heardName(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(onScreen(expected));
+        ASSERT_FALSE(heard.told().isEmpty());
+        EXPECT_EQ(heard.told().last().widget, expected);
+        EXPECT_EQ(heard.told().last().name.toStdString(), name.toStdString());
+        for (const FocusHeard::Told& t : heard.told())
+            EXPECT_EQ(t.name.toStdString(), name.toStdString()) << "a reader was told of «" << t.name.toStdString() << "» on the way";
+        if (row.keepsScroll) EXPECT_EQ(scrolls(expected), before) << "the page moved";
+
+        root.reset();
+        page = nullptr;
+        connect = nullptr;
+        conn = nullptr;
+        pump();
+    }
+}
