@@ -58,10 +58,10 @@ protected:
         return false;
     }
 
-    ConnectPage* openConnect() {
+    ConnectPage* openConnect(int width) {
         store->setPhase(Store::Phase::signedIn);
         root = std::make_unique<AppRoot>(*store);
-        root->resize(1180, 780);
+        root->resize(width, 780);
         root->show();
         QApplication::setActiveWindow(root.get());
         store->go(Page::connect);
@@ -81,11 +81,16 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
     ConnectPage* connect = nullptr;
     ConnectorSheet* conn = nullptr;
     QString skill;
+    int width = 1180;
+    // Whether the item was on before the key: the rows run at each width
+    // against the same service, so a switch may start either way.
+    bool wasOn = false;
+    const auto on = [&](const QString& id) { return page->ext().item(id) && page->ext().item(id)->enabled; };
     const auto toolStep = [&] { return connect ? dynamic_cast<ConnectToolStep*>(connect->currentStep()) : nullptr; };
     const auto modelStep = [&] { return connect ? dynamic_cast<ConnectModelStep*>(connect->currentStep()) : nullptr; };
     const auto claudeCard = [&]() -> QWidget* { return toolStep() ? toolStep()->card("claude") : nullptr; };
     const auto openTools = [&] {
-        connect = openConnect();
+        connect = openConnect(width);
         if (connect && connect->step() != ConnectStep::tool) {
             connect->go(ConnectStep::tool);
             pump();
@@ -122,69 +127,74 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
          [&] { return connect->step() == ConnectStep::tool && toolStep(); }, claudeCard, false},
         {"a skill's switch", Qt::Key_Space,
          [&]() -> QWidget* {
-             page = open(1180, "skills");
+             page = open(width, "skills");
              if (!page || !page->skills()) return nullptr;
              skill = page->skills()->order().value(5);
+             wasOn = on(skill);
              return page->skills()->toggleOf(skill);
          },
-         [&] { return page->ext().item(skill) && page->ext().item(skill)->enabled; },
-         [&] { return page->skills()->toggleOf(skill); }, true},
+         [&] { return on(skill) != wasOn; }, [&] { return page->skills()->toggleOf(skill); }, true},
         {"a plugin's switch", Qt::Key_Space,
          [&]() -> QWidget* {
-             page = open();
-             return page && page->plugins() ? page->plugins()->toggleOf("backend") : nullptr;
+             page = open(width);
+             if (!page || !page->plugins()) return nullptr;
+             wasOn = on("backend");
+             return page->plugins()->toggleOf("backend");
          },
-         [&] {
-             return !page->plugins()->busy("backend") && page->ext().item("backend") &&
-                    page->ext().item("backend")->enabled;
-         },
+         [&] { return !page->plugins()->busy("backend") && on("backend") != wasOn; },
          [&] { return page->plugins()->toggleOf("backend"); }, true},
         {"the connector sheet's switch", Qt::Key_Space,
          [&]() -> QWidget* {
-             page = open(1180, "connectors");
+             page = open(width, "connectors");
              if (!page || !page->connectors() || !tabTo([&] { return page->connectors()->card("web"); }))
                  return nullptr;
              RealInput::key(root.get(), Qt::Key_Return);
              if (!waitUntil([&] { return (conn = sheet<ConnectorSheet>()) != nullptr; })) return nullptr;
+             wasOn = on("web");
              return conn->onSwitch();
          },
-         [&] { return page->ext().item("web") && !page->ext().item("web")->enabled; },
-         [&] { return conn ? conn->onSwitch() : nullptr; }, true},
+         [&] { return on("web") != wasOn; }, [&] { return conn ? conn->onSwitch() : nullptr; }, true},
     };
 
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        QWidget* target = row.open();
-        ASSERT_TRUE(target) << "the window did not open where the action is";
-        ASSERT_TRUE(tabTo([&] { return target; })) << "Tab never reached it";
-        const QList<int> before = scrolls(target);
+    // As wide as a desktop, and as narrow as a phone-sized window, where the
+    // side panel folds away and the cards stand in one column.
+    for (const int w : {1180, 560})
+        for (const Row& row : rows) {
+            width = w;
+            SCOPED_TRACE(QString("%1 at %2").arg(row.name).arg(w).toStdString());
+            QWidget* target = row.open();
+            ASSERT_TRUE(target) << "the window did not open where the action is";
+            ASSERT_TRUE(tabTo([&] { return target; })) << "Tab never reached it";
+            const QList<int> before = scrolls(target);
 
-        FocusHeard heard;
-        RealInput::key(root.get(), row.key);
-        ASSERT_TRUE(waitUntil([&] {
+            FocusHeard heard;
+            RealInput::key(root.get(), row.key);
+            ASSERT_TRUE(waitUntil([&] {
+                pump();
+                return row.done();
+            })) << "the key did nothing";
             pump();
-            return row.done();
-        })) << "the key did nothing";
-        pump();
 
-        QWidget* expected = row.focus();
-        ASSERT_TRUE(expected);
-        const QString name = heardName(expected);
-        ASSERT_FALSE(name.isEmpty());
-        EXPECT_EQ(QApplication::focusWidget(), expected)
-            << "the focus is on " << heardName(QApplication::focusWidget()).toStdString();
-        EXPECT_TRUE(onScreen(expected));
-        ASSERT_FALSE(heard.told().isEmpty());
-        EXPECT_EQ(heard.told().last().widget, expected);
-        EXPECT_EQ(heard.told().last().name.toStdString(), name.toStdString());
-        for (const FocusHeard::Told& t : heard.told())
-            EXPECT_EQ(t.name.toStdString(), name.toStdString()) << "a reader was told of «" << t.name.toStdString() << "» on the way";
-        if (row.keepsScroll) EXPECT_EQ(scrolls(expected), before) << "the page moved";
+            QWidget* expected = row.focus();
+            ASSERT_TRUE(expected);
+            const QString name = heardName(expected);
+            ASSERT_FALSE(name.isEmpty());
+            EXPECT_EQ(QApplication::focusWidget(), expected)
+                << "the focus is on " << heardName(QApplication::focusWidget()).toStdString();
+            EXPECT_TRUE(onScreen(expected));
+            ASSERT_FALSE(heard.told().isEmpty());
+            EXPECT_EQ(heard.told().last().widget, expected);
+            EXPECT_EQ(heard.told().last().name.toStdString(), name.toStdString());
+            for (const FocusHeard::Told& t : heard.told())
+                EXPECT_EQ(t.name.toStdString(), name.toStdString())
+                    << "a reader was told of «" << t.name.toStdString() << "» on the way";
+            if (row.keepsScroll) EXPECT_EQ(scrolls(expected), before) << "the page moved";
+            shoot(QString("keyboard-place-%1-%2").arg(QString(row.name).remove('\'').replace(' ', '-')).arg(w));
 
-        root.reset();
-        page = nullptr;
-        connect = nullptr;
-        conn = nullptr;
-        pump();
-    }
+            root.reset();
+            page = nullptr;
+            connect = nullptr;
+            conn = nullptr;
+            pump();
+        }
 }
