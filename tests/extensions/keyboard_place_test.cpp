@@ -75,12 +75,19 @@ protected:
 
 TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
     ext->records["web"] = record("web", "connector", true, true, 2);
-    store->setModels({});
+    const auto model = [](const char* id, const char* provider) {
+        ModelInfo m;
+        m.id = id;
+        m.provider = QString(provider);
+        return m;
+    };
+    store->setModels({model("claude-sonnet-4-5", "anthropic"), model("gpt-5", "openai")});
+    store->setModel("claude-sonnet-4-5");
 
     ExtensionsPage* page = nullptr;
     ConnectPage* connect = nullptr;
     ConnectorSheet* conn = nullptr;
-    QString skill;
+    QString skill, chosen;
     int width = 1180;
     // Whether the item was on before the key: the rows run at each width
     // against the same service, so a switch may start either way.
@@ -89,6 +96,16 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
     const auto toolStep = [&] { return connect ? dynamic_cast<ConnectToolStep*>(connect->currentStep()) : nullptr; };
     const auto modelStep = [&] { return connect ? dynamic_cast<ConnectModelStep*>(connect->currentStep()) : nullptr; };
     const auto claudeCard = [&]() -> QWidget* { return toolStep() ? toolStep()->card("claude") : nullptr; };
+    // The model step's first control: its first card.
+    const auto firstOfModels = [&]() -> QWidget* {
+        return modelStep() && !modelStep()->cards().isEmpty() ? modelStep()->cards().first() : nullptr;
+    };
+    const auto modelCard = [&]() -> QWidget* {
+        if (modelStep())
+            for (PickCard* c : modelStep()->cards())
+                if (c->objectName() == chosen && c->isVisible()) return c;
+        return nullptr;
+    };
     const auto openTools = [&] {
         connect = openConnect(width);
         if (connect && connect->step() != ConnectStep::tool) {
@@ -111,11 +128,9 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
         bool keepsScroll;
     } rows[] = {
         {"a tool card by Return", Qt::Key_Return, openTools,
-         [&] { return connect->step() == ConnectStep::model && modelStep(); },
-         [&] { return modelStep() ? modelStep()->toggle() : nullptr; }, false},
+         [&] { return connect->step() == ConnectStep::model && modelStep(); }, firstOfModels, false},
         {"a tool card by Space", Qt::Key_Space, openTools,
-         [&] { return connect->step() == ConnectStep::model && modelStep(); },
-         [&] { return modelStep() ? modelStep()->toggle() : nullptr; }, false},
+         [&] { return connect->step() == ConnectStep::model && modelStep(); }, firstOfModels, false},
         {"back to the tools by Return", Qt::Key_Return,
          [&]() -> QWidget* {
              openTools();
@@ -125,6 +140,17 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
              return connect->backButton();
          },
          [&] { return connect->step() == ConnectStep::tool && toolStep(); }, claudeCard, false},
+        {"a model card by Space", Qt::Key_Space,
+         [&]() -> QWidget* {
+             openTools();
+             if (!tabTo(claudeCard)) return nullptr;
+             RealInput::key(root.get(), Qt::Key_Return);
+             if (!waitUntil([&] { return modelStep() != nullptr; })) return nullptr;
+             chosen = store->model() == "gpt-5" ? "claude-sonnet-4-5" : "gpt-5";
+             pump();
+             return modelCard();
+         },
+         [&] { return store->model() == chosen; }, modelCard, true},
         {"a skill's switch", Qt::Key_Space,
          [&]() -> QWidget* {
              page = open(width, "skills");
