@@ -13,8 +13,10 @@
 #include "design/btn.h"
 #include "design/drawn_text.h"
 #include "design/fonts.h"
+#include "design/keep_place.h"
 #include "design/logos.h"
 #include "design/t.h"
+#include "design/take_place.h"
 #include "design/text_block.h"
 #include "service/translation.h"
 
@@ -137,10 +139,9 @@ void ConnectModelStep::rebuild() {
                                        : L("All models") + QStringLiteral(" · ") + QString::number(models.size()));
     toggle->setAccessibleName(toggle->title());
 
-    if (list_) {
-        list_->hide();
-        list_->deleteLater();
-    }
+    // A card chosen by keys keeps the keyboard in the list made anew.
+    KeepPlace place(this);
+    QPointer<QWidget> old = list_;
     cards_.clear();
     list_ = new QWidget(this);
     auto* col = new QVBoxLayout(list_);
@@ -184,8 +185,14 @@ void ConnectModelStep::rebuild() {
         // The families' cards stand in one set of columns.
         AutoGrid::share(grids);
     }
-    col_->insertWidget(1, list_);
+    for (PickCard* card : std::as_const(cards_)) KeepPlace::key(card, card->objectName());
+    if (!takePlace(old, list_)) col_->insertWidget(1, list_);
     list_->show();
+    place.restore();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 }  // namespace tavlen

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -19,11 +19,13 @@
 #include "connect/connect_model_step.h"
 #include "connect/connect_setup_step.h"
 #include "connect/connect_tool_step.h"
+#include "design/a11y.h"
 #include "design/card_section.h"
 #include "design/fonts.h"
 #include "design/page_scroll.h"
 #include "design/press_style.h"
 #include "design/t.h"
+#include "design/take_place.h"
 
 namespace tavlen {
 
@@ -214,10 +216,14 @@ std::optional<QString> ConnectPage::summary(ConnectStep s) const {
 }
 
 void ConnectPage::showStep() {
-    if (current_) {
-        current_->hide();
-        current_->deleteLater();  // a step may be leaving from inside one of its own clicks
-    }
+    // The keyboard goes on in the new step when it was on what goes: the old
+    // step, or the footer's button this step hides (Back on the first,
+    // Next on the last).
+    const int i = position(step_);
+    QWidget* focus = QApplication::focusWidget();
+    const bool held = focus && ((current_ && current_->isAncestorOf(focus)) || (focus == back_ && i == 0) ||
+                                (focus == next_ && i == 3));
+    QWidget* old = current_;
     switch (step_) {
         case ConnectStep::tool:
             current_ = new ConnectToolStep(*this, host_);
@@ -232,7 +238,7 @@ void ConnectPage::showStep() {
             current_ = new ConnectCheckStep(*this, host_);
             break;
     }
-    host_->layout()->addWidget(current_);
+    if (!takePlace(old, current_)) host_->layout()->addWidget(current_);
     current_->show();
     // A new step fades in; the first one is simply there.
     if (isVisible()) {
@@ -242,15 +248,34 @@ void ConnectPage::showStep() {
         fade_.set(0);
         fade_.to(1, kStepChange, Curve::standard());
     }
-    const int i = position(step_);
-    back_->setVisible(i > 0);
-    next_->setVisible(i < 3);
+    // What shows comes first and what goes last, so the focus never leaves
+    // through the window on the way.
+    if (i > 0) back_->show();
+    if (i < 3) next_->show();
+    if (held) focusStep();
+    if (old) {
+        old->hide();
+        old->deleteLater();  // a step may be leaving from inside one of its own clicks
+    }
+    if (i == 0) back_->hide();
+    if (i == 3) next_->hide();
     if (i < 3) {
         next_->setTitle(L("Next: {step}", {{"step", stepName(connectSteps()[i + 1]).toLower()}}));
         next_->setAccessibleName(next_->title());
     }
     stepper_->refresh();
     Q_EMIT stateChanged();
+}
+
+// Back on the tools, the keyboard finds the tool that was chosen; on any
+// other step, its first control.
+void ConnectPage::focusStep() {
+    QWidget* to = nullptr;
+    if (auto* tools = dynamic_cast<ConnectToolStep*>(current_)) to = tools->card(tool_);
+    if (!to)
+        if (const QList<QWidget*> order = A11y::screenOrder(current_); !order.isEmpty()) to = order.first();
+    if (!to && back_->isVisible()) to = back_;
+    if (to) to->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace tavlen

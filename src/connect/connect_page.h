@@ -70,6 +70,7 @@ protected:
 
 private:
     void showStep();
+    void focusStep();
 
     QPointer<Store> store_;
     ModelTestMaker modelTest_;

@@ -9,8 +9,11 @@
 #include "design/btn.h"
 #include "design/fonts.h"
 #include "design/height_follower.h"
+#include "design/keep_place.h"
 #include "design/t.h"
 #include "design/t_field.h"
+#include "design/t_switch.h"
+#include "design/take_place.h"
 #include "design/text_block.h"
 #include "engine/failure_text.h"
 #include "extensions/danger_link.h"
@@ -125,10 +128,10 @@ void ConnectorSheet::rebuild() {
     // The tile follows the status: it is lit while the connector works.
     tile_->setOn(st.tone == QLatin1String("on"));
 
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
+    // Each action of the sheet rebuilds its body: the control that was
+    // pressed (or typed in) keeps the keyboard in the new one.
+    KeepPlace place(this);
+    QPointer<QWidget> old = body_;
     nameField_ = urlField_ = tokenField_ = extraField_ = nullptr;
     urlError_ = nullptr;
     signIn_ = save_ = noAuth_ = check_ = nullptr;
@@ -141,7 +144,7 @@ void ConnectorSheet::rebuild() {
     auto* col = new QVBoxLayout(body_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(int(kContentGap));
-    content()->addWidget(body_);
+    if (!takePlace(old, body_)) content()->addWidget(body_);
 
     if (rec) addStatusRows();
     if (!d) {
@@ -231,8 +234,28 @@ void ConnectorSheet::rebuild() {
         addToolRows();
         addFooter();
     }
+    const auto keyed = [](QWidget* w, const char* key) {
+        if (w) KeepPlace::key(w, QString::fromLatin1(key));
+    };
+    keyed(nameField_, "name");
+    keyed(urlField_, "url");
+    keyed(signIn_, "sign-in");
+    keyed(help_, "help");
+    keyed(tokenField_, "token");
+    keyed(extraField_, "extra");
+    keyed(save_, "save");
+    keyed(noAuth_, "no-auth");
+    keyed(onSwitch_, "on");
+    keyed(toolsHeader_, "tools");
+    keyed(check_, "check");
+    keyed(disconnect_, "disconnect");
     sync();
     body_->show();
+    place.restore();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void ConnectorSheet::sync() {

@@ -12,7 +12,9 @@
 #include "design/keep_place.h"
 #include "design/t.h"
 #include "design/t_switch.h"
+#include "design/take_place.h"
 #include "design/text_block.h"
+#include "engine/failure_reason.h"
 #include "extensions/card_head.h"
 #include "extensions/card_shell.h"
 #include "extensions/ext_grid.h"
@@ -145,7 +147,7 @@ void PluginsGrid::rebuild() {
     ExtGrid* old = grid_;
     grid_ = new ExtGrid(this);
     for (const Cabinet::Plugin& p : shown(q_)) grid_->addWidget(cardFor(p));
-    layout()->addWidget(grid_);
+    if (!takePlace(old, grid_)) layout()->addWidget(grid_);
     grid_->show();
     place.restore();
     if (old) {
@@ -165,14 +167,20 @@ QCoro::Task<void> PluginsGrid::run(QString id, bool on) {
     QPointer<PluginsGrid> self(this);
     QPointer<Store> store(&store_);
     QPointer<ExtStore> ext(&ext_);
-    bool ok = true;
+    std::exception_ptr failure;
     try {
         co_await ext->setPlugin(id, on);
     } catch (...) {
-        ok = false;
+        failure = std::current_exception();
     }
-    if (!ok) {
-        if (store) store->notify(L("Could not save. Try again."), std::nullopt, false);
+    if (failure) {
+        // As a skill's switch: a refusal says which switch failed and the
+        // service's own words, and "try again" only where it can work.
+        if (store)
+            store->notify(failureRetryable(failure) ? L("Could not save. Try again.")
+                          : on                      ? L("The plugin was not turned on")
+                                                    : L("The plugin was not turned off"),
+                          failureReason(failure), false);
     } else if (on && self && store && ext) {
         for (const Cabinet::Plugin& p : Cabinet::shared().plugins) {
             if (p.id != id) continue;

@@ -12,6 +12,7 @@
 #include "design/show.h"
 #include "design/t.h"
 #include "design/t_switch.h"
+#include "design/take_place.h"
 #include "design/text_block.h"
 #include "engine/failure_reason.h"
 #include "extensions/card_head.h"
@@ -157,7 +158,7 @@ void SkillsGrid::rebuild() {
         card->column()->addStretch(1);
         add(it.id, card, sw);
     }
-    layout()->addWidget(grid_);
+    if (!takePlace(old, grid_)) layout()->addWidget(grid_);
     grid_->show();
     place.restore();
     if (old) {
