@@ -145,8 +145,17 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
     def shown(role, name):
         return next((n for n in tree() if n.showing and n.role == role and n.name == name), None)
 
-    def frame():
-        return wait_for("the program shows no window", lambda: next((n for n in tree() if n.role == "frame"), None))
+    def window():
+        alive()
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.getRoleName() == "frame":
+                return child
+        return None
+
+    # The window is looked up among the application's children, not by a
+    # walk of the whole tree after every key, and again only if it went.
+    frame = [wait_for("the program shows no window", window, pump=pump)]
 
     # No window manager gives the window the focus: a click on a line that
     # does nothing (the note under the composer) does, as a user's first
@@ -162,7 +171,11 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
         call it answers after the events it sent earlier (the bus keeps one
         sender's messages in order), then the events handled."""
         pump()
-        box = frame().acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        try:
+            box = frame[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        except desk.bus_error():
+            frame[0] = wait_for("the program shows no window", window, pump=pump)
+            box = frame[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         pump()
         return box
 
@@ -184,7 +197,7 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
         return heard[start:]
 
     def focused_now():
-        return next((n for n in tree() if n.showing and n.acc.getState().contains(pyatspi.STATE_FOCUSED)
+        return next((n for n in tree() if n.showing and n.states.contains(pyatspi.STATE_FOCUSED)
                      and n.depth > 1), None)
 
     def enter(what, container_of, item_named, back=False, most=160):

@@ -160,16 +160,32 @@ def read_line(stream, what):
     return line
 
 
+def bus_error():
+    """What the reader's library raises when a call over the bus fails: an
+    object that left the program's tree while it was read answers nothing."""
+    from gi.repository import GLib
+
+    return GLib.Error
+
+
 def wait_for(what, probe, timeout=STEP_TIMEOUT, pump=None, on_timeout=None):
+    """Asks `probe` until it answers, as the events it waits on come in. A
+    probe that met an object that vanished while the window changed (a page
+    replaced, a list rebuilt) read a tree on its way out: it asks again."""
     deadline = time.monotonic() + timeout
+    vanished = None
     while True:
         if pump:
             pump()
-        value = probe()
+        try:
+            value = probe()
+        except (Unsettled, bus_error()) as e:
+            value, vanished = None, e
         if value:
             return value
         if time.monotonic() > deadline:
-            fail(f"{what} (waited {timeout:.0f} s)" + (on_timeout() if on_timeout else ""))
+            fail(f"{what} (waited {timeout:.0f} s)" + (on_timeout() if on_timeout else "")
+                 + (f"; the last read met {vanished}" if vanished else ""))
         time.sleep(0.1)
 
 
@@ -219,8 +235,10 @@ class Node:
         self.role = acc.getRoleName()
         self.name = acc.name or ""
         self.text = node_text(acc)
-        states = acc.getState()
-        self.showing = states.contains(pyatspi.STATE_SHOWING)
+        # The states as read now: the object may be gone by the time they
+        # are looked at.
+        self.states = acc.getState()
+        self.showing = self.states.contains(pyatspi.STATE_SHOWING)
         self.depth = depth
         self.path = path
         self.acc = acc
@@ -242,9 +260,12 @@ def walk(app, pump=None):
     """The whole tree under the application, depth first.
 
     A widget that was just deleted leaves its parent counting it until the
-    reader has handled the removal; such a disagreement is read again after
-    the pending events, and only one that lasts fails the test."""
-    deadline = time.monotonic() + 2
+    reader has handled the removal, and an object deleted while the walk
+    reads it answers no call; either way the walk starts again after the
+    pending events, and only a disagreement that lasts as long as any wait
+    of the test fails it (on a busy machine the removal's events may come
+    late)."""
+    deadline = time.monotonic() + STEP_TIMEOUT
     while True:
         try:
             return walk_once(app)
@@ -269,7 +290,10 @@ def walk_once(app):
                 raise Unsettled(f"{child.getRoleName()} {child.name!r} names another parent than the one that lists it")
             visit(child, depth + 1, path + [node])
 
-    visit(app, 0, [])
+    try:
+        visit(app, 0, [])
+    except bus_error() as e:
+        raise Unsettled(f"an object left the tree while it was read ({e})") from e
     return out
 
 
@@ -626,9 +650,9 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
     def actions(n):
         """The actions that do something to the object: a press, a toggle,
         a menu (not the focus, nor a scroll bar's steps)."""
-        if "Action" not in pyatspi.listInterfaces(n.acc):
-            return []
         try:
+            if "Action" not in pyatspi.listInterfaces(n.acc):
+                return []
             action = n.acc.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]
         except Exception:  # noqa: BLE001
@@ -644,8 +668,7 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
             if n.depth > 1 and actions(n) and not n.readable().strip():
                 bad.append(f"an action without a name: {str(n).strip()}")
                 continue
-            states = n.acc.getState()
-            if not states.contains(pyatspi.STATE_FOCUSABLE) or n.depth <= 1:
+            if not n.states.contains(pyatspi.STATE_FOCUSABLE) or n.depth <= 1:
                 continue
             if n.role in EMPTY_ROLES:
                 bad.append(f"of no real role: {str(n).strip()}")
@@ -693,7 +716,7 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
         d = next((n for n in nodes if n.showing and n.role == "dialog" and n.name.strip()), None)
         if d is None:
             return None
-        focused = [n for n in nodes if n.showing and d in n.path and n.acc.getState().contains(pyatspi.STATE_FOCUSED)]
+        focused = [n for n in nodes if n.showing and d in n.path and n.states.contains(pyatspi.STATE_FOCUSED)]
         return (d, focused, nodes) if focused else None
 
     def sheet(what):

@@ -1,6 +1,7 @@
 // Every screen of the window at every width users meet and in both themes,
 // opened afresh at each width (the side panel open, then collapsed where the
-// window has one) and resized while it runs, where each width
+// window has one) and resized while it runs, narrower a step at a time or
+// at once, then wide again, where each width
 // shows what a fresh start there shows; checked on the widget tree: a
 // control with a fixed size keeps it, no visible child reaches outside its
 // parent or the window (inside a page that scrolls too: a page may be tall,
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <typeinfo>
 
 #include "agent/repo_chip.h"
@@ -83,6 +85,16 @@ namespace {
 const int kWidths[] = {1180, 1150, 1100, 1024, 900, 830, 800, 780, 768, 767, 700, 640, 639, 600, 400};
 // The widths whose pictures are kept to be looked at.
 const int kShotWidths[] = {1180, 1150, 1100, 1024, 900, 768, 700, 640, 600, 400};
+// The widths a fresh start is tried at in the sanitizer stage
+// (TAVLEN_SWEEP=slice): one for each form the window takes (the widest,
+// the charts' tooltips beside the open panel, the narrow window with no
+// panel, the page below its narrow breakpoint, the narrowest), the panel
+// collapsed at the first two. The resized window still goes through every
+// width in both themes there, so every width's layout and painting runs
+// under the sanitizers; what the other fresh starts add is the comparison
+// of texts and boxes, which the first stage makes and which no sanitizer
+// changes.
+const int kSliceWidths[] = {1180, 1024, 767, 639, 400};
 constexpr int kHeight = 780;
 
 // A real click: press and release sent to the widget under the point,
@@ -983,13 +995,10 @@ protected:
 
 class WidthSweep : public Sweep, public ::testing::WithParamInterface<SweepCase> {};
 
-// The resized window in one theme: the themes share their layout.
-class ResizeSweep : public Sweep, public ::testing::WithParamInterface<std::string> {};
-
 // Opened afresh at each width, as a user who starts the program there;
-// then started at the widest and dragged through the widths, where each
-// width shows what the fresh start there showed: a layout keeps nothing
-// of an earlier width.
+// then started at the widest, brought through the widths and made wide
+// again, where each width shows what the fresh start there showed: a
+// layout keeps nothing of an earlier width.
 TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
     const char* theme = std::get<0>(GetParam());
     const Screen& s = screen(theme, std::get<1>(GetParam()));
@@ -1011,7 +1020,10 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
         screen(theme, s.name);
     }
     std::map<int, QList<Shown>> fresh;
+    const bool slice = qgetenv("TAVLEN_SWEEP") == "slice";
     for (int width : kWidths) {
+        if (slice && std::find(std::begin(kSliceWidths), std::end(kSliceWidths), width) == std::end(kSliceWidths))
+            continue;
         store = std::make_unique<Store>();
         QCoro::waitFor(store->start());
         auto root = start(s, width);
@@ -1037,43 +1049,37 @@ TEST_P(WidthSweep, EveryScreenKeepsItsControlsAndItsBounds) {
             Paths::prefs().remove("sidebarOpen");
         }
     }
+    // Then the running window is brought through the widths: dragged as a
+    // user drags its edge, a step at a time (in the dark theme), or moved
+    // there in one step each, as a window manager's tiling does (in the
+    // light one: the themes share their layout, so each way is tried once);
+    // and last made wide again at once, as a maximize does.
+    const bool drag = std::string_view(theme) == "dark";
+    std::vector<int> widths(std::begin(kWidths), std::end(kWidths));
+    widths.push_back(kWidths[0]);
     store = std::make_unique<Store>();
     QCoro::waitFor(store->start());
     auto root = start(s, kWidths[0]);
-    for (int width : kWidths) {
-        // Dragged there as a user drags the window's edge, a step at a time.
-        for (int w = root->width() - kDragStep; w > width; w -= kDragStep) {
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int width = widths[i];
+        for (int w = root->width() - kDragStep; drag && w > width; w -= kDragStep) {
             root->resize(w, kHeight);
             settle();
         }
         root->resize(width, kHeight);
         loaded(*root);
-        const QString where = QString("%1 resized to %2, %3").arg(s.name).arg(width).arg(theme);
+        const QString where = QString("%1 %2 %3, %4")
+                                  .arg(s.name, i + 1 < widths.size() ? "resized to" : "made wide again to")
+                                  .arg(width)
+                                  .arg(theme);
         const QList<Shown> live = check(*root, where);
         // What a screen's steps opened (a menu, a sheet) may close when the
         // window crosses a width where the layout changes.
-        if (s.then) continue;
+        if (s.then || !fresh.count(width)) continue;
         const QStringList kept = unmatched(live, fresh[width]), lost = unmatched(fresh[width], live);
         if (!kept.isEmpty() || !lost.isEmpty())
             ADD_FAILURE() << qPrintable(where) << ": not as a fresh start there; only resized:\n  "
                           << qPrintable(kept.join("\n  ")) << "\nonly fresh:\n  " << qPrintable(lost.join("\n  "));
-    }
-}
-
-// Started at the widest width and made narrower while it runs, then wide
-// again: what a layout keeps from an earlier width must not show.
-TEST_P(ResizeSweep, EveryScreenHoldsWhileTheWindowIsResized) {
-    const char* theme = "dark";
-    const Screen& s = screen(theme, GetParam());
-    store = std::make_unique<Store>();
-    QCoro::waitFor(store->start());
-    auto root = start(s, kWidths[0]);
-    std::vector<int> widths(std::begin(kWidths), std::end(kWidths));
-    widths.push_back(kWidths[0]);
-    for (int width : widths) {
-        root->resize(width, kHeight);
-        loaded(*root);
-        check(*root, QString("%1 resized to %2, %3").arg(s.name).arg(width).arg(theme));
     }
 }
 
@@ -1219,9 +1225,3 @@ INSTANTIATE_TEST_SUITE_P(Screens, WidthSweep,
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
-
-INSTANTIATE_TEST_SUITE_P(Screens, ResizeSweep, ::testing::ValuesIn(screenNames()), [](const auto& info) {
-    std::string n = info.param;
-    std::replace(n.begin(), n.end(), '-', '_');
-    return n;
-});
