@@ -188,7 +188,8 @@ void AreaChart::paintEvent(QPaintEvent*) {
     p.strokePath(line, stroke);
 
     // Date labels, counted back from the last day: kept inside the chart,
-    // and one that would run into the label after it is left out.
+    // and one that would run into the label after it is left out, and
+    // noted as left out.
     const int s = labelStep(n);
     p.setPen(T::fg(0.45));
     qreal limit = W;
@@ -197,7 +198,10 @@ void AreaChart::paintEvent(QPaintEvent*) {
         const QString t = shortDate(days_[i]);
         const qreal tw = lfm.horizontalAdvance(t);
         const qreal tx = std::min(xOf(int(i)) - tw / 2, W - tw);
-        if (tx + tw > limit) continue;
+        if (tx + tw > limit) {
+            PaintLog::drop(p, QRectF(tx, H - 6 - lfm.height(), tw, lfm.height()), t);
+            continue;
+        }
         DrawnText::at(p, QPointF(tx, H - 6 - lfm.descent()), t);
         limit = tx - 6;
     }

@@ -267,7 +267,7 @@ void StackedBars::paintEvent(QPaintEvent*) {
         }
     }
     // Date labels, counted back from the last day; one that would run into
-    // the label after it (a narrow card) is left out.
+    // the label after it (a narrow card) is left out, and noted as left out.
     p.setPen(T::fg(0.45));
     qreal limit = W;
     for (qsizetype i = n - 1; i >= 0; --i) {
@@ -276,7 +276,10 @@ void StackedBars::paintEvent(QPaintEvent*) {
         const QString t = shortDate(days_[i]);
         const qreal tw = lfm.horizontalAdvance(t);
         const qreal tx = i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;
-        if (tx + tw > limit) continue;
+        if (tx + tw > limit) {
+            PaintLog::drop(p, QRectF(tx, H - 6 - lfm.height(), tw, lfm.height()), t);
+            continue;
+        }
         DrawnText::at(p, QPointF(tx, H - 6 - lfm.descent()), t);
         limit = tx - 6;
     }
