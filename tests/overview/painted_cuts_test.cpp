@@ -31,9 +31,9 @@ struct Case {
 const Case kCases[] = {
     {"tiles_768", Painter::tiles, false, 768},
     {"tiles_800", Painter::tiles, false, 800},
-    {"tiles_820", Painter::tiles, false, 820},
+    {"tiles_810", Painter::tiles, false, 810},
     {"donut_total_extreme", Painter::donutTotal, true, 1180},
-    {"charged_tile_extreme", Painter::chargedTile, true, 1024},
+    {"charged_tile_extreme", Painter::chargedTile, true, 800},
     {"legend_1180", Painter::legend, false, 1180},
     {"legend_1024", Painter::legend, false, 1024},
     {"date_labels_400", Painter::dateLabels, false, 400},
