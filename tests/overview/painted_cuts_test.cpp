@@ -162,14 +162,26 @@ TEST_P(PaintedCuts, NothingIsNotedWholeThatWasDrawnCut) {
                 auto* a = static_cast<AreaChart*>(w);
                 const int n = a->readerRowCount();
                 ASSERT_GT(n, 0);
-                const int step = AreaChart::labelStep(n);
-                int labelled = 0;
-                for (int i = 0; i < n; ++i) labelled += i == n - 1 || i % step == (n - 1) % step;
-                // Under the plot: the dates, drawn or noted as left out.
-                int dates = 0;
-                for (const PaintLog::Text& t : in(a)) dates += t.ink.top() >= a->height() - AreaChart::kBottom;
-                for (const PaintLog::Drop& d : drops) dates += d.widget == a;
-                EXPECT_EQ(dates, labelled) << "a date was left out unnoted";
+                // Under the plot: the dates drawn, by their days, the last
+                // day's the rightmost; and those noted as left out.
+                QList<PaintLog::Text> dates;
+                for (const PaintLog::Text& t : in(a))
+                    if (t.ink.top() >= a->height() - AreaChart::kBottom) dates << t;
+                ASSERT_FALSE(dates.isEmpty());
+                std::sort(dates.begin(), dates.end(),
+                          [](const PaintLog::Text& x, const PaintLog::Text& y) { return x.ink.right() > y.ink.right(); });
+                QList<int> days{n - 1};
+                for (qsizetype k = 1; k < dates.size(); ++k) days << a->dayAt(dates[k].ink.center().x());
+                int left = 0;
+                for (const PaintLog::Drop& d : drops) left += d.widget == a;
+                // The dates stand at one regular step counted back from the
+                // last day: every day of that step has its date, drawn or
+                // noted as left out.
+                const int step = days.size() > 1 ? days[0] - days[1] : n;
+                EXPECT_GE(step, AreaChart::labelStep(n));
+                for (qsizetype k = 1; k < days.size(); ++k)
+                    EXPECT_EQ(days[k - 1] - days[k], step) << "the dates stand at no regular step";
+                EXPECT_EQ(days.size() + left, (n - 1) / step + 1) << "a date was left out unnoted";
             }
             break;
     }
