@@ -64,7 +64,7 @@ Donut::Donut(QList<Row> rows, ColorOf colorOf, QWidget* parent)
     : QWidget(parent), rows_(std::move(rows)), colorOf_(std::move(colorOf)) {
     for (const Row& r : rows_) total_ += r.second;
     empty_ = rows_.isEmpty() || !(total_ > 0) || !std::isfinite(total_);
-    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // Narrow, the legend goes under the ring and the chart grows taller.
     sp.setHeightForWidth(!empty_);
     setSizePolicy(sp);

@@ -36,6 +36,7 @@ const Case kCases[] = {
     {"charged_tile_extreme", Painter::chargedTile, true, 800},
     {"legend_1180", Painter::legend, false, 1180},
     {"legend_1024", Painter::legend, false, 1024},
+    {"legend_extreme_1180", Painter::legend, true, 1180},
     {"date_labels_400", Painter::dateLabels, false, 400},
 };
 
@@ -104,6 +105,12 @@ TEST_P(PaintedCuts, NothingIsNotedWholeThatWasDrawnCut) {
     loaded(root);
     ASSERT_TRUE(store->sidebarOpen());
     draw(root);
+    // The whole page as drawn, to be looked at.
+    QWidget* page = nullptr;
+    for (QScrollArea* area : root.findChildren<QScrollArea*>())
+        if (area->isVisibleTo(&root) && area->widget() && (!page || area->widget()->height() > page->height()))
+            page = area->widget();
+    if (page) page->grab().save(shotPath(QStringLiteral("overview-cuts-%1").arg(c.name)));
 
     QList<QWidget*> painters;
     switch (c.painter) {
@@ -153,8 +160,13 @@ TEST_P(PaintedCuts, NothingIsNotedWholeThatWasDrawnCut) {
         case Painter::legend:
             for (QWidget* w : painters) {
                 auto* d = static_cast<Donut*>(w);
-                for (int i = 0; i < d->readerRowCount(); ++i)
-                    expectWhole(d, d->readerRowText(i).section(QStringLiteral(": "), 0, 0));
+                for (int i = 0; i < d->readerRowCount(); ++i) {
+                    const QString name = d->readerRowText(i).section(QStringLiteral(": "), 0, 0);
+                    expectWhole(d, name);
+                    // Where the legend went under the ring, the chart grew to hold it.
+                    for (const PaintLog::Text& t : in(d))
+                        if (t.text == name) EXPECT_LE(t.ink.bottom(), d->height() + 1) << quoted(name) << " lies below the chart";
+                }
             }
             break;
         case Painter::dateLabels:
