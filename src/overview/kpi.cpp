@@ -136,6 +136,8 @@ Kpi::Kpi(Ph icon, const QString& title, const QString& value, std::optional<QStr
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     setAccessibleName(title_ + QStringLiteral(": ") + value_ + (unit_ ? QLatin1Char(' ') + *unit_ : QString()));
+    // The comparison is read after the figure, as it is seen under it.
+    setAccessibleDescription((delta_.change + delta_.rest).trimmed());
     setWidth(Breakpoints::of(this).width);
 }
 
