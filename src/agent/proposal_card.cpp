@@ -109,7 +109,8 @@ qreal ProposalCard::layout(qreal width) {
     const qreal inner = std::max<qreal>(1, cardW - 2 * kPad);
     const QFont mono = Font::mono(kMessageFont);
     message_ = ws.proposal()->message;
-    lines_ = std::max(1, DrawnText::clampedLines(message_, mono, std::max<qreal>(1, inner - kIcon - kGap), kMessageLines));
+    lines_ =
+        std::max(1, DrawnText::clampedLines(message_, mono, std::max<qreal>(1, inner - kIcon - kGap), kMessageLines));
     countLine_ = countLine(int(ws.changes().size()), ws.repo());
     const qreal lineH = std::ceil(QFontMetricsF(mono).height());
     const qreal first = std::max(kIcon, lineH * lines_);

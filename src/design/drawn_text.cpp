@@ -148,8 +148,8 @@ int DrawnText::clamped(QPainter& p, const QRectF& box, Qt::Alignment align, cons
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRectF row(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
         p.drawText(row, int(across | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, lines[i]);
-        ink |= inkRect(row, across | Qt::AlignVCenter, std::min(box.width(), fm.horizontalAdvance(lines[i])),
-                       fm.height());
+        ink |=
+            inkRect(row, across | Qt::AlignVCenter, std::min(box.width(), fm.horizontalAdvance(lines[i])), fm.height());
     }
     if (PaintLog::on()) log(p, box, ink, text, lines.join(QLatin1Char('\n')), fit, cut, lines);
     return int(lines.size());

@@ -259,8 +259,7 @@ void TextBlock::paintEvent(QPaintEvent*) {
     if (maxLines_ > 0 && !single_) {
         p.setFont(font_);
         p.setPen(color_(opacity_));
-        DrawnText::clamped(p, QRectF(rect()), align_, text_, maxLines_, QFontMetricsF(font_).height() + spacing_,
-                           fit_);
+        DrawnText::clamped(p, QRectF(rect()), align_, text_, maxLines_, QFontMetricsF(font_).height() + spacing_, fit_);
         return;
     }
     paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_, fit_);

@@ -166,7 +166,8 @@ void BalanceHero::paintEvent(QPaintEvent*) {
     // A balance is never cut: a figure too long for the card is set smaller
     // (down to the unit's size) before anything of it would go.
     const qreal room = right - left - 12 - unitW;
-    const QFont ff = TabularText::fitted(Font::inter(kFigureFont, QFont::DemiBold), fig, room, kUnitFont, kFigureSpacing);
+    const QFont ff =
+        TabularText::fitted(Font::inter(kFigureFont, QFont::DemiBold), fig, room, kUnitFont, kFigureSpacing);
     const QFontMetricsF ffm(ff);
     const qreal base = y - ffm.descent();
     p.setPen(T::fg());

@@ -255,18 +255,18 @@ void Donut::paintEvent(QPaintEvent*) {
     // before any of it would go; a hovered model's name may be cut.
     const QFont sf = Font::inter(kHoleLine);
     const QFontMetricsF sfm(sf);
-    const QFont lf = TabularText::fitted(Font::inter(kHoleFigure, QFont::DemiBold), large, kHoleRoom, kHoleLine,
-                                         kHoleSpacing);
+    const QFont lf =
+        TabularText::fitted(Font::inter(kHoleFigure, QFont::DemiBold), large, kHoleRoom, kHoleLine, kHoleSpacing);
     const QFontMetricsF lfm(Font::inter(kHoleFigure, QFont::DemiBold));
     const qreal block = lfm.height() + 4 + sfm.height();
     const qreal top = ring.center().y() - block / 2;
     const qreal lw = std::min(kHoleRoom, TabularText::width(lf, large, kHoleSpacing));
     p.setPen(T::fg());
-    TabularText::draw(p, QPointF(ring.center().x() - lw / 2, top + lfm.ascent()), lf, large, kHoleSpacing,
-                      kHoleRoom);
+    TabularText::draw(p, QPointF(ring.center().x() - lw / 2, top + lfm.ascent()), lf, large, kHoleSpacing, kHoleRoom);
     p.setFont(sf);
     p.setPen(T::muted());
-    DrawnText::line(p, QRectF(ring.center().x() - kHoleLineRoom / 2, top + lfm.height() + 4, kHoleLineRoom, sfm.height()),
+    DrawnText::line(p,
+                    QRectF(ring.center().x() - kHoleLineRoom / 2, top + lfm.height() + 4, kHoleLineRoom, sfm.height()),
                     Qt::AlignHCenter, small, hover_ ? TextFit::elide : TextFit::whole);
 
     const QFont rf = Font::inter(12.5);

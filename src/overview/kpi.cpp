@@ -176,7 +176,8 @@ int Kpi::deltaLines(qreal width) const {
 
 qreal Kpi::restIndent() const {
     const QFont rf = Font::inter(kDeltaFont);
-    return TabularText::width(deltaFont(delta_.medium), delta_.change) + QFontMetricsF(rf).horizontalAdvance(QLatin1Char(' '));
+    return TabularText::width(deltaFont(delta_.medium), delta_.change) +
+           QFontMetricsF(rf).horizontalAdvance(QLatin1Char(' '));
 }
 
 int Kpi::heightForWidth(int w) const {

@@ -165,7 +165,8 @@ TEST_P(PaintedCuts, NothingIsNotedWholeThatWasDrawnCut) {
                     expectWhole(d, name);
                     // Where the legend went under the ring, the chart grew to hold it.
                     for (const PaintLog::Text& t : in(d))
-                        if (t.text == name) EXPECT_LE(t.ink.bottom(), d->height() + 1) << quoted(name) << " lies below the chart";
+                        if (t.text == name)
+                            EXPECT_LE(t.ink.bottom(), d->height() + 1) << quoted(name) << " lies below the chart";
                 }
             }
             break;
@@ -180,8 +181,9 @@ TEST_P(PaintedCuts, NothingIsNotedWholeThatWasDrawnCut) {
                 for (const PaintLog::Text& t : in(a))
                     if (t.ink.top() >= a->height() - AreaChart::kBottom) dates << t;
                 ASSERT_FALSE(dates.isEmpty());
-                std::sort(dates.begin(), dates.end(),
-                          [](const PaintLog::Text& x, const PaintLog::Text& y) { return x.ink.right() > y.ink.right(); });
+                std::sort(dates.begin(), dates.end(), [](const PaintLog::Text& x, const PaintLog::Text& y) {
+                    return x.ink.right() > y.ink.right();
+                });
                 QList<int> days{n - 1};
                 for (qsizetype k = 1; k < dates.size(); ++k) days << a->dayAt(dates[k].ink.center().x());
                 int left = 0;
