@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTextLayout>
 #include <cmath>
 
 #include "agent/commit_staged.h"
@@ -39,38 +38,6 @@ const QString& viewTitle() {
 qreal cardButtonWidth(const QString& title) {
     return 2 * ProposalCard::kButtonPad + ProposalCard::kButtonIcon + ProposalCard::kButtonGap +
            QFontMetricsF(Font::inter(ProposalCard::kButtonFont, QFont::Medium)).horizontalAdvance(title);
-}
-
-// The first `max` lines of `text` wrapped at `width`; the last one shown
-// ends in an ellipsis when text was left over.
-QStringList wrapLines(const QString& text, const QFont& font, qreal width, int max) {
-    QStringList out;
-    const QStringList paragraphs = text.split(u'\n');
-    const QFontMetricsF fm(font);
-    for (int pi = 0; pi < paragraphs.size() && out.size() < max; ++pi) {
-        QTextLayout layout(paragraphs[pi], font);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        bool cut = false;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(width);
-            if (out.size() == max) {
-                cut = true;
-                break;
-            }
-            out.append(paragraphs[pi].mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        if (cut || (out.size() == max && pi + 1 < paragraphs.size())) {
-            out.last() = fm.elidedText(out.last() + QStringLiteral(" …"), Qt::ElideRight, width);
-            break;
-        }
-    }
-    return out;
 }
 
 void paintCardButton(QPainter& p, const QRectF& r, const QString& title, Ph icon, bool primary, bool hover, bool busy,
@@ -128,7 +95,7 @@ qreal ProposalCard::layout(qreal width) {
     width_ = width;
     look_ = store_ ? look(store_->workspace()) : Look::none;
     card_ = accept_ = view_ = QRectF();
-    lines_.clear();
+    lines_ = 0;
     if (look_ == Look::none) return height_ = 0;
     const Workspace& ws = store_->workspace();
     if (look_ == Look::committed) {
@@ -141,11 +108,12 @@ qreal ProposalCard::layout(qreal width) {
     const qreal cardW = std::min(kMaxWidth, width);
     const qreal inner = std::max<qreal>(1, cardW - 2 * kPad);
     const QFont mono = Font::mono(kMessageFont);
-    lines_ = wrapLines(ws.proposal()->message, mono, std::max<qreal>(1, inner - kIcon - kGap), kMessageLines);
-    if (lines_.isEmpty()) lines_ << QString();
+    message_ = ws.proposal()->message;
+    lines_ =
+        std::max(1, DrawnText::clampedLines(message_, mono, std::max<qreal>(1, inner - kIcon - kGap), kMessageLines));
     countLine_ = countLine(int(ws.changes().size()), ws.repo());
     const qreal lineH = std::ceil(QFontMetricsF(mono).height());
-    const qreal first = std::max(kIcon, lineH * lines_.size());
+    const qreal first = std::max(kIcon, lineH * lines_);
     const qreal second = std::ceil(QFontMetricsF(Font::inter(kLineFont)).height());
     qreal y = kPad + first + kSpacing + second + kSpacing;
     const qreal aw = cardButtonWidth(acceptTitle()), vw = cardButtonWidth(viewTitle());
@@ -197,17 +165,17 @@ void ProposalCard::paint(QPainter& p, const QPointF& origin, double seconds) con
     const QFont mono = Font::mono(kMessageFont);
     const qreal lineH = std::ceil(QFontMetricsF(mono).height());
     const qreal top = card_.top() + kPad;
-    const qreal first = std::max(kIcon, lineH * lines_.size());
-    const qreal iconTop = lines_.size() > 1 ? top + (lineH - kIcon) / 2 : top + (first - kIcon) / 2;
+    const qreal first = std::max(kIcon, lineH * lines_);
+    const qreal iconTop = lines_ > 1 ? top + (lineH - kIcon) / 2 : top + (first - kIcon) / 2;
     Icon::paint(p, QRectF(card_.left() + kPad, iconTop, kIcon, kIcon), Ph::gitCommit, PhWeight::regular, T::brand());
     // The message is the model's text: painted plain.
     p.setFont(mono);
     p.setPen(T::fg());
     const qreal tx = card_.left() + kPad + kIcon + kGap;
-    const qreal textTop = top + (first - lineH * lines_.size()) / 2;
-    for (int i = 0; i < lines_.size(); ++i)
-        DrawnText::line(p, QRectF(tx, textTop + i * lineH, card_.right() - kPad - tx, lineH),
-                        Qt::AlignLeft | Qt::AlignVCenter, lines_[i]);
+    const qreal textTop = top + (first - lineH * lines_) / 2;
+    // The design shows the first lines of a long message.
+    DrawnText::clamped(p, QRectF(tx, textTop, card_.right() - kPad - tx, lineH * lines_), Qt::AlignLeft, message_,
+                       kMessageLines, lineH, TextFit::elide);
     const QFont lf = Font::inter(kLineFont);
     const qreal second = std::ceil(QFontMetricsF(lf).height());
     p.setFont(lf);

@@ -62,7 +62,6 @@ public:
 
     QRectF acceptRect() const { return accept_; }
     QRectF viewRect() const { return view_; }
-    QStringList messageLines() const { return lines_; }
 
 private:
     void acceptProposal();
@@ -71,7 +70,8 @@ private:
     Look look_ = Look::none;
     qreal width_ = 0, height_ = 0;
     QRectF card_, accept_, view_;
-    QStringList lines_;
+    QString message_;
+    int lines_ = 0;  // the message's lines at the laid-out width
     QString countLine_, doneText_;
     int hover_ = 0;  // 1 accept, 2 view
 };

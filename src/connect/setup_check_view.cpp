@@ -124,12 +124,13 @@ protected:
         const QFontMetricsF fm(f);
         p.setFont(f);
         p.setPen(T::fg());
-        const QString shown = fm.elidedText(text_, Qt::ElideMiddle, width());
-        DrawnText::line(p, QRectF(0, 0, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        // An address may be cut, in its middle, where the row is narrow.
+        const qreal shown = DrawnText::line(p, QRectF(0, 0, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                                            text_, TextFit::elide, Qt::ElideMiddle);
         QPen dots(T::fg(), 1, Qt::DotLine);
         p.setPen(dots);
         const qreal y = fm.ascent() + 2.5;
-        p.drawLine(QPointF(0, y), QPointF(qMin<qreal>(width(), qMax<qreal>(24, fm.horizontalAdvance(shown))), y));
+        p.drawLine(QPointF(0, y), QPointF(qMin<qreal>(width(), qMax<qreal>(24, shown)), y));
         if (hasFocus() && !hovered()) {
             p.setPen(QPen(T::fg(0.35), 1.5));
             p.setBrush(Qt::NoBrush);

@@ -94,6 +94,67 @@ void DrawnText::wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, con
     noteBlock(p, box, align, text, need.width(), need.height());
 }
 
+namespace {
+
+// The lines of `text` wrapped at `width`, at most `maxLines`; where text is
+// left over, the last one holds all of it cut with an ellipsis and `cut` is
+// set.
+QStringList clampLines(const QString& text, const QFont& font, qreal width, int maxLines, bool* cut) {
+    QStringList out;
+    *cut = false;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype pi = 0; pi < paragraphs.size() && out.size() < maxLines; ++pi) {
+        const QString& para = paragraphs[pi];
+        QTextLayout layout(para, font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && out.size() < maxLines;
+             line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(1, width));
+            const bool last = out.size() == maxLines - 1;
+            const int end = line.textStart() + line.textLength();
+            if (last && (end < para.size() || pi + 1 < paragraphs.size())) {
+                QString rest = para.mid(line.textStart());
+                for (qsizetype k = pi + 1; k < paragraphs.size(); ++k) rest += QLatin1Char(' ') + paragraphs[k];
+                rest = rest.simplified();
+                const QFontMetricsF fm(font);
+                *cut = fm.horizontalAdvance(rest) > width + kSlack;
+                out << (*cut ? fm.elidedText(rest, Qt::ElideRight, width) : rest);
+                break;
+            }
+            out << para.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+}  // namespace
+
+int DrawnText::clampedLines(const QString& text, const QFont& font, qreal width, int maxLines) {
+    bool cut = false;
+    return int(clampLines(text, font, width, maxLines, &cut).size());
+}
+
+int DrawnText::clamped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, int maxLines,
+                       qreal lineHeight, TextFit fit) {
+    bool cut = false;
+    const QStringList lines = clampLines(text, p.font(), box.width(), maxLines, &cut);
+    const QFontMetricsF fm(p.font());
+    const Qt::Alignment across = align & Qt::AlignHorizontal_Mask;
+    QRectF ink;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF row(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
+        p.drawText(row, int(across | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, lines[i]);
+        ink |=
+            inkRect(row, across | Qt::AlignVCenter, std::min(box.width(), fm.horizontalAdvance(lines[i])), fm.height());
+    }
+    if (PaintLog::on()) log(p, box, ink, text, lines.join(QLatin1Char('\n')), fit, cut, lines);
+    return int(lines.size());
+}
+
 void DrawnText::note(QWidget* w, const QRectF& box, Qt::Alignment align, const QString& text, const QFont& font,
                      TextFit fit) {
     if (!PaintLog::on() || !w) return;

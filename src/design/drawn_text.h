@@ -27,6 +27,15 @@ qreal at(QPainter& p, const QPointF& origin, const QString& text, qreal room = s
          TextFit fit = TextFit::whole, Qt::TextElideMode mode = Qt::ElideRight);
 // A text wrapped at word boundaries inside `box` (Qt's word wrap).
 void wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text);
+// `text` wrapped at the box's width in the painter's font, each paragraph
+// on lines of its own, at most `maxLines` lines `lineHeight` apart from the
+// box's top, each placed by `align`: where text is left over, the last line
+// ends in an ellipsis and the text is noted as cut (a fault unless `fit`
+// lets it be cut). Returns the lines drawn.
+int clamped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, int maxLines, qreal lineHeight,
+            TextFit fit = TextFit::whole);
+// The lines `clamped` takes for `text` in `font` at `width`.
+int clampedLines(const QString& text, const QFont& font, qreal width, int maxLines);
 // The width of the longest word of `text` in `font`: what wrapping cannot
 // break without cutting a word (a hyphen is a place to break).
 qreal longestWord(const QString& text, const QFont& font);

@@ -6,6 +6,7 @@
 #include <QRawFont>
 
 #include "design/paint_log.h"
+#include "design/units.h"
 
 namespace tavlen {
 
@@ -33,6 +34,12 @@ qreal width(const QFont& font, const QString& text, qreal spacing) {
     return w;
 }
 
+namespace {
+
+void drawGlyphs(QPainter& p, QPointF origin, const QFont& font, const QString& text, qreal spacing);
+
+}  // namespace
+
 void draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, qreal spacing) {
     if (text.isEmpty()) return;
     if (PaintLog::on()) {
@@ -44,6 +51,50 @@ void draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, q
             PaintLog::text({w, at, at, text, text, TextFit::whole, false});
         }
     }
+    drawGlyphs(p, origin, font, text, spacing);
+}
+
+qreal draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, qreal spacing, qreal room,
+           TextFit fit) {
+    if (text.isEmpty()) return 0;
+    // Half a pixel of rounding between a measured text and its room.
+    const qreal need = width(font, text, spacing);
+    const bool cut = need > room + 0.5;
+    QString shown = text;
+    if (cut) {
+        const QString ellipsis(QChar(0x2026));
+        while (!shown.isEmpty() && width(font, shown + ellipsis, spacing) > room) shown.chop(1);
+        shown += ellipsis;
+    }
+    const qreal drawn = cut ? width(font, shown, spacing) : need;
+    if (PaintLog::on()) {
+        const QFontMetricsF fm(font);
+        if (QWidget* w = PaintLog::widgetOf(p)) {
+            const QTransform& t = p.worldTransform();
+            const QRectF ink(origin.x(), origin.y() - fm.ascent(), drawn, fm.height());
+            const QRectF box(origin.x(), ink.top(), std::max<qreal>(0, room), fm.height());
+            PaintLog::text({w, t.mapRect(box), t.mapRect(ink), text, shown, fit, cut});
+        }
+    }
+    drawGlyphs(p, origin, font, shown, spacing);
+    return drawn;
+}
+
+QFont fitted(const QFont& font, const QString& text, qreal room, qreal smallestPx, qreal spacing) {
+    QFont f = font;
+    const qreal smallest = Units::pointsForPixels(smallestPx);
+    const qreal need = width(f, text, spacing);
+    if (need <= room || room <= 0 || f.pointSizeF() <= smallest) return f;
+    f.setPointSizeF(std::max(smallest, f.pointSizeF() * room / need));
+    // Hinting does not scale the advances quite in proportion.
+    while (f.pointSizeF() > smallest && width(f, text, spacing) > room)
+        f.setPointSizeF(std::max(smallest, f.pointSizeF() - 0.25));
+    return f;
+}
+
+namespace {
+
+void drawGlyphs(QPainter& p, QPointF origin, const QFont& font, const QString& text, qreal spacing) {
     // One glyph run with the positions set by hand: a run per string is far
     // cheaper than shaping each character as a text of its own.
     static QHash<QFont, QRawFont> raws;
@@ -91,6 +142,8 @@ void draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, q
     run.setPositions(positions);
     p.drawGlyphRun(QPointF(0, 0), run);
 }
+
+}  // namespace
 
 }  // namespace TabularText
 

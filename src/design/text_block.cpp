@@ -114,6 +114,13 @@ void TextBlock::setSingleLine(bool on, TextFit fit) {
     update();
 }
 
+void TextBlock::setMaxLines(int lines, TextFit fit) {
+    maxLines_ = lines;
+    fit_ = fit;
+    updateGeometry();
+    update();
+}
+
 qreal TextBlock::naturalWidth(const QString& text, const QFont& font) {
     const QFontMetricsF fm(font);
     qreal w = 0;
@@ -239,12 +246,22 @@ QSize TextBlock::minimumSizeHint() const {
 }
 
 int TextBlock::heightForWidth(int w) const {
+    if (maxLines_ > 0) {
+        const int n = DrawnText::clampedLines(text_, font_, qMax(1, w), maxLines_);
+        return int(std::ceil(n * QFontMetricsF(font_).height() + std::max(0, n - 1) * spacing_));
+    }
     return int(std::ceil(measure(text_, font_, qMax(1, w), spacing_)));
 }
 
 void TextBlock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    if (maxLines_ > 0 && !single_) {
+        p.setFont(font_);
+        p.setPen(color_(opacity_));
+        DrawnText::clamped(p, QRectF(rect()), align_, text_, maxLines_, QFontMetricsF(font_).height() + spacing_, fit_);
+        return;
+    }
     paint(p, QRectF(rect()), text_, font_, color_(opacity_), spacing_, align_, single_, fit_);
 }
 

@@ -32,6 +32,10 @@ public:
     // ellipsis; unless `fit` says the design allows that, the paint log
     // notes it as a fault.
     void setSingleLine(bool on, TextFit fit = TextFit::whole);
+    // At most `lines` lines (0: no limit), the last one cut with an ellipsis
+    // where text is left over; unless `fit` says the design allows that, the
+    // paint log notes it as a fault.
+    void setMaxLines(int lines, TextFit fit = TextFit::whole);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -62,6 +66,7 @@ private:
     Qt::Alignment align_ = Qt::AlignLeft;
     bool single_ = false;
     TextFit fit_ = TextFit::whole;
+    int maxLines_ = 0;
 };
 
 }  // namespace tavlen

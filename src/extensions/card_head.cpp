@@ -1,8 +1,6 @@
 #include "extensions/card_head.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "design/fonts.h"
@@ -34,34 +32,7 @@ CardHead::CardHead(ExtTile* tile, const QString& name, const QString& desc, QWid
 }
 
 void CardHead::setDescTwoLines() {
-    twoLines_ = true;
-    fullDesc_ = desc_->text();
-}
-
-QString CardHead::clipLines(const QString& text, const QFont& font, qreal width, int lines) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    int n = 0, lastStart = 0, end = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(qMax<qreal>(1, width));
-        lastStart = line.textStart();
-        end = line.textStart() + line.textLength();
-        if (++n == lines) break;
-    }
-    layout.endLayout();
-    if (end >= text.size()) return text;
-    const QFontMetricsF fm(font);
-    return text.left(lastStart) + fm.elidedText(text.mid(lastStart), Qt::ElideRight, width);
-}
-
-void CardHead::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (twoLines_ && desc_->width() > 0) {
-        const QString cut = clipLines(fullDesc_, desc_->textFont(), desc_->width(), 2);
-        if (cut != desc_->text()) desc_->setText(cut);
-    }
+    desc_->setMaxLines(2, TextFit::elide);
 }
 
 void CardHead::setDescMono() {

@@ -25,18 +25,11 @@ public:
     void setDescMono();
     // Cuts the description after two lines, the last one ending in an ellipsis.
     void setDescTwoLines();
-    // `text` as it fits in `lines` lines of `width`, the last one cut with an ellipsis.
-    static QString clipLines(const QString& text, const QFont& font, qreal width, int lines);
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
 
 private:
     ExtTile* tile_;
     TextBlock* name_;
     TextBlock* desc_;
-    QString fullDesc_;
-    bool twoLines_ = false;
 };
 
 }  // namespace tavlen

@@ -227,9 +227,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(T::fg());
         const QFontMetricsF fm(font_);
-        const QString shown =
-            TabularText::width(font_, text_) <= width() ? text_ : fm.elidedText(text_, Qt::ElideRight, width());
-        TabularText::draw(p, QPointF(0, (height() + fm.ascent() - fm.descent()) / 2), font_, shown);
+        TabularText::draw(p, QPointF(0, (height() + fm.ascent() - fm.descent()) / 2), font_, text_, 0, width());
     }
 
 private:

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "design/a11y.h"
@@ -67,42 +66,20 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
-        return int(std::ceil(lines(w).size() * QFontMetricsF(font()).lineSpacing()));
+        return int(std::ceil(DrawnText::clampedLines(text_, font(), std::max(1, w), max_) *
+                             QFontMetricsF(font()).lineSpacing()));
     }
     QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
     QSize minimumSizeHint() const override { return QSize(0, heightForWidth(std::max(width(), 100))); }
-    // The lines as drawn at width `w`.
-    QStringList lines(int w) const {
-        QStringList out;
-        const QFontMetricsF fm(font());
-        QTextLayout layout(text_, font());
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(std::max(1, w));
-            if (out.size() == max_ - 1) {
-                const QString rest = text_.mid(line.textStart()).simplified();
-                out << fm.elidedText(rest, Qt::ElideRight, std::max(1, w));
-                break;
-            }
-            out << text_.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return out;
-    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
         p.setPen(T::muted());
-        const qreal h = QFontMetricsF(font()).lineSpacing();
-        qreal y = 0;
-        for (const QString& line : lines(width())) {
-            DrawnText::line(p, QRectF(0, y, width(), h), Qt::AlignHCenter | Qt::AlignVCenter, line);
-            y += h;
-        }
+        // The user's own prompt: the design shows a few lines of it.
+        DrawnText::clamped(p, QRectF(rect()), Qt::AlignHCenter, text_, max_, QFontMetricsF(font()).lineSpacing(),
+                           TextFit::elide);
     }
 
 private:

@@ -10,7 +10,6 @@
 #include "design/fonts.h"
 #include "design/t.h"
 #include "design/tabular_text.h"
-#include "design/units.h"
 #include "overview/viz.h"
 #include "service/fmt.h"
 #include "service/translation.h"
@@ -163,22 +162,19 @@ void BalanceHero::paintEvent(QPaintEvent*) {
     }
     const QFont uf = Font::inter(kUnitFont);
     const qreal unitW = QFontMetricsF(uf).horizontalAdvance(L("tokens"));
-    QString fig = figure(balance_);
+    const QString fig = figure(balance_);
     // A balance is never cut: a figure too long for the card is set smaller
     // (down to the unit's size) before anything of it would go.
-    QFont ff = Font::inter(kFigureFont, QFont::DemiBold);
     const qreal room = right - left - 12 - unitW;
-    if (const qreal w = TabularText::width(ff, fig, kFigureSpacing); w > room && room > 0)
-        ff.setPointSizeF(std::max(Units::pointsForPixels(kUnitFont), ff.pointSizeF() * room / w));
-    while (fig.size() > 1 && TabularText::width(ff, fig, kFigureSpacing) > room) fig.chop(1);
-    if (fig != figure(balance_)) fig[fig.size() - 1] = QChar(0x2026);
+    const QFont ff =
+        TabularText::fitted(Font::inter(kFigureFont, QFont::DemiBold), fig, room, kUnitFont, kFigureSpacing);
     const QFontMetricsF ffm(ff);
     const qreal base = y - ffm.descent();
     p.setPen(T::fg());
-    TabularText::draw(p, QPointF(left, base), ff, fig, kFigureSpacing);
+    const qreal drawn = TabularText::draw(p, QPointF(left, base), ff, fig, kFigureSpacing, room);
     p.setFont(uf);
     p.setPen(T::muted());
-    DrawnText::at(p, QPointF(left + TabularText::width(ff, fig, kFigureSpacing) + 12, base), L("tokens"));
+    DrawnText::at(p, QPointF(left + drawn + 12, base), L("tokens"));
 
     const QList<Bar> bars = sparkBars(spark_);
     if (bars.isEmpty()) return;

@@ -10,6 +10,7 @@
 #include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/tabular_text.h"
+#include "design/text_block.h"
 
 namespace tavlen {
 
@@ -195,13 +196,16 @@ void TipLayer::paintEvent(QPaintEvent*) {
 ChartTitle::ChartTitle(const QString& title, QWidget* right, QWidget* parent)
     : QWidget(parent), title_(title), right_(right) {
     setAccessibleName(title);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
     if (right_) right_->setParent(this);
 }
 
 void ChartTitle::setTitle(const QString& t) {
     title_ = t;
     setAccessibleName(t);
+    updateGeometry();
     update();
 }
 
@@ -213,26 +217,36 @@ QFont chartTitleFont() {
 }
 }  // namespace
 
+qreal ChartTitle::room(qreal width) const {
+    if (right_) width -= right_->sizeHint().width() + kGap;
+    return std::max<qreal>(1, width);
+}
+
+int ChartTitle::heightForWidth(int width) const {
+    // A title longer than its room wraps: the row grows rather than cut it.
+    qreal h = TextBlock::measure(title_, chartTitleFont(), room(width), 0);
+    if (right_) h = std::max<qreal>(h, right_->sizeHint().height());
+    return int(std::ceil(h + kPadBottom));
+}
+
 QSize ChartTitle::sizeHint() const {
     const QFontMetricsF fm(chartTitleFont());
-    qreal h = fm.height();
     qreal w = fm.horizontalAdvance(title_);
-    if (right_) {
-        h = std::max<qreal>(h, right_->sizeHint().height());
-        w += kGap + 8 + right_->sizeHint().width();
-    }
-    return QSize(int(std::ceil(w)), int(std::ceil(h + kPadBottom)));
+    if (right_) w += kGap + 8 + right_->sizeHint().width();
+    return QSize(int(std::ceil(w)), heightForWidth(int(std::ceil(w))));
 }
 
 QSize ChartTitle::minimumSizeHint() const {
-    const QSize s = sizeHint();
-    return QSize(right_ ? right_->sizeHint().width() : 0, s.height());
+    // Every word of the title stays whole beside the control.
+    const qreal word = DrawnText::longestWord(title_, chartTitleFont());
+    const int w = int(std::ceil(right_ ? right_->sizeHint().width() + kGap + word : word));
+    return QSize(w, heightForWidth(std::max(width(), w)));
 }
 
 void ChartTitle::resizeEvent(QResizeEvent*) {
     if (!right_) return;
     const QSize rs = right_->sizeHint();
-    const qreal rowH = height() - kPadBottom;
+    const qreal rowH = std::max<qreal>(rs.height(), QFontMetricsF(chartTitleFont()).height());
     right_->setGeometry(std::max(0, width() - rs.width()), int((rowH - rs.height()) / 2), rs.width(), rs.height());
 }
 
@@ -240,14 +254,13 @@ void ChartTitle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont f = chartTitleFont();
-    const QFontMetricsF fm(f);
-    const qreal rowH = height() - kPadBottom;
-    qreal room = width();
-    if (right_) room -= right_->sizeHint().width() + kGap;
-    p.setFont(f);
-    p.setPen(T::fg());
-    const QString text = fm.elidedText(title_, Qt::ElideRight, std::max<qreal>(0, room));
-    DrawnText::at(p, QPointF(0, (rowH - fm.height()) / 2 + fm.ascent()), text);
+    const qreal lineH = QFontMetricsF(f).height();
+    const qreal r = room(width());
+    const qreal th = TextBlock::measure(title_, f, r, 0);
+    // One line stands level with the control beside it; more start at its top.
+    const qreal rowH = right_ ? std::max<qreal>(right_->sizeHint().height(), lineH) : lineH;
+    const qreal top = th <= lineH + 0.5 ? (rowH - th) / 2 : 0;
+    TextBlock::paint(p, QRectF(0, top, r, th), title_, f, T::fg(), 0, Qt::AlignLeft, false);
 }
 
 }  // namespace tavlen

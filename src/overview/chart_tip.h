@@ -84,12 +84,16 @@ public:
     void setTitle(const QString& t);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The width the title gets beside the right-hand control.
+    qreal room(qreal width) const;
     QString title_;
     QWidget* right_;
 };

@@ -64,7 +64,10 @@ Donut::Donut(QList<Row> rows, ColorOf colorOf, QWidget* parent)
     : QWidget(parent), rows_(std::move(rows)), colorOf_(std::move(colorOf)) {
     for (const Row& r : rows_) total_ += r.second;
     empty_ = rows_.isEmpty() || !(total_ > 0) || !std::isfinite(total_);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Narrow, the legend goes under the ring and the chart grows taller.
+    sp.setHeightForWidth(!empty_);
+    setSizePolicy(sp);
     setAccessibleName(L("Spend by model"));
     A11y::mark(this, QAccessible::Chart);
     if (!empty_) {
@@ -92,9 +95,37 @@ qreal Donut::legendHeight() const {
     return rows_.size() * rowHeight() + std::max<qsizetype>(0, rows_.size() - 1) * kRowGap;
 }
 
+qreal Donut::legendWidth() const {
+    const QFont rf = Font::inter(12.5);
+    const QFontMetricsF rfm(rf);
+    qreal widest = 0;
+    for (const Row& r : rows_)
+        widest = std::max(widest, rfm.horizontalAdvance(displayName(r.first)) + 8 +
+                                      TabularText::width(rf, percent(r.second, total_)));
+    return kRowPadX + 18 + widest + kRowPadX;
+}
+
+bool Donut::legendBelow(qreal width) const {
+    // The names are what tells one model from another: the legend goes
+    // under the ring before the room beside it would cut one.
+    return width - kRing - kLegendGap < legendWidth();
+}
+
+int Donut::heightForWidth(int width) const {
+    if (empty_) return QWidget::heightForWidth(width);
+    const qreal h = legendBelow(width) ? kRing + kLegendGap + legendHeight() : std::max(kRing, legendHeight());
+    return int(std::ceil(h));
+}
+
+QSize Donut::minimumSizeHint() const {
+    if (empty_) return QSize(int(kRing), sizeHint().height());
+    return QSize(int(kRing), heightForWidth(std::max(width(), int(kRing))));
+}
+
 QSize Donut::sizeHint() const {
     if (empty_) return QSize(300, layout()->sizeHint().height());
-    return QSize(int(kRing + kLegendGap + 200), int(std::ceil(std::max(kRing, legendHeight()))));
+    const int w = int(std::ceil(kRing + kLegendGap + legendWidth()));
+    return QSize(w, heightForWidth(w));
 }
 
 QString Donut::readerRowText(int i) const {
@@ -103,9 +134,15 @@ QString Donut::readerRowText(int i) const {
            QStringLiteral(", ") + helpText(rows_[i].second);
 }
 
+QRectF Donut::ringRect() const {
+    if (legendBelow(width())) return QRectF(0, 0, kRing, kRing);
+    return QRectF(0, (height() - kRing) / 2, kRing, kRing);
+}
+
 QRectF Donut::legendRow(int i) const {
-    const qreal top = (height() - legendHeight()) / 2;
-    const qreal left = kRing + kLegendGap;
+    const bool below = legendBelow(width());
+    const qreal top = below ? kRing + kLegendGap : (height() - legendHeight()) / 2;
+    const qreal left = below ? 0 : kRing + kLegendGap;
     return QRectF(left, top + i * (rowHeight() + kRowGap), std::max<qreal>(0, width() - left), rowHeight());
 }
 
@@ -214,22 +251,23 @@ void Donut::paintEvent(QPaintEvent*) {
         p.drawPath(arc);
     }
     const auto [large, small] = holeTexts();
-    QFont lf = Font::inter(17, QFont::DemiBold);
-    const QFontMetricsF lfm(lf);
-    const QFont sf = Font::inter(11);
+    // The figure in the hole is set smaller, down to the line under it,
+    // before any of it would go; a hovered model's name may be cut.
+    const QFont sf = Font::inter(kHoleLine);
     const QFontMetricsF sfm(sf);
+    const QFont lf =
+        TabularText::fitted(Font::inter(kHoleFigure, QFont::DemiBold), large, kHoleRoom, kHoleLine, kHoleSpacing);
+    const QFontMetricsF lfm(Font::inter(kHoleFigure, QFont::DemiBold));
     const qreal block = lfm.height() + 4 + sfm.height();
     const qreal top = ring.center().y() - block / 2;
-    const QString largeShown = lfm.elidedText(large, Qt::ElideRight, 76);
+    const qreal lw = std::min(kHoleRoom, TabularText::width(lf, large, kHoleSpacing));
     p.setPen(T::fg());
-    TabularText::draw(p, QPointF(ring.center().x() - TabularText::width(lf, largeShown, -0.3) / 2, top + lfm.ascent()),
-                      lf, largeShown, -0.3);
+    TabularText::draw(p, QPointF(ring.center().x() - lw / 2, top + lfm.ascent()), lf, large, kHoleSpacing, kHoleRoom);
     p.setFont(sf);
     p.setPen(T::muted());
-    const QString smallShown = sfm.elidedText(small, Qt::ElideRight, 70);
-    DrawnText::at(
-        p, QPointF(ring.center().x() - sfm.horizontalAdvance(smallShown) / 2, top + lfm.height() + 4 + sfm.ascent()),
-        smallShown);
+    DrawnText::line(p,
+                    QRectF(ring.center().x() - kHoleLineRoom / 2, top + lfm.height() + 4, kHoleLineRoom, sfm.height()),
+                    Qt::AlignHCenter, small, hover_ ? TextFit::elide : TextFit::whole);
 
     const QFont rf = Font::inter(12.5);
     const QFontMetricsF rfm(rf);

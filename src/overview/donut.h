@@ -29,6 +29,8 @@ public:
     static constexpr qreal kRing = 118, kInset = 15.34, kLine = 10.62, kLineHot = 12.98;
     static constexpr qreal kHole = 36, kOuter = 56, kGapTurn = 0.005376856185537004, kMinArc = 0.003;
     static constexpr qreal kLegendGap = 16, kRowGap = 2, kRowPadX = 8, kRowPadY = 2;
+    // The hole's figure and the line under it, and the width each may take.
+    static constexpr qreal kHoleFigure = 17, kHoleSpacing = -0.3, kHoleRoom = 76, kHoleLine = 11, kHoleLineRoom = 70;
 
     static QList<Segment> segments(const QList<Row>& rows, double total);
     // "<1%" for a share above 0 and below 1 %, else whole per cent.
@@ -46,7 +48,7 @@ public:
     std::optional<QString> ringHit(QPointF p) const;
     // The texts in the hole: the large figure and the small line.
     std::pair<QString, QString> holeTexts() const;
-    QRectF ringRect() const { return QRectF(0, (height() - kRing) / 2, kRing, kRing); }
+    QRectF ringRect() const;
     QRectF legendRow(int i) const;
 
     int readerRowCount() const override { return empty_ ? 0 : int(rows_.size()); }
@@ -54,7 +56,11 @@ public:
     QRect readerRowRect(int row) const override { return legendRow(row).toAlignedRect(); }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return QSize(int(kRing), sizeHint().height()); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return !empty_; }
+    int heightForWidth(int width) const override;
+    // Whether the legend stands under the ring in a widget `width` wide.
+    bool legendBelow(qreal width) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -65,6 +71,8 @@ protected:
 private:
     void setHover(std::optional<QString> model);
     qreal legendHeight() const;
+    // The width the legend takes with every name and share whole.
+    qreal legendWidth() const;
     qreal rowHeight() const;
 
     QList<Row> rows_;

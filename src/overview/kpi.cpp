@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 #include "design/a11y.h"
@@ -28,6 +29,34 @@ QFont valueFont() {
     return f;
 }
 constexpr qreal kValueSpacing = -0.8;
+
+QFont deltaFont(bool medium) {
+    return Font::inter(Kpi::kDeltaFont, medium ? QFont::Medium : QFont::Normal);
+}
+
+// Lays out the comparison's words after its change, which takes `indent` of
+// a line `full` wide: beside the change as far as they go, the rest wrapped
+// below at the whole width; all of them below where not even the first word
+// fits beside it. Returns the lines the comparison takes, the change's
+// included.
+int layOutRest(QTextLayout& layout, qreal indent, qreal full, qreal lineH) {
+    const QString first = layout.text().section(QLatin1Char(' '), 0, 0);
+    const bool beside = DrawnText::longestWord(first, layout.font()) <= full - indent;
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    int lines = beside ? 0 : 1;
+    for (;; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        const bool onChange = lines == 0;
+        line.setLineWidth(std::max<qreal>(1, onChange ? full - indent : full));
+        line.setPosition(QPointF(onChange ? indent : 0, lines * lineH));
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
+}
 
 QFont kpiTitleFont() {
     QFont f = Font::inter(Kpi::kTitleFont, QFont::Medium);
@@ -107,6 +136,8 @@ Kpi::Kpi(Ph icon, const QString& title, const QString& value, std::optional<QStr
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     setAccessibleName(title_ + QStringLiteral(": ") + value_ + (unit_ ? QLatin1Char(' ') + *unit_ : QString()));
+    // The comparison is read after the figure, as it is seen under it.
+    setAccessibleDescription((delta_.change + delta_.rest).trimmed());
     setWidth(Breakpoints::of(this).width);
 }
 
@@ -136,10 +167,24 @@ qreal Kpi::headHeight(qreal width) const {
     return std::max(kBadge, TextBlock::measure(title_, kpiTitleFont(), titleRoom(width), 0));
 }
 
+int Kpi::deltaLines(qreal width) const {
+    if (delta_.rest.trimmed().isEmpty()) return 1;
+    const QMargins m = BoxCard::marginsFor(padding_);
+    QTextLayout layout(delta_.rest.trimmed(), Font::inter(kDeltaFont));
+    return layOutRest(layout, restIndent(), width - m.left() - m.right(), QFontMetricsF(layout.font()).height());
+}
+
+qreal Kpi::restIndent() const {
+    const QFont rf = Font::inter(kDeltaFont);
+    return TabularText::width(deltaFont(delta_.medium), delta_.change) +
+           QFontMetricsF(rf).horizontalAdvance(QLatin1Char(' '));
+}
+
 int Kpi::heightForWidth(int w) const {
     const QMargins m = BoxCard::marginsFor(padding_);
     const qreal value = QFontMetricsF(valueFont()).height();
-    const qreal deltaH = QFontMetricsF(Font::inter(kDeltaFont)).height();
+    // The comparison takes a line more for each its words wrap onto.
+    const qreal deltaH = deltaLines(w) * QFontMetricsF(Font::inter(kDeltaFont)).height();
     return int(std::ceil(m.top() + headHeight(w) + padding_ + value + kDeltaPad + deltaH + m.bottom()));
 }
 
@@ -186,35 +231,38 @@ void Kpi::paintEvent(QPaintEvent*) {
     TextBlock::paint(p, QRectF(left + kBadge + kHeadGap, ty, room, th), title_, tf, T::fg(), 0, Qt::AlignLeft, false);
     y += headHeight(width()) + padding_;
 
-    const QFont vf = valueFont();
-    const QFontMetricsF vfm(vf);
-    const qreal baseline = y + vfm.ascent();
+    const QFont uf = Font::inter(kUnitFont);
+    const qreal unitW = unit_ ? QFontMetricsF(uf).horizontalAdvance(*unit_) + 6 : 0;
+    // A figure too long for the tile (a huge amount) is set smaller, down
+    // to its unit's size, before any of it would go.
+    const qreal valueRoom = right - left - unitW;
+    const QFont vf = TabularText::fitted(valueFont(), value_, valueRoom, kUnitFont, kValueSpacing);
+    const qreal baseline = y + QFontMetricsF(valueFont()).ascent();
     p.setPen(T::fg());
-    const qreal unitW = unit_ ? QFontMetricsF(Font::inter(kUnitFont)).horizontalAdvance(*unit_) + 6 : 0;
-    QString value = value_;
-    // A figure too long for the tile (a malformed, huge amount) is cut at its end.
-    while (value.size() > 1 && TabularText::width(vf, value, kValueSpacing) > right - left - unitW) value.chop(1);
-    if (value != value_) value[value.size() - 1] = QChar(0x2026);
-    TabularText::draw(p, QPointF(left, baseline), vf, value, kValueSpacing);
+    const qreal vw = TabularText::draw(p, QPointF(left, baseline), vf, value_, kValueSpacing, valueRoom);
     if (unit_) {
-        const qreal vw = TabularText::width(vf, value, kValueSpacing);
-        p.setFont(Font::inter(kUnitFont));
+        p.setFont(uf);
         p.setPen(T::muted());
         DrawnText::at(p, QPointF(left + vw + 6, baseline), *unit_);
     }
-    y += vfm.height() + kDeltaPad;
+    y += QFontMetricsF(valueFont()).height() + kDeltaPad;
 
-    const QFont df = Font::inter(kDeltaFont, delta_.medium ? QFont::Medium : QFont::Normal);
+    const QFont df = deltaFont(delta_.medium);
     const QFont rf = Font::inter(kDeltaFont);
-    const qreal db = y + QFontMetricsF(rf).ascent();
+    const QFontMetricsF rfm(rf);
+    const qreal db = y + rfm.ascent();
     p.setPen(delta_.color());
-    TabularText::draw(p, QPointF(left, db), df, delta_.change);
-    if (!delta_.rest.isEmpty()) {
-        const qreal cw = TabularText::width(df, delta_.change);
+    TabularText::draw(p, QPointF(left, db), df, delta_.change, 0, right - left);
+    const QString rest = delta_.rest.trimmed();
+    if (!rest.isEmpty()) {
+        // The words follow the change and wrap below it where the tile is
+        // narrow; the tile is as tall as they need.
+        QTextLayout layout(rest, rf);
+        layOutRest(layout, restIndent(), right - left, rfm.height());
         p.setPen(T::muted());
-        const QFontMetricsF rfm(rf);
-        TabularText::draw(p, QPointF(left + cw, db), rf,
-                          rfm.elidedText(delta_.rest, Qt::ElideRight, std::max<qreal>(0, right - left - cw)));
+        // Noted line by line: the first stands beside the change, not under it.
+        layout.draw(&p, QPointF(left, y));
+        DrawnText::noteLaidOut(p, layout, QPointF(left, y));
     }
 }
 

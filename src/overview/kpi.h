@@ -55,6 +55,10 @@ private:
     // `width` wide, and the height of the heading there.
     qreal titleRoom(qreal width) const;
     qreal headHeight(qreal width) const;
+    // The lines the comparison takes in a tile `width` wide, and where its
+    // words start after the change.
+    int deltaLines(qreal width) const;
+    qreal restIndent() const;
 
     Ph icon_;
     QString title_, value_;
