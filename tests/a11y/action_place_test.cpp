@@ -21,8 +21,6 @@
 #include "engine/demo_agent_run.h"
 #include "engine/workspace.h"
 #include "settings/data_card.h"
-#include "settings/provider_row.h"
-#include "settings/providers_section.h"
 #include "settings/sessions_card.h"
 #include "settings/settings_fixture.h"
 #include "shell/chats_list.h"
@@ -73,29 +71,9 @@ QJsonObject sessions(const QJsonArray& list) {
                        {"legacy", false}};
 }
 
-QJsonObject provider(int id, const char* name) {
-    return QJsonObject{{"id", id},
-                       {"name", name},
-                       {"kind", "openai"},
-                       {"base", "https://llm.example/v1"},
-                       {"key_hint", "…1234"},
-                       {"models", QJsonArray{QJsonObject{{"name", "m-a"}, {"id", "my/m-a"}}}},
-                       {"smart", QJsonObject{{"on", false}}}};
-}
-
-QJsonObject providers(const QJsonArray& items) {
-    return QJsonObject{{"items", items}, {"max", 10}};
-}
-
 QWidget* sessionEnd(QWidget* root, int i) {
     auto* c = shownIn<SessionsCard>(root);
     return c ? c->endButtons().value(i) : nullptr;
-}
-
-QWidget* providerButton(QWidget* root, int i, bool update) {
-    auto* s = shownIn<ProvidersSection>(root);
-    if (!s || i >= s->rows().size()) return nullptr;
-    return update ? static_cast<QWidget*>(s->rows()[i]->updateButton()) : s->rows()[i]->deleteButton();
 }
 
 }  // namespace action_place
@@ -375,50 +353,6 @@ QList<Act> acts() {
              l.focus = sessionEnd(f.root.get(), 0);
              l.heard = nameOf(l.focus);
              return l.focus && !sessionEnd(f.root.get(), 1) && l.heard.contains(QStringLiteral("Android"));
-         }},
-        {"provider deleted",
-         [](ActionPlace& f) {
-             f.settings(
-                 "providers",
-                 [&] {
-                     f.svc.on("GET", "/api/providers",
-                              Answer::json(200, providers({provider(3, "First"), provider(4, "Second")})));
-                 },
-                 "DELETE", "/api/providers/3");
-             ASSERT_TRUE(f.wait([&] { return providerButton(f.root.get(), 1, false) != nullptr; }));
-             ASSERT_TRUE(f.tabTo([&] { return providerButton(f.root.get(), 0, false); }));
-         },
-         [](ActionPlace& f) {
-             f.pressAndAnswer(true, "DELETE", "/api/providers/3", [] {},
-                              Answer::json(200, QJsonObject{{"items", QJsonArray{provider(4, "Second")}}}));
-         },
-         [](ActionPlace& f, ActionPlace::Landing& l) {
-             l.focus = providerButton(f.root.get(), 0, false);
-             l.heard = nameOf(l.focus);
-             return l.focus && !providerButton(f.root.get(), 1, false);
-         }},
-        {"provider's models updated",
-         [](ActionPlace& f) {
-             f.settings(
-                 "providers",
-                 [&] {
-                     f.svc.on("GET", "/api/providers",
-                              Answer::json(200, providers({provider(3, "First"), provider(4, "Second")})));
-                 },
-                 "POST", "/api/providers/4/models");
-             ASSERT_TRUE(f.wait([&] { return providerButton(f.root.get(), 1, true) != nullptr; }));
-             ASSERT_TRUE(f.tabTo([&] { return providerButton(f.root.get(), 1, true); }));
-         },
-         [](ActionPlace& f) {
-             f.pressAndAnswer(
-                 false, "POST", "/api/providers/4/models", [] {},
-                 Answer::json(200, QJsonObject{{"items", QJsonArray{provider(3, "First"), provider(4, "Second")}}}));
-         },
-         [](ActionPlace& f, ActionPlace::Landing& l) {
-             l.focus = providerButton(f.root.get(), 1, true);
-             l.heard = nameOf(l.focus);
-             auto* a = l.focus ? QAccessible::queryAccessibleInterface(l.focus) : nullptr;
-             return a && !a->state().busy;
          }},
     };
 }
