@@ -213,6 +213,8 @@ private:
     bool stepKeyButton(bool next);
     // Presses the keyboard's button; false when there is none on screen.
     bool pressKeyButton();
+    // Tells a reader of the button the keyboard is on.
+    void tellKeyButton();
     void paintKeyRing(QPainter& p) const;
     // A pointer press: the ring goes, and the keyboard's button with it.
     void pointerTookOver();

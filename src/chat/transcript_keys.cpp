@@ -52,14 +52,16 @@ bool Transcript::stepKeyButton(bool next) {
     if (r.top() - dy < pad) dy = r.top() - pad;
     if (dy != 0 && (r.top() < 0 || r.bottom() > h)) setScrollTop(top_ + dy);
     viewport()->update();
-    if (QAccessible::isActive()) {
-        const std::vector<VisibleButton> shown = visibleButtons();
-        for (size_t i = 0; i < shown.size(); ++i) {
-            if (shown[i].row != keyRow_ || shown[i].key != keyKey_) continue;
-            A11y::focusItem(viewport(), int(msgs_.size()) + int(i));
-        }
-    }
+    tellKeyButton();
     return true;
+}
+
+void Transcript::tellKeyButton() {
+    if (keyRow_.isEmpty() || !A11y::readerOn()) return;
+    const std::vector<VisibleButton> shown = visibleButtons();
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].row == keyRow_ && shown[i].key == keyKey_)
+            return A11y::focusItem(viewport(), int(msgs_.size()) + int(i));
 }
 
 bool Transcript::pressKeyButton() {
@@ -85,6 +87,8 @@ bool Transcript::pressKeyButton() {
                     break;
                 }
             viewport()->update();
+            // The reader goes on with the keyboard, not left on what went.
+            tellKeyButton();
         }
     }
     return pressed;
@@ -113,6 +117,10 @@ void Transcript::focusInEvent(QFocusEvent* e) {
         // see: Return must not press one left from earlier.
         keyRow_.clear();
         keyKey_.clear();
+    } else {
+        // Back on the button it left (a sheet it opened closed): the reader
+        // hears that button, not only the transcript around it.
+        tellKeyButton();
     }
     viewport()->update();
 }

@@ -72,6 +72,34 @@ public:
 constexpr int kFollowMargin = 24;
 
 bool a11yPointerLast = false;
+// What the click now being handled landed on (the deepest widget under it),
+// kept until the event loop turns after its release.
+QPointer<QWidget> a11yPressed;
+bool a11yPressFresh = false;
+quint64 a11yPresses = 0;
+
+void notePress(QObject* o) {
+    if (o->isWindowType()) {
+        a11yPressFresh = true;
+        return;
+    }
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return;
+    // Qt hands a press the widget under the point ignores on to its parents:
+    // the first one to get it is the one pressed.
+    if (a11yPressFresh || !a11yPressed || !w->isAncestorOf(a11yPressed)) {
+        a11yPressed = w;
+        ++a11yPresses;
+    }
+    a11yPressFresh = false;
+}
+
+void noteRelease() {
+    const quint64 press = a11yPresses;
+    QTimer::singleShot(0, qApp, [press] {
+        if (press == a11yPresses) a11yPressed = nullptr;
+    });
+}
 
 // One row of a painted list of rows.
 class PaintedRowAccessible : public PaintedItemAccessible<QWidget> {
@@ -275,6 +303,12 @@ public:
             case QEvent::TouchBegin:
             case QEvent::TabletPress:
                 a11yPointerLast = true;
+                notePress(o);
+                break;
+            case QEvent::MouseButtonRelease:
+            case QEvent::TouchEnd:
+            case QEvent::TabletRelease:
+                if (o->isWindowType()) noteRelease();
                 break;
             case QEvent::KeyPress:
                 a11yPointerLast = false;
@@ -324,6 +358,13 @@ bool A11y::pointerLast() {
     return a11yPointerLast;
 }
 
+QWidget* A11y::opener() {
+    if (a11yPointerLast)
+        for (QWidget* w = a11yPressed; w && !w->isWindow(); w = w->parentWidget())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) return w;
+    return QApplication::focusWidget();
+}
+
 bool A11y::keyboardFocus(Qt::FocusReason reason, bool was) {
     switch (reason) {
         case Qt::MouseFocusReason:
@@ -351,8 +392,23 @@ void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(a));
 }
 
+namespace {
+std::function<void(QWidget*, int)>& testListener() {
+    static std::function<void(QWidget*, int)> heard;
+    return heard;
+}
+}  // namespace
+
+bool A11y::readerOn() {
+    return QAccessible::isActive() || testListener();
+}
+
+void A11y::hearForTests(std::function<void(QWidget* list, int child)> heard) {
+    testListener() = std::move(heard);
+}
+
 void A11y::focusItem(QWidget* w, int child) {
-    if (!QAccessible::isActive() || !w || child < 0) return;
+    if (!readerOn() || !w || child < 0) return;
     // The widget Qt last told of the focus arriving at (through focusChanged,
     // which it sends after the focus-in and before its own reader event).
     static QPointer<QWidget> told;
@@ -365,6 +421,8 @@ void A11y::focusItem(QWidget* w, int child) {
         return f && (f == list || f->isAncestorOf(list));
     };
     const auto send = [](QWidget* list, int item) {
+        if (testListener()) testListener()(list, item);
+        if (!QAccessible::isActive()) return;
         QAccessibleEvent ev(list, QAccessible::Focus);
         ev.setChild(item);
         QAccessible::updateAccessibility(&ev);

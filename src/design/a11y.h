@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -67,10 +68,22 @@ struct A11y {
     // the list's focus-in: an item told from there goes out on the next turn
     // of the event loop, after the list, so the reader ends on the item.
     static void focusItem(QWidget* w, int child);
+    // Whether a reader listens: a screen reader runs, or a test listens in
+    // its place (hearForTests).
+    static bool readerOn();
+    // Tests run with no reader (nor a bus to one): `heard` is told of each
+    // item focusItem tells a reader of, when it would tell it, until it is
+    // given an empty function.
+    static void hearForTests(std::function<void(QWidget* list, int child)> heard);
     // Whether the user's last press was the pointer's (a mouse button or a
     // touch) rather than a key. Focus that moves on its own after a click, as
     // when the focused control hides, is then no keyboard focus.
     static bool pointerLast();
+    // The control the user acts from now: the one a click is landing on
+    // (a button takes no focus from the pointer, so the focus is still
+    // wherever it was before the click), else the focus. A layer that
+    // opens remembers it to give the focus back when it closes.
+    static QWidget* opener();
     // Whether focus that arrived for `reason` is the keyboard's, so that the
     // focus ring shows. A click, or a hand-over from a panel the pointer
     // opened, is not; the window coming back keeps `was`; anything else (Tab,

@@ -82,7 +82,7 @@ void AskLayer::show(const std::optional<Ask>& a) {
         if (parentWidget()) setGeometry(parentWidget()->rect());
         setAccessibleName(a->title);
         setAccessibleDescription(a->message.value_or(QString()));
-        if (QWidget* f = QApplication::focusWidget(); fresh && f && f != this && !isAncestorOf(f)) before_ = f;
+        if (QWidget* f = A11y::opener(); fresh && f && f != this && !isAncestorOf(f)) before_ = f;
         QWidget::show();
         raise();
         setFocus(Qt::OtherFocusReason);
@@ -221,6 +221,11 @@ void AskLayer::mouseReleaseEvent(QMouseEvent* e) {
 void AskLayer::keyPressEvent(QKeyEvent* e) {
     if (open_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         confirmNow();
+        return;
+    }
+    // Escape says no, as Cancel does.
+    if (open_ && e->key() == Qt::Key_Escape) {
+        close();
         return;
     }
     QWidget::keyPressEvent(e);

@@ -12,8 +12,8 @@ class Btn;
 // The confirm dialog over a dimmed window: shows an ask as a card of at
 // most 420 pixels with the title, an optional message, a ghost "Cancel"
 // button and the confirming button (danger style when destructive). The card
-// grows in from 96 % while fading in. A click on the backdrop or Cancel
-// closes it; the confirming button (or Return) closes it first and then runs
+// grows in from 96 % while fading in. A click on the backdrop, Cancel or
+// Escape closes it; the confirming button (or Return) closes it first and then runs
 // the request's action once. A click on the card's empty area does nothing.
 //
 // The window shell makes it a child of the root widget above the toast
@@ -77,7 +77,8 @@ private:
     Anim cardAnim_;
     Btn* cancel_ = nullptr;
     Btn* confirm_ = nullptr;
-    // Where the focus was before the dialog opened; it goes back there.
+    // The control the dialog was opened from (the one clicked, else the
+    // focus); the focus goes back there.
     QPointer<QWidget> before_;
     void giveFocusBack();
 };

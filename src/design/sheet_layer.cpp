@@ -37,7 +37,7 @@ void SheetLayer::setOpen(bool open) {
     open_ = open;
     if (open) {
         if (sheet_) sheet_->deleteLater();
-        if (QWidget* f = QApplication::focusWidget(); f && f != this && !isAncestorOf(f)) {
+        if (QWidget* f = A11y::opener(); f && f != this && !isAncestorOf(f)) {
             before_ = f;
             beforeKey_ = KeepPlace::keyOf(f);
         }

@@ -141,6 +141,14 @@ void SessionsCard::sync() {
     const bool legacy = sec && (*sec)["legacy"].boolean();
     signOut_->setVisible(sec && (others(*sec) > 0 || legacy));
     legacy_->parentWidget()->setVisible(legacy);
+    // The report told again with the same sessions (a load says both that
+    // it came and that it did not fail) leaves the rows as they are: made
+    // again, the End the keyboard is on would take the focus and go at
+    // once, and a reader would hear of a control that is no longer there.
+    const std::optional<QJsonValue> from = sec ? (*sec)["sessions"].raw : std::nullopt;
+    if (rowsMade_ && from == rowsFrom_) return syncButtons();
+    rowsMade_ = true;
+    rowsFrom_ = from;
     // A session ended by keys leaves the focus on the next session's End
     // (or the one before), never on whatever the window offers first.
     rows_->refill(

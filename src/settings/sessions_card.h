@@ -60,6 +60,9 @@ private:
     TextBlock* legacy_;
     QList<Btn*> ends_;
     QList<QWidget*> rowWidgets_;
+    // The sessions the rows were made from, and whether they were made.
+    std::optional<QJsonValue> rowsFrom_;
+    bool rowsMade_ = false;
 };
 
 }  // namespace tavlen

@@ -199,11 +199,23 @@ int ChatsList::rowOf(const QString& id) const {
 }
 
 void ChatsList::chatsChanged() {
+    const QString keyed = keyRow_ >= 0 && keyRow_ < shown_.size() ? shown_[keyRow_].id : QString();
     const QList<ChatMeta> before = std::exchange(shown_, store_.chats());
     rowIndex_.clear();
     rowIndex_.reserve(shown_.size());
     for (int i = 0; i < shown_.size(); ++i) rowIndex_.insert(shown_[i].id, i);
     ChatsListAccessible::chatsChanged(this, before);
+    if (keyed.isEmpty()) return;
+    // The keyboard stays with its chat wherever the chat went. A chat that
+    // is gone leaves it on the one that took its row, which a reader hears:
+    // the focus did not move, so nothing else tells it.
+    if (const int row = rowOf(keyed); row >= 0) {
+        keyRow_ = row;
+    } else {
+        keyRow_ = std::min(keyRow_, rowCount() - 1);
+        if (hasFocus()) A11y::focusItem(this, keyRow_ + 1);
+    }
+    update();
 }
 
 bool ChatsList::rowActive(int index) const {
@@ -355,6 +367,9 @@ void ChatsList::mouseReleaseEvent(QMouseEvent* e) {
 void ChatsList::contextMenuEvent(QContextMenuEvent* e) {
     const int row = rowAt(e->pos());
     if (row < 0) return;
+    // The row a menu acts on is the list's place: the focus given back
+    // after a rename lands on it, not on the header.
+    keyRow_ = row;
     // From the keyboard the menu stands below the row; from the pointer, at it.
     const QPoint origin = mapTo(window(), QPoint(0, 0));
     const QRectF anchor = e->reason() == QContextMenuEvent::Keyboard ? rowRect(row).translated(origin)

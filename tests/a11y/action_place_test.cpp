@@ -1,0 +1,401 @@
+// Where the keyboard is after an action, and what a running reader was told
+// on the way: a confirmation cancelled by Escape, a sheet closed by Escape, a
+// chat renamed or deleted from its row's menu, hidden steps brought in, a
+// settings list built again after its request. The focus lands on the
+// control the user acted from (or its neighbour when that one is gone), the
+// reader's last word is that control or item, it never hears of a control
+// without a name or one about to go, and a page that brought nothing in
+// stays where it was scrolled.
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include "agent/proposal_card.h"
+#include "chat/transcript.h"
+#include "design/confirm_layer.h"
+#include "design/menu_row.h"
+#include "design/sheet_layer.h"
+#include "engine/demo_agent_run.h"
+#include "engine/workspace.h"
+#include "settings/data_card.h"
+#include "settings/sessions_card.h"
+#include "settings/settings_fixture.h"
+#include "shell/chats_list.h"
+#include "shell/top_bar.h"
+#include "shell/top_up_pill.h"
+#include "support/reader_heard.h"
+#include "support/real_input.h"
+
+using namespace tavlen;
+
+namespace action_place {
+
+QString nameOf(QWidget* w) {
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// The item a painted list (or a transcript's viewport) has the focus on.
+QString focusedItemOf(QWidget* w) {
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    QAccessibleInterface* item = a ? a->focusChild() : nullptr;
+    return item && item != a ? item->text(QAccessible::Name) : QString();
+}
+
+template <class W>
+W* shownIn(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* hit = dynamic_cast<W*>(w); hit && w->isVisible()) return hit;
+    return nullptr;
+}
+
+// Whether some of `w` shows in the window: inside every widget around it.
+bool inView(QWidget* w) {
+    if (!w || !w->isVisible()) return false;
+    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        r &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
+    return !r.isEmpty();
+}
+
+QJsonObject session(const char* id, const char* ua, bool current = false) {
+    return QJsonObject{{"id", id}, {"ua", ua}, {"ip", "203.0.113.9"}, {"current", current}};
+}
+
+QJsonObject sessions(const QJsonArray& list) {
+    return QJsonObject{{"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}},
+                       {"sessions", list},
+                       {"legacy", false}};
+}
+
+QWidget* sessionEnd(QWidget* root, int i) {
+    auto* c = shownIn<SessionsCard>(root);
+    return c ? c->endButtons().value(i) : nullptr;
+}
+
+}  // namespace action_place
+
+class ActionPlace : public SettingsFixture, public ::testing::WithParamInterface<int> {
+public:
+    // The table's rows are told what the fixture has.
+    using SettingsFixture::asks;
+    using SettingsFixture::open;
+    using SettingsFixture::pump;
+    using SettingsFixture::root;
+    using SettingsFixture::routeAll;
+    using SettingsFixture::store;
+    using SettingsFixture::svc;
+    using SettingsFixture::typeText;
+    using SettingsFixture::wait;
+    // Where an action must leave the keyboard: the control with the focus,
+    // the item of it (for a painted list) and what the reader hears last.
+    struct Landing {
+        QWidget* focus = nullptr;
+        QString heard;
+        // Whether the page may have scrolled (something was brought in).
+        bool revealed = false;
+    };
+
+    // The demo's window, signed in, its chats in the side panel.
+    void demo(int width = 1180, int height = 780) {
+        startDemo("1");
+        root = std::make_unique<AppRoot>(*store);
+        root->resize(width, height);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        settleUntil([] { return true; });
+    }
+    // The window against the service double, on a settings tab, with the
+    // request `method path` held until `answer` is given.
+    void settings(const char* tab, const std::function<void()>& routes, const QByteArray& method,
+                  const QByteArray& path) {
+        routeAll();
+        routes();
+        svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"items":[]})")));
+        Answer held;
+        held.stallBeforeHead = true;
+        svc.on(method, path, held);
+        open(1180, tab, 900);
+        QApplication::setActiveWindow(root.get());
+    }
+
+    void key(Qt::Key k) { RealInput::key(root.get(), k); }
+    // Tab as a user does until `target()` has the focus.
+    bool tabTo(const std::function<QWidget*()>& target, Qt::Key k = Qt::Key_Tab) {
+        QTest::keyClick(root.get(), Qt::Key_Shift);
+        for (int i = 0; i < 300; ++i) {
+            QWidget* t = target();
+            if (t && QApplication::focusWidget() == t) return true;
+            key(k);
+            pump();
+        }
+        return false;
+    }
+    // Tab inside the transcript until its button `item` has the keyboard.
+    bool tabToItem(Transcript* t, const QString& item) {
+        for (int i = 0; i < 60; ++i) {
+            if (QApplication::focusWidget() == t && action_place::focusedItemOf(t->viewport()) == item) return true;
+            key(Qt::Key_Tab);
+            pump();
+        }
+        return false;
+    }
+    ChatsList* chats() const { return action_place::shownIn<ChatsList>(root.get()); }
+    Transcript* transcript() const { return action_place::shownIn<Transcript>(root.get()); }
+    QWidget* confirmOpener() const {
+        auto* card = action_place::shownIn<DataCard>(root.get());
+        return card ? card->deleteButton() : nullptr;
+    }
+    // The chats list by keys, on row `row`, its menu open.
+    void chatMenu(int row) {
+        ASSERT_TRUE(tabTo([&] { return static_cast<QWidget*>(chats()); }));
+        key(Qt::Key_Home);
+        for (int i = 0; i <= row; ++i) key(Qt::Key_Down);
+        ASSERT_EQ(chats()->keyRow(), row);
+        acted = chats()->rowId(row);
+        svc.on("DELETE", "/api/chats/" + acted.toUtf8(), Answer::json(200, QByteArray("{}")));
+        key(Qt::Key_Menu);
+        ASSERT_TRUE(wait([&] { return chats()->menuOpen(); }));
+    }
+    // The demo's agent run, the keyboard on the transcript's button `name`.
+    void onTranscriptButton(const QString& name) {
+        openDemoAgentRun(*store);
+        Transcript* t = nullptr;
+        ASSERT_TRUE(wait([&] {
+            t = transcript();
+            if (t) t->settle();
+            QAccessibleInterface* list = t ? QAccessible::queryAccessibleInterface(t->viewport()) : nullptr;
+            for (int i = 0, n = list ? list->childCount() : 0; i < n; ++i)
+                if (QAccessibleInterface* c = list->child(i); c && c->text(QAccessible::Name) == name) return true;
+            return false;
+        })) << "the transcript shows no " << name.toStdString();
+        ASSERT_TRUE(tabTo([&] { return static_cast<QWidget*>(t); }));
+        ASSERT_TRUE(tabToItem(t, name)) << "Tab never reached " << name.toStdString();
+    }
+    // Presses the focused settings control by keys (answering its question
+    // with Return) and lets the held request go with `answer` once the list
+    // reloads as `after` routes it.
+    void pressAndAnswer(bool question, const QByteArray& method, const QByteArray& path,
+                        const std::function<void()>& after, const Answer& answer) {
+        key(Qt::Key_Space);
+        if (question) {
+            ASSERT_TRUE(wait([&] { return asks() != nullptr; }));
+            key(Qt::Key_Return);
+        }
+        ASSERT_TRUE(wait([&] { return !svc.requestsTo(method, path).isEmpty(); })) << "the request was not sent";
+        after();
+        svc.answerHeld(answer);
+    }
+
+    // Every scroll bar of the window now, to see that nothing moved.
+    QList<QPair<QPointer<QScrollBar>, int>> scrolls() const {
+        QList<QPair<QPointer<QScrollBar>, int>> out;
+        for (QAbstractScrollArea* a : root->findChildren<QAbstractScrollArea*>())
+            if (a->isVisible()) out.append({a->verticalScrollBar(), a->verticalScrollBar()->value()});
+        return out;
+    }
+
+    std::unique_ptr<ReaderHeard> reader = std::make_unique<ReaderHeard>();
+    // The chat acted on.
+    QString acted;
+
+    void TearDown() override {
+        SettingsFixture::TearDown();
+        reader.reset();
+    }
+};
+
+namespace action_place {
+
+// One action: everything up to it, then the action itself by keys, and where
+// it must leave the keyboard.
+struct Act {
+    const char* name;
+    std::function<void(ActionPlace&)> before;
+    std::function<void(ActionPlace&)> act;
+    // Asked once the action is done (it may wait for a list to come back).
+    std::function<bool(ActionPlace&, ActionPlace::Landing&)> landed;
+};
+
+const QJsonArray kThreeSessions{session("s1", "TavlenMac/1.0", true), session("s2", "Mozilla/5.0 (iPhone)"),
+                                session("s3", "Mozilla/5.0 (Linux; Android 14)")};
+
+QList<Act> acts() {
+    const auto onOpener = [](ActionPlace& f, ActionPlace::Landing& l) {
+        l.focus = f.confirmOpener();
+        l.heard = nameOf(l.focus);
+        return !f.store->ask() && !f.asks();
+    };
+    return {
+        {"confirmation opened by a click, cancelled by Escape",
+         [](ActionPlace& f) {
+             f.demo();
+             f.store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(f.wait([&] { return inView(f.confirmOpener()); }));
+             // The keyboard was on the balance before the click.
+             auto* bar = shownIn<TopBar>(f.root.get());
+             ASSERT_TRUE(bar);
+             ASSERT_TRUE(f.tabTo([&] { return static_cast<QWidget*>(bar->pill()->balanceButton()); }));
+             RealInput::click(f.confirmOpener());
+             ASSERT_TRUE(f.wait([&] { return f.asks() != nullptr; }));
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Escape); }, onOpener},
+        {"confirmation opened by keys, cancelled by Escape",
+         [](ActionPlace& f) {
+             f.demo();
+             f.store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(f.wait([&] { return inView(f.confirmOpener()); }));
+             ASSERT_TRUE(f.tabTo([&] { return f.confirmOpener(); }));
+             f.key(Qt::Key_Space);
+             ASSERT_TRUE(f.wait([&] { return f.asks() != nullptr; }));
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Escape); }, onOpener},
+        {"chat renamed by Return, its menu opened by a right click",
+         [](ActionPlace& f) {
+             f.demo();
+             ChatsList* list = f.chats();
+             ASSERT_TRUE(list && list->rowCount() > 2);
+             f.acted = list->rowId(1);
+             f.svc.on("PATCH", "/api/chats/" + f.acted.toUtf8(), Answer::json(200, QByteArray("{}")));
+             RealInput::click(list, list->rowRect(1).center().toPoint(), Qt::RightButton);
+             ASSERT_TRUE(f.wait([&] { return list->menuOpen(); }));
+             QWidget* rename = nullptr;
+             ASSERT_TRUE(f.wait([&] {
+                 for (MenuRow* r : f.root->findChildren<MenuRow*>())
+                     if (r->isVisible() && nameOf(r) == QStringLiteral("Переименовать")) rename = r;
+                 return rename != nullptr;
+             }));
+             RealInput::click(rename);
+             ASSERT_TRUE(f.wait([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+             f.key(Qt::Key_End);
+             for (const char c : std::string(" 2"))
+                 QTest::keyClick(RealInput::windowOf(f.root.get()), c);
+             RealInput::turn();
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Return); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             ChatsList* list = f.chats();
+             l.focus = list;
+             l.heard = list ? list->rowTitle(1) : QString();
+             return list && l.heard.endsWith(QStringLiteral(" 2")) && list->keyRow() == 1 && list->focusRingShown() &&
+                    focusedItemOf(list) == l.heard;
+         }},
+        {"chat deleted from its row's menu",
+         [](ActionPlace& f) {
+             f.demo();
+             f.chatMenu(1);
+             f.key(Qt::Key_Down);
+             f.key(Qt::Key_Down);
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Return); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             ChatsList* list = f.chats();
+             l.focus = list;
+             // The chat after the deleted one now stands in its row.
+             l.heard = list ? list->rowTitle(1) : QString();
+             return list && list->rowOf(f.acted) < 0 && list->keyRow() == 1 && list->focusRingShown() &&
+                    focusedItemOf(list) == l.heard;
+         }},
+        {"more steps brought in by keys",
+         [](ActionPlace& f) {
+             f.demo(1180, 900);
+             f.onTranscriptButton(QStringLiteral("Ещё 5 шагов"));
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Return); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             Transcript* t = f.transcript();
+             l.focus = t;
+             l.heard = focusedItemOf(t ? t->viewport() : nullptr);
+             l.revealed = true;
+             return t && t->focusRingShown() && l.heard.startsWith(QStringLiteral("Смотрит файлы"));
+         }},
+        {"changes sheet closed by Escape",
+         [](ActionPlace& f) {
+             f.demo(1180, 900);
+             f.onTranscriptButton(ProposalCard::viewCaption());
+             f.key(Qt::Key_Return);
+             ASSERT_TRUE(f.wait([&] { return f.store->workspace().showChanges(); }));
+             ASSERT_TRUE(f.wait([&] { return shownIn<SheetLayer>(f.root.get()) != nullptr; }));
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Escape); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             Transcript* t = f.transcript();
+             l.focus = t;
+             l.heard = ProposalCard::viewCaption();
+             return t && !f.store->workspace().showChanges() && t->focusRingShown() &&
+                    focusedItemOf(t->viewport()) == l.heard;
+         }},
+        {"session ended",
+         [](ActionPlace& f) {
+             f.settings(
+                 "security",
+                 [&] {
+                     f.svc.on("GET", "/api/account/security", Answer::json(200, sessions(kThreeSessions)));
+                 },
+                 "DELETE", "/api/account/sessions/s2");
+             ASSERT_TRUE(f.wait([&] { return sessionEnd(f.root.get(), 1) != nullptr; }));
+             ASSERT_TRUE(f.tabTo([&] { return sessionEnd(f.root.get(), 0); }));
+         },
+         [](ActionPlace& f) {
+             f.pressAndAnswer(
+                 false, "DELETE", "/api/account/sessions/s2",
+                 [&] {
+                     f.svc.on("GET", "/api/account/security",
+                              Answer::json(200, sessions({kThreeSessions[0], kThreeSessions[2]})));
+                 },
+                 Answer::json(200, QByteArray("{}")));
+         },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             // The next session's End.
+             l.focus = sessionEnd(f.root.get(), 0);
+             l.heard = nameOf(l.focus);
+             return l.focus && !sessionEnd(f.root.get(), 1) && l.heard.contains(QStringLiteral("Android"));
+         }},
+    };
+}
+
+}  // namespace action_place
+
+TEST_P(ActionPlace, LeavesTheKeyboardAndTheReaderOnItsControl) {
+    const action_place::Act a = action_place::acts().at(GetParam());
+    SCOPED_TRACE(a.name);
+    a.before(*this);
+    if (HasFatalFailure()) return;
+    pump();
+    reader->clear();
+    const auto scrolled = scrolls();
+
+    a.act(*this);
+    if (HasFatalFailure()) return;
+    Landing l;
+    // The list may come back a moment later; the reader's word of it after that.
+    const bool landed = wait([&] {
+        pump();
+        l = Landing{};
+        return a.landed(*this, l) && l.focus && QApplication::focusWidget() == l.focus && reader->last() == l.heard;
+    });
+    pump();
+    EXPECT_TRUE(landed) << "the focus is on " << action_place::nameOf(QApplication::focusWidget()).toStdString()
+                        << " (" << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+                        << "), not " << action_place::nameOf(l.focus).toStdString() << "; the reader heard "
+                        << reader->story().toStdString();
+    EXPECT_FALSE(l.heard.isEmpty());
+    EXPECT_EQ(reader->last(), l.heard) << "heard: " << reader->story().toStdString();
+    EXPECT_TRUE(action_place::inView(l.focus));
+    for (const ReaderHeard::Told& t : reader->told())
+        EXPECT_FALSE(t.said().isEmpty()) << "the reader was told of a nameless or vanishing control; heard: "
+                                         << reader->story().toStdString();
+    if (!l.revealed)
+        for (const auto& [bar, value] : scrolled)
+            if (bar) EXPECT_EQ(bar->value(), value) << "the page scrolled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ActionPlace, ::testing::Range(0, int(action_place::acts().size())),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             QString n = QString::fromUtf8(action_place::acts().at(i.param).name);
+                             n.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+                             return n.toStdString();
+                         });
