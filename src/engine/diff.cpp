@@ -51,10 +51,10 @@ class LineDiffer {
 public:
     static constexpr int kCostLimit = 128;
     static constexpr qint64 kExactFloor = 1'500'000;
-    static constexpr qint64 kExactPerLine = 400;
+    static constexpr qint64 kExactPerLine = 380;
     // Small enough that a truly costly pair, which spends the whole exact
     // budget on its first split, still ends within tens of milliseconds.
-    static constexpr qint64 kBoundedWork = 2'000'000;
+    static constexpr qint64 kBoundedWork = 1'000'000;
 
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& removed,
                std::vector<char>& inserted)
