@@ -90,6 +90,7 @@ QStringList ChatSession::savingChats() const {
 }
 
 void ChatSession::hold(std::optional<QString> id, QList<QJsonObject> entries, QString title, double created) {
+    endLoad();
     currentId_ = std::move(id);
     raw_ = std::move(entries);
     foreign_.clear();
@@ -102,7 +103,14 @@ void ChatSession::track(TaskHandle flag) {
     task_ = std::move(flag);
 }
 
+void ChatSession::endLoad() {
+    ++loadGeneration_;
+    if (Transfer* t = loadTransfer_) t->cancel();
+    loadTransfer_.clear();
+}
+
 void ChatSession::clear() {
+    endLoad();
     currentId_.reset();
     raw_.clear();
     foreign_.clear();
@@ -322,6 +330,8 @@ void ChatSession::reload() {
 QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     if (!id) co_return;
     if (task_) task_->cancel();
+    endLoad();
+    const quint64 generation = loadGeneration_;
     currentId_ = *id;
     store_.setError(std::nullopt);
     // Nothing of the chat that was open may survive into this one: a turn
@@ -340,11 +350,17 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     std::exception_ptr failure;
     try {
         API& api = API::shared();
-        body = co_await api.send(api.request(QStringLiteral("/api/chats/") + API::segment(chat), "GET"));
+        std::function<void(Transfer*)> started = [self](Transfer* t) {
+            if (self) self->loadTransfer_ = t;
+        };
+        QCoro::Task<QByteArray> fetch =
+            api.send(api.request(QStringLiteral("/api/chats/") + API::segment(chat), "GET"), std::move(started));
+        body = co_await std::move(fetch);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->currentId_ != chat) co_return;
+    if (!self || self->loadGeneration_ != generation || self->currentId_ != chat) co_return;
+    loadTransfer_.clear();
     if (failure) {
         failLoad(failure);
         co_return;
@@ -353,7 +369,7 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     // read and turned into messages off the main thread.
     QFuture<std::optional<OpenedChat>> reading = QtConcurrent::run(readStored, std::move(body));
     std::optional<OpenedChat> opened = co_await reading;
-    if (!self || self->currentId_ != chat) co_return;
+    if (!self || self->loadGeneration_ != generation || self->currentId_ != chat) co_return;
     if (!opened) {
         failLoad(std::make_exception_ptr(APIError::undecodable()));
         co_return;

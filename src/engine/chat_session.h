@@ -13,6 +13,7 @@
 #include "engine/cancel_flag.h"
 #include "model/picture.h"
 #include "model/tool_step.h"
+#include "service/transfer.h"
 
 namespace tavlen {
 
@@ -122,6 +123,8 @@ private:
     // Links the answer entry `aid` to a stored picture.
     void linkPicture(const QString& aid, const QString& pictureId);
     void clear();
+    // Ends the transfer of a load still under way.
+    void endLoad();
     // Whether a turn may start in the open chat now.
     bool canTakeTurn() const { return load_ == Load::ready; }
     void setLoad(Load v);
@@ -143,6 +146,12 @@ private:
     // The turn the user stopped (not one left by opening another chat).
     TaskHandle stopped_;
     Load load_ = Load::ready;
+    // The transfer of the chat being loaded, ended when the chat is left:
+    // a body that never ends would otherwise grow until the time limit.
+    QPointer<Transfer> loadTransfer_;
+    // Counts the loads begun, so that one ended by a newer load of the same
+    // chat tells nothing.
+    quint64 loadGeneration_ = 0;
     QString loadFailure_;
     bool loadRetryable_ = true;
     std::unique_ptr<ChatSaver> saver_;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringView>
+#include <algorithm>
 #include <vector>
 
 namespace tavlen {
@@ -33,24 +34,36 @@ QList<QStringView> lineViews(QStringView text) {
 //
 // The search runs exact first: every box is split on a shortest path, so a
 // difference that is cheap to find (a block moved across a long file, a few
-// hundred scattered edits) is a shortest one. Its price is bounded, as in the
-// diff tools people rely on: once the run has spent `kExactWork` steps, the
-// search turns bounded for the rest of it. Within one box, once the edit
+// hundred scattered edits) is a shortest one. What an exact search costs
+// grows with the files: a block of k lines moved takes about k² steps, so the
+// exact budget is `kExactPerLine` steps for every line of the two files
+// (never less than `kExactFloor`), which covers a block of a few thousand
+// lines moved in a file of ten thousand. Its price is still bounded, as in
+// the diff tools people rely on: once the run has spent its exact budget,
+// the search turns bounded for the rest of it. Within one box, once the edit
 // distance searched passes `kCostLimit` without the two ends meeting, the
 // furthest point either end has reached becomes the split (a good script, no
-// longer always a shortest one); and once the whole run has spent
-// `kWorkBudget` steps, the boxes left are written as replaced. Boxes already
-// solved keep their shortest scripts, and no pair of files costs more than
-// the two budgets.
+// longer always a shortest one); and once the run has spent `kBoundedWork`
+// steps more, the boxes left are written as replaced. Boxes already solved
+// keep their shortest scripts, and no pair of files costs more than the two
+// budgets.
 class LineDiffer {
 public:
     static constexpr int kCostLimit = 128;
-    static constexpr qint64 kExactWork = 1'500'000;
-    static constexpr qint64 kWorkBudget = kExactWork + 4'000'000;
+    static constexpr qint64 kExactFloor = 1'500'000;
+    static constexpr qint64 kExactPerLine = 380;
+    // Small enough that a truly costly pair, which spends the whole exact
+    // budget on its first split, still ends within tens of milliseconds.
+    static constexpr qint64 kBoundedWork = 1'000'000;
 
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& removed,
                std::vector<char>& inserted)
-        : a_(a), b_(b), removed_(removed), inserted_(inserted) {}
+        : a_(a),
+          b_(b),
+          removed_(removed),
+          inserted_(inserted),
+          exactWork_(std::max(kExactFloor, kExactPerLine * qint64(a.size() + b.size()))),
+          workBudget_(exactWork_ + kBoundedWork) {}
 
     void solve(int aLo, int aHi, int bLo, int bHi) {
         // An explicit stack of boxes: a run of lopsided splits is deep.
@@ -62,7 +75,7 @@ public:
                 ++box.aLo, ++box.bLo;
             while (box.aLo < box.aHi && box.bLo < box.bHi && a_[size_t(box.aHi - 1)] == b_[size_t(box.bHi - 1)])
                 --box.aHi, --box.bHi;
-            if (box.aLo == box.aHi || box.bLo == box.bHi || work_ >= kWorkBudget) {
+            if (box.aLo == box.aHi || box.bLo == box.bHi || work_ >= workBudget_) {
                 replace(box);
                 continue;
             }
@@ -88,7 +101,7 @@ private:
         for (int j = box.bLo; j < box.bHi; ++j) inserted_[size_t(j)] = 1;
     }
 
-    bool exact() const { return work_ < kExactWork; }
+    bool exact() const { return work_ < exactWork_; }
 
     // Finds a point (x, y), relative to the box, on a shortest path through
     // it, searching from both corners until the paths overlap; past the cost
@@ -163,7 +176,7 @@ private:
             work_ += work;
             // A split that outgrows the exact search's work ends as a bounded
             // one would, at the furthest point reached.
-            if ((!exact() && d >= kCostLimit) || work_ >= kWorkBudget)
+            if ((!exact() && d >= kCostLimit) || work_ >= workBudget_)
                 return furthest(d, n, m, fwd, bwd, outX, outY);
         }
         return false;
@@ -193,6 +206,8 @@ private:
     std::vector<char>& inserted_;
     std::vector<int> forward_;
     std::vector<int> backward_;
+    const qint64 exactWork_;
+    const qint64 workBudget_;
     qint64 work_ = 0;
 };
 

@@ -16,9 +16,11 @@ namespace tavlen {
 // The difference is computed in linear space (lines interned to integers,
 // Myers' algorithm split at the middle snake), so two files of 10,000
 // different lines need a few megabytes, not the square of their length. Its
-// cost is bounded: a difference that is cheap to find is a shortest one; past
-// a cost limit a good, not always shortest, script is accepted, so no pair of
-// files takes more than a few milliseconds' search. It grows with the files:
+// cost is bounded: a difference that is cheap to find (a block of a few
+// thousand lines moved across a long file) is a shortest one; past a cost
+// limit that grows with the files a good, not always shortest, script is
+// accepted, so no pair of files takes more than some tens of milliseconds'
+// search. It grows with the files:
 // callers on the main thread run it aside (`DiffCache`).
 namespace Diff {
 

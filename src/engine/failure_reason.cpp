@@ -17,8 +17,6 @@ std::optional<int> bareStatus(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const APIError& e) {
         if (e.isServer() && e.errorDescription() == general) return e.status();
-        // A reply that did not decode is told as the service's failure too.
-        if (e.isNetwork() && e.errorDescription() == general) return 0;
     } catch (const ServerMessage& e) {
         if (e.errorDescription() == general) return e.status;
     } catch (const DecodingError&) {

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLibrary>
 #include <QVariant>
 #include <QStringList>
 #include <QStringDecoder>
@@ -15,6 +14,7 @@
 #include <QPromise>
 #include <QUtf8StringView>
 #include <cstring>
+#include <dlfcn.h>
 #include <limits>
 #include <condition_variable>
 #include <deque>
@@ -282,6 +282,12 @@ SessionScript& SessionScript::shared() {
     return *sharedHost;
 }
 
+void SessionScript::replaceSharedForTests(const QString& modulePath) {
+    SessionScript& old = shared();
+    sharedHost = new SessionScript(builtInSource(), modulePath);
+    delete &old;
+}
+
 QString SessionScript::builtInSource() {
     QFile f(QStringLiteral(":/resources/import/session_reader.js"));
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -312,12 +318,17 @@ void SessionScript::collectAfterParse() {
 bool SessionScript::makeEngine() {
     if (!made_) {
         made_ = true;
-        // Only the one file beside the program, by its whole path: never a
-        // library of that name found anywhere else.
-        QLibrary module(modulePath_);
-        const auto make = reinterpret_cast<MakeReaderEngine>(module.resolve(kMakeReaderEngine));
+        // Only the one file beside the program, by its whole path, through
+        // the system's loader: Qt's would first try other names in folders
+        // below it ("haswell/liblib…"), a file the program never meant.
+        void* module = dlopen(QFile::encodeName(modulePath_).constData(), RTLD_NOW | RTLD_LOCAL);
+        const auto make =
+            module ? reinterpret_cast<MakeReaderEngine>(dlsym(module, kMakeReaderEngine)) : MakeReaderEngine(nullptr);
         if (!make) {
-            loadFailure_ = module.errorString();
+            // The loader's words are for the log; the user is told in ours.
+            const char* why = dlerror();
+            qWarning("[tavlen] the session reader's module did not load from %s: %s", qUtf8Printable(modulePath_),
+                     why ? why : "no entry point");
             return false;
         }
         engine_ = make();
@@ -431,7 +442,6 @@ ParsedFile SessionScript::parseFileHere(const QString& path) {
     }
     if (!makeEngine()) {
         r.outcome = ParsedFile::Outcome::noEngine;
-        r.failure = loadFailure_;
         return r;
     }
     if (std::optional<ParsedFile> lines = readLines(f, true, maxFileBytes)) return *lines;

@@ -17,8 +17,6 @@ struct ParsedFile {
     enum class Outcome { read, tooLarge, unreadable, notText, noChats, noEngine };
     Outcome outcome = Outcome::noChats;
     QList<ImportedChat> records;
-    // Why the script engine could not be loaded (noEngine).
-    QString failure;
 };
 
 class ReaderEngine;
@@ -55,6 +53,9 @@ public:
 
     // The host of the built-in script, made on first use and kept for the run.
     static SessionScript& shared();
+    // Tests give the shared host another module (empty: the one beside the
+    // program); the host before is ended.
+    static void replaceSharedForTests(const QString& modulePath);
     // The built-in script's text.
     static QString builtInSource();
     // Where the engine's module is looked for: beside the program (the build
@@ -83,7 +84,6 @@ private:
     // Touched only on the pool's one thread.
     ReaderEngine* engine_ = nullptr;
     bool made_ = false;
-    QString loadFailure_;
 };
 
 }  // namespace tavlen

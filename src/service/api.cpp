@@ -263,8 +263,9 @@ QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(
     co_return r;
 }
 
-QCoro::Task<QByteArray> API::send(HttpRequest request) {
-    const Response r = co_await perform(std::move(request));
+QCoro::Task<QByteArray> API::send(HttpRequest request, std::function<void(Transfer*)> started) {
+    QCoro::Task<Response> exchange = perform(std::move(request), std::move(started));
+    const Response r = co_await std::move(exchange);
     if (r.status == 401) throw APIError::unauthorized();
     if (r.status >= 200 && r.status <= 299) co_return r.body;
     throw APIError::server(errorCode(r.body), r.status);
@@ -424,16 +425,19 @@ QCoro::Task<void> API::putChatText(QString id, QString title, double created, do
     co_await send(std::move(req));
 }
 
+// Written as the pages' writes are, so that a refusal carries the service's
+// own words.
 QCoro::Task<void> API::renameChat(QString id, QString title) {
-    const QString path = QStringLiteral("/api/chats/") + segment(id);
-    HttpRequest req = request(path, "PATCH", QJsonValue(QJsonObject{{QStringLiteral("title"), title}}));
-    co_await send(std::move(req));
+    QString path = QStringLiteral("/api/chats/") + segment(id);
+    QCoro::Task<void> call =
+        write(std::move(path), "PATCH", QJsonValue(QJsonObject{{QStringLiteral("title"), title}}));
+    co_await std::move(call);
 }
 
 QCoro::Task<void> API::deleteChat(QString id) {
-    const QString path = QStringLiteral("/api/chats/") + segment(id);
-    HttpRequest req = request(path, "DELETE");
-    co_await send(std::move(req));
+    QString path = QStringLiteral("/api/chats/") + segment(id);
+    QCoro::Task<void> call = write(std::move(path), "DELETE", std::nullopt);
+    co_await std::move(call);
 }
 
 QCoro::Task<QString> API::memory() {

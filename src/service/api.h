@@ -116,8 +116,9 @@ public:
 
     // Performs a request and returns the body of a 2xx reply. Throws
     // `APIError`: unauthorized for 401, server(code, status) for any other
-    // status, connection/network for a failed transfer.
-    QCoro::Task<QByteArray> send(HttpRequest request);
+    // status, connection/network for a failed transfer. `started` is handed
+    // the exchange as `perform` hands it.
+    QCoro::Task<QByteArray> send(HttpRequest request, std::function<void(Transfer*)> started = {});
     // Performs a request and returns the whole reply whatever its status;
     // throws `APIError` only when the transfer itself fails.
     // `started`, when given, receives the exchange as soon as it exists, so
@@ -165,6 +166,8 @@ public:
     // (an imported session's, which can be a hundred megabytes): the body is
     // put together off the main thread and the text is never parsed again.
     QCoro::Task<void> putChatText(QString id, QString title, double created, double updated, QByteArray messages);
+    // A failed rename or delete throws what `write` throws: a refusal as a
+    // `ServerMessage` with the service's own words.
     QCoro::Task<void> renameChat(QString id, QString title);
     QCoro::Task<void> deleteChat(QString id);
     // The memory text; the empty text on any failure.

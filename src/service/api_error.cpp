@@ -90,7 +90,8 @@ QString APIError::errorDescription() const {
         case Kind::unauthorized:
             return QStringLiteral("Нужно войти заново.");
         case Kind::network:
-            if (undecodable_) return serverText(std::nullopt, 0);
+            // The one text of this cause, wherever it is told.
+            if (undecodable_) return L("The service's reply could not be read.");
             return QStringLiteral("Нет связи с %1. Проверьте интернет и попробуйте ещё раз.").arg(serviceHost());
     }
     return {};

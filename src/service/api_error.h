@@ -22,8 +22,8 @@ public:
     static APIError unauthorized();
     static APIError network();
     // A 2xx reply whose body did not decode: a `network` error, since the
-    // call may be made again, but told as the service's failure, because the
-    // user's connection worked.
+    // call may be made again, but told as a reply that could not be read,
+    // because the user's connection worked.
     static APIError undecodable();
 
     Kind kind() const { return kind_; }

@@ -74,14 +74,20 @@ std::optional<APIError> failure(const QNetworkReply* reply, Ending ending) {
     if (ending == Ending::timedOut) return APIError::connection(timedOut);
     const QNetworkReply::NetworkError error = reply->error();
     if (error == QNetworkReply::NoError) return std::nullopt;
-    const bool answered = httpStatus(reply) != 0;
+    const int status = httpStatus(reply);
+    const bool answered = status != 0;
     // Errors of the network layer (below 100) and of a proxy (1xx) mean the
-    // transfer broke, even after the head; the other ranges only restate the
-    // HTTP status, which the caller reads itself.
+    // transfer broke, even after the head.
     const bool transport = error < 200 || error == QNetworkReply::UnknownNetworkError;
-    if (answered && !transport) return std::nullopt;
+    if (answered && !transport) {
+        // The other ranges restate a failed HTTP status, which the caller
+        // reads itself; after a status that succeeded they mean the body
+        // could not be taken in (a compressed one that Qt refused to
+        // unpack), and what arrived is not the whole answer.
+        if (status >= 400) return std::nullopt;
+        return APIError::undecodable();
+    }
     const auto code = platformCode(error, ending);
-    if (!code && answered) return std::nullopt;
     // Without a network every failure has the same cause, and the user's fix
     // is the one that the no-internet text names.
     if (systemOffline()) return APIError::connection(notConnected);

@@ -39,7 +39,8 @@ std::optional<int> platformCode(QNetworkReply::NetworkError error, Ending ending
 // The failure of a finished reply as an `APIError`, or none when the service
 // answered over HTTP (whatever the status) and the body arrived whole.
 // A transport failure becomes `connection` with its code; a failure that has
-// no platform code becomes `network`.
+// no platform code becomes `network`; an answer that succeeded but whose body
+// Qt could not take in (one that did not decompress) is `undecodable`.
 std::optional<APIError> failure(const QNetworkReply* reply, Ending ending);
 
 // The HTTP status from the reply's status attribute, 0 when there was none.

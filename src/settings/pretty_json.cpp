@@ -14,45 +14,70 @@ void prettyIndent(QByteArray& out, int depth) {
     out.append(QByteArray(depth * 2, ' '));
 }
 
+void prettyAscii(QByteArray& out, char16_t c) {
+    switch (c) {
+        case '"':
+            out.append("\\\"");
+            return;
+        case '\\':
+            out.append("\\\\");
+            return;
+        case '/':
+            out.append("\\/");
+            return;
+        case '\b':
+            out.append("\\b");
+            return;
+        case '\f':
+            out.append("\\f");
+            return;
+        case '\n':
+            out.append("\\n");
+            return;
+        case '\r':
+            out.append("\\r");
+            return;
+        case '\t':
+            out.append("\\t");
+            return;
+        default:
+            out.append("\\u00");
+            out.append(QByteArray::number(int(c), 16).rightJustified(2, '0'));
+    }
+}
+
+bool escaped(char16_t c) {
+    return c < 0x20 || c == '"' || c == '\\' || c == '/';
+}
+
 void prettyString(QByteArray& out, const QString& s) {
     out.append('"');
-    const QByteArray utf8 = s.toUtf8();
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '/':
-                out.append("\\/");
-                break;
-            case '\b':
-                out.append("\\b");
-                break;
-            case '\f':
-                out.append("\\f");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            default:
-                if (c < 0x20) {
-                    out.append("\\u00");
-                    out.append(QByteArray::number(c, 16).rightJustified(2, '0'));
-                } else {
-                    out.append(ch);
-                }
+    const QStringView text(s);
+    const qsizetype n = text.size();
+    qsizetype run = 0;  // start of the characters not yet written
+    const auto flush = [&](qsizetype to) {
+        if (to > run) out.append(text.mid(run, to - run).toUtf8());
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const bool lone = QChar::isSurrogate(c);
+        if (!lone && !escaped(c)) continue;
+        flush(i);
+        run = i + 1;
+        if (lone) {
+            // Half of a pair that has no other half has no UTF-8 form: it is
+            // written as the escape the service sent, never as "?".
+            out.append("\\u");
+            out.append(QByteArray::number(int(c), 16).rightJustified(4, '0'));
+        } else {
+            prettyAscii(out, c);
         }
     }
+    flush(n);
     out.append('"');
 }
 

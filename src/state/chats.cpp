@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/chat_session.h"
-#include "engine/failure_text.h"
+#include "engine/failure_reason.h"
 #include "service/api.h"
 #include "service/translation.h"
 #include "state/store.h"
@@ -79,7 +79,7 @@ QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous
             }
             break;
         }
-    notify(L("Could not rename the chat"), failureText(failure), false);
+    notify(L("Could not rename the chat"), failureReason(failure), false);
 }
 
 void Store::deleteChat(const QString& id) {
@@ -103,7 +103,7 @@ QCoro::Task<void> Store::deleteOnService(QString id) {
     if (!self) co_return;
     if (failure) {
         // The chat still exists on the service, so it stays listed.
-        notify(L("Could not delete the chat"), failureText(failure), false);
+        notify(L("Could not delete the chat"), failureReason(failure), false);
         co_return;
     }
     QList<ChatMeta> list = chats_;

@@ -53,7 +53,8 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
         if (!self) co_return 0;
         // Without the reader no file can be read: the files are not to blame.
         if (parsed.outcome == ParsedFile::Outcome::noEngine) {
-            notify(L("The session reader could not be loaded"), parsed.failure, false);
+            notify(L("The session reader could not be loaded"),
+                   L("The program's reader module is missing or damaged: reinstall the program."), false);
             co_return 0;
         }
         if (parsed.records.isEmpty())

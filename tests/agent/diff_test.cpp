@@ -227,8 +227,8 @@ TEST(Diff, LongCostlyDifferencesStayCorrect) {
     EXPECT_EQ(Diff::stat(Diff::unified(text(a), text(b), "f")), std::make_pair(120, 120));
 }
 
-// A block of a few hundred lines moved across a long file of code, down or
-// up: the diff is a shortest one (the block out and in again), not a long
+// A block of a few hundred to a few thousand lines moved across a long file
+// of code, down or up: the diff is a shortest one (the block out and in again), not a long
 // stretch of the file replaced.
 TEST(Diff, MovedBlocksGiveTheShortestDiff) {
     // Code-like lines: most are unique, braces, returns and blank lines recur.
@@ -248,6 +248,13 @@ TEST(Diff, MovedBlocksGiveTheShortestDiff) {
         {"2,000 lines, moved up", 2000, 1500, 301, 200},
         {"9,000 lines, moved down", 9000, 2000, 337, 7000},
         {"9,000 lines, moved up", 9000, 7000, 300, 1000},
+        // Past a thousand lines the search must not give up on the block.
+        {"9,000 lines, 1,300 moved down", 9000, 2000, 1300, 7000},
+        {"9,000 lines, 1,500 moved down", 9000, 2000, 1500, 7000},
+        {"9,000 lines, 1,500 moved up", 9000, 7000, 1500, 500},
+        {"9,000 lines, 2,500 moved down", 9000, 1000, 2500, 6000},
+        {"9,000 lines, 2,500 moved up", 9000, 6000, 2500, 1000},
+        {"5,000 lines, 1,500 moved down", 5000, 1000, 1500, 3000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

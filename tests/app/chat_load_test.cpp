@@ -100,3 +100,27 @@ TEST_F(ChatLoad, AChatThatCarriesNoTimeIsNeverSavedWithZero) {
     ASSERT_TRUE(waitForPuts(1));
     EXPECT_EQ(puts()[0]["created"].toDouble(), 4242);
 }
+
+// A chat whose body never ends is not read for the whole transfer limit once
+// the user has gone elsewhere: opening another chat, or a new one, ends its
+// load, and the service sees the connection closed.
+TEST_F(ChatLoad, LeavingAChatEndsItsEndlessLoad) {
+    svc.on("GET", "/api/chats/c2", Answer::json(200, kStored));
+    for (const bool toAnother : {true, false}) {
+        SCOPED_TRACE(toAnother ? "another chat opened" : "a new chat");
+        Answer endless = Answer::stream({R"({"title":"Stored","messages":[)", R"({"id":"u","role":"user"},)"});
+        endless.stallAfterChunk = 1;
+        svc.on("GET", "/api/chats/c1", endless);
+        store->openChat("c1");
+        ASSERT_TRUE(waitUntil([&] { return svc.stalledConnections() == 1 && store->chatLoading(); }));
+        if (toAnother) {
+            store->openChat("c2");
+            ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 2; }));
+        } else {
+            store->newChat();
+        }
+        EXPECT_TRUE(waitUntil([&] { return svc.stalledConnections() == 0; }));
+        EXPECT_FALSE(store->chatLoadFailed());
+        EXPECT_FALSE(store->chatLoading());
+    }
+}

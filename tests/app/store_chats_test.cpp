@@ -156,3 +156,40 @@ TEST_F(StoreChats, ARefusedDeleteKeepsTheChatAndSaysSo) {
     EXPECT_EQ(store->toast()->text, L("Could not delete the chat"));
     ASSERT_TRUE(store->toast()->detail);
 }
+
+// A refused rename or delete is told in the service's own words (or the
+// status it refused with), and only a failure that may pass asks the user to
+// try again.
+TEST_F(StoreChats, AFailedRenameOrDeleteSaysWhyAndWhetherToTryAgain) {
+    const struct {
+        const char* what;
+        bool rename;
+        Answer answer;
+        QString detail;
+    } cases[] = {
+        {"rename refused in words", true,
+         Answer::json(403, R"({"error":"read_only","message":"Этот чат только для чтения."})"),
+         "Этот чат только для чтения."},
+        {"delete refused in words", false, Answer::json(409, R"({"message":"Чат сейчас занят."})"),
+         "Чат сейчас занят."},
+        {"rename refused by status", true, Answer::json(403, R"({"error":"forbidden"})"),
+         "Сервис отклонил запрос: ошибка 403."},
+        {"delete failed for a while", false, Answer::json(503, "{}"),
+         "Сервис ответил ошибкой 503. Попробуйте чуть позже."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list(R"([{"id":"a","title":"Old"}])");
+        store->session().hold(QString("a"), {}, "Old");
+        svc.on(c.rename ? "PATCH" : "DELETE", "/api/chats/a", c.answer);
+        store->setToast(std::nullopt);
+        if (c.rename)
+            store->rename("a", "New");
+        else
+            store->deleteChat("a");
+        ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
+        EXPECT_EQ(store->toast()->text, c.rename ? L("Could not rename the chat") : L("Could not delete the chat"));
+        EXPECT_EQ(store->toast()->detail, std::optional<QString>(c.detail));
+        EXPECT_EQ(ids(), QStringList{"a"});
+    }
+}

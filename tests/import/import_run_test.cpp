@@ -113,3 +113,21 @@ TEST_F(ImportRun, AGenericListReadsAsImportedFromChat) {
     EXPECT_EQ(run({file("m.ndjson", fixtureBytes("messages.ndjson"))}), 1);
     EXPECT_EQ(toastText(), "Импортировано из «Чат»: продолжайте чат");
 }
+
+// Without its reader module the import says so in a sentence of the program's
+// own; the loader's words go to the log. The module is taken only as the
+// one file beside the program, never a namesake in a folder below it.
+TEST_F(ImportRun, AMissingReaderModuleIsToldInOurWords) {
+    QTemporaryDir place;
+    QDir().mkpath(place.filePath("haswell"));
+    ASSERT_TRUE(QFile::copy(SessionScript::modulePath(), place.filePath("haswell/liblibtavlen_reader_engine.so")));
+    SessionScript::replaceSharedForTests(place.filePath("libtavlen_reader_engine.so"));
+    const int stored = run({claude("s.jsonl", "7d1e")});
+    SessionScript::replaceSharedForTests(QString());
+    EXPECT_EQ(stored, 0);
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->text, "Не удалось загрузить модуль чтения сессий");
+    EXPECT_EQ(store->toast()->detail,
+              std::optional<QString>("Модуль чтения сессий отсутствует или повреждён: переустановите программу."));
+    EXPECT_TRUE(svc.requestsTo("PUT", chatPath("claude-code:7d1e")).isEmpty());
+}

@@ -149,7 +149,7 @@ TEST(ScriptHost, BrokenScriptsGiveNothingAndTheHostStaysUsable) {
 
 TEST(ReaderHostile, AMissingEngineModuleIsAnOutcomeOfItsOwn) {
     // The reader's module found nowhere (a broken installation): every file
-    // says so, with the loader's reason, and none is taken for a bad file.
+    // says so, and none is taken for a bad file.
     QTemporaryDir dir;
     SessionScript host(SessionScript::builtInSource(), dir.filePath("libtavlen_reader_engine.so"));
     const QString path = writeFile(dir, "s.jsonl", fixtureBytes("claude_code.jsonl"));
@@ -157,7 +157,6 @@ TEST(ReaderHostile, AMissingEngineModuleIsAnOutcomeOfItsOwn) {
         const ParsedFile r = host.parseFile(path).result();
         EXPECT_EQ(int(r.outcome), int(ParsedFile::Outcome::noEngine));
         EXPECT_TRUE(r.records.isEmpty());
-        EXPECT_TRUE(r.failure.contains("libtavlen_reader_engine")) << r.failure.toStdString();
     }
     EXPECT_TRUE(host.parse(fixtureText("claude_code.jsonl")).result().isEmpty());
     // The module beside the test program reads the same file.

@@ -1,5 +1,5 @@
 // The text a failed call shows must name the real cause: a reply that came
-// but did not decode is the service's failure, and a machine without a
+// but did not decode is told as a reply that could not be read, and a machine without a
 // network is told so, whatever Qt's own error was.
 #include <QTcpServer>
 
@@ -11,7 +11,7 @@ using namespace tavlen;
 
 namespace {
 
-const QString serviceFailure = QStringLiteral("Не удалось ответить. Попробуйте ещё раз.");
+const QString unreadable = QStringLiteral("Ответ сервиса не удалось прочитать.");
 
 quint16 closedLocalPort() {
     QTcpServer s;
@@ -26,17 +26,17 @@ struct OfflineForTest {
 
 }  // namespace
 
-TEST_F(ApiTest, AnUndecodableSuccessIsTheServiceFailureNotTheNetwork) {
+TEST_F(ApiTest, AnUndecodableSuccessIsAnUnreadableReplyNotTheNetwork) {
     for (const char* body : {"<html>ok</html>", R"({"balance":"lots"})", ""}) {
         svc.on("GET", "/api/account", Answer::json(200, body));
         const Failure f = failureOf(api->account());
         ASSERT_TRUE(f) << body;
         const APIError e = API::wrap(f.error);
-        EXPECT_EQ(e.errorDescription(), serviceFailure) << body;
+        EXPECT_EQ(e.errorDescription(), unreadable) << body;
         EXPECT_TRUE(e.retryable());
     }
     // Any other error still says the connection failed.
-    EXPECT_NE(API::wrap(std::make_exception_ptr(std::runtime_error("x"))).errorDescription(), serviceFailure);
+    EXPECT_NE(API::wrap(std::make_exception_ptr(std::runtime_error("x"))).errorDescription(), unreadable);
 }
 
 TEST_F(ApiTest, WithoutANetworkAFailedCallIsNoInternet) {

@@ -3,6 +3,8 @@
 // the retryable error the pages show; the typed reads fail on such a body too.
 #include "service/api_test_fixture.h"
 #include "service/decoding_error.h"
+#include "engine/failure_reason.h"
+#include "engine/failure_text.h"
 
 using namespace tavlen;
 
@@ -43,4 +45,19 @@ TEST_F(ApiTest, TypedReadsFailOnACutBody) {
     EXPECT_TRUE(thrown<DecodingError>(api->account()));
     EXPECT_TRUE(thrown<DecodingError>(api->models()));
     EXPECT_TRUE(thrown<DecodingError>(api->chats()));
+}
+
+// One cause, one text: a reply that could not be read says so the same way
+// wherever it is told, and says nothing of an answer never asked for.
+TEST_F(ApiTest, AnUnreadableReplyHasOneText) {
+    svc.on("GET", "/api/x", Answer::json(200, QByteArray(R"({"items": [)")));
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"data": [)")));
+    const auto cut = thrown<APIError>(api->load("/api/x"));
+    const auto typed = thrown<DecodingError>(api->account());
+    ASSERT_TRUE(cut && typed);
+    for (const std::exception_ptr& e : {std::make_exception_ptr(*cut), std::make_exception_ptr(*typed)}) {
+        EXPECT_EQ(failureText(e), "Ответ сервиса не удалось прочитать.");
+        EXPECT_EQ(failureReason(e), failureText(e));
+        EXPECT_TRUE(failureRetryable(e));
+    }
 }

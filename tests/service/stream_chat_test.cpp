@@ -308,3 +308,37 @@ TEST_F(ChatStreamTest, NoServiceEndsWithTheConnectionError) {
     EXPECT_EQ(out.error->connectionCode(), -1004);
     EXPECT_EQ(log.streamFailures(), 1);
 }
+
+// A compressed answer that Qt stops unpacking (it unpacks to many times its
+// size) is a failure that a retry may mend, never an answer that ended with
+// nothing in it; the same text sent small arrives whole.
+TEST_F(ChatStreamTest, ACompressedAnswerQtRefusesToUnpackFails) {
+    const QByteArray events = delta("Привет") + "\n\n" + delta(", мир") + "\n\ndata: {\"type\":\"message_stop\"}\n\n";
+    // Lines that are not events, which the reader passes over: twelve
+    // megabytes of them unpack from a few kilobytes.
+    const QByteArray padding = (": " + QByteArray(1000, 'p') + "\n").repeated(12'000);
+    const struct {
+        const char* what;
+        QByteArray text;
+        bool fails;
+    } cases[] = {
+        {"small", events, false},
+        {"past the unpacking limit", padding + events, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc.on("POST", "/api/messages", Answer::compressedStream(c.text));
+        const auto out = runToEnd(start());
+        ASSERT_TRUE(out.finished);
+        EXPECT_EQ(svc.last().header("Accept-Encoding").contains("deflate"), true);
+        if (!c.fails) {
+            EXPECT_FALSE(out.error);
+            EXPECT_EQ(texts(out.events), QStringList({"Привет", ", мир", "<done>"}));
+            continue;
+        }
+        ASSERT_TRUE(out.error);
+        EXPECT_TRUE(out.error->retryable());
+        EXPECT_EQ(out.error->errorDescription(), APIError::undecodable().errorDescription());
+        EXPECT_FALSE(texts(out.events).contains("<done>"));
+    }
+}

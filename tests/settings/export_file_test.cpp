@@ -225,3 +225,19 @@ TEST_F(ExportRun, ANeededPartThatFailsGivesNoFile) {
         EXPECT_EQ(svc.requests().size(), 4) << failing;
     }
 }
+
+// Half of a surrogate pair with no other half, as the service may send it,
+// goes into the file as the escape it came as, never as "?"; a whole pair is
+// written as its character.
+TEST_F(ExportRun, KeepsAnUnpairedSurrogateAsItsEscape) {
+    serveBasics();
+    svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":"a\ud800b"})")));
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[{"id":"c","title":"T"}]})")));
+    svc.on("GET", "/api/chats/c",
+           Answer::json(200, QByteArray(R"({"title":"T\udfff","messages":[{"content":"\ude00\ud83d\ude00\ud83d"}]})")));
+    const ExportFile f = run();
+    EXPECT_TRUE(f.data.contains(R"("memory" : "a\ud800b")")) << f.data.toStdString();
+    EXPECT_TRUE(f.data.contains(R"("title" : "T\udfff")"));
+    EXPECT_TRUE(f.data.contains(R"("content" : "\ude00)" + QString::fromUtf8("😀").toUtf8() + R"(\ud83d")"));
+    EXPECT_FALSE(f.data.contains('?'));
+}

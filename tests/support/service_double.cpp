@@ -95,6 +95,15 @@ Answer Answer::stream(const QList<QByteArray>& chunks, int status, const QByteAr
     return a;
 }
 
+Answer Answer::compressedStream(const QByteArray& text, int pieceBytes) {
+    // qCompress writes the zlib form behind four bytes of length: the
+    // zlib form is what "deflate" names.
+    const QByteArray packed = qCompress(text, 9).mid(4);
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < packed.size(); at += pieceBytes) pieces.append(packed.mid(at, pieceBytes));
+    return stream(pieces).header("Content-Encoding", "deflate");
+}
+
 Answer Answer::redirect(int status, const QByteArray& location) {
     Answer a;
     a.status = status;
@@ -220,6 +229,13 @@ int ServiceDouble::openConnections() const {
     int n = 0;
     for (const auto& c : connections_)
         if (!c->closed && c->socket && c->socket->state() == QAbstractSocket::ConnectedState) ++n;
+    return n;
+}
+
+int ServiceDouble::stalledConnections() const {
+    int n = 0;
+    for (const auto& c : connections_)
+        if (c->stalled && !c->closed && c->socket && c->socket->state() == QAbstractSocket::ConnectedState) ++n;
     return n;
 }
 

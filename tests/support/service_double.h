@@ -85,6 +85,9 @@ struct Answer {
     // An event stream, written chunk by chunk (text/event-stream).
     static Answer stream(const QList<QByteArray>& chunks, int status = 200,
                          const QByteArray& type = "text/event-stream");
+    // An event stream whose text is sent compressed ("Content-Encoding:
+    // deflate"), in HTTP chunks of `pieceBytes` compressed bytes.
+    static Answer compressedStream(const QByteArray& text, int pieceBytes = 8192);
     // A redirect to `location`.
     static Answer redirect(int status, const QByteArray& location);
 };
@@ -140,6 +143,8 @@ public:
     bool waitForNoConnections(int timeoutMs = 30000);
     // How many connections are open now.
     int openConnections() const;
+    // How many of them hold an answer that stalled after a chunk.
+    int stalledConnections() const;
     // Resets (RST) every connection whose answer stalled after a chunk.
     void resetStalled();
     // Answers with `a` every request whose answer stalled before its head: a
