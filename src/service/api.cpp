@@ -273,6 +273,11 @@ QCoro::Task<QByteArray> API::send(HttpRequest request, std::function<void(Transf
 
 QCoro::Task<API::Raw> API::callRaw(QString path, QByteArray method, std::optional<QJsonValue> body) {
     if (qEnvironmentVariable("TAVLEN_DEMO") == QLatin1String("1")) co_return Raw{demoAnswer(path, method, body), {}};
+    QCoro::Task<Raw> call = exchange(std::move(path), std::move(method), std::move(body));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<API::Raw> API::exchange(QString path, QByteArray method, std::optional<QJsonValue> body) {
     HttpRequest req = request(path, method, body);
     const Response r = co_await perform(std::move(req));
     if (r.status == 401) throw APIError::unauthorized();
@@ -425,18 +430,18 @@ QCoro::Task<void> API::putChatText(QString id, QString title, double created, do
     co_await send(std::move(req));
 }
 
-// Written as the pages' writes are, so that a refusal carries the service's
-// own words.
+// Read as the pages' writes are, so that a refusal carries the service's own
+// words; sent to the service in demo mode too, where the chats live.
 QCoro::Task<void> API::renameChat(QString id, QString title) {
     QString path = QStringLiteral("/api/chats/") + segment(id);
-    QCoro::Task<void> call =
-        write(std::move(path), "PATCH", QJsonValue(QJsonObject{{QStringLiteral("title"), title}}));
+    QCoro::Task<Raw> call =
+        exchange(std::move(path), "PATCH", QJsonValue(QJsonObject{{QStringLiteral("title"), title}}));
     co_await std::move(call);
 }
 
 QCoro::Task<void> API::deleteChat(QString id) {
     QString path = QStringLiteral("/api/chats/") + segment(id);
-    QCoro::Task<void> call = write(std::move(path), "DELETE", std::nullopt);
+    QCoro::Task<Raw> call = exchange(std::move(path), "DELETE", std::nullopt);
     co_await std::move(call);
 }
 

@@ -132,6 +132,9 @@ public:
     // the built-in demo answerer replies without a network. Throws `APIError`
     // (transfer, 401) or `ServerMessage` (any other failed status).
     QCoro::Task<Raw> callRaw(QString path, QByteArray method, std::optional<QJsonValue> body);
+    // The same call always made to the service, demo mode or not: for what
+    // the demo still sends there (a chat's rename and delete).
+    QCoro::Task<Raw> exchange(QString path, QByteArray method, std::optional<QJsonValue> body);
 
     // What the top of a load's reply must be.
     enum class Expect { object, array };
