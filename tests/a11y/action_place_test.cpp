@@ -84,9 +84,12 @@ QByteArray keys(const QList<const char*>& items) {
     return R"({"items":[)" + all.join(',') + "]}";
 }
 
-const char* const kKey7 = R"({"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true})";
-const char* const kKey9 = R"({"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false})";
-const char* const kKey11 = R"({"user_id":11,"key_prefix":"tv_live_ef56…3c4d","balance":90,"usable":true,"selected":false})";
+const char* const kKey7 =
+    R"({"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true})";
+const char* const kKey9 =
+    R"({"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false})";
+const char* const kKey11 =
+    R"({"user_id":11,"key_prefix":"tv_live_ef56…3c4d","balance":90,"usable":true,"selected":false})";
 
 QWidget* keyUnlink(QWidget* root, int row) {
     auto* card = shownIn<KeysCard>(root);
@@ -374,7 +377,10 @@ QList<Act> acts() {
         {"key unlinked, the window built again",
          [](ActionPlace& f) {
              f.settings(
-                 "", [&] { f.svc.on("GET", "/api/account/keys", Answer::json(200, keys({kKey7, kKey9, kKey11}))); },
+                 "",
+                 [&] {
+                     f.svc.on("GET", "/api/account/keys", Answer::json(200, keys({kKey7, kKey9, kKey11})));
+                 },
                  "DELETE", "/api/account/keys/9");
              ASSERT_TRUE(f.wait([&] { return keyUnlink(f.root.get(), 2) != nullptr; }));
              ASSERT_TRUE(f.tabTo([&] { return keyUnlink(f.root.get(), 1); }));
@@ -382,7 +388,9 @@ QList<Act> acts() {
          [](ActionPlace& f) {
              f.pressAndAnswer(
                  true, "DELETE", "/api/account/keys/9",
-                 [&] { f.svc.on("GET", "/api/account/keys", Answer::json(200, keys({kKey7, kKey11}))); },
+                 [&] {
+                     f.svc.on("GET", "/api/account/keys", Answer::json(200, keys({kKey7, kKey11})));
+                 },
                  Answer::json(200, QByteArray("{}")));
          },
          [](ActionPlace& f, ActionPlace::Landing& l) {
