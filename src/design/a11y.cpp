@@ -24,6 +24,7 @@ namespace tavlen {
 namespace {
 const char* const kA11yRoleProperty = "tavlenA11yRole";
 const char* const kExpandedProperty = "tavlenA11yExpanded";
+const char* const kWaitingProperty = "tavlenA11yWaiting";
 
 // A widget given a role by A11y::mark: its name falls back to a label's or a
 // text block's text; one marked a button is pressed as Space presses it.
@@ -39,6 +40,7 @@ public:
             s.expanded = open.toBool();
             s.collapsed = !open.toBool();
         }
+        if (widget()->property(kWaitingProperty).isValid()) s.busy = true;
         return s;
     }
     QStringList actionNames() const override {
@@ -55,6 +57,8 @@ public:
         QCoreApplication::sendEvent(widget(), &release);
     }
     QString text(QAccessible::Text t) const override {
+        if (const QVariant waiting = widget()->property(kWaitingProperty); t == QAccessible::Name && waiting.isValid())
+            return waiting.toString();
         QString s = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && s.isEmpty()) {
             if (auto* label = qobject_cast<const QLabel*>(widget()))
@@ -453,6 +457,27 @@ void A11y::setExpanded(QWidget* w, bool open) {
     changed.collapsed = true;
     QAccessibleStateChangeEvent e(w, changed);
     QAccessible::updateAccessibility(&e);
+}
+
+void A11y::setWaiting(QWidget* w, const QString& name) {
+    if (!w || (name.isEmpty() && !w->property(kWaitingProperty).isValid())) return;
+    if (!name.isEmpty() && markedRole(w) == QAccessible::NoRole) {
+        // Only the marked interface reads the wait: the widget is marked with
+        // the role Qt's own interface gave it, and that one is dropped so the
+        // next look (the focus arriving) makes the marked one.
+        install();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        w->setProperty(kA11yRoleProperty, int(a ? a->role() : QAccessible::Client));
+        if (a && !dynamic_cast<MarkedAccessible*>(a)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(a));
+    }
+    w->setProperty(kWaitingProperty, name.isEmpty() ? QVariant() : QVariant(name));
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent named(w, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent busy(w, changed);
+    QAccessible::updateAccessibility(&busy);
 }
 
 QAccessible::Role A11y::markedRole(const QWidget* w) {

@@ -37,6 +37,11 @@ struct A11y {
     // Says of a marked widget that opens and closes something whether it is
     // open now.
     static void setExpanded(QWidget* w, bool open);
+    // Says of a plain widget that holds the focus while what it will show is
+    // on its way (a screen built anew, its list not back yet) that it waits:
+    // it reads as `name`, and busy, until it is given an empty one, so a
+    // reader the focus arrives at it hears what it is. It keeps its role.
+    static void setWaiting(QWidget* w, const QString& name);
     // Tells a running screen reader that an alert's text changed, so it is
     // spoken again.
     static void announce(QWidget* w);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "design/a11y.h"
+#include "service/translation.h"
 
 namespace tavlen {
 
@@ -86,6 +87,9 @@ bool KeepPlace::carry(QWidget* frame, const QWidget* from, const QWidget* before
     frame->setProperty(kCarriedKey, key);
     frame->setProperty(kCarriedControl, control);
     frame->setProperty(kCarriedOrder, order);
+    // A reader is told of the frame as the focus arrives: it reads as the
+    // wait it is, never as a nameless panel, until the place is taken up.
+    A11y::setWaiting(frame, L("Loading"));
     frame->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -105,6 +109,7 @@ void KeepPlace::takeUp(QWidget* scope) {
     // The user went on meanwhile: the place is theirs to choose.
     if (QApplication::focusWidget() != frame) {
         drop();
+        A11y::setWaiting(frame, {});
         return;
     }
     QHash<QString, QWidget*> shown;
@@ -129,6 +134,9 @@ void KeepPlace::takeUp(QWidget* scope) {
     for (QWidget* p = to; p && p != frame; p = p->parentWidget())
         if (p->isHidden()) p->show();
     focusOn(to, Qt::OtherFocusReason);
+    // Only once the focus has left it: a name changing under the focus
+    // would be read out.
+    A11y::setWaiting(frame, {});
 }
 
 KeepPlace::KeepPlace(QWidget* scope) : scope_(scope) {

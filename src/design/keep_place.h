@@ -41,8 +41,8 @@ public:
     // after a key action rebuilds the window whole) carries the place over:
     // the control of the same key takes the focus at once if the new screen
     // has it, else the focus waits on `frame` (the new screen itself, which
-    // a reader does not speak as a control) until a list under it built
-    // from data takes it up. Returns whether the focus went anywhere.
+    // reads to a reader as loading, and busy, meanwhile) until a list under
+    // it built from data takes it up. Returns whether the focus went anywhere.
     // `before` is the screen that goes: the order of its keyed controls
     // tells the nearest item left.
     static bool carry(QWidget* frame, const QWidget* from, const QWidget* before);

@@ -1,7 +1,8 @@
 // Where the keyboard is after an action, and what a running reader was told
 // on the way: a confirmation cancelled by Escape, a sheet closed by Escape, a
 // chat renamed or deleted from its row's menu, hidden steps brought in, a
-// settings list built again after its request. The focus lands on the
+// settings list built again after its request, a key unlinked (which builds
+// the whole window again). The focus lands on the
 // control the user acted from (or its neighbour when that one is gone), the
 // reader's last word is that control or item, it never hears of a control
 // without a name or one about to go, and a page that brought nothing in
@@ -21,6 +22,7 @@
 #include "engine/demo_agent_run.h"
 #include "engine/workspace.h"
 #include "settings/data_card.h"
+#include "settings/keys_card.h"
 #include "settings/sessions_card.h"
 #include "settings/settings_fixture.h"
 #include "shell/chats_list.h"
@@ -74,6 +76,24 @@ QJsonObject sessions(const QJsonArray& list) {
 QWidget* sessionEnd(QWidget* root, int i) {
     auto* c = shownIn<SessionsCard>(root);
     return c ? c->endButtons().value(i) : nullptr;
+}
+
+QByteArray keys(const QList<const char*>& items) {
+    QByteArrayList all;
+    for (const char* i : items) all << i;
+    return R"({"items":[)" + all.join(',') + "]}";
+}
+
+const char* const kKey7 =
+    R"({"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true})";
+const char* const kKey9 =
+    R"({"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false})";
+const char* const kKey11 =
+    R"({"user_id":11,"key_prefix":"tv_live_ef56…3c4d","balance":90,"usable":true,"selected":false})";
+
+QWidget* keyUnlink(QWidget* root, int row) {
+    auto* card = shownIn<KeysCard>(root);
+    return card && row < card->rowViews().size() ? card->rowViews()[row].unlink : nullptr;
 }
 
 }  // namespace action_place
@@ -353,6 +373,31 @@ QList<Act> acts() {
              l.focus = sessionEnd(f.root.get(), 0);
              l.heard = nameOf(l.focus);
              return l.focus && !sessionEnd(f.root.get(), 1) && l.heard.contains(QStringLiteral("Android"));
+         }},
+        {"key unlinked, the window built again",
+         [](ActionPlace& f) {
+             f.settings(
+                 "",
+                 [&] {
+                     f.svc.on("GET", "/api/account/keys", Answer::json(200, keys({kKey7, kKey9, kKey11})));
+                 },
+                 "DELETE", "/api/account/keys/9");
+             ASSERT_TRUE(f.wait([&] { return keyUnlink(f.root.get(), 2) != nullptr; }));
+             ASSERT_TRUE(f.tabTo([&] { return keyUnlink(f.root.get(), 1); }));
+         },
+         [](ActionPlace& f) {
+             f.pressAndAnswer(
+                 true, "DELETE", "/api/account/keys/9",
+                 [&] {
+                     f.svc.on("GET", "/api/account/keys", Answer::json(200, keys({kKey7, kKey11})));
+                 },
+                 Answer::json(200, QByteArray("{}")));
+         },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             // The next key's Unlink, in the new window.
+             l.focus = keyUnlink(f.root.get(), 1);
+             l.heard = nameOf(l.focus);
+             return l.focus && !keyUnlink(f.root.get(), 2) && l.heard.contains(QStringLiteral("3c4d"));
          }},
     };
 }

@@ -318,6 +318,9 @@ TEST_P(ListPlaceAct, KeepsTheFocusThroughItsRequest) {
 ;
     EXPECT_TRUE(list_place::inView(landing));
     EXPECT_EQ(svc.requestsTo(a.method, a.path).size(), 1);
+    // A window the place waited on reads as waiting no longer.
+    for (QWidget* w = landing; w; w = w->parentWidget())
+        EXPECT_FALSE(list_place::busy(w)) << w->metaObject()->className() << " still reads as busy";
     // A reader heard the control pressed (again after a question, and
     // anything typed), the question, and where the focus landed: nothing
     // passed on the way.
@@ -326,9 +329,9 @@ TEST_P(ListPlaceAct, KeepsTheFocusThroughItsRequest) {
         // The question, gone with the window it was asked in after a restart.
         const bool question = a.asks && (inQuestion(t.widget) || t.role == QAccessible::Dialog);
         const bool editing = a.tabsToSave > 0 && !t.name.isEmpty() && t.role != QAccessible::PushButton;
-        // The new window itself, where the place waits for its list, is no
-        // control a reader names.
-        const bool frame = t.widget && t.widget->inherits("tavlen::AppShell");
+        // The new window itself, where the place waits for its list, read as
+        // the wait it is: never as a nameless panel.
+        const bool frame = t.widget && t.widget->inherits("tavlen::AppShell") && !t.name.isEmpty();
         EXPECT_TRUE(t.name == acting || t.name == held || t.name == landed || question || editing ||
                     frame)
             << "a reader was told of " << t.name.toStdString() << " on the way";
