@@ -192,36 +192,8 @@ void AreaChart::paintEvent(QPaintEvent*) {
     // step, rather than leave one out where it would run into the next; one
     // that still does is noted as left out.
     p.setPen(T::fg(0.45));
-    struct Label {
-        QString text;
-        qreal x, width;
-        bool fits;
-    };
-    auto labels = [&](int step) {
-        QList<Label> out;
-        qreal limit = W;
-        for (qsizetype i = n - 1; i >= 0; --i) {
-            if (i != n - 1 && i % step != (n - 1) % step) continue;
-            const QString t = shortDate(days_[i]);
-            const qreal tw = lfm.horizontalAdvance(t);
-            const qreal tx = std::min(xOf(int(i)) - tw / 2, W - tw);
-            const bool fits = tx + tw <= limit;
-            out.append({t, tx, tw, fits});
-            if (fits) limit = tx - 6;
-        }
-        return out;
-    };
-    QList<Label> dates;
-    for (int step = labelStep(n);; ++step) {
-        dates = labels(step);
-        if (step >= n || std::all_of(dates.begin(), dates.end(), [](const Label& l) { return l.fits; })) break;
-    }
-    for (const Label& l : dates) {
-        if (l.fits)
-            DrawnText::at(p, QPointF(l.x, H - 6 - lfm.descent()), l.text);
-        else
-            PaintLog::drop(p, QRectF(l.x, H - 6 - lfm.height(), l.width, lfm.height()), l.text);
-    }
+    drawDateLabels(p, days_, lfm, W, H - 6 - lfm.descent(), labelStep(n),
+                   [&](qsizetype i, qreal tw) { return std::min(xOf(int(i)) - tw / 2, W - tw); });
     if (const std::optional<int> i = hoveredDay()) {
         const qreal x = xOf(*i);
         p.setPen(QPen(T::fg(0.25), 1));

@@ -271,37 +271,10 @@ void StackedBars::paintEvent(QPaintEvent*) {
     // leave one out where it would run into the next; one that still does is
     // noted as left out.
     p.setPen(T::fg(0.45));
-    struct Label {
-        QString text;
-        qreal x, width;
-        bool fits;
-    };
-    auto labels = [&](int step) {
-        QList<Label> out;
-        qreal limit = W;
-        for (qsizetype i = n - 1; i >= 0; --i) {
-            if (i != n - 1 && i % step != (n - 1) % step) continue;
-            const qreal x = left + i * s + (s - bw) / 2;
-            const QString t = shortDate(days_[i]);
-            const qreal tw = lfm.horizontalAdvance(t);
-            const qreal tx = i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;
-            const bool fits = tx + tw <= limit;
-            out.append({t, tx, tw, fits});
-            if (fits) limit = tx - 6;
-        }
-        return out;
-    };
-    QList<Label> shown;
-    for (int step = labelStep(n);; ++step) {
-        shown = labels(step);
-        if (step >= n || std::all_of(shown.begin(), shown.end(), [](const Label& l) { return l.fits; })) break;
-    }
-    for (const Label& l : shown) {
-        if (l.fits)
-            DrawnText::at(p, QPointF(l.x, H - 6 - lfm.descent()), l.text);
-        else
-            PaintLog::drop(p, QRectF(l.x, H - 6 - lfm.height(), l.width, lfm.height()), l.text);
-    }
+    drawDateLabels(p, days_, lfm, W, H - 6 - lfm.descent(), labelStep(n), [&](qsizetype i, qreal tw) {
+        const qreal x = left + i * s + (s - bw) / 2;
+        return i == n - 1 ? x + bw - tw : x + bw / 2 - tw / 2;
+    });
 }
 
 }  // namespace tavlen

@@ -1,7 +1,12 @@
 #include "overview/viz.h"
 
 #include <QLocale>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
+
+#include "design/drawn_text.h"
+#include "design/paint_log.h"
 
 #include "service/clock.h"
 #include "service/fmt.h"
@@ -76,6 +81,42 @@ qint64 roundWhole(double v) {
     constexpr double bound = kWholeBound;
     if (std::isnan(v)) return 0;
     return qint64(std::round(std::clamp(v, -bound, bound)));
+}
+
+void drawDateLabels(QPainter& p, const QStringList& days, const QFontMetricsF& metrics, qreal right, qreal baseline,
+                    int step, const std::function<qreal(qsizetype i, qreal width)>& left) {
+    struct Label {
+        QString text;
+        qreal x, width;
+        bool fits;
+    };
+    const qsizetype n = days.size();
+    const auto labels = [&](int every) {
+        QList<Label> out;
+        qreal limit = right;
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            if (i != n - 1 && i % every != (n - 1) % every) continue;
+            const QString t = shortDate(days[i]);
+            const qreal tw = metrics.horizontalAdvance(t);
+            const qreal tx = left(i, tw);
+            const bool fits = tx + tw <= limit;
+            out.append({t, tx, tw, fits});
+            if (fits) limit = tx - 6;
+        }
+        return out;
+    };
+    QList<Label> shown;
+    for (;; ++step) {
+        shown = labels(step);
+        if (step >= n || std::all_of(shown.begin(), shown.end(), [](const Label& l) { return l.fits; })) break;
+    }
+    for (const Label& l : shown) {
+        if (l.fits)
+            DrawnText::at(p, QPointF(l.x, baseline), l.text);
+        else
+            PaintLog::drop(p, QRectF(l.x, baseline + metrics.descent() - metrics.height(), l.width, metrics.height()),
+                           l.text);
+    }
 }
 
 }  // namespace tavlen

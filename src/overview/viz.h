@@ -1,10 +1,14 @@
 #pragma once
 #include <QDate>
+#include <QFontMetricsF>
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
 #include "design/t.h"
+
+class QPainter;
 
 namespace tavlen {
 
@@ -27,6 +31,14 @@ QStringList windowDays(int n, const QDate& today);
 QStringList windowDays(int n);
 // "5 дек." style label of a day key; a text that is no such key unchanged.
 QString shortDate(const QString& key);
+
+// Draws the date labels under a chart of `n` days, counted back from the last
+// day, at `baseline`: `left(i, width)` places day `i`'s label. Where they do
+// not all fit side by side, fewer days are labelled at a longer regular step
+// (from `step` up) rather than one left out where it would run into the
+// next; one that still does is noted as left out.
+void drawDateLabels(QPainter& p, const QStringList& days, const QFontMetricsF& metrics, qreal right, qreal baseline,
+                    int step, const std::function<qreal(qsizetype i, qreal width)>& left);
 
 // Rounding with halves away from zero into a whole number that is safe to
 // convert: NaN gives 0 and values beyond ±9e15 stay at that bound, so no
