@@ -16,6 +16,7 @@
 #include "design/anim.h"
 #include "design/theme.h"
 #include "shell_fixture.h"
+#include "support/private_bus.h"
 #include "window/app_root.h"
 
 using namespace tavlen;
@@ -58,24 +59,6 @@ public:
         QDBusMessage signal = QDBusMessage::createSignal(kPath, kSettings, QStringLiteral("SettingChanged"));
         signal << ns << key << QVariant::fromValue(QDBusVariant(value));
         conn.send(signal);
-    }
-};
-
-struct ThemeBus {
-    QProcess daemon;
-    QString address;
-    bool start() {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(10000)) return false;
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
-        }
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        return !address.isEmpty();
-    }
-    ~ThemeBus() {
-        daemon.kill();
-        daemon.waitForFinished(5000);
     }
 };
 
@@ -144,7 +127,7 @@ TEST_F(DesktopThemeChild, DISABLED_FollowsThePortal) {
 
 TEST(DesktopTheme, TheSystemThemeFollowsThePortalThereAtStartOrComingLater) {
     for (const char* later : {"0", "1"}) {
-        ThemeBus bus;
+        PrivateBus bus;
         ASSERT_TRUE(bus.start()) << "dbus-daemon must be installed";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);

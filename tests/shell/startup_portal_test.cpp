@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/private_bus.h"
 #include "support/source_dir.h"
 
 namespace {
@@ -28,29 +29,12 @@ public:
     QString introspect(const QString&) const override { return {}; }
 };
 
-struct PrivateBus {
-    QProcess daemon;
-    QString address;
-    bool start() {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(10000)) return false;
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
-        }
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        return !address.isEmpty();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal-double"));
-        daemon.kill();
-        daemon.waitForFinished(5000);
-    }
-};
 
 }  // namespace
 
 TEST(StartupPortal, TheFirstFrameComesWhileThePortalStillHasNotAnswered) {
     PrivateBus bus;
+    bus.connections << QStringLiteral("portal-double");
     ASSERT_TRUE(bus.start()) << "dbus-daemon must be installed";
     QDBusConnection conn = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-double"));
     ASSERT_TRUE(conn.isConnected());
