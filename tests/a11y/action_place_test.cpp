@@ -30,37 +30,21 @@
 #include "shell/top_up_pill.h"
 #include "support/reader_heard.h"
 #include "support/real_input.h"
+#include "support/widget_probe.h"
 
 using namespace tavlen;
 
 namespace action_place {
 
-QString nameOf(QWidget* w) {
-    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
-    return a ? a->text(QAccessible::Name) : QString();
-}
+using WidgetProbe::inView;
+using WidgetProbe::shownIn;
+const auto nameOf = WidgetProbe::readAs;
 
 // The item a painted list (or a transcript's viewport) has the focus on.
 QString focusedItemOf(QWidget* w) {
     QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
     QAccessibleInterface* item = a ? a->focusChild() : nullptr;
     return item && item != a ? item->text(QAccessible::Name) : QString();
-}
-
-template <class W>
-W* shownIn(QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* hit = dynamic_cast<W*>(w); hit && w->isVisible()) return hit;
-    return nullptr;
-}
-
-// Whether some of `w` shows in the window: inside every widget around it.
-bool inView(QWidget* w) {
-    if (!w || !w->isVisible()) return false;
-    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        r &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
-    return !r.isEmpty();
 }
 
 QJsonObject session(const char* id, const char* ua, bool current = false) {

@@ -8,10 +8,13 @@
 #include <functional>
 
 #include "a11y_fixture.h"
+#include "support/widget_probe.h"
 
 using namespace tavlen;
 
 namespace {
+
+using WidgetProbe::inView;
 
 QString nameOf(QWidget* w) {
     QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
@@ -20,15 +23,6 @@ QString nameOf(QWidget* w) {
     // reader reads.
     if (QAccessibleInterface* item = a->focusChild(); item && item != a) return item->text(QAccessible::Name);
     return a->text(QAccessible::Name);
-}
-
-// Whether some of `w` shows in the window: inside every widget around it.
-bool onScreen(QWidget* w) {
-    if (!w || !w->isVisible()) return false;
-    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        r &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
-    return !r.isEmpty();
 }
 
 // Whether any widget on screen under `root` is read by `name`.
@@ -107,7 +101,7 @@ TEST_F(PageKeys, EachPageDoesItsMainTaskByKeys) {
             const QString name = nameOf(f);
             walked << name;
             EXPECT_FALSE(name.trimmed().isEmpty()) << "a Tab stop without a name: " << f->metaObject()->className();
-            EXPECT_TRUE(onScreen(f)) << "the focus went off screen: " << name.toStdString();
+            EXPECT_TRUE(inView(f)) << "the focus went off screen: " << name.toStdString();
             reached = t.target(name);
         }
         ASSERT_TRUE(reached) << "Tab never reached the control; it went through: "

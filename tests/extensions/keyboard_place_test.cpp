@@ -20,22 +20,12 @@
 #include "extensions/plugins_grid.h"
 #include "extensions/skills_grid.h"
 #include "support/focus_heard.h"
+#include "support/widget_probe.h"
 
 namespace {
 
-QString heardName(QWidget* w) {
-    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
-    return a ? a->text(QAccessible::Name) : QString();
-}
-
-// Whether some of `w` shows in the window: inside every widget around it.
-bool onScreen(QWidget* w) {
-    if (!w || !w->isVisible()) return false;
-    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        r &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
-    return !r.isEmpty();
-}
+using WidgetProbe::inView;
+const auto heardName = WidgetProbe::readAs;
 
 // The scroll positions of the areas around `w`, the innermost first.
 QList<int> scrolls(QWidget* w) {
@@ -207,7 +197,7 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
             ASSERT_FALSE(name.isEmpty());
             EXPECT_EQ(QApplication::focusWidget(), expected)
                 << "the focus is on " << heardName(QApplication::focusWidget()).toStdString();
-            EXPECT_TRUE(onScreen(expected));
+            EXPECT_TRUE(inView(expected));
             ASSERT_FALSE(heard.told().isEmpty());
             EXPECT_EQ(heard.told().last().widget, expected);
             EXPECT_EQ(heard.told().last().name.toStdString(), name.toStdString());

@@ -20,35 +20,19 @@
 #include "settings_fixture.h"
 #include "support/focus_heard.h"
 #include "support/real_input.h"
+#include "support/widget_probe.h"
 
 using namespace tavlen;
 
 namespace list_place {
 
-QString readAs(QWidget* w) {
-    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
-    return a ? a->text(QAccessible::Name) : QString();
-}
+using WidgetProbe::inView;
+using WidgetProbe::readAs;
+using WidgetProbe::shownIn;
 
 bool busy(QWidget* w) {
     QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
     return a && a->state().busy;
-}
-
-// Whether some of `w` shows in the window: inside every widget around it.
-bool inView(QWidget* w) {
-    if (!w || !w->isVisible()) return false;
-    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        r &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
-    return !r.isEmpty();
-}
-
-template <class W>
-W* shownIn(QWidget* root) {
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto* hit = dynamic_cast<W*>(w); hit && w->isVisible()) return hit;
-    return nullptr;
 }
 
 QJsonObject session(const char* id, const char* ua, bool current = false) {
