@@ -5,6 +5,7 @@
 // moved across a long file, whose diff must stay the shortest one. The budget
 // is 50 ms for any pair of 10,000-line files. Peak memory is reported as a
 // counter from the process's high-water mark.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -115,14 +116,15 @@ int shortestChanges(const QStringList& a, const QStringList& b) {
     return int(a.size() + b.size()) - 2 * commonLength(a, b);
 }
 
-// A 300-line block moved from the first quarter of the file to past its
-// middle, as the agent does when it reorders a file. `over_shortest` is how
+// A block (300 lines, or the second argument) moved from the first quarter
+// of the file to past its middle, as the agent does when it reorders a file. `over_shortest` is how
 // much longer our diff is than a shortest one (0 when it is a shortest).
 void BM_DiffMovedBlock(benchmark::State& state) {
     const int lines = int(state.range(0));
     const QStringList a = codeLines(lines);
     QStringList b = a;
-    const int from = lines / 5, count = 300, to = lines * 3 / 4;
+    const int count = state.range(1);
+    const int from = lines / 5, to = std::min(lines * 3 / 4, lines - count);
     const QStringList block = b.mid(from, count);
     b.remove(from, count);
     for (int k = 0; k < count; ++k) b.insert(to + k, block[k]);
@@ -133,7 +135,12 @@ void BM_DiffMovedBlock(benchmark::State& state) {
     state.counters["changed"] = added + removed;
     state.counters["over_shortest"] = double(added + removed) / shortestChanges(a, b) - 1;
 }
-BENCHMARK(BM_DiffMovedBlock)->Arg(2000)->Arg(9000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffMovedBlock)
+    ->Args({2000, 300})
+    ->Args({9000, 300})
+    ->Args({9000, 1500})
+    ->Args({9000, 2500})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,13 +56,52 @@ public:
     // budget on its first split, still ends within tens of milliseconds.
     static constexpr qint64 kBoundedWork = 1'000'000;
 
+    // The exact work a pair is given. Lines found once in each file that
+    // keep their order (the longest run of them in order) tell how much
+    // moved: a block of k lines moved costs about k² steps. A pair whose
+    // moves that estimate fits in `kExactPerLine` a line gets that much; a
+    // pair of shuffled or recurring lines, where a shortest script is truly
+    // costly, keeps the floor, so it costs no more than it ever did.
+    static qint64 exactBudget(const std::vector<int>& a, const std::vector<int>& b) {
+        const qint64 cap = kExactPerLine * qint64(a.size() + b.size());
+        if (cap <= kExactFloor) return kExactFloor;
+        int ids = 0;
+        for (int id : a) ids = std::max(ids, id + 1);
+        for (int id : b) ids = std::max(ids, id + 1);
+        std::vector<int> inA(size_t(ids), 0), inB(size_t(ids), 0), atB(size_t(ids), -1);
+        for (int id : a) ++inA[size_t(id)];
+        for (size_t j = 0; j < b.size(); ++j) {
+            ++inB[size_t(b[j])];
+            atB[size_t(b[j])] = int(j);
+        }
+        // The longest run of once-only lines in the same order, by patience.
+        std::vector<int> tails;
+        qint64 once = 0;
+        for (int id : a) {
+            if (inA[size_t(id)] != 1 || inB[size_t(id)] != 1) continue;
+            ++once;
+            const int j = atB[size_t(id)];
+            const auto at = std::lower_bound(tails.begin(), tails.end(), j);
+            if (at == tails.end())
+                tails.push_back(j);
+            else
+                *at = j;
+        }
+        // Too few lines occur once for them to tell what moved.
+        const qint64 lines = qint64(a.size() + b.size());
+        if (8 * once < lines) return kExactFloor;
+        // The once-only lines out of order stand for their share of the file.
+        const double moved = double(once - qint64(tails.size())) * double(lines) / double(2 * once);
+        return moved * moved <= double(cap) ? cap : kExactFloor;
+    }
+
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& removed,
                std::vector<char>& inserted)
         : a_(a),
           b_(b),
           removed_(removed),
           inserted_(inserted),
-          exactWork_(std::max(kExactFloor, kExactPerLine * qint64(a.size() + b.size()))),
+          exactWork_(exactBudget(a, b)),
           workBudget_(exactWork_ + kBoundedWork) {}
 
     void solve(int aLo, int aHi, int bLo, int bHi) {
