@@ -94,7 +94,7 @@ bool KeepPlace::carry(QWidget* frame, const QWidget* from, const QWidget* before
     return true;
 }
 
-void KeepPlace::takeUp(QWidget* scope) {
+void KeepPlace::takeUp(QWidget* scope, QWidget* otherwise) {
     QWidget* frame = scope;
     while (frame && !frame->property(kCarriedKey).isValid()) frame = frame->isWindow() ? nullptr : frame->parentWidget();
     if (!frame) return;
@@ -129,6 +129,9 @@ void KeepPlace::takeUp(QWidget* scope) {
     for (qsizetype i = at + 1; !to && at >= 0 && i < order.size(); ++i) to = ofKind(i);
     for (qsizetype i = at - 1; !to && i >= 0; --i) to = ofKind(i);
     if (!to) to = anyOfKind;
+    // Nothing of the kind came: the list's own next step takes the place,
+    // so the wait never reads on after the load has ended.
+    if (!to && otherwise && otherwise->isEnabled() && meantToShow(otherwise, frame)) to = otherwise;
     if (!to) return;
     drop();
     for (QWidget* p = to; p && p != frame; p = p->parentWidget())

@@ -48,9 +48,11 @@ public:
     static bool carry(QWidget* frame, const QWidget* from, const QWidget* before);
     // Called by a list once it has made its controls: a carried place goes
     // to the control of its key, else to the same control of the nearest
-    // item after it, then before it, then of any item. Nothing happens when
-    // the focus has left the frame meanwhile.
-    static void takeUp(QWidget* scope);
+    // item after it, then before it, then of any item, else to `otherwise`
+    // (what a list that came up empty or failed to load offers next: its
+    // add field, its retry). Nothing happens when the focus has left the
+    // frame meanwhile.
+    static void takeUp(QWidget* scope, QWidget* otherwise = nullptr);
 
     explicit KeepPlace(QWidget* scope);
     // Whether the focus was on a keyed control under the scope.

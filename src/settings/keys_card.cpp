@@ -135,6 +135,10 @@ void KeysCard::sync() {
             syncButtons();
         },
         field_);
+    // A place carried over the window's rebuild after a key action waits for
+    // this list: a load that failed or left no key hands it to what the card
+    // offers instead, so the wait does not read on.
+    if (failed_ || (keys_ && keys_->isEmpty())) KeepPlace::takeUp(this, failed_ ? static_cast<QWidget*>(failure_->retryButton()) : field_);
     syncButtons();
 }
 

@@ -132,6 +132,22 @@ QList<Act> acts() {
          Answer::json(200, QByteArray("{}")),
          // The same control of the key after it.
          [](QWidget* root) { return keyButton(root, 1, &KeysCard::RowView::unlink); }},
+        // The list fails to load in the window built anew: the place goes to
+        // its retry, and the wait no longer reads on.
+        {"unlink a key, the list then fails", "",
+         [](ServiceDouble& svc) {
+             svc.on("GET", "/api/account/keys", Answer::json(200, keys((QByteArray(kKey7) + "," + kKey9).constData())));
+         },
+         [](QWidget* root) { return keyButton(root, 1, &KeysCard::RowView::unlink); }, true, {}, 0, "DELETE",
+         "/api/account/keys/9",
+         [](ServiceDouble& svc) {
+             svc.on("GET", "/api/account/keys", Answer::json(503, QByteArray(R"({"error":"x","message":"Busy"})")));
+         },
+         Answer::json(200, QByteArray("{}")),
+         [](QWidget* root) {
+             auto* card = shownIn<KeysCard>(root);
+             return card ? static_cast<QWidget*>(card->failure()->retryButton()) : nullptr;
+         }},
         {"switch the key in use", "",
          [](ServiceDouble& svc) {
              svc.on("GET", "/api/account/keys", Answer::json(200, keys((QByteArray(kKey7) + "," + kKey9).constData())));
@@ -365,8 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, ListPlaceFails,
     ::testing::Values(
         ListPlaceFailing{"UnlinkAKeyRefused", 0, Answer::json(500, QByteArray(R"({"error":"x","message":"No"})"))},
-        ListPlaceFailing{"EndASessionRefused", 2,
+        ListPlaceFailing{"EndASessionRefused", 3,
                          Answer::json(500, QByteArray(R"({"error":"x","message":"Try later"})"))},
-        ListPlaceFailing{"ForgetAFactRefused", 5, Answer::json(503, QByteArray(R"({"error":"x","message":"Busy"})"))},
-        ListPlaceFailing{"DeleteAProviderCutReply", 3, Answer::json(200, QByteArray(R"({"items":[)"))}),
+        ListPlaceFailing{"ForgetAFactRefused", 6, Answer::json(503, QByteArray(R"({"error":"x","message":"Busy"})"))},
+        ListPlaceFailing{"DeleteAProviderCutReply", 4, Answer::json(200, QByteArray(R"({"items":[)"))}),
     [](const ::testing::TestParamInfo<ListPlaceFailing>& i) { return std::string(i.param.name); });
