@@ -24,6 +24,9 @@ using namespace tavlen;
 
 class AgentFixture : public ::testing::Test {
 protected:
+    // The GitHub double serves `owner`/`repo`.
+    explicit AgentFixture(QByteArray owner = "o", QByteArray repo = "r") : gh{svc, std::move(owner), std::move(repo)} {}
+
     void SetUp() override {
         qunsetenv("TAVLEN_DEMO");
         Paths::setRootForTests(root.path());
@@ -42,6 +45,6 @@ protected:
 
     QTemporaryDir root;
     ServiceDouble svc;
-    GitHubDouble gh{svc};
+    GitHubDouble gh;
     Workspace ws;
 };

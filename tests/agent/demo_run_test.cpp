@@ -10,18 +10,9 @@
 
 namespace {
 
-class DemoRunTools : public ::testing::Test {
+class DemoRunTools : public AgentFixture {
 protected:
-    void SetUp() override {
-        qunsetenv("TAVLEN_DEMO");
-        Paths::setRootForTests(root.path());
-        API::resetSharedForTests(svc.origin());
-    }
-
-    QTemporaryDir root;
-    ServiceDouble svc;
-    GitHubDouble gh{svc, "acme-labs", "greeter"};
-    Workspace ws;
+    DemoRunTools() : AgentFixture("acme-labs", "greeter") {}
 };
 
 }  // namespace

@@ -53,7 +53,19 @@ TEST(TavlenAppSize, ReadsWidthByHeightOrFallsBack) {
     for (const auto& c : cases) EXPECT_EQ(TavlenApp::sizeFrom(c.text), c.size) << c.text;
 }
 
-class WindowTest : public ShellFixture {};
+class WindowTest : public ShellFixture {
+protected:
+    // The demo's shell at full width, its motion run by hand from here on.
+    AppShell* shownByHand(AppRoot& root) {
+        startDemo();
+        root.show();
+        root.resize(1180, 760);
+        settle();
+        AnimClock::setInstant(false);
+        AnimClock::setManualTime(10.0);
+        return qobject_cast<AppShell*>(root.content());
+    }
+};
 
 TEST_F(WindowTest, KeepsTheMinimumSizeWhateverTheVariable) {
     qputenv("TAVLEN_SIZE", "100x100");
@@ -100,15 +112,9 @@ TEST_F(WindowTest, SidePanelOnlyFrom768AndTheTopBarKnows) {
 // After a collapse and an expand the resize handle lies on top along its
 // whole length, over the top bar's band too, and a drag there sets the width.
 TEST_F(WindowTest, TheResizeHandleStaysOnTopAfterACollapseAndAnExpand) {
-    startDemo();
     AppRoot root(*store);
-    root.show();
-    root.resize(1180, 760);
-    settle();
-    auto* shell = qobject_cast<AppShell*>(root.content());
+    auto* shell = shownByHand(root);
     ASSERT_TRUE(shell && shell->sidePanel());
-    AnimClock::setInstant(false);
-    AnimClock::setManualTime(10.0);
     store->setSidebarOpen(false);
     for (int i = 0; i < 30; ++i) AnimClock::advance(0.02);
     settle();
@@ -141,15 +147,9 @@ TEST_F(WindowTest, TheResizeHandleStaysOnTopAfterACollapseAndAnExpand) {
 // sidebar or the rail fills the side panel's column, with no empty band
 // beside it, and the page begins where the column ends.
 TEST_F(WindowTest, TheSidePanelsPartFillsItsColumnThroughTheMotion) {
-    startDemo();
     AppRoot root(*store);
-    root.show();
-    root.resize(1180, 760);
-    settle();
-    auto* shell = qobject_cast<AppShell*>(root.content());
+    auto* shell = shownByHand(root);
     ASSERT_TRUE(shell && shell->sidePanel());
-    AnimClock::setInstant(false);
-    AnimClock::setManualTime(10.0);
     for (const bool opening : {false, true}) {
         SCOPED_TRACE(opening ? "expanding" : "collapsing");
         SidePanel* panel = shell->sidePanel();
