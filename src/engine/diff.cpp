@@ -35,10 +35,10 @@ QList<QStringView> lineViews(QStringView text) {
 // The search runs exact first: every box is split on a shortest path, so a
 // difference that is cheap to find (a block moved across a long file, a few
 // hundred scattered edits) is a shortest one. What an exact search costs
-// grows with the files: a block of k lines moved takes about k² steps, so the
-// exact budget is `kExactPerLine` steps for every line of the two files
-// (never less than `kExactFloor`), which covers a block of a few thousand
-// lines moved in a file of ten thousand. Its price is still bounded, as in
+// grows with the files: a block of k lines moved takes about k² steps, so a
+// pair whose moves that fits is given `kExactPerLine` steps for every line of
+// the two files (`exactBudget`), which covers a block of a few thousand lines
+// moved in a file of ten thousand; any other pair keeps `kExactFloor`. Its price is still bounded, as in
 // the diff tools people rely on: once the run has spent its exact budget,
 // the search turns bounded for the rest of it. Within one box, once the edit
 // distance searched passes `kCostLimit` without the two ends meeting, the

@@ -18,6 +18,8 @@
 #include "state/store.h"
 #include "support/service_double.h"
 #include "support/shots.h"
+#include "window/app_root.h"
+#include "window/app_shell.h"
 
 using namespace tavlen;
 
@@ -45,6 +47,14 @@ protected:
     void startDemo(const char* mode = "1") {
         qputenv("TAVLEN_DEMO", mode);
         QCoro::waitFor(store->start());
+    }
+    // The demo's window at `width` by `height`, settled; its shell.
+    AppShell* openDemo(AppRoot& root, int width, int height) {
+        startDemo();
+        root.show();
+        root.resize(width, height);
+        settle();
+        return qobject_cast<AppShell*>(root.content());
     }
     static void setTheme(const char* name) {
         qputenv("TAVLEN_THEME", name);

@@ -15,13 +15,7 @@ using namespace tavlen;
 
 class ShowTest : public ShellFixture {
 protected:
-    AppShell* open(AppRoot& root) {
-        startDemo();
-        root.show();
-        root.resize(1000, 700);
-        settle();
-        return qobject_cast<AppShell*>(root.content());
-    }
+    AppShell* open(AppRoot& root) { return openDemo(root, 1000, 700); }
     static void clickAt(QWidget* w) {
         const QPoint c = w->rect().center();
         QTest::mousePress(w, Qt::LeftButton, {}, c);

@@ -57,13 +57,10 @@ class WindowTest : public ShellFixture {
 protected:
     // The demo's shell at full width, its motion run by hand from here on.
     AppShell* shownByHand(AppRoot& root) {
-        startDemo();
-        root.show();
-        root.resize(1180, 760);
-        settle();
+        AppShell* shell = openDemo(root, 1180, 760);
         AnimClock::setInstant(false);
         AnimClock::setManualTime(10.0);
-        return qobject_cast<AppShell*>(root.content());
+        return shell;
     }
 };
 
@@ -94,11 +91,8 @@ TEST_F(WindowTest, ShowsTheFaceThenSignInThenShell) {
 }
 
 TEST_F(WindowTest, SidePanelOnlyFrom768AndTheTopBarKnows) {
-    startDemo();
     AppRoot root(*store);
-    root.show();
-    root.resize(767, 700);
-    settle();
+    openDemo(root, 767, 700);
     auto* shell = qobject_cast<AppShell*>(root.content());
     ASSERT_TRUE(shell);
     EXPECT_FALSE(shell->sidePanel());
@@ -191,11 +185,8 @@ TEST_F(WindowTest, TheSidePanelsPartFillsItsColumnThroughTheMotion) {
 // The narrow menu sheet slides out however it is closed: by "Закрыть" as by
 // a tap beside it.
 TEST_F(WindowTest, TheMenuSheetSlidesOutWhenClosedByItsButton) {
-    startDemo();
     AppRoot root(*store);
-    root.show();
-    root.resize(600, 700);
-    settle();
+    openDemo(root, 600, 700);
     auto* shell = qobject_cast<AppShell*>(root.content());
     store->setShowMenu(true);
     settle();
@@ -222,11 +213,8 @@ TEST_F(WindowTest, TheMenuSheetSlidesOutWhenClosedByItsButton) {
 
 // Crossing 768 the side panel moves in from the leading edge and out again.
 TEST_F(WindowTest, TheSidePanelMovesInAndOutAtTheLeadingEdge) {
-    startDemo();
     AppRoot root(*store);
-    root.show();
-    root.resize(700, 700);
-    settle();
+    openDemo(root, 700, 700);
     auto* shell = qobject_cast<AppShell*>(root.content());
     AnimClock::setInstant(false);
     AnimClock::setManualTime(10.0);
@@ -256,11 +244,8 @@ TEST_F(WindowTest, TheSidePanelMovesInAndOutAtTheLeadingEdge) {
 }
 
 TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
-    startDemo();
     AppRoot root(*store);
-    root.show();
-    root.resize(600, 700);
-    settle();
+    openDemo(root, 600, 700);
     auto* shell = qobject_cast<AppShell*>(root.content());
     store->setShowMenu(true);
     ASSERT_TRUE(shell->menuSheet());
@@ -278,11 +263,8 @@ TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
 }
 
 TEST_F(WindowTest, HelpPanelTakesTheWholeWindowBelow640) {
-    startDemo();
     AppRoot root(*store);
-    root.show();
-    root.resize(639, 700);
-    settle();
+    openDemo(root, 639, 700);
     auto* shell = qobject_cast<AppShell*>(root.content());
     store->setShowHelp(true);
     ASSERT_TRUE(shell->helpPanel());
