@@ -47,16 +47,6 @@ QString focusedItemOf(QWidget* w) {
     return item && item != a ? item->text(QAccessible::Name) : QString();
 }
 
-QJsonObject session(const char* id, const char* ua, bool current = false) {
-    return QJsonObject{{"id", id}, {"ua", ua}, {"ip", "203.0.113.9"}, {"current", current}};
-}
-
-QJsonObject sessions(const QJsonArray& list) {
-    return QJsonObject{{"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}},
-                       {"sessions", list},
-                       {"legacy", false}};
-}
-
 QWidget* sessionEnd(QWidget* root, int i) {
     auto* c = shownIn<SessionsCard>(root);
     return c ? c->endButtons().value(i) : nullptr;
@@ -224,8 +214,8 @@ struct Act {
     std::function<bool(ActionPlace&, ActionPlace::Landing&)> landed;
 };
 
-const QJsonArray kThreeSessions{session("s1", "TavlenMac/1.0", true), session("s2", "Mozilla/5.0 (iPhone)"),
-                                session("s3", "Mozilla/5.0 (Linux; Android 14)")};
+const QJsonArray kThreeSessions = settings_replies::threeSessions();
+using settings_replies::securityReport;
 
 QList<Act> acts() {
     const auto onOpener = [](ActionPlace& f, ActionPlace::Landing& l) {
@@ -337,7 +327,7 @@ QList<Act> acts() {
              f.settings(
                  "security",
                  [&] {
-                     f.svc.on("GET", "/api/account/security", Answer::json(200, sessions(kThreeSessions)));
+                     f.svc.on("GET", "/api/account/security", Answer::json(200, securityReport(kThreeSessions)));
                  },
                  "DELETE", "/api/account/sessions/s2");
              ASSERT_TRUE(f.wait([&] { return sessionEnd(f.root.get(), 1) != nullptr; }));
@@ -348,7 +338,7 @@ QList<Act> acts() {
                  false, "DELETE", "/api/account/sessions/s2",
                  [&] {
                      f.svc.on("GET", "/api/account/security",
-                              Answer::json(200, sessions({kThreeSessions[0], kThreeSessions[2]})));
+                              Answer::json(200, securityReport({kThreeSessions[0], kThreeSessions[2]})));
                  },
                  Answer::json(200, QByteArray("{}")));
          },

@@ -35,16 +35,6 @@ bool busy(QWidget* w) {
     return a && a->state().busy;
 }
 
-QJsonObject session(const char* id, const char* ua, bool current = false) {
-    return QJsonObject{{"id", id}, {"ua", ua}, {"ip", "203.0.113.9"}, {"current", current}};
-}
-
-QJsonObject report(const QJsonArray& sessions) {
-    return QJsonObject{{"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}},
-                       {"sessions", sessions},
-                       {"legacy", false}};
-}
-
 QJsonObject provider(int id, const char* name) {
     return QJsonObject{{"id", id},
                        {"name", name},
@@ -97,8 +87,8 @@ struct Act {
     std::function<QWidget*(QWidget* root)> landing;
 };
 
-const QJsonArray kThreeSessions{session("s1", "TavlenMac/1.0", true), session("s2", "Mozilla/5.0 (iPhone)"),
-                                session("s3", "Mozilla/5.0 (Linux; Android 14)")};
+const QJsonArray kThreeSessions = settings_replies::threeSessions();
+using settings_replies::securityReport;
 
 QWidget* keyButton(QWidget* root, int row, Btn* KeysCard::RowView::*which) {
     auto* card = shownIn<KeysCard>(root);
@@ -162,11 +152,13 @@ QList<Act> acts() {
          // The key now in use offers no Use; the other key does.
          [](QWidget* root) { return keyButton(root, 0, &KeysCard::RowView::use); }},
         {"end a session", "security",
-         [](ServiceDouble& svc) { svc.on("GET", "/api/account/security", Answer::json(200, report(kThreeSessions))); },
+         [](ServiceDouble& svc) {
+             svc.on("GET", "/api/account/security", Answer::json(200, securityReport(kThreeSessions)));
+         },
          [](QWidget* root) { return sessionEnd(root, 0); }, false, {}, 0, "DELETE", "/api/account/sessions/s2",
          [](ServiceDouble& svc) {
              svc.on("GET", "/api/account/security",
-                    Answer::json(200, report({kThreeSessions[0], kThreeSessions[2]})));
+                    Answer::json(200, securityReport({kThreeSessions[0], kThreeSessions[2]})));
          },
          Answer::json(200, QByteArray("{}")),
          // The neighbour's End, of the Android session.

@@ -14,6 +14,22 @@
 
 using namespace tavlen;
 
+// The security report as the tests that end sessions by keys load it.
+namespace settings_replies {
+inline QJsonObject session(const char* id, const char* ua, bool current = false) {
+    return QJsonObject{{"id", id}, {"ua", ua}, {"ip", "203.0.113.9"}, {"current", current}};
+}
+inline QJsonObject securityReport(const QJsonArray& sessions) {
+    return QJsonObject{
+        {"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}}, {"sessions", sessions}, {"legacy", false}};
+}
+// This device, an iPhone and an Android phone.
+inline QJsonArray threeSessions() {
+    return {session("s1", "TavlenMac/1.0", true), session("s2", "Mozilla/5.0 (iPhone)"),
+            session("s3", "Mozilla/5.0 (Linux; Android 14)")};
+}
+}  // namespace settings_replies
+
 class SettingsFixture : public AccountFixture {
 protected:
     // A signed-in account with an id and a web sign-in profile.
