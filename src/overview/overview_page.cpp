@@ -15,8 +15,10 @@
 #include "design/fonts.h"
 #include "design/keep_place.h"
 #include "design/page_scroll.h"
+#include "design/height_follower.h"
 #include "design/plain_label.h"
 #include "design/pill.h"
+#include "design/request_table.h"
 #include "design/segmented.h"
 #include "design/spinner.h"
 #include "overview/area_chart.h"
@@ -28,7 +30,6 @@
 #include "overview/kpi.h"
 #include "overview/model_bars.h"
 #include "overview/overview_header.h"
-#include "overview/recent_requests.h"
 #include "overview/stacked_bars.h"
 #include "overview/usage_aggregation.h"
 #include "overview/viz.h"
@@ -318,7 +319,11 @@ QWidget* OverviewPage::content(const UsageReport& report) {
     auto* history =
         new CapsuleButton(L("Full history") + QStringLiteral(" →"), link, [this] { store_.go(Page::history); });
     recentCard->addWidget(new ChartTitle(L("Recent requests"), history));
-    recent_ = new RecentRequests(report.recent);
+    // The history's own table, so a request reads here as it does there.
+    recent_ = new RequestTable;
+    recent_->setAccessibleName(L("Recent requests"));
+    recent_->setItems(report.recent);
+    HeightFollower::follow(recent_);
     recentCard->addWidget(recent_);
     col->addWidget(recentCard);
     return body;
@@ -344,7 +349,6 @@ void OverviewPage::arrange() {
     for (Cols* c : cols_) c->setWide(w >= Breakpoints::large);
     for (Kpi* k : kpis_) k->setWidth(w);
     if (table_) table_->setWindowWidth(w);
-    if (recent_) recent_->setWindowWidth(w);
     if (!tilesBox_) return;
     // The tiles stand in one row from 1280, else two by two, and one under
     // another only where a title would have to break a word in a tile of

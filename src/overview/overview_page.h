@@ -19,7 +19,7 @@ class ByModelTable;
 class ChartTitle;
 class Kpi;
 class OverviewHeader;
-class RecentRequests;
+class RequestTable;
 
 // The first page of the account cabinet: the usage of the key over the last
 // 7, 30 or 90 days. It loads the report when shown and whenever the period
@@ -90,7 +90,7 @@ private:
     QList<Kpi*> kpis_;
     QList<Cols*> cols_;
     ByModelTable* table_ = nullptr;
-    RecentRequests* recent_ = nullptr;
+    RequestTable* recent_ = nullptr;
     QList<UsageReport::Day> series_;
     QStringList keys_;
     qreal arrangedFor_ = -1;

@@ -2,14 +2,20 @@
 // period and metric chips, failures, hover tooltips, its buttons, the layout
 // at each width, and pictures of it in both themes.
 #include <QAbstractScrollArea>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
 
+#include "account/history_page.h"
 #include "design/btn.h"
 #include "design/capsule_button.h"
 #include "design/empty_line.h"
+#include "design/menus.h"
+#include "design/paint_log.h"
 #include "design/pill.h"
+#include "design/request_table.h"
 #include "overview/area_chart.h"
 #include "overview/balance_hero.h"
 #include "overview/chart_tip.h"
@@ -17,7 +23,6 @@
 #include "overview/heatmap.h"
 #include "overview/kpi.h"
 #include "overview/model_bars.h"
-#include "overview/recent_requests.h"
 #include "overview/stacked_bars.h"
 #include "overview/viz.h"
 #include "service/fmt.h"
@@ -45,6 +50,27 @@ CapsuleButton* buttonTitled(const OverviewPage& p, const QString& text) {
     for (CapsuleButton* b : p.body()->findChildren<CapsuleButton*>())
         if (b->text() == text) return b;
     return nullptr;
+}
+
+// What a request table paints, as one list of texts per row: first the
+// header's (none in the two-line form), then each request's, each list in
+// the order of its texts so that two tables of different widths compare.
+QList<QStringList> paintedRows(RequestTable* table) {
+    PaintLog::setOn(true);
+    PaintLog::takeTexts();
+    table->grab();
+    const QList<PaintLog::Text> texts = PaintLog::takeTexts();
+    PaintLog::setOn(false);
+    QList<QStringList> rows(table->readerRowCount() + 1);
+    for (const PaintLog::Text& t : texts) {
+        if (t.widget != table) continue;
+        int row = 0;
+        for (int i = 0; i < table->readerRowCount(); ++i)
+            if (QRectF(table->readerRowRect(i)).contains(t.ink.center())) row = i + 1;
+        rows[row] << t.text;
+    }
+    for (QStringList& r : rows) r.sort();
+    return rows;
 }
 
 }  // namespace
@@ -159,7 +185,8 @@ TEST_F(OverviewPageTest, FiguresThatCannotBeShownAreDashes) {
         shown << ByModelTable::cells(row);
         shown << Donut::percent(row.spent, find<Donut>(p)->total());
     }
-    for (const HistoryItem& item : report.recent) shown << RecentRequests::cells(item);
+    for (const HistoryItem& item : report.recent)
+        shown << RequestTable::wideCells(item) << RequestTable::narrowDetails(item) << RequestTable::narrowCharge(item);
     shown << BalanceHero::runwayText(report.runway).value_or(QString());
     shown << Heatmap::weekdayText(Heatmap::weekdayShare(Heatmap::grid(report.heat)));
 
@@ -333,4 +360,66 @@ TEST_F(OverviewPageTest, LayoutFollowsTheWindowWidth) {
             EXPECT_EQ(k->padding(), c.padding);
         }
     }
+}
+
+// The overview's recent requests are the history's table: the same request
+// reads the same on both pages (date, figures, cache read, duration) and
+// takes the same form at each width.
+TEST_F(OverviewPageTest, ARecentRequestReadsAsOnTheHistoryPage) {
+    const QJsonArray rows{
+        QJsonObject{{"time", "2026-12-16T11:49:28Z"},
+                    {"model", "claude-sonnet-4-5"},
+                    {"input_tokens", 2000},
+                    {"output_tokens", 350},
+                    {"cache_read", 0},
+                    {"charged", 12.34},
+                    {"duration_ms", 1234}},
+        QJsonObject{{"time", "2026-12-16T10:02:11Z"},
+                    {"model", "openai/gpt-image-1"},
+                    {"input_tokens", "1500"},
+                    {"cache_read", 900},
+                    {"charged", 150.5}},
+        QJsonObject{},
+    };
+    svc.on("GET", "/api/usage", Answer::json(200, QJsonObject{{"recent", rows}}));
+    svc.on("GET", "/api/history", Answer::json(200, QJsonObject{{"items", rows}, {"total", int(rows.size())}}));
+    for (int width : {1180, 900, 600, 400}) {
+        SCOPED_TRACE(width);
+        OverviewPage& p = open(width, 2600);
+        ASSERT_EQ(p.state(), OverviewPage::State::loaded);
+        RequestTable* ours = find<RequestTable>(p);
+        ASSERT_TRUE(ours);
+
+        QWidget root;
+        Menus menus;
+        root.resize(width, 2600);
+        Breakpoints::set(&root, width);
+        auto* col = new QVBoxLayout(&root);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* history = new HistoryPage(*store, menus, &root);
+        col->addWidget(history);
+        root.show();
+        ASSERT_TRUE(waitUntil([&] { return history->items().has_value() && !history->loading(); }));
+        settle();
+        RequestTable* theirs = history->table();
+
+        EXPECT_EQ(ours->layout(), theirs->layout());
+        EXPECT_EQ(ours->layout(), width < 768 ? RequestTable::Layout::narrow : RequestTable::Layout::wide);
+        ASSERT_EQ(ours->readerRowCount(), 3);
+        ASSERT_EQ(theirs->readerRowCount(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ours->readerRowText(i), theirs->readerRowText(i));
+        const QList<QStringList> painted = paintedRows(ours);
+        EXPECT_EQ(painted, paintedRows(theirs));
+        ASSERT_EQ(painted.size(), 4);
+        EXPECT_EQ(painted[0].isEmpty(), width < 768);  // the grid's header
+        EXPECT_TRUE(painted[2].contains(QStringLiteral("Sketchworks · openai/gpt-image-1")));
+        EXPECT_TRUE(painted[2].contains(width < 768 ? QStringLiteral("−151") : QStringLiteral("151")));
+    }
+    // The newest request as both read it, the cache read and the duration
+    // with its point included.
+    OverviewPage& p = open(1180, 2600);
+    const QString newest = find<RequestTable>(p)->readerRowText(0);
+    EXPECT_TRUE(newest.contains(QStringLiteral("Кэш (чтение)"))) << qPrintable(newest);
+    EXPECT_TRUE(newest.contains(QStringLiteral("1.2 с"))) << qPrintable(newest);
+    EXPECT_TRUE(newest.contains(Fmt::stamp(QStringLiteral("2026-12-16T11:49:28Z")))) << qPrintable(newest);
 }

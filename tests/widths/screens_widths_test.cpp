@@ -18,12 +18,12 @@
 #include "design/fonts.h"
 #include "design/pill.h"
 #include "design/pill_row.h"
+#include "design/request_table.h"
 #include "design/shell_button.h"
 #include "design/text_block.h"
 #include "extensions/status_dot.h"
 #include "overview/chart_tip.h"
 #include "overview/model_bars.h"
-#include "overview/recent_requests.h"
 #include "overview/stacked_bars.h"
 #include "settings/providers_section.h"
 #include "shell/side_panel.h"
@@ -125,7 +125,7 @@ TEST_F(ScreensWidths, AModelCardShowsEveryMultiplier) {
 TEST_F(ScreensWidths, TheOverviewsTablesFitTheirCards) {
     atWidths(kOverview, {1180, 900, 768, 600}, [&](int width) {
         std::vector<QWidget*> tables;
-        if (auto* t = shown<RecentRequests>()) tables.push_back(t);
+        if (auto* t = shown<RequestTable>()) tables.push_back(t);
         if (auto* t = shown<ByModelTable>()) tables.push_back(t);
         ASSERT_EQ(tables.size(), 2u);
         for (QWidget* table : tables) {
