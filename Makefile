@@ -6,7 +6,10 @@ PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
 	qcoro-qt6-dev qtkeychain-qt6-dev \
 	libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	fontconfig libfontconfig1 libxkbcommon0 xkb-data dbus-daemon \
-	xvfb at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi
+	xvfb at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi locales
+# The program's own locale: the tests check that numbers read and written
+# under it are the same as under C.
+LOCALE := ru_RU.UTF-8
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
@@ -37,6 +40,17 @@ deps:
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
 	  else \
 	    echo "Missing packages. Run: sudo apt-get update && sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+	@if ! locale -a 2>/dev/null | grep -qix '$(subst .UTF-8,,$(LOCALE))\.utf-\?8'; then \
+	  if [ "$$(id -u)" = "0" ]; then \
+	    echo "Generating the locale $(LOCALE)"; \
+	    touch /etc/locale.gen; \
+	    sed -i 's/^# *\($(LOCALE) UTF-8\)$$/\1/' /etc/locale.gen; \
+	    grep -qx '$(LOCALE) UTF-8' /etc/locale.gen || echo '$(LOCALE) UTF-8' >> /etc/locale.gen; \
+	    locale-gen; \
+	  else \
+	    echo "Missing locale $(LOCALE). Run: sudo sh -c \"echo '$(LOCALE) UTF-8' >> /etc/locale.gen && locale-gen\""; exit 1; \
 	  fi; \
 	fi
 

@@ -1,16 +1,18 @@
 // Costs of the design system's drawing: glyph parsing and icons, the face,
-// the dot field and the blur behind glows, shadows and reveals.
+// the dot field, the blur behind glows, shadows and reveals, and a notice.
 #include "bench_main.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include "design/anim.h"
 #include "design/blur.h"
 #include "design/dot_field.h"
 #include "design/face.h"
 #include "design/icon.h"
 #include "design/svg_path.h"
+#include "design/toast_layer.h"
 
 using namespace tavlen;
 
@@ -88,6 +90,27 @@ void RevealBlur(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Blur::blurred(row, Blur::sigmaFor(double(state.range(0)))));
 }
 BENCHMARK(RevealBlur)->Arg(10)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// A notice carrying a service's refusal of `range(0)` characters: one
+// frame of the notice layer as an event comes (its card found, then drawn).
+// Only the few lines shown are laid out, so a megabyte costs what a
+// sentence does.
+void NoticeWithLongWords(benchmark::State& state) {
+    AnimClock::setInstant(true);
+    QWidget root;
+    root.resize(800, 600);
+    ToastLayer layer(&root);
+    const QString sentence = QStringLiteral("The service refused the request because ");
+    Toast t{QUuid::createUuid(), QStringLiteral("Could not save"),
+            sentence.repeated(int(state.range(0)) / sentence.size() + 1).left(state.range(0)), false};
+    layer.show(t);
+    QImage frame(800, 600, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(layer.cardRect());
+        layer.render(&frame);
+    }
+}
+BENCHMARK(NoticeWithLongWords)->Arg(100)->Arg(100'000)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <cmath>
 
 #include "design/drawn_text.h"
@@ -21,25 +20,10 @@ namespace {
 
 const QString kTopUp = QStringLiteral("Пополнить");
 
-// Lays out `text` in lines of `width`, breaking between words and, for a
-// word longer than a line, inside it. Returns the height used.
-qreal layoutBanner(QTextLayout& layout, const QString& text, const QFont& font, qreal width) {
-    layout.setText(text);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const qreal leading = QFontMetricsF(font).leading();
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        y += leading;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
+// The distance between the banner's lines.
+qreal bannerLine(const QFont& font) {
+    const QFontMetricsF fm(font);
+    return fm.leading() + fm.height();
 }
 
 // A text button without chrome, in the brand colour.
@@ -132,9 +116,8 @@ QRectF ErrorBanner::textRect(int width) const {
     const qreal x = kPadX + kIcon + kGap;
     const qreal w = std::max<qreal>(1, width - x - kPadX - trailingWidth());
     const QFont font = Font::inter(kText);
-    QTextLayout layout;
-    const qreal h = layoutBanner(layout, text(), font, w);
-    return QRectF(x, kPadY, w, std::max(h, QFontMetricsF(font).height()));
+    const int lines = DrawnText::clampedLines(text(), font, w, kLines);
+    return QRectF(x, kPadY, w, std::max(lines * bannerLine(font), QFontMetricsF(font).height()));
 }
 
 int ErrorBanner::heightForWidth(int w) const {
@@ -176,12 +159,12 @@ void ErrorBanner::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
     Icon::paint(p, QRectF(kPadX, kPadY + kIconTop, kIcon, kIcon), Ph::warning, PhWeight::regular, T::danger());
     // The error text comes from outside (service replies, file names): it
-    // is drawn as plain text, wrapped.
+    // is drawn as plain text, wrapped, a few lines of it at most.
     const QRectF r = textRect(width());
-    QTextLayout layout;
-    layoutBanner(layout, text(), Font::inter(kText), r.width());
+    const QFont font = Font::inter(kText);
+    p.setFont(font);
     p.setPen(T::fg());
-    DrawnText::layout(p, layout, r.topLeft(), r);
+    DrawnText::clamped(p, r, Qt::AlignLeft, text(), kLines, bannerLine(font), TextFit::elide);
 }
 
 }  // namespace tavlen

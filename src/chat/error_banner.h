@@ -17,6 +17,9 @@ public:
     static constexpr qreal kPadX = 16, kPadY = 12, kGap = 10;
     static constexpr qreal kIcon = 16, kIconTop = 1, kText = 13, kDismiss = 14;
     static constexpr qreal kRadius = 16;
+    // The most lines of the text: another party's words past them are cut
+    // with an ellipsis.
+    static constexpr int kLines = 6;
 
     explicit ErrorBanner(Store& store, QWidget* parent = nullptr);
 

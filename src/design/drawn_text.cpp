@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tavlen {
@@ -96,12 +97,25 @@ void DrawnText::wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, con
 
 namespace {
 
+// The most characters one line of `width` pixels is taken to hold: more
+// than any readable text puts in it, so only what can show is laid out and
+// measured, however long the text (an outside one may be megabytes).
+qsizetype lineRoom(qreal width) {
+    return std::max<qsizetype>(256, qsizetype(width));
+}
+
 // The lines of `text` wrapped at `width`, at most `maxLines`; where text is
 // left over, the last one holds all of it cut with an ellipsis and `cut` is
 // set.
-QStringList clampLines(const QString& text, const QFont& font, qreal width, int maxLines, bool* cut) {
+QStringList clampLines(const QString& whole, const QFont& font, qreal width, int maxLines, bool* cut) {
     QStringList out;
     *cut = false;
+    if (maxLines <= 0) return out;
+    qsizetype room = lineRoom(width) * maxLines;
+    const bool beyond = whole.size() > room;
+    if (beyond && whole.at(room - 1).isHighSurrogate()) --room;
+    const QString text = beyond ? whole.left(room) : whole;
+    const QChar ellipsis(0x2026);
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (qsizetype pi = 0; pi < paragraphs.size() && out.size() < maxLines; ++pi) {
         const QString& para = paragraphs[pi];
@@ -115,18 +129,23 @@ QStringList clampLines(const QString& text, const QFont& font, qreal width, int 
             line.setLineWidth(std::max<qreal>(1, width));
             const bool last = out.size() == maxLines - 1;
             const int end = line.textStart() + line.textLength();
-            if (last && (end < para.size() || pi + 1 < paragraphs.size())) {
+            if (last && (end < para.size() || pi + 1 < paragraphs.size() || beyond)) {
                 QString rest = para.mid(line.textStart());
                 for (qsizetype k = pi + 1; k < paragraphs.size(); ++k) rest += QLatin1Char(' ') + paragraphs[k];
                 rest = rest.simplified();
                 const QFontMetricsF fm(font);
-                *cut = fm.horizontalAdvance(rest) > width + kSlack;
-                out << (*cut ? fm.elidedText(rest, Qt::ElideRight, width) : rest);
+                *cut = beyond || fm.horizontalAdvance(rest) > width + kSlack;
+                out << (*cut ? fm.elidedText(beyond ? rest + ellipsis : rest, Qt::ElideRight, width) : rest);
                 break;
             }
             out << para.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();
+    }
+    // What was left past the characters looked at ends the last line.
+    if (beyond && !*cut && !out.isEmpty()) {
+        *cut = true;
+        out.last() = QFontMetricsF(font).elidedText(out.last() + ellipsis, Qt::ElideRight, width);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
@@ -11,7 +12,7 @@
 #include "design/icon.h"
 #include "design/a11y.h"
 #include "design/t.h"
-#include "design/text_block.h"
+#include "design/drawn_text.h"
 
 namespace tavlen {
 
@@ -56,18 +57,47 @@ qreal ToastLayer::cardWidth() const {
     return qMax<qreal>(0, qMin(kMaxWidth, width() - 2 * kSide));
 }
 
-QRectF ToastLayer::cardRectFor(const Toast& t) const {
+namespace {
+QFont toastTextFont() {
+    return Font::inter(ToastLayer::kTextFont, QFont::Medium);
+}
+QFont toastDetailFont() {
+    return Font::inter(ToastLayer::kDetailFont);
+}
+qreal toastTextWidth(qreal cardWidth) {
+    return qMax<qreal>(1, cardWidth - 2 * ToastLayer::kPadX - ToastLayer::kIcon - ToastLayer::kGap);
+}
+}  // namespace
+
+ToastLayer::Lines ToastLayer::linesFor(const Toast& t, qreal textWidth) const {
+    Lines l;
+    l.width = textWidth;
+    l.text = DrawnText::clampedLines(t.text, toastTextFont(), textWidth, kTextLines);
+    if (t.detail) l.detail = std::max(1, DrawnText::clampedLines(*t.detail, toastDetailFont(), textWidth, kDetailLines));
+    return l;
+}
+
+QRectF ToastLayer::rectFor(const Lines& l) const {
     const qreal w = cardWidth();
-    const qreal textW = qMax<qreal>(1, w - 2 * kPadX - kIcon - kGap);
-    qreal h = TextBlock::measure(t.text, Font::inter(kTextFont, QFont::Medium), textW, 0);
-    if (t.detail) h += kLineGap + TextBlock::measure(*t.detail, Font::inter(kDetailFont), textW, 0);
+    qreal h = l.text * QFontMetricsF(toastTextFont()).height();
+    if (l.detail > 0) h += kLineGap + l.detail * QFontMetricsF(toastDetailFont()).height();
     h = qMax(h, kIcon) + 2 * kPadY;
     return QRectF((width() - w) / 2, height() - kBottom - h, w, h);
 }
 
+QRectF ToastLayer::cardRectFor(const Toast& t) const {
+    return rectFor(linesFor(t, toastTextWidth(cardWidth())));
+}
+
+QRectF ToastLayer::cardRectOf(const Card& c) const {
+    const qreal textWidth = toastTextWidth(cardWidth());
+    if (c.lines.width != textWidth) c.lines = linesFor(c.toast, textWidth);
+    return rectFor(c.lines);
+}
+
 QRectF ToastLayer::cardRect() const {
     for (const Card& c : cards_)
-        if (!c.leaving) return cardRectFor(c.toast);
+        if (!c.leaving) return cardRectOf(c);
     return {};
 }
 
@@ -170,7 +200,7 @@ bool ToastLayer::eventFilter(QObject* o, QEvent* e) {
 void ToastLayer::paintCard(QPainter& p, const Card& c) {
     const qreal s = c.shown->value();
     if (s <= 0) return;
-    const QRectF r0 = cardRectFor(c.toast);
+    const QRectF r0 = cardRectOf(c);
     // Rises in from below the bottom edge.
     const qreal travel = r0.height() + kBottom + kShadowBlur + kShadowY;
     const QRectF r = r0.translated(0, (1 - s) * travel);
@@ -185,14 +215,21 @@ void ToastLayer::paintCard(QPainter& p, const Card& c) {
                 t.busy ? T::muted() : t.ok ? T::success() : T::danger());
     const qreal tx = inner.left() + kIcon + kGap;
     const qreal tw = inner.right() - tx;
-    const QFont tf = Font::inter(kTextFont, QFont::Medium);
-    const qreal th = TextBlock::measure(t.text, tf, tw, 0);
-    TextBlock::paint(p, QRectF(tx, inner.top(), tw, th), t.text, tf, T::fg(), 0, Qt::AlignLeft, false);
+    // Either text may be another party's words: a few lines of them show,
+    // cut with an ellipsis.
+    const QFont tf = toastTextFont();
+    const qreal tl = QFontMetricsF(tf).height();
+    const qreal th = c.lines.text * tl;
+    p.setFont(tf);
+    p.setPen(T::fg());
+    DrawnText::clamped(p, QRectF(tx, inner.top(), tw, th), Qt::AlignLeft, t.text, kTextLines, tl, TextFit::elide);
     if (t.detail) {
-        const QFont df = Font::inter(kDetailFont);
-        const qreal dy = inner.top() + th + kLineGap;
-        TextBlock::paint(p, QRectF(tx, dy, tw, TextBlock::measure(*t.detail, df, tw, 0)), *t.detail, df, T::muted(), 0,
-                         Qt::AlignLeft, false);
+        const QFont df = toastDetailFont();
+        const qreal dl = QFontMetricsF(df).height();
+        p.setFont(df);
+        p.setPen(T::muted());
+        DrawnText::clamped(p, QRectF(tx, inner.top() + th + kLineGap, tw, c.lines.detail * dl), Qt::AlignLeft,
+                           *t.detail, kDetailLines, dl, TextFit::elide);
     }
     p.restore();
 }

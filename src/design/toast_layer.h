@@ -30,6 +30,9 @@ public:
     static constexpr qreal kRadius = 14;
     static constexpr qreal kShadowOpacity = 0.25, kShadowBlur = 18, kShadowY = 10;
     static constexpr double kEnter = 0.4, kDismiss = 0.3;
+    // The most lines of the main text and of the detail: either may carry
+    // another party's words, which are cut there with an ellipsis.
+    static constexpr int kTextLines = 3, kDetailLines = 5;
 
     explicit ToastLayer(QWidget* parent);
     ~ToastLayer() override;
@@ -52,11 +55,21 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The lines a card's texts take at the width they were laid out at;
+    // laid out again only when the width changes.
+    struct Lines {
+        qreal width = -1;
+        int text = 0, detail = 0;
+    };
     struct Card {
         Toast toast;
         std::unique_ptr<Anim> shown;  // 0 out of view … 1 in place
         bool leaving = false;
+        mutable Lines lines;
     };
+    Lines linesFor(const Toast& t, qreal textWidth) const;
+    QRectF rectFor(const Lines& lines) const;
+    QRectF cardRectOf(const Card& c) const;
     void clicked();
     void syncHit();
     // With no card left, the layer leaves the screen and the reader's view.

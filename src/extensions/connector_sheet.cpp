@@ -22,6 +22,7 @@
 #include "extensions/ext_store.h"
 #include "extensions/ext_tile.h"
 #include "service/auth_flow.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 #include "state/store.h"
 
@@ -308,7 +309,7 @@ void ConnectorSheet::report(Store* store, const ExtItem& it) {
     if (it.data["needs_auth"].boolean()) {
         store->notify(L("The service did not accept the token"), std::nullopt, false);
     } else if (const auto err = it.data["error"].str()) {
-        store->notify(L("Saved, but the service does not answer yet"), *err, false);
+        store->notify(L("Saved, but the service does not answer yet"), OutsideWords::shown(*err), false);
     } else {
         store->notify(L("Connected · {n} tools", {{"n", QString::number(it.tools.size())}}), std::nullopt, true);
     }

@@ -21,11 +21,15 @@
 #include "extensions/ext_runs.h"
 #include "extensions/ext_store.h"
 #include "extensions/status_dot.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 
 namespace tavlen {
 
 namespace {
+
+// The most lines of a connector's error shown.
+constexpr int kErrorLines = 6;
 
 // The header of the tool list: "Tools (n)" and a caret; a click opens or closes the list.
 class ToolsHeaderButton : public ShellButton {
@@ -135,8 +139,10 @@ void ConnectorSheet::addToolRows() {
     }
     if (const auto err = rec->data["error"].str()) {
         auto* box = new ExtBox(ExtBox::Look::warning);
-        auto* text = new TextBlock(*err, Font::inter(12.5), T::fg);
+        // The connector's own words: a few lines of them, cut with an ellipsis.
+        auto* text = new TextBlock(OutsideWords::shown(*err), Font::inter(12.5), T::fg);
         text->setColor(T::fg, 0.8);
+        text->setMaxLines(kErrorLines, TextFit::elide);
         box->column()->addWidget(text);
         errorBox_ = box;
         col->addWidget(box);

@@ -18,6 +18,7 @@
 #include "service/decoding_error.h"
 #include "service/demo_api.h"
 #include "service/keychain.h"
+#include "service/outside_words.h"
 #include "service/record_decoding.h"
 
 namespace tavlen {
@@ -292,6 +293,11 @@ QCoro::Task<API::Raw> API::exchange(QString path, QByteArray method, std::option
         else if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
             message = error.toObject().value(QLatin1String("message")).toString();
         if (error.isString()) code = error.toString();
+        // A notice shows a few lines of the service's words; all of them are
+        // kept here.
+        if (message)
+            qWarning("[tavlen] the service refused %s with %d: %s", qUtf8Printable(r.url.path(QUrl::FullyEncoded)), r.status,
+                     qUtf8Printable(OutsideWords::logged(*message)));
     } else if (r.header("Content-Type").toLower().startsWith("text/plain")) {
         // A refusal written as a short plain sentence is the service's own
         // word on it, better than the general failure text.

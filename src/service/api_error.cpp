@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "service/decoding_error.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -133,7 +134,12 @@ ServerMessage::ServerMessage(std::optional<QString> code, std::optional<QString>
     : code(std::move(code)), message(std::move(message)), status(status) {}
 
 QString ServerMessage::errorDescription() const {
-    if (message && !message->isEmpty()) return L(*message);
+    // The service's own words, as they may be shown; words that leave
+    // nothing to show give way to the status's text.
+    if (message) {
+        const QString words = OutsideWords::shown(L(*message));
+        if (!words.isEmpty()) return words;
+    }
     return APIError::server(code, status).errorDescription();
 }
 

@@ -1,5 +1,7 @@
 #include "service/github_error.h"
 
+#include "service/outside_words.h"
+
 namespace tavlen {
 
 GitHubError::GitHubError(int status, QString message)
@@ -10,7 +12,7 @@ GitHubError GitHubError::notConnected() {
 }
 
 GitHubError GitHubError::failed(int status, const QString& message) {
-    QString text = QStringLiteral("GitHub: ") + message;
+    QString text = QStringLiteral("GitHub: ") + OutsideWords::shown(message, OutsideWords::Lines::join);
     if (status == 403 || status == 404) {
         text += QStringLiteral(". Проверьте, что у токена есть доступ к репозиторию (Contents: read & write).");
     }

@@ -17,6 +17,12 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 
 constexpr int maxRedirects = 20;
 
+// The most of a reply Qt holds before the client has read it. Qt's transfer
+// thread reads a socket for as long as it has bytes: a body sent faster
+// than it is taken would keep that thread reading, deaf to an abort, and
+// pile up without end. With a bound it stops at the bound and waits.
+constexpr qint64 kReadBuffer = 1 << 20;
+
 std::vector<QNetworkAccessManager*>& lastingManagers() {
     static std::vector<QNetworkAccessManager*> managers;
     return managers;
@@ -91,6 +97,7 @@ void Transfer::send() {
     QNetworkReply* reply = request_.body ? manager->sendCustomRequest(http, request_.method, *request_.body)
                                          : manager->sendCustomRequest(http, request_.method);
     reply->setParent(this);
+    reply->setReadBufferSize(kReadBuffer);
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tavlen {
 
@@ -148,15 +149,20 @@ void prettyValue(QByteArray& out, const QJsonValue& v, int depth) {
         close(']');
         return;
     }
+    // The pairs are taken as they are held, never looked up again by key:
+    // Qt orders a key with a lone surrogate apart from the way it compares
+    // one, so a lookup beside such a key can miss a member that is there.
     const QJsonObject o = v.toObject();
-    QStringList keys = o.keys();
-    std::sort(keys.begin(), keys.end());
+    std::vector<std::pair<QString, QJsonValue>> members;
+    members.reserve(size_t(o.size()));
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) members.emplace_back(it.key(), it.value());
+    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     open('{');
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        next(i);
-        prettyString(out, keys.at(i));
+    for (size_t i = 0; i < members.size(); ++i) {
+        next(qsizetype(i));
+        prettyString(out, members[i].first);
         out.append(flat ? ":" : " : ");
-        prettyValue(out, o.value(keys.at(i)), depth + 1);
+        prettyValue(out, members[i].second, depth + 1);
     }
     close('}');
 }

@@ -103,24 +103,36 @@ TEST_F(ChatLoad, AChatThatCarriesNoTimeIsNeverSavedWithZero) {
 
 // A chat whose body never ends is not read for the whole transfer limit once
 // the user has gone elsewhere: opening another chat, or a new one, ends its
-// load, and the service sees the connection closed.
+// load, and the service sees the connection closed: a body that stalls,
+// and one sent as fast as the connection takes it, of which the client
+// takes nothing more once it has left.
 TEST_F(ChatLoad, LeavingAChatEndsItsEndlessLoad) {
     svc.on("GET", "/api/chats/c2", Answer::json(200, kStored));
-    for (const bool toAnother : {true, false}) {
-        SCOPED_TRACE(toAnother ? "another chat opened" : "a new chat");
-        Answer endless = Answer::stream({R"({"title":"Stored","messages":[)", R"({"id":"u","role":"user"},)"});
-        endless.stallAfterChunk = 1;
-        svc.on("GET", "/api/chats/c1", endless);
-        store->openChat("c1");
-        ASSERT_TRUE(waitUntil([&] { return svc.stalledConnections() == 1 && store->chatLoading(); }));
-        if (toAnother) {
-            store->openChat("c2");
-            ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 2; }));
-        } else {
-            store->newChat();
+    for (const bool fast : {false, true})
+        for (const bool toAnother : {true, false}) {
+            SCOPED_TRACE(toAnother ? "another chat opened" : "a new chat");
+            SCOPED_TRACE(fast ? "sent at full speed" : "stalled");
+            Answer endless = Answer::stream({R"({"title":"Stored","messages":[)", R"({"id":"u","role":"user"},)"});
+            endless.stallAfterChunk = 1;
+            svc.on("GET", "/api/chats/c1", fast ? Answer::unending() : endless);
+            const qint64 sent = svc.bytesSent();
+            store->openChat("c1");
+            ASSERT_TRUE(waitUntil([&] {
+                return store->chatLoading() &&
+                       (fast ? svc.bytesSent() - sent > (32 << 20) : svc.stalledConnections() == 1);
+            }));
+            const qint64 atLeave = svc.bytesSent();
+            if (toAnother) {
+                store->openChat("c2");
+                ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 2; }));
+            } else {
+                store->newChat();
+            }
+            EXPECT_TRUE(waitUntil([&] { return svc.stalledConnections() == 0 && svc.endlessWriting() == 0; }));
+            // Once left, no more went out than the system's socket buffers
+            // and the client's bounded one hold.
+            EXPECT_LT(svc.bytesSent() - atLeave, 16 << 20);
+            EXPECT_FALSE(store->chatLoadFailed());
+            EXPECT_FALSE(store->chatLoading());
         }
-        EXPECT_TRUE(waitUntil([&] { return svc.stalledConnections() == 0; }));
-        EXPECT_FALSE(store->chatLoadFailed());
-        EXPECT_FALSE(store->chatLoading());
-    }
 }

@@ -21,6 +21,8 @@
 #include "chat/send_button.h"
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "design/fonts.h"
+#include "design/paint_log.h"
 #include "support/real_input.h"
 #include "view_composer_fixture.h"
 
@@ -584,6 +586,38 @@ TEST_F(ComposerTest, ErrorBannerOffersTopUpAndDismisses) {
     EXPECT_FALSE(store->error().has_value());
     EXPECT_TRUE(banner->isHidden());
     EXPECT_EQ(bottom->heightForWidth(1180), bare);
+}
+
+// Another party's words in the error line, however long or however many
+// lines: a few lines of them show, the last cut with an ellipsis.
+TEST_F(ComposerTest, ErrorBannerShowsAFewLinesOfLongWords) {
+    Host host(1180);
+    auto* bottom = new BottomComposer(*store, host.menus, &host.root);
+    bottom->setGeometry(0, 300, 1180, 300);
+    host.finish();
+    auto* banner = bottom->banner();
+    QStringList manyLines;
+    for (int i = 0; i < 400; ++i) manyLines << QString::fromUtf8("строка %1").arg(i);
+    const QString sentence = QString::fromUtf8("Сервис отказал в запросе, потому что ");
+    const QFontMetricsF fm(Font::inter(ErrorBanner::kText));
+    for (const QString& words :
+         {sentence.repeated(100'000 / sentence.size()), manyLines.join(QLatin1Char('\n')), QString(1 << 20, 'w')}) {
+        store->setError(words);
+        settle();
+        ASSERT_FALSE(banner->isHidden());
+        EXPECT_LE(banner->height(), 2 * ErrorBanner::kPadY + ErrorBanner::kLines * (fm.height() + fm.leading()) + 1);
+        PaintLog::setOn(true);
+        PaintLog::takeTexts();
+        banner->grab();
+        const QList<PaintLog::Text> texts = PaintLog::takeTexts();
+        PaintLog::setOn(false);
+        const auto it = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.text == words; });
+        ASSERT_NE(it, texts.end());
+        EXPECT_TRUE(it->cut);
+        EXPECT_EQ(it->fit, TextFit::elide);
+        EXPECT_EQ(it->lines.size(), ErrorBanner::kLines);
+        EXPECT_TRUE(it->shown.endsWith(QChar(0x2026)));
+    }
 }
 
 TEST_F(ComposerTest, BottomComposerNoticeAndInsets) {

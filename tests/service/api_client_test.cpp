@@ -2,6 +2,7 @@
 // the general call and the typed GETs.
 #include "service/api_test_fixture.h"
 #include "service/decoding_error.h"
+#include "stream_test_helpers.h"
 
 using namespace tavlen;
 
@@ -131,6 +132,30 @@ TEST_F(ApiTest, CallRawReadsFailedReplies) {
     }
     svc.on("GET", "/api/u", Answer::json(401, QByteArray(R"({"error":"x","message":"y"})")));
     EXPECT_TRUE(thrown<APIError>(api->callRaw("/api/u", "GET", std::nullopt))->isUnauthorized());
+}
+
+// A refusal's words are the user's to read, never steering how they are
+// drawn: a reversing override, a bell and a lone surrogate do not reach the
+// description, which keeps the rest whole (how much of it shows is the
+// painter's to decide); the log holds every character as it came.
+TEST_F(ApiTest, ARefusalsWordsAreShownAsTheyReadAndLoggedWhole) {
+    const QByteArray filler(2000, 'x');
+    svc.on("POST", "/api/f",
+           Answer::json(400, R"({"message":"\u202e\u043a\u043e\u043d\u0435\u0446\u0007 \ud800)" + filler + R"("})"));
+    WarningLog log;
+    const auto e = thrown<ServerMessage>(api->callRaw("/api/f", "POST", QJsonValue(QJsonObject{})));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->errorDescription(),
+              QString::fromUtf8("конец ") + QChar(QChar::ReplacementCharacter) + QString::fromLatin1(filler));
+    const QString logged =
+        QString::fromUtf8("[tavlen] the service refused /api/f with 400: \\u202eконец\\u0007 \\ud800") +
+        QString::fromLatin1(filler);
+    EXPECT_TRUE(log.lines().contains(logged)) << log.lines().join(QLatin1Char('\n')).left(300).toStdString();
+    // Words that leave nothing to show give way to the status's text.
+    svc.on("POST", "/api/g", Answer::json(400, QByteArray(R"({"message":"\u202e\u0007\n"})")));
+    const auto bare = thrown<ServerMessage>(api->callRaw("/api/g", "POST", QJsonValue(QJsonObject{})));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->errorDescription(), APIError::server(std::nullopt, 400).errorDescription());
 }
 
 TEST_F(ApiTest, CallRawHandsBackBodyAndJson) {

@@ -162,6 +162,25 @@ TEST_F(ApiTest, ARequestDroppedMidReplyIsLeftSafely) {
     SUCCEED() << "no crash while the rest arrived";
 }
 
+// A reply whose body never ends, sent as fast as the socket takes it: the
+// reply holds no more than its bounded buffer, and a cancel closes the
+// connection at once rather than after Qt's reading has caught up.
+TEST_F(ApiTest, ACancelledEndlessBodyClosesItsConnection) {
+    svc.on("GET", "/api/chats/c", Answer::unending());
+    QPointer<Transfer> transfer;
+    std::function<void(Transfer*)> started = [&](Transfer* t) { transfer = t; };
+    QCoro::Task<QByteArray> task = api->send(api->request("/api/chats/c", "GET"), std::move(started));
+    ASSERT_TRUE(waitUntil([&] { return svc.bytesSent() > (64 << 20); }));
+    ASSERT_TRUE(transfer && transfer->reply());
+    EXPECT_GT(transfer->reply()->readBufferSize(), 0);
+    EXPECT_LE(transfer->reply()->readBufferSize(), 4 << 20);
+    transfer->cancel();
+    EXPECT_TRUE(svc.waitForNoConnections());
+    const auto e = thrown<APIError>(std::move(task));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->connectionCode(), -999);
+}
+
 TEST_F(ApiTest, RedirectsKeepTheKeyAtHome) {
     ServiceDouble other;
     api->setKey(QStringLiteral("tv_live_secret123"));

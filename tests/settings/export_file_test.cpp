@@ -24,6 +24,11 @@ TEST(PrettyJson, WritesTheExportLayout) {
         {R"([1500000, 2.5, -0.125, 1e20, 9007199254740993])",
          "[\n  1500000,\n  2.5,\n  -0.125,\n  1e+20,\n  9007199254740993\n]"},
         {R"({"Z":1,"a":2,"_":3})", "{\n  \"Z\" : 1,\n  \"_\" : 3,\n  \"a\" : 2\n}"},
+        // A key with a lone surrogate beside one past the basic plane: each
+        // keeps its own value.
+        {R"({"😀":1,"\udc00":2})", "{\n  \"😀\" : 1,\n  \"\\udc00\" : 2\n}"},
+        {R"({"\ud800":[3],"😀":{"😀":4,"\udfff":5}})",
+         "{\n  \"\\ud800\" : [\n    3\n  ],\n  \"😀\" : {\n    \"😀\" : 4,\n    \"\\udfff\" : 5\n  }\n}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrettyJson::write(QJsonDocument::fromJson(c.json).isObject()

@@ -2,7 +2,10 @@
 // views, fonts, timers and the network stack behave as they do in the program.
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "service/paths.h"
 #include "service/keychain.h"
@@ -30,7 +33,20 @@ int main(int argc, char** argv) {
     }
     // What is still running once the application is gone: a thread that
     // outlives it calls into an application taken apart (a test asks).
-    if (qEnvironmentVariableIsSet("TAVLEN_THREADS_AT_EXIT"))
-        std::printf("threads at exit: %s\n", qPrintable(threadNames().join(QLatin1Char('|'))));
+    if (qEnvironmentVariableIsSet("TAVLEN_THREADS_AT_EXIT")) {
+        // Qt's wait for a thread returns once the thread has said it is
+        // done, a moment before the system takes it off its list: a thread
+        // on its way out is waited for, one that stays is still listed.
+        QStringList names = threadNames();
+        const auto leaving = [](const QStringList& list) {
+            return std::any_of(list.begin(), list.end(),
+                               [](const QString& n) { return n.startsWith(QLatin1String("QNetworkAccess")); });
+        };
+        for (int i = 0; i < 250 && leaving(names); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            names = threadNames();
+        }
+        std::printf("threads at exit: %s\n", qPrintable(names.join(QLatin1Char('|'))));
+    }
     return result;
 }

@@ -4,7 +4,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 
 namespace {
@@ -111,6 +116,13 @@ Answer Answer::redirect(int status, const QByteArray& location) {
     return a;
 }
 
+Answer Answer::unending(const QByteArray& type) {
+    Answer a;
+    a.endless = true;
+    if (!type.isEmpty()) a.header("Content-Type", type);
+    return a;
+}
+
 // ---- RecordedRequest ----
 
 QByteArray RecordedRequest::header(const QByteArray& name) const {
@@ -150,12 +162,20 @@ struct ServiceDouble::Connection {
     bool held = false;     // no answer yet: it stalled before its head
 };
 
+struct ServiceDouble::Writer {
+    std::atomic<bool> stop = false;
+    std::atomic<bool> ended = false;
+    std::thread thread;
+};
+
 ServiceDouble::ServiceDouble() {
     connect(&server_, &QTcpServer::newConnection, this, &ServiceDouble::onNewConnection);
     if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("service double: cannot listen on 127.0.0.1");
 }
 
 ServiceDouble::~ServiceDouble() {
+    for (auto& w : writers_) w->stop = true;
+    for (auto& w : writers_) w->thread.join();
     server_.close();
     for (auto& c : connections_) {
         c->closed = true;
@@ -229,6 +249,13 @@ int ServiceDouble::openConnections() const {
     int n = 0;
     for (const auto& c : connections_)
         if (!c->closed && c->socket && c->socket->state() == QAbstractSocket::ConnectedState) ++n;
+    return n;
+}
+
+int ServiceDouble::endlessWriting() const {
+    int n = 0;
+    for (const auto& w : writers_)
+        if (!w->ended.load()) ++n;
     return n;
 }
 
@@ -335,6 +362,12 @@ void ServiceDouble::write(const ConnectionPtr& c, const Answer& a) {
         head += n + ": " + v + "\r\n";
         if (sameName(n, "Connection") && v.toLower() == "close") close = true;
     }
+    if (a.endless) {
+        Answer endless = a;
+        endless.body = head + "Transfer-Encoding: chunked\r\n\r\n1\r\n[\r\n";
+        writeEndless(c, endless);
+        return;
+    }
     if (a.streamed) {
         head += "Transfer-Encoding: chunked\r\n\r\n";
         s->write(head);
@@ -372,6 +405,39 @@ void ServiceDouble::writeChunk(const ConnectionPtr& c, const std::shared_ptr<Ans
         return;
     }
     QTimer::singleShot(a->chunkDelayMs, this, [this, c, a, index] { writeChunk(c, a, index + 1); });
+}
+
+void ServiceDouble::writeEndless(const ConnectionPtr& c, const Answer& a) {
+    if (c->closed || !c->socket) return;
+    // A descriptor of its own: the socket's object stays on this thread and
+    // sees the client's close, while the writer keeps the pipe full. The
+    // copy shares the socket's non-blocking mode, so it waits in poll.
+    const int fd = ::dup(int(c->socket->socketDescriptor()));
+    if (fd < 0) return;
+    auto w = std::make_unique<Writer>();
+    w->thread = std::thread([fd, head = a.body, sent = endlessSent_, stop = &w->stop, ended = &w->ended] {
+        const QByteArray item = R"({"role":"user","content":"endless"},)";
+        const QByteArray body = item.repeated(256 * 1024 / item.size());
+        const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+        QByteArray pending = head;
+        qsizetype at = 0;
+        while (!stop->load()) {
+            if (at == pending.size()) {
+                pending = chunk;
+                at = 0;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = ::send(fd, pending.constData() + at, size_t(pending.size() - at), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (n <= 0) break;  // the client closed the connection
+            at += n;
+            sent->fetch_add(n);
+        }
+        ::close(fd);
+        ended->store(true);
+    });
+    writers_.push_back(std::move(w));
 }
 
 void ServiceDouble::done(const ConnectionPtr& c, bool close) {

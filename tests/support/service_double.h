@@ -37,7 +37,11 @@
 //    connection is left open (the client's time-out or cancel ends it);
 //    `stallBeforeHead` never answers at all, until `answerHeld()`;
 //  - `raw`: bytes written as they are, then the connection closes (for
-//    replies that are not HTTP).
+//    replies that are not HTTP);
+//  - `endless`: a chunked body that never ends, written by a thread of its
+//    own as fast as the socket takes it (`Answer::unending`), so it keeps
+//    coming whatever the test's thread does; `bytesSent()` counts what went.
+//    The writing stops when the client closes the connection.
 // `headDelayMs` delays the whole answer.
 //
 // Every request is recorded (method, path with query, headers in order,
@@ -52,6 +56,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +74,7 @@ struct Answer {
     bool stallBeforeHead = false;
     int headDelayMs = 0;
     std::optional<QByteArray> raw;
+    bool endless = false;
 
     Answer& header(const QByteArray& name, const QByteArray& value) {
         headers.append({name, value});
@@ -90,6 +96,8 @@ struct Answer {
     static Answer compressedStream(const QByteArray& text, int pieceBytes = 8192);
     // A redirect to `location`.
     static Answer redirect(int status, const QByteArray& location);
+    // A body of this type that never ends, sent at full speed.
+    static Answer unending(const QByteArray& type = "application/json");
 };
 
 struct RecordedRequest {
@@ -143,6 +151,11 @@ public:
     bool waitForNoConnections(int timeoutMs = 30000);
     // How many connections are open now.
     int openConnections() const;
+    // The bytes of endless bodies written so far, on every connection.
+    qint64 bytesSent() const { return endlessSent_->load(); }
+    // How many endless bodies are still being written: one stops when its
+    // client has closed the connection.
+    int endlessWriting() const;
     // How many of them hold an answer that stalled after a chunk.
     int stalledConnections() const;
     // Resets (RST) every connection whose answer stalled after a chunk.
@@ -166,6 +179,7 @@ private:
     void onData(const ConnectionPtr& c);
     void write(const ConnectionPtr& c, const Answer& a);
     void writeChunk(const ConnectionPtr& c, const std::shared_ptr<Answer>& a, int index);
+    void writeEndless(const ConnectionPtr& c, const Answer& a);
     void done(const ConnectionPtr& c, bool close);
     void reset(const ConnectionPtr& c);
     Handler* handlerFor(const RecordedRequest& req);
@@ -175,6 +189,9 @@ private:
     std::map<std::pair<QByteArray, QByteArray>, Handler> prefixes_;
     QList<RecordedRequest> requests_;
     std::vector<ConnectionPtr> connections_;
+    struct Writer;
+    std::vector<std::unique_ptr<Writer>> writers_;
+    std::shared_ptr<std::atomic<qint64>> endlessSent_ = std::make_shared<std::atomic<qint64>>(0);
 };
 
 // Runs the event loop until `done()` holds or the time runs out; returns `done()`.

@@ -1,0 +1,53 @@
+// Another party's words before they are shown: nothing in them steers the
+// drawing (controls, bidirectional overrides), what cannot be read shows as
+// one replacement character, and the log keeps every character as it came.
+#include <gtest/gtest.h>
+
+#include "service/outside_words.h"
+
+using namespace tavlen;
+
+namespace {
+// A text of UTF-16 units as written, NULs and lone surrogates included.
+template <size_t N>
+QString u(const char16_t (&s)[N]) {
+    return QString::fromUtf16(s, N - 1);
+}
+}  // namespace
+
+TEST(OutsideWords, ShowsOnlyWhatDrawsAsItReads) {
+    using L = OutsideWords::Lines;
+    const QChar fffd(QChar::ReplacementCharacter);
+    struct Case {
+        const char* name;
+        QString in;
+        L lines;
+        QString want;
+    };
+    const Case cases[] = {
+        {"plain words stay", u(u"Ключ не подошёл: «tv_…» 😀 👩‍💻"), L::keep, u(u"Ключ не подошёл: «tv_…» 😀 👩‍💻")},
+        {"an override cannot reverse a word", u(u"\u202Eконец\u202C"), L::keep, u(u"конец")},
+        {"embeddings, isolates and marks go", u(u"a\u202Ab\u202Bc\u202Dd\u2066e\u2067f\u2068g\u2069h\u200Ei\u200Fj\u061Ck"),
+         L::keep, u(u"abcdefghijk")},
+        {"controls go, a tab is a space", u(u"a\u0000b\u0007c\u001Bd\u007Fe\u009Bf\tg"), L::keep, u(u"abcdef g")},
+        {"every line break is a line feed", u(u"a\r\nb\rc\u2028d\u2029e\u0085f\ng"), L::keep, u(u"a\nb\nc\nd\ne\nf\ng")},
+        {"or a space on one line", u(u"a\r\nb\rc\u2028d\ne"), L::join, u(u"a b c d e")},
+        {"a lone surrogate is one replacement", u(u"x\xD800y\xDC00\xDC00z\xDBFF"), L::keep,
+         u(u"x") + fffd + u(u"y") + fffd + u(u"z") + fffd},
+        {"bytes that were not UTF-8 are one replacement", QString::fromUtf8("a\xff\xfe\xfd" "b"), L::keep,
+         u(u"a") + fffd + u(u"b")},
+        {"noncharacters too", u(u"a\uFFFE\uFFFF\uFDD0b"), L::keep, u(u"a") + fffd + u(u"b")},
+        {"invisible marks that draw nothing go", u(u"\uFEFFa\uFFF9b\uFFFB"), L::keep, u(u"ab")},
+        {"trimmed of what is left around", u(u"\n \u0000 hi \u202E\n\t"), L::keep, u(u"hi")},
+        {"nothing left", u(u"\u0001\u202E\r\n"), L::keep, QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OutsideWords::shown(c.in, c.lines), c.want) << c.name;
+}
+
+TEST(OutsideWords, TheLogKeepsEveryCharacterOnOneLine) {
+    const QString in = u(u"a\\b\u202Eконец\n\u0007\xD800 😀\uFFFD");
+    EXPECT_EQ(OutsideWords::logged(in), u(u"a\\u005cb\\u202eконец\\u000a\\u0007\\ud800 😀\\ufffd"));
+    // Long words are logged whole.
+    const QString longWords = QString(200'000, QLatin1Char('w')) + QChar(0x202E) + QStringLiteral("end");
+    EXPECT_EQ(OutsideWords::logged(longWords), QString(200'000, QLatin1Char('w')) + QStringLiteral("\\u202eend"));
+}
