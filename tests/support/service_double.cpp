@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <sys/socket.h>
 
+#include <utility>
 
 namespace {
 
@@ -148,6 +149,9 @@ struct ServiceDouble::Connection {
     bool closed = false;
     bool stalled = false;  // the answer stopped after a chunk, the connection left open
     bool held = false;     // no answer yet: it stalled before its head
+    // What a stalled answer has left to write, and from which chunk.
+    std::shared_ptr<Answer> rest;
+    int restFrom = 0;
 };
 
 ServiceDouble::ServiceDouble() {
@@ -217,6 +221,17 @@ void ServiceDouble::resetStalled() {
     const std::vector<ConnectionPtr> all = connections_;
     for (const auto& c : all)
         if (c->stalled) reset(c);
+}
+
+void ServiceDouble::resumeStalled(int stallAfterChunk) {
+    const std::vector<ConnectionPtr> all = connections_;
+    for (const auto& c : all) {
+        if (!c->stalled || !c->rest) continue;
+        c->stalled = false;
+        const std::shared_ptr<Answer> a = std::exchange(c->rest, nullptr);
+        a->stallAfterChunk = stallAfterChunk;
+        writeChunk(c, a, c->restFrom);
+    }
 }
 
 void ServiceDouble::answerHeld(const Answer& a) {
@@ -369,6 +384,8 @@ void ServiceDouble::writeChunk(const ConnectionPtr& c, const std::shared_ptr<Ans
     }
     if (index == a->stallAfterChunk) {
         c->stalled = true;
+        c->rest = a;
+        c->restFrom = index + 1;
         return;
     }
     QTimer::singleShot(a->chunkDelayMs, this, [this, c, a, index] { writeChunk(c, a, index + 1); });
