@@ -256,8 +256,8 @@ void Donut::paintEvent(QPaintEvent*) {
         p.drawPath(arc);
     }
     const auto [large, small] = holeTexts();
-    // The figure in the hole is set smaller, down to the line under it,
-    // before any of it would go; a hovered model's name may be cut.
+    // The figure in the hole is set smaller before any of it would go; a
+    // hovered model's name may be cut.
     const QFont sf = Font::inter(kHoleLine);
     const QFontMetricsF sfm(sf);
     const QFont figureFont = Font::inter(kHoleFigure, QFont::DemiBold);
@@ -269,7 +269,8 @@ void Donut::paintEvent(QPaintEvent*) {
     // is narrower towards its top, so the room is taken at the line's edge.
     const auto figureRoom = [&](const QFont& f) {
         const QFontMetricsF m(f);
-        return holeRoom(std::max(ring.center().y() - (baseline - m.ascent()), baseline + m.descent() - ring.center().y()));
+        return holeRoom(
+            std::max(ring.center().y() - (baseline - m.ascent()), baseline + m.descent() - ring.center().y()));
     };
     // Set for the room of the full size, a smaller size has at least as much.
     const QFont lf = TabularText::fitted(figureFont, large, figureRoom(figureFont), kHoleFigureSmallest, kHoleSpacing);

@@ -207,7 +207,8 @@ QStringList readmeValues(const QString& variable) {
 TEST_F(StoreDemo, TheReadmeGivesTheValuesThatWork) {
     const QStringList tabs = readmeValues("TAVLEN_TAB");
     ASSERT_FALSE(tabs.isEmpty()) << "no row for TAVLEN_TAB";
-    for (const Page page : Pages::all()) EXPECT_TRUE(tabs.contains(Pages::rawValue(page))) << qPrintable(Pages::rawValue(page));
+    for (const Page page : Pages::all())
+        EXPECT_TRUE(tabs.contains(Pages::rawValue(page))) << qPrintable(Pages::rawValue(page));
     for (const QString& tab : tabs) {
         SCOPED_TRACE(tab.toStdString());
         qputenv("TAVLEN_TAB", tab.toUtf8());

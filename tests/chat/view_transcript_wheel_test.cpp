@@ -20,9 +20,8 @@ using namespace tavlen;
 namespace {
 
 QByteArray streamedText(const QString& text) {
-    const QJsonObject delta{{"type", "content_block_delta"},
-                            {"index", 0},
-                            {"delta", QJsonObject{{"type", "text_delta"}, {"text", text}}}};
+    const QJsonObject delta{
+        {"type", "content_block_delta"}, {"index", 0}, {"delta", QJsonObject{{"type", "text_delta"}, {"text", text}}}};
     return "data: " + QJsonDocument(delta).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
@@ -30,8 +29,9 @@ QByteArray streamedText(const QString& text) {
 QString paragraphs(int chars) {
     QString s;
     for (int i = 1; s.size() < chars; ++i)
-        s += QStringLiteral("Абзац %1. Этот текст нужен, чтобы ответ был длинным и занимал много строк, "
-                            "а читатель мог листать его колесом, пока ответ ещё печатается.\n\n")
+        s += QStringLiteral(
+                 "Абзац %1. Этот текст нужен, чтобы ответ был длинным и занимал много строк, "
+                 "а читатель мог листать его колесом, пока ответ ещё печатается.\n\n")
                  .arg(i);
     return s;
 }
@@ -66,9 +66,7 @@ protected:
         ShellFixture::TearDown();
     }
 
-    QString lastText() const {
-        return store->messages().isEmpty() ? QString() : store->messages().last().text;
-    }
+    QString lastText() const { return store->messages().isEmpty() ? QString() : store->messages().last().text; }
     // One frame of the animation clock, a little over the reveal's 16 ms
     // step so that every frame takes at least one.
     static void frame() {

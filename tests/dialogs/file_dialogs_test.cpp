@@ -200,7 +200,8 @@ TEST_F(FileDialogsTest, TheHelpPaperclipsFileTypeReadsWhole) {
     QStyleOptionComboBox option;
     option.initFrom(types);
     option.editable = types->isEditable();
-    const QRect field = types->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, types);
+    const QRect field =
+        types->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, types);
     EXPECT_LE(types->fontMetrics().horizontalAdvance(types->currentText()), field.width())
         << "the file type is cut in a field " << field.width() << " px wide";
     ASSERT_TRUE(settleUntil([&] { return !row(dialog, "shot.png").isEmpty() && !row(dialog, "six.pdf").isEmpty(); }))

@@ -165,8 +165,8 @@ TEST_P(PaintedCuts, NothingIsNotedWholeThatWasDrawnCut) {
                 const qreal inner = ring.width() / 2 - Donut::kInset - Donut::kLineHot / 2;
                 for (const PaintLog::Text& t : in(d)) {
                     if (t.text != figure) continue;
-                    for (const QPointF corner : {t.ink.topLeft(), t.ink.topRight(), t.ink.bottomLeft(),
-                                                 t.ink.bottomRight()}) {
+                    for (const QPointF corner :
+                         {t.ink.topLeft(), t.ink.topRight(), t.ink.bottomLeft(), t.ink.bottomRight()}) {
                         const QPointF off = corner - ring.center();
                         EXPECT_LE(std::hypot(off.x(), off.y()), inner - 3)
                             << quoted(figure) << " reaches the ring at " << corner.x() << "," << corner.y();
