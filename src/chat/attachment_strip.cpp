@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -17,6 +16,7 @@
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
+#include "service/fmt.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -69,28 +69,6 @@ AttachmentTile::AttachmentTile(Store& store, const Attachment& attachment, QWidg
     setToolTip(QString());
 }
 
-QString AttachmentTile::byteCount(qint64 bytes) {
-    const QLocale ru(QLocale::Russian, QLocale::Russia);
-    if (bytes == 0) return QStringLiteral("0 КБ");
-    if (bytes < 1000) return ru.toString(bytes) + QStringLiteral(" байт");
-    static const char* const kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
-    double v = double(bytes) / 1000;
-    int u = 0;
-    while (v >= 999.5 && u < 3) {
-        v /= 1000;
-        ++u;
-    }
-    // Kilobytes are whole; larger units keep one decimal when it says something.
-    QString number;
-    if (u == 0 || v >= 100)
-        number = ru.toString(qint64(std::llround(v)));
-    else {
-        number = ru.toString(v, 'f', 1);
-        if (number.endsWith(QStringLiteral(",0"))) number.chop(2);
-    }
-    return number + QChar(0x00A0) + QString::fromUtf8(kUnits[u]);
-}
-
 qreal AttachmentTile::nameWidth() const {
     return std::min(kFileNameMax, QFontMetricsF(Font::mono(kFileName)).horizontalAdvance(a_.name));
 }
@@ -100,7 +78,7 @@ QSize AttachmentTile::sizeHint() const {
         const QFontMetricsF fm(Font::inter(kNameText));
         return QSize(int(kThumb), int(std::ceil(kThumb + kNameGap + fm.height())));
     }
-    const qreal sizeW = QFontMetricsF(Font::inter(kFileSizeText)).horizontalAdvance(byteCount(a_.data.size()));
+    const qreal sizeW = QFontMetricsF(Font::inter(kFileSizeText)).horizontalAdvance(Fmt::bytes(a_.data.size()));
     const qreal w = kFilePad + kFileIcon + kFileGap + nameWidth() + kFileGap + sizeW + kFileGap +
                     AttachmentRemove::kSide + kFilePad;
     return QSize(int(std::ceil(w)), int(kFileHeight));
@@ -163,7 +141,7 @@ void AttachmentTile::paintEvent(QPaintEvent*) {
     ComposerPaint::line(p, QRectF(x, 0, nw + 0.5, height()), a_.name, Font::mono(kFileName), T::fg(),
                         Qt::AlignLeft | Qt::AlignVCenter, TextFit::elide);
     x += nw + kFileGap;
-    const QString size = byteCount(a_.data.size());
+    const QString size = Fmt::bytes(a_.data.size());
     const QFont sf = Font::inter(kFileSizeText);
     ComposerPaint::line(p, QRectF(x, 0, QFontMetricsF(sf).horizontalAdvance(size) + 1, height()), size, sf, T::muted());
 }

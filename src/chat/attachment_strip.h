@@ -42,8 +42,6 @@ public:
     bool isImage() const { return !thumb_.isNull(); }
     const Attachment& attachment() const { return a_; }
     QSize sizeHint() const override;
-    // The size of the data as the file row shows it ("12 КБ").
-    static QString byteCount(qint64 bytes);
     // Takes the tile off: it fades and narrows to nothing over 0.25 s, then
     // `gone` runs.
     void leave(std::function<void()> gone);

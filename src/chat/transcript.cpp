@@ -599,10 +599,13 @@ void Transcript::revealTick() {
         if ((*it)->revealing() && (*it)->revealTick()) grown.push_back(it.key());
     if (grown.empty()) return;
     for (const QString& id : grown) {
-        const qreal before = distance();
+        // The typing keeps an end that was in view in view; a reader who
+        // scrolled away stays there until the next piece arrives near the
+        // end or the button is pressed.
+        const bool atEnd = distance() <= 0.5;
         relayoutRow(id);
         const bool isLast = !msgs_.isEmpty() && msgs_.last().id == id;
-        if (isLast && before < kFollowText) scrollToBottom(0);
+        if (isLast && atEnd) scrollToBottom(0);
     }
     updateScrollBar();
     updateJump();

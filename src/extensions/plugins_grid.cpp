@@ -174,12 +174,11 @@ QCoro::Task<void> PluginsGrid::run(QString id, bool on) {
         failure = std::current_exception();
     }
     if (failure) {
-        // As a skill's switch: a refusal says which switch failed and the
-        // service's own words, and "try again" only where it can work.
+        // The title says which switch failed; the reason beside it gives the
+        // service's own words, or its status with the advice to try later
+        // where another try can work, so the advice is not said twice.
         if (store)
-            store->notify(failureRetryable(failure) ? L("Could not save. Try again.")
-                          : on                      ? L("The plugin was not turned on")
-                                                    : L("The plugin was not turned off"),
+            store->notify(on ? L("The plugin was not turned on") : L("The plugin was not turned off"),
                           failureReason(failure), false);
     } else if (on && self && store && ext) {
         for (const Cabinet::Plugin& p : Cabinet::shared().plugins) {

@@ -187,6 +187,8 @@ void HelpPanel::pickScreenshots() {
     }
     auto* dialog = new FilePicker(window(), QStringLiteral("Прикрепить скриншот или PDF"), FilePicker::Takes::files);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The list of patterns is longer than the file-type field: it names the kind alone.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(QStringLiteral("Скриншоты и PDF (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.pdf)"));
     picker_ = dialog;
     QPointer<HelpChat> chat(chat_.get());

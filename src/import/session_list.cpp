@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,9 +42,7 @@ QString SessionList::title(const SessionImporter::Found& s) {
 
 QString SessionList::detail(const SessionImporter::Found& s) {
     const QString iso = s.date.toUTC().toString(Qt::ISODate);
-    const QString size =
-        QLocale(QLocale::Russian, QLocale::Russia).formattedDataSize(s.size, 1, QLocale::DataSizeSIFormat);
-    return Fmt::when(iso) + QStringLiteral(" · ") + size;
+    return Fmt::when(iso) + QStringLiteral(" · ") + Fmt::bytes(s.size);
 }
 
 qreal SessionList::rowHeight() {

@@ -134,6 +134,11 @@ QString Donut::readerRowText(int i) const {
            QStringLiteral(", ") + helpText(rows_[i].second);
 }
 
+qreal Donut::holeRoom(qreal far) {
+    const qreal inner = kRing / 2 - kInset - kLineHot / 2 - kHoleMargin;
+    return far >= inner ? 0 : 2 * std::sqrt(inner * inner - far * far);
+}
+
 QRectF Donut::ringRect() const {
     if (legendBelow(width())) return QRectF(0, 0, kRing, kRing);
     return QRectF(0, (height() - kRing) / 2, kRing, kRing);
@@ -251,23 +256,34 @@ void Donut::paintEvent(QPaintEvent*) {
         p.drawPath(arc);
     }
     const auto [large, small] = holeTexts();
-    // The figure in the hole is set smaller, down to the line under it,
-    // before any of it would go; a hovered model's name may be cut.
+    // The figure in the hole is set smaller before any of it would go; a
+    // hovered model's name may be cut.
     const QFont sf = Font::inter(kHoleLine);
     const QFontMetricsF sfm(sf);
-    const QFont lf =
-        TabularText::fitted(Font::inter(kHoleFigure, QFont::DemiBold), large, kHoleRoom, kHoleLine, kHoleSpacing);
-    const QFontMetricsF lfm(Font::inter(kHoleFigure, QFont::DemiBold));
+    const QFont figureFont = Font::inter(kHoleFigure, QFont::DemiBold);
+    const QFontMetricsF lfm(figureFont);
     const qreal block = lfm.height() + 4 + sfm.height();
     const qreal top = ring.center().y() - block / 2;
-    const qreal lw = std::min(kHoleRoom, TabularText::width(lf, large, kHoleSpacing));
+    const qreal baseline = top + lfm.ascent();
+    // The figure's line stands on the same baseline at any size; the hole
+    // is narrower towards its top, so the room is taken at the line's edge.
+    const auto figureRoom = [&](const QFont& f) {
+        const QFontMetricsF m(f);
+        return holeRoom(
+            std::max(ring.center().y() - (baseline - m.ascent()), baseline + m.descent() - ring.center().y()));
+    };
+    // Set for the room of the full size, a smaller size has at least as much.
+    const QFont lf = TabularText::fitted(figureFont, large, figureRoom(figureFont), kHoleFigureSmallest, kHoleSpacing);
+    const qreal room = figureRoom(lf);
+    const qreal lw = std::min(room, TabularText::width(lf, large, kHoleSpacing));
     p.setPen(T::fg());
-    TabularText::draw(p, QPointF(ring.center().x() - lw / 2, top + lfm.ascent()), lf, large, kHoleSpacing, kHoleRoom);
+    TabularText::draw(p, QPointF(ring.center().x() - lw / 2, baseline), lf, large, kHoleSpacing, room);
     p.setFont(sf);
     p.setPen(T::muted());
-    DrawnText::line(p,
-                    QRectF(ring.center().x() - kHoleLineRoom / 2, top + lfm.height() + 4, kHoleLineRoom, sfm.height()),
-                    Qt::AlignHCenter, small, hover_ ? TextFit::elide : TextFit::whole);
+    const qreal lineTop = top + lfm.height() + 4;
+    const qreal lineRoom = std::min(kHoleLineRoom, holeRoom(lineTop + sfm.height() - ring.center().y()));
+    DrawnText::line(p, QRectF(ring.center().x() - lineRoom / 2, lineTop, lineRoom, sfm.height()), Qt::AlignHCenter,
+                    small, hover_ ? TextFit::elide : TextFit::whole);
 
     const QFont rf = Font::inter(12.5);
     const QFontMetricsF rfm(rf);

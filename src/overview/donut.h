@@ -29,10 +29,17 @@ public:
     static constexpr qreal kRing = 118, kInset = 15.34, kLine = 10.62, kLineHot = 12.98;
     static constexpr qreal kHole = 36, kOuter = 56, kGapTurn = 0.005376856185537004, kMinArc = 0.003;
     static constexpr qreal kLegendGap = 16, kRowGap = 2, kRowPadX = 8, kRowPadY = 2;
-    // The hole's figure and the line under it, and the width each may take.
-    static constexpr qreal kHoleFigure = 17, kHoleSpacing = -0.3, kHoleRoom = 76, kHoleLine = 11, kHoleLineRoom = 70;
+    // The hole's figure (set smaller, down to its smallest, where it is too
+    // wide for the hole) and the line under it, with the most that line may
+    // take; both keep the margin off the ring.
+    static constexpr qreal kHoleFigure = 17, kHoleFigureSmallest = 8, kHoleSpacing = -0.3, kHoleLine = 11,
+                           kHoleLineRoom = 70, kHoleMargin = 4;
 
     static QList<Segment> segments(const QList<Row>& rows, double total);
+    // How wide a line in the hole may be whose edge farther from the ring's
+    // centre lies `far` above or below it: the hole's width there, with the
+    // ring at its widest (a hovered arc), less the margin on either side.
+    static qreal holeRoom(qreal far);
     // "<1%" for a share above 0 and below 1 %, else whole per cent.
     static QString percent(double v, double total);
     // "Other" for the folded row, the free picture model's own name, else the id.

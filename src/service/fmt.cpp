@@ -139,6 +139,27 @@ QString Fmt::nf(double x, int fraction) {
     return out;
 }
 
+QString Fmt::bytes(qint64 n) {
+    if (n == 0) return QStringLiteral("0 КБ");
+    if (n > -1000 && n < 1000) return LN(QStringLiteral("{n} byte|{n} bytes"), n);
+    static const char* const kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    double v = double(n) / 1000;
+    int u = 0;
+    while (std::abs(v) >= 999.5 && u < 3) {
+        v /= 1000;
+        ++u;
+    }
+    // Kilobytes are whole; larger units keep one decimal when it says something.
+    QString number;
+    if (u == 0 || std::abs(v) >= 100)
+        number = ruLocale().toString(qint64(std::llround(v)));
+    else {
+        number = ruLocale().toString(v, 'f', 1);
+        if (number.endsWith(QStringLiteral(",0"))) number.chop(2);
+    }
+    return number + QChar(0x00A0) + QString::fromUtf8(kUnits[u]);
+}
+
 QString Fmt::mul(std::optional<double> x) {
     if (!x) return QStringLiteral("—");
     const double v = *x;

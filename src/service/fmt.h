@@ -42,6 +42,9 @@ public:
     static QString nf(double x, int fraction);
     // A price multiplier: "—" when absent or it does not `fit`, "13", "2.5", "0.25".
     static QString mul(std::optional<double> x);
+    // The size of a file as the screens show it, in units of 1,000: "0 КБ",
+    // "1 байт", "26 байт", "12 КБ" (kilobytes whole), "1,5 МБ".
+    static QString bytes(qint64 n);
     // "Chrome · Windows", "curl", or the translation of "Unknown device".
     static QString device(const std::optional<QString>& ua);
 };

@@ -146,10 +146,9 @@ void KeyInUseCard::syncAccount() {
     if (!present()) return;
     const Account& a = *store_.account();
     prefix_->setText(a.key_prefix.value_or(QString::fromUtf8("—")));
-    // Without its date the word alone would say nothing: it goes with it.
+    // A key without its date says so with a dash rather than leaving the line out.
     const QString issuedAt = a.key_created ? Fmt::when(*a.key_created).trimmed() : QString();
-    issued_->setText(issuedAt.isEmpty() ? QString() : L("issued") + QString::fromUtf8(" ") + issuedAt);
-    issued_->setVisible(!issuedAt.isEmpty());
+    issued_->setText(L("issued") + QString::fromUtf8(" ") + (issuedAt.isEmpty() ? QString::fromUtf8("—") : issuedAt));
     balance_->setText(balanceText(a.balance));
     // The payments belong to the key: a new prefix loads them again.
     const QString key = a.key_prefix.value_or(QString());

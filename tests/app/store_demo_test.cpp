@@ -2,12 +2,17 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <set>
 
 #include "engine/chat_session.h"
+#include "design/theme.h"
 #include "engine/demo_data.h"
 #include "service/paths.h"
+#include "settings/settings_page.h"
 #include "state/store.h"
+#include "support/source_dir.h"
 
 using namespace tavlen;
 
@@ -175,4 +180,52 @@ TEST_F(StoreDemo, LeavesTheUsersPreferencesAlone) {
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), stored);
+}
+
+namespace {
+
+// The values the README's table gives a variable: the texts in double quotes
+// on its row.
+QStringList readmeValues(const QString& variable) {
+    QFile f(sourceDir() + "/README.md");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString row = QStringLiteral("| `%1` |").arg(variable);
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(row)) continue;
+        QStringList out;
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (auto it = quoted.globalMatch(line); it.hasNext();) out << it.next().captured(1);
+        return out;
+    }
+    return {};
+}
+
+}  // namespace
+
+// Every value the README gives TAVLEN_TAB opens what it says, every page
+// has one, and the settings' sections and the themes are all listed.
+TEST_F(StoreDemo, TheReadmeGivesTheValuesThatWork) {
+    const QStringList tabs = readmeValues("TAVLEN_TAB");
+    ASSERT_FALSE(tabs.isEmpty()) << "no row for TAVLEN_TAB";
+    for (const Page page : Pages::all())
+        EXPECT_TRUE(tabs.contains(Pages::rawValue(page))) << qPrintable(Pages::rawValue(page));
+    for (const QString& tab : tabs) {
+        SCOPED_TRACE(tab.toStdString());
+        qputenv("TAVLEN_TAB", tab.toUtf8());
+        Store store;
+        QCoro::waitFor(store.start());
+        const bool opened = (Pages::fromRaw(tab) && store.page() == *Pages::fromRaw(tab)) || store.showMenu() ||
+                            store.showHelp() || store.showStudio() || !store.sidebarOpen();
+        EXPECT_TRUE(opened) << "the value opens nothing of its own";
+    }
+
+    const QStringList subs = readmeValues("TAVLEN_SUB");
+    for (const auto& [id, title] : SettingsPage::tabTable())
+        if (!id.isEmpty()) EXPECT_TRUE(subs.contains(id)) << qPrintable(id);
+
+    const QStringList themes = readmeValues("TAVLEN_THEME");
+    std::set<ThemeMode> modes;
+    for (const QString& theme : themes) modes.insert(Theme::parse(theme));
+    EXPECT_EQ(modes.size(), size_t(themes.size())) << "two values that mean one theme";
+    EXPECT_EQ(modes, (std::set<ThemeMode>{ThemeMode::Dark, ThemeMode::Light, ThemeMode::System}));
 }

@@ -403,20 +403,6 @@ TEST_F(ComposerTest, ARemovedTileLeavesOverAQuarterSecond) {
     AnimClock::setInstant(true);
 }
 
-TEST(AttachmentTileText, ByteCounts) {
-    const struct {
-        qint64 bytes;
-        const char* text;
-    } cases[] = {{0, "0 КБ"},
-                 {512, "512 байт"},
-                 {12'345, "12\u00a0КБ"},
-                 {999'499, "999\u00a0КБ"},
-                 {1'500'000, "1,5\u00a0МБ"},
-                 {20'000'000, "20\u00a0МБ"},
-                 {2'000'000'000, "2\u00a0ГБ"}};
-    for (const auto& c : cases) EXPECT_EQ(AttachmentTile::byteCount(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
-}
-
 TEST_F(ComposerTest, ModelMenuGroupsByProviderAndPicks) {
     Host host(1180);
     auto* chip = new ModelChip(*store, host.menus, false, MenuSide::above, &host.root);

@@ -4,6 +4,7 @@
 // last pick), and every text of their file list is Russian, sizes and dates
 // included. Opened by a click, read as shown, answered by keys.
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <functional>
@@ -179,6 +181,34 @@ TEST_F(FileDialogsTest, TheHelpPaperclipOpensAtHomeInRussian) {
     ASSERT_TRUE(settleUntil([&] { return paperclip() && paperclip()->isVisible(); }));
     pickThrough([&] { return paperclip(); }, "file_dialog_help", picture("shot.png"),
                 [&] { return shell->helpPanel()->chat().files().size() == 1; });
+}
+
+// The paperclip's dialog names its kind of files whole in its file-type
+// list, and still lists only those files.
+TEST_F(FileDialogsTest, TheHelpPaperclipsFileTypeReadsWhole) {
+    write(home.filePath("shot.png"), "png", QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    write(home.filePath("notes.txt"), "text", QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    showWindow();
+    store->setShowHelp(true);
+    ASSERT_TRUE(settleUntil([&] { return paperclip() && paperclip()->isVisible(); }));
+    RealInput::click(paperclip());
+    QFileDialog* dialog = DialogKeys::waitForDialog();
+    ASSERT_TRUE(dialog);
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(types);
+    EXPECT_EQ(types->currentText().toStdString(), "Скриншоты и PDF");
+    QStyleOptionComboBox option;
+    option.initFrom(types);
+    option.editable = types->isEditable();
+    const QRect field =
+        types->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, types);
+    EXPECT_LE(types->fontMetrics().horizontalAdvance(types->currentText()), field.width())
+        << "the file type is cut in a field " << field.width() << " px wide";
+    ASSERT_TRUE(settleUntil([&] { return !row(dialog, "shot.png").isEmpty() && !row(dialog, "six.pdf").isEmpty(); }))
+        << "the screenshots and PDFs are not listed";
+    EXPECT_TRUE(row(dialog, "notes.txt").isEmpty()) << "a text file is listed among screenshots";
+    dialog->grab().save(shotPath("file_dialog_help_types"));
+    DialogKeys::cancel(dialog);
 }
 
 // Every user who clicks the session import's drop zone meets Qt's own

@@ -88,7 +88,8 @@ TEST_F(ExtPage, ThePluginSwitchSendsItsRequestsAndToldWhatToConnect) {
     // A skill that did not switch makes the switch a failure.
     ext->failing << "PUT devops";
     click(page->plugins()->toggleOf("deploy"));
-    EXPECT_TRUE(toastIs(L("Could not save. Try again."), false));
+    EXPECT_TRUE(toastIs(L("The plugin was not turned on"), false));
+    EXPECT_EQ(store->toast()->detail.value_or(""), "Сервис недоступен");
     EXPECT_FALSE(page->plugins()->busy("deploy"));
 }
 

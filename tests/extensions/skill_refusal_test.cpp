@@ -47,7 +47,7 @@ TEST_F(SwitchRefusal, TheToastSaysWhatFailedInTheServicesWords) {
              {"frontend", Answer::json(422, R"({"error":"bad","message":"Плагин нужен другому плагину"})"),
               "Плагин не выключен", "Плагин нужен другому плагину"},
              {"backend", Answer::json(503, R"({"error":"busy","message":"Сервис перегружен"})"),
-              "Не удалось сохранить. Попробуйте ещё раз.", "Сервис перегружен"},
+              "Плагин не включён", "Сервис перегружен"},
          }},
     };
     for (const auto& kind : kinds) {

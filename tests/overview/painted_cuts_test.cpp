@@ -155,7 +155,24 @@ TEST_P(PaintedCuts, NothingIsNotedWholeThatWasDrawnCut) {
                 if (w->accessibleName().startsWith(L("Charged"))) expectWhole(w, static_cast<Kpi*>(w)->value());
             break;
         case Painter::donutTotal:
-            for (QWidget* w : painters) expectWhole(w, static_cast<Donut*>(w)->holeTexts().first);
+            for (QWidget* w : painters) {
+                auto* d = static_cast<Donut*>(w);
+                const QString figure = d->holeTexts().first;
+                expectWhole(d, figure);
+                // The figure's line keeps off the ring, drawn at its widest
+                // (a hovered arc): every corner stays 3 px inside its edge.
+                const QRectF ring = d->ringRect();
+                const qreal inner = ring.width() / 2 - Donut::kInset - Donut::kLineHot / 2;
+                for (const PaintLog::Text& t : in(d)) {
+                    if (t.text != figure) continue;
+                    for (const QPointF corner :
+                         {t.ink.topLeft(), t.ink.topRight(), t.ink.bottomLeft(), t.ink.bottomRight()}) {
+                        const QPointF off = corner - ring.center();
+                        EXPECT_LE(std::hypot(off.x(), off.y()), inner - 3)
+                            << quoted(figure) << " reaches the ring at " << corner.x() << "," << corner.y();
+                    }
+                }
+            }
             break;
         case Painter::legend:
             for (QWidget* w : painters) {

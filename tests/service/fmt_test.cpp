@@ -145,6 +145,35 @@ TEST(Fmt, MultipliersPickTheirForm) {
     for (const Case& c : cases) EXPECT_EQ(Fmt::mul(c.x), QString::fromUtf8(c.want)) << c.x.value_or(-1);
 }
 
+// A file's size: bytes under a kilobyte take the Russian plural of "байт".
+TEST(Fmt, FileSizes) {
+    const struct {
+        qint64 bytes;
+        const char* text;
+    } cases[] = {{0, "0 КБ"},
+                 {1, "1 байт"},
+                 {2, "2 байта"},
+                 {3, "3 байта"},
+                 {4, "4 байта"},
+                 {5, "5 байт"},
+                 {11, "11 байт"},
+                 {14, "14 байт"},
+                 {20, "20 байт"},
+                 {21, "21 байт"},
+                 {22, "22 байта"},
+                 {26, "26 байт"},
+                 {111, "111 байт"},
+                 {512, "512 байт"},
+                 {999, "999 байт"},
+                 {1'000, "1\u00a0КБ"},
+                 {12'345, "12\u00a0КБ"},
+                 {999'499, "999\u00a0КБ"},
+                 {1'500'000, "1,5\u00a0МБ"},
+                 {20'000'000, "20\u00a0МБ"},
+                 {2'000'000'000, "2\u00a0ГБ"}};
+    for (const auto& c : cases) EXPECT_EQ(Fmt::bytes(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
+
 TEST(Fmt, DeviceNamesBrowserAndSystem) {
     struct Case {
         const char* ua;

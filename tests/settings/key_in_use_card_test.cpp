@@ -72,8 +72,9 @@ TEST_F(KeyInUseTest, AFailedLoadSaysSoUntilALaterOneSucceeds) {
     pump();
     EXPECT_FALSE(card->failureLine()->isVisible());
     EXPECT_TRUE(card->summary()->isVisible());
-    // Without its date the key's "выпущен" goes with it.
-    EXPECT_FALSE(card->issued()->isVisible());
+    // Without its date the key reads "выпущен" and a dash.
+    EXPECT_TRUE(card->issued()->isVisible());
+    EXPECT_EQ(card->issued()->text(), "выпущен —");
     // Three rows and two hairlines between them.
     EXPECT_EQ(card->rows()->count(), 5);
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <thread>
 
+#include <utility>
 
 namespace {
 
@@ -160,6 +161,9 @@ struct ServiceDouble::Connection {
     bool closed = false;
     bool stalled = false;  // the answer stopped after a chunk, the connection left open
     bool held = false;     // no answer yet: it stalled before its head
+    // What a stalled answer has left to write, and from which chunk.
+    std::shared_ptr<Answer> rest;
+    int restFrom = 0;
 };
 
 struct ServiceDouble::Writer {
@@ -237,6 +241,17 @@ void ServiceDouble::resetStalled() {
     const std::vector<ConnectionPtr> all = connections_;
     for (const auto& c : all)
         if (c->stalled) reset(c);
+}
+
+void ServiceDouble::resumeStalled(int stallAfterChunk) {
+    const std::vector<ConnectionPtr> all = connections_;
+    for (const auto& c : all) {
+        if (!c->stalled || !c->rest) continue;
+        c->stalled = false;
+        const std::shared_ptr<Answer> a = std::exchange(c->rest, nullptr);
+        a->stallAfterChunk = stallAfterChunk;
+        writeChunk(c, a, c->restFrom);
+    }
 }
 
 void ServiceDouble::answerHeld(const Answer& a) {
@@ -402,6 +417,8 @@ void ServiceDouble::writeChunk(const ConnectionPtr& c, const std::shared_ptr<Ans
     }
     if (index == a->stallAfterChunk) {
         c->stalled = true;
+        c->rest = a;
+        c->restFrom = index + 1;
         return;
     }
     QTimer::singleShot(a->chunkDelayMs, this, [this, c, a, index] { writeChunk(c, a, index + 1); });

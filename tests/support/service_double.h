@@ -160,6 +160,9 @@ public:
     int stalledConnections() const;
     // Resets (RST) every connection whose answer stalled after a chunk.
     void resetStalled();
+    // Writes on every answer that stalled after a chunk, from the chunk after
+    // it; it stalls again after chunk `stallAfterChunk` (-1: it runs to its end).
+    void resumeStalled(int stallAfterChunk = -1);
     // Answers with `a` every request whose answer stalled before its head: a
     // failure that reads the same every time (a reset before the head may be
     // sent again by the client, one after a chunk may end as if whole).
