@@ -38,7 +38,7 @@ QList<QStringView> lineViews(QStringView text) {
 // files that differ throughout; past the budget a box is split by a bounded
 // search instead. It searches from both corners up to `kCostLimit` edits;
 // when the two ends have met, the split is still on a shortest path, else
-// the furthest point either end reached becomes it. The part on the near
+// the furthest point either end reached (`furthest`) becomes it. The part on the near
 // side of that point is solved exactly, the rest walked on the same way, so
 // a long stretch of small changes is crossed in steps of a bounded price.
 // What such a walk cannot see is a block moved further than the limit: it
@@ -51,19 +51,16 @@ QList<QStringView> lineViews(QStringView text) {
 // no pair of files costs more than some tens of milliseconds.
 class LineDiffer {
 public:
-    static constexpr int kCostLimit = 128;
-    // Steps past the exact budget before the boxes left are written as
-    // replaced: far more than any pair of 10,000 lines has needed.
-    static constexpr qint64 kBoundedWork = 8'000'000;
+    static constexpr int kCostLimit = 256;
 
-    LineDiffer(const std::vector<int>& a, const std::vector<int>& b, int ids, qint64 exactWork, bool anchors,
-               std::vector<char>& removed, std::vector<char>& inserted)
+    LineDiffer(const std::vector<int>& a, const std::vector<int>& b, int ids, qint64 exactWork, qint64 boundedWork,
+               bool anchors, std::vector<char>& removed, std::vector<char>& inserted)
         : a_(a),
           b_(b),
           removed_(removed),
           inserted_(inserted),
           exactWork_(exactWork),
-          allWork_(exactWork + kBoundedWork),
+          allWork_(exactWork + boundedWork),
           anchors_(anchors),
           countA_(size_t(anchors ? ids : 0), 0),
           countB_(size_t(anchors ? ids : 0), 0) {}
@@ -102,7 +99,6 @@ public:
         }
     }
 
-    qint64 work() const { return work_; }
     // Whether any box was split off a shortest path (the script may be
     // longer than a shortest one).
     bool cut() const { return cut_; }
@@ -240,22 +236,33 @@ private:
         return Split::none;
     }
 
-    // The point either search has carried furthest from its own corner.
+    // The point either search has carried furthest from its own corner,
+    // less the edits it still owes for the box's shape: a point off the
+    // diagonal of the far corner must come back to it, one edit a step, so
+    // a point far along but off that diagonal is worth less than it looks.
     static bool furthest(int d, int n, int m, const int* fwd, const int* bwd, int& outX, int& outY) {
-        int best = -1;
+        const int delta = n - m;
+        int best = 0;
+        bool found = false;
         for (int k = -d; k <= d; k += 2) {
-            if (const int x = fwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > best) {
-                best = 2 * x - k;
-                outX = x;
-                outY = x - k;
+            if (const int x = fwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > 0) {
+                if (const int worth = 2 * x - k - std::abs(delta - k); !found || worth > best) {
+                    best = worth;
+                    found = true;
+                    outX = x;
+                    outY = x - k;
+                }
             }
-            if (const int x = bwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > best) {
-                best = 2 * x - k;
-                outX = n - x;
-                outY = m - (x - k);
+            if (const int x = bwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > 0) {
+                if (const int worth = 2 * x - k - std::abs(delta - k); !found || worth > best) {
+                    best = worth;
+                    found = true;
+                    outX = n - x;
+                    outY = m - (x - k);
+                }
             }
         }
-        return best > 0;
+        return found;
     }
 
     struct Link {
@@ -293,11 +300,19 @@ private:
 // with the time.
 struct ExactBudget {
     qint64 work;
-    bool anchors;  // enough lines are found once in each file to hold on to
+    // Enough lines are found once in each file, and most of them in order:
+    // what moved is held in place by the rest.
+    bool anchors;
 };
 
 constexpr qint64 kExactFloor = 1'500'000;
 constexpr qint64 kExactPerLine = 800;
+// Steps the bounded searches may take past the exact budget before the
+// boxes left are written as replaced: a walk through two unrelated files of
+// 10,000 lines takes about 7 million; a split at lines found once is cheap
+// where it helps, and is given up where it does not.
+constexpr qint64 kWalkWork = 12'000'000;
+constexpr qint64 kAnchoredWork = 6'000'000;
 
 ExactBudget exactBudget(const std::vector<int>& a, const std::vector<int>& b, int ids) {
     const qint64 cap = kExactPerLine * qint64(a.size() + b.size());
@@ -325,8 +340,9 @@ ExactBudget exactBudget(const std::vector<int>& a, const std::vector<int>& b, in
     if (once == 0 || 8 * once < lines) return {std::min(cap, kExactFloor), false};
     // The once-only lines out of order stand for their share of the file.
     const double moved = double(once - qint64(tails.size())) * double(lines) / double(2 * once);
+    const bool anchors = 2 * qint64(tails.size()) >= once;
     const double need = 2 * moved * moved;
-    return {need <= double(cap) ? std::min(cap, kExactFloor + qint64(need)) : std::min(cap, kExactFloor), true};
+    return {need <= double(cap) ? std::min(cap, kExactFloor + qint64(need)) : std::min(cap, kExactFloor), anchors};
 }
 
 // Marks the removed old lines and the inserted new lines. Lines found on
@@ -373,7 +389,7 @@ void editScript(const QList<QStringView>& oldLines, const QList<QStringView>& ne
     }
     std::vector<char> removed2(a2.size(), 0), inserted2(b2.size(), 0);
     const ExactBudget budget = exactBudget(a2, b2, int(ids.size()));
-    LineDiffer differ(a2, b2, int(ids.size()), budget.work, false, removed2, inserted2);
+    LineDiffer differ(a2, b2, int(ids.size()), budget.work, kWalkWork, false, removed2, inserted2);
     differ.solve(0, int(a2.size()), 0, int(b2.size()));
     // Past the exact search a long move and a long stretch of small changes
     // want different splits: the bounded search walks a stretch well but
@@ -382,7 +398,7 @@ void editScript(const QList<QStringView>& oldLines, const QList<QStringView>& ne
     // shorter script kept.
     if (differ.cut() && budget.anchors) {
         std::vector<char> removed3(a2.size(), 0), inserted3(b2.size(), 0);
-        LineDiffer anchored(a2, b2, int(ids.size()), 0, true, removed3, inserted3);
+        LineDiffer anchored(a2, b2, int(ids.size()), 0, kAnchoredWork, true, removed3, inserted3);
         anchored.solve(0, int(a2.size()), 0, int(b2.size()));
         const auto changes = [](const std::vector<char>& r, const std::vector<char>& i) {
             return std::count(r.begin(), r.end(), 1) + std::count(i.begin(), i.end(), 1);

@@ -307,6 +307,8 @@ TEST(Diff, CostlyPairsStayNearTheShortest) {
         {"text, three blocks moved", text9, severalMoved(text9, 3, 1500, rng)},
         {"text, three more blocks moved", text9, severalMoved(text9, 3, 1500, rng)},
         {"code, three blocks moved", code9, severalMoved(code9, 3, 1500, rng)},
+        {"code, four lines in five replaced", code5, replacedLines(code5, 80, rng)},
+        {"code, reversed", code5, reversed(code5)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -77,6 +77,20 @@ inline QStringList severalMoved(const QStringList& lines, int blocks, int larges
     return out;
 }
 
+// About `percent` in a hundred of the lines replaced by lines of a few
+// words.
+inline QStringList replacedLines(const QStringList& lines, int percent, std::mt19937& rng) {
+    QStringList out = lines;
+    for (QString& l : out)
+        if (int(rng() % 100) < percent) l = QStringLiteral("edit %1").arg(rng() % 50);
+    return out;
+}
+
+inline QStringList reversed(QStringList lines) {
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
 // The number of lines removed and added by a shortest edit script from `a`
 // to `b`: the furthest point reached on every diagonal, one more edit at a
 // time, until one reaches the far corner.
