@@ -188,7 +188,14 @@ private:
                 int x1 = (k1 == -d || (k1 != d && fwd[k1 - 1] < fwd[k1 + 1])) ? fwd[k1 + 1] : fwd[k1 - 1] + 1;
                 int y1 = x1 - k1;
                 const int from = x1;
-                while (x1 < n && y1 < m && a[x1] == b[y1]) ++x1, ++y1;
+                // One bound for the whole snake, checked once a line.
+                if (x1 < n && y1 < m && a[x1] == b[y1]) {
+                    const int length = std::min(n - x1, m - y1);
+                    int run = 1;
+                    while (run < length && a[x1 + run] == b[y1 + run]) ++run;
+                    x1 += run;
+                    y1 += run;
+                }
                 work += 1 + (x1 - from);
                 fwd[k1] = x1;
                 if (x1 > n) {
@@ -209,7 +216,13 @@ private:
                 int x2 = (k2 == -d || (k2 != d && bwd[k2 - 1] < bwd[k2 + 1])) ? bwd[k2 + 1] : bwd[k2 - 1] + 1;
                 int y2 = x2 - k2;
                 const int from = x2;
-                while (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) ++x2, ++y2;
+                if (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) {
+                    const int length = std::min(n - x2, m - y2);
+                    int run = 1;
+                    while (run < length && aEnd[-x2 - run] == bEnd[-y2 - run]) ++run;
+                    x2 += run;
+                    y2 += run;
+                }
                 work += 1 + (x2 - from);
                 bwd[k2] = x2;
                 if (x2 > n) {
