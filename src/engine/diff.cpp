@@ -38,17 +38,17 @@ QList<QStringView> lineViews(QStringView text) {
 // files that differ throughout; past the budget a box is split by a bounded
 // search instead. It searches from both corners up to `kCostLimit` edits;
 // when the two ends have met, the split is still on a shortest path, else
-// the furthest point either end reached (`furthest`) becomes it. The part on the near
-// side of that point is solved exactly, the rest walked on the same way, so
-// a long stretch of small changes is crossed in steps of a bounded price.
-// What such a walk cannot see is a block moved further than the limit: it
-// takes the block for lines replaced, and crosses it matching what recurs.
-// So a differ made with `anchors` splits a box the walk cannot cross at the
-// middle one of the lines found once on each side of it that keep their
-// order (the longest run of them): those lines hold the rest of the file in
-// place around a move. `editScript` tries both when the budget ran out.
-// A last bound on all the steps writes any box still left as replaced, so
-// no pair of files costs more than some tens of milliseconds.
+// the furthest point either end reached (`furthest`) becomes it. The part
+// on the near side of that point is solved exactly, the rest walked on the
+// same way, so a long stretch of small changes is crossed in steps of a
+// bounded price. What such a walk cannot see is a block moved further than
+// the limit: it takes the block for lines replaced, and crosses it matching
+// what recurs. So a differ made with `anchors` splits a box the walk cannot
+// cross at the middle one of the lines found once on each side of it that
+// keep their order (the longest run of them): those lines hold the rest of
+// the file in place around a move. `editScript` tries both when the budget
+// ran out. A last bound on all the steps writes any box still left as
+// replaced, so no pair of files costs more than some tens of milliseconds.
 class LineDiffer {
 public:
     static constexpr int kCostLimit = 256;
