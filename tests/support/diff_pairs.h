@@ -91,9 +91,32 @@ inline QStringList reversed(QStringList lines) {
     return lines;
 }
 
+// The reference searches are the slow sure way, run over long files: the
+// sanitizer stage is there to check the diff under test, not them, so they
+// run uninstrumented there and the stage stays quick.
+#if defined(__GNUC__) || defined(__clang__)
+#define DIFFPAIRS_UNCHECKED __attribute__((no_sanitize("address", "undefined")))
+#else
+#define DIFFPAIRS_UNCHECKED
+#endif
+
+// The furthest point reached on every diagonal, one more edit at a time,
+// until one reaches the far corner: the edit distance of `x` and `y`.
+DIFFPAIRS_UNCHECKED inline int forwardSearch(const int* x, int n, const int* y, int m, int* v) {
+    for (int d = 0; d <= n + m; ++d) {
+        for (int k = -d; k <= d; k += 2) {
+            int i = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
+            int j = i - k;
+            while (i < n && j < m && x[i] == y[j]) ++i, ++j;
+            v[k] = i;
+            if (i >= n && j >= m) return d;
+        }
+    }
+    return n + m;
+}
+
 // The number of lines removed and added by a shortest edit script from `a`
-// to `b`: the furthest point reached on every diagonal, one more edit at a
-// time, until one reaches the far corner.
+// to `b`.
 inline int shortestEdit(const QStringList& a, const QStringList& b) {
     QHash<QString, int> ids;
     auto numbers = [&ids](const QStringList& lines) {
@@ -105,17 +128,7 @@ inline int shortestEdit(const QStringList& a, const QStringList& b) {
     const std::vector<int> x = numbers(a), y = numbers(b);
     const int n = int(x.size()), m = int(y.size());
     std::vector<int> furthest(size_t(2 * (n + m) + 3), 0);
-    int* const v = furthest.data() + n + m + 1;
-    for (int d = 0; d <= n + m; ++d) {
-        for (int k = -d; k <= d; k += 2) {
-            int i = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
-            int j = i - k;
-            while (i < n && j < m && x[size_t(i)] == y[size_t(j)]) ++i, ++j;
-            v[k] = i;
-            if (i >= n && j >= m) return d;
-        }
-    }
-    return n + m;
+    return forwardSearch(x.data(), n, y.data(), m, furthest.data() + n + m + 1);
 }
 
 }  // namespace diffpairs
