@@ -12,7 +12,8 @@
 
 #include "support/diff_pairs.h"
 
-// The table, row by row from the end; `row` and `next` hold m + 1 cells.
+// The table, row by row from the end; `row` and `next` hold m + 1 cells
+// each.
 // Uninstrumented under the sanitizers, as the other reference search is.
 DIFFPAIRS_UNCHECKED inline int commonTable(const int* x, int n, const int* y, int m, int* row, int* next) {
     for (int i = n; i-- > 0;) {
@@ -37,6 +38,6 @@ inline int commonLength(const QStringList& a, const QStringList& b) {
         return out;
     };
     const std::vector<int> x = numbers(a), y = numbers(b);
-    std::vector<int> row(y.size() + 1, 0), next(row.size(), 0);
-    return commonTable(x.data(), int(x.size()), y.data(), int(y.size()), row.data(), next.data());
+    std::vector<int> rows(2 * (y.size() + 1), 0);
+    return commonTable(x.data(), int(x.size()), y.data(), int(y.size()), rows.data(), rows.data() + y.size() + 1);
 }
