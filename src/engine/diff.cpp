@@ -350,12 +350,12 @@ ExactBudget exactBudget(const std::vector<int>& a, const std::vector<int>& b, in
     }
     // Too few lines occur once for them to tell what moved.
     const qint64 lines = qint64(a.size() + b.size());
-    if (once == 0 || 8 * once < lines) return {std::min(cap, kExactFloor), false};
+    if (once == 0 || 8 * once < lines) return {kExactFloor, false};
     // The once-only lines out of order stand for their share of the file.
     const double moved = double(once - qint64(tails.size())) * double(lines) / double(2 * once);
     const bool anchors = 2 * qint64(tails.size()) >= once;
     const double need = 2 * moved * moved;
-    return {need <= double(cap) ? std::min(cap, kExactFloor + qint64(need)) : std::min(cap, kExactFloor), anchors};
+    return {need <= double(cap) ? std::max(kExactFloor, std::min(cap, kExactFloor + qint64(need))) : kExactFloor, anchors};
 }
 
 // Marks the removed old lines and the inserted new lines. Lines found on
