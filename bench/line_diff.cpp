@@ -1,11 +1,14 @@
 // The line diff on large files: a long file with a few scattered edits (the
 // common case of the agent's staging), two files with no line in common, and
 // pairs that a full search would spend long on: lines of a small vocabulary,
-// random 10-letter lines shuffled, words of two letters; and a block of code
-// moved across a long file, whose diff must stay the shortest one. The budget
-// is 50 ms for any pair of 10,000-line files. Peak memory is reported as a
-// counter from the process's high-water mark.
+// random 10-letter lines shuffled, words of two letters, unrelated files over
+// a few words; blocks moved across a long file of code or of text, one block
+// or several, and neighbouring blocks swapped all through one. The budget is
+// 50 ms for any pair of 10,000-line files. `over_shortest` says how much
+// longer a diff is than a shortest one (0 when it is one). Peak memory is
+// reported as a counter from the process's high-water mark.
 #include <algorithm>
+#include <random>
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -14,7 +17,7 @@
 
 #include "bench_main.h"
 #include "engine/diff.h"
-#include "../tests/support/common_length.h"
+#include "../tests/support/diff_pairs.h"
 
 namespace {
 
@@ -31,6 +34,17 @@ double peakMegabytes() {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// How much longer the diff is than a shortest one (0 when it is a shortest).
+void countChanges(benchmark::State& state, const QStringList& a, const QStringList& b, const QString& d) {
+    const auto [added, removed] = Diff::stat(d);
+    state.counters["changed"] = added + removed;
+    state.counters["over_shortest"] = double(added + removed) / std::max(1, diffpairs::shortestEdit(a, b)) - 1;
+}
+
+QString joined(const QStringList& lines) {
+    return lines.join('\n') + '\n';
 }
 
 void BM_DiffScatteredEdits(benchmark::State& state) {
@@ -60,7 +74,9 @@ void BM_DiffShuffledVocabulary(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i) old += QStringLiteral("w%1\n").arg(next() % 50);
     for (int i = 0; i < 10000; ++i) now += QStringLiteral("w%1\n").arg(next() % 50);
     const double before = peakMegabytes();
-    for (auto _ : state) benchmark::DoNotOptimize(Diff::unified(old, now, QStringLiteral("mix.txt")));
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("mix.txt")));
+    countChanges(state, Diff::lines(old), Diff::lines(now), d);
     state.counters["peak_growth_MB"] = peakMegabytes() - before;
 }
 BENCHMARK(BM_DiffShuffledVocabulary)->Unit(benchmark::kMillisecond);
@@ -85,7 +101,9 @@ void BM_DiffRandomLinesShuffled(benchmark::State& state) {
         other.swapItemsAt(i, qsizetype((seed >> 8) % quint32(i + 1)));
     }
     const QString old = lines.join('\n') + '\n', now = other.join('\n') + '\n';
-    for (auto _ : state) benchmark::DoNotOptimize(Diff::unified(old, now, QStringLiteral("random.txt")));
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("random.txt")));
+    countChanges(state, Diff::lines(old), Diff::lines(now), d);
 }
 BENCHMARK(BM_DiffRandomLinesShuffled)->Unit(benchmark::kMillisecond);
 
@@ -95,52 +113,85 @@ void BM_DiffTwoLetterWords(benchmark::State& state) {
     QString old, now;
     for (int i = 0; i < 10000; ++i) old += randomLine(seed, 2, 10) + '\n';
     for (int i = 0; i < 10000; ++i) now += randomLine(seed, 2, 10) + '\n';
-    for (auto _ : state) benchmark::DoNotOptimize(Diff::unified(old, now, QStringLiteral("ab.txt")));
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("ab.txt")));
+    countChanges(state, Diff::lines(old), Diff::lines(now), d);
 }
 BENCHMARK(BM_DiffTwoLetterWords)->Unit(benchmark::kMillisecond);
 
-// Code-like lines: most are unique, braces, returns and blank lines recur.
-QStringList codeLines(int lines) {
-    QStringList l;
-    for (int f = 0; l.size() < lines; ++f)
-        l << QStringLiteral("function f%1(x) {").arg(f) << QStringLiteral("  const v = x * %1;").arg(f)
-          << QStringLiteral("  if (v > 10) {") << QStringLiteral("    log(\"f%1\", v);").arg(f)
-          << QStringLiteral("    return v;") << QStringLiteral("  }") << QStringLiteral("  return 0;")
-          << QStringLiteral("}") << QString();
-    return l.mid(0, lines);
+// The lines of a file: code, where most lines recur (the argument 0), or
+// text, where nearly every line is its own (1).
+QStringList fileLines(int lines, int64_t kind) {
+    return kind ? diffpairs::prose(lines) : diffpairs::code(lines);
 }
 
-// The changed lines of a shortest script: both lengths less twice the
-// longest common subsequence.
-int shortestChanges(const QStringList& a, const QStringList& b) {
-    return int(a.size() + b.size()) - 2 * commonLength(a, b);
-}
-
-// A block (300 lines, or the second argument) moved from the first quarter
-// of the file to past its middle, as the agent does when it reorders a file. `over_shortest` is how
-// much longer our diff is than a shortest one (0 when it is a shortest).
+// A block moved across a file, as the agent does when it reorders one: the
+// file's length, where the block starts, its length, where it starts after
+// the move, and the kind of lines.
 void BM_DiffMovedBlock(benchmark::State& state) {
-    const int lines = int(state.range(0));
-    const QStringList a = codeLines(lines);
-    QStringList b = a;
-    const int count = state.range(1);
-    const int from = lines / 5, to = std::min(lines * 3 / 4, lines - count);
-    const QStringList block = b.mid(from, count);
-    b.remove(from, count);
-    for (int k = 0; k < count; ++k) b.insert(to + k, block[k]);
-    const QString old = a.join('\n') + '\n', now = b.join('\n') + '\n';
+    const QStringList a = fileLines(int(state.range(0)), state.range(4));
+    const QStringList b = diffpairs::moved(a, int(state.range(1)), int(state.range(2)), int(state.range(3)));
+    const QString old = joined(a), now = joined(b);
     QString d;
     for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("src/big.js")));
-    const auto [added, removed] = Diff::stat(d);
-    state.counters["changed"] = added + removed;
-    state.counters["over_shortest"] = double(added + removed) / shortestChanges(a, b) - 1;
+    countChanges(state, a, b, d);
 }
 BENCHMARK(BM_DiffMovedBlock)
-    ->Args({2000, 300})
-    ->Args({9000, 300})
-    ->Args({9000, 1500})
-    ->Args({9000, 2500})
+    ->Args({2000, 400, 300, 1500, 0})
+    ->Args({9000, 1800, 300, 6750, 0})
+    ->Args({9000, 1800, 1500, 6750, 0})
+    ->Args({9000, 1800, 2500, 6500, 0})
+    ->Args({5000, 500, 2000, 2900, 0})
+    ->Args({5000, 2900, 2000, 500, 0})
+    ->Args({6000, 300, 2500, 3400, 0})
+    ->Args({10000, 1000, 3000, 6500, 0})
+    ->Args({10000, 6500, 3000, 1000, 0})
+    ->Args({9000, 200, 4000, 4800, 0})
+    ->Args({9000, 4800, 4000, 200, 0})
+    ->Args({9000, 1800, 2500, 6500, 1})
+    ->Args({5000, 500, 2000, 2900, 1})
+    ->Args({6000, 300, 2500, 3400, 1})
+    ->Args({10000, 1000, 3000, 6500, 1})
+    ->Args({9000, 200, 4000, 4800, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Two unrelated 10,000-line files over a few words (the argument): a
+// shortest script is truly costly to find, a good one must still be found.
+void BM_DiffRandomWords(benchmark::State& state) {
+    std::mt19937 rng(unsigned(state.range(0)));
+    const QStringList a = diffpairs::words(10000, int(state.range(0)), rng);
+    const QStringList b = diffpairs::words(10000, int(state.range(0)), rng);
+    const QString old = joined(a), now = joined(b);
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("words.txt")));
+    countChanges(state, a, b, d);
+}
+BENCHMARK(BM_DiffRandomWords)->Arg(2)->Arg(6)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// Every two neighbouring blocks of twenty lines swapped through a file of
+// 10,000: many small moves, a long script in all.
+void BM_DiffSwappedBlocks(benchmark::State& state) {
+    const QStringList a = fileLines(10000, state.range(0));
+    const QStringList b = diffpairs::swappedBlocks(a, 20);
+    const QString old = joined(a), now = joined(b);
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("src/big.js")));
+    countChanges(state, a, b, d);
+}
+BENCHMARK(BM_DiffSwappedBlocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Three blocks of up to 1,500 lines moved in a file of 9,000, where the seed
+// (the argument) puts them.
+void BM_DiffSeveralMovedBlocks(benchmark::State& state) {
+    std::mt19937 rng(unsigned(state.range(0)));
+    const QStringList a = fileLines(9000, state.range(1));
+    const QStringList b = diffpairs::severalMoved(a, 3, 1500, rng);
+    const QString old = joined(a), now = joined(b);
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("src/big.js")));
+    countChanges(state, a, b, d);
+}
+BENCHMARK(BM_DiffSeveralMovedBlocks)->ArgsProduct({{1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

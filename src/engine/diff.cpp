@@ -32,81 +32,42 @@ QList<QStringView> lineViews(QStringView text) {
 // Myers' difference over interned lines, split at the middle of an optimal
 // path and solved box by box, so memory stays linear in the input.
 //
-// The search runs exact first: every box is split on a shortest path, so a
-// difference that is cheap to find (a block moved across a long file, a few
-// hundred scattered edits) is a shortest one. What an exact search costs
-// grows with the files: a block of k lines moved takes about k² steps, so a
-// pair whose moves that fits is given `kExactPerLine` steps for every line of
-// the two files (`exactBudget`), which covers a block of a few thousand lines
-// moved in a file of ten thousand; any other pair keeps `kExactFloor`. Its price is still bounded, as in
-// the diff tools people rely on: once the run has spent its exact budget,
-// the search turns bounded for the rest of it. Within one box, once the edit
-// distance searched passes `kCostLimit` without the two ends meeting, the
-// furthest point either end has reached becomes the split (a good script, no
-// longer always a shortest one); and once the run has spent `kBoundedWork`
-// steps more, the boxes left are written as replaced. Boxes already solved
-// keep their shortest scripts, and no pair of files costs more than the two
-// budgets.
+// Every box is split on a shortest path while the run's exact budget lasts
+// (`exactBudget`), so a difference that is cheap to find is a shortest one.
+// An exact split costs up to (n + m)·D steps, far too many for two long
+// files that differ throughout; past the budget a box is split by a bounded
+// search instead. It searches from both corners up to `kCostLimit` edits;
+// when the two ends have met, the split is still on a shortest path, else
+// the furthest point either end reached (`furthest`) becomes it. The part
+// on the near side of that point is solved exactly, the rest walked on the
+// same way, so a long stretch of small changes is crossed in steps of a
+// bounded price. What such a walk cannot see is a block moved further than
+// the limit: it takes the block for lines replaced, and crosses it matching
+// what recurs. So a differ made with `anchors` splits a box the walk cannot
+// cross at the middle one of the lines found once on each side of it that
+// keep their order (the longest run of them): those lines hold the rest of
+// the file in place around a move. `editScript` tries both when the budget
+// ran out. A last bound on all the steps writes any box still left as
+// replaced, so no pair of files costs more than some tens of milliseconds.
 class LineDiffer {
 public:
-    static constexpr int kCostLimit = 128;
-    static constexpr qint64 kExactFloor = 1'500'000;
-    static constexpr qint64 kExactPerLine = 380;
-    // Small enough that a truly costly pair, which spends the whole exact
-    // budget on its first split, still ends within tens of milliseconds.
-    static constexpr qint64 kBoundedWork = 1'000'000;
+    static constexpr int kCostLimit = 256;
 
-    // The exact work a pair is given. Lines found once in each file that
-    // keep their order (the longest run of them in order) tell how much
-    // moved: a block of k lines moved costs about k² steps. A pair whose
-    // moves that estimate fits in `kExactPerLine` a line gets that much; a
-    // pair of shuffled or recurring lines, where a shortest script is truly
-    // costly, keeps the floor, so it costs no more than it ever did.
-    static qint64 exactBudget(const std::vector<int>& a, const std::vector<int>& b) {
-        const qint64 cap = kExactPerLine * qint64(a.size() + b.size());
-        if (cap <= kExactFloor) return kExactFloor;
-        int ids = 0;
-        for (int id : a) ids = std::max(ids, id + 1);
-        for (int id : b) ids = std::max(ids, id + 1);
-        std::vector<int> inA(size_t(ids), 0), inB(size_t(ids), 0), atB(size_t(ids), -1);
-        for (int id : a) ++inA[size_t(id)];
-        for (size_t j = 0; j < b.size(); ++j) {
-            ++inB[size_t(b[j])];
-            atB[size_t(b[j])] = int(j);
-        }
-        // The longest run of once-only lines in the same order, by patience.
-        std::vector<int> tails;
-        qint64 once = 0;
-        for (int id : a) {
-            if (inA[size_t(id)] != 1 || inB[size_t(id)] != 1) continue;
-            ++once;
-            const int j = atB[size_t(id)];
-            const auto at = std::lower_bound(tails.begin(), tails.end(), j);
-            if (at == tails.end())
-                tails.push_back(j);
-            else
-                *at = j;
-        }
-        // Too few lines occur once for them to tell what moved.
-        const qint64 lines = qint64(a.size() + b.size());
-        if (8 * once < lines) return kExactFloor;
-        // The once-only lines out of order stand for their share of the file.
-        const double moved = double(once - qint64(tails.size())) * double(lines) / double(2 * once);
-        return moved * moved <= double(cap) ? cap : kExactFloor;
-    }
-
-    LineDiffer(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& removed,
-               std::vector<char>& inserted)
+    LineDiffer(const std::vector<int>& a, const std::vector<int>& b, int ids, qint64 exactWork, qint64 boundedWork,
+               bool anchors, std::vector<char>& removed, std::vector<char>& inserted)
         : a_(a),
           b_(b),
           removed_(removed),
           inserted_(inserted),
-          exactWork_(exactBudget(a, b)),
-          workBudget_(exactWork_ + kBoundedWork) {}
+          exactWork_(exactWork),
+          allWork_(exactWork + boundedWork),
+          anchors_(anchors),
+          countA_(size_t(anchors ? ids : 0), 0),
+          countB_(size_t(anchors ? ids : 0), 0) {}
 
     void solve(int aLo, int aHi, int bLo, int bHi) {
         // An explicit stack of boxes: a run of lopsided splits is deep.
-        std::vector<Box> boxes{{aLo, aHi, bLo, bHi}};
+        std::vector<Box> boxes{{aLo, aHi, bLo, bHi, anchors_}};
         while (!boxes.empty()) {
             Box box = boxes.back();
             boxes.pop_back();
@@ -114,43 +75,97 @@ public:
                 ++box.aLo, ++box.bLo;
             while (box.aLo < box.aHi && box.bLo < box.bHi && a_[size_t(box.aHi - 1)] == b_[size_t(box.bHi - 1)])
                 --box.aHi, --box.bHi;
-            if (box.aLo == box.aHi || box.bLo == box.bHi || work_ >= workBudget_) {
+            if (box.aLo == box.aHi || box.bLo == box.bHi || work_ >= allWork_) {
+                if (box.aLo != box.aHi && box.bLo != box.bHi) cut_ = true;
                 replace(box);
                 continue;
             }
             int x = 0, y = 0;
+            const Split found = split(box, x, y);
+            if (found == Split::furthest) cut_ = true;
+            if (found == Split::furthest && box.anchors && anchor(box, boxes)) continue;
             const int n = box.aHi - box.aLo, m = box.bHi - box.bLo;
             // A split must leave two smaller boxes, else the box is replaced.
-            if (!split(box, x, y) || (x == 0 && y == 0) || (x == n && y == m)) {
+            if (found == Split::none || (x == 0 && y == 0) || (x == n && y == m)) {
                 replace(box);
                 continue;
             }
-            boxes.push_back({box.aLo + x, box.aHi, box.bLo + y, box.bHi});
-            boxes.push_back({box.aLo, box.aLo + x, box.bLo, box.bLo + y});
+            // The parts of a walked box are walked on: it had no anchors, and
+            // counting the lines of a long box at every step of a walk would
+            // cost more than the walk.
+            const bool anchors = box.anchors && found == Split::exact;
+            boxes.push_back({box.aLo + x, box.aHi, box.bLo + y, box.bHi, anchors});
+            boxes.push_back({box.aLo, box.aLo + x, box.bLo, box.bLo + y, anchors});
         }
     }
+
+    // Whether any box was split off a shortest path (the script may be
+    // longer than a shortest one).
+    bool cut() const { return cut_; }
 
 private:
     struct Box {
         int aLo, aHi, bLo, bHi;
+        bool anchors;  // worth looking for lines found once on each side
     };
+    enum class Split { exact, furthest, none };
 
     void replace(const Box& box) {
         for (int i = box.aLo; i < box.aHi; ++i) removed_[size_t(i)] = 1;
         for (int j = box.bLo; j < box.bHi; ++j) inserted_[size_t(j)] = 1;
     }
 
-    bool exact() const { return work_ < exactWork_; }
+    // Splits the box at the middle one of the lines found once on each side
+    // of it that keep their order (the longest run of them, by patience):
+    // the line is matched and the boxes on either side of it queued. False
+    // when no line is found once on each side.
+    bool anchor(const Box& box, std::vector<Box>& boxes) {
+        for (int i = box.aLo; i < box.aHi; ++i) ++countA_[size_t(a_[size_t(i)])];
+        for (int j = box.bLo; j < box.bHi; ++j) {
+            const size_t id = size_t(b_[size_t(j)]);
+            // Where the line is on the new side, for a line found once there.
+            if (countB_[id]++ == 0) atB_[id] = j;
+        }
+        tails_.clear();
+        links_.clear();
+        for (int i = box.aLo; i < box.aHi; ++i) {
+            const size_t id = size_t(a_[size_t(i)]);
+            if (countA_[id] != 1 || countB_[id] != 1) continue;
+            const int j = atB_[id];
+            const auto at = std::lower_bound(tails_.begin(), tails_.end(), j,
+                                             [this](int link, int value) { return links_[size_t(link)].j < value; });
+            const int before = at == tails_.begin() ? -1 : *(at - 1);
+            links_.push_back({i, j, before});
+            if (at == tails_.end())
+                tails_.push_back(int(links_.size()) - 1);
+            else
+                *at = int(links_.size()) - 1;
+        }
+        for (int i = box.aLo; i < box.aHi; ++i) countA_[size_t(a_[size_t(i)])] = 0;
+        for (int j = box.bLo; j < box.bHi; ++j) countB_[size_t(b_[size_t(j)])] = 0;
+        work_ += 2 * qint64(box.aHi - box.aLo + box.bHi - box.bLo);
+        if (tails_.empty()) return false;
+        // The middle one of the run splits the box: one line is all the
+        // script is held to, and each part is solved as any box is.
+        int middle = tails_.back();
+        for (size_t k = tails_.size() / 2; k > 0; --k) middle = links_[size_t(middle)].before;
+        const Link& l = links_[size_t(middle)];
+        boxes.push_back({l.i + 1, box.aHi, l.j + 1, box.bHi, true});
+        boxes.push_back({box.aLo, l.i, box.bLo, l.j, true});
+        return true;
+    }
 
     // Finds a point (x, y), relative to the box, on a shortest path through
-    // it, searching from both corners until the paths overlap; past the cost
-    // limit, or once the budget is spent, the furthest point reached.
-    bool split(const Box& box, int& outX, int& outY) {
+    // it, searching from both corners until the paths overlap. Past the
+    // exact budget the search stops at the cost limit, or the budget of all
+    // steps, and gives the furthest point either end has reached.
+    Split split(const Box& box, int& outX, int& outY) {
         const int n = box.aHi - box.aLo, m = box.bHi - box.bLo;
         const int maxD = (n + m + 1) / 2;
+        const bool exact = work_ < exactWork_;
         // Diagonals never run past the distance searched; the exact search
         // may need every one of them.
-        const int reach = exact() ? maxD : std::min(maxD, kCostLimit + 1);
+        const int reach = exact ? maxD : std::min(maxD, kCostLimit + 1);
         const int length = 2 * reach + 3;
         forward_.assign(size_t(length), -1);
         backward_.assign(size_t(length), -1);
@@ -173,7 +188,14 @@ private:
                 int x1 = (k1 == -d || (k1 != d && fwd[k1 - 1] < fwd[k1 + 1])) ? fwd[k1 + 1] : fwd[k1 - 1] + 1;
                 int y1 = x1 - k1;
                 const int from = x1;
-                while (x1 < n && y1 < m && a[x1] == b[y1]) ++x1, ++y1;
+                // One bound for the whole snake, checked once a line.
+                if (x1 < n && y1 < m && a[x1] == b[y1]) {
+                    const int length = std::min(n - x1, m - y1);
+                    int run = 1;
+                    while (run < length && a[x1 + run] == b[y1 + run]) ++run;
+                    x1 += run;
+                    y1 += run;
+                }
                 work += 1 + (x1 - from);
                 fwd[k1] = x1;
                 if (x1 > n) {
@@ -185,7 +207,8 @@ private:
                     if (k2 >= -reach - 1 && k2 <= reach + 1 && bwd[k2] != -1 && x1 >= n - bwd[k2]) {
                         outX = x1;
                         outY = y1;
-                        return true;
+                        work_ += work;
+                        return Split::exact;
                     }
                 }
             }
@@ -193,7 +216,13 @@ private:
                 int x2 = (k2 == -d || (k2 != d && bwd[k2 - 1] < bwd[k2 + 1])) ? bwd[k2 + 1] : bwd[k2 - 1] + 1;
                 int y2 = x2 - k2;
                 const int from = x2;
-                while (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) ++x2, ++y2;
+                if (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) {
+                    const int length = std::min(n - x2, m - y2);
+                    int run = 1;
+                    while (run < length && aEnd[-x2 - run] == bEnd[-y2 - run]) ++run;
+                    x2 += run;
+                    y2 += run;
+                }
                 work += 1 + (x2 - from);
                 bwd[k2] = x2;
                 if (x2 > n) {
@@ -207,37 +236,52 @@ private:
                         if (x1 >= n - x2) {
                             outX = x1;
                             outY = x1 - k1;
-                            return true;
+                            work_ += work;
+                            return Split::exact;
                         }
                     }
                 }
             }
             work_ += work;
-            // A split that outgrows the exact search's work ends as a bounded
-            // one would, at the furthest point reached.
-            if ((!exact() && d >= kCostLimit) || work_ >= workBudget_)
-                return furthest(d, n, m, fwd, bwd, outX, outY);
+            if ((exact ? work_ >= exactWork_ : d >= kCostLimit) || work_ >= allWork_)
+                return furthest(d, n, m, fwd, bwd, outX, outY) ? Split::furthest : Split::none;
         }
-        return false;
+        return Split::none;
     }
 
-    // The point either search has carried furthest from its own corner.
+    // The point either search has carried furthest from its own corner,
+    // less the edits it still owes for the box's shape: a point off the
+    // diagonal of the far corner must come back to it, one edit a step, so
+    // a point far along but off that diagonal is worth less than it looks.
     static bool furthest(int d, int n, int m, const int* fwd, const int* bwd, int& outX, int& outY) {
-        int best = -1;
+        const int delta = n - m;
+        int best = 0;
+        bool found = false;
         for (int k = -d; k <= d; k += 2) {
-            if (const int x = fwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > best) {
-                best = 2 * x - k;
-                outX = x;
-                outY = x - k;
+            if (const int x = fwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > 0) {
+                if (const int worth = 2 * x - k - std::abs(delta - k); !found || worth > best) {
+                    best = worth;
+                    found = true;
+                    outX = x;
+                    outY = x - k;
+                }
             }
-            if (const int x = bwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > best) {
-                best = 2 * x - k;
-                outX = n - x;
-                outY = m - (x - k);
+            if (const int x = bwd[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m && 2 * x - k > 0) {
+                if (const int worth = 2 * x - k - std::abs(delta - k); !found || worth > best) {
+                    best = worth;
+                    found = true;
+                    outX = n - x;
+                    outY = m - (x - k);
+                }
             }
         }
-        return best > 0;
+        return found;
     }
+
+    struct Link {
+        int i, j;
+        int before;  // the link ahead of it in the run, or -1
+    };
 
     const std::vector<int>& a_;
     const std::vector<int>& b_;
@@ -246,9 +290,73 @@ private:
     std::vector<int> forward_;
     std::vector<int> backward_;
     const qint64 exactWork_;
-    const qint64 workBudget_;
+    const qint64 allWork_;
+    const bool anchors_;
+    // Counts of each line in the box being anchored, zero between uses.
+    std::vector<int> countA_;
+    std::vector<int> countB_;
+    std::vector<int> atB_ = std::vector<int>(countA_.size(), 0);
+    std::vector<int> tails_;
+    std::vector<Link> links_;
     qint64 work_ = 0;
+    bool cut_ = false;
 };
+
+// The exact work a pair is given. Every pair gets `kExactFloor` steps,
+// enough for a few hundred scattered edits. Lines found once in each file
+// that keep their order (the longest run of them in order) tell how much
+// moved, and a block of k lines moved costs the exact search about 2·k²
+// steps more: a pair whose moves fit in `kExactPerLine` steps a line is given
+// them, so a block of up to some 2,500 lines moved in 9,000 gives a shortest
+// script. A pair whose moves do not fit keeps the floor: spending more would
+// not get it to the end, and the bounded searches past the floor do better
+// with the time.
+struct ExactBudget {
+    qint64 work;
+    // Enough lines are found once in each file, and most of them in order:
+    // what moved is held in place by the rest.
+    bool anchors;
+};
+
+constexpr qint64 kExactFloor = 1'500'000;
+constexpr qint64 kExactPerLine = 800;
+// Steps the bounded searches may take past the exact budget before the
+// boxes left are written as replaced: a walk through two unrelated files of
+// 10,000 lines takes about 7 million; a split at lines found once is cheap
+// where it helps, and is given up where it does not.
+constexpr qint64 kWalkWork = 12'000'000;
+constexpr qint64 kAnchoredWork = 6'000'000;
+
+ExactBudget exactBudget(const std::vector<int>& a, const std::vector<int>& b, int ids) {
+    const qint64 cap = kExactPerLine * qint64(a.size() + b.size());
+    std::vector<int> inA(size_t(ids), 0), inB(size_t(ids), 0), atB(size_t(ids), -1);
+    for (int id : a) ++inA[size_t(id)];
+    for (size_t j = 0; j < b.size(); ++j) {
+        ++inB[size_t(b[j])];
+        atB[size_t(b[j])] = int(j);
+    }
+    // The longest run of once-only lines in the same order, by patience.
+    std::vector<int> tails;
+    qint64 once = 0;
+    for (int id : a) {
+        if (inA[size_t(id)] != 1 || inB[size_t(id)] != 1) continue;
+        ++once;
+        const int j = atB[size_t(id)];
+        const auto at = std::lower_bound(tails.begin(), tails.end(), j);
+        if (at == tails.end())
+            tails.push_back(j);
+        else
+            *at = j;
+    }
+    // Too few lines occur once for them to tell what moved.
+    const qint64 lines = qint64(a.size() + b.size());
+    if (once == 0 || 8 * once < lines) return {kExactFloor, false};
+    // The once-only lines out of order stand for their share of the file.
+    const double moved = double(once - qint64(tails.size())) * double(lines) / double(2 * once);
+    const bool anchors = 2 * qint64(tails.size()) >= once;
+    const double need = 2 * moved * moved;
+    return {need <= double(cap) ? std::max(kExactFloor, std::min(cap, kExactFloor + qint64(need))) : kExactFloor, anchors};
+}
 
 // Marks the removed old lines and the inserted new lines. Lines found on
 // one side only can never be matched, so they are marked at once and the
@@ -293,7 +401,27 @@ void editScript(const QList<QStringView>& oldLines, const QList<QStringView>& ne
         }
     }
     std::vector<char> removed2(a2.size(), 0), inserted2(b2.size(), 0);
-    LineDiffer(a2, b2, removed2, inserted2).solve(0, int(a2.size()), 0, int(b2.size()));
+    const ExactBudget budget = exactBudget(a2, b2, int(ids.size()));
+    LineDiffer differ(a2, b2, int(ids.size()), budget.work, kWalkWork, false, removed2, inserted2);
+    differ.solve(0, int(a2.size()), 0, int(b2.size()));
+    // Past the exact search a long move and a long stretch of small changes
+    // want different splits: the bounded search walks a stretch well but
+    // takes a moved block for one, while lines found once on each side hold
+    // the rest of the file in place around a move. Both are tried and the
+    // shorter script kept.
+    if (differ.cut() && budget.anchors) {
+        std::vector<char> removed3(a2.size(), 0), inserted3(b2.size(), 0);
+        LineDiffer anchored(a2, b2, int(ids.size()), 0, kAnchoredWork, true, removed3, inserted3);
+        anchored.solve(0, int(a2.size()), 0, int(b2.size()));
+        const auto changes = [](const std::vector<char>& r, const std::vector<char>& i) {
+            return std::count(r.begin(), r.end(), 1) + std::count(i.begin(), i.end(), 1);
+        };
+        const auto c1 = changes(removed2, inserted2), c2 = changes(removed3, inserted3);
+        if (c2 < c1) {
+            removed2.swap(removed3);
+            inserted2.swap(inserted3);
+        }
+    }
     for (size_t i = 0; i < a2.size(); ++i)
         if (removed2[i]) removed[size_t(aAt[i])] = 1;
     for (size_t j = 0; j < b2.size(); ++j)

@@ -17,11 +17,10 @@ namespace tavlen {
 // Myers' algorithm split at the middle snake), so two files of 10,000
 // different lines need a few megabytes, not the square of their length. Its
 // cost is bounded: a difference that is cheap to find (a block of a few
-// thousand lines moved across a long file) is a shortest one; past a cost
-// limit that grows with the files a good, not always shortest, script is
-// accepted, so no pair of files takes more than some tens of milliseconds'
-// search. It grows with the files:
-// callers on the main thread run it aside (`DiffCache`).
+// thousand lines moved across a long file) is a shortest one; past a budget
+// of search steps a bounded search finds a script near a shortest one, so no
+// pair of files takes more than some tens of milliseconds' search. It grows
+// with the files: callers on the main thread run it aside (`DiffCache`).
 namespace Diff {
 
 // Split at line feeds, one final empty piece dropped: "a\nb\n" and "a\nb"

@@ -5,6 +5,7 @@
 #include "engine/diff.h"
 #include "engine/diff_cache.h"
 #include "support/common_length.h"
+#include "support/diff_pairs.h"
 #include "support/service_double.h"
 
 #include <QCoroTask>
@@ -193,7 +194,8 @@ TEST(Diff, HunksTakeTheOldTextToTheNewAndCheapOnesAreShortest) {
 }
 
 // Ten thousand lines on each side that a full search would spend half a
-// second on: the search stops at its bound and the script still holds.
+// second on: the search stops at its bound, and the script still holds and
+// stays within a tenth of a shortest one.
 TEST(Diff, LongCostlyDifferencesStayCorrect) {
     std::mt19937 rng(7);
     auto letters = [&](int count, int alphabet, int length) {
@@ -216,6 +218,9 @@ TEST(Diff, LongCostlyDifferencesStayCorrect) {
         const auto& [a, b] = cases[i];
         const QString d = Diff::unified(text(a), text(b), "f");
         EXPECT_EQ(applied(a, d), b) << i;
+        const auto [added, removed] = Diff::stat(d);
+        const int shortest = int(a.size() + b.size()) - 2 * commonLength(a, b);
+        EXPECT_LE(added + removed, shortest * 1.1) << i;
     }
     // A cheap difference inside a long file is still a shortest one: 120
     // pairs of neighbouring lines swapped in 10,000, each swap one line
@@ -266,8 +271,52 @@ TEST(Diff, MovedBlocksGiveTheShortestDiff) {
         const QString d = Diff::unified(text(a), text(b), "src/big.js");
         ASSERT_EQ(applied(a, d), b);
         const auto [added, removed] = Diff::stat(d);
-        const int shortest = int(a.size() + b.size()) - 2 * commonLength(a, b);
+        const int shortest = diffpairs::shortestEdit(a, b);
         EXPECT_EQ(added + removed, shortest);
         EXPECT_LE(shortest, 2 * c.count);
+    }
+}
+
+// Pairs that are costly to search exactly, or whose cheap splits take a
+// moved block for one long replaced stretch: long moves of text and of code,
+// unrelated files over a few words, neighbouring blocks swapped all through
+// a file, several blocks moved at once. The diff stays within a tenth of a
+// shortest script (a plain forward search finds its length) and its hunks
+// take the old text to the new.
+TEST(Diff, CostlyPairsStayNearTheShortest) {
+    using namespace diffpairs;
+    std::mt19937 rng(20261216);
+    const QStringList text5 = prose(5000), code5 = code(5000), text6 = prose(6000), text9 = prose(9000),
+                      code9 = code(9000), text10 = prose(10000), code10 = code(10000);
+    const struct {
+        const char* name;
+        QStringList a, b;
+    } cases[] = {
+        {"text, 2,000 of 5,000 lines moved down", text5, moved(text5, 500, 2000, 2900)},
+        {"text, 2,000 of 5,000 lines moved up", text5, moved(text5, 2900, 2000, 500)},
+        {"code, 2,000 of 5,000 lines moved down", code5, moved(code5, 500, 2000, 2900)},
+        {"text, 2,500 of 6,000 lines moved down", text6, moved(text6, 300, 2500, 3400)},
+        {"text, 3,000 of 10,000 lines moved up", text10, moved(text10, 6500, 3000, 1000)},
+        {"text, 4,000 of 9,000 lines moved down", text9, moved(text9, 200, 4000, 4800)},
+        {"code, 4,000 of 9,000 lines moved up", code9, moved(code9, 4800, 4000, 200)},
+        {"10,000 lines over 2 words", words(10000, 2, rng), words(10000, 2, rng)},
+        {"10,000 lines over 6 words", words(10000, 6, rng), words(10000, 6, rng)},
+        {"10,000 lines over 20 words", words(10000, 20, rng), words(10000, 20, rng)},
+        {"text, blocks of 20 lines swapped", text10, swappedBlocks(text10, 20)},
+        {"code, blocks of 20 lines swapped", code10, swappedBlocks(code10, 20)},
+        {"text, three blocks moved", text9, severalMoved(text9, 3, 1500, rng)},
+        {"text, three more blocks moved", text9, severalMoved(text9, 3, 1500, rng)},
+        {"code, three blocks moved", code9, severalMoved(code9, 3, 1500, rng)},
+        {"code, four lines in five replaced", code5, replacedLines(code5, 80, rng)},
+        {"code, reversed", code5, reversed(code5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString d = Diff::unified(text(c.a), text(c.b), "src/big.js");
+        ASSERT_EQ(applied(c.a, d), c.b);
+        const auto [added, removed] = Diff::stat(d);
+        const int shortest = shortestEdit(c.a, c.b);
+        EXPECT_GE(added + removed, shortest);
+        EXPECT_LE(added + removed, shortest * 1.1);
     }
 }
