@@ -201,9 +201,12 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
             ASSERT_FALSE(heard.told().isEmpty());
             EXPECT_EQ(heard.told().last().widget, expected);
             EXPECT_EQ(heard.told().last().name.toStdString(), name.toStdString());
+            // The very control it lands on, never one of the same name that
+            // went a moment later (a list built again on the way).
             for (const FocusHeard::Told& t : heard.told())
-                EXPECT_EQ(t.name.toStdString(), name.toStdString())
-                    << "a reader was told of «" << t.name.toStdString() << "» on the way";
+                EXPECT_EQ(t.widget.data(), expected)
+                    << "a reader was told of «" << t.name.toStdString() << "» on the way, "
+                    << (t.widget ? "another control" : "a control gone since");
             if (row.keepsScroll) EXPECT_EQ(scrolls(expected), before) << "the page moved";
             shoot(QString("keyboard-place-%1-%2").arg(QString(row.name).remove('\'').replace(' ', '-')).arg(w));
 
