@@ -170,6 +170,17 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
              return conn->onSwitch();
          },
          [&] { return on("web") != wasOn; }, [&] { return conn ? conn->onSwitch() : nullptr; }, true},
+        {"the connector sheet closed by Escape from its switch", Qt::Key_Escape,
+         [&]() -> QWidget* {
+             page = open(width, "connectors");
+             if (!page || !page->connectors() || !tabTo([&] { return page->connectors()->card("web"); }))
+                 return nullptr;
+             RealInput::key(root.get(), Qt::Key_Return);
+             if (!waitUntil([&] { return (conn = sheet<ConnectorSheet>()) != nullptr; })) return nullptr;
+             return conn->onSwitch();
+         },
+         [&] { return sheet<ConnectorSheet>() == nullptr; },
+         [&] { return page->connectors()->card("web"); }, true},
     };
 
     // As wide as a desktop, and as narrow as a phone-sized window, where the
