@@ -12,6 +12,7 @@
 
 #include "a11y_fixture.h"
 #include "agent/proposal_card.h"
+#include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/transcript.h"
 #include "design/menu_button.h"
@@ -84,7 +85,7 @@ namespace click_opener {
 // the click, the click that opens it, and where Escape must leave the focus.
 struct Layer {
     const char* name;
-    // Opens the window; a user's way there by the pointer alone.
+    // Opens the window the layer is opened in.
     std::function<void(ClickOpener&)> before;
     // The control Tab takes the focus to before the click.
     const char* elsewhere;
@@ -123,6 +124,14 @@ QList<Layer> layers() {
              return chip->button();
          },
          [](ClickOpener& f) { return readAs(shownIn<ModelChip>(f.root.get())->button()); }, itself},
+        {"the mode chip's menu", [](ClickOpener& f) { f.open(); }, "Расширения",
+         [](ClickOpener& f) -> QWidget* {
+             auto* chip = shownIn<ModeChip>(f.root.get());
+             if (!chip) return nullptr;
+             RealInput::click(chip->button());
+             return chip->button();
+         },
+         [](ClickOpener& f) { return readAs(shownIn<ModeChip>(f.root.get())->button()); }, itself},
         {"the account menu", [](ClickOpener& f) { f.open(); }, "Расширения",
          [](ClickOpener& f) -> QWidget* {
              QWidget* account = named(f.root.get(), QStringLiteral("Анна Смирнова, anna@example.com"));
