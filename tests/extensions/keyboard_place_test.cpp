@@ -228,3 +228,34 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
             pump();
         }
 }
+
+// A skill's switch pressed over and over: each press builds the grid once,
+// so a reader hears the switch the keyboard lands on and nothing else, also
+// when the service's reply to the press before comes in meanwhile.
+TEST_F(KeyboardPlace, ASkillsSwitchPressedAgainAndAgainIsHeardOnlyWhereItLands) {
+    ExtensionsPage* page = open(1180, "skills");
+    ASSERT_TRUE(page && page->skills());
+    const QString skill = page->skills()->order().value(5);
+    ASSERT_FALSE(skill.isEmpty());
+    const auto on = [&] { return page->ext().item(skill) && page->ext().item(skill)->enabled; };
+    const QByteArray put = ExtStore::path(skill).toUtf8();
+    ASSERT_TRUE(tabTo([&] { return page->skills()->toggleOf(skill); })) << "Tab never reached the switch";
+    for (int press = 0; press < 6; ++press) {
+        SCOPED_TRACE(press);
+        const bool was = on();
+        const qsizetype sent = svc.requestsTo("PUT", put).size();
+        FocusHeard heard;
+        RealInput::key(root.get(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return on() != was && svc.requestsTo("PUT", put).size() > sent;
+        })) << "the key did nothing";
+        pump();
+        QWidget* now = page->skills()->toggleOf(skill);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(QApplication::focusWidget(), now);
+        for (const FocusHeard::Told& t : heard.told())
+            EXPECT_EQ(t.widget.data(), now) << "a reader was told of «" << t.name.toStdString() << "» on the way, "
+                                            << (t.widget ? "another control" : "a control gone since");
+    }
+}
