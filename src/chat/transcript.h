@@ -208,6 +208,9 @@ private:
 
     // The painted button the keyboard is on: its row's id and its key.
     QString keyRow_, keyKey_;
+    // The button the last click pressed: where the keyboard takes up when
+    // the focus comes back from what that button opened (a sheet).
+    QString clickedRow_, clickedKey_;
     bool keyboardFocus_ = false;
     // Moves the keyboard to the next or previous button; false past either end.
     bool stepKeyButton(bool next);

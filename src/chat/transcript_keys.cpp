@@ -118,6 +118,12 @@ void Transcript::focusInEvent(QFocusEvent* e) {
         keyRow_.clear();
         keyKey_.clear();
     } else {
+        // Back from what a click on one of its buttons opened (a sheet), the
+        // keyboard takes up at that button, as it would had a key pressed it.
+        if (keyRow_.isEmpty() && reason == Qt::OtherFocusReason) {
+            keyRow_ = clickedRow_;
+            keyKey_ = clickedKey_;
+        }
         // Back on the button it left (a sheet it opened closed): the reader
         // hears that button, not only the transcript around it.
         tellKeyButton();
@@ -126,6 +132,8 @@ void Transcript::focusInEvent(QFocusEvent* e) {
 }
 
 void Transcript::pointerTookOver() {
+    clickedRow_.clear();
+    clickedKey_.clear();
     if (!keyboardFocus_ && keyRow_.isEmpty()) return;
     keyboardFocus_ = false;
     keyRow_.clear();

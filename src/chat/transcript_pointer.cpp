@@ -139,7 +139,14 @@ void Transcript::mouseReleaseEvent(QMouseEvent* e) {
     if (dragClock_.isRunning()) dragClock_.set(0);
     const QString pressed = pressed_;
     pressed_.clear();
+    clickedRow_.clear();
+    clickedKey_.clear();
     if (!pressed.isEmpty()) {
+        for (const VisibleButton& b : rowButtons())
+            if (b.row == pressed && b.pressable && b.enabled && b.rect.contains(e->position().toPoint())) {
+                clickedRow_ = b.row;
+                clickedKey_ = b.key;
+            }
         // The row stays alive through the click even if the click replaces
         // the message list (its removal waits for the event loop).
         if (auto it = rows_.find(pressed); it != rows_.end()) {

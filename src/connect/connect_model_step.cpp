@@ -112,7 +112,12 @@ ConnectModelStep::ConnectModelStep(ConnectPage& page, QWidget* parent) : QWidget
     Store& store = page.store();
     connect(&store, &Store::modelChanged, this, [this] { scheduleRebuild(); });
     connect(&store, &Store::modelsChanged, this, [this] { scheduleRebuild(); });
-    connect(&page, &ConnectPage::stateChanged, this, [this] { scheduleRebuild(); });
+    // The page tells of its state as it shows this step too: only a change
+    // of what the list shows builds it again, never one that would hand the
+    // keyboard's place from the cards just made to their copies.
+    connect(&page, &ConnectPage::stateChanged, this, [this] {
+        if (page_.allModels() != builtAll_) scheduleRebuild();
+    });
 }
 
 QWidget* ConnectModelStep::toggle() const {
@@ -134,6 +139,7 @@ void ConnectModelStep::rebuild() {
     Store& store = page_.store();
     const QList<ModelInfo>& models = store.models();
     const QString current = store.model();
+    builtAll_ = page_.allModels();
     auto* toggle = static_cast<Btn*>(toggle_);
     toggle->setTitle(page_.allModels() ? L("Show fewer models")
                                        : L("All models") + QStringLiteral(" · ") + QString::number(models.size()));

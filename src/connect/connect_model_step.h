@@ -37,6 +37,8 @@ private:
     QWidget* toggle_;
     QList<PickCard*> cards_;
     bool pending_ = false;
+    // Whether the list shows all models or the best of each family.
+    bool builtAll_ = false;
 };
 
 }  // namespace tavlen

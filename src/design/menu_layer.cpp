@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 
+#include "design/a11y.h"
 #include "design/card_shadow.h"
 #include "design/t.h"
 #include "design/menu_card.h"
@@ -90,16 +91,20 @@ void MenuLayer::sync(bool animated) {
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     qApp->installEventFilter(this);
-    // A menu replacing another keeps the first one's opener.
+    // A menu replacing another keeps the first one's opener: the control a
+    // click opened it from (a button takes no focus from the pointer), else
+    // the focus.
     if (!opener_) {
-        QWidget* f = QApplication::focusWidget();
+        QWidget* f = A11y::opener();
         opener_ = f && f != this && !isAncestorOf(f) ? f : nullptr;
     }
     side_ = cur->side;
     card_ = new MenuCard(cur->content, this);
     // A reader arriving in the menu hears what opened it ("Режим: Баланс",
     // the chat whose row it is), not a menu of no name.
-    if (QAccessibleInterface* a = opener_ ? QAccessible::queryAccessibleInterface(opener_) : nullptr) {
+    if (!cur->name.isEmpty()) {
+        card_->setAccessibleName(cur->name);
+    } else if (QAccessibleInterface* a = opener_ ? QAccessible::queryAccessibleInterface(opener_) : nullptr) {
         QAccessibleInterface* item = a->focusChild();
         card_->setAccessibleName((item && item != a ? item : a)->text(QAccessible::Name));
     }

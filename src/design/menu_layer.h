@@ -18,7 +18,8 @@ class Menus;
 // the menu. While no menu is open it is hidden, so clicks reach the window.
 // The keyboard works the open menu: the card takes the focus, Up, Down, Home,
 // End and Tab move the highlighted row, Return and Space pick it, and closing
-// gives the focus back to where it was before the menu opened.
+// gives the focus back to the control the menu was opened from, by a key or
+// by a click.
 class MenuLayer : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +49,7 @@ private:
 
     Menus& menus_;
     QPointer<MenuCard> card_;
-    // Where the focus was when the menu opened.
+    // The control the menu was opened from (A11y::opener).
     QPointer<QWidget> opener_;
     MenuSide side_ = MenuSide::below;
     // The entering card is drawn from a picture while it scales in, then shown live.

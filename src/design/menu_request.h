@@ -16,6 +16,11 @@ struct MenuRequest {
     bool alignTrailing = false;
     bool matchWidth = false;
     qreal minWidth = 0;
+    // What a reader hears the menu as; empty: the control it was opened from
+    // (or that control's focused item). A menu for one item of a painted
+    // list names the item, which the pointer may have opened it on while
+    // the list's keyboard place is elsewhere.
+    QString name;
     // The rows, built once when the menu opens; the layer takes it over.
     QPointer<QWidget> content;
 };

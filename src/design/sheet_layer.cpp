@@ -61,11 +61,14 @@ void SheetLayer::setOpen(bool open) {
     } else {
         const QWidget* f = QApplication::focusWidget();
         const bool ours = !f || f == this || isAncestorOf(f);
-        if (sheet_) sheet_->setEnabled(false);
+        // The opener takes the focus back before the sheet is disabled: a
+        // disabled control drops the focus, and a reader would hear where
+        // it fell on the way.
         if (ours && before_ && before_->isVisible())
             before_->setFocus(Qt::OtherFocusReason);
         else if (ours && !beforeKey_.isEmpty() && parentWidget())
             KeepPlace::focusKeyed(window(), beforeKey_, Qt::OtherFocusReason);
+        if (sheet_) sheet_->setEnabled(false);
         before_ = nullptr;
         beforeKey_.clear();
         shown_.to(0, kSheetOpen * 0.6, Curve::exit());

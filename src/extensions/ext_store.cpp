@@ -27,11 +27,41 @@ std::optional<ExtItem> ExtStore::item(const QString& id) const {
     return *it;
 }
 
+namespace {
+bool sameRecord(const ExtItem& a, const ExtItem& b) {
+    return a.id == b.id && a.kind == b.kind && a.enabled == b.enabled && a.connected == b.connected &&
+           a.tools == b.tools && a.data.raw == b.data.raw;
+}
+}  // namespace
+
+class ExtStore::Batch {
+public:
+    explicit Batch(ExtStore* store) : store_(store) { ++store->batches_; }
+    ~Batch() {
+        if (!store_ || --store_->batches_ > 0 || !store_->untold_) return;
+        store_->untold_ = false;
+        Q_EMIT store_->changed();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+private:
+    QPointer<ExtStore> store_;
+};
+
 void ExtStore::setItem(const QString& id, const std::optional<ExtItem>& item) {
+    const auto held = items_.constFind(id);
+    // The reply that confirms what was shown before it (a switch's new
+    // state) changes nothing a view shows.
+    if (item ? held != items_.constEnd() && sameRecord(*held, *item) : held == items_.constEnd()) return;
     if (item)
         items_.insert(id, *item);
     else
         items_.remove(id);
+    if (batches_ > 0) {
+        untold_ = true;
+        return;
+    }
     Q_EMIT changed();
 }
 
@@ -152,6 +182,7 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
         if (p.id == id) plugin = &p;
     if (!plugin) co_return;
     QPointer<ExtStore> self(this);
+    const Batch batch(this);
     const QJsonObject own{{QStringLiteral("kind"), QStringLiteral("plugin")}, {QStringLiteral("enabled"), on}};
     co_await put(id, own);
     if (!self) co_return;

@@ -63,7 +63,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Files a record; tells of it unless it is the one already held.
     void setItem(const QString& id, const std::optional<ExtItem>& item);
+    // While one lives, the records filed wait to be told of together when
+    // the last one ends: one action (a plugin with its skills and
+    // connectors) is one change to the views, which build their lists again
+    // for each, taking the keyboard's place through every build.
+    class Batch;
 
     QMap<QString, ExtItem> items_;
     QMap<QString, QStringList> auth_;
@@ -71,6 +77,8 @@ private:
     bool failed_ = false;
     bool everLoaded_ = false;
     quint64 loadGen_ = 0;
+    int batches_ = 0;
+    bool untold_ = false;
 };
 
 }  // namespace tavlen

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "design/a11y.h"
 #include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/keep_place.h"
@@ -23,7 +22,6 @@
 #include "extensions/ext_store.h"
 #include "extensions/ext_tile.h"
 #include "extensions/ext_flow_row.h"
-#include "extensions/small_spinner.h"
 #include "state/store.h"
 #include "service/translation.h"
 
@@ -70,7 +68,12 @@ PluginsGrid::PluginsGrid(Store& store, ExtStore& ext, QWidget* parent) : QWidget
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    connect(&ext_, &ExtStore::changed, this, &PluginsGrid::rebuild);
+    // While a plugin switches, its requests change the records one by one;
+    // the grid is built again once, when it has ended, so a reader hears
+    // the switch the keyboard is on only where it lands.
+    connect(&ext_, &ExtStore::changed, this, [this] {
+        if (busy_.isEmpty()) rebuild();
+    });
     rebuild();
 }
 
@@ -97,23 +100,16 @@ QWidget* PluginsGrid::cardFor(const Cabinet::Plugin& p) {
     auto* card = new CardShell(on, nullptr);
     card->setAccessibleName(p.name);
     cards_.insert(p.id, card);
-    QWidget* trailing;
-    if (busy_.contains(p.id)) {
-        // Stands in for the switch, so it holds the keyboard's place and
-        // reads as the plugin at work until the switch is back.
-        trailing = new SmallSpinner(18);
-        A11y::mark(trailing, QAccessible::ProgressBar, p.name);
-    } else {
-        auto* sw = new TSwitch(on);
-        sw->setAccessibleName(p.name);
-        const QString id = p.id;
-        sw->setAction([this, id, on] { toggle(id, !on); });
-        switches_.insert(p.id, sw);
-        trailing = sw;
-    }
-    KeepPlace::key(trailing, p.id);
+    auto* sw = new TSwitch(on);
+    sw->setAccessibleName(p.name);
+    const QString id = p.id;
+    sw->setAction([this, id, on] { toggle(id, !on); });
+    // While its requests run the switch waits, keeping the keyboard's place.
+    sw->setPending(busy_.contains(p.id));
+    switches_.insert(p.id, sw);
+    KeepPlace::key(sw, p.id);
     card->column()->addWidget(
-        new CardHead(new ExtTile(p.icon, std::nullopt, on, CardHead::kTile), p.name, p.desc, trailing));
+        new CardHead(new ExtTile(p.icon, std::nullopt, on, CardHead::kTile), p.name, p.desc, sw));
     auto* chips = new ExtFlowRow(kChipGap);
     for (const Cabinet::Command& c : p.commands) chips->addWidget(new CommandChip(c));
     card->column()->addWidget(chips);
@@ -159,7 +155,7 @@ void PluginsGrid::rebuild() {
 void PluginsGrid::toggle(const QString& id, bool on) {
     if (busy_.contains(id)) return;
     busy_.insert(id);
-    rebuild();
+    if (TSwitch* sw = switches_.value(id)) sw->setPending(true);
     run(id, on);
 }
 

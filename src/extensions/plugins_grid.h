@@ -27,8 +27,9 @@ public:
     void setQuery(const QString& q);
     // The plugins shown for a query, in catalog order.
     static QList<Cabinet::Plugin> shown(const QString& q);
-    // Starts switching a plugin; a second request for the same plugin while
-    // one runs starts nothing.
+    // Starts switching a plugin, its switch waiting until the requests have
+    // ended; a second request for the same plugin while one runs starts
+    // nothing.
     void toggle(const QString& id, bool on);
 
     ExtGrid* grid() const { return grid_; }

@@ -90,7 +90,9 @@ void HelpPanel::release() {
 
 void HelpPanel::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (QWidget* f = QApplication::focusWidget(); f && !isAncestorOf(f) && !before_) before_ = f;
+    // The control a click opened it from gets the focus back, not the one
+    // the keyboard was on before the click.
+    if (QWidget* f = A11y::opener(); f && !isAncestorOf(f) && !before_) before_ = f;
     if (!appeared_) {
         appeared_ = true;
         shown_.to(1, kAppear, Curve::standard());

@@ -406,6 +406,7 @@ void ChatsList::openMenu(int row, const QRectF& anchor) {
     request.side = MenuSide::below;
     request.minWidth = kChatMenuMinWidth;
     request.content = box;
+    request.name = rowTitle(row);
     menuId_ = request.id;
     menus_->open(std::move(request));
 }

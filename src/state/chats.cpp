@@ -27,13 +27,15 @@ QCoro::Task<void> Store::loadChats() {
 }
 
 void Store::newChat() {
-    setFocusComposer(focusComposer_ + 1);
     session_->leave();
     setSelection(std::nullopt);
     setMessages({});
     setError(std::nullopt);
     setPage(Page::code);
     setShowMenu(false);
+    // Last: the new chat's field takes the focus, never the one of the chat
+    // left, which goes with it.
+    setFocusComposer(focusComposer_ + 1);
 }
 
 void Store::openChat(const QString& id) {

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include "agent/proposal_card.h"
+#include "chat/composer_field.h"
 #include "chat/transcript.h"
 #include "design/confirm_layer.h"
 #include "design/menu_row.h"
@@ -212,6 +213,10 @@ struct Act {
     std::function<void(ActionPlace&)> act;
     // Asked once the action is done (it may wait for a list to come back).
     std::function<bool(ActionPlace&, ActionPlace::Landing&)> landed;
+    // Whether the action passes places of its own on the way, each heard
+    // (its question, its button waiting on the service, the window waiting
+    // for its list): then only the last word must be the landing's.
+    bool steps = false;
 };
 
 const QJsonArray kThreeSessions = settings_replies::threeSessions();
@@ -322,6 +327,45 @@ QList<Act> acts() {
              return t && !f.store->workspace().showChanges() && t->focusRingShown() &&
                     focusedItemOf(t->viewport()) == l.heard;
          }},
+        {"a new chat started from a chat by keys",
+         [](ActionPlace& f) {
+             f.demo();
+             ChatsList* list = f.chats();
+             ASSERT_TRUE(list && list->rowCount() > 1);
+             f.store->openChat(list->rowId(1));
+             ASSERT_TRUE(f.wait([&] { return f.transcript() != nullptr && !f.store->messages().isEmpty(); }));
+             ASSERT_TRUE(f.tabTo([&] {
+                 QWidget* w = QApplication::focusWidget();
+                 return w && nameOf(w) == QStringLiteral("Новый чат") ? w : nullptr;
+             }));
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Space); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             // The new chat's field.
+             auto* field = qobject_cast<ComposerField*>(QApplication::focusWidget());
+             l.focus = field && field->isVisible() ? field : nullptr;
+             l.heard = nameOf(l.focus);
+             return l.focus && f.store->messages().isEmpty() && !f.transcript();
+         }},
+        {"sheet closed by Escape from a later control",
+         [](ActionPlace& f) {
+             f.demo();
+             auto* bar = shownIn<TopBar>(f.root.get());
+             ASSERT_TRUE(bar);
+             ASSERT_TRUE(f.tabTo([&] { return static_cast<QWidget*>(bar->pill()->topUpButton()); }));
+             f.key(Qt::Key_Space);
+             ASSERT_TRUE(f.wait([&] { return f.store->showTopUp() && QApplication::focusWidget() &&
+                                             QApplication::focusWidget() != bar->pill()->topUpButton(); }));
+             f.key(Qt::Key_Tab);
+             f.key(Qt::Key_Tab);
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Escape); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             auto* bar = shownIn<TopBar>(f.root.get());
+             l.focus = bar ? bar->pill()->topUpButton() : nullptr;
+             l.heard = nameOf(l.focus);
+             return !f.store->showTopUp();
+         }},
         {"session ended",
          [](ActionPlace& f) {
              f.settings(
@@ -372,7 +416,8 @@ QList<Act> acts() {
              l.focus = keyUnlink(f.root.get(), 1);
              l.heard = nameOf(l.focus);
              return l.focus && !keyUnlink(f.root.get(), 2) && l.heard.contains(QStringLiteral("3c4d"));
-         }},
+         },
+         true},
     };
 }
 
@@ -404,9 +449,16 @@ TEST_P(ActionPlace, LeavesTheKeyboardAndTheReaderOnItsControl) {
     EXPECT_FALSE(l.heard.isEmpty());
     EXPECT_EQ(reader->last(), l.heard) << "heard: " << reader->story().toStdString();
     EXPECT_TRUE(action_place::inView(l.focus));
-    for (const ReaderHeard::Told& t : reader->told())
+    for (const ReaderHeard::Told& t : reader->told()) {
         EXPECT_FALSE(t.said().isEmpty()) << "the reader was told of a nameless or vanishing control; heard: "
                                          << reader->story().toStdString();
+        // One word, of the very control the focus lands on (or the painted
+        // list inside it that tells of its item), never of one of the same
+        // name that a list built again dropped on the way.
+        if (!a.steps)
+            EXPECT_TRUE(t.widget && l.focus && (t.widget == l.focus || l.focus->isAncestorOf(t.widget)))
+            << "the reader was told of another control; heard: " << reader->story().toStdString();
+    }
     if (!l.revealed)
         for (const auto& [bar, value] : scrolled)
             if (bar) EXPECT_EQ(bar->value(), value) << "the page scrolled";

@@ -74,7 +74,7 @@ TEST_F(KeepPlaceExt, SpaceOnAPluginSwitchKeepsTheFocusOnItThroughItsRequest) {
 
     FocusHeard heard;
     RealInput::key(root.get(), Qt::Key_Space);
-    // While the request runs the spinner holds the place, read as the plugin.
+    // While the requests run the switch waits, keeping the place.
     ASSERT_TRUE(waitUntil([&] {
         pump();
         return !grid->busy("backend") && page->ext().item("backend") && page->ext().item("backend")->enabled;

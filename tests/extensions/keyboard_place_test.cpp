@@ -170,6 +170,17 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
              return conn->onSwitch();
          },
          [&] { return on("web") != wasOn; }, [&] { return conn ? conn->onSwitch() : nullptr; }, true},
+        {"the connector sheet closed by Escape from its switch", Qt::Key_Escape,
+         [&]() -> QWidget* {
+             page = open(width, "connectors");
+             if (!page || !page->connectors() || !tabTo([&] { return page->connectors()->card("web"); }))
+                 return nullptr;
+             RealInput::key(root.get(), Qt::Key_Return);
+             if (!waitUntil([&] { return (conn = sheet<ConnectorSheet>()) != nullptr; })) return nullptr;
+             return conn->onSwitch();
+         },
+         [&] { return sheet<ConnectorSheet>() == nullptr; },
+         [&] { return page->connectors()->card("web"); }, true},
     };
 
     // As wide as a desktop, and as narrow as a phone-sized window, where the
@@ -201,9 +212,12 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
             ASSERT_FALSE(heard.told().isEmpty());
             EXPECT_EQ(heard.told().last().widget, expected);
             EXPECT_EQ(heard.told().last().name.toStdString(), name.toStdString());
+            // The very control it lands on, never one of the same name that
+            // went a moment later (a list built again on the way).
             for (const FocusHeard::Told& t : heard.told())
-                EXPECT_EQ(t.name.toStdString(), name.toStdString())
-                    << "a reader was told of «" << t.name.toStdString() << "» on the way";
+                EXPECT_EQ(t.widget.data(), expected)
+                    << "a reader was told of «" << t.name.toStdString() << "» on the way, "
+                    << (t.widget ? "another control" : "a control gone since");
             if (row.keepsScroll) EXPECT_EQ(scrolls(expected), before) << "the page moved";
             shoot(QString("keyboard-place-%1-%2").arg(QString(row.name).remove('\'').replace(' ', '-')).arg(w));
 
@@ -213,4 +227,35 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
             conn = nullptr;
             pump();
         }
+}
+
+// A skill's switch pressed over and over: each press builds the grid once,
+// so a reader hears the switch the keyboard lands on and nothing else, also
+// when the service's reply to the press before comes in meanwhile.
+TEST_F(KeyboardPlace, ASkillsSwitchPressedAgainAndAgainIsHeardOnlyWhereItLands) {
+    ExtensionsPage* page = open(1180, "skills");
+    ASSERT_TRUE(page && page->skills());
+    const QString skill = page->skills()->order().value(5);
+    ASSERT_FALSE(skill.isEmpty());
+    const auto on = [&] { return page->ext().item(skill) && page->ext().item(skill)->enabled; };
+    const QByteArray put = ExtStore::path(skill).toUtf8();
+    ASSERT_TRUE(tabTo([&] { return page->skills()->toggleOf(skill); })) << "Tab never reached the switch";
+    for (int press = 0; press < 6; ++press) {
+        SCOPED_TRACE(press);
+        const bool was = on();
+        const qsizetype sent = svc.requestsTo("PUT", put).size();
+        FocusHeard heard;
+        RealInput::key(root.get(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return on() != was && svc.requestsTo("PUT", put).size() > sent;
+        })) << "the key did nothing";
+        pump();
+        QWidget* now = page->skills()->toggleOf(skill);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(QApplication::focusWidget(), now);
+        for (const FocusHeard::Told& t : heard.told())
+            EXPECT_EQ(t.widget.data(), now) << "a reader was told of «" << t.name.toStdString() << "» on the way, "
+                                            << (t.widget ? "another control" : "a control gone since");
+    }
 }

@@ -1,0 +1,235 @@
+// A layer opened by a click gives the focus back, when Escape closes it, to
+// the control the click opened it from, and a reader hears nothing but that
+// control on the way back. While it is open it reads as what it is: a menu
+// after the control (or the chat) it acts on, a panel or a sheet by its own
+// title, never after the control the keyboard happened to be on before the
+// click.
+#include <QAccessible>
+#include <QApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <functional>
+
+#include "a11y_fixture.h"
+#include "agent/proposal_card.h"
+#include "chat/mode_chip.h"
+#include "chat/model_chip.h"
+#include "chat/transcript.h"
+#include "design/menu_button.h"
+#include "shell/chats_list.h"
+#include "shell/top_bar.h"
+#include "shell/top_up_pill.h"
+#include "support/reader_heard.h"
+#include "support/real_input.h"
+#include "support/widget_probe.h"
+
+using namespace tavlen;
+using WidgetProbe::readAs;
+
+namespace click_opener {
+
+using WidgetProbe::shownIn;
+
+// The item a painted list has the keyboard on, or nothing.
+QString focusedItemOf(QWidget* w) {
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    QAccessibleInterface* item = a ? a->focusChild() : nullptr;
+    return item && item != a ? item->text(QAccessible::Name) : QString();
+}
+
+// The shown widget a reader names `name`, the first of them.
+QWidget* named(QWidget* root, const QString& name) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && readAs(w) == name) return w;
+    return nullptr;
+}
+
+// The layer the focus is in, as a reader meets it: the nearest popup menu or
+// dialog around the focus (the focused widget itself included).
+QAccessibleInterface* layerOfFocus() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (a && (a->role() == QAccessible::PopupMenu || a->role() == QAccessible::Dialog)) return a;
+    }
+    return nullptr;
+}
+
+}  // namespace click_opener
+
+class ClickOpener : public A11yFixture {
+public:
+    // The table's rows are told what the fixture has.
+    using A11yFixture::store;
+    std::unique_ptr<AppRoot> root;
+
+    void open(int width = 1180, int height = 900) { root = demoWindow("1", width, height); }
+    void key(Qt::Key k) { RealInput::key(root.get(), k); }
+    bool wait(const std::function<bool()>& done) { return settleUntil(done); }
+    // Tab as a user does until the control named `name` has the focus.
+    bool tabToNamed(const QString& name) {
+        QTest::keyClick(root.get(), Qt::Key_Shift);
+        for (int i = 0; i < 120; ++i) {
+            if (readAs(QApplication::focusWidget()) == name) return true;
+            key(Qt::Key_Tab);
+        }
+        return false;
+    }
+    ChatsList* chats() const { return click_opener::shownIn<ChatsList>(root.get()); }
+    Transcript* transcript() const { return click_opener::shownIn<Transcript>(root.get()); }
+    TopBar* bar() const { return click_opener::shownIn<TopBar>(root.get()); }
+};
+
+namespace click_opener {
+
+// One layer: the window it opens in, the control the keyboard is on before
+// the click, the click that opens it, and where Escape must leave the focus.
+struct Layer {
+    const char* name;
+    // Opens the window the layer is opened in.
+    std::function<void(ClickOpener&)> before;
+    // The control Tab takes the focus to before the click.
+    const char* elsewhere;
+    // Clicks the opener; returns the widget that must get the focus back.
+    std::function<QWidget*(ClickOpener&)> click;
+    // What the open layer reads as.
+    std::function<QString(ClickOpener&)> layerName;
+    // What a reader hears once the focus is back: the opener, or the item
+    // of it the click was on.
+    std::function<QString(ClickOpener&, QWidget*)> heardBack;
+};
+
+QString itself(ClickOpener&, QWidget* w) {
+    return readAs(w);
+}
+
+QList<Layer> layers() {
+    // Clicks a painted item of the transcript named `item`.
+    const auto clickTranscriptItem = [](ClickOpener& f, const QString& item) -> QWidget* {
+        Transcript* t = f.transcript();
+        if (!t) return nullptr;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t->viewport());
+        for (int i = 0, n = list ? list->childCount() : 0; i < n; ++i)
+            if (QAccessibleInterface* c = list->child(i); c && c->text(QAccessible::Name) == item) {
+                RealInput::click(t->viewport(), t->viewport()->mapFromGlobal(c->rect().center()));
+                return t;
+            }
+        return nullptr;
+    };
+    return {
+        {"the model chip's menu", [](ClickOpener& f) { f.open(); }, "Подключить GitHub",
+         [](ClickOpener& f) -> QWidget* {
+             auto* chip = shownIn<ModelChip>(f.root.get());
+             if (!chip) return nullptr;
+             RealInput::click(chip->button());
+             return chip->button();
+         },
+         [](ClickOpener& f) { return readAs(shownIn<ModelChip>(f.root.get())->button()); }, itself},
+        {"the mode chip's menu", [](ClickOpener& f) { f.open(); }, "Расширения",
+         [](ClickOpener& f) -> QWidget* {
+             auto* chip = shownIn<ModeChip>(f.root.get());
+             if (!chip) return nullptr;
+             RealInput::click(chip->button());
+             return chip->button();
+         },
+         [](ClickOpener& f) { return readAs(shownIn<ModeChip>(f.root.get())->button()); }, itself},
+        {"the account menu", [](ClickOpener& f) { f.open(); }, "Расширения",
+         [](ClickOpener& f) -> QWidget* {
+             QWidget* account = named(f.root.get(), QStringLiteral("Анна Смирнова, anna@example.com"));
+             if (account) RealInput::click(account);
+             return account;
+         },
+         [](ClickOpener&) { return QStringLiteral("Анна Смирнова, anna@example.com"); }, itself},
+        {"a chat row's menu, by a right click", [](ClickOpener& f) { f.open(); }, "Подключить GitHub",
+         [](ClickOpener& f) -> QWidget* {
+             ChatsList* list = f.chats();
+             if (!list || list->rowCount() < 3) return nullptr;
+             RealInput::click(list, list->rowRect(2).center().toPoint(), Qt::RightButton);
+             return list;
+         },
+         [](ClickOpener& f) { return f.chats()->rowTitle(2); },
+         [](ClickOpener& f, QWidget*) { return f.chats()->rowTitle(2); }},
+        {"the help panel", [](ClickOpener& f) { f.open(); }, "Подключить GitHub",
+         [](ClickOpener& f) -> QWidget* {
+             QWidget* help = f.bar() ? f.bar()->helpButton() : nullptr;
+             if (help) RealInput::click(help);
+             return help;
+         },
+         [](ClickOpener&) { return QStringLiteral("Помощь Tavlen"); }, itself},
+        {"the top-up sheet", [](ClickOpener& f) { f.open(); }, "Подключить GitHub",
+         [](ClickOpener& f) -> QWidget* {
+             QWidget* topUp = f.bar() && f.bar()->pill() ? f.bar()->pill()->topUpButton() : nullptr;
+             if (topUp) RealInput::click(topUp);
+             return topUp;
+         },
+         [](ClickOpener&) { return QStringLiteral("Пополнить"); }, itself},
+        {"the changes sheet",
+         [](ClickOpener& f) {
+             f.open();
+             openDemoAgentRun(*f.store);
+             ASSERT_TRUE(f.wait([&] {
+                 Transcript* t = f.transcript();
+                 if (t) t->settle();
+                 QAccessibleInterface* list = t ? QAccessible::queryAccessibleInterface(t->viewport()) : nullptr;
+                 for (int i = 0, n = list ? list->childCount() : 0; i < n; ++i)
+                     if (QAccessibleInterface* c = list->child(i);
+                         c && c->text(QAccessible::Name) == ProposalCard::viewCaption() &&
+                         t->viewport()->rect().contains(t->viewport()->mapFromGlobal(c->rect().center())))
+                         return true;
+                 return false;
+             })) << "the transcript shows no " << ProposalCard::viewCaption().toStdString();
+         },
+         "Помощь",
+         [clickTranscriptItem](ClickOpener& f) { return clickTranscriptItem(f, ProposalCard::viewCaption()); },
+         [](ClickOpener&) { return QStringLiteral("Изменения"); },
+         [](ClickOpener&, QWidget*) { return ProposalCard::viewCaption(); }},
+    };
+}
+
+}  // namespace click_opener
+
+class ClickOpenerTable : public ClickOpener, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClickOpenerTable, EscapeGivesTheFocusBackToWhatTheClickOpenedItFrom) {
+    const click_opener::Layer l = click_opener::layers().at(GetParam());
+    SCOPED_TRACE(l.name);
+    l.before(*this);
+    if (HasFatalFailure()) return;
+    const QString elsewhere = QString::fromUtf8(l.elsewhere);
+    ASSERT_TRUE(tabToNamed(elsewhere)) << "Tab never reached " << l.elsewhere;
+    QPointer<QWidget> had = QApplication::focusWidget();
+
+    QPointer<QWidget> opener = l.click(*this);
+    ASSERT_TRUE(opener) << "nothing to click";
+    QAccessibleInterface* layer = nullptr;
+    ASSERT_TRUE(wait([&] {
+        layer = click_opener::layerOfFocus();
+        return layer != nullptr;
+    })) << "the layer took no focus; it is on " << readAs(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(layer->text(QAccessible::Name).toStdString(), l.layerName(*this).toStdString())
+        << "the layer reads as " << layer->text(QAccessible::Name).toStdString();
+
+    ReaderHeard reader;
+    key(Qt::Key_Escape);
+    const QString back = l.heardBack(*this, opener);
+    ASSERT_FALSE(back.isEmpty());
+    const bool landed = wait([&] {
+        return QApplication::focusWidget() == opener.data() && !click_opener::layerOfFocus() && reader.last() == back;
+    });
+    EXPECT_TRUE(landed) << "the focus is on " << readAs(QApplication::focusWidget()).toStdString()
+                        << (QApplication::focusWidget() == had.data() ? " (which had it before the click)" : "")
+                        << "; the reader heard " << reader.story().toStdString();
+    ASSERT_TRUE(opener);
+    for (const ReaderHeard::Told& t : reader.told()) {
+        // The opener itself, or the painted list inside it that tells of its item.
+        EXPECT_TRUE(t.widget && (t.widget == opener || opener->isAncestorOf(t.widget)))
+            << "a reader was told of another control: " << reader.story().toStdString();
+        EXPECT_FALSE(t.said().isEmpty()) << "a reader was told of a control about to go: " << reader.story().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, ClickOpenerTable, ::testing::Range(0, int(click_opener::layers().size())),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             QString n = QString::fromUtf8(click_opener::layers().at(i.param).name);
+                             n.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+                             return n.toStdString();
+                         });
