@@ -1,6 +1,7 @@
 #include "engine/chat_document.h"
 
 #include <chrono>
+#include <QSet>
 #include <QUuid>
 
 namespace tavlen {
@@ -237,11 +238,40 @@ std::optional<Message> display(const QJsonObject& entry) {
     return m;
 }
 
+QStringList shownIds(const QList<QJsonObject>& raw) {
+    QStringList out;
+    out.reserve(raw.size());
+    QSet<QString> ids;
+    for (const QJsonObject& entry : raw)
+        if (const QJsonValue id = entry.value(kId); id.isString()) ids.insert(id.toString());
+    QSet<QString> used;
+    for (const QJsonObject& entry : raw) {
+        const QJsonValue v = entry.value(kId);
+        if (!v.isString()) {
+            out.append(QString());
+            continue;
+        }
+        const QString id = v.toString();
+        QString key = id;
+        for (int n = 1; used.contains(key); ++n) {
+            key = id + QLatin1Char('#') + QString::number(n);
+            if (ids.contains(key)) key = id;  // another entry's own id: go on counting
+        }
+        used.insert(key);
+        out.append(key);
+    }
+    return out;
+}
+
 QList<Message> displayAll(const QList<QJsonObject>& raw) {
     QList<Message> out;
     out.reserve(raw.size());
-    for (const QJsonObject& entry : raw) {
-        if (auto m = display(entry)) out.append(std::move(*m));
+    const QStringList ids = shownIds(raw);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (auto m = display(raw.at(i))) {
+            if (!ids.at(i).isEmpty()) m->id = ids.at(i);
+            out.append(std::move(*m));
+        }
     }
     return out;
 }

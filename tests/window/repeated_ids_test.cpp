@@ -1,0 +1,153 @@
+// Ids that come from outside and repeat: each view that keys its items by
+// id shows both items (or the one its rules keep), takes a press on the
+// second as a press on the second, survives a resize, and never sends a
+// request twice or for the wrong item.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+
+#include "agent/tool_steps_view.h"
+#include "chat/message_row.h"
+#include "chat/transcript.h"
+#include "settings/settings_fixture.h"
+#include "support/real_input.h"
+
+using namespace tavlen;
+
+namespace {
+
+QByteArray json(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject toolPart(const char* id, const char* label, const char* output) {
+    return QJsonObject{{"kind", "tool"},
+                       {"call", QJsonObject{{"id", id},
+                                            {"name", "read_file"},
+                                            {"status", "done"},
+                                            {"label", label},
+                                            {"output", output}}}};
+}
+
+class RepeatedIds : public SettingsFixture {
+protected:
+    template <class W>
+    W* shownWidget() const {
+        for (W* w : root->findChildren<W*>())
+            if (w->isVisibleTo(root.get())) return w;
+        return nullptr;
+    }
+    // Opens the stored chat `id` holding `messages`, its rows laid out.
+    void openChat(const QString& id, const QJsonArray& messages) {
+        svc.on("GET", "/api/chats/" + id.toUtf8(), Answer::json(200, json({{"messages", messages}})));
+        store->openChat(id);
+        ASSERT_TRUE(wait([&] { return store->messages().size() == messages.size(); }));
+        pump();
+        if (auto* t = shownWidget<Transcript>()) t->settle();
+        pump();
+    }
+    // The window's size changed by a step and back, each laid out.
+    void resizeBackAndForth() {
+        const QSize was = root->size();
+        for (int w : {was.width() - 240, was.width() + 120, was.width()}) {
+            root->resize(w, was.height());
+            pump();
+            if (auto* t = shownWidget<Transcript>()) t->settle();
+            pump();
+        }
+    }
+};
+
+struct Case {
+    const char* name;
+    std::function<void()> run;
+};
+
+}  // namespace
+
+TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) {
+    const Case cases[] = {
+        {"an answer's tool steps",
+         [&] {
+             // Two calls of one id in one answer, as the engine keeps them.
+             const QJsonArray messages{
+                 QJsonObject{{"id", "u1"}, {"role", "user"}, {"content", "go"}},
+                 QJsonObject{{"id", "a1"},
+                             {"role", "assistant"},
+                             {"content", "read both"},
+                             {"status", "done"},
+                             {"parts", QJsonArray{toolPart("call_0_0", "a.txt", "one"),
+                                                  toolPart("call_0_0", "b.txt", "two")}}},
+             };
+             openChat("steps", messages);
+             Transcript* t = shownWidget<Transcript>();
+             ASSERT_TRUE(t);
+             ToolStepsView* steps = t->row("a1")->steps();
+             ASSERT_TRUE(steps);
+             const QList<QString> shown = steps->shownIds();
+             ASSERT_EQ(shown.size(), 2);
+             EXPECT_NE(shown[0], shown[1]);
+             EXPECT_TRUE(steps->spokenStep(shown[0]).contains("a.txt"));
+             EXPECT_TRUE(steps->spokenStep(shown[1]).contains("b.txt"));
+             // A click on the second step's line opens the second one only.
+             MessageRow* row = t->row("a1");
+             const QPointF at = QPointF(t->columnLeft() + row->stepsRect().left(),
+                                        t->rowTop("a1") + row->stepsRect().top() - t->scrollTop()) +
+                                steps->headerRect(shown[1]).center();
+             RealInput::click(t->viewport(), at.toPoint());
+             t->settle();
+             pump();
+             EXPECT_FALSE(steps->isOpen(shown[0]));
+             EXPECT_TRUE(steps->isOpen(shown[1]));
+             resizeBackAndForth();
+             ASSERT_TRUE(t->row("a1"));
+             EXPECT_EQ(t->row("a1")->steps()->shownIds().size(), 2);
+         }},
+        {"a stored chat's messages",
+         [&] {
+             const QJsonArray messages{
+                 QJsonObject{{"id", "u1"}, {"role", "user"}, {"content", "first question"}},
+                 QJsonObject{{"id", "a1"}, {"role", "assistant"}, {"content", "first answer"}, {"status", "done"}},
+                 QJsonObject{{"id", "u1"}, {"role", "user"}, {"content", "second question"}},
+                 QJsonObject{{"id", "a1"}, {"role", "assistant"}, {"content", "second answer"}, {"status", "done"}},
+             };
+             openChat("messages", messages);
+             Transcript* t = shownWidget<Transcript>();
+             ASSERT_TRUE(t);
+             // Each message has a row of its own with its own text.
+             QStringList texts;
+             for (const Message& m : store->messages()) {
+                 MessageRow* row = t->row(m.id);
+                 ASSERT_TRUE(row) << m.text.toStdString();
+                 texts << row->message().text;
+             }
+             EXPECT_EQ(texts.join(" | "), "first question | first answer | second question | second answer");
+             resizeBackAndForth();
+             // The second question's edit button takes the second question
+             // back, and keeps what came before it.
+             const QString second = store->messages()[2].id;
+             QRect edit;
+             for (const auto& b : t->visibleButtons())
+                 if (b.row == second && b.key == "edit") edit = b.rect;
+             ASSERT_FALSE(edit.isNull());
+             QTest::mouseMove(t->viewport(), edit.center());
+             pump();
+             RealInput::click(t->viewport(), edit.center());
+             pump();
+             EXPECT_EQ(store->draft(), "second question");
+             ASSERT_EQ(store->messages().size(), 2);
+             EXPECT_EQ(store->messages()[1].text, "first answer");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        svc.clearRoutes();
+        routeAll();
+        open(1180);
+        store->go(Page::code, QString());
+        pump();
+        c.run();
+    }
+}
