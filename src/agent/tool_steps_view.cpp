@@ -15,6 +15,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "model/graphemes.h"
+#include "model/repeat_keys.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -93,20 +94,10 @@ void ToolStepsView::set(const QList<ToolStep>& steps, bool streaming) {
     // Ids come from the model and the stored chat and may repeat: each step
     // gets a key of its own, so a repeated one is a row of its own with its
     // own open state and scroll.
-    keys_.clear();
-    keys_.reserve(steps_.size());
-    QSet<QString> ids;
-    for (const ToolStep& s : steps_) ids.insert(s.id);
-    QSet<QString> used;
-    for (const ToolStep& s : steps_) {
-        QString key = s.id;
-        for (int n = 1; used.contains(key); ++n) {
-            key = s.id + QLatin1Char('#') + QString::number(n);
-            if (ids.contains(key)) key = s.id;  // another step's own id: go on counting
-        }
-        used.insert(key);
-        keys_ << key;
-    }
+    QStringList ids;
+    ids.reserve(steps_.size());
+    for (const ToolStep& s : steps_) ids << s.id;
+    keys_ = RepeatKeys::of(ids);
 }
 
 bool ToolStepsView::folded() const {

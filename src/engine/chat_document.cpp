@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include "model/repeat_keys.h"
+
 namespace tavlen {
 
 namespace ChatDocument {
@@ -239,26 +241,15 @@ std::optional<Message> display(const QJsonObject& entry) {
 }
 
 QStringList shownIds(const QList<QJsonObject>& raw) {
-    QStringList out;
-    out.reserve(raw.size());
     QSet<QString> ids;
     for (const QJsonObject& entry : raw)
         if (const QJsonValue id = entry.value(kId); id.isString()) ids.insert(id.toString());
-    QSet<QString> used;
+    RepeatKeys keys(std::move(ids));
+    QStringList out;
+    out.reserve(raw.size());
     for (const QJsonObject& entry : raw) {
-        const QJsonValue v = entry.value(kId);
-        if (!v.isString()) {
-            out.append(QString());
-            continue;
-        }
-        const QString id = v.toString();
-        QString key = id;
-        for (int n = 1; used.contains(key); ++n) {
-            key = id + QLatin1Char('#') + QString::number(n);
-            if (ids.contains(key)) key = id;  // another entry's own id: go on counting
-        }
-        used.insert(key);
-        out.append(key);
+        const QJsonValue id = entry.value(kId);
+        out.append(id.isString() ? keys.next(id.toString()) : QString());
     }
     return out;
 }

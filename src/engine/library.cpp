@@ -238,13 +238,15 @@ void Library::remove(const Picture& picture) {
 }
 
 void Library::remove(const QList<Picture>& pictures) {
+    // An index may list one id twice: an entry goes with its file, so the
+    // other picture of the id stays.
     QSet<QString> ids;
     ids.reserve(pictures.size());
-    for (const Picture& p : pictures) ids.insert(p.id);
+    for (const Picture& p : pictures) ids.insert(p.id + QLatin1Char('/') + p.file);
     QList<Picture> list = items_;
     int chats = chatCount_;
     list.removeIf([&](const Picture& p) {
-        if (!ids.contains(p.id)) return false;
+        if (!ids.contains(p.id + QLatin1Char('/') + p.file)) return false;
         chats -= p.chatId ? 1 : 0;
         return true;
     });

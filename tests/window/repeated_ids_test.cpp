@@ -2,6 +2,10 @@
 // id shows both items (or the one its rules keep), takes a press on the
 // second as a press on the second, survives a resize, and never sends a
 // request twice or for the wrong item.
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +14,12 @@
 #include "agent/tool_steps_view.h"
 #include "chat/message_row.h"
 #include "chat/transcript.h"
+#include "engine/library.h"
+#include "library/library_page.h"
+#include "library/picture_detail.h"
+#include "library/picture_grid.h"
+#include "service/paths.h"
+#include "shell/chats_list.h"
 #include "settings/settings_fixture.h"
 #include "support/real_input.h"
 
@@ -138,6 +148,82 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              EXPECT_EQ(store->draft(), "second question");
              ASSERT_EQ(store->messages().size(), 2);
              EXPECT_EQ(store->messages()[1].text, "first answer");
+         }},
+        {"the chats list",
+         [&] {
+             svc.on("GET", "/api/chats",
+                    Answer::json(200, json({{"items", QJsonArray{QJsonObject{{"id", "c1"}, {"title", "Alpha"}},
+                                                                 QJsonObject{{"id", "c1"}, {"title", "Beta"}},
+                                                                 QJsonObject{{"id", "c2"}, {"title", "Gamma"}}}}})));
+             svc.on("DELETE", "/api/chats/c1", Answer::json(200, "{}"));
+             store->setChatsOpen(true);
+             QCoro::waitFor(store->loadChats());
+             pump();
+             ChatsList* list = shownWidget<ChatsList>();
+             ASSERT_TRUE(list);
+             ASSERT_EQ(list->rowCount(), 3);
+             // A reader meets three chats, each under its own title, each
+             // where it stands.
+             QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list);
+             ASSERT_TRUE(reader);
+             QStringList names;
+             for (int i = 1; i <= 3; ++i) {
+                 QAccessibleInterface* item = reader->child(i);
+                 ASSERT_TRUE(item);
+                 names << item->text(QAccessible::Name);
+                 EXPECT_EQ(reader->indexOfChild(item), i);
+             }
+             EXPECT_EQ(names.join(" | "), "Alpha | Beta | Gamma");
+             resizeBackAndForth();
+             // The second row's delete asks once and takes every row of the id.
+             const QPoint row = list->rowRect(1).center().toPoint();
+             QTest::mouseMove(list, row);
+             pump();
+             RealInput::click(list, list->deleteRect(1).center().toPoint());
+             ASSERT_TRUE(wait([&] { return store->chats().size() == 1; }));
+             EXPECT_EQ(svc.requestsTo("DELETE", "/api/chats/c1").size(), 1);
+             EXPECT_EQ(list->rowTitle(0), "Gamma");
+             EXPECT_EQ(reader->child(1)->text(QAccessible::Name), "Gamma");
+         }},
+        {"the picture library",
+         [&] {
+             const QString dir = Paths::dataDir() + "/library/42";
+             QDir().mkpath(dir);
+             QJsonArray index;
+             for (const char* file : {"one.png", "two.png"}) {
+                 QImage image(8, 8, QImage::Format_ARGB32);
+                 image.fill(Qt::red);
+                 ASSERT_TRUE(image.save(dir + "/" + file));
+                 index.append(QJsonObject{{"id", "p1"}, {"prompt", file}, {"file", file}, {"createdAt", 1.0}});
+             }
+             QFile out(dir + "/index.json");
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(QJsonDocument(index).toJson(QJsonDocument::Compact));
+             out.close();
+             store->library().use(QString("42"));
+             ASSERT_TRUE(wait([&] { return !store->library().loading(); }));
+             store->go(Page::library);
+             pump();
+             auto* page = shownWidget<LibraryPage>();
+             ASSERT_TRUE(page);
+             ASSERT_EQ(page->grid()->pictures().size(), 2);
+             resizeBackAndForth();
+             // The second picture deleted from its own sheet: the first
+             // stays listed, and so does its file.
+             const QRectF cell = page->grid()->cellRect(1);
+             RealInput::click(page->grid(), cell.center().toPoint());
+             pump();
+             ASSERT_TRUE(page->detail());
+             RealInput::click(page->detail()->deleteButton());
+             pump();
+             store->library().finishDiskWork();
+             ASSERT_EQ(store->library().items().size(), 1);
+             EXPECT_EQ(store->library().items()[0].file, "one.png");
+             EXPECT_TRUE(QFile::exists(dir + "/one.png"));
+             EXPECT_FALSE(QFile::exists(dir + "/two.png"));
+             QFile written(dir + "/index.json");
+             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+             EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).array().size(), 1);
          }},
     };
     for (const Case& c : cases) {
