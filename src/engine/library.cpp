@@ -202,6 +202,18 @@ void Library::loaded(quint64 generation, QList<Picture> list, int chats, bool un
         }
         list = std::move(merged);
     }
+    // An index may list one id twice (written by hand, or two indexes put
+    // together): a later picture of an id met before takes an id of its own,
+    // so the views, which keep each picture's state by id, show both and act
+    // on the one chosen. The index keeps the new ids from its next write.
+    QSet<QString> seen;
+    seen.reserve(list.size());
+    for (Picture& p : list) {
+        if (!seen.contains(p.id))
+            seen.insert(p.id);
+        else
+            p.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    }
     loading_ = false;
     setItems(std::move(list), chats);
     Q_EMIT loadingChanged();
@@ -238,15 +250,13 @@ void Library::remove(const Picture& picture) {
 }
 
 void Library::remove(const QList<Picture>& pictures) {
-    // An index may list one id twice: an entry goes with its file, so the
-    // other picture of the id stays.
     QSet<QString> ids;
     ids.reserve(pictures.size());
-    for (const Picture& p : pictures) ids.insert(p.id + QLatin1Char('/') + p.file);
+    for (const Picture& p : pictures) ids.insert(p.id);
     QList<Picture> list = items_;
     int chats = chatCount_;
     list.removeIf([&](const Picture& p) {
-        if (!ids.contains(p.id + QLatin1Char('/') + p.file)) return false;
+        if (!ids.contains(p.id)) return false;
         chats -= p.chatId ? 1 : 0;
         return true;
     });

@@ -14,6 +14,8 @@
 #include "agent/tool_steps_view.h"
 #include "chat/message_row.h"
 #include "chat/transcript.h"
+#include "design/capsule_button.h"
+#include "design/icon_button.h"
 #include "engine/library.h"
 #include "library/library_page.h"
 #include "library/picture_detail.h"
@@ -190,7 +192,7 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              const QString dir = Paths::dataDir() + "/library/42";
              QDir().mkpath(dir);
              QJsonArray index;
-             for (const char* file : {"one.png", "two.png"}) {
+             for (const char* file : {"one.png", "two.png", "three.png"}) {
                  QImage image(8, 8, QImage::Format_ARGB32);
                  image.fill(Qt::red);
                  ASSERT_TRUE(image.save(dir + "/" + file));
@@ -206,21 +208,32 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              pump();
              auto* page = shownWidget<LibraryPage>();
              ASSERT_TRUE(page);
-             ASSERT_EQ(page->grid()->pictures().size(), 2);
+             ASSERT_EQ(page->grid()->pictures().size(), 3);
              resizeBackAndForth();
-             // The second picture deleted from its own sheet: the first
-             // stays listed, and so does its file.
-             const QRectF cell = page->grid()->cellRect(1);
-             RealInput::click(page->grid(), cell.center().toPoint());
+             const auto files = [&] {
+                 QStringList out;
+                 for (const Picture& p : store->library().items()) out << p.file;
+                 return out.join(" ");
+             };
+             // Chosen while picking, the second picture goes alone.
+             RealInput::click(page->pickPill());
+             RealInput::click(page->grid(), page->grid()->cellRect(1).center().toPoint());
+             pump();
+             EXPECT_EQ(page->selectionText(), "Выбрано: 1");
+             RealInput::click(page->deleteButton());
+             pump();
+             EXPECT_EQ(files(), "one.png three.png");
+             // Deleted from its own sheet, the last one goes alone too.
+             RealInput::click(page->grid(), page->grid()->cellRect(1).center().toPoint());
              pump();
              ASSERT_TRUE(page->detail());
              RealInput::click(page->detail()->deleteButton());
              pump();
              store->library().finishDiskWork();
-             ASSERT_EQ(store->library().items().size(), 1);
-             EXPECT_EQ(store->library().items()[0].file, "one.png");
+             EXPECT_EQ(files(), "one.png");
              EXPECT_TRUE(QFile::exists(dir + "/one.png"));
              EXPECT_FALSE(QFile::exists(dir + "/two.png"));
+             EXPECT_FALSE(QFile::exists(dir + "/three.png"));
              QFile written(dir + "/index.json");
              ASSERT_TRUE(written.open(QIODevice::ReadOnly));
              EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).array().size(), 1);
