@@ -145,18 +145,23 @@ void KeepPlace::takeUp(QWidget* scope, QWidget* otherwise) {
 KeepPlace::KeepPlace(QWidget* scope) : scope_(scope) {
     QWidget* f = QApplication::focusWidget();
     if (!scope || !f || !scope->isAncestorOf(f)) return;
+    QWidget* keyed = nullptr;
     for (QWidget* w = f; w && w != scope; w = w->parentWidget()) {
         if (const QString k = ownKey(w); !k.isEmpty()) {
             key_ = k;
+            keyed = w;
             break;
         }
     }
     if (key_.isEmpty()) return;
     was_ = f;
     const QList<QWidget*> all = scope->findChildren<QWidget*>();
+    bool met = false;
     for (QWidget* w : all) {
         const QString k = ownKey(w);
         if (k.isEmpty()) continue;
+        if (w == keyed) met = true;
+        if (k == key_ && !met && meantToShow(w, scope)) ++nth_;
         old_ << w;
         if (!order_.contains(k)) {
             order_ << k;
@@ -165,16 +170,19 @@ KeepPlace::KeepPlace(QWidget* scope) : scope_(scope) {
     }
 }
 
-QWidget* KeepPlace::fresh(const QString& key) const {
+QWidget* KeepPlace::fresh(const QString& key, int nth) const {
     const QList<QWidget*> all = scope_->findChildren<QWidget*>();
+    QWidget* found = nullptr;
     for (QWidget* w : all) {
         if (ownKey(w) != key || old_.contains(w) || !w->isEnabled() || !meantToShow(w, scope_)) continue;
         bool inOld = false;
         for (const QPointer<QWidget>& o : old_)
             if (o && o->isAncestorOf(w)) inOld = true;
-        if (!inOld) return w;
+        if (inOld) continue;
+        found = w;
+        if (nth-- <= 0) break;
     }
-    return nullptr;
+    return found;
 }
 
 void KeepPlace::restore(QWidget* otherwise) {
@@ -187,7 +195,7 @@ void KeepPlace::restore(QWidget* otherwise) {
             if (o && (o == f || o->isAncestorOf(f))) onOld = true;
         if (!onOld) return;
     }
-    QWidget* to = fresh(key_);
+    QWidget* to = fresh(key_, nth_);
     const qsizetype at = order_.indexOf(key_);
     // The same control of a neighbour first, then any control near.
     const QString control = controls_.value(at);

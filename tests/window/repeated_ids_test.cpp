@@ -22,6 +22,7 @@
 #include "library/picture_grid.h"
 #include "service/paths.h"
 #include "shell/chats_list.h"
+#include "settings/sessions_card.h"
 #include "settings/settings_fixture.h"
 #include "support/real_input.h"
 
@@ -237,6 +238,43 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              QFile written(dir + "/index.json");
              ASSERT_TRUE(written.open(QIODevice::ReadOnly));
              EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).array().size(), 1);
+         }},
+        {"the account's sessions",
+         [&] {
+             using namespace settings_replies;
+             svc.on("GET", "/api/account/security",
+                    Answer::json(200, securityReport({session("s1", "TavlenMac/1.0", true),
+                                                      session("s2", "Mozilla/5.0 (iPhone)"),
+                                                      session("s2", "Mozilla/5.0 (Linux; Android 14)")})));
+             svc.on("DELETE", "/api/account/sessions/s2", Answer::json(200, "{}"));
+             store->go(Page::settings, "security");
+             pump();
+             auto* page = shownWidget<SettingsPage>();
+             ASSERT_TRUE(page);
+             ASSERT_TRUE(wait([&] { return page->state().sec().has_value(); }));
+             pump();
+             SessionsCard* card = find<SessionsCard>();
+             ASSERT_TRUE(card);
+             ASSERT_EQ(card->endButtons().size(), 2);
+             resizeBackAndForth();
+             // The keyboard ends the second one: one request, and the focus
+             // stays on the second row's button once the list is back.
+             card->endButtons()[0]->setFocus(Qt::TabFocusReason);
+             key(card->endButtons()[0], Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), card->endButtons()[1]);
+             // The service still lists both, and one more.
+             svc.on("GET", "/api/account/security",
+                    Answer::json(200, securityReport({session("s1", "TavlenMac/1.0", true),
+                                                      session("s2", "Mozilla/5.0 (iPhone)"),
+                                                      session("s2", "Mozilla/5.0 (Linux; Android 14)"),
+                                                      session("s3", "Mozilla/5.0 (X11; Linux x86_64)")})));
+             svc.clearRequests();
+             key(card->endButtons()[1], Qt::Key_Space);
+             ASSERT_TRUE(wait([&] { return !svc.requestsTo("GET", "/api/account/security").isEmpty() && !card->busy(); }));
+             pump();
+             EXPECT_EQ(svc.requestsTo("DELETE", "/api/account/sessions/s2").size(), 1);
+             ASSERT_EQ(card->endButtons().size(), 3);
+             EXPECT_EQ(QApplication::focusWidget(), card->endButtons()[1]);
          }},
     };
     for (const Case& c : cases) {
