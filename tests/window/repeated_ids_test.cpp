@@ -17,11 +17,16 @@
 #include "design/capsule_button.h"
 #include "design/icon_button.h"
 #include "engine/library.h"
+#include "extensions/card_shell.h"
+#include "extensions/connectors_grid.h"
+#include "extensions/extensions_page.h"
 #include "library/library_page.h"
 #include "library/picture_detail.h"
 #include "library/picture_grid.h"
 #include "service/paths.h"
 #include "shell/chats_list.h"
+#include "settings/provider_row.h"
+#include "settings/providers_section.h"
 #include "settings/sessions_card.h"
 #include "settings/settings_fixture.h"
 #include "support/real_input.h"
@@ -275,6 +280,47 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              EXPECT_EQ(svc.requestsTo("DELETE", "/api/account/sessions/s2").size(), 1);
              ASSERT_EQ(card->endButtons().size(), 3);
              EXPECT_EQ(QApplication::focusWidget(), card->endButtons()[1]);
+         }},
+        {"the extensions' records",
+         [&] {
+             // Two records of one id: the first one is the one kept.
+             svc.on("GET", "/api/extensions",
+                    Answer::json(200, QByteArray(R"({"items":[
+                        {"id":"srv","kind":"connector","enabled":true,"data":{"name":"First server"}},
+                        {"id":"srv","kind":"connector","enabled":true,"data":{"name":"Second server"}}]})")));
+             store->go(Page::extensions, "connectors");
+             QStringList names;
+             ASSERT_TRUE(wait([&] {
+                 names.clear();
+                 if (auto* page = shownWidget<ExtensionsPage>(); page && page->connectors())
+                     for (CardShell* card : page->connectors()->findChildren<CardShell*>())
+                         if (card->isVisible() && card->accessibleName().endsWith("server")) names << card->accessibleName();
+                 return !names.isEmpty();
+             }));
+             EXPECT_EQ(names.join(" | "), "First server");
+             resizeBackAndForth();
+         }},
+        {"the providers",
+         [&] {
+             const QByteArray two = R"({"max":10,"items":[
+                 {"id":5,"name":"Alpha","kind":"openai","base":"https://a.example","models":[{"id":"m1","name":"M1"}]},
+                 {"id":5,"name":"Beta","kind":"openai","base":"https://b.example","models":[{"id":"m1","name":"M1"}]}]})";
+             svc.on("GET", "/api/providers", Answer::json(200, two));
+             svc.on("DELETE", "/api/providers/5", Answer::json(200, QByteArray(R"({"items":[]})")));
+             store->go(Page::settings, "providers");
+             ProvidersSection* section = nullptr;
+             ASSERT_TRUE(wait([&] {
+                 section = find<ProvidersSection>();
+                 return section && section->rows().size() == 2;
+             }));
+             resizeBackAndForth();
+             ASSERT_EQ(section->rows().size(), 2);
+             // The second one's Delete, confirmed: one request.
+             svc.clearRequests();
+             click(section->rows()[1]->deleteButton());
+             confirmAsk();
+             ASSERT_TRUE(wait([&] { return section->rows().isEmpty(); }));
+             EXPECT_EQ(svc.requestsTo("DELETE", "/api/providers/5").size(), 1);
          }},
     };
     for (const Case& c : cases) {
