@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "agent/tool_steps_view.h"
@@ -20,6 +21,7 @@
 #include "extensions/card_shell.h"
 #include "extensions/connectors_grid.h"
 #include "extensions/extensions_page.h"
+#include "import/import_support.h"
 #include "library/library_page.h"
 #include "library/picture_detail.h"
 #include "library/picture_grid.h"
@@ -321,6 +323,50 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              confirmAsk();
              ASSERT_TRUE(wait([&] { return section->rows().isEmpty(); }));
              EXPECT_EQ(svc.requestsTo("DELETE", "/api/providers/5").size(), 1);
+         }},
+        {"an imported session",
+         [&] {
+             // Two calls of one id in one answer; the result goes to the
+             // later one, as the reader's rules say.
+             QTemporaryDir files;
+             const QString path = files.filePath("s.jsonl");
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(R"({"type":"user","uuid":"u1","sessionId":"dup1","timestamp":"2025-03-01T10:00:00Z","message":{"role":"user","content":"read two files"}}
+{"parentUuid":"u1","type":"assistant","uuid":"a1","sessionId":"dup1","timestamp":"2025-03-01T10:00:05Z","message":{"role":"assistant","model":"m","content":[{"type":"tool_use","id":"toolu_1","name":"Read","input":{"file_path":"/a.txt"}},{"type":"tool_use","id":"toolu_1","name":"Read","input":{"file_path":"/b.txt"}}]}}
+{"parentUuid":"a1","type":"user","uuid":"u2","sessionId":"dup1","timestamp":"2025-03-01T10:00:06Z","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"toolu_1","content":"bee","is_error":false}]}}
+{"parentUuid":"u2","type":"assistant","uuid":"a2","sessionId":"dup1","timestamp":"2025-03-01T10:00:07Z","message":{"role":"assistant","model":"m","content":[{"type":"text","text":"done"}]}}
+)");
+             f.close();
+             const QByteArray chat = "ci" + sessionHash("claude-code:dup1").toUtf8();
+             svc.on("PUT", "/api/chats/" + chat, Answer::empty(200));
+             svc.clearRequests();
+             ASSERT_EQ(QCoro::waitFor(store->importSessions({QUrl::fromLocalFile(path)})), 1);
+             const auto puts = svc.requestsTo("PUT", "/api/chats/" + chat);
+             ASSERT_EQ(puts.size(), 1);
+             const QJsonArray stored = puts[0].json()["messages"].toArray();
+             QList<QJsonObject> calls;
+             for (const QJsonValue& m : stored)
+                 for (const QJsonValue& part : m["parts"].toArray())
+                     if (part["kind"] == "tool") calls.append(part["call"].toObject());
+             ASSERT_EQ(calls.size(), 2);
+             EXPECT_EQ(calls[0]["id"], calls[1]["id"]);
+             EXPECT_FALSE(calls[0].contains("output"));
+             EXPECT_EQ(calls[1]["output"].toString(), "bee");
+             // Opened as it was stored: two steps, and a resize holds.
+             store->newChat();
+             openChat(QString::fromUtf8(chat), stored);
+             Transcript* t = shownWidget<Transcript>();
+             ASSERT_TRUE(t);
+             MessageRow* row = nullptr;
+             for (const Message& m : store->messages())
+                 if (!m.steps.isEmpty()) row = t->row(m.id);
+             ASSERT_TRUE(row && row->steps());
+             const QList<QString> shown = row->steps()->shownIds();
+             ASSERT_EQ(shown.size(), 2);
+             EXPECT_TRUE(row->steps()->spokenStep(shown[0]).contains("a.txt"));
+             EXPECT_TRUE(row->steps()->spokenStep(shown[1]).contains("b.txt"));
+             resizeBackAndForth();
          }},
     };
     for (const Case& c : cases) {
