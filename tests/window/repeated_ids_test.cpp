@@ -9,15 +9,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "agent/tool_steps_view.h"
+#include "chat/composer.h"
+#include "chat/composer_field.h"
 #include "chat/message_row.h"
 #include "chat/transcript.h"
 #include "design/capsule_button.h"
 #include "design/icon_button.h"
+#include "engine/chat_session.h"
 #include "engine/library.h"
+#include "engine/workspace.h"
 #include "extensions/card_shell.h"
 #include "extensions/connectors_grid.h"
 #include "extensions/extensions_page.h"
@@ -39,6 +44,14 @@ namespace {
 
 QByteArray json(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray event(const QJsonObject& o) {
+    return "data: " + json(o) + "\n\n";
+}
+QByteArray stopEvent(const char* reason) {
+    return event({{"type", "message_delta"}, {"delta", QJsonObject{{"stop_reason", reason}}}}) +
+           event({{"type", "message_stop"}});
 }
 
 QJsonObject toolPart(const char* id, const char* label, const char* output) {
@@ -367,6 +380,68 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              EXPECT_TRUE(row->steps()->spokenStep(shown[0]).contains("a.txt"));
              EXPECT_TRUE(row->steps()->spokenStep(shown[1]).contains("b.txt"));
              resizeBackAndForth();
+         }},
+        {"a streamed answer whose rounds share a call id",
+         [&] {
+             store->newChat();
+             Workspace& ws = store->workspace();
+             ws.setRepo(RepoSel{"acme", "site", "main", "main"});
+             ws.setPaths({"README.md", "src/app.cpp"});
+             const auto round = [](const char* args) {
+                 return Answer::stream({event({{"type", "content_block_start"},
+                                               {"index", 0},
+                                               {"content_block", QJsonObject{{"type", "tool_use"},
+                                                                             {"id", "call_0_0"},
+                                                                             {"name", "list_files"}}}}),
+                                        event({{"type", "content_block_delta"},
+                                               {"index", 0},
+                                               {"delta", QJsonObject{{"type", "input_json_delta"},
+                                                                     {"partial_json", args}}}}),
+                                        stopEvent("tool_use")});
+             };
+             svc.queue("POST", "/api/messages",
+                       {round(R"({"path":""})"), round(R"({"path":"src"})"),
+                        Answer::stream({event({{"type", "content_block_delta"},
+                                               {"index", 0},
+                                               {"delta", QJsonObject{{"type", "text_delta"}, {"text", "Both."}}}}),
+                                        stopEvent("end_turn")})});
+             pump();
+             Composer* composer = nullptr;
+             for (Composer* c : root->findChildren<Composer*>())
+                 if (c->isVisible()) composer = c;
+             ASSERT_TRUE(composer);
+             click(composer->field());
+             typeText(composer->field(), "look");
+             // The composer gives way to the docked one once it sends: the
+             // release goes to whatever has the focus then.
+             QPointer<QWidget> field = composer->field();
+             QTest::keyPress(field, Qt::Key_Return);
+             pump();
+             if (QWidget* now = field ? field.data() : QApplication::focusWidget())
+                 QTest::keyRelease(now, Qt::Key_Return);
+             pump();
+             ASSERT_TRUE(wait([&] { return store->session().currentId().has_value(); }));
+             svc.on("PUT", "/api/chats/" + store->session().currentId()->toUtf8(), Answer::json(200, "{}"));
+             ASSERT_TRUE(wait([&] { return !store->running(); }));
+             pump();
+             Transcript* t = shownWidget<Transcript>();
+             ASSERT_TRUE(t);
+             t->settle();
+             const Message answer = store->messages().last();
+             ASSERT_EQ(answer.steps.size(), 2);
+             MessageRow* row = t->row(answer.id);
+             ASSERT_TRUE(row && row->steps());
+             EXPECT_EQ(row->steps()->shownIds().size(), 2);
+             resizeBackAndForth();
+             // Saved once more for the answer, with both calls in it once.
+             const QByteArray chatPath = "/api/chats/" + store->session().currentId()->toUtf8();
+             ASSERT_TRUE(wait([&] { return !store->session().saving(*store->session().currentId()); }));
+             const auto saves = svc.requestsTo("PUT", chatPath);
+             ASSERT_FALSE(saves.isEmpty());
+             int calls = 0;
+             for (const QJsonValue& m : saves.last().json()["messages"].toArray())
+                 for (const QJsonValue& part : m["parts"].toArray()) calls += part["kind"] == "tool" ? 1 : 0;
+             EXPECT_EQ(calls, 2);
          }},
     };
     for (const Case& c : cases) {
