@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "agent/picker_list.h"
+#include "agent/repo_chip.h"
+#include "agent/repo_picker.h"
 #include "agent/tool_steps_view.h"
 #include "chat/composer.h"
 #include "chat/composer_field.h"
@@ -20,6 +23,7 @@
 #include "chat/transcript.h"
 #include "design/capsule_button.h"
 #include "design/icon_button.h"
+#include "design/menu_row.h"
 #include "engine/chat_session.h"
 #include "engine/library.h"
 #include "engine/workspace.h"
@@ -442,6 +446,46 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              for (const QJsonValue& m : saves.last().json()["messages"].toArray())
                  for (const QJsonValue& part : m["parts"].toArray()) calls += part["kind"] == "tool" ? 1 : 0;
              EXPECT_EQ(calls, 2);
+         }},
+        {"the repositories and their branches",
+         [&] {
+             store->newChat();
+             svc.on("GET", "/api/github/status", Answer::json(200, QByteArray(R"({"connected":true,"login":"ana"})")));
+             QCoro::waitFor(store->workspace().refreshStatus());
+             store->workspace().setRepo(RepoSel{"acme", "site", "main", "main"});
+             svc.on("GET",
+                    "/api/github/api/user/repos?per_page=100&page=1&sort=updated&affiliation=owner,collaborator,"
+                    "organization_member",
+                    Answer::json(200, QByteArray(R"([
+                        {"id":1,"owner":{"login":"acme"},"name":"site","private":false,"default_branch":"main","description":"First"},
+                        {"id":1,"owner":{"login":"acme"},"name":"site","private":false,"default_branch":"main","description":"Second"}])")));
+             svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100",
+                    Answer::json(200, QByteArray(R"([{"name":"dev","commit":{"sha":"1"}},{"name":"dev","commit":{"sha":"2"}}])")));
+             svc.on("GET", "/api/github/api/repos/acme/site/git/trees/dev", Answer::json(200, QByteArray(R"({"tree":[]})")));
+             pump();
+             RepoChip* chip = shownWidget<RepoChip>();
+             ASSERT_TRUE(chip);
+             click(chip->button());
+             MenuRow* other = nullptr;
+             for (MenuRow* r : root->findChildren<MenuRow*>())
+                 if (r->isVisible() && r->title() == QString::fromUtf8("Другой репозиторий…")) other = r;
+             ASSERT_TRUE(other);
+             click(other);
+             RepoPicker* picker = nullptr;
+             ASSERT_TRUE(wait([&] {
+                 picker = shownWidget<RepoPicker>();
+                 return picker && !picker->loading() && picker->repoList()->rows().size() == 2;
+             }));
+             EXPECT_EQ(picker->repoList()->rows()[1].description, "Second");
+             resizeBackAndForth();
+             // The second one's branches: both listed; the second opens.
+             click(picker->repoList(), picker->repoList()->chipRect(1).center().toPoint());
+             ASSERT_TRUE(wait([&] { return picker->branchList()->rows().size() == 2; }));
+             svc.clearRequests();
+             click(picker->branchList(), picker->branchList()->rowRect(1).center().toPoint());
+             ASSERT_TRUE(wait([&] { return store->workspace().repo() && store->workspace().repo()->branch == "dev"; }));
+             pump();
+             EXPECT_EQ(svc.requestsTo("GET", "/api/github/api/repos/acme/site/git/trees/dev").size(), 1);
          }},
     };
     for (const Case& c : cases) {
