@@ -36,6 +36,7 @@
 #include "library/picture_grid.h"
 #include "service/paths.h"
 #include "shell/chats_list.h"
+#include "settings/keys_card.h"
 #include "settings/provider_row.h"
 #include "settings/providers_section.h"
 #include "settings/sessions_card.h"
@@ -486,6 +487,29 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              ASSERT_TRUE(wait([&] { return store->workspace().repo() && store->workspace().repo()->branch == "dev"; }));
              pump();
              EXPECT_EQ(svc.requestsTo("GET", "/api/github/api/repos/acme/site/git/trees/dev").size(), 1);
+         }},
+        {"the account's keys",
+         [&] {
+             svc.on("GET", "/api/account/keys", Answer::json(200, QByteArray(R"({"items":[
+                 {"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true},
+                 {"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false},
+                 {"user_id":9,"key_prefix":"tv_live_ef56…3c4d","balance":70,"usable":true,"selected":false}]})")));
+             svc.on("DELETE", "/api/account/keys/9", Answer::json(200, "{}"));
+             store->go(Page::settings, QString());
+             KeysCard* card = nullptr;
+             ASSERT_TRUE(wait([&] {
+                 card = find<KeysCard>();
+                 return card && card->rowViews().size() == 3;
+             }));
+             resizeBackAndForth();
+             ASSERT_TRUE(card->rowViews()[2].unlink);
+             svc.clearRequests();
+             click(card->rowViews()[2].unlink);
+             confirmAsk();
+             ASSERT_TRUE(wait([&] { return !svc.requestsTo("DELETE", "/api/account/keys/9").isEmpty(); }));
+             ASSERT_TRUE(wait([&] { return !svc.requestsTo("GET", "/api/account").isEmpty(); }));
+             pump();
+             EXPECT_EQ(svc.requestsTo("DELETE", "/api/account/keys/9").size(), 1);
          }},
     };
     for (const Case& c : cases) {
