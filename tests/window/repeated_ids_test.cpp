@@ -23,6 +23,7 @@
 #include "chat/transcript.h"
 #include "design/capsule_button.h"
 #include "design/icon_button.h"
+#include "design/keep_place.h"
 #include "design/menu_row.h"
 #include "engine/chat_session.h"
 #include "engine/library.h"
@@ -503,13 +504,25 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              }));
              resizeBackAndForth();
              ASSERT_TRUE(card->rowViews()[2].unlink);
+             // The keyboard unlinks the second key of the id: one request;
+             // the window built anew for the account gives the focus back
+             // to that row once the list is in again.
+             card->rowViews()[2].reissue->setFocus(Qt::TabFocusReason);
+             key(card->rowViews()[2].reissue, Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), card->rowViews()[2].unlink);
              svc.clearRequests();
-             click(card->rowViews()[2].unlink);
-             confirmAsk();
+             RealInput::key(root.get(), Qt::Key_Space);
+             ASSERT_TRUE(wait([&] { return asks() != nullptr; }));
+             RealInput::key(root.get(), Qt::Key_Return);
              ASSERT_TRUE(wait([&] { return !svc.requestsTo("DELETE", "/api/account/keys/9").isEmpty(); }));
-             ASSERT_TRUE(wait([&] { return !svc.requestsTo("GET", "/api/account").isEmpty(); }));
+             ASSERT_TRUE(wait([&] {
+                 card = find<KeysCard>();
+                 return card && card->rowViews().size() == 3 && !svc.requestsTo("GET", "/api/account/keys").isEmpty() &&
+                        QApplication::focusWidget() && KeepPlace::keyOf(QApplication::focusWidget()).startsWith("unlink");
+             }));
              pump();
              EXPECT_EQ(svc.requestsTo("DELETE", "/api/account/keys/9").size(), 1);
+             EXPECT_EQ(QApplication::focusWidget(), card->rowViews()[2].unlink);
          }},
     };
     for (const Case& c : cases) {
