@@ -15,6 +15,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "model/graphemes.h"
+#include "model/repeat_keys.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -90,6 +91,13 @@ std::pair<int, int> ToolStepsView::diffStat(const QString& diff) {
 void ToolStepsView::set(const QList<ToolStep>& steps, bool streaming) {
     steps_ = steps;
     streaming_ = streaming;
+    // Ids come from the model and the stored chat and may repeat: each step
+    // gets a key of its own, so a repeated one is a row of its own with its
+    // own open state and scroll.
+    QStringList ids;
+    ids.reserve(steps_.size());
+    for (const ToolStep& s : steps_) ids << s.id;
+    keys_ = RepeatKeys::of(ids);
 }
 
 bool ToolStepsView::folded() const {
@@ -99,7 +107,7 @@ bool ToolStepsView::folded() const {
 QList<QString> ToolStepsView::shownIds() const {
     QList<QString> out;
     const int from = folded() ? int(steps_.size()) - kFoldedRows : 0;
-    for (int i = from; i < steps_.size(); ++i) out << steps_[i].id;
+    for (int i = from; i < steps_.size(); ++i) out << keys_[i];
     return out;
 }
 
@@ -196,12 +204,13 @@ qreal ToolStepsView::layout(qreal width) {
     for (int i = from; i < total; ++i) {
         const ToolStep& s = steps_[i];
         std::unique_ptr<Row> row;
-        if (auto it = old.find(s.id); it != old.end())
+        const QString& key = keys_[i];
+        if (auto it = old.find(key); it != old.end() && it->second)
             row = std::move(it->second);
         else
             row = std::make_unique<Row>();
         row->step = i;
-        row->id = s.id;
+        row->id = key;
         row->top = y;
         row->reveal = grow < 1 && i < total - kFoldedRows ? grow : 1;
         row->header = QRectF(0, y, width, kRowHeight);
@@ -212,7 +221,7 @@ qreal ToolStepsView::layout(qreal width) {
             row->statOf = *s.diff;
             row->stat = DiffText::stat(*s.diff);
         }
-        const qreal u = hasDetail(s) ? openness(s.id) : 0;
+        const qreal u = hasDetail(s) ? openness(key) : 0;
         if (u > 0) {
             layoutBox(*row);
             const qreal bh = s.diff ? row->contentHeight : std::min(kBoxMaxHeight, row->contentHeight);
@@ -221,10 +230,10 @@ qreal ToolStepsView::layout(qreal width) {
             h += row->boxShown;
             if (!s.diff) {
                 // Keep the box's scroll inside its content.
-                qreal& sc = boxScroll_[s.id];
+                qreal& sc = boxScroll_[key];
                 sc = std::clamp<qreal>(sc, 0, std::max<qreal>(0, row->contentHeight - bh));
             } else {
-                qreal& sx = diffScroll_[s.id];
+                qreal& sx = diffScroll_[key];
                 sx = std::clamp<qreal>(sx, 0, DiffView::maxScroll(*row->block, width));
             }
         }
@@ -269,8 +278,8 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
         p.save();
         p.setClipRect(QRectF(0, row->top, width_, shown), Qt::IntersectClip);
         if (row->reveal < 1) p.setOpacity(row->reveal);
-        const bool hovered = hover_ == s.id;
-        const bool open = open_.contains(s.id);
+        const bool hovered = hover_ == row->id;
+        const bool open = open_.contains(row->id);
         const QRectF h = row->header;
         QPainterPath bg;
         bg.addRoundedRect(h, kRowRadius, kRowRadius);
@@ -352,13 +361,13 @@ void ToolStepsView::paint(QPainter& p, const QPointF& origin, const QRectF& clip
             p.save();
             p.setClipRect(QRectF(0, h.bottom(), width_, row->boxShown), Qt::IntersectClip);
             if (s.diff && row->block) {
-                DiffView::paint(p, row->box, *row->block, diffScroll_.value(s.id), local);
+                DiffView::paint(p, row->box, *row->block, diffScroll_.value(row->id), local);
             } else if (row->flow) {
                 QPainterPath box;
                 box.addRoundedRect(row->box, kBoxRadius, kBoxRadius);
                 p.fillPath(box, T::card());
                 p.setClipPath(box, Qt::IntersectClip);
-                const qreal sc = boxScroll_.value(s.id);
+                const qreal sc = boxScroll_.value(row->id);
                 p.setPen(T::muted());
                 const QPointF at = row->box.topLeft() + QPointF(kBoxPadding, kBoxPadding - sc);
                 row->flow->draw(&p, at, row->box);
@@ -415,7 +424,7 @@ std::vector<ToolStepsView::Target> ToolStepsView::targets() const {
     // keyboard that pressed "more" goes on to the first of them.
     for (const auto& r : rows_) {
         const ToolStep& s = steps_[r->step];
-        out.push_back({QStringLiteral("step:") + s.id, spokenStep(s.id), r->header, hasDetail(s)});
+        out.push_back({QStringLiteral("step:") + r->id, spokenStep(r->id), r->header, hasDetail(s)});
         if (!r->box.isNull() && r->boxShown >= kBoxGap + r->box.height()) {
             QString text;
             if (s.diff && r->block) {
@@ -424,16 +433,16 @@ std::vector<ToolStepsView::Target> ToolStepsView::targets() const {
             } else if (s.output) {
                 text = Graphemes::prefix(*s.output, kOutputChars);
             }
-            if (!text.isEmpty()) out.push_back({QStringLiteral("box:") + s.id, text, r->box, false});
+            if (!text.isEmpty()) out.push_back({QStringLiteral("box:") + r->id, text, r->box, false});
         }
         if (r->card && r->card->height() > 0) {
             const QRectF card(r->cardAt, QSizeF(width_, r->card->height()));
-            out.push_back({QStringLiteral("card:") + s.id, r->card->spoken(), card, false});
+            out.push_back({QStringLiteral("card:") + r->id, r->card->spoken(), card, false});
             if (!r->card->acceptRect().isNull())
-                out.push_back({QStringLiteral("accept:") + s.id, ProposalCard::acceptCaption(),
+                out.push_back({QStringLiteral("accept:") + r->id, ProposalCard::acceptCaption(),
                                r->card->acceptRect().translated(r->cardAt), true, !r->card->acceptBlocked()});
             if (!r->card->viewRect().isNull())
-                out.push_back({QStringLiteral("changes:") + s.id, ProposalCard::viewCaption(),
+                out.push_back({QStringLiteral("changes:") + r->id, ProposalCard::viewCaption(),
                                r->card->viewRect().translated(r->cardAt)});
         }
     }
@@ -465,7 +474,7 @@ bool ToolStepsView::hoverAt(const QPointF& local) {
     for (const auto& r : rows_)
         if (r->card) changed = r->card->hoverAt(local - r->cardAt) || changed;
     const int r = rowAt(local);
-    const QString id = r >= 0 ? steps_[rows_[r]->step].id : QString();
+    const QString id = r >= 0 ? rows_[r]->id : QString();
     const bool more = moreButtonAt(local);
     if (id == hover_ && more == hoverMore_) return changed;
     hover_ = id;
@@ -498,13 +507,14 @@ bool ToolStepsView::click(const QPointF& local) {
     if (r < 0) return false;
     const ToolStep& s = steps_[rows_[r]->step];
     if (!hasDetail(s)) return false;
-    Anim& a = unfold(s.id);
+    const QString& key = rows_[r]->id;
+    Anim& a = unfold(key);
     toggled_ = true;
-    const bool opening = !open_.contains(s.id);
+    const bool opening = !open_.contains(key);
     if (opening)
-        open_.insert(s.id);
+        open_.insert(key);
     else
-        open_.remove(s.id);
+        open_.remove(key);
     a.to(opening ? 1 : 0, kUnfoldSeconds, Curve::standard());
     return true;
 }
@@ -515,7 +525,7 @@ bool ToolStepsView::wheel(const QPointF& local, qreal dx, qreal dy) {
         const ToolStep& s = steps_[row->step];
         if (s.diff && row->block) {
             if (dx == 0) return false;
-            qreal& sx = diffScroll_[s.id];
+            qreal& sx = diffScroll_[row->id];
             const qreal next = std::clamp<qreal>(sx - dx, 0, DiffView::maxScroll(*row->block, row->box.width()));
             if (next == sx) return false;
             sx = next;
@@ -523,7 +533,7 @@ bool ToolStepsView::wheel(const QPointF& local, qreal dx, qreal dy) {
         }
         if (dy == 0) return false;
         const qreal max = std::max<qreal>(0, row->contentHeight - row->box.height());
-        qreal& sc = boxScroll_[s.id];
+        qreal& sc = boxScroll_[row->id];
         const qreal next = std::clamp<qreal>(sc - dy, 0, max);
         if (next == sc) return false;
         sc = next;

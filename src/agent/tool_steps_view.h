@@ -97,7 +97,9 @@ public:
     // Added and removed lines of a unified diff (file headers not counted).
     static std::pair<int, int> diffStat(const QString& diff);
 
-    // The steps shown now, in order (the last four while folded).
+    // The steps shown now, in order (the last four while folded), by key: a
+    // step's key is its id, and a later step of an id met before is that id
+    // with "#1", "#2"... The functions below that take a step take its key.
     QList<QString> shownIds() const;
     bool isOpen(const QString& stepId) const { return open_.contains(stepId); }
     // Where things are, relative to the list: a step's header, its unfolded
@@ -152,6 +154,7 @@ private:
     QWidget* host_;
     Store* store_ = nullptr;
     QList<ToolStep> steps_;
+    QList<QString> keys_;  // one for each step, none twice
     bool streaming_ = false;
     bool expanded_ = false;
     bool stale_ = false;

@@ -15,6 +15,7 @@ const char* const kControlProperty = "tavlenPlaceControl";
 const char* const kCarriedKey = "tavlenCarriedPlace";
 const char* const kCarriedControl = "tavlenCarriedControl";
 const char* const kCarriedOrder = "tavlenCarriedOrder";
+const char* const kCarriedNth = "tavlenCarriedNth";
 
 QString ownKey(const QWidget* w) {
     const QVariant v = w->property(kKeyProperty);
@@ -27,6 +28,29 @@ bool meantToShow(const QWidget* w, const QWidget* root) {
     for (const QWidget* p = w; p && p != root; p = p->parentWidget())
         if (p->isHidden() && p->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
     return true;
+}
+
+// Where a list shows several items of one key (an id the service sent
+// twice): how many controls of `key` come before `keyed` under `root`.
+int twinsBefore(const QWidget* root, const QWidget* keyed, const QString& key) {
+    int n = 0;
+    for (const QWidget* w : root->findChildren<QWidget*>()) {
+        if (w == keyed) return n;
+        if (ownKey(w) == key && meantToShow(w, root)) ++n;
+    }
+    return 0;
+}
+
+// The `nth` control of `key` under `root` that can take the focus, else the
+// last of them.
+QWidget* nthKeyed(QWidget* root, const QString& key, int nth) {
+    QWidget* found = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (ownKey(w) != key || !w->isEnabled() || !meantToShow(w, root)) continue;
+        found = w;
+        if (nth-- <= 0) break;
+    }
+    return found;
 }
 }  // namespace
 
@@ -73,13 +97,21 @@ bool KeepPlace::focusKeyed(QWidget* root, const QString& key, Qt::FocusReason re
 
 bool KeepPlace::carry(QWidget* frame, const QWidget* from, const QWidget* before) {
     QString key, control;
+    const QWidget* keyed = nullptr;
     for (const QWidget* w = from; w && key.isEmpty(); w = w->parentWidget()) {
         key = ownKey(w);
         control = w->property(kControlProperty).toString();
+        if (!key.isEmpty()) keyed = w;
         if (w->isWindow()) break;
     }
     if (!frame || key.isEmpty()) return false;
-    if (focusKeyed(frame, key, Qt::OtherFocusReason)) return true;
+    const int nth = before && keyed ? twinsBefore(before, keyed, key) : 0;
+    if (nth == 0) {
+        if (focusKeyed(frame, key, Qt::OtherFocusReason)) return true;
+    } else if (QWidget* to = nthKeyed(frame, key, nth); to && to->isVisible()) {
+        focusOn(to, Qt::OtherFocusReason);
+        return true;
+    }
     QStringList order;
     if (before)
         for (const QWidget* w : before->findChildren<QWidget*>())
@@ -87,6 +119,7 @@ bool KeepPlace::carry(QWidget* frame, const QWidget* from, const QWidget* before
     frame->setProperty(kCarriedKey, key);
     frame->setProperty(kCarriedControl, control);
     frame->setProperty(kCarriedOrder, order);
+    frame->setProperty(kCarriedNth, nth);
     // A reader is told of the frame as the focus arrives: it reads as the
     // wait it is, never as a nameless panel, until the place is taken up.
     A11y::setWaiting(frame, L("Loading"));
@@ -101,10 +134,12 @@ void KeepPlace::takeUp(QWidget* scope, QWidget* otherwise) {
     const QString key = frame->property(kCarriedKey).toString();
     const QString control = frame->property(kCarriedControl).toString();
     const QStringList order = frame->property(kCarriedOrder).toStringList();
+    const int nth = frame->property(kCarriedNth).toInt();
     const auto drop = [frame] {
         frame->setProperty(kCarriedKey, QVariant());
         frame->setProperty(kCarriedControl, QVariant());
         frame->setProperty(kCarriedOrder, QVariant());
+        frame->setProperty(kCarriedNth, QVariant());
     };
     // The user went on meanwhile: the place is theirs to choose.
     if (QApplication::focusWidget() != frame) {
@@ -120,7 +155,7 @@ void KeepPlace::takeUp(QWidget* scope, QWidget* otherwise) {
         shown.insert(k, w);
         if (!anyOfKind && !control.isEmpty() && w->property(kControlProperty).toString() == control) anyOfKind = w;
     }
-    QWidget* to = shown.value(key);
+    QWidget* to = nth > 0 && shown.contains(key) ? nthKeyed(scope, key, nth) : shown.value(key);
     const qsizetype at = order.indexOf(key);
     const auto ofKind = [&](qsizetype i) -> QWidget* {
         QWidget* w = shown.value(order[i]);
@@ -145,18 +180,23 @@ void KeepPlace::takeUp(QWidget* scope, QWidget* otherwise) {
 KeepPlace::KeepPlace(QWidget* scope) : scope_(scope) {
     QWidget* f = QApplication::focusWidget();
     if (!scope || !f || !scope->isAncestorOf(f)) return;
+    QWidget* keyed = nullptr;
     for (QWidget* w = f; w && w != scope; w = w->parentWidget()) {
         if (const QString k = ownKey(w); !k.isEmpty()) {
             key_ = k;
+            keyed = w;
             break;
         }
     }
     if (key_.isEmpty()) return;
     was_ = f;
     const QList<QWidget*> all = scope->findChildren<QWidget*>();
+    bool met = false;
     for (QWidget* w : all) {
         const QString k = ownKey(w);
         if (k.isEmpty()) continue;
+        if (w == keyed) met = true;
+        if (k == key_ && !met && meantToShow(w, scope)) ++nth_;
         old_ << w;
         if (!order_.contains(k)) {
             order_ << k;
@@ -165,16 +205,19 @@ KeepPlace::KeepPlace(QWidget* scope) : scope_(scope) {
     }
 }
 
-QWidget* KeepPlace::fresh(const QString& key) const {
+QWidget* KeepPlace::fresh(const QString& key, int nth) const {
     const QList<QWidget*> all = scope_->findChildren<QWidget*>();
+    QWidget* found = nullptr;
     for (QWidget* w : all) {
         if (ownKey(w) != key || old_.contains(w) || !w->isEnabled() || !meantToShow(w, scope_)) continue;
         bool inOld = false;
         for (const QPointer<QWidget>& o : old_)
             if (o && o->isAncestorOf(w)) inOld = true;
-        if (!inOld) return w;
+        if (inOld) continue;
+        found = w;
+        if (nth-- <= 0) break;
     }
-    return nullptr;
+    return found;
 }
 
 void KeepPlace::restore(QWidget* otherwise) {
@@ -187,7 +230,7 @@ void KeepPlace::restore(QWidget* otherwise) {
             if (o && (o == f || o->isAncestorOf(f))) onOld = true;
         if (!onOld) return;
     }
-    QWidget* to = fresh(key_);
+    QWidget* to = fresh(key_, nth_);
     const qsizetype at = order_.indexOf(key_);
     // The same control of a neighbour first, then any control near.
     const QString control = controls_.value(at);

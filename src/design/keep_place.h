@@ -66,11 +66,15 @@ public:
     void restore(QWidget* otherwise = nullptr);
 
 private:
-    QWidget* fresh(const QString& key) const;
+    // The new control of `key`: the `nth` of them where one list shows
+    // several items of one key (an id the service sent twice), else the
+    // last of them.
+    QWidget* fresh(const QString& key, int nth = 0) const;
 
     QPointer<QWidget> scope_;
     QPointer<QWidget> was_;
     QString key_;
+    int nth_ = 0;  // which control of key_ held the focus, when several carry it
     QStringList order_;
     QStringList controls_;
     QList<QPointer<QWidget>> old_;

@@ -1,7 +1,10 @@
 #include "engine/chat_document.h"
 
 #include <chrono>
+#include <QSet>
 #include <QUuid>
+
+#include "model/repeat_keys.h"
 
 namespace tavlen {
 
@@ -237,11 +240,29 @@ std::optional<Message> display(const QJsonObject& entry) {
     return m;
 }
 
+QStringList shownIds(const QList<QJsonObject>& raw) {
+    QSet<QString> ids;
+    for (const QJsonObject& entry : raw)
+        if (const QJsonValue id = entry.value(kId); id.isString()) ids.insert(id.toString());
+    RepeatKeys keys(std::move(ids));
+    QStringList out;
+    out.reserve(raw.size());
+    for (const QJsonObject& entry : raw) {
+        const QJsonValue id = entry.value(kId);
+        out.append(id.isString() ? keys.next(id.toString()) : QString());
+    }
+    return out;
+}
+
 QList<Message> displayAll(const QList<QJsonObject>& raw) {
     QList<Message> out;
     out.reserve(raw.size());
-    for (const QJsonObject& entry : raw) {
-        if (auto m = display(entry)) out.append(std::move(*m));
+    const QStringList ids = shownIds(raw);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (auto m = display(raw.at(i))) {
+            if (!ids.at(i).isEmpty()) m->id = ids.at(i);
+            out.append(std::move(*m));
+        }
     }
     return out;
 }

@@ -53,8 +53,12 @@ QList<QJsonObject> forServer(const QList<QJsonObject>& raw);
 QString text(const QJsonObject& entry);
 // The display form of a stored entry; none when it has no string "role".
 std::optional<Message> display(const QJsonObject& entry);
-// The display messages of a whole chat, in order.
+// The display messages of a whole chat, in order. No two share an id: a
+// later entry of an id met before shows as that id with "#1", "#2"...
 QList<Message> displayAll(const QList<QJsonObject>& raw);
+// The id each entry's message shows under in `displayAll`, in the entries'
+// order; empty for an entry whose "id" is no string.
+QStringList shownIds(const QList<QJsonObject>& raw);
 
 // The entries of a reply's "messages" array; members that are not objects
 // are skipped (they could never be shown or sent).

@@ -61,12 +61,13 @@ constexpr qsizetype kTitleLength = 60;
 const QString kId = QStringLiteral("id");
 const QString kRole = QStringLiteral("role");
 
-// The index of the first entry whose "id" is the string `id`, or -1.
+// The index of the entry whose message shows under `id`, or -1: a stored
+// chat may hold one id twice, and each of its messages stands for its own
+// entry.
 qsizetype entryIndex(const QList<QJsonObject>& raw, const QString& id) {
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QJsonValue v = raw.at(i).value(kId);
-        if (v.isString() && v.toString() == id) return i;
-    }
+    const QStringList shown = ChatDocument::shownIds(raw);
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        if (raw.at(i).value(kId).isString() && shown.at(i) == id) return i;
     return -1;
 }
 

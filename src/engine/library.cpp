@@ -202,6 +202,18 @@ void Library::loaded(quint64 generation, QList<Picture> list, int chats, bool un
         }
         list = std::move(merged);
     }
+    // An index may list one id twice (written by hand, or two indexes put
+    // together): a later picture of an id met before takes an id of its own,
+    // so the views, which keep each picture's state by id, show both and act
+    // on the one chosen. The index keeps the new ids from its next write.
+    QSet<QString> seen;
+    seen.reserve(list.size());
+    for (Picture& p : list) {
+        if (!seen.contains(p.id))
+            seen.insert(p.id);
+        else
+            p.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    }
     loading_ = false;
     setItems(std::move(list), chats);
     Q_EMIT loadingChanged();

@@ -23,6 +23,7 @@
 #include "design/menus.h"
 #include "design/shell_button.h"
 #include "design/t.h"
+#include "model/repeat_keys.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -187,23 +188,42 @@ QString ChatsList::rowId(int index) const {
     return index >= 0 && index < store_.chats().size() ? store_.chats()[index].id : QString();
 }
 
-int ChatsList::rowOf(const QString& id) const {
+namespace {
+QStringList chatKeys(const QList<ChatMeta>& chats) {
+    QStringList ids;
+    ids.reserve(chats.size());
+    for (const ChatMeta& c : chats) ids << c.id;
+    return RepeatKeys::of(ids);
+}
+}  // namespace
+
+QString ChatsList::rowKey(int index) const {
+    const QList<ChatMeta>& chats = store_.chats();
+    if (index < 0 || index >= chats.size()) return {};
+    if (shown_.size() == chats.size() && shown_[index].id == chats[index].id) return keys_[index];
+    // The store moved on before this list heard of it.
+    return chatKeys(chats).value(index);
+}
+
+int ChatsList::rowOf(const QString& key) const {
     const QList<ChatMeta>& chats = store_.chats();
     const int shown = rowCount();
-    const int i = rowIndex_.value(id, -1);
-    if (i >= 0 && i < shown && chats[i].id == id) return i;
+    const int i = rowIndex_.value(key, -1);
+    if (i >= 0 && i < shown && chats[i].id == shown_[i].id && keys_[i] == key) return i;
     // The store moved on before this list heard of it.
+    const QStringList now = chatKeys(chats);
     for (int k = 0; k < shown; ++k)
-        if (chats[k].id == id) return k;
+        if (now[k] == key) return k;
     return -1;
 }
 
 void ChatsList::chatsChanged() {
-    const QString keyed = keyRow_ >= 0 && keyRow_ < shown_.size() ? shown_[keyRow_].id : QString();
+    const QString keyed = keyRow_ >= 0 && keyRow_ < keys_.size() ? keys_[keyRow_] : QString();
     const QList<ChatMeta> before = std::exchange(shown_, store_.chats());
+    keys_ = chatKeys(shown_);
     rowIndex_.clear();
     rowIndex_.reserve(shown_.size());
-    for (int i = 0; i < shown_.size(); ++i) rowIndex_.insert(shown_[i].id, i);
+    for (int i = 0; i < shown_.size(); ++i) rowIndex_.insert(keys_[i], i);
     ChatsListAccessible::chatsChanged(this, before);
     if (keyed.isEmpty()) return;
     // The keyboard stays with its chat wherever the chat went. A chat that

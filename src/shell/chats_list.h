@@ -52,9 +52,13 @@ public:
     QString rowTitle(int index) const;
     // What a row says for a chat's title (an untitled chat has a name too).
     static QString shownTitle(const QString& title);
-    // The chat a row shows, and the row of a chat (-1 when not shown).
+    // The chat a row shows.
     QString rowId(int index) const;
-    int rowOf(const QString& id) const;
+    // A row's key: its chat's id, and for a later row of an id met before
+    // (the service listed one chat twice) that id with "#1", "#2"...; and
+    // the row of a key (-1 when not shown).
+    QString rowKey(int index) const;
+    int rowOf(const QString& key) const;
     bool rowActive(int index) const;
     bool listOpen() const;
     // Does what Return does on the header (-1) or a row.
@@ -92,6 +96,7 @@ private:
     // The chats as last drawn, to tell a reader what changed, and where
     // each one's row is.
     QList<ChatMeta> shown_;
+    QStringList keys_;  // the rows' keys, as shown_
     QHash<QString, int> rowIndex_;
     Anim open_;
     Anim rowHover_{this, 0};

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "design/painted_item_accessible.h"
+#include "model/repeat_keys.h"
 #include "shell/chats_list.h"
 
 namespace tavlen {
@@ -18,8 +19,8 @@ QString chatItemKey(const QString& id) {
     return QStringLiteral("chat:") + id;
 }
 
-// One item: the header (a null id), else the row of the chat with this id,
-// wherever the list shows it now.
+// One item: the header (a null key), else the row of the chat with this row
+// key, wherever the list shows it now.
 class ChatItemAccessible : public PaintedItemAccessible<ChatsList> {
 public:
     ChatItemAccessible(ChatsList* list, QString id) : PaintedItemAccessible(list, pressAction()), id_(std::move(id)) {}
@@ -103,8 +104,8 @@ int ChatsListAccessible::childCount() const {
 QAccessibleInterface* ChatsListAccessible::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
     if (index == 0) return children_.get(QString(), [&] { return new ChatItemAccessible(list(), QString()); });
-    const QString id = list()->rowId(index - 1);
-    return children_.get(chatItemKey(id), [&] { return new ChatItemAccessible(list(), id); });
+    const QString key = list()->rowKey(index - 1);
+    return children_.get(chatItemKey(key), [&] { return new ChatItemAccessible(list(), key); });
 }
 
 int ChatsListAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -135,16 +136,21 @@ void ChatsListAccessible::changed(const QList<ChatMeta>& before) {
     ChatsList* l = list();
     // A folded list shows no chats: there is nothing to tell.
     if (!l->listOpen()) return;
+    QStringList beforeIds;
+    beforeIds.reserve(before.size());
+    for (const ChatMeta& c : before) beforeIds << c.id;
+    const QStringList beforeKeys = RepeatKeys::of(beforeIds);
     QHash<QString, QString> oldTitles;
     oldTitles.reserve(before.size());
-    for (const ChatMeta& c : before) oldTitles.insert(c.id, ChatsList::shownTitle(c.title));
+    for (qsizetype i = 0; i < before.size(); ++i)
+        oldTitles.insert(beforeKeys[i], ChatsList::shownTitle(before[i].title));
     QSet<QString> kept;
-    for (int i = 0, n = l->rowCount(); i < n; ++i) kept.insert(l->rowId(i));
+    for (int i = 0, n = l->rowCount(); i < n; ++i) kept.insert(l->rowKey(i));
     // The ones that went first, so that the places told for the new ones
     // hold when the reader applies them in order.
-    for (const ChatMeta& c : before) {
-        if (kept.contains(c.id)) continue;
-        const QString key = chatItemKey(c.id);
+    for (const QString& was : beforeKeys) {
+        if (kept.contains(was)) continue;
+        const QString key = chatItemKey(was);
         if (QAccessibleInterface* item = children_.existing(key)) {
             QAccessibleEvent gone(item, QAccessible::ObjectDestroyed);
             QAccessible::updateAccessibility(&gone);
@@ -152,7 +158,7 @@ void ChatsListAccessible::changed(const QList<ChatMeta>& before) {
         children_.drop(key);
     }
     for (int i = 0, n = l->rowCount(); i < n; ++i) {
-        const QString id = l->rowId(i);
+        const QString id = l->rowKey(i);
         const auto was = oldTitles.constFind(id);
         if (was == oldTitles.constEnd()) {
             QAccessibleEvent created(child(i + 1), QAccessible::ObjectCreated);

@@ -230,3 +230,21 @@ TEST(DocumentIds, ChatAndEntryIds) {
     const double now = ChatDocument::nowMs();
     EXPECT_GT(now, 1.7e12);
 }
+
+// A stored chat may hold one id twice: each message shows under an id of its
+// own, none taking another entry's own id, and an entry without a string id
+// shows under none.
+TEST(DocumentIds, RepeatedEntryIdsShowUnderIdsOfTheirOwn) {
+    QList<QJsonObject> raw;
+    for (const char* e : {R"({"id":"a","role":"user","content":"1"})", R"({"id":"a","role":"assistant","content":"2"})",
+                          R"({"id":"a#1","role":"user","content":"3"})", R"({"id":5,"role":"user","content":"4"})",
+                          R"({"id":"a","role":"assistant","content":"5"})"})
+        raw << obj(e);
+    EXPECT_EQ(ChatDocument::shownIds(raw), (QStringList{"a", "a#2", "a#1", QString(), "a#3"}));
+    QStringList ids;
+    for (const Message& m : ChatDocument::displayAll(raw)) ids << m.id;
+    ASSERT_EQ(ids.size(), 5);
+    EXPECT_EQ(ids.first(3), (QStringList{"a", "a#2", "a#1"}));
+    EXPECT_EQ(ids[4], "a#3");
+    EXPECT_FALSE(ids[3].isEmpty());
+}
