@@ -535,7 +535,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     if unnamed:
         fail("push buttons without a name:\n" + "\n".join(unnamed))
 
-    overlays_and_rename(app, nodes, lists[0], pump, alive, pyatspi, heard)
+    overlays_and_rename(app, nodes, lists[0], pump, alive, pyatspi, heard, service)
     nodes = walk(app, pump)
 
     # Ask twice through the bus, as a reader's user would: write into the
@@ -612,7 +612,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
           f"{len(PAGES)} pages, the help panel, the studio and two sheets read")
 
 
-def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
+def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard, service):
     """The overlays say what they show, and a rename reaches the reader."""
     from gi.repository import Atspi
 
@@ -670,7 +670,10 @@ def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
     # then the old one back, and the notice as an alert named by its text
     # that leaves the screen with it.
     rename()
+    # The refusal is held until the reader has heard the new name: one that
+    # came first would take the name back before a loaded machine sent it.
     told(RENAMED, 1)
+    service.release_refusal.set()
     told(CHATS[1], 1)
     def refusal():
         return on_screen(lambda n: n.role == "alert" and n.readable().startswith(REFUSED))
@@ -833,7 +836,8 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
 
 class Service:
     """The service on a loopback port: the first answer fails, the second
-    streams in two parts, the second held back until the test lets it go."""
+    streams in two parts, the second held back until the test lets it go;
+    the first rename is refused once the test lets it be."""
 
     def __init__(self):
         import http.server
@@ -841,6 +845,7 @@ class Service:
 
         self.release_first_part = threading.Event()
         self.release_second_part = threading.Event()
+        self.release_refusal = threading.Event()
         answers = {"n": 0}
         renames = {"n": 0}
         owner = self
@@ -876,6 +881,7 @@ class Service:
                 self.rfile.read(int(self.headers.get("Content-Length") or 0))
                 renames["n"] += 1
                 if renames["n"] == 1:
+                    owner.release_refusal.wait(STEP_TIMEOUT)
                     self.reply(500, b'{"error":"unavailable"}')
                 else:
                     self.reply(200, b"{}")
@@ -910,6 +916,7 @@ class Service:
 
     def stop(self):
         self.release_second_part.set()
+        self.release_refusal.set()
         self.server.shutdown()
 
 
