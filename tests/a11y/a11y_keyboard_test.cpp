@@ -32,9 +32,14 @@ using namespace tavlen;
 class A11yKeyboard : public A11yFixture {
 protected:
     std::unique_ptr<AppRoot> window(const char* demo, int width) { return demoWindow(demo, width); }
-    static void wait() {
-        QTest::qWait(300);
-        settle();
+    // The transcript of `window` once it shows the buttons of its rows.
+    static Transcript* transcriptShown(QWidget* window) {
+        Transcript* t = nullptr;
+        settleUntil([&] {
+            t = window->findChild<Transcript*>();
+            return t && !t->visibleButtons().empty();
+        });
+        return t;
     }
 };
 
@@ -132,8 +137,7 @@ TEST_F(A11yKeyboard, TranscriptReadsMessagesAndPressesItsButtons) {
     answer.role = Message::Role::assistant;
     answer.text = "Так: **жирно** и `код`\n\n- пункт\n\n```\nint x = 1;\n```";
     store->setMessages({q, answer});
-    wait();
-    auto* t = root->findChild<Transcript*>();
+    Transcript* t = transcriptShown(root.get());
     ASSERT_TRUE(t);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t->viewport());
     ASSERT_TRUE(list);
@@ -338,10 +342,12 @@ TEST_F(A11yKeyboard, SignOutLandsOnTheSignInScreen) {
 TEST_F(A11yKeyboard, TabFollowsTheNewChatScreenTopToBottom) {
     auto root = window("1", 1180);
     store->newChat();
-    wait();
     NewChatScreen* screen = nullptr;
-    for (NewChatScreen* s : root->findChildren<NewChatScreen*>())
-        if (s->isVisible()) screen = s;
+    settleUntil([&] {
+        for (NewChatScreen* s : root->findChildren<NewChatScreen*>())
+            if (s->isVisible()) screen = s;
+        return screen != nullptr;
+    });
     ASSERT_TRUE(screen);
     QWidget* start = nullptr;
     for (QWidget* w : screen->findChildren<QWidget*>())
@@ -439,14 +445,16 @@ TEST_F(A11yKeyboard, FailureCardRetriesFromTheKeyboard) {
         settle();
         return !store->running() && !store->messages().isEmpty() && store->messages().last().failed;
     }));
-    wait();
-    auto* t = shell.findChild<Transcript*>();
+    Transcript* t = transcriptShown(&shell);
     ASSERT_TRUE(t);
     const QString failedId = store->messages().last().id;
-    const auto buttons = t->visibleButtons();
     int retry = -1;
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i].row == failedId && buttons[i].key == "card-retry") retry = int(i);
+    settleUntil([&] {
+        const auto buttons = t->visibleButtons();
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].row == failedId && buttons[i].key == "card-retry") retry = int(i);
+        return retry >= 0;
+    });
     ASSERT_GE(retry, 0);
     t->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < retry; ++i) key(Qt::Key_Tab);

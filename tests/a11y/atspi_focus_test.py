@@ -142,8 +142,15 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
         alive()
         return desk.walk(app, pump)
 
+    def on_screen(match):
+        """The first object on screen `match` takes, looked up narrowly (no
+        walk of the whole window at each try of a wait)."""
+        pump()
+        alive()
+        return desk.find(app, match)
+
     def shown(role, name):
-        return next((n for n in tree() if n.showing and n.role == role and n.name == name), None)
+        return on_screen(lambda n: n.role == role and n.name == name)
 
     def window():
         alive()
@@ -161,8 +168,7 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
     # does nothing (the note under the composer) does, as a user's first
     # click would. Every step after it is made by keys.
     note = wait_for("the note under the composer never showed",
-                    lambda: next((n for n in tree() if n.showing and n.role == "label"
-                                  and n.name.startswith("ИИ может ошибаться")), None))
+                    lambda: on_screen(lambda n: n.role == "label" and n.name.startswith("ИИ может ошибаться")))
     box = note.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
 
@@ -196,15 +202,11 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
         settled()
         return heard[start:]
 
-    def focused_now():
-        return next((n for n in tree() if n.showing and n.states.contains(pyatspi.STATE_FOCUSED)
-                     and n.depth > 1), None)
-
     def enter(what, container_of, item_named, back=False, most=160):
         """Tab (Shift+Tab when `back`) until the focus comes into the list
         `container_of()` finds; the reader must hear the item it landed on
         last, and never the list (nor what holds it) after it."""
-        container = wait_for(f"no {what} on screen", lambda: container_of(tree()))
+        container = wait_for(f"no {what} on screen", lambda: on_screen(container_of))
         # The list and what holds it up to the window: a word of any of them
         # after the item's is what a reader would speak.
         holders = [container.acc] + [p.acc for p in container.path if p.role not in ("application", "frame")]
@@ -253,7 +255,7 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
                                     f"; told: {[str(t) for t in heard[-4:]]}")
 
     def list_named(name, role="list"):
-        return lambda nodes: next((n for n in nodes if n.showing and n.role == role and n.name == name), None)
+        return lambda n: n.role == role and n.name == name
 
     # The chats list: the open chat.
     wait_for("the conversation never appeared", lambda: shown("list", "Сообщения"))
@@ -289,8 +291,7 @@ def walk_keys(program, env, children, pyatspi, Atspi, heard):
     else:
         fail("Tab never reached a provider's models button")
     press("space")
-    pills = lambda nodes: next((n for n in nodes if n.showing and n.role == "list"  # noqa: E731
-                                and n.name.endswith(models)), None)
+    pills = lambda n: n.role == "list" and n.name.endswith(models)  # noqa: E731
     enter("a provider's model pills", pills, lambda n: bool(n.strip()))
 
     # The import's list of sessions found on this computer, in its sheet

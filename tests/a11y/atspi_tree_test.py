@@ -228,20 +228,31 @@ def node_text(acc):
         return None
 
 
+_UNREAD = object()
+
+
 class Node:
-    def __init__(self, acc, depth, path):
+    def __init__(self, acc, depth, path, text=True, states=None):
         import pyatspi
 
         self.role = acc.getRoleName()
         self.name = acc.name or ""
-        self.text = node_text(acc)
+        # A search that only looks for a role and a name reads the text when
+        # it is asked for.
+        self._text = node_text(acc) if text else _UNREAD
         # The states as read now: the object may be gone by the time they
         # are looked at.
-        self.states = acc.getState()
+        self.states = states if states is not None else acc.getState()
         self.showing = self.states.contains(pyatspi.STATE_SHOWING)
         self.depth = depth
         self.path = path
         self.acc = acc
+
+    @property
+    def text(self):
+        if self._text is _UNREAD:
+            self._text = node_text(self.acc)
+        return self._text
 
     def readable(self):
         """What a reader speaks: the name, else the text."""
@@ -256,8 +267,9 @@ class Unsettled(Exception):
     """The tree read disagrees with itself."""
 
 
-def walk(app, pump=None):
-    """The whole tree under the application, depth first.
+def walk(app, pump=None, root=None):
+    """The whole tree under the application (or under the node `root`, with
+    the depths and paths it has in the whole tree), depth first.
 
     A widget that was just deleted leaves its parent counting it until the
     reader has handled the removal, and an object deleted while the walk
@@ -268,7 +280,7 @@ def walk(app, pump=None):
     deadline = time.monotonic() + STEP_TIMEOUT
     while True:
         try:
-            return walk_once(app)
+            return walk_once(app, root)
         except Unsettled as e:
             if pump is None or time.monotonic() > deadline:
                 fail(str(e))
@@ -276,11 +288,11 @@ def walk(app, pump=None):
             pump()
 
 
-def walk_once(app):
+def walk_once(app, root=None):
     out = []
 
-    def visit(acc, depth, path):
-        node = Node(acc, depth, path)
+    def visit(acc, depth, path, node=None):
+        node = node or Node(acc, depth, path)
         out.append(node)
         for i in range(acc.childCount):
             child = acc.getChildAtIndex(i)
@@ -291,10 +303,47 @@ def walk_once(app):
             visit(child, depth + 1, path + [node])
 
     try:
-        visit(app, 0, [])
+        if root is None:
+            visit(app, 0, [])
+        else:
+            visit(root.acc, root.depth, root.path, root)
     except bus_error() as e:
         raise Unsettled(f"an object left the tree while it was read ({e})") from e
     return out
+
+
+def find(app, match, under=None):
+    """The first object on screen that `match` takes, looked for breadth
+    first under the application (or the node `under`) through objects on
+    screen only: a hidden page, a closed sheet and what they hold are never
+    read, and the search ends at the first match. A wait looks things up so:
+    a walk reads every object of the window over the bus, which on a loaded
+    machine takes longer than a wait may last. Returns a node with its depth
+    and path in the whole tree, or None; an object that left the tree while
+    it was read makes it Unsettled, as a walk is (a wait asks again)."""
+    import pyatspi
+
+    start = under or Node(app, 0, [], text=False)
+    level = [start]
+    try:
+        while level:
+            below = []
+            for parent in level:
+                for i in range(parent.acc.childCount):
+                    child = parent.acc.getChildAtIndex(i)
+                    if child is None:
+                        raise Unsettled(f"child {i} of {parent.role} {parent.name!r} is missing")
+                    states = child.getState()
+                    if not states.contains(pyatspi.STATE_SHOWING):
+                        continue
+                    node = Node(child, parent.depth + 1, parent.path + [parent], text=False, states=states)
+                    if match(node):
+                        return node
+                    below.append(node)
+            level = below
+    except bus_error() as e:
+        raise Unsettled(f"an object left the tree while it was read ({e})") from e
+    return None
 
 
 def main():
@@ -439,13 +488,20 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     pump, app_proc, alive, app = launch(program, env, children, pyatspi, service.url, "while its tree was read")
 
     def transcript_items():
+        """The conversation and its messages, read without a walk of the
+        whole window."""
         pump()
         alive()
-        nodes = walk(app, pump)
-        return nodes, [n for n in nodes if n.role == "list item" and any(p.name == "Переписка" for p in n.path)]
+        talk = find(app, lambda n: n.name == "Переписка")
+        if talk is None:
+            return [], []
+        # Read once: one that met a change is asked again by the wait.
+        inside = walk_once(app, talk)
+        return inside, [n for n in inside if n.role == "list item" and talk in n.path]
 
-    nodes, items = wait_for("the conversation never appeared in the tree",
-                            lambda: (lambda r: r if len(r[1]) >= 2 else None)(transcript_items()))
+    _, items = wait_for("the conversation never appeared in the tree",
+                        lambda: (lambda r: r if len(r[1]) >= 2 else None)(transcript_items()))
+    nodes = walk(app, pump)
     if dump:
         print("\n".join(str(n) for n in nodes))
 
@@ -479,8 +535,8 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     if unnamed:
         fail("push buttons without a name:\n" + "\n".join(unnamed))
 
-    overlays_and_rename(app, nodes, lists[0], pump, alive, pyatspi, heard)
-    nodes, _ = transcript_items()
+    overlays_and_rename(app, nodes, lists[0], pump, alive, pyatspi, heard, service)
+    nodes = walk(app, pump)
 
     # Ask twice through the bus, as a reader's user would: write into the
     # composer and press "Отправить". The first answer fails (the error
@@ -505,19 +561,19 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     seen = {}
 
     def failed():
-        nodes, items = transcript_items()
+        _, items = transcript_items()
         readable = [n.readable() for n in items]
-        alerts = [n for n in nodes if n.role == "alert" and n.showing and n.readable().strip()]
-        seen["messages"], seen["alerts"] = readable, [str(n).strip() for n in nodes if n.role == "alert"]
-        return (nodes, readable, alerts) if FIRST in readable and alerts else None
+        alert = find(app, lambda n: n.role == "alert" and n.readable().strip())
+        seen["messages"], seen["alert"] = readable, str(alert).strip() if alert else None
+        return (readable, [alert]) if FIRST in readable and alert else None
 
-    nodes, readable, alerts = wait_for("the first question and the failure notice never reached the reader's tree",
-                                       failed, on_timeout=lambda: f"; read: {seen!r}")
+    readable, alerts = wait_for("the first question and the failure notice never reached the reader's tree",
+                                failed, on_timeout=lambda: f"; read: {seen!r}")
     if QUESTION not in readable or not any(ANSWER_PARTS[0] in t for t in readable):
         fail(f"the earlier messages left the tree after sending: {readable!r}")
     if dump:
         print("--- after the failed question")
-        print("\n".join(str(n) for n in nodes if n.depth > 0 and (n.showing or n.role == "list item")))
+        print("\n".join(str(n) for n in walk(app, pump) if n.depth > 0 and (n.showing or n.role == "list item")))
 
     ask(SECOND)
     service.release_first_part.wait(STEP_TIMEOUT)
@@ -541,7 +597,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
     for expected in (FIRST, SECOND):
         if expected not in added:
             fail(f"the reader was never told that the message {expected!r} came; told of {added!r}")
-    nodes, items = transcript_items()
+    _, items = wait_for("the conversation left the tree", lambda: (lambda r: r if r[1] else None)(transcript_items()))
     readable = [n.readable() for n in items]
     for expected in (QUESTION, FIRST, SECOND, whole):
         if expected not in readable:
@@ -556,7 +612,7 @@ def converse(program, env, children, dump, pyatspi, service, heard):
           f"{len(PAGES)} pages, the help panel, the studio and two sheets read")
 
 
-def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
+def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard, service):
     """The overlays say what they show, and a rename reaches the reader."""
     from gi.repository import Atspi
 
@@ -581,12 +637,17 @@ def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
     if item is None:
         fail(f"no item {CHATS[1]!r} in the chats list")
 
+    def on_screen(match):
+        pump()
+        alive()
+        return find(app, match)
+
     def shown(role, name):
-        return next((n for n in tree() if n.showing and n.role == role and n.name == name), None)
+        return on_screen(lambda n: n.role == role and n.name == name)
 
     def field():
-        return next((n for n in tree() if n.showing and n.role == "text" and any(p.role == "dialog" for p in n.path)
-                     and "EditableText" in pyatspi.listInterfaces(n.acc)), None)
+        return on_screen(lambda n: n.role == "text" and any(p.role == "dialog" for p in n.path)
+                         and "EditableText" in pyatspi.listInterfaces(n.acc))
 
     def told(name, times):
         wait_for(f"the reader was not told {times} time(s) that the chat now reads {name!r}",
@@ -609,15 +670,19 @@ def overlays_and_rename(app, nodes, chats, pump, alive, pyatspi, heard):
     # then the old one back, and the notice as an alert named by its text
     # that leaves the screen with it.
     rename()
+    # The refusal is held until the reader has heard the new name: one that
+    # came first would take the name back before a loaded machine sent it.
     told(RENAMED, 1)
+    service.release_refusal.set()
     told(CHATS[1], 1)
-    notice = wait_for("the refused rename's notice never showed as a named alert",
-                      lambda: next((n for n in tree() if n.role == "alert" and n.showing
-                                    and n.readable().startswith(REFUSED)), None))
+    def refusal():
+        return on_screen(lambda n: n.role == "alert" and n.readable().startswith(REFUSED))
+
+    notice = wait_for("the refused rename's notice never showed as a named alert", refusal)
     if item.acc.name != CHATS[1]:
         fail(f"after the refused rename the chat's item reads {item.acc.name!r}, not {CHATS[1]!r}")
     wait_for(f"the notice's alert {notice.readable()!r} stayed on screen after the notice left",
-             lambda: not [n for n in tree() if n.role == "alert" and n.showing and n.readable().startswith(REFUSED)])
+             lambda: not refusal())
     check_overlays(tree(), "after the notice")
 
     # The second is kept.
@@ -644,8 +709,14 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
         alive()
         return walk(app, pump)
 
-    def shown(nodes, role, name):
-        return next((n for n in nodes if n.showing and n.role == role and n.name == name), None)
+    def on_screen(match, under=None):
+        """Looked up narrowly: a wait never walks the whole window at each try."""
+        pump()
+        alive()
+        return find(app, match, under)
+
+    def shown(role, name):
+        return on_screen(lambda n: n.role == role and n.name == name)
 
     def actions(n):
         """The actions that do something to the object: a press, a toggle,
@@ -678,14 +749,12 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
 
     def go(title):
         # The side panel's button, else the account menu's row.
-        nodes = tree()
-        button = shown(nodes, "push button", title)
+        button, account = wait_for(f"neither a side panel button {title!r} nor the account menu {ACCOUNT!r}",
+                                   lambda: (lambda b, a: (b, a) if b or a else None)(
+                                       shown("push button", title), shown("push button", ACCOUNT)))
         if button is None:
-            account = shown(nodes, "push button", ACCOUNT)
-            if account is None:
-                fail(f"neither a side panel button {title!r} nor the account menu {ACCOUNT!r}")
             account.acc.queryAction().doAction(0)
-            button = wait_for(f"the account menu offers no {title!r}", lambda: shown(tree(), "menu item", title))
+            button = wait_for(f"the account menu offers no {title!r}", lambda: shown("menu item", title))
         if "Action" not in pyatspi.listInterfaces(button.acc):
             fail(f"{button} cannot be pressed through the bus")
         button.acc.queryAction().doAction(0)
@@ -693,17 +762,14 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
     for title, probe in PAGES:
         go(title)
         wait_for(f"the page {title!r} never said which page it is (a heading named so)",
-                 lambda: shown(tree(), "heading", title))
+                 lambda: shown("heading", title))
         wait_for(f"the reader was never told that the page is now {title!r}",
                  lambda: (pump(), alive(), any(h[0] == "object:property-change:accessible-name" and h[2] == title
                                                for h in heard))[2])
 
-        def readable():
-            nodes = tree()
-            texts = "\n".join(n.readable() + "\n" + (n.text or "") for n in nodes if n.showing)
-            return nodes if probe in texts else None
-
-        nodes = wait_for(f"the page {title!r} does not read {probe!r}", readable)
+        wait_for(f"the page {title!r} does not read {probe!r}",
+                 lambda: on_screen(lambda n: probe in n.readable() or probe in (n.text or "")))
+        nodes = tree()
         if dump:
             print(f"--- {title}")
             print("\n".join(str(n) for n in nodes if n.showing))
@@ -712,18 +778,17 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
             fail(f"on the page {title!r}:\n  " + "\n  ".join(bad))
 
     def dialog():
-        nodes = tree()
-        d = next((n for n in nodes if n.showing and n.role == "dialog" and n.name.strip()), None)
+        d = on_screen(lambda n: n.role == "dialog" and n.name.strip())
         if d is None:
             return None
-        focused = [n for n in nodes if n.showing and d in n.path and n.states.contains(pyatspi.STATE_FOCUSED)]
-        return (d, focused, nodes) if focused else None
+        focused = on_screen(lambda n: n.states.contains(pyatspi.STATE_FOCUSED), d)
+        return d if focused else None
 
     def sheet(what):
         """The open sheet: a dialog named by the title it shows, with the
         focus inside and nothing in it a reader could not name."""
-        d, focused, nodes = wait_for(f"{what} is no named dialog with the focus inside", dialog)
-        inside = [n for n in nodes if d in n.path]
+        d = wait_for(f"{what} is no named dialog with the focus inside", dialog)
+        inside = [n for n in walk(app, pump, root=d) if d in n.path]
         titles = [n.name for n in inside if n.showing and n.role == "heading"]
         if d.name not in titles:
             fail(f"{what}: the dialog is named {d.name!r}, but its title reads {titles!r}")
@@ -733,9 +798,8 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
         return d, inside
 
     def within(name):
-        nodes = tree()
-        d = shown(nodes, "dialog", name)
-        return (d, [n for n in nodes if d in n.path]) if d else None
+        d = shown("dialog", name)
+        return (d, [n for n in walk_once(app, d) if d in n.path]) if d else None
 
     def close(d, inside):
         button = next((n for n in inside if n.showing and n.role == "push button" and n.name == "Закрыть"), None)
@@ -743,36 +807,37 @@ def pages_and_sheets(app, pump, alive, pyatspi, heard, dump):
             fail(f"the sheet {d.name!r} has no Закрыть button")
         button.acc.queryAction().doAction(0)
         wait_for(f"the sheet {d.name!r} never closed",
-                 lambda: not any(n.showing and n.role == "dialog" and n.name == d.name for n in tree()))
+                 lambda: not shown("dialog", d.name))
 
     # A connector's card opens its sheet.
     go("Расширения")
-    wait_for("no tab Коннекторы on Расширения", lambda: shown(tree(), "page tab", "Коннекторы")) \
+    wait_for("no tab Коннекторы on Расширения", lambda: shown("page tab", "Коннекторы")) \
         .acc.queryAction().doAction(0)
-    card = wait_for("no connector card GitHub on Расширения", lambda: shown(tree(), "push button", "GitHub"))
+    card = wait_for("no connector card GitHub on Расширения", lambda: shown("push button", "GitHub"))
     card.acc.queryAction().doAction(0)
     close(*sheet("the connector's sheet"))
 
     # Titles that are headings: the help panel's and the studio's.
-    helper = wait_for("no Помощь button", lambda: shown(tree(), "push button", "Помощь"))
+    helper = wait_for("no Помощь button", lambda: shown("push button", "Помощь"))
     helper.acc.queryAction().doAction(0)
-    wait_for("the help panel's Чем помочь? is no heading", lambda: shown(tree(), "heading", "Чем помочь?"))
+    wait_for("the help panel's Чем помочь? is no heading", lambda: shown("heading", "Чем помочь?"))
     close(*wait_for("the help panel is no dialog", lambda: within("Помощь Tavlen")))
     go("Библиотека")
-    studio = wait_for("no Sketchworks button", lambda: shown(tree(), "push button", "Sketchworks"))
+    studio = wait_for("no Sketchworks button", lambda: shown("push button", "Sketchworks"))
     studio.acc.queryAction().doAction(0)
-    wait_for("the studio's title Sketchworks is no heading", lambda: shown(tree(), "heading", "Sketchworks"))
+    wait_for("the studio's title Sketchworks is no heading", lambda: shown("heading", "Sketchworks"))
     close(*wait_for("the studio is no dialog", lambda: within("Sketchworks")))
 
     # The top-up button opens a sheet too.
-    top_up = wait_for("no Пополнить button", lambda: shown(tree(), "push button", "Пополнить"))
+    top_up = wait_for("no Пополнить button", lambda: shown("push button", "Пополнить"))
     top_up.acc.queryAction().doAction(0)
     sheet("the top-up sheet")
 
 
 class Service:
     """The service on a loopback port: the first answer fails, the second
-    streams in two parts, the second held back until the test lets it go."""
+    streams in two parts, the second held back until the test lets it go;
+    the first rename is refused once the test lets it be."""
 
     def __init__(self):
         import http.server
@@ -780,6 +845,7 @@ class Service:
 
         self.release_first_part = threading.Event()
         self.release_second_part = threading.Event()
+        self.release_refusal = threading.Event()
         answers = {"n": 0}
         renames = {"n": 0}
         owner = self
@@ -815,6 +881,7 @@ class Service:
                 self.rfile.read(int(self.headers.get("Content-Length") or 0))
                 renames["n"] += 1
                 if renames["n"] == 1:
+                    owner.release_refusal.wait(STEP_TIMEOUT)
                     self.reply(500, b'{"error":"unavailable"}')
                 else:
                     self.reply(200, b"{}")
@@ -849,6 +916,7 @@ class Service:
 
     def stop(self):
         self.release_second_part.set()
+        self.release_refusal.set()
         self.server.shutdown()
 
 

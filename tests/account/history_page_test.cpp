@@ -43,14 +43,15 @@ protected:
 };
 
 TEST_F(HistoryPageTest, SpinnerThenFirstPage) {
-    svc.on("GET", "/api/history", [](const RecordedRequest& r) {
-        Answer a = log(60)(r);
-        a.headDelayMs = 200;
-        return a;
-    });
+    Answer held;
+    held.stallBeforeHead = true;
+    svc.on("GET", "/api/history", held);
     Window w(1180, 780);
     HistoryPage* p = open(w);
     EXPECT_FALSE(p->items());  // the spinner until the first reply
+    ASSERT_TRUE(wait([&] { return !svc.requestsTo("GET", "/api/history").isEmpty(); }));
+    const RecordedRequest asked = svc.requestsTo("GET", "/api/history").value(0);
+    svc.answerHeld(log(60)(asked));
     ASSERT_TRUE(wait([&] { return p->items().has_value(); }));
     EXPECT_EQ(paths(), QStringList{"/api/history?limit=25&offset=0"});
     EXPECT_EQ(p->items()->size(), 25);

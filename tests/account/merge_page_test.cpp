@@ -41,6 +41,9 @@ protected:
 };
 
 TEST_F(MergePageTest, ButtonAndHintFollowTheText) {
+    Answer held;  // the run stays under way while it is looked at
+    held.stallBeforeHead = true;
+    svc.on("POST", "/api/redeem", held);
     Window w(1180, 780);
     MergePage* p = open(w);
     EXPECT_TRUE(p->mergeButton()->disabled());
@@ -55,31 +58,34 @@ TEST_F(MergePageTest, ButtonAndHintFollowTheText) {
     click(p->mergeButton());  // nothing is answered yet: the run is under way
     EXPECT_TRUE(p->busy());
     EXPECT_EQ(p->mergeButton()->title(), "Объединяем…");
-    ASSERT_TRUE(wait([&] { return !p->busy(); }));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(Answer::json(200, QByteArray("{}")));
+        return !p->busy();
+    }));
 }
 
 TEST_F(MergePageTest, RunsKeysInOrderAndKeepsTheFailed) {
+    // The first two keys are answered when the test has looked at the run.
     svc.on("POST", "/api/redeem", [](const RecordedRequest& r) {
-        const QString key = r.json()["key"].toString();
-        if (key == kB) {
-            Answer a = Answer::json(400, QByteArray(R"({"error":"invalid_key"})"));
-            a.headDelayMs = 300;
-            return a;
-        }
-        if (key == kC) return Answer::json(200, QByteArray("{}"));
-        Answer a = Answer::json(200, QByteArray(R"({"redeemed":1500000})"));
-        a.headDelayMs = 200;
-        return a;
+        if (r.json()["key"].toString() == kC) return Answer::json(200, QByteArray("{}"));
+        Answer held;
+        held.stallBeforeHead = true;
+        return held;
     });
     svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
+    const auto asked = [&](int n) { return wait([&] { return svc.requestsTo("POST", "/api/redeem").size() == n; }); };
     Window w(1180, 780);
     MergePage* p = open(w);
     paste(p, kA + "\n" + kB + "\n" + kC);
     click(p->mergeButton());
     ASSERT_TRUE(p->busy());
     EXPECT_TRUE(p->area()->editor()->isReadOnly());  // no edits under a run
+    ASSERT_TRUE(asked(1));
+    svc.answerHeld(Answer::json(200, QByteArray(R"({"redeemed":1500000})")));
     ASSERT_TRUE(wait([&] { return p->results().size() == 1; }));
     EXPECT_EQ(p->summary(), "Объединено 1 из 1");  // counts only what was answered
+    ASSERT_TRUE(asked(2));
+    svc.answerHeld(Answer::json(400, QByteArray(R"({"error":"invalid_key"})")));
     ASSERT_TRUE(wait([&] { return !p->busy(); }));
 
     const auto sent = svc.requestsTo("POST", "/api/redeem");

@@ -41,9 +41,10 @@ TEST_F(TestModelTest, SuccessTexts) {
 
 TEST_F(TestModelTest, SendsOneWordRequestAndRefreshesBalance) {
     store->setModel("gpt-5.5");
-    Answer reply = Answer::json(200, QByteArray(R"({"content":[],"tavlen":{"charged":"12.34"}})"));
-    reply.headDelayMs = 150;
-    svc.on("POST", "/api/messages", reply);
+    const Answer reply = Answer::json(200, QByteArray(R"({"content":[],"tavlen":{"charged":"12.34"}})"));
+    Answer held;  // answered once the busy button has been looked at
+    held.stallBeforeHead = true;
+    svc.on("POST", "/api/messages", held);
     svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":99,"scope":"7"})")));
     Window w(900, 400);
     TestModelButton* b = make(w);
@@ -52,6 +53,8 @@ TEST_F(TestModelTest, SendsOneWordRequestAndRefreshesBalance) {
     ASSERT_TRUE(b->out());
     EXPECT_EQ(b->out()->second, "Проверяем…");
     click(b->button());  // busy: a second tap sends nothing
+    ASSERT_TRUE(wait([&] { return !svc.requestsTo("POST", "/api/messages").isEmpty(); }));
+    svc.answerHeld(reply);
     ASSERT_TRUE(wait([&] { return !b->busy(); }));
 
     const auto sent = svc.requestsTo("POST", "/api/messages");

@@ -143,9 +143,9 @@ TEST_F(ChangesSheetTest, ABlankMessageSubmittedGetsTheSessionsRefusal) {
     QTest::keyClicks(QApplication::focusWidget(), "  ");
     RealInput::key(sheet->messageField(), Qt::Key_Return);
     waitCommit();
-    ASSERT_TRUE(store->toast().has_value());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не получилось"));
-    EXPECT_EQ(store->toast()->detail.value_or(QString()), QString::fromUtf8("Введите сообщение коммита."));
+    ASSERT_TRUE(toasts.last().has_value());
+    EXPECT_EQ(toasts.last()->text, QString::fromUtf8("Не получилось"));
+    EXPECT_EQ(toasts.last()->detail.value_or(QString()), QString::fromUtf8("Введите сообщение коммита."));
 }
 
 TEST_F(ChangesSheetTest, ACommitEmptiesTheFieldAndShowsItsLineAboveTheEmptyState) {
@@ -162,7 +162,8 @@ TEST_F(ChangesSheetTest, ACommitEmptiesTheFieldAndShowsItsLineAboveTheEmptyState
     EXPECT_TRUE(sheet->message().isEmpty());
     EXPECT_EQ(sheet->commitLine(), QString::fromUtf8("Коммит c1 отправлен в feat/typed-greet"));
     EXPECT_TRUE(sheet->showsEmptyState());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Коммит отправлен в feat/typed-greet"));
+    ASSERT_TRUE(toasts.last().has_value());
+    EXPECT_EQ(toasts.last()->text, QString::fromUtf8("Коммит отправлен в feat/typed-greet"));
 }
 
 // Escape closes the sheet, with a diff unfolded or not, and the chip that

@@ -153,14 +153,17 @@ TEST_F(RepoChipTest, AFailedDisconnectSaysTheTokenIsStillStoredAndWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        store->setToast(std::nullopt);
+        store->setToast(std::nullopt);  // off the screen too
+        toasts.clear();
         svc.on("DELETE", "/api/github/token", c.answer);
         pickFromChip(QString::fromUtf8("Отключить GitHub"));
         clickWidget(visible<AskLayer>()->confirmButton());
-        ASSERT_TRUE(settleUntil([&] { return store->toast().has_value(); }));
-        EXPECT_EQ(store->toast()->text, QString::fromUtf8("GitHub не отключён"));
-        EXPECT_EQ(store->toast()->detail.value_or(QString()), kept + QString::fromUtf8(c.why));
-        EXPECT_FALSE(store->toast()->ok);
+        const std::optional<Toast> told = toasts.waitForNext();
+        ASSERT_TRUE(told);
+        settleAll();
+        EXPECT_EQ(told->text, QString::fromUtf8("GitHub не отключён"));
+        EXPECT_EQ(told->detail.value_or(QString()), kept + QString::fromUtf8(c.why));
+        EXPECT_FALSE(told->ok);
         EXPECT_TRUE(store->workspace().connected().value_or(false));
     }
 }

@@ -87,12 +87,12 @@ TEST_F(RepoPickerTest, ARowClickClosesTheSheetAndOpensTheRepositoryAtItsDefaultB
     RepoPicker* picker = openPicker();
     ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->rowRect(0).center().toPoint() - QPoint(60, 0));
-    settleUntil([&] { return store->toast().has_value(); });
+    const std::optional<Toast> told = toasts.waitForNext();
     settleAll();
     EXPECT_FALSE(visible<RepoPicker>());
     EXPECT_EQ(store->workspace().repo(), (RepoSel{"acme", "site", "main", "main"}));
-    ASSERT_TRUE(store->toast().has_value());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Открыт acme/site"));
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->text, QString::fromUtf8("Открыт acme/site"));
 }
 
 TEST_F(RepoPickerTest, TheBranchChipLeadsToTheBranchesAndABranchClickOpensIt) {
@@ -148,12 +148,13 @@ TEST_F(RepoPickerTest, AFailedBranchLoadSaysSoAndKeepsTheStep) {
     RepoPicker* picker = openPicker();
     ASSERT_TRUE(picker);
     clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
-    settleUntil([&] { return store->toast().has_value(); });
+    const std::optional<Toast> told = toasts.waitForNext();
+    settle();
     EXPECT_TRUE(picker->inBranchStep());
     EXPECT_TRUE(picker->branchList()->rows().isEmpty());
-    ASSERT_TRUE(store->toast().has_value());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не получилось"));
-    EXPECT_TRUE(store->toast()->detail.value_or(QString()).startsWith("GitHub: Nope"));
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->text, QString::fromUtf8("Не получилось"));
+    EXPECT_TRUE(told->detail.value_or(QString()).startsWith("GitHub: Nope"));
 }
 
 // The chip of a row found by a search: the list the row came from is rebuilt

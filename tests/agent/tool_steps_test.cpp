@@ -181,8 +181,8 @@ TEST_F(ToolStepsTest, AcceptCommitsTheProposalOnceAndTheCardTurnsIntoTheCommitte
     ASSERT_EQ(commits.size(), 1);
     EXPECT_EQ(commits.first()["message"].toString(), DemoAgentRun::proposal().message);
     EXPECT_TRUE(ws.changes().isEmpty());
-    ASSERT_TRUE(store->toast().has_value());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Коммит отправлен в feat/typed-greet"));
+    ASSERT_TRUE(toasts.last().has_value());
+    EXPECT_EQ(toasts.last()->text, QString::fromUtf8("Коммит отправлен в feat/typed-greet"));
     EXPECT_EQ(ProposalCard::look(ws), ProposalCard::Look::committed);
     EXPECT_TRUE(list->acceptRect("s9").isNull());
 }
@@ -195,9 +195,9 @@ TEST_F(ToolStepsTest, AFailedCommitKeepsTheCardAndSaysWhy) {
     clickSteps(list->acceptRect("s9").center());
     settleUntil([&] { return !store->workspace().committing(); });
     settleAll();
-    ASSERT_TRUE(store->toast().has_value());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не получилось"));
-    EXPECT_FALSE(store->toast()->ok);
+    ASSERT_TRUE(toasts.last().has_value());
+    EXPECT_EQ(toasts.last()->text, QString::fromUtf8("Не получилось"));
+    EXPECT_FALSE(toasts.last()->ok);
     EXPECT_EQ(store->workspace().changes().size(), 3);
     EXPECT_EQ(ProposalCard::look(store->workspace()), ProposalCard::Look::pending);
 }

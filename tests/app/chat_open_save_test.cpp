@@ -59,16 +59,23 @@ TEST_F(ChatOpenSave, UnknownMembersSurviveAReopenAndSave) {
 TEST_F(ChatOpenSave, OpeningClearsTheOldChatAtOnceAndAChatMissingFromTheListKeepsItsOwnTitleAndTime) {
     store->session().hold(QString("old"), {QJsonObject{{"id", "x"}}}, "Old", 5);
     store->setMessages({Message{}});
-    Answer slow =
+    const Answer stored =
         Answer::json(200, R"({"title":"Its title","created":777.25,"messages":[{"role":"user","content":"hi"}]})");
-    slow.headDelayMs = 200;
-    svc.on("GET", "/api/chats/gone", slow);
+    const Answer held = [] {
+        Answer a;
+        a.stallBeforeHead = true;
+        return a;
+    }();
+    svc.on("GET", "/api/chats/gone", held);
     store->setSelection(QString("gone"));
-    ASSERT_TRUE(waitUntil([&] { return store->session().currentId() == QString("gone"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return store->session().currentId() == QString("gone") && !svc.requestsTo("GET", "/api/chats/gone").isEmpty();
+    }));
     EXPECT_TRUE(store->session().rawEntries().isEmpty());
     EXPECT_TRUE(store->session().title().isEmpty());
     EXPECT_EQ(store->session().created(), 0);
     EXPECT_TRUE(store->messages().isEmpty());
+    svc.answerHeld(stored);
     ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
     EXPECT_EQ(store->session().title(), "Its title");
     EXPECT_EQ(store->session().created(), 777.25);
@@ -86,8 +93,7 @@ TEST_F(ChatOpenSave, MalformedStoredChatsOpenWithFallbacks) {
         store->newChat();
         svc.on("GET", "/api/chats/bad", Answer::json(200, b));
         store->setSelection(QString("bad"));
-        ASSERT_TRUE(waitUntil([&] { return store->session().currentId() == QString("bad"); }));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntil([&] { return store->session().currentId() == QString("bad") && !store->chatLoading(); }));
         for (const Message& m : store->messages()) EXPECT_TRUE(m.text.isEmpty());
     }
 }
@@ -119,7 +125,7 @@ TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits) {
     saver.save(store.get(), "c", body("two"));
     saver.save(store.get(), "c", body("three"));
     EXPECT_TRUE(saver.busy("c"));
-    ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));
     EXPECT_EQ(titles, (QList<QString>{"one", "three"}));
     Q_UNUSED(inFlight);
     Q_UNUSED(most);
@@ -137,14 +143,14 @@ TEST_F(ChatOpenSave, AFailedSaveIsTriedOnceMoreThenTheUserIsTold) {
     saver.save(store.get(), "c", b);
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));
     EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/c").size(), 2);
-    EXPECT_FALSE(store->toast());
+    EXPECT_TRUE(toasts.all().isEmpty());
 
     svc.on("PUT", "/api/chats/d", Answer::json(500, "{}"));
     saver.save(store.get(), "d", b);
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("d"); }));
     EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/d").size(), 2);
-    ASSERT_TRUE(store->toast());
-    EXPECT_FALSE(store->toast()->ok);
+    ASSERT_TRUE(toasts.last());
+    EXPECT_FALSE(toasts.last()->ok);
     // The balance is read after the save either way.
     EXPECT_GE(svc.requestsTo("GET", "/api/account").size(), 2);
 }

@@ -86,21 +86,21 @@ TEST_F(ChatSaves, OnlyAFailureWorthRetryingIsTriedAgainAfterAPause) {
     answerPuts("c", 503);
     ChatSaver saver;
     saver.save(store.get(), "c", body("one", "u1"));
-    ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));
     ASSERT_EQ(arrivals.size(), 2);
     EXPECT_GE(arrivals[1] - arrivals[0], ChatSaver::kRetryDelayMs - 100);
-    ASSERT_TRUE(store->toast());
+    ASSERT_TRUE(toasts.last());
 
     // A refusal of the request itself is not asked again.
     arrivals.clear();
-    store->setToast(std::nullopt);
+    toasts.clear();
     answerPuts("d", 400);
     saver.save(store.get(), "d", body("two", "u1"));
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("d"); }));
     QTest::qWait(200);
     EXPECT_EQ(arrivals.size(), 1);
-    ASSERT_TRUE(store->toast());
-    EXPECT_FALSE(store->toast()->ok);
+    ASSERT_TRUE(toasts.last());
+    EXPECT_FALSE(toasts.last()->ok);
 }
 
 TEST_F(ChatSaves, SignOutSendsTheLastTurnUnderItsOwnCredentialsFirst) {

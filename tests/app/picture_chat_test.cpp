@@ -126,7 +126,7 @@ TEST_F(PictureChat, OpeningAnotherChatWhileThePictureIsMadeLeavesThatChatAlone) 
     EXPECT_FALSE(store->error());
     EXPECT_EQ(store->messages()[0].text, "old");
     // The picture, once it arrives, is still kept in the library.
-    ASSERT_TRUE(waitUntil([&] { return store->library().items().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return store->library().items().size() == 1; }));
     EXPECT_EQ(store->messages().size(), 1);
     EXPECT_TRUE(puts().isEmpty());
 }

@@ -124,11 +124,12 @@ TEST_F(StoreChats, ARefusedRenamePutsTheTitleBackAndSaysSo) {
     store->session().hold(QString("a"), {}, "Old");
     svc.on("PATCH", "/api/chats/a", Answer::json(403, R"({"error":"forbidden"})"));
     store->rename("a", "New");
-    ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
+    const std::optional<Toast> told = toasts.waitForNext();
+    ASSERT_TRUE(told);
     EXPECT_EQ(store->chats()[0].title, "Old");
     EXPECT_EQ(store->session().title(), "Old");
-    EXPECT_FALSE(store->toast()->ok);
-    EXPECT_EQ(store->toast()->text, L("Could not rename the chat"));
+    EXPECT_FALSE(told->ok);
+    EXPECT_EQ(told->text, L("Could not rename the chat"));
 }
 
 TEST_F(StoreChats, DeleteRemovesAfterTheServiceAgreed) {
@@ -149,12 +150,13 @@ TEST_F(StoreChats, ARefusedDeleteKeepsTheChatAndSaysSo) {
     store->session().hold(QString("a"), {});
     svc.on("DELETE", "/api/chats/a", Answer::json(500, "{}"));
     store->deleteChat("a");
-    ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
+    const std::optional<Toast> told = toasts.waitForNext();
+    ASSERT_TRUE(told);
     EXPECT_EQ(ids(), (QStringList{"a", "b"}));
     EXPECT_EQ(store->session().currentId(), QString("a"));
-    EXPECT_FALSE(store->toast()->ok);
-    EXPECT_EQ(store->toast()->text, L("Could not delete the chat"));
-    ASSERT_TRUE(store->toast()->detail);
+    EXPECT_FALSE(told->ok);
+    EXPECT_EQ(told->text, L("Could not delete the chat"));
+    ASSERT_TRUE(told->detail);
 }
 
 // A refused rename or delete is told in the service's own words (or the
@@ -182,14 +184,15 @@ TEST_F(StoreChats, AFailedRenameOrDeleteSaysWhyAndWhetherToTryAgain) {
         list(R"([{"id":"a","title":"Old"}])");
         store->session().hold(QString("a"), {}, "Old");
         svc.on(c.rename ? "PATCH" : "DELETE", "/api/chats/a", c.answer);
-        store->setToast(std::nullopt);
+        toasts.clear();
         if (c.rename)
             store->rename("a", "New");
         else
             store->deleteChat("a");
-        ASSERT_TRUE(waitUntil([&] { return store->toast().has_value(); }));
-        EXPECT_EQ(store->toast()->text, c.rename ? L("Could not rename the chat") : L("Could not delete the chat"));
-        EXPECT_EQ(store->toast()->detail, std::optional<QString>(c.detail));
+        const std::optional<Toast> told = toasts.waitForNext();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->text, c.rename ? L("Could not rename the chat") : L("Could not delete the chat"));
+        EXPECT_EQ(told->detail, std::optional<QString>(c.detail));
         EXPECT_EQ(ids(), QStringList{"a"});
     }
 }

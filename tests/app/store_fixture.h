@@ -9,6 +9,7 @@
 #include "service/api.h"
 #include "state/store.h"
 #include "support/service_double.h"
+#include "support/toasts_seen.h"
 
 using namespace tavlen;
 
@@ -21,6 +22,7 @@ protected:
         Paths::setRootForTests(root.path());
         API::resetSharedForTests(svc.origin());
         store = std::make_unique<Store>();
+        toasts.watch(*store);
     }
     void TearDown() override { store.reset(); }
 
@@ -42,4 +44,6 @@ protected:
     QTemporaryDir root;
     ServiceDouble svc;
     std::unique_ptr<Store> store;
+    // Every notice the store showed: a test checks these, not the one still up.
+    ToastsSeen toasts;
 };

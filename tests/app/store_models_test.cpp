@@ -75,7 +75,7 @@ TEST_F(StoreModels, UseModelTakesAnyIdShowsTheChatAndConfirms) {
     EXPECT_EQ(store->modelName(), "not-listed");
     EXPECT_EQ(pref("model.m").toString(), "not-listed");
     EXPECT_EQ(store->page(), Page::code);
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, L("Model selected in the chat"));
-    EXPECT_TRUE(store->toast()->ok);
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, L("Model selected in the chat"));
+    EXPECT_TRUE(toasts.last()->ok);
 }

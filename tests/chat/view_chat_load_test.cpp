@@ -88,9 +88,10 @@ TEST_F(ChatLoadView, AFailedLoadBlocksSendingAndRetryFetchesTheChatAgain) {
 TEST_F(ChatLoadView, TheComposerSaysItIsWaitingWhileTheChatLoads) {
     Host host(900);
     Composer* composer = place(host, QRect(0, 300, 900, 200));
-    Answer slow = Answer::json(200, R"({"messages":[]})");
-    slow.headDelayMs = 300;
-    svc.on("GET", "/api/chats/c1", slow);
+    // The chat stays loading until the test has looked at the composer.
+    Answer held;
+    held.stallBeforeHead = true;
+    svc.on("GET", "/api/chats/c1", held);
     store->setDraft("ready to go");
     store->openChat("c1");
     ASSERT_TRUE(waitUntil([&] { return store->chatLoading(); }));
@@ -101,7 +102,10 @@ TEST_F(ChatLoadView, TheComposerSaysItIsWaitingWhileTheChatLoads) {
     EXPECT_TRUE(composer->waitLine()->isVisible());
     EXPECT_EQ(composer->waitLine()->text(), "Чат загружается…");
     EXPECT_TRUE(composer->retryButton()->isHidden());
-    ASSERT_TRUE(waitUntil([&] { return !store->chatLoading(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        svc.answerHeld(Answer::json(200, R"({"messages":[]})"));
+        return !store->chatLoading();
+    }));
     settle();
     EXPECT_TRUE(composer->canSend());
     EXPECT_FALSE(composer->waitLine()->isVisible());
@@ -109,9 +113,9 @@ TEST_F(ChatLoadView, TheComposerSaysItIsWaitingWhileTheChatLoads) {
 
 TEST_F(ChatLoadView, ALoadingChatIsAConversationNotTheNewChatScreen) {
     svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[{"id":"c1","title":"Old one"}]})")));
-    Answer slow = Answer::json(500, "{}");
-    slow.headDelayMs = 400;
-    svc.on("GET", "/api/chats/c1", slow);
+    Answer held;  // answered once the loading conversation has been looked at
+    held.stallBeforeHead = true;
+    svc.on("GET", "/api/chats/c1", held);
     svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5,"key_prefix":"tv_live_a…b"})")));
     QCoro::waitFor(store->start());
     AppRoot root(*store);
@@ -135,7 +139,10 @@ TEST_F(ChatLoadView, ALoadingChatIsAConversationNotTheNewChatScreen) {
     EXPECT_TRUE(composer->waitLine()->isVisible());
     EXPECT_EQ(composer->waitLine()->text(), "Чат загружается…");
     // The load fails: still the conversation, with the reason and the retry.
-    ASSERT_TRUE(waitUntil([&] { return store->chatLoadFailed(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        svc.answerHeld(Answer::json(500, "{}"));
+        return store->chatLoadFailed();
+    }));
     settle();
     EXPECT_FALSE(view->showsNewChat());
     composer = view->bottomComposer()->composer();

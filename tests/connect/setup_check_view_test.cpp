@@ -134,14 +134,17 @@ TEST_F(SetupCheckTest, LiveTestSendsOnlyTheKeyAndReadsTheStatus) {
     };
     for (const auto& c : cases) {
         svc.clearRequests();
-        Answer delayed = c.answer;
-        delayed.headDelayMs = 300;  // long enough to see the line while the test runs
-        svc.on("GET", "/v1/models", delayed);
+        // Held until the line has been seen, however slow the machine.
+        Answer held;
+        held.stallBeforeHead = true;
+        svc.on("GET", "/v1/models", held);
         View v(*store, models());
         v.type(v.view->keyField(), "  Bearer " + kKey);
         click(v.view->checkButton());
         EXPECT_EQ(v.liveText(), L("Checking the key on the server…"));
         EXPECT_TRUE(v.view->live()->first);
+        ASSERT_TRUE(svc.waitForRequests(1));
+        svc.answerHeld(c.answer);
         ASSERT_TRUE(waitUntil([&] { return v.liveText() != L("Checking the key on the server…"); }));
         EXPECT_EQ(v.view->live()->first, c.ok) << c.text.toStdString();
         EXPECT_EQ(v.liveText(), c.text);

@@ -31,6 +31,7 @@
 #include "window/store_layers.h"
 #include "state/store.h"
 #include "support/real_input.h"
+#include "support/toasts_seen.h"
 
 using namespace tavlen;
 
@@ -261,6 +262,7 @@ TEST_F(Controls, SwitchCallsItsActionAndMovesOnlyWhenToldOn) {
 
 TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     Store store;
+    ToastsSeen toasts(store);
     QWidget host;
     host.resize(500, 200);
     CodeBox shown(
@@ -273,12 +275,13 @@ TEST_F(Controls, CodeBoxCopiesThroughTheStore) {
     EXPECT_GE(shown.height(), 12 + 48);  // the button with its margins
     click(shown.copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "npm i x");
-    ASSERT_TRUE(store.toast());
-    EXPECT_EQ(store.toast()->text, L("Copied"));
-    const QUuid first = store.toast()->id;
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, L("Copied"));
+    const QUuid first = toasts.last()->id;
     click(other.copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied");
-    EXPECT_NE(store.toast()->id, first);
+    ASSERT_TRUE(toasts.last());
+    EXPECT_NE(toasts.last()->id, first);
     EXPECT_EQ(shown.copyButton()->text(), L("copy"));
     // Scrolled to its end, a long line ends 112 pixels from the right edge.
     QStringList many;

@@ -81,7 +81,7 @@ TEST_F(ConnSheet, ReportsWhatTheServiceSaysOfASavedToken) {
     ASSERT_TRUE(waitUntil([&] { return !s->saveButton()->disabled(); }));
     click(s->saveButton());
     ASSERT_TRUE(toastIs(L("Saved, but the service does not answer yet"), false));
-    EXPECT_EQ(store->toast()->detail.value_or(""), "timeout");
+    EXPECT_EQ(toasts.last()->detail.value_or(""), "timeout");
 }
 
 TEST_F(ConnSheet, ACatalogConnectorIsStoredThenSignedIn) {
@@ -106,21 +106,24 @@ TEST_F(ConnSheet, AnActionThatOutlivesTheWindowAndTheStoreTouchesNeither) {
         const char* name;
         Answer put;
     };
-    Answer stored = Answer::json(200, record("notion", "connector", true));
-    Answer refused = Answer::json(503, QByteArray(R"({"error":"unavailable"})"));
-    for (Answer* a : {&stored, &refused}) a->headDelayMs = 150;
+    const Answer stored = Answer::json(200, record("notion", "connector", true));
+    const Answer refused = Answer::json(503, QByteArray(R"({"error":"unavailable"})"));
+    Answer held;
+    held.stallBeforeHead = true;
     for (const Case& c : {Case{"stored", stored}, Case{"refused", refused}}) {
         SCOPED_TRACE(c.name);
         if (!store) store = std::make_unique<Store>();
         browser(true);
-        svc.on("PUT", "/api/extensions/notion", c.put);
+        svc.on("PUT", "/api/extensions/notion", held);
         ConnectorSheet* s = openSheet("notion");
         ASSERT_TRUE(s && s->signInButton());
         click(s->signInButton());
         ASSERT_TRUE(s->isBusy());
+        ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("PUT", "/api/extensions/notion").isEmpty(); }));
         root.reset();
         store.reset();
-        // The delayed reply arrives and the work ends on its own.
+        // The reply arrives only now, and the work ends on its own.
+        svc.answerHeld(c.put);
         QTest::qWait(400);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(svc.requestsTo("GET", "/api/extensions/notion/oauth/start").isEmpty());

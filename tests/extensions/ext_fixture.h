@@ -83,8 +83,10 @@ protected:
         return nullptr;
     }
 
+    // Waits until a notice with this text and look was shown (it may have gone
+    // since); the next wait looks only at notices after it.
     bool toastIs(const QString& text, bool ok) {
-        return waitUntil([&] { return store->toast() && store->toast()->text == text && store->toast()->ok == ok; });
+        return toasts.waitFor([&](const Toast& t) { return t.text == text && t.ok == ok; }).has_value();
     }
 
     void shoot(const QString& name) { root->grab().save(shotPath(name)); }

@@ -77,7 +77,7 @@ TEST_F(ExtPage, ThePluginSwitchSendsItsRequestsAndToldWhatToConnect) {
     ASSERT_TRUE(page && page->plugins());
     click(page->plugins()->toggleOf("backend"));
     ASSERT_TRUE(toastIs(L("Plugin on: type / in the chat for its commands"), true));
-    EXPECT_EQ(store->toast()->detail.value_or(""),
+    EXPECT_EQ(toasts.last()->detail.value_or(""),
               L("Connect to use it fully: {list}", {{"list", "PostgreSQL, Supabase"}}));
     EXPECT_TRUE(page->ext().item("backend")->enabled);
     EXPECT_EQ(svc.requestsTo("PUT", "/api/extensions/sql-expert").size(), 1);

@@ -59,16 +59,17 @@ TEST_F(SwitchRefusal, TheToastSaysWhatFailedInTheServicesWords) {
         ASSERT_TRUE(page && (*kind.tab ? static_cast<QWidget*>(page->skills()) : page->plugins()));
         for (const Refusal& c : kind.cases) {
             SCOPED_TRACE(c.detail);
-            store->setToast(std::nullopt);
+            store->setToast(std::nullopt);  // off the screen too
+            toasts.clear();
             svc.on("PUT", QByteArray("/api/extensions/") + c.id, c.answer);
             const bool was = page->ext().item(c.id) && page->ext().item(c.id)->enabled;
             click(toggle(c.id));
-            ASSERT_TRUE(waitUntil([&] {
-                return store->toast().has_value() && (*kind.tab || !page->plugins()->busy(c.id));
-            }));
-            EXPECT_EQ(store->toast()->text.toStdString(), c.title);
-            EXPECT_EQ(store->toast()->detail.value_or(QString()).toStdString(), c.detail);
-            EXPECT_FALSE(store->toast()->ok);
+            const std::optional<Toast> told = toasts.waitForNext();
+            ASSERT_TRUE(told);
+            ASSERT_TRUE(waitUntil([&] { return *kind.tab || !page->plugins()->busy(c.id); }));
+            EXPECT_EQ(told->text.toStdString(), c.title);
+            EXPECT_EQ(told->detail.value_or(QString()).toStdString(), c.detail);
+            EXPECT_FALSE(told->ok);
             pump();
             ASSERT_TRUE(toggle(c.id));
             EXPECT_EQ(toggle(c.id)->isOn(), was);

@@ -303,14 +303,28 @@ TEST_F(HelpPanelTest, TheEntranceDrawsTheSettledCardFadingIn) {
 }
 
 TEST_F(HelpPanelTest, AskedForAgainWhileClosingItStays) {
-    HelpPanel* panel = open();
+    QPointer<HelpPanel> panel = open();
+    ASSERT_TRUE(panel);
+    // The answers page asks for help again while the panel closes: within the
+    // click's own turn of the loop, after the close began, so however slow the
+    // machine the close cannot have ended before the ask.
+    std::optional<bool> closingWhenAsked, closingAfter;
+    QObject::connect(card()->closeButton(), &QAbstractButton::clicked, panel, [&] {
+        closingWhenAsked = panel->closing();
+        store->setShowHelp(true);
+        closingAfter = panel->closing();
+    });
     RealInput::click(card()->closeButton());
-    ASSERT_TRUE(panel->closing());
-    store->setShowHelp(true);  // the answers page asks for help again
+    ASSERT_TRUE(panel) << "the panel was removed";
+    ASSERT_TRUE(closingWhenAsked.has_value()) << "the click did not reach the close button";
+    EXPECT_TRUE(*closingWhenAsked);
+    EXPECT_FALSE(*closingAfter);
     EXPECT_FALSE(panel->closing());
+    // Past the time the dropped clearing was due, it still stands.
     QTest::qWait(HelpPanel::kClearAfterMs + 150);
+    ASSERT_TRUE(panel) << "the panel was removed";
     EXPECT_TRUE(store->showHelp());
-    EXPECT_EQ(shell->helpPanel(), panel);
+    EXPECT_EQ(shell->helpPanel(), panel.data());
 }
 
 TEST_F(HelpPanelTest, ANarrowWindowFillsWithTheSameConversation) {

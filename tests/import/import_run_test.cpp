@@ -29,7 +29,8 @@ protected:
     }
     static QByteArray chatPath(const QString& hashInput) { return "/api/chats/ci" + sessionHash(hashInput).toUtf8(); }
     int run(const QList<QUrl>& urls) { return QCoro::waitFor(store->importSessions(urls)); }
-    QString toastText() const { return store->toast() ? store->toast()->text : QString(); }
+    // The notice shown last, though it may have gone since.
+    QString toastText() const { return toasts.last() ? toasts.last()->text : QString(); }
 
     QTemporaryDir dir;
 };
@@ -59,7 +60,7 @@ TEST_F(ImportRun, StoresTheSessionReportsTheOtherFileAndOpensTheChat) {
     EXPECT_EQ(store->selection(), std::optional<QString>("ci" + sessionHash("claude-code:7d1e")));
     // The success notice replaced the one about the text file.
     EXPECT_EQ(toastText(), "Импортировано из Claude Code: продолжайте чат");
-    EXPECT_TRUE(store->toast()->ok);
+    EXPECT_TRUE(toasts.last()->ok);
 }
 
 TEST_F(ImportRun, FilesWithoutChatsAreNamedFiveAtMost) {
@@ -67,7 +68,7 @@ TEST_F(ImportRun, FilesWithoutChatsAreNamedFiveAtMost) {
     for (int i = 1; i <= 7; ++i) urls << file(QString("n%1.txt").arg(i), "no session");
     EXPECT_EQ(run(urls), 0);
     EXPECT_EQ(toastText(), "Это не файл сессии: n1.txt, n2.txt, n3.txt, n4.txt, n5.txt");
-    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_FALSE(toasts.last()->ok);
     EXPECT_TRUE(svc.requests().isEmpty());  // nothing stored, the list not reloaded
 }
 
@@ -96,15 +97,15 @@ TEST_F(ImportRun, FailedStoresAreCountedOutAndReported) {
     svc.on("PUT", chatPath("claude-code:f2"), Answer::empty(200));
     EXPECT_EQ(run({claude("f1.jsonl", "f1")}), 0);
     EXPECT_EQ(toastText(), "Не удалось импортировать чаты");
-    EXPECT_TRUE(store->toast()->detail.has_value());
-    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_TRUE(toasts.last()->detail.has_value());
+    EXPECT_FALSE(toasts.last()->ok);
     EXPECT_FALSE(store->selection());
     EXPECT_TRUE(svc.requestsTo("GET", "/api/chats").isEmpty());
 
     // One of two refused: the stored one is opened and both counts are told.
     EXPECT_EQ(run({claude("f1.jsonl", "f1"), claude("f2.jsonl", "f2")}), 1);
     EXPECT_EQ(toastText(), "Сохранено чатов: 1 из 2");
-    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_FALSE(toasts.last()->ok);
     EXPECT_EQ(store->selection(), std::optional<QString>("ci" + sessionHash("claude-code:f2")));
 }
 
@@ -125,9 +126,9 @@ TEST_F(ImportRun, AMissingReaderModuleIsToldInOurWords) {
     const int stored = run({claude("s.jsonl", "7d1e")});
     SessionScript::replaceSharedForTests(QString());
     EXPECT_EQ(stored, 0);
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, "Не удалось загрузить модуль чтения сессий");
-    EXPECT_EQ(store->toast()->detail,
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, "Не удалось загрузить модуль чтения сессий");
+    EXPECT_EQ(toasts.last()->detail,
               std::optional<QString>("Модуль чтения сессий отсутствует или повреждён: переустановите программу."));
     EXPECT_TRUE(svc.requestsTo("PUT", chatPath("claude-code:7d1e")).isEmpty());
 }

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 
 #include "window/app_root.h"
 #include "window/app_shell.h"
@@ -62,7 +63,10 @@ protected:
         store->setShowImport(true);
         settle();
         auto* sheet = root->findChild<ImportSessionSheet*>();
-        if (sheet) QTest::qWait(50);
+        // The sheet looks for this computer's sessions on the thread pool:
+        // what it found is in once that search has ended and its end has
+        // reached the event loop.
+        QThreadPool::globalInstance()->waitForDone(30000);
         settle();
         return sheet;
     }
@@ -180,8 +184,8 @@ TEST_F(ImportSheet, DropStartsOneImportAndAFailedOneKeepsTheSheet) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 30000));
     EXPECT_TRUE(store->showImport());  // nothing read: the sheet stays
     EXPECT_FALSE(sheet->dropZone()->busy());
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, "Это не файл сессии: notes.txt");
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, "Это не файл сессии: notes.txt");
     EXPECT_TRUE(svc.requests().isEmpty());
 }
 
@@ -211,8 +215,8 @@ TEST_F(ImportSheet, ADroppedChatArchiveIsNamedInRussian) {
     svc.on("PUT", "/api/chats/ci" + sessionHash("messages:hi2").toUtf8(), Answer::empty(200));
     drop(sheet->dropZone(), {QUrl::fromLocalFile(path)});
     ASSERT_TRUE(waitClosed());
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, "Импортировано из «Чат»: продолжайте чат");
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, "Импортировано из «Чат»: продолжайте чат");
 }
 
 // The picker, opened by a click on the zone and answered by keys: a session
@@ -290,8 +294,8 @@ TEST_F(ImportSheet, CopyAndCloseButtons) {
     ASSERT_EQ(sheet->folderCards().size(), 2);
     click(sheet->folderCards()[0]->copyButton());
     EXPECT_EQ(QApplication::clipboard()->text(), "~/.claude/projects");
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, "Скопировано");
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, "Скопировано");
     click(sheet->closeButton());
     EXPECT_FALSE(store->showImport());
 }

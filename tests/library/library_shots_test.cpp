@@ -3,7 +3,6 @@
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QSignalSpy>
 
 #include "design/pill_row.h"
 #include "library/picture_detail.h"
@@ -35,10 +34,8 @@ protected:
     // The demo window on the library, its six pictures drawn and decoded.
     LibraryPage& demoLibrary(int width, int height = 780) {
         openWindow(width, height, false);
-        QSignalSpy drawn(&store->library(), &Library::filesChanged);
-        drawn.wait(3000);
         LibraryPage& p = showLibrary();
-        QTest::qWait(200);
+        loaded(*root_);
         turn();
         return p;
     }

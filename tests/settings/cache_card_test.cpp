@@ -43,7 +43,7 @@ TEST_F(CacheCardTest, BoxesFollowTheModeAndAFailedSaveGoesBack) {
     EXPECT_EQ(page->state().settings()->cacheMode, "auto");
     EXPECT_TRUE(c->pills()[0]->active());
     EXPECT_EQ(toastText(), "Не удалось сохранить");
-    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_FALSE(toastOk());
 
     // The active pill saves again.
     svc.on("POST", "/api/settings", Answer::json(200, QByteArray("{}")));
@@ -55,9 +55,10 @@ TEST_F(CacheCardTest, BoxesFollowTheModeAndAFailedSaveGoesBack) {
 
 TEST_F(CacheCardTest, TapsDuringASaveWaitAndOnlyTheLastIsSent) {
     routeAll();
-    Answer slow = Answer::json(200, QByteArray("{}"));
-    slow.headDelayMs = 300;
-    svc.on("POST", "/api/settings", slow);
+    // Every save waits until the test answers it: the taps all come while the first runs.
+    Answer held;
+    held.stallBeforeHead = true;
+    svc.on("POST", "/api/settings", held);
     SettingsPage* page = open();
     CacheCard* c = card(page);
     ASSERT_TRUE(c);
@@ -66,7 +67,10 @@ TEST_F(CacheCardTest, TapsDuringASaveWaitAndOnlyTheLastIsSent) {
     click(c->pills()[0]);
     click(c->pills()[2]);
     EXPECT_TRUE(c->pills()[2]->active());
-    ASSERT_TRUE(wait([&] { return !c->saving(); }));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(Answer::json(200, QByteArray("{}")));
+        return !c->saving();
+    }));
     // The first tap went out at once; of the three made while it ran, the last.
     EXPECT_EQ(sent(svc), QStringList({"force", "off"}));
     EXPECT_EQ(page->state().settings()->cacheMode, "off");

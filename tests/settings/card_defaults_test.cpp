@@ -20,9 +20,9 @@ protected:
 };
 
 TEST_F(CardDefaults, AFreshProviderFormStartsAsTheOpenAIPreset) {
-    Answer slow = Answer::json(200, QByteArray(R"({"items":[],"max":3})"));
-    slow.headDelayMs = 400;
-    svc.on("GET", "/api/providers", slow);
+    Answer held;  // answered once the form has been looked at
+    held.stallBeforeHead = true;
+    svc.on("GET", "/api/providers", held);
     Window w(*store, 1180, 1400);
     auto* section = w.hold(new ProvidersSection(*store, menus));
     // Before any reply the limit already holds.
@@ -36,7 +36,10 @@ TEST_F(CardDefaults, AFreshProviderFormStartsAsTheOpenAIPreset) {
     EXPECT_TRUE(section->key().isEmpty());
     EXPECT_TRUE(section->models().isEmpty());
     EXPECT_FALSE(section->manual());
-    ASSERT_TRUE(wait([&] { return section->list().has_value(); }));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(Answer::json(200, QByteArray(R"({"items":[],"max":3})")));
+        return section->list().has_value();
+    }));
     EXPECT_EQ(section->max(), 3);
 
     // Choosing the preset it shows changes nothing.

@@ -106,9 +106,10 @@ protected:
         ASSERT_TRUE(w.ask->shown().has_value());
         click(confirm ? static_cast<QWidget*>(w.ask->confirmButton()) : w.ask->cancelButton());
     }
-    QString toastText() const { return store->toast() ? store->toast()->text : QString(); }
-    std::optional<QString> toastDetail() const { return store->toast() ? store->toast()->detail : std::nullopt; }
-    bool toastOk() const { return store->toast() && store->toast()->ok; }
+    // The notice shown last, though it may have gone since.
+    QString toastText() const { return toasts.last() ? toasts.last()->text : QString(); }
+    std::optional<QString> toastDetail() const { return toasts.last() ? toasts.last()->detail : std::nullopt; }
+    bool toastOk() const { return toasts.last() && toasts.last()->ok; }
 
     static void shoot(QWidget& root, const QString& name) { root.grab().toImage().save(shotPath(name)); }
 };

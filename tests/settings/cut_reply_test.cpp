@@ -53,7 +53,7 @@ TEST_F(CutReply, TheLimitStaysAndTheCardSaysTheSaveFailed) {
     ASSERT_TRUE(wait([&] { return svc.requestsTo("POST", "/api/settings").size() == 1 && !card->busy(); }));
     pump();
     EXPECT_EQ(toastText(), "Не удалось сохранить");
-    EXPECT_FALSE(store->toast()->ok);
+    EXPECT_FALSE(toastOk());
     // The limit the service last told is still the one on screen.
     EXPECT_EQ(page->state().settings()->dailyLimit, 1000000);
     EXPECT_TRUE(card->removeButton()->isVisible());
@@ -81,8 +81,9 @@ TEST_F(CutReply, TheMemoryKeepsItsTextAndItsSwitch) {
     pump();
     ASSERT_TRUE(card->autoSwitch()->isOn());
 
+    toasts.clear();
     click(card->autoSwitch());
-    ASSERT_TRUE(wait([&] { return store->toast().has_value(); }));
+    ASSERT_TRUE(toasts.waitForNext());
     pump();
     EXPECT_EQ(toastText(), "Не удалось сохранить");
     EXPECT_TRUE(card->automatic());

@@ -57,9 +57,9 @@ protected:
 
 TEST_F(DataCardTest, DownloadPreparesTheFileAndSavesItWhereTheDialogSays) {
     serveExport();
-    Answer slow = Answer::json(200, QByteArray(R"({"items":[]})"));
-    slow.headDelayMs = 300;
-    svc.on("GET", "/api/chats", slow);
+    Answer held;  // the export stays under way until the test answers it
+    held.stallBeforeHead = true;
+    svc.on("GET", "/api/chats", held);
     store->setChats(chats({"a"}));
     Window w(*store, 900);
     DataCard* card = w.hold(new DataCard(*store));
@@ -69,7 +69,10 @@ TEST_F(DataCardTest, DownloadPreparesTheFileAndSavesItWhereTheDialogSays) {
     EXPECT_TRUE(card->downloadButton()->pending());
     EXPECT_TRUE(card->deleteButton()->pending());  // one operation at a time
     click(card->downloadButton());                  // a second tap starts nothing
-    ASSERT_TRUE(wait([&] { return card->busy().isEmpty(); }, 20000));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(Answer::json(200, QByteArray(R"({"items":[]})")));
+        return card->busy().isEmpty();
+    }));
     EXPECT_EQ(svc.requestsTo("GET", "/api/chats").size(), 1);
     ASSERT_TRUE(card->exportFile().has_value());
     EXPECT_EQ(card->downloadButton()->title(), "Скачать");
@@ -129,13 +132,14 @@ TEST_F(DataCardTest, TheSaveSaysWhatHappenedInRussian) {
     DataCard* card = w.hold(new DataCard(*store));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store->setToast(std::nullopt);
+        store->setToast(std::nullopt);  // off the screen too
+        toasts.clear();
         click(card->downloadButton());
         ASSERT_TRUE(wait([&] { return card->exportFile().has_value(); }, 20000));
         QFileDialog* dialog = DialogKeys::waitForDialog();
         ASSERT_TRUE(dialog);
         DialogKeys::answer(dialog, c.path);
-        ASSERT_TRUE(wait([&] { return store->toast().has_value(); }, 20000));
+        ASSERT_TRUE(toasts.waitForNext());
         EXPECT_EQ(toastText(), c.toast);
         EXPECT_EQ(toastDetail(), c.detail);
         EXPECT_EQ(toastOk(), c.ok);
@@ -159,7 +163,7 @@ TEST_F(DataCardTest, AFullDiskIsToldAsSuch) {
     QFileDialog* dialog = DialogKeys::waitForDialog();
     ASSERT_TRUE(dialog);
     DialogKeys::answer(dialog, disk.dir.filePath("all.json"));
-    ASSERT_TRUE(wait([&] { return store->toast().has_value(); }, 20000));
+    ASSERT_TRUE(toasts.waitForNext());
     EXPECT_EQ(toastText(), "Не получилось");
     EXPECT_EQ(toastDetail(), "Недостаточно места на диске");
     EXPECT_FALSE(toastOk());

@@ -22,9 +22,9 @@ class DeleteAccountTest : public CardFixture {};
 
 TEST_F(DeleteAccountTest, SendsTheEnglishWordAndSignsOut) {
     signIn();
-    Answer slow = Answer::json(200, QByteArray("{}"));
-    slow.headDelayMs = 300;
-    svc.on("DELETE", "/api/account", slow);
+    Answer held;  // the deletion stays under way until the test answers it
+    held.stallBeforeHead = true;
+    svc.on("DELETE", "/api/account", held);
     svc.on("DELETE", "/api/auth/token", Answer::empty(204));
     Window w(*store, 900);
     auto* card = w.hold(new DeleteAccountCard(*store));
@@ -38,7 +38,10 @@ TEST_F(DeleteAccountTest, SendsTheEnglishWordAndSignsOut) {
     // Neither Return nor the button starts a second deletion meanwhile.
     pressReturn(card->field()->editor());
     click(card->button());
-    ASSERT_TRUE(wait([&] { return store->phase() == Store::Phase::signedOut; }));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(Answer::json(200, QByteArray("{}")));
+        return store->phase() == Store::Phase::signedOut;
+    }));
     const auto sent = svc.requestsTo("DELETE", "/api/account");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].json(), QJsonObject({{"confirm", "DELETE"}}));
@@ -52,7 +55,8 @@ TEST_F(DeleteAccountTest, AFailureKeepsTheWordAndTheButton) {
     auto* card = w.hold(new DeleteAccountCard(*store));
     type(card->field(), " удалить ");
     pressReturn(card->field()->editor());
-    ASSERT_TRUE(wait([&] { return !card->busy() && store->toast(); }));
+    ASSERT_TRUE(toasts.waitForNext());
+    ASSERT_TRUE(wait([&] { return !card->busy(); }));
     EXPECT_EQ(toastText(), "Не получилось");
     EXPECT_EQ(toastDetail().value_or(""), "Family owners first");
     EXPECT_FALSE(toastOk());

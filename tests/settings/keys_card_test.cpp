@@ -112,7 +112,7 @@ TEST_F(KeysCardTest, LinkSendsTheTrimmedTextAndAFailureKeepsIt) {
     EXPECT_EQ(svc.requestsTo("POST", "/api/account/keys")[0].json(), QJsonObject({{"key", "tv_live_new"}}));
     // The service's refusal in the toast's detail; the typed text stays.
     EXPECT_EQ(toastText(), "Не получилось");
-    EXPECT_EQ(store->toast()->detail, "Unknown key");
+    EXPECT_EQ(toastDetail(), "Unknown key");
     EXPECT_EQ(c->keyField()->text(), "   tv_live_new ");
 
     svc.on("POST", "/api/account/keys", Answer::json(200, QByteArray("{}")));

@@ -61,13 +61,17 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
     EXPECT_TRUE(card->saveButton()->disabled());
     EXPECT_FALSE(card->removeButton()->disabled());
 
-    Answer saved = Answer::json(200, QByteArray(R"({"daily_limit":1500000})"));
-    saved.headDelayMs = 200;  // still under way when the click has ended
-    svc.queue("POST", "/api/settings", {saved, Answer::json(200, QByteArray("{}"))});
+    const Answer saved = Answer::json(200, QByteArray(R"({"daily_limit":1500000})"));
+    Answer held;  // still under way when the click has ended, until answered
+    held.stallBeforeHead = true;
+    svc.queue("POST", "/api/settings", {held, Answer::json(200, QByteArray("{}"))});
     type(card->field(), "1_500_000");
     click(card->saveButton());
     EXPECT_TRUE(card->busy());
-    ASSERT_TRUE(wait([&] { return !card->busy(); }));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(saved);
+        return !card->busy();
+    }));
     EXPECT_EQ(svc.requestsTo("POST", "/api/settings").at(0).json(), QJsonObject({{"daily_limit", 1500000}}));
     EXPECT_EQ(state.settings()->dailyLimit, 1500000);
     EXPECT_EQ(card->field()->text(), "1500000");
@@ -86,16 +90,21 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
 
 TEST_F(LimitCardTest, ReturnSavesEvenTheSameAmountAndFailuresChangeNothing) {
     state.setSettings(KeySettings{"auto", 2000000, 0});
-    Answer refused = Answer::json(500, QByteArray(R"({"error":"x"})"));
-    refused.headDelayMs = 300;
-    svc.on("POST", "/api/settings", refused);
+    const Answer refused = Answer::json(500, QByteArray(R"({"error":"x"})"));
+    Answer held;  // under way until the test answers it
+    held.stallBeforeHead = true;
+    svc.on("POST", "/api/settings", held);
     Window w(*store, 900);
     auto* card = w.hold(new LimitCard(*store, state));
     click(card->field());
     pressReturn(card->field()->editor());
     EXPECT_TRUE(card->busy());
     pressReturn(card->field()->editor());  // no second save meanwhile
-    ASSERT_TRUE(wait([&] { return !card->busy() && store->toast(); }));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(refused);
+        return !card->busy();
+    }));
+    ASSERT_TRUE(toasts.waitForNext());
     EXPECT_EQ(svc.requestsTo("POST", "/api/settings").size(), 1);
     EXPECT_EQ(toastText(), "Не удалось сохранить");
     EXPECT_EQ(state.settings()->dailyLimit, 2000000);

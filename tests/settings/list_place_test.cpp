@@ -355,8 +355,9 @@ TEST_P(ListPlaceFails, LeavesTheFocusOnTheControlThatActed) {
     const QString acting = list_place::readAs(QApplication::focusWidget());
     ASSERT_TRUE(pressUntilHeld(a));
     FocusHeard heard;
+    toasts.clear();
     svc.answerHeld(GetParam().answer);
-    ASSERT_TRUE(wait([&] { return store->toast() && !store->toast()->ok; }));
+    ASSERT_TRUE(toasts.waitFor([](const Toast& t) { return !t.ok; }));
     ASSERT_TRUE(wait([&] {
         pump();
         return QApplication::focusWidget() && !list_place::busy(QApplication::focusWidget());

@@ -103,21 +103,24 @@ TEST_F(MemoryCardTest, AFailedSaveKeepsTheEditorText) {
 
 TEST_F(MemoryCardTest, TheSwitchMovesAtOnceAndBackOnFailure) {
     serve(R"({"text":"- a"})");
-    Answer refused = Answer::json(500, QByteArray("{}"));
-    refused.headDelayMs = 300;
-    svc.queue("PUT", "/api/memory", {Answer::json(200, QByteArray(R"({"text":"- a","auto":false})")), refused});
+    Answer held;  // the second save fails when the test answers it
+    held.stallBeforeHead = true;
+    svc.queue("PUT", "/api/memory", {Answer::json(200, QByteArray(R"({"text":"- a","auto":false})")), held});
     Window w(*store, 900);
     MemoryCard* card = open(w);
     ASSERT_TRUE(card->autoSwitch()->isOn());
     click(card->autoSwitch());
     EXPECT_FALSE(card->autoSwitch()->isOn());
-    ASSERT_TRUE(wait([&] { return store->toast().has_value(); }));
+    ASSERT_TRUE(toasts.waitForNext());
     EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").at(0).json(), QJsonObject({{"auto", false}}));
     EXPECT_EQ(toastText(), "Автоматическая память выключена");
     store->notify("-");
     click(card->autoSwitch());
     EXPECT_TRUE(card->autoSwitch()->isOn());
-    ASSERT_TRUE(wait([&] { return toastText() == "Не удалось сохранить"; }));
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(Answer::json(500, QByteArray("{}")));
+        return toastText() == "Не удалось сохранить";
+    }));
     EXPECT_FALSE(card->automatic());
     EXPECT_FALSE(card->autoSwitch()->isOn());
 }

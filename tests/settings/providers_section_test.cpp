@@ -102,7 +102,7 @@ TEST_F(ProvidersTest, AddingNeedsAnHttpsAddressAndSendsTheTrimmedForm) {
                                             {"api_key", "sk-abc"},
                                             {"models", "a, b"}}));
     EXPECT_EQ(toastText(), "Подключён");
-    EXPECT_EQ(store->toast()->detail, "2 модели");
+    EXPECT_EQ(toastDetail(), "2 модели");
     EXPECT_TRUE(s->key().isEmpty());
     EXPECT_TRUE(s->models().isEmpty());
     EXPECT_EQ(s->base(), " https://llm.example/v1 ");

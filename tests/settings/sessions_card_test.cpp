@@ -66,7 +66,7 @@ TEST_F(SessionsCardTest, SignOutOthersAsksAndAFailureReloadsNothing) {
     ASSERT_TRUE(wait([&] { return !c->busy(); }));
     EXPECT_EQ(svc.requestsTo("POST", "/api/account/sessions/end-others").size(), 1);
     EXPECT_EQ(toastText(), "Не получилось");
-    EXPECT_EQ(store->toast()->detail, "Try later");
+    EXPECT_EQ(toastDetail(), "Try later");
     EXPECT_TRUE(svc.requestsTo("GET", "/api/account/security").isEmpty());
 }
 

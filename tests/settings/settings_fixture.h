@@ -106,7 +106,10 @@ protected:
         click(asks()->confirmButton());
     }
 
-    QString toastText() const { return store->toast() ? store->toast()->text : QString(); }
+    // The notice shown last, though it may have gone since.
+    QString toastText() const { return toasts.last() ? toasts.last()->text : QString(); }
+    std::optional<QString> toastDetail() const { return toasts.last() ? toasts.last()->detail : std::nullopt; }
+    bool toastOk() const { return toasts.last() && toasts.last()->ok; }
 
     void TearDown() override {
         root.reset();

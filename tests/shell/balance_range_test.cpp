@@ -112,9 +112,9 @@ TEST_F(BalanceRange, ATopUpWithACutReplyIsAFailure) {
     settle();
     RealInput::click(sheet->redeemButton());
     ASSERT_TRUE(settleUntil([&] { return !svc.requestsTo("POST", "/api/redeem").isEmpty() && !sheet->busy(); }));
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, "Не получилось");
-    EXPECT_FALSE(store->toast()->ok);
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, "Не получилось");
+    EXPECT_FALSE(toasts.last()->ok);
     EXPECT_FALSE(sheet->done());
     for (const QString& t : painted()) EXPECT_FALSE(t.startsWith("+")) << t.toStdString();
 }

@@ -18,6 +18,7 @@
 #include "state/store.h"
 #include "support/service_double.h"
 #include "support/shots.h"
+#include "support/toasts_seen.h"
 #include "window/app_root.h"
 #include "window/app_shell.h"
 
@@ -36,6 +37,7 @@ protected:
         (void)fonts;
         AnimClock::setInstant(true);
         store = std::make_unique<Store>();
+        toasts.watch(*store);
     }
     void TearDown() override {
         store.reset();
@@ -94,4 +96,6 @@ protected:
     QTemporaryDir root;
     ServiceDouble svc;
     std::unique_ptr<Store> store;
+    // Every notice the store showed: a test checks these, not the one still up.
+    ToastsSeen toasts;
 };

@@ -89,8 +89,8 @@ TEST_F(ShowTest, NoticesAndConfirmsReachTheStore) {
     AppShell* shell = open(root);
     Show* show = Show::of(shell->pageView());
     show->notice("Сохранено", std::nullopt, true);
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, "Сохранено");
+    ASSERT_TRUE(toasts.last());
+    EXPECT_EQ(toasts.last()->text, "Сохранено");
     bool ran = false;
     show->confirm("Удалить?", std::nullopt, "Удалить", true, [&] { ran = true; });
     ASSERT_TRUE(store->ask());

@@ -58,13 +58,14 @@ TEST_F(TopUpTest, RefusalsShowTheirNotices) {
     };
     for (const auto& c : cases) {
         svc.on("POST", "/api/redeem", c.answer);
+        toasts.clear();
         type("tv_x");
         sheet->redeem();
         waitIdle();
-        ASSERT_TRUE(store->toast());
-        EXPECT_EQ(store->toast()->text, c.text);
-        EXPECT_EQ(store->toast()->detail.has_value(), c.detail);
-        EXPECT_FALSE(store->toast()->ok);
+        ASSERT_TRUE(toasts.last());
+        EXPECT_EQ(toasts.last()->text, c.text);
+        EXPECT_EQ(toasts.last()->detail.has_value(), c.detail);
+        EXPECT_FALSE(toasts.last()->ok);
         EXPECT_EQ(sheet->keyField()->text(), "tv_x");  // kept for correction
         EXPECT_FALSE(sheet->done());
     }
