@@ -198,13 +198,12 @@ QCoro::Task<void> SkillsGrid::run(QString id, bool on) {
     try {
         co_await ext_.setEnabled(id, QStringLiteral("skill"), on);
     } catch (...) {
-        // A refusal is not met with "try again": the user reads what the
-        // service said, or the status it refused with.
+        // As a plugin's switch: the title says which switch failed and the
+        // reason beside it gives the service's words, or its status with the
+        // advice to try later where another try can work, said once.
         const std::exception_ptr failure = std::current_exception();
         if (store)
-            store->notify(failureRetryable(failure) ? L("Could not save. Try again.")
-                          : on                      ? L("The skill was not turned on")
-                                                    : L("The skill was not turned off"),
+            store->notify(on ? L("The skill was not turned on") : L("The skill was not turned off"),
                           failureReason(failure), false);
     }
 }

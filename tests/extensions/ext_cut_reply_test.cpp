@@ -18,7 +18,7 @@ TEST_F(ExtCutReply, ASkillSwitchIsNotFiledFromACutReply) {
     ASSERT_TRUE(page && page->skills());
     svc.on("PUT", "/api/extensions/tests", Answer::json(200, QByteArray(R"({"items": [)")));
     click(page->skills()->toggleOf("tests"));
-    EXPECT_TRUE(toastIs(L("Could not save. Try again."), false));
+    EXPECT_TRUE(toastIs(L("The skill was not turned off"), false));
     EXPECT_EQ(svc.requestsTo("PUT", "/api/extensions/tests").size(), 1);
     ASSERT_TRUE(page->ext().item("tests"));
     EXPECT_EQ(page->ext().item("tests")->kind, "skill");

@@ -122,7 +122,7 @@ TEST_F(ExtPage, SkillsSwitchAtOnceAndOwnSkillsOpenTheEditor) {
 
     ext->failing << "PUT tests";
     click(page->skills()->toggleOf("tests"));
-    EXPECT_TRUE(toastIs(L("Could not save. Try again."), false));
+    EXPECT_TRUE(toastIs(L("The skill was not turned off"), false));
     EXPECT_TRUE(page->ext().item("tests")->enabled);
     EXPECT_TRUE(page->skills()->toggleOf("tests")->isOn());
     // The failure's notice, with its reason, lies where the card is

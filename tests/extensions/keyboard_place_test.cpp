@@ -15,6 +15,7 @@
 #include "connect/pick_card.h"
 #include "design/t_switch.h"
 #include "ext_fixture.h"
+#include "extensions/card_shell.h"
 #include "extensions/connector_sheet.h"
 #include "extensions/connectors_grid.h"
 #include "extensions/plugins_grid.h"

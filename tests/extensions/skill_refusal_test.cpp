@@ -1,8 +1,8 @@
 // A skill or plugin switch the service did not take, clicked on the
-// Extensions page: a refusal names the switch that failed and gives the
-// service's own words (or the status it refused with) instead of "try
-// again"; a failure worth another try keeps saying so, with the reason
-// beside it. The switch goes back either way.
+// Extensions page: the notice names the switch that failed and gives the
+// service's own words, or the status it refused with (with the advice to
+// try later, once, where another try can work). The switch goes back
+// either way.
 #include "design/t_switch.h"
 #include "ext_fixture.h"
 #include "extensions/plugins_grid.h"
@@ -36,7 +36,7 @@ TEST_F(SwitchRefusal, TheToastSaysWhatFailedInTheServicesWords) {
              {"devops", Answer::json(422, R"({"error":"bad","message":"Сначала подключите GitHub"})"),
               "Навык не включён", "Сначала подключите GitHub"},
              {"devops", Answer::json(503, R"({"error":"busy","message":"Сервис перегружен"})"),
-              "Не удалось сохранить. Попробуйте ещё раз.", "Сервис перегружен"},
+              "Навык не включён", "Сервис перегружен"},
          }},
         {"",
          {
