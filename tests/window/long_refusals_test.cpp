@@ -18,6 +18,7 @@
 #include "design/text_block.h"
 #include "overview/overview_page.h"
 #include "settings/settings_fixture.h"
+#include "support/shots.h"
 
 using namespace tavlen;
 
@@ -121,6 +122,8 @@ TEST_F(LongRefusals, EveryPageShowsAFewLinesOfTheWords) {
             holder->grab();
             const QList<PaintLog::Text> texts = PaintLog::takeTexts();
             PaintLog::setOn(false);
+            root->grab().save(shotPath(QStringLiteral("long_refusal_%1_%2")
+                                           .arg(QLatin1String(place.name), QString::fromLatin1(r.name).replace(' ', '_'))));
             const auto it = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.text == whole; });
             ASSERT_NE(it, texts.end());
             EXPECT_TRUE(it->cut);
