@@ -1,5 +1,6 @@
 // Costs of the design system's drawing: glyph parsing and icons, the face,
-// the dot field, the blur behind glows, shadows and reveals, and a notice.
+// the dot field, the blur behind glows, shadows and reveals, a notice, and
+// a label of a service's words.
 #include "bench_main.h"
 
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include "design/dot_field.h"
 #include "design/face.h"
 #include "design/icon.h"
+#include "design/plain_label.h"
 #include "design/svg_path.h"
+#include "design/text_block.h"
 #include "design/toast_layer.h"
 
 using namespace tavlen;
@@ -117,3 +120,31 @@ BENCHMARK(NoticeWithLongWords)->Arg(100)->Arg(100'000)->Arg(1 << 20)->Unit(bench
 int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::views);
 }
+
+// A label and a text block showing a service's refusal of `range(0)`
+// characters as a page does: what a layout asks of them (their sizes and
+// their height at a width), a frame of each, and what a reader is told.
+// Only what can show is measured and laid out, so a megabyte costs what a
+// sentence does.
+void LabelsWithLongWords(benchmark::State& state) {
+    const QString sentence = QStringLiteral("The service refused the request because ");
+    const QString words = sentence.repeated(int(state.range(0)) / sentence.size() + 1).left(state.range(0));
+    PlainLabel label(words, QFont(), T::fg, true);
+    label.setOutsideWords();
+    label.resize(600, 100);
+    TextBlock block(words, QFont(), T::fg);
+    block.setOutsideWords();
+    block.resize(600, 100);
+    QImage frame(600, 100, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        for (QWidget* w : {static_cast<QWidget*>(&label), static_cast<QWidget*>(&block)}) {
+            benchmark::DoNotOptimize(w->sizeHint());
+            benchmark::DoNotOptimize(w->minimumSizeHint());
+            benchmark::DoNotOptimize(w->heightForWidth(600));
+            w->render(&frame);
+        }
+        benchmark::DoNotOptimize(label.readerText());
+        benchmark::DoNotOptimize(block.readerText());
+    }
+}
+BENCHMARK(LabelsWithLongWords)->Arg(100)->Arg(100'000)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);

@@ -75,6 +75,7 @@ HistoryPage::HistoryPage(Store& store, Menus& menus, QWidget* parent) : QWidget(
     fl->setContentsMargins(0, 16, 0, 16);
     fl->setSpacing(10);
     failureText_ = new TextBlock(QString(), Font::inter(13.5), T::danger, failureRow_);
+    failureText_->setOutsideWords();
     HeightFollower::follow(failureText_);
     fl->addWidget(failureText_);
     retry_ = new Btn(L("Try again"), BtnKind::outline, failureRow_);

@@ -1,5 +1,6 @@
 #include "account/merge_results.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
@@ -20,9 +21,14 @@ MergeResults::MergeResults(QWidget* parent) : QWidget(parent) {
 
 void MergeResults::setResults(QList<MergeResult> results) {
     results_ = std::move(results);
-    // What a screen reader reads: each key masked, as it is drawn.
+    // What a screen reader reads: each key masked, and the lines of its
+    // text, as they are drawn.
+    const QFont font = Font::inter(kTextFont);
+    const int w = width() > 0 ? width() : sizeHint().width();
     QStringList lines;
-    for (const MergeResult& r : results_) lines << mask(r.key) + QStringLiteral(": ") + r.text;
+    for (const MergeResult& r : results_)
+        lines << mask(r.key) + QStringLiteral(": ") +
+                     DrawnText::clampedText(r.text, font, std::max<qreal>(1, textWidth(r, w)), DrawnText::kWordsLines);
     setAccessibleDescription(lines.join(QLatin1Char('\n')));
     updateGeometry();
     update();
@@ -34,13 +40,17 @@ QString MergeResults::mask(const QString& key) {
 
 qreal MergeResults::textWidth(const MergeResult& r, qreal width) {
     // The text takes what it needs up to a little over half the row; a long
-    // error wraps there rather than being cut.
-    const qreal natural = TextBlock::naturalWidth(r.text, Font::inter(kTextFont));
+    // error wraps there, a few lines of it, the last cut where more is left.
+    const qreal natural =
+        TextBlock::naturalWidth(DrawnText::clampedPart(r.text, DrawnText::kWordsLines), Font::inter(kTextFont));
     return std::ceil(std::min(natural, std::max<qreal>(0, width * 0.55)));
 }
 
 qreal MergeResults::rowHeight(const MergeResult& r, qreal width) {
-    const qreal text = TextBlock::measure(r.text, Font::inter(kTextFont), std::max<qreal>(1, textWidth(r, width)), 0);
+    const QFont font = Font::inter(kTextFont);
+    const qreal text = DrawnText::clampedLines(r.text, font, std::max<qreal>(1, textWidth(r, width)),
+                                               DrawnText::kWordsLines) *
+                       QFontMetricsF(font).height();
     return std::ceil(2 * kPadY + std::max<qreal>(kMark, text));
 }
 
@@ -83,8 +93,12 @@ void MergeResults::paintEvent(QPaintEvent*) {
 
         const qreal textW = textWidth(r, width());
         const qreal right = width() - kPadX;
-        TextBlock::paint(p, QRectF(right - textW, top + kPadY, textW, rh - 2 * kPadY), r.text, textFont,
-                         r.ok ? T::fg() : T::danger(), 0, Qt::AlignRight, false);
+        p.setFont(textFont);
+        p.setPen(r.ok ? T::fg() : T::danger());
+        const qreal lh = QFontMetricsF(textFont).height();
+        const int n = DrawnText::clampedLines(r.text, textFont, textW, DrawnText::kWordsLines);
+        DrawnText::clamped(p, QRectF(right - textW, top + kPadY, textW, n * lh), Qt::AlignRight, r.text,
+                           DrawnText::kWordsLines, lh, TextFit::elide);
         const qreal keyX = mark.right() + kGap;
         const qreal keyW = std::max<qreal>(0, right - textW - kGap - keyX);
         p.setFont(keyFont);

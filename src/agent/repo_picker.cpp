@@ -88,6 +88,7 @@ RepoPicker::RepoPicker(Store& store, QWidget* parent) : QWidget(parent), store_(
     spinner_ = new Spinner;
     rs->addWidget(spinner_);
     error_ = new PlainLabel(QString(), Font::inter(kError), T::danger, true);
+    error_->setOutsideWords();
     A11y::mark(error_, QAccessible::AlertMessage);
     rs->addWidget(error_);
     empty_ = new EmptyLine(QString());

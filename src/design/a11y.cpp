@@ -61,12 +61,12 @@ public:
             return waiting.toString();
         QString s = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && s.isEmpty()) {
-            if (auto* label = qobject_cast<const QLabel*>(widget()))
-                s = label->text();
-            else if (auto* block = dynamic_cast<const TextBlock*>(widget()))
-                s = block->text();
-            else if (auto* painted = dynamic_cast<const ReaderText*>(widget()))
+            // A text that tells a reader what it shows (a block or label
+            // cut to a few lines) is read so, never read whole.
+            if (auto* painted = dynamic_cast<const ReaderText*>(widget()))
                 s = painted->readerText();
+            else if (auto* label = qobject_cast<const QLabel*>(widget()))
+                s = label->text();
         }
         return s;
     }
@@ -389,10 +389,11 @@ void A11y::mark(QWidget* w, QAccessible::Role role, const QString& name) {
     if (!name.isEmpty()) w->setAccessibleName(name);
     // A label tells a running reader of its text as it is made, which makes
     // and keeps Qt's own interface for it before the role was given here;
-    // that one is dropped so the next look makes the marked one.
+    // that one is dropped so the next look makes the marked one (for a text
+    // that tells what it shows, even of the same role: Qt's reads it whole).
     if (qobject_cast<ShellButton*>(w) || dynamic_cast<PaintedRows*>(w)) return;
     if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        a && a->role() != role && !dynamic_cast<MarkedAccessible*>(a))
+        a && (a->role() != role || dynamic_cast<ReaderText*>(w)) && !dynamic_cast<MarkedAccessible*>(a))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(a));
 }
 

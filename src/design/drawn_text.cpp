@@ -157,6 +157,30 @@ int DrawnText::clampedLines(const QString& text, const QFont& font, qreal width,
     return int(clampLines(text, font, width, maxLines, &cut).size());
 }
 
+QString DrawnText::clampedText(const QString& text, const QFont& font, qreal width, int maxLines) {
+    bool cut = false;
+    const QStringList lines = clampLines(text, font, width, maxLines, &cut);
+    // A text that shows whole is short enough to read whole.
+    return cut ? lines.join(QLatin1Char(' ')) : text;
+}
+
+QString DrawnText::clampedPart(const QString& text, int maxLines) {
+    // Past this many characters a line is wider than any window.
+    constexpr qsizetype kLineChars = 512;
+    QString out;
+    qsizetype from = 0;
+    for (int i = 0; i < maxLines && from <= text.size(); ++i) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0) end = text.size();
+        qsizetype take = std::min(end - from, kLineChars);
+        if (take > 0 && take < end - from && text.at(from + take - 1).isHighSurrogate()) --take;
+        if (i > 0) out += QLatin1Char('\n');
+        out += QStringView(text).mid(from, take);
+        from = end + 1;
+    }
+    return out;
+}
+
 int DrawnText::clamped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, int maxLines,
                        qreal lineHeight, TextFit fit) {
     bool cut = false;

@@ -36,6 +36,18 @@ int clamped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& 
             TextFit fit = TextFit::whole);
 // The lines `clamped` takes for `text` in `font` at `width`.
 int clampedLines(const QString& text, const QFont& font, qreal width, int maxLines);
+// What a reader is told of `text` drawn by `clamped` in `font` at `width`:
+// the text where it shows whole, else the lines drawn, the last ending in
+// the ellipsis.
+QString clampedText(const QString& text, const QFont& font, qreal width, int maxLines);
+// The part of `text` that `maxLines` lines of any width can show: its first
+// paragraphs, each no longer than a line can hold. What a text shown cut
+// asks room for is measured on it, never on the whole text.
+QString clampedPart(const QString& text, int maxLines);
+// The most lines a text of another party's words (a refusal's message, a
+// failed load's reason) takes where a page shows it; what is left over is
+// cut with an ellipsis, and the whole goes to the log.
+inline constexpr int kWordsLines = 5;
 // The width of the longest word of `text` in `font`: what wrapping cannot
 // break without cutting a word (a hyphen is a place to break).
 qreal longestWord(const QString& text, const QFont& font);

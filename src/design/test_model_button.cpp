@@ -38,6 +38,7 @@ TestModelButton::TestModelButton(ModelFn model, AfterFn afterCharge, QWidget* pa
     button_->setAction([this] { start(); });
     col->addWidget(button_, 0, Qt::AlignLeft);
     line_ = new TextBlock(QString(), Font::inter(kResultFont), T::success, this);
+    line_->setOutsideWords();
     line_->hide();
     col->addWidget(line_);
     sync();

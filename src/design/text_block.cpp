@@ -231,7 +231,16 @@ void TextBlock::paint(QPainter& p, const QRectF& r, const QString& text, const Q
     p.restore();
 }
 
+QString TextBlock::readerText() const {
+    if (maxLines_ <= 0 || single_) return text_;
+    return DrawnText::clampedText(text_, font_, width() > 0 ? width() : kLongestWord, maxLines_);
+}
+
 QSize TextBlock::sizeHint() const {
+    if (maxLines_ > 0 && !single_) {
+        const int w = int(std::ceil(naturalWidth(DrawnText::clampedPart(text_, maxLines_), font_)));
+        return QSize(w, heightForWidth(qMax(1, w)));
+    }
     const qreal w = std::ceil(naturalWidth(text_, font_));
     if (single_) return QSize(int(w), int(std::ceil(QFontMetricsF(font_).height())));
     return QSize(int(w), int(std::ceil(measure(text_, font_, qMax<qreal>(1, w), spacing_))));
@@ -240,8 +249,9 @@ QSize TextBlock::sizeHint() const {
 QSize TextBlock::minimumSizeHint() const {
     // One line that must be read whole asks for its whole width; wrapped
     // text for its longest word, which is never broken.
+    const QString& looked = maxLines_ > 0 && !single_ ? DrawnText::clampedPart(text_, maxLines_) : text_;
     const int w = single_ ? (fit_ == TextFit::whole ? int(std::ceil(naturalWidth(text_, font_))) : 0)
-                          : int(std::ceil(std::min(kLongestWord, DrawnText::longestWord(text_, font_))));
+                          : int(std::ceil(std::min(kLongestWord, DrawnText::longestWord(looked, font_))));
     return QSize(std::max(w, single_ ? 0 : 1), int(std::ceil(QFontMetricsF(font_).height())));
 }
 

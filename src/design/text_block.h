@@ -2,6 +2,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include "design/a11y.h"
+#include "design/drawn_text.h"
 #include "design/paint_log.h"
 #include "design/t.h"
 
@@ -10,7 +12,7 @@ namespace tavlen {
 // A block of plain text painted in one face and colour token: wraps at the
 // width it gets (or stays on one line, cut with an ellipsis), with extra
 // space between lines as the design asks. Text is never read as markup.
-class TextBlock : public QWidget {
+class TextBlock : public QWidget, public ReaderText {
 public:
     // A word longer than this (an address, a path) may break: a wrapped text
     // asks no more width than this for its longest word.
@@ -34,8 +36,13 @@ public:
     void setSingleLine(bool on, TextFit fit = TextFit::whole);
     // At most `lines` lines (0: no limit), the last one cut with an ellipsis
     // where text is left over; unless `fit` says the design allows that, the
-    // paint log notes it as a fault.
+    // paint log notes it as a fault. Only what can show is then measured and
+    // read to a reader, however long the text.
     void setMaxLines(int lines, TextFit fit = TextFit::whole);
+    // A block of another party's words: a few lines of them, cut where more.
+    void setOutsideWords() { setMaxLines(DrawnText::kWordsLines, TextFit::elide); }
+    // Its text, or the lines of it that show when it is cut.
+    QString readerText() const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -135,7 +135,11 @@ void ToastLayer::show(const std::optional<Toast>& t) {
     }
     if (t) {
         // A notice is an alert: a screen reader speaks it when it comes.
-        A11y::mark(this, QAccessible::AlertMessage, t->detail ? t->text + "\n" + *t->detail : t->text);
+        // It is read as the lines it shows, never as megabytes of words.
+        const qreal tw = toastTextWidth(cardWidth() > 0 ? cardWidth() : kMaxWidth);
+        QString name = DrawnText::clampedText(t->text, toastTextFont(), tw, kTextLines);
+        if (t->detail) name += QLatin1Char('\n') + DrawnText::clampedText(*t->detail, toastDetailFont(), tw, kDetailLines);
+        A11y::mark(this, QAccessible::AlertMessage, name);
         Card c{*t, std::make_unique<Anim>(this, 0), false};
         c.shown->to(1, kEnter, Curve::standard());
         cards_.push_back(std::move(c));

@@ -28,9 +28,6 @@ namespace tavlen {
 
 namespace {
 
-// The most lines of a connector's error shown.
-constexpr int kErrorLines = 6;
-
 // The header of the tool list: "Tools (n)" and a caret; a click opens or closes the list.
 class ToolsHeaderButton : public ShellButton {
 public:
@@ -142,7 +139,7 @@ void ConnectorSheet::addToolRows() {
         // The connector's own words: a few lines of them, cut with an ellipsis.
         auto* text = new TextBlock(OutsideWords::shown(*err), Font::inter(12.5), T::fg);
         text->setColor(T::fg, 0.8);
-        text->setMaxLines(kErrorLines, TextFit::elide);
+        text->setOutsideWords();
         box->column()->addWidget(text);
         errorBox_ = box;
         col->addWidget(box);

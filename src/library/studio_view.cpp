@@ -233,6 +233,7 @@ StudioView::StudioView(Store& store, Menus&, QWidget* parent) : QWidget(parent),
     ctl->setContentsMargins(14, 14, 14, 14);
     ctl->setSpacing(10);
     errorLine_ = new TextBlock(QString(), Font::inter(13), T::danger, controls);
+    errorLine_->setOutsideWords();
     A11y::mark(errorLine_, QAccessible::AlertMessage);
     ctl->addWidget(errorLine_);
     auto* aspectRow = new QHBoxLayout;

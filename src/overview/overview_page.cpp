@@ -150,7 +150,9 @@ void OverviewPage::showState() {
     if (error_) {
         auto* c = card(20, nullptr);
         c->column()->setSpacing(14);
-        c->addWidget(new PlainLabel(L("Error") + QStringLiteral(": ") + *error_, Font::inter(14), T::fg, true, c));
+        auto* why = new PlainLabel(L("Error") + QStringLiteral(": ") + *error_, Font::inter(14), T::fg, true, c);
+        why->setOutsideWords();
+        c->addWidget(why);
         auto* retry = new Btn(L("Retry"), BtnKind::outline, c);
         retry->setSmall(true);
         retry->setAction([this] { reload(); });

@@ -4,7 +4,15 @@
 // lists, which need no network.
 #include "agent_view_fixture.h"
 
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "agent/picker_list.h"
+#include "design/drawn_text.h"
+#include "design/paint_log.h"
+#include "design/plain_label.h"
 #include "design/t_field.h"
 
 namespace {
@@ -195,4 +203,37 @@ TEST_F(RepoPickerTest, DemoModeListsItsOwnRepositoriesAndBranches) {
     EXPECT_EQ(branches.first(), "main");
     EXPECT_TRUE(GitHubDouble(svc).lines().isEmpty());
     EXPECT_FALSE(store->toast().has_value());
+}
+
+// GitHub's refusal of a megabyte: the picker shows a few lines of it, the
+// last ending in "…", and a reader hears those.
+TEST_F(RepoPickerTest, AFailedLoadOfLongWordsShowsAFewLinesOfThem) {
+    open();
+    const QString sentence = QString::fromUtf8("GitHub отказал в запросе, потому что ");
+    const QString words = sentence.repeated((1 << 20) / sentence.size());
+    svc.on("GET", kReposPath,
+           Answer::json(500, QJsonDocument(QJsonObject{{"message", words}}).toJson(QJsonDocument::Compact)));
+    RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->statusText().startsWith(QString::fromUtf8("GitHub: ") + sentence));
+    PlainLabel* error = nullptr;
+    for (PlainLabel* l : picker->findChildren<PlainLabel*>())
+        if (l->isVisible() && l->text() == picker->statusText()) error = l;
+    ASSERT_TRUE(error);
+    EXPECT_LE(error->height(), DrawnText::kWordsLines * QFontMetricsF(error->font()).height() + 2);
+    PaintLog::setOn(true);
+    PaintLog::takeTexts();
+    error->grab();
+    const QList<PaintLog::Text> texts = PaintLog::takeTexts();
+    PaintLog::setOn(false);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].cut);
+    EXPECT_EQ(texts[0].fit, TextFit::elide);
+    EXPECT_LE(texts[0].lines.size(), DrawnText::kWordsLines);
+    EXPECT_TRUE(texts[0].shown.endsWith(QChar(0x2026)));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(error);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+    EXPECT_LE(a->text(QAccessible::Name).size(), 4000);
+    EXPECT_TRUE(a->text(QAccessible::Name).endsWith(QChar(0x2026)));
 }

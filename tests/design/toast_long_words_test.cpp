@@ -3,6 +3,7 @@
 // inside the window.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -90,5 +91,12 @@ TEST_F(LongNotice, ShowsAFewLinesOfLongWordsInsideTheWindow) {
             EXPECT_TRUE(t.shown.endsWith(QChar(0x2026))) << t.shown.right(40).toStdString();
         }
         EXPECT_EQ(seen, 2);
+        // A reader hears the lines the card shows, never the whole words.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&layer);
+        ASSERT_TRUE(a);
+        const QString heard = a->text(QAccessible::Name);
+        EXPECT_LE(heard.size(), 2000);
+        EXPECT_TRUE(heard.startsWith(c.title.left(10)));
+        EXPECT_TRUE(heard.contains(QChar(0x2026))) << heard.right(40).toStdString();
     }
 }
