@@ -106,6 +106,14 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
         return claudeCard();
     };
 
+    // The connectors tab with the web connector's sheet opened from its card by keys.
+    const auto openWebSheet = [&] {
+        page = open(width, "connectors");
+        if (!page || !page->connectors() || !tabTo([&] { return page->connectors()->card("web"); }))
+            return false;
+        RealInput::key(root.get(), Qt::Key_Return);
+        return waitUntil([&] { return (conn = sheet<ConnectorSheet>()) != nullptr; });
+    };
     const struct Row {
         const char* name;
         Qt::Key key;
@@ -162,22 +170,14 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
          [&] { return page->plugins()->toggleOf("backend"); }, true},
         {"the connector sheet's switch", Qt::Key_Space,
          [&]() -> QWidget* {
-             page = open(width, "connectors");
-             if (!page || !page->connectors() || !tabTo([&] { return page->connectors()->card("web"); }))
-                 return nullptr;
-             RealInput::key(root.get(), Qt::Key_Return);
-             if (!waitUntil([&] { return (conn = sheet<ConnectorSheet>()) != nullptr; })) return nullptr;
+             if (!openWebSheet()) return nullptr;
              wasOn = on("web");
              return conn->onSwitch();
          },
          [&] { return on("web") != wasOn; }, [&] { return conn ? conn->onSwitch() : nullptr; }, true},
         {"the connector sheet closed by Escape from its switch", Qt::Key_Escape,
          [&]() -> QWidget* {
-             page = open(width, "connectors");
-             if (!page || !page->connectors() || !tabTo([&] { return page->connectors()->card("web"); }))
-                 return nullptr;
-             RealInput::key(root.get(), Qt::Key_Return);
-             if (!waitUntil([&] { return (conn = sheet<ConnectorSheet>()) != nullptr; })) return nullptr;
+             if (!openWebSheet()) return nullptr;
              return conn->onSwitch();
          },
          [&] { return sheet<ConnectorSheet>() == nullptr; },
