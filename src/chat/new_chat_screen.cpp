@@ -18,6 +18,7 @@
 #include "design/flow_layout.h"
 #include "chat/starter_cards.h"
 #include "chat/starter_chip.h"
+#include "design/dot_field.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -263,8 +264,27 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     Reveal::apply(cards_, 6);
     Reveal::apply(link_, 7);
 
+    field_->setCover([this] { return cover(); });
+
     track(this);
     syncWidth();
+}
+
+QRegion NewChatScreen::cover() const {
+    // The composer's box and the cards' panel are opaque: within their
+    // rounded corners nothing of the field shows. Not while they come in,
+    // faded and moving.
+    QRegion region;
+    auto add = [&](QWidget* w, const QRect& box, qreal radius) {
+        if (!w->isVisible()) return;
+        if (auto* r = qobject_cast<Reveal*>(w->graphicsEffect()); r && r->progress() < 1) return;
+        const int in = int(std::ceil(radius));
+        for (const QRect& part : {box.adjusted(in, 0, -in, 0), box.adjusted(0, in, 0, -in)})
+            region += QRect(w->mapTo(this, part.topLeft()), part.size()) & rect();
+    };
+    add(composer_, composer_->frame(), Composer::kRadius);
+    add(cards_, cards_->panel(), StarterCards::kRadius);
+    return region;
 }
 
 void NewChatScreen::track(QObject* o) {

@@ -54,6 +54,7 @@ protected:
 
 private:
     void syncWidth();
+    QRegion cover() const;
     void track(QObject* o);
     void pointAt(const QPointF& p);
 

@@ -185,13 +185,18 @@ void StarterCards::place() {
     update();
 }
 
-void StarterCards::paintEvent(QPaintEvent*) {
+void StarterCards::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(panel());
     const bool dark = Theme::dark();
-    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.5 : 0.12))), 22, QPointF(0, 16));
-    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.4 : 0.03))), 1, QPointF(0, 1));
+    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.5 : 0.12))), 22, QPointF(0, 16),
+                      e->region());
+    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.4 : 0.03))), 1, QPointF(0, 1),
+                      e->region());
+    // A repaint of what lies under the shadow alone (a moving background)
+    // leaves the panel as it is.
+    if (!e->region().intersects(panel())) return;
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
     p.fillPath(shape, T::card());
