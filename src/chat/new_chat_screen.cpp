@@ -84,11 +84,22 @@ protected:
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QTextLayout layout;
-        centredLines(layout, NewChatScreen::title(), font(), width());
+        // Laid out once per width and size: the field under the title
+        // repaints parts of it many times a second.
+        const QFont f = font();
+        if (laidWidth_ != width() || laidSize_ != f.pointSizeF()) {
+            centredLines(layout_, NewChatScreen::title(), f, width());
+            laidWidth_ = width();
+            laidSize_ = f.pointSizeF();
+        }
         p.setPen(T::fg());
-        DrawnText::layout(p, layout, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
+        DrawnText::layout(p, layout_, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
     }
+
+private:
+    QTextLayout layout_;
+    int laidWidth_ = -1;
+    qreal laidSize_ = -1;
 };
 
 // The link to the session import: an upload icon and one line of muted text.
@@ -278,8 +289,12 @@ QRegion NewChatScreen::cover() const {
     auto add = [&](QWidget* w, const QRect& box, qreal radius) {
         if (!w->isVisible()) return;
         if (auto* r = qobject_cast<Reveal*>(w->graphicsEffect()); r && r->progress() < 1) return;
-        const int in = int(std::ceil(radius));
-        for (const QRect& part : {box.adjusted(in, 0, -in, 0), box.adjusted(0, in, 0, -in)})
+        // Within a rounded box: the box less its corners' squares, and the
+        // box less 0.3 of the radius all round (that much in, a corner's
+        // curve has been passed).
+        const int in = int(std::ceil(radius)), near = int(std::ceil(0.3 * radius)) + 1;
+        for (const QRect& part :
+             {box.adjusted(in, 0, -in, 0), box.adjusted(0, in, 0, -in), box.adjusted(near, near, -near, -near)})
             region += QRect(w->mapTo(this, part.topLeft()), part.size()) & rect();
     };
     add(composer_, composer_->frame(), Composer::kRadius);

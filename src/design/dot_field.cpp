@@ -117,22 +117,25 @@ struct DotField::Frame {
         const int x = int(std::floor(cx)), y = int(std::floor(cy));
         return QRect(x - box, y - box, 2 * box + 1, 2 * box + 1) & image.rect();
     }
-    void clear(const QRect& r) {
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), r.width(), QRgb(0));
+    // The image's pixels, taken once a frame: a writable scan line asks the
+    // image whether it is shared every time.
+    QRgb* line(uchar* bits, qsizetype stride, int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+    void clear(uchar* bits, qsizetype stride, const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(line(bits, stride, y) + r.left(), r.width(), QRgb(0));
     }
     // The square is clear: the dot's pixels are its colour at its coverage.
-    void stamp(double cx, double cy, int radius, QRgb rgb, int alpha, const QRect& square) {
+    void stamp(uchar* bits, qsizetype stride, double cx, double cy, int radius, QRgb rgb, int alpha,
+               const QRect& square) {
         const Sprite& s = sprite(cx, cy, radius);
         const int ox = int(std::floor(cx)) + s.x0, oy = int(std::floor(cy)) + s.y0;
         const int sr = qRed(rgb), sg = qGreen(rgb), sb = qBlue(rgb);
         for (int y = std::max(oy, square.top()); y <= std::min(oy + s.h - 1, square.bottom()); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            QRgb* row = line(bits, stride, y);
             const uchar* cover = s.cover.data() + size_t(y - oy) * s.w;
             for (int x = std::max(ox, square.left()); x <= std::min(ox + s.w - 1, square.right()); ++x) {
                 const int a = (cover[x - ox] * alpha + 127) / 255;
                 if (a == 0) continue;
-                line[x] = qRgba((sr * a + 127) / 255, (sg * a + 127) / 255, (sb * a + 127) / 255, a);
+                row[x] = qRgba((sr * a + 127) / 255, (sg * a + 127) / 255, (sb * a + 127) / 255, a);
             }
         }
     }
@@ -151,6 +154,8 @@ struct DotField::Frame {
         if (pitch <= 0 || px.isEmpty()) return;
         const double phase = style.reducedMotion ? 0 : wavePhase(t);
         int runRow = -1, runEnd = -2;
+        uchar* bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
         for (int j = 0; j < grid.rows; ++j) {
             const qreal y = grid.oy + j * pitch;
             for (int i = 0; i < grid.columns; ++i) {
@@ -173,8 +178,8 @@ struct DotField::Frame {
                 const double cx = x * dpr, cy = y * dpr;
                 const QRect sq = square(cx, cy);
                 if (sq.isEmpty()) continue;
-                clear(sq);
-                if (look) stamp(cx, cy, radius, d.red ? kBrandRed : dotColour, alpha, sq);
+                clear(bits, stride, sq);
+                if (look) stamp(bits, stride, cx, cy, radius, d.red ? kBrandRed : dotColour, alpha, sq);
                 if (changed) {
                     const QRect logical =
                         QRectF(sq.left() / dpr, sq.top() / dpr, sq.width() / dpr, sq.height() / dpr).toAlignedRect();
