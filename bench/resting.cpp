@@ -89,6 +89,10 @@ void NewChatLeftAlone(benchmark::State& state) {
 void HelpPanelLeftAlone(benchmark::State& state) {
     leftAlone(state, {"TAVLEN_TAB=help"});
 }
+// The help panel over a finished conversation: the header's face.
+void HelpChatLeftAlone(benchmark::State& state) {
+    leftAlone(state, {"TAVLEN_TAB=help", "TAVLEN_SUB=chat"});
+}
 // A still page, the yardstick: a finished conversation.
 void ChatPageLeftAlone(benchmark::State& state) {
     leftAlone(state, {});
@@ -97,6 +101,7 @@ void ChatPageLeftAlone(benchmark::State& state) {
 #define LEFT_ALONE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)
 LEFT_ALONE(NewChatLeftAlone);
 LEFT_ALONE(HelpPanelLeftAlone);
+LEFT_ALONE(HelpChatLeftAlone);
 LEFT_ALONE(ChatPageLeftAlone);
 
 }  // namespace

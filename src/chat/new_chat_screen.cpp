@@ -56,6 +56,8 @@ class TitleView : public QWidget {
 public:
     explicit TitleView(QWidget* parent) : QWidget(parent) {
         A11y::mark(this, QAccessible::Heading, NewChatScreen::title());
+        // Kept shaped: drawing it again does not shape it again.
+        layout_.setCacheEnabled(true);
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
@@ -113,6 +115,8 @@ public:
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
         setAccessibleName(NewChatScreen::importText());
+        // Kept shaped: drawing it again does not shape it again.
+        layout_.setCacheEnabled(true);
     }
     QFont font() const { return Font::inter(ComposerPaint::narrow(this) ? kNarrowText : kWideText); }
     qreal minHeight() const { return ComposerPaint::narrow(this) ? kNarrowMin : kWideMin; }
@@ -138,9 +142,17 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         applyPress(p);
-        QTextLayout layout;
+        // Laid out once per width and size: the field under the link
+        // repaints parts of it many times a second.
         const qreal tw = textWidth(width());
-        const qreal th = centredLines(layout, NewChatScreen::importText(), font(), tw);
+        const QFont f = font();
+        if (laidWidth_ != tw || laidSize_ != f.pointSizeF()) {
+            laidHeight_ = centredLines(layout_, NewChatScreen::importText(), f, tw);
+            laidWidth_ = tw;
+            laidSize_ = f.pointSizeF();
+        }
+        const QTextLayout& layout = layout_;
+        const qreal th = laidHeight_;
         qreal used = 0;
         for (int i = 0; i < layout.lineCount(); ++i) used = std::max(used, layout.lineAt(i).naturalTextWidth());
         const qreal total = kIcon + kGap + used;
@@ -151,8 +163,12 @@ protected:
         p.setPen(T::muted());
         // The text's lines are centred within `tw`; shift so the used width starts after the icon.
         const QPointF at(x + kIcon + kGap - (tw - used) / 2, top);
-        DrawnText::layout(p, layout, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
+        DrawnText::layout(p, layout_, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
     }
+
+private:
+    QTextLayout layout_;
+    qreal laidWidth_ = -1, laidSize_ = -1, laidHeight_ = 0;
 };
 
 // Centres the column at its maximum width, or lets it take the whole width

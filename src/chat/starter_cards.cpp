@@ -67,7 +67,10 @@ int StarterCard::cardHeightForWidth(int w) const {
     return int(std::ceil(2 * kPad + content));
 }
 
-void StarterCard::paintEvent(QPaintEvent*) {
+void StarterCard::paintEvent(QPaintEvent* e) {
+    // A repaint only outside the panel's rounded corners (a moving
+    // background there) has nothing of the card to show.
+    if (!clip_.isEmpty() && !clip_.intersects(QRectF(e->region().boundingRect()))) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
