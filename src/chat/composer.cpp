@@ -23,6 +23,7 @@
 #include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_shadow.h"
+#include "design/solid_shape.h"
 #include "design/file_picker.h"
 #include "design/fonts.h"
 #include "design/height_follower.h"
@@ -389,13 +390,13 @@ void Composer::paintEvent(QPaintEvent* e) {
         CardShadow::paint(p, box, kRadius, T::red(0.22 * focus_.value()), 20, QPointF(0, 0), e->region());
     // A repaint of what lies under the shadow alone (a moving background)
     // leaves the box as it is.
-    QRect body = frame();
-    if (const auto glow = send_->glow())
-        body |= QRect(send_->mapTo(this, glow->first.topLeft().toPoint()), glow->first.size().toSize())
-                    .adjusted(-kGlowReach, -kGlowReach, kGlowReach, kGlowReach + 6);
-    if (!e->region().intersects(body)) return;
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
+    QRegion body = shapePixels(shape);
+    if (const auto glow = send_->glow())
+        body += QRect(send_->mapTo(this, glow->first.topLeft().toPoint()), glow->first.size().toSize())
+                    .adjusted(-kGlowReach, -kGlowReach, kGlowReach, kGlowReach + 6);
+    if (!e->region().intersects(body)) return;
     p.fillPath(shape, T::prism());
     // The send button's brand glow spreads beyond the button, so it is
     // drawn here, under the toolbar.

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTextLayout>
@@ -28,6 +29,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/shell_button.h"
+#include "design/solid_shape.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -305,13 +307,9 @@ QRegion NewChatScreen::cover() const {
     auto add = [&](QWidget* w, const QRect& box, qreal radius) {
         if (!w->isVisible()) return;
         if (auto* r = qobject_cast<Reveal*>(w->graphicsEffect()); r && r->progress() < 1) return;
-        // Within a rounded box: the box less its corners' squares, and the
-        // box less 0.3 of the radius all round (that much in, a corner's
-        // curve has been passed).
-        const int in = int(std::ceil(radius)), near = int(std::ceil(0.3 * radius)) + 1;
-        for (const QRect& part :
-             {box.adjusted(in, 0, -in, 0), box.adjusted(0, in, 0, -in), box.adjusted(near, near, -near, -near)})
-            region += QRect(w->mapTo(this, part.topLeft()), part.size()) & rect();
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(box), radius, radius);
+        region += shapePixels(shape).translated(w->mapTo(this, QPoint(0, 0))) & rect();
     };
     add(composer_, composer_->frame(), Composer::kRadius);
     add(cards_, cards_->panel(), StarterCards::kRadius);

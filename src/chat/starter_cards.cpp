@@ -8,6 +8,7 @@
 #include "design/composer_paint.h"
 #include "design/drawn_text.h"
 #include "design/card_shadow.h"
+#include "design/solid_shape.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -70,7 +71,7 @@ int StarterCard::cardHeightForWidth(int w) const {
 void StarterCard::paintEvent(QPaintEvent* e) {
     // A repaint only outside the panel's rounded corners (a moving
     // background there) has nothing of the card to show.
-    if (!clip_.isEmpty() && !clip_.intersects(QRectF(e->region().boundingRect()))) return;
+    if (!clip_.isEmpty() && !e->region().intersects(shapePixels(clip_))) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
@@ -199,9 +200,9 @@ void StarterCards::paintEvent(QPaintEvent* e) {
                       e->region());
     // A repaint of what lies under the shadow alone (a moving background)
     // leaves the panel as it is.
-    if (!e->region().intersects(panel())) return;
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
+    if (!e->region().intersects(shapePixels(shape))) return;
     p.fillPath(shape, T::card());
     p.save();
     p.setClipPath(shape);
