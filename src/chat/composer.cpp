@@ -392,7 +392,7 @@ void Composer::paintEvent(QPaintEvent* e) {
     // leaves the box as it is.
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
-    QRegion body = shapePixels(shape);
+    QRegion body = bodyPixels_.of(shape);
     if (const auto glow = send_->glow())
         body += QRect(send_->mapTo(this, glow->first.topLeft().toPoint()), glow->first.size().toSize())
                     .adjusted(-kGlowReach, -kGlowReach, kGlowReach, kGlowReach + 6);

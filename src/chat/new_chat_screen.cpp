@@ -299,21 +299,33 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     syncWidth();
 }
 
-QRegion NewChatScreen::cover() const {
+QRegion NewChatScreen::cover() {
     // The composer's box and the cards' panel are opaque: within their
     // rounded corners nothing of the field shows. Not while they come in,
     // faded and moving.
-    QRegion region;
-    auto add = [&](QWidget* w, const QRect& box, qreal radius) {
-        if (!w->isVisible()) return;
-        if (auto* r = qobject_cast<Reveal*>(w->graphicsEffect()); r && r->progress() < 1) return;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(box), radius, radius);
-        region += shapePixels(shape).translated(w->mapTo(this, QPoint(0, 0))) & rect();
+    // Asked on every frame: the shapes are made again only when the boxes
+    // moved, came or went.
+    QList<QRect> boxes;
+    auto box = [&](QWidget* w, const QRect& b) {
+        const bool shown = w->isVisible() &&
+                           !(qobject_cast<Reveal*>(w->graphicsEffect()) &&
+                             qobject_cast<Reveal*>(w->graphicsEffect())->progress() < 1);
+        boxes << (shown ? QRect(w->mapTo(this, b.topLeft()), b.size()) : QRect());
     };
-    add(composer_, composer_->frame(), Composer::kRadius);
-    add(cards_, cards_->panel(), StarterCards::kRadius);
-    return region;
+    box(composer_, composer_->frame());
+    box(cards_, cards_->panel());
+    boxes << rect();
+    if (boxes == coverBoxes_) return cover_;
+    coverBoxes_ = boxes;
+    cover_ = QRegion();
+    const qreal radii[] = {Composer::kRadius, StarterCards::kRadius};
+    for (int i = 0; i < 2; ++i) {
+        if (boxes[i].isNull()) continue;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(boxes[i]), radii[i], radii[i]);
+        cover_ += shapePixels(shape) & rect();
+    }
+    return cover_;
 }
 
 void NewChatScreen::track(QObject* o) {

@@ -71,7 +71,7 @@ int StarterCard::cardHeightForWidth(int w) const {
 void StarterCard::paintEvent(QPaintEvent* e) {
     // A repaint only outside the panel's rounded corners (a moving
     // background there) has nothing of the card to show.
-    if (!clip_.isEmpty() && !e->region().intersects(shapePixels(clip_))) return;
+    if (!clip_.isEmpty() && !e->region().intersects(clipPixels_.of(clip_))) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
@@ -202,7 +202,7 @@ void StarterCards::paintEvent(QPaintEvent* e) {
     // leaves the panel as it is.
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
-    if (!e->region().intersects(shapePixels(shape))) return;
+    if (!e->region().intersects(panelPixels_.of(shape))) return;
     p.fillPath(shape, T::card());
     p.save();
     p.setClipPath(shape);

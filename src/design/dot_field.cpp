@@ -167,7 +167,9 @@ struct DotField::Frame {
                 int radius = 0, alpha = 0;
                 if (m > 0) {
                     const double w = style.reducedMotion ? 0 : waveAt(0.18 * i + 0.12 * j - phase);
-                    const double dist = pointer ? std::hypot(x - pointer->x, y - pointer->y) : kReach * 2;
+                    // Most dots are out of the pointer's reach on either axis.
+                    const bool reach = pointer && std::abs(x - pointer->x) < kReach && std::abs(y - pointer->y) < kReach;
+                    const double dist = reach ? std::hypot(x - pointer->x, y - pointer->y) : kReach * 2;
                     d = dot(dist, w, intensity);
                     radius = int(std::lround(d.radius * dpr * kRadiusSteps));
                     alpha = int(std::lround(std::min(1.0, d.opacity) * m * 255));
