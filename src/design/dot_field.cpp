@@ -28,6 +28,9 @@ constexpr double kTurn = 2 * M_PI;
 // look that has settled compares equal from frame to frame.
 constexpr double kRadiusSteps = 16;
 constexpr double kPlaceSteps = 8;
+// How many unchanged dots between two changed ones in a row still join
+// them into one repainted part.
+constexpr int kJoinGap = 10;
 
 // The coverage of one antialiased disc, taken from the distance of each
 // pixel's centre to the circle's edge: exact enough for discs of a few
@@ -185,8 +188,10 @@ struct DotField::Frame {
                 if (changed) {
                     const QRect logical =
                         QRectF(sq.left() / dpr, sq.top() / dpr, sq.width() / dpr, sq.height() / dpr).toAlignedRect();
-                    // A run of changed neighbours in a row is one part.
-                    if (!changed->isEmpty() && runRow == j && runEnd == i - 1)
+                    // Changed dots close together in a row are one part: fewer parts
+                    // cost less to repaint and to put on the screen than the few
+                    // unchanged pixels between them.
+                    if (!changed->isEmpty() && runRow == j && i - runEnd <= kJoinGap + 1)
                         changed->back() |= logical;
                     else
                         changed->append(logical);
