@@ -9,6 +9,7 @@
 #include "window/app_root.h"
 #include "window/app_shell.h"
 #include "window/tavlen_app.h"
+#include "design/anim.h"
 #include "design/fonts.h"
 #include "design/theme.h"
 #include "service/auth_flow.h"
@@ -64,6 +65,22 @@ private:
     bool first_ = false;
     bool done_ = false;
 };
+// Motion timing: with TAVLEN_FRAME_COUNT=1 the program says, once a second,
+// how many frames each continuous drawing produced in that second, so a
+// benchmark of a window left alone sees whether it still moves.
+void sayFrameCounts(QObject* owner) {
+    FrameTicker::countFrames(true);
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        const QHash<QString, int> counts = FrameTicker::takeFrameCounts();
+        QByteArray line("frames");
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            line += ' ' + it.key().toLatin1() + '=' + QByteArray::number(it.value());
+        std::fprintf(stdout, "%s\n", line.constData());
+        std::fflush(stdout);
+    });
+    timer->start(1000);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +109,7 @@ int main(int argc, char** argv) {
     FirstFrame firstFrame(window, store);
     const bool timeFirstFrame = qEnvironmentVariable("TAVLEN_FIRST_FRAME") == "1";
     if (timeFirstFrame) app.installEventFilter(&firstFrame);
+    if (qEnvironmentVariable("TAVLEN_FRAME_COUNT") == "1") sayFrameCounts(&window);
     // The start-up runs before the window shows, so that a demo start-up
     // (which waits for nothing) is in the very first frame.
     window.start();

@@ -23,6 +23,7 @@
 #include "design/a11y.h"
 #include "design/btn.h"
 #include "design/card_shadow.h"
+#include "design/solid_shape.h"
 #include "design/file_picker.h"
 #include "design/fonts.h"
 #include "design/height_follower.h"
@@ -370,20 +371,32 @@ qreal Composer::borderWidth() const {
     return dropping_ ? 2 : 1;
 }
 
-void Composer::paintEvent(QPaintEvent*) {
+namespace {
+// How far the send button's glow spreads beyond the button: its blur's margin.
+constexpr int kGlowReach = 16;
+}  // namespace
+
+void Composer::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(frame());
     const bool dark = Theme::dark();
     if (dark)
-        CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * 0.9)), 20, QPointF(0, 16));
+        CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * 0.9)), 20, QPointF(0, 16), e->region());
     else
-        CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * 0.16)), 18, QPointF(0, 12));
+        CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * 0.16)), 18, QPointF(0, 12), e->region());
     // The red glow of a focused composer, in the dark scheme only.
     if (dark && focus_.value() > 0.001)
-        CardShadow::paint(p, box, kRadius, T::red(0.22 * focus_.value()), 20, QPointF(0, 0));
+        CardShadow::paint(p, box, kRadius, T::red(0.22 * focus_.value()), 20, QPointF(0, 0), e->region());
+    // A repaint of what lies under the shadow alone (a moving background)
+    // leaves the box as it is.
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
+    QRegion body = bodyPixels_.of(shape);
+    if (const auto glow = send_->glow())
+        body += QRect(send_->mapTo(this, glow->first.topLeft().toPoint()), glow->first.size().toSize())
+                    .adjusted(-kGlowReach, -kGlowReach, kGlowReach, kGlowReach + 6);
+    if (!e->region().intersects(body)) return;
     p.fillPath(shape, T::prism());
     // The send button's brand glow spreads beyond the button, so it is
     // drawn here, under the toolbar.

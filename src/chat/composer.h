@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "design/anim.h"
+#include "design/solid_shape.h"
 
 class QHBoxLayout;
 class QMimeData;
@@ -125,6 +126,7 @@ private:
     Btn* retry_;
     QPointer<QFileDialog> dialog_;
     Anim focus_{this, 0};
+    KeptShapePixels bodyPixels_;
 };
 
 }  // namespace tavlen

@@ -99,8 +99,10 @@ void MessageRow::paintUser(QPainter& p, const QRectF& clip) const {
 
 void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const {
     const double now = FaceMotion::now();
-    // Header: face, "Агент", the model.
-    {
+    // Header: face, "Агент", the model; drawn when the repaint reaches it
+    // (a moving drawing over the transcript repaints small parts of it).
+    const qreal reach = TavlenFace::halo(kHeaderFace) + 16;  // its glow, and the rise as it appears
+    if (clip.isNull() || clip.intersects(header_.adjusted(-reach, -reach, reach, reach))) {
         const QRectF face(0, header_.center().y() - kHeaderFace / 2, kHeaderFace, kHeaderFace);
         paintFace(p, face, faceState(), now);
         const QFont font = Font::inter(kHeaderTextSize, QFont::Medium);

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTextLayout>
@@ -18,6 +19,7 @@
 #include "design/flow_layout.h"
 #include "chat/starter_cards.h"
 #include "chat/starter_chip.h"
+#include "design/dot_field.h"
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/icon.h"
@@ -27,6 +29,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/shell_button.h"
+#include "design/solid_shape.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -55,6 +58,8 @@ class TitleView : public QWidget {
 public:
     explicit TitleView(QWidget* parent) : QWidget(parent) {
         A11y::mark(this, QAccessible::Heading, NewChatScreen::title());
+        // Kept shaped: drawing it again does not shape it again.
+        layout_.setCacheEnabled(true);
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
@@ -83,11 +88,22 @@ protected:
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QTextLayout layout;
-        centredLines(layout, NewChatScreen::title(), font(), width());
+        // Laid out once per width and size: the field under the title
+        // repaints parts of it many times a second.
+        const QFont f = font();
+        if (laidWidth_ != width() || laidSize_ != f.pointSizeF()) {
+            centredLines(layout_, NewChatScreen::title(), f, width());
+            laidWidth_ = width();
+            laidSize_ = f.pointSizeF();
+        }
         p.setPen(T::fg());
-        DrawnText::layout(p, layout, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
+        DrawnText::layout(p, layout_, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
     }
+
+private:
+    QTextLayout layout_;
+    int laidWidth_ = -1;
+    qreal laidSize_ = -1;
 };
 
 // The link to the session import: an upload icon and one line of muted text.
@@ -101,6 +117,8 @@ public:
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
         setAccessibleName(NewChatScreen::importText());
+        // Kept shaped: drawing it again does not shape it again.
+        layout_.setCacheEnabled(true);
     }
     QFont font() const { return Font::inter(ComposerPaint::narrow(this) ? kNarrowText : kWideText); }
     qreal minHeight() const { return ComposerPaint::narrow(this) ? kNarrowMin : kWideMin; }
@@ -126,9 +144,17 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         applyPress(p);
-        QTextLayout layout;
+        // Laid out once per width and size: the field under the link
+        // repaints parts of it many times a second.
         const qreal tw = textWidth(width());
-        const qreal th = centredLines(layout, NewChatScreen::importText(), font(), tw);
+        const QFont f = font();
+        if (laidWidth_ != tw || laidSize_ != f.pointSizeF()) {
+            laidHeight_ = centredLines(layout_, NewChatScreen::importText(), f, tw);
+            laidWidth_ = tw;
+            laidSize_ = f.pointSizeF();
+        }
+        const QTextLayout& layout = layout_;
+        const qreal th = laidHeight_;
         qreal used = 0;
         for (int i = 0; i < layout.lineCount(); ++i) used = std::max(used, layout.lineAt(i).naturalTextWidth());
         const qreal total = kIcon + kGap + used;
@@ -139,8 +165,12 @@ protected:
         p.setPen(T::muted());
         // The text's lines are centred within `tw`; shift so the used width starts after the icon.
         const QPointF at(x + kIcon + kGap - (tw - used) / 2, top);
-        DrawnText::layout(p, layout, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
+        DrawnText::layout(p, layout_, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
     }
+
+private:
+    QTextLayout layout_;
+    qreal laidWidth_ = -1, laidSize_ = -1, laidHeight_ = 0;
 };
 
 // Centres the column at its maximum width, or lets it take the whole width
@@ -263,8 +293,39 @@ NewChatScreen::NewChatScreen(Store& store, Menus& menus, std::shared_ptr<FieldPo
     Reveal::apply(cards_, 6);
     Reveal::apply(link_, 7);
 
+    field_->setCover([this] { return cover(); });
+
     track(this);
     syncWidth();
+}
+
+QRegion NewChatScreen::cover() {
+    // The composer's box and the cards' panel are opaque: within their
+    // rounded corners nothing of the field shows. Not while they come in,
+    // faded and moving.
+    // Asked on every frame: the shapes are made again only when the boxes
+    // moved, came or went.
+    QList<QRect> boxes;
+    auto box = [&](QWidget* w, const QRect& b) {
+        const bool shown = w->isVisible() &&
+                           !(qobject_cast<Reveal*>(w->graphicsEffect()) &&
+                             qobject_cast<Reveal*>(w->graphicsEffect())->progress() < 1);
+        boxes << (shown ? QRect(w->mapTo(this, b.topLeft()), b.size()) : QRect());
+    };
+    box(composer_, composer_->frame());
+    box(cards_, cards_->panel());
+    boxes << rect();
+    if (boxes == coverBoxes_) return cover_;
+    coverBoxes_ = boxes;
+    cover_ = QRegion();
+    const qreal radii[] = {Composer::kRadius, StarterCards::kRadius};
+    for (int i = 0; i < 2; ++i) {
+        if (boxes[i].isNull()) continue;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(boxes[i]), radii[i], radii[i]);
+        cover_ += shapePixels(shape) & rect();
+    }
+    return cover_;
 }
 
 void NewChatScreen::track(QObject* o) {

@@ -54,6 +54,7 @@ protected:
 
 private:
     void syncWidth();
+    QRegion cover();
     void track(QObject* o);
     void pointAt(const QPointF& p);
 
@@ -72,6 +73,8 @@ private:
     QWidget* link_;
     QWidget* bannerBox_;
     ErrorBanner* banner_;
+    QList<QRect> coverBoxes_;
+    QRegion cover_;
 };
 
 }  // namespace tavlen

@@ -8,6 +8,7 @@
 #include "design/composer_paint.h"
 #include "design/drawn_text.h"
 #include "design/card_shadow.h"
+#include "design/solid_shape.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
@@ -67,7 +68,10 @@ int StarterCard::cardHeightForWidth(int w) const {
     return int(std::ceil(2 * kPad + content));
 }
 
-void StarterCard::paintEvent(QPaintEvent*) {
+void StarterCard::paintEvent(QPaintEvent* e) {
+    // A repaint only outside the panel's rounded corners (a moving
+    // background there) has nothing of the card to show.
+    if (!clip_.isEmpty() && !e->region().intersects(clipPixels_.of(clip_))) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     applyPress(p);
@@ -185,15 +189,20 @@ void StarterCards::place() {
     update();
 }
 
-void StarterCards::paintEvent(QPaintEvent*) {
+void StarterCards::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(panel());
     const bool dark = Theme::dark();
-    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.5 : 0.12))), 22, QPointF(0, 16));
-    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.4 : 0.03))), 1, QPointF(0, 1));
+    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.5 : 0.12))), 22, QPointF(0, 16),
+                      e->region());
+    CardShadow::paint(p, box, kRadius, QColor(0, 0, 0, int(255 * (dark ? 0.4 : 0.03))), 1, QPointF(0, 1),
+                      e->region());
+    // A repaint of what lies under the shadow alone (a moving background)
+    // leaves the panel as it is.
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
+    if (!e->region().intersects(panelPixels_.of(shape))) return;
     p.fillPath(shape, T::card());
     p.save();
     p.setClipPath(shape);

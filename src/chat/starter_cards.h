@@ -7,6 +7,7 @@
 #include "chat/starter.h"
 #include "design/anim.h"
 #include "design/shell_button.h"
+#include "design/solid_shape.h"
 
 namespace tavlen {
 
@@ -35,6 +36,7 @@ protected:
 private:
     Starter starter_;
     QPainterPath clip_;
+    KeptShapePixels clipPixels_;
 };
 
 // The panel of the three cards: side by side from 640 points up, stacked
@@ -61,6 +63,7 @@ private:
     void place();
 
     QList<StarterCard*> cards_;
+    KeptShapePixels panelPixels_;
 };
 
 }  // namespace tavlen

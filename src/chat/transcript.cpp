@@ -668,6 +668,11 @@ void Transcript::agentChanged() {
     viewport()->update();
 }
 
+namespace {
+// How far beyond its slot a row may draw.
+constexpr qreal kPaintReach = 40;
+}  // namespace
+
 void Transcript::paintEvent(QPaintEvent* e) {
     {
         // Rows that grow by frames (a step unfolding) are laid out again
@@ -700,8 +705,14 @@ void Transcript::paintEvent(QPaintEvent* e) {
             row.appear();
         }
         const QPointF origin(left, tops_[i] - top_);
-        row.paint(p, origin, clip);
         animating = animating || row.animating();
+        // A row clear of the repainted part is not drawn: a moving drawing
+        // over the transcript (a face in a panel above it) repaints a small
+        // part many times a second. What a row draws beyond its slot (its
+        // rise into view, its blur, its ring) stays within the reach.
+        if (origin.y() - kPaintReach > clip.bottom() || origin.y() + slots_[i].height + kPaintReach < clip.top())
+            continue;
+        row.paint(p, origin, clip);
     }
     paintKeyRing(p);
     frames_->setEnabled(animating);

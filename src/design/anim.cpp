@@ -337,6 +337,14 @@ void Anim::finish() {
 
 // ---- FrameTicker ------------------------------------------------------------
 
+namespace {
+// Null unless a benchmark asked for the counts: the normal run pays one test.
+QHash<QString, int>*& tickerFrameCounts() {
+    static QHash<QString, int>* counts = nullptr;
+    return counts;
+}
+}  // namespace
+
 FrameTicker::FrameTicker(QWidget* owner) : QObject(owner), owner_(owner) {
     if (owner) owner->installEventFilter(this);
 }
@@ -365,7 +373,20 @@ void FrameTicker::frame(double t) {
     // drawing from skipping every other frame of a 60 Hz clock.
     if (minInterval_ > 0 && last_ >= 0 && t >= last_ && t - last_ < minInterval_ - 1e-3) return;
     last_ = t;
-    owner_->update();
+    if (tickerFrameCounts()) (*tickerFrameCounts())[QString::fromLatin1(owner_->metaObject()->className()).section(QLatin1String("::"), -1)] += 1;
+    if (onFrame_)
+        onFrame_(t);
+    else
+        owner_->update();
+}
+
+void FrameTicker::countFrames(bool on) {
+    if (on && !tickerFrameCounts()) tickerFrameCounts() = new QHash<QString, int>;
+}
+
+QHash<QString, int> FrameTicker::takeFrameCounts() {
+    if (!tickerFrameCounts()) return {};
+    return std::exchange(*tickerFrameCounts(), {});
 }
 
 bool FrameTicker::eventFilter(QObject* o, QEvent* e) {

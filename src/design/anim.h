@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -143,6 +144,16 @@ public:
     // only when its next frame is due, not on every tick: each repaint also
     // repaints whatever lies over it.
     void setMinInterval(double seconds) { minInterval_ = seconds; }
+    // A drawing that knows which part of it a frame changes draws that frame
+    // itself and repaints only that part; without this the whole widget is
+    // repainted.
+    void onFrame(std::function<void(double t)> f) { onFrame_ = std::move(f); }
+
+    // Frames produced per drawing (by the owner's class name) since the last
+    // call, counted only once `countFrames(true)` was called: a benchmark
+    // reads them to see that a drawing still moves.
+    static void countFrames(bool on);
+    static QHash<QString, int> takeFrameCounts();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -156,6 +167,7 @@ private:
     bool ticking_ = false;
     double minInterval_ = 0;
     double last_ = -1;
+    std::function<void(double)> onFrame_;
 };
 
 }  // namespace tavlen

@@ -11,45 +11,66 @@ namespace tavlen {
 
 namespace CardShadow {
 
-void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, qreal blur, QPointF offset) {
+void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, qreal blur, QPointF offset,
+           const QRegion& parts) {
     if (card.isEmpty() || color.alpha() == 0) return;
     // The blur is done on an image at a quarter of the size and scaled up,
-    // which a soft shadow does not show.
+    // which a soft shadow does not show. The shadow is kept whole, tinted and
+    // at the device's pixels, so a paint (one under a moving drawing comes
+    // many times a second) only copies the part it needs: no scaling, no
+    // tinting, no blur on the way.
     const qreal k = 0.25;
     const int pad = int(std::ceil(blur * 1.5)) + 2;
     const QSize full(int(std::ceil(card.width())) + 2 * pad, int(std::ceil(card.height())) + 2 * pad);
-    const QSize small(qMax(1, int(full.width() * k)), qMax(1, int(full.height() * k)));
-    const QString key = QStringLiteral("%1x%2:%3:%4").arg(full.width()).arg(full.height()).arg(radius).arg(blur);
-    static QCache<QString, QImage> cache(64);
-    QImage* mask = cache.object(key);
-    if (!mask) {
-        auto* img = new QImage(small, QImage::Format_Alpha8);
-        img->fill(0);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2:%3:%4:%5@%6")
+                            .arg(full.width())
+                            .arg(full.height())
+                            .arg(radius)
+                            .arg(blur)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(dpr);
+    // Held by size in bytes: a few windows' worth of cards and dialogs.
+    static QCache<QString, QImage> cache(32 << 20);
+    QImage* shadow = cache.object(key);
+    if (!shadow) {
+        const QSize small(qMax(1, int(full.width() * k)), qMax(1, int(full.height() * k)));
+        QImage mask(small, QImage::Format_Alpha8);
+        mask.fill(0);
         {
-            QPainter mp(img);
+            QPainter mp(&mask);
             mp.setRenderHint(QPainter::Antialiasing);
             mp.scale(k, k);
             mp.setPen(Qt::NoPen);
             mp.setBrush(Qt::black);
             mp.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), radius, radius);
         }
-        Blur::blur(*img, Blur::sigmaFor(blur) * k);
-        cache.insert(key, img);
-        mask = img;
+        Blur::blur(mask, Blur::sigmaFor(blur) * k);
+        QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted.fill(Qt::transparent);
+        {
+            QPainter tp(&tinted);
+            tp.drawImage(0, 0, mask);
+            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tp.fillRect(tinted.rect(), color);
+        }
+        const QSize device(int(std::ceil(full.width() * dpr)), int(std::ceil(full.height() * dpr)));
+        auto* img = new QImage(tinted.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        img->setDevicePixelRatio(dpr);
+        shadow = img;
+        cache.insert(key, img, qMax<qsizetype>(1, img->sizeInBytes()));
     }
-    QImage tinted(mask->size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(Qt::transparent);
-    {
-        QPainter tp(&tinted);
-        tp.drawImage(0, 0, *mask);
-        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tp.fillRect(tinted.rect(), color);
+    const QPointF at(card.left() - pad + offset.x(), card.top() - pad + offset.y());
+    if (parts.rectCount() <= 1) {
+        p.drawImage(at, *shadow);
+        return;
     }
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(card.left() - pad + offset.x(), card.top() - pad + offset.y(), full.width(), full.height()),
-                tinted);
-    p.restore();
+    const QRectF whole(at, QSizeF(full));
+    for (const QRect& r : parts) {
+        const QRectF part = whole & QRectF(r);
+        if (part.isEmpty()) continue;
+        p.drawImage(part, *shadow, QRectF((part.topLeft() - at) * dpr, part.size() * dpr));
+    }
 }
 
 }  // namespace CardShadow

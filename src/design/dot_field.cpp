@@ -1,9 +1,11 @@
 #include "design/dot_field.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 #include "design/anim.h"
 #include "design/face.h"
@@ -20,51 +22,200 @@ constexpr qreal kGrowth = 1.6;
 constexpr double kEase = 0.12;
 constexpr QRgb kBrandRed = 0xFF2D36;
 
-// Source-over of one antialiased disc into premultiplied pixels. Coverage
-// of a pixel is taken from the distance of its centre to the circle's edge,
-// which is exact enough for discs of a few pixels and far cheaper than a
-// general path fill.
-void stampDisc(QImage& img, double cx, double cy, double r, QRgb rgb, double alpha) {
-    if (alpha <= 0 || r <= 0) return;
-    const int x0 = std::max(0, int(std::floor(cx - r - 1)));
-    const int x1 = std::min(img.width() - 1, int(std::ceil(cx + r + 1)));
-    const int y0 = std::max(0, int(std::floor(cy - r - 1)));
-    const int y1 = std::min(img.height() - 1, int(std::ceil(cy + r + 1)));
-    const int sr = qRed(rgb), sg = qGreen(rgb), sb = qBlue(rgb);
-    for (int y = y0; y <= y1; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        const double dy = y + 0.5 - cy;
-        for (int x = x0; x <= x1; ++x) {
-            const double dx = x + 0.5 - cx;
-            const double cover = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
-            if (cover <= 0) continue;
-            const int a = int(alpha * cover * 255 + 0.5);
-            if (a == 0) continue;
-            const QRgb d = line[x];
-            const int inv = 255 - a;
-            line[x] = qRgba((sr * a + qRed(d) * inv + 127) / 255, (sg * a + qGreen(d) * inv + 127) / 255,
-                            (sb * a + qBlue(d) * inv + 127) / 255, a + (qAlpha(d) * inv + 127) / 255);
+constexpr double kTurn = 2 * M_PI;
+// Radii are kept in sixteenths of a device pixel and a dot's place within
+// its pixel in eighths: finer than either shows, and coarse enough that a
+// look that has settled compares equal from frame to frame.
+constexpr double kRadiusSteps = 16;
+constexpr double kPlaceSteps = 8;
+// How many unchanged dots between two changed ones in a row still join
+// them into one repainted part.
+constexpr int kJoinGap = 10;
+
+// The coverage of one antialiased disc, taken from the distance of each
+// pixel's centre to the circle's edge: exact enough for discs of a few
+// pixels. Made once per radius and place within the pixel, then stamped.
+struct Sprite {
+    int x0 = 0, y0 = 0;  // top-left, relative to the pixel holding the centre
+    int w = 0, h = 0;
+    std::vector<uchar> cover;
+};
+
+Sprite makeSprite(double fx, double fy, double r) {
+    Sprite s;
+    s.x0 = int(std::floor(fx - r - 1));
+    s.y0 = int(std::floor(fy - r - 1));
+    s.w = int(std::ceil(fx + r + 1)) - s.x0 + 1;
+    s.h = int(std::ceil(fy + r + 1)) - s.y0 + 1;
+    s.cover.resize(size_t(s.w) * s.h);
+    for (int y = 0; y < s.h; ++y) {
+        const double dy = s.y0 + y + 0.5 - fy;
+        for (int x = 0; x < s.w; ++x) {
+            const double dx = s.x0 + x + 0.5 - fx;
+            const double c = std::clamp(r + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+            s.cover[size_t(y) * s.w + x] = uchar(std::lround(c * 255));
         }
     }
+    return s;
 }
 
-void clearBox(QImage& img, double cx, double cy, double r) {
-    const int x0 = std::max(0, int(std::floor(cx - r - 1)));
-    const int x1 = std::min(img.width() - 1, int(std::ceil(cx + r + 1)));
-    const int y0 = std::max(0, int(std::floor(cy - r - 1)));
-    const int y1 = std::min(img.height() - 1, int(std::ceil(cy + r + 1)));
-    if (x1 < x0) return;
-    for (int y = y0; y <= y1; ++y) std::fill_n(reinterpret_cast<QRgb*>(img.scanLine(y)) + x0, x1 - x0 + 1, QRgb(0));
+double waveAt(double angle) {
+    const double s = std::max(0.0, std::sin(angle));
+    const double s2 = s * s;
+    return 0.22 * s2 * s2 * s2;
+}
+
+// A dot's look as drawn: radius step, red or not, and opacity out of 255.
+// Zero is a dot not drawn at all.
+quint32 lookKey(int radius, bool red, int alpha) {
+    return alpha <= 0 ? 0 : quint32(radius) << 9 | quint32(red) << 8 | quint32(alpha);
 }
 
 }  // namespace
 
+// What the field's image holds: the geometry it was made for, each dot's
+// place and fade towards the edges (fixed for a geometry), the look each dot
+// was last stamped with, and the sprites made so far.
+struct DotField::Frame {
+    QImage image;
+    QSize px;
+    qreal dpr = 0, pitch = 0;
+    QSizeF size;
+    Grid grid{0, 0, 0, 0};
+    std::vector<float> masks;
+    std::vector<quint32> drawn;
+    QHash<quint32, Sprite> sprites;
+    int box = 0;  // half the side of the square every dot's pixels lie in
+
+    bool fits(const QSizeF& s, qreal r, qreal p) const {
+        return !image.isNull() && size == s && dpr == r && pitch == p;
+    }
+    void reset(const QSizeF& s, qreal r, qreal p) {
+        size = s;
+        dpr = r;
+        pitch = p;
+        px = QSize(int(std::ceil(s.width() * r)), int(std::ceil(s.height() * r)));
+        image = QImage(px.isEmpty() ? QSize(1, 1) : px, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(r);
+        grid = p > 0 ? DotField::grid(s, p) : Grid{0, 0, 0, 0};
+        masks.assign(size_t(std::max(0, grid.columns * grid.rows)), 0.f);
+        for (int j = 0; j < grid.rows; ++j)
+            for (int i = 0; i < grid.columns; ++i)
+                masks[size_t(j) * grid.columns + i] = float(mask(grid.ox + i * p, grid.oy + j * p, s));
+        drawn.assign(masks.size(), 0);
+        box = int(std::ceil((kPlainRadius + kGrowth) * r)) + 2;
+    }
+    const Sprite& sprite(double cx, double cy, int radius) {
+        const int fx = int(std::floor((cx - std::floor(cx)) * kPlaceSteps));
+        const int fy = int(std::floor((cy - std::floor(cy)) * kPlaceSteps));
+        const quint32 key = quint32(radius) << 8 | quint32(fx) << 4 | quint32(fy);
+        auto it = sprites.find(key);
+        if (it == sprites.end())
+            it = sprites.insert(key, makeSprite(fx / kPlaceSteps, fy / kPlaceSteps, radius / kRadiusSteps));
+        return *it;
+    }
+    // The dot's square in device pixels, clipped to the image.
+    QRect square(double cx, double cy) const {
+        const int x = int(std::floor(cx)), y = int(std::floor(cy));
+        return QRect(x - box, y - box, 2 * box + 1, 2 * box + 1) & image.rect();
+    }
+    // The image's pixels, taken once a frame: a writable scan line asks the
+    // image whether it is shared every time.
+    QRgb* line(uchar* bits, qsizetype stride, int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+    void clear(uchar* bits, qsizetype stride, const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(line(bits, stride, y) + r.left(), r.width(), QRgb(0));
+    }
+    // The square is clear: the dot's pixels are its colour at its coverage.
+    void stamp(uchar* bits, qsizetype stride, double cx, double cy, int radius, QRgb rgb, int alpha,
+               const QRect& square) {
+        const Sprite& s = sprite(cx, cy, radius);
+        const int ox = int(std::floor(cx)) + s.x0, oy = int(std::floor(cy)) + s.y0;
+        const int sr = qRed(rgb), sg = qGreen(rgb), sb = qBlue(rgb);
+        for (int y = std::max(oy, square.top()); y <= std::min(oy + s.h - 1, square.bottom()); ++y) {
+            QRgb* row = line(bits, stride, y);
+            const uchar* cover = s.cover.data() + size_t(y - oy) * s.w;
+            for (int x = std::max(ox, square.left()); x <= std::min(ox + s.w - 1, square.right()); ++x) {
+                const int a = (cover[x - ox] * alpha + 127) / 255;
+                if (a == 0) continue;
+                row[x] = qRgba((sr * a + 127) / 255, (sg * a + 127) / 255, (sb * a + 127) / 255, a);
+            }
+        }
+    }
+    // One frame at time t. Redraws the dots whose look changed and, when
+    // `changed` is given, adds their squares to it (logical coordinates),
+    // row by row from the top, each row from the left.
+    void draw(double t, FieldPointer* pointer, Style style, QList<QRect>* changed) {
+        const QRgb dotColour = style.dark ? 0xFFFFFF : 0x0A0A0A;
+        const double intensity = style.dark ? 0.75 : 0.85;
+        // 12 % of the remaining way each frame; at "no pointer" (-10000) the
+        // dots are far out of reach.
+        if (pointer) {
+            pointer->x += (pointer->tx - pointer->x) * kEase;
+            pointer->y += (pointer->ty - pointer->y) * kEase;
+        }
+        if (pitch <= 0 || px.isEmpty()) return;
+        const double phase = style.reducedMotion ? 0 : wavePhase(t);
+        int runRow = -1, runEnd = -2;
+        uchar* bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        for (int j = 0; j < grid.rows; ++j) {
+            const qreal y = grid.oy + j * pitch;
+            for (int i = 0; i < grid.columns; ++i) {
+                const qreal x = grid.ox + i * pitch;
+                const size_t n = size_t(j) * grid.columns + i;
+                const double m = masks[n];
+                quint32 look = 0;
+                Dot d{0, false, 0};
+                int radius = 0, alpha = 0;
+                if (m > 0) {
+                    const double w = style.reducedMotion ? 0 : waveAt(0.18 * i + 0.12 * j - phase);
+                    // Most dots are out of the pointer's reach on either axis.
+                    const bool reach = pointer && std::abs(x - pointer->x) < kReach && std::abs(y - pointer->y) < kReach;
+                    const double dist = reach ? std::hypot(x - pointer->x, y - pointer->y) : kReach * 2;
+                    d = dot(dist, w, intensity);
+                    radius = int(std::lround(d.radius * dpr * kRadiusSteps));
+                    alpha = int(std::lround(std::min(1.0, d.opacity) * m * 255));
+                    look = lookKey(radius, d.red, alpha);
+                }
+                if (look == drawn[n]) continue;
+                drawn[n] = look;
+                const double cx = x * dpr, cy = y * dpr;
+                const QRect sq = square(cx, cy);
+                if (sq.isEmpty()) continue;
+                clear(bits, stride, sq);
+                if (look) stamp(bits, stride, cx, cy, radius, d.red ? kBrandRed : dotColour, alpha, sq);
+                if (changed) {
+                    const QRect logical =
+                        QRectF(sq.left() / dpr, sq.top() / dpr, sq.width() / dpr, sq.height() / dpr).toAlignedRect();
+                    // Changed dots close together in a row are one part: fewer parts
+                    // cost less to repaint and to put on the screen than the few
+                    // unchanged pixels between them.
+                    if (!changed->isEmpty() && runRow == j && i - runEnd <= kJoinGap + 1)
+                        changed->back() |= logical;
+                    else
+                        changed->append(logical);
+                    runRow = j;
+                    runEnd = i;
+                }
+            }
+        }
+    }
+};
+
 DotField::DotField(qreal pitch, std::shared_ptr<FieldPointer> pointer, QWidget* parent)
-    : QWidget(parent), pitch_(pitch), pointer_(std::move(pointer)), ticker_(new FrameTicker(this)) {
+    : QWidget(parent),
+      pitch_(pitch),
+      pointer_(std::move(pointer)),
+      ticker_(new FrameTicker(this)),
+      frame_(std::make_unique<Frame>()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     ticker_->setMinInterval(kMinInterval);
+    ticker_->onFrame([this](double) { step(FaceMotion::now()); });
     ticker_->setEnabled(!Motion::reduced());
 }
+
+DotField::~DotField() = default;
 
 bool DotField::isAnimating() const {
     return ticker_->isTicking();
@@ -79,10 +230,13 @@ DotField::Grid DotField::grid(const QSizeF& size, qreal pitch) {
     return g;
 }
 
+double DotField::wavePhase(double t) {
+    const double p = std::fmod(0.9 * std::fmod(t, kTurn / 0.9), kTurn);
+    return p < 0 ? p + kTurn : p;
+}
+
 double DotField::wave(int i, int j, double t) {
-    const double s = std::max(0.0, std::sin(0.18 * i + 0.12 * j - 0.9 * t));
-    const double s2 = s * s;
-    return 0.22 * s2 * s2 * s2;
+    return waveAt(0.18 * i + 0.12 * j - wavePhase(t));
 }
 
 DotField::Dot DotField::dot(double distance, double w, double intensity) {
@@ -107,70 +261,64 @@ double DotField::mask(qreal x, qreal y, const QSizeF& size) {
 
 void DotField::render(QImage& image, const QSizeF& size, qreal dpr, qreal pitch, double t, FieldPointer* pointer,
                       Style style) {
-    const QSize px(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-    // The dots never move, they only change size and colour, so a frame of
-    // the same geometry needs clearing only around them, not everywhere.
-    const QString geometry = QStringLiteral("%1x%2@%3/%4").arg(px.width()).arg(px.height()).arg(dpr).arg(pitch);
-    const bool reuse = image.size() == px && image.format() == QImage::Format_ARGB32_Premultiplied &&
-                       image.text(QStringLiteral("dot-field")) == geometry;
-    if (!reuse) {
-        image = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setText(QStringLiteral("dot-field"), geometry);
-    }
-    image.setDevicePixelRatio(dpr);
-    if (pitch <= 0 || px.isEmpty()) return;
-
-    const QRgb dotColour = style.dark ? 0xFFFFFF : 0x0A0A0A;
-    const double intensity = style.dark ? 0.75 : 0.85;
+    Frame f;
+    f.reset(size, dpr, pitch);
     if (style.reducedMotion) t = 0;
-    // 12 % of the remaining way each frame; at "no pointer" (-10000) the
-    // dots are far out of reach.
-    const bool near = pointer != nullptr;
-    if (pointer) {
-        pointer->x += (pointer->tx - pointer->x) * kEase;
-        pointer->y += (pointer->ty - pointer->y) * kEase;
-    }
+    f.draw(t, pointer, style, nullptr);
+    image = std::move(f.image);
+}
 
-    const Grid g = grid(size, pitch);
-    const double maxRadius = (kPlainRadius + kGrowth) * dpr + 1;
-    for (int j = 0; j < g.rows; ++j) {
-        const qreal y = g.oy + j * pitch;
-        for (int i = 0; i < g.columns; ++i) {
-            const qreal x = g.ox + i * pitch;
-            if (reuse) clearBox(image, x * dpr, y * dpr, maxRadius);
-            const double m = mask(x, y, size);
-            if (m <= 0) continue;
-            const double w = style.reducedMotion ? 0 : wave(i, j, t);
-            const double dist = near ? std::hypot(x - pointer->x, y - pointer->y) : kReach * 2;
-            const Dot d = dot(dist, w, intensity);
-            stampDisc(image, x * dpr, y * dpr, d.radius * dpr, d.red ? kBrandRed : dotColour,
-                      std::min(1.0, d.opacity) * m);
-        }
+bool DotField::stale() const {
+    const qreal dpr = devicePixelRatioF();
+    const bool still = Motion::reduced() || AnimClock::instant();
+    return !fresh_ || Theme::dark() != frameDark_ || still != frameStill_ ||
+           !frame_->fits(QSizeF(size()), dpr, pitch_);
+}
+
+void DotField::step(double t) {
+    // A frame on a changed geometry or theme starts from a clear image and
+    // repaints the whole field.
+    if (stale()) {
+        fresh_ = false;
+        update();
+        return;
     }
+    QList<QRect> changed;
+    frame_->draw(t, pointer_.get(), {frameDark_, false}, &changed);
+    if (changed.isEmpty()) return;
+    // Every row's squares share their top and bottom and follow one another
+    // from the left: the bands a region is made of, taken as they are.
+    QRegion region;
+    region.setRects(changed.constData(), int(changed.size()));
+    if (cover_) region -= cover_();
+    if (!region.isEmpty()) update(region);
 }
 
 void DotField::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::PaletteChange) frameTime_ = -1;  // the theme changed: draw afresh
+    if (e->type() == QEvent::PaletteChange) {  // the theme changed: draw afresh
+        fresh_ = false;
+        update();
+    }
 }
 
-void DotField::paintEvent(QPaintEvent*) {
-    const bool still = Motion::reduced() || AnimClock::instant();
-    const double t = FaceMotion::now();
-    const bool dark = Theme::dark();
-    const qreal dpr = devicePixelRatioF();
-    const bool stale = frameTime_ < 0 || dark != frameDark_ ||
-                       frame_.size() != QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    // The field computes at most 30 frames a second; paints in between (the
-    // clock ticks at display rate) show the last frame.
-    if (stale || (!still && t - frameTime_ >= kMinInterval - 1e-3)) {
-        render(frame_, size(), dpr, pitch_, t, pointer_.get(), {dark, still});
-        frameTime_ = t;
-        frameDark_ = dark;
+void DotField::paintEvent(QPaintEvent* e) {
+    if (stale()) {
+        const bool still = Motion::reduced() || AnimClock::instant();
+        frameDark_ = Theme::dark();
+        frameStill_ = still;
+        frame_->reset(QSizeF(size()), devicePixelRatioF(), pitch_);
+        frame_->draw(still ? 0 : FaceMotion::now(), pointer_.get(), {frameDark_, still}, nullptr);
+        fresh_ = true;
     }
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), frame_);
+    // Part by part, for the same reason as the squares are kept apart: one
+    // copy through a clip of many parts wakes the paint engine's helper
+    // threads many times over.
+    const QImage& image = frame_->image;
+    const qreal dpr = image.devicePixelRatio();
+    for (const QRect& r : e->region())
+        p.drawImage(QRectF(r), image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
 }
 
 }  // namespace tavlen

@@ -3,11 +3,15 @@
 // The living dot grid behind the new-chat screen: a slow diagonal wave
 // brightens the dots, and dots near the pointer grow and glow, the nearest
 // turning brand red. The field computes at most 30 frames a second, only
-// while shown; with reduced motion it stands still and shows no wave.
+// while shown; with reduced motion it stands still and shows no wave. A
+// frame redraws, and repaints, only the dots whose look changed, so what
+// lies over the field is repainted only where a dot under it changed.
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace tavlen {
@@ -29,8 +33,14 @@ public:
     static constexpr double kMinInterval = 1.0 / 30;
 
     DotField(qreal pitch, std::shared_ptr<FieldPointer> pointer, QWidget* parent = nullptr);
+    ~DotField() override;
 
     bool isAnimating() const;
+
+    // The part of the field (in its own coordinates) that solid surfaces
+    // over it hide, asked on every frame: its dots are drawn into the frame
+    // but not repainted, so what hides them is not repainted either.
+    void setCover(std::function<QRegion()> cover) { cover_ = std::move(cover); }
 
     struct Style {
         bool dark = true;
@@ -49,6 +59,9 @@ public:
     };
     static Grid grid(const QSizeF& size, qreal pitch);
     static double wave(int i, int j, double t);
+    // The wave's phase at time t, reduced to one turn: the same picture as
+    // 0.9 t, without the sine reducing an argument near 10⁹ for every dot.
+    static double wavePhase(double t);
     // Radius (points) and colour of a dot at distance d from the pointer;
     // `plain` when it does not react.
     struct Dot {
@@ -65,12 +78,18 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
+    struct Frame;
+    void step(double t);
+    bool stale() const;
+
     qreal pitch_;
     std::shared_ptr<FieldPointer> pointer_;
     FrameTicker* ticker_;
-    QImage frame_;
-    double frameTime_ = -1;
+    std::unique_ptr<Frame> frame_;
+    std::function<QRegion()> cover_;
+    bool fresh_ = false;
     bool frameDark_ = true;
+    bool frameStill_ = false;
 };
 
 }  // namespace tavlen

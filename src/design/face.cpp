@@ -1,6 +1,7 @@
 #include "design/face.h"
 
 #include <QDateTime>
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -103,39 +104,64 @@ void fillEyes(QPainter& p, const FaceMotion::Values& v, double u) {
     }
 }
 
+// Where the eyes of one frame go: the band of the frame that can hold them
+// and their glow, in device pixels, and the values they are drawn with.
+struct EyesPlace {
+    FaceMotion::Values v;
+    double u = 0, dpr = 1;
+    double sigmaOuter = 0, sigmaInner = 0;
+    QPoint origin;  // device pixel of the band's top-left corner
+    QSize size;
+    QPointF shapes;  // where the frame's corner falls in the band, in device pixels
+};
+
+// A quarter of a device pixel is finer than the eyes' soft edges show, and
+// lets the eyes of a face at rest come from a few kept pictures.
+constexpr double kPlaceStep = 0.25;
+
+EyesPlace placeEyes(const QRectF& frame, double t, FaceState state, double dpr) {
+    EyesPlace e;
+    e.u = frame.width() / 100;
+    e.dpr = dpr;
+    e.v = FaceMotion::values(t, state);
+    e.sigmaOuter = Blur::sigmaFor(e.v.outerGlow * e.u) * dpr;
+    e.sigmaInner = Blur::sigmaFor(e.v.innerGlow * e.u) * dpr;
+    const int pad = int(std::ceil(3 * e.sigmaOuter)) + 2;
+    const QPointF shift(e.v.glance.x() * e.u, (e.v.floatY + e.v.glance.y()) * e.u);
+    const auto [left, right] = FaceMotion::eyes(e.v);
+    const QRectF eyesUnits = left.united(right);
+    // The frame's corner after the shift, in device pixels: the band starts
+    // at a whole pixel and the shapes sit at its remainder, in steps.
+    const QPointF corner = (frame.topLeft() + shift) * dpr;
+    const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
+    const QPointF rest(std::floor((corner.x() - whole.x()) / kPlaceStep) * kPlaceStep,
+                       std::floor((corner.y() - whole.y()) / kPlaceStep) * kPlaceStep);
+    const QPointF topLeft(eyesUnits.x() * e.u * dpr, eyesUnits.y() * e.u * dpr);
+    const QPointF bottomRight(eyesUnits.right() * e.u * dpr, eyesUnits.bottom() * e.u * dpr);
+    const int x0 = int(std::floor(topLeft.x() + rest.x())) - pad;
+    const int y0 = int(std::floor(topLeft.y() + rest.y())) - pad;
+    const int x1 = int(std::ceil(bottomRight.x() + rest.x())) + pad;
+    const int y1 = int(std::ceil(bottomRight.y() + rest.y())) + pad;
+    e.origin = QPoint(int(whole.x()) + x0, int(whole.y()) + y0);
+    e.size = QSize(x1 - x0, y1 - y0);
+    e.shapes = rest - QPointF(x0, y0);
+    return e;
+}
+
 // The eyes with their two glows: the white inner glow is cast by the eyes,
 // then the red outer glow by the eyes and that inner glow together.
-void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state) {
-    const double u = frame.width() / 100;
-    const FaceMotion::Values v = FaceMotion::values(t, state);
-    const QTransform dt = p.deviceTransform();
-    const double dpr = dt.type() <= QTransform::TxScale && dt.m11() > 0 ? dt.m11() : 1.0;
-    const double sigmaOuter = Blur::sigmaFor(v.outerGlow * u) * dpr;
-    const double sigmaInner = Blur::sigmaFor(v.innerGlow * u) * dpr;
-    const int pad = int(std::ceil(3 * sigmaOuter)) + 2;
-
-    // Only the band of the frame that can hold the eyes and their glow.
-    const QPointF shift(v.glance.x() * u, (v.floatY + v.glance.y()) * u);
-    const auto [left, right] = FaceMotion::eyes(v);
-    const QRectF eyesUnits = left.united(right);
-    const QRectF eyesRect(frame.left() + shift.x() + eyesUnits.x() * u, frame.top() + shift.y() + eyesUnits.y() * u,
-                          eyesUnits.width() * u, eyesUnits.height() * u);
-    const QPointF origin(std::floor(eyesRect.left() * dpr) - pad, std::floor(eyesRect.top() * dpr) - pad);
-    const int w = int(std::ceil(eyesRect.right() * dpr) - origin.x()) + pad;
-    const int h = int(std::ceil(eyesRect.bottom() * dpr) - origin.y()) + pad;
-    if (w <= 0 || h <= 0) return;
-
+QImage renderEyes(const EyesPlace& e) {
+    const int w = e.size.width(), h = e.size.height();
     QImage mask(w, h, QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter mp(&mask);
         mp.setRenderHint(QPainter::Antialiasing);
-        mp.translate(-origin);
-        mp.scale(dpr, dpr);
-        mp.translate(frame.topLeft() + shift);
-        fillEyes(mp, v, u);
+        mp.translate(e.shapes);
+        mp.scale(e.dpr, e.dpr);
+        fillEyes(mp, e.v, e.u);
     }
-    const QImage inner = Blur::blurred(mask, sigmaInner);
+    const QImage inner = Blur::blurred(mask, e.sigmaInner);
     // Alpha of the white layer: the eyes over their inner glow.
     QImage white(w, h, QImage::Format_Alpha8);
     for (int y = 0; y < h; ++y) {
@@ -147,8 +173,8 @@ void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state) {
             o[x] = uchar(m[x] + (gi * (255 - m[x]) + 127) / 255);
         }
     }
-    const QImage outer = Blur::blurred(white, sigmaOuter);
-    const int glow = int(std::lround(v.glowOpacity * 256));
+    const QImage outer = Blur::blurred(white, e.sigmaOuter);
+    const int glow = int(std::lround(e.v.glowOpacity * 256));
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         const uchar* a1 = white.constScanLine(y);
@@ -162,10 +188,51 @@ void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state) {
             o[x] = qRgba(a + (under * kGlowR) / 255, a + (under * kGlowG) / 255, a + (under * kGlowB) / 255, alpha);
         }
     }
-    out.setDevicePixelRatio(dpr);
+    out.setDevicePixelRatio(e.dpr);
+    return out;
+}
+
+// The eyes of a face at rest differ from frame to frame only in where they
+// are, so their pictures are kept by everything else: a frame then copies
+// one instead of blurring anew. A blink, a thought's pulse or speech makes
+// new ones, each kept a while.
+const QImage& eyesImage(const EyesPlace& e) {
+    static QCache<QString, QImage> cache(8 << 20);
+    auto q = [](double x) { return QString::number(qRound64(x * 10000)); };
+    const QString key = QStringList{q(e.u),
+                                    q(e.dpr),
+                                    q(e.v.widthFactor),
+                                    q(e.v.leftHeight),
+                                    q(e.v.rightHeight),
+                                    q(e.v.glowOpacity),
+                                    q(e.v.outerGlow),
+                                    q(e.v.innerGlow),
+                                    q(e.shapes.x()),
+                                    q(e.shapes.y()),
+                                    QString::number(e.size.width()),
+                                    QString::number(e.size.height())}
+                            .join(QLatin1Char(':'));
+    if (QImage* hit = cache.object(key)) return *hit;
+    QImage img = renderEyes(e);
+    const qsizetype cost = qMax<qsizetype>(1, img.sizeInBytes());
+    if (cache.insert(key, new QImage(img), cost)) return *cache.object(key);
+    // Larger than the whole cache: drawn from a copy kept until the next.
+    static QImage spare;
+    spare = std::move(img);
+    return spare;
+}
+
+double deviceRatio(const QPainter& p) {
+    const QTransform dt = p.deviceTransform();
+    return dt.type() <= QTransform::TxScale && dt.m11() > 0 ? dt.m11() : 1.0;
+}
+
+void drawEyes(QPainter& p, const QRectF& frame, double t, FaceState state) {
+    const EyesPlace e = placeEyes(frame, t, state, deviceRatio(p));
+    if (e.size.isEmpty()) return;
     // `origin` is in the painter's own coordinates times the ratio; any
     // translation of the painter applies to the image as to the disc.
-    p.drawImage(QPointF(origin.x() / dpr, origin.y() / dpr), out);
+    p.drawImage(QPointF(e.origin.x() / e.dpr, e.origin.y() / e.dpr), eyesImage(e));
 }
 
 }  // namespace
@@ -267,6 +334,7 @@ TavlenFace::TavlenFace(qreal size, FaceState state, QWidget* parent)
     : QWidget(parent), size_(size), state_(state), ticker_(new FrameTicker(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
+    ticker_->onFrame([this](double) { nextFrame(); });
     sync();
 }
 
@@ -312,19 +380,40 @@ std::pair<FaceState, double> TavlenFace::drawn(FaceState state, bool reducedMoti
 }
 
 void TavlenFace::paint(QPainter& p, const QRectF& frame, double t, FaceState state) {
-    const QTransform dt = p.deviceTransform();
-    const double dpr = dt.type() <= QTransform::TxScale && dt.m11() > 0 ? dt.m11() : 1.0;
+    const double dpr = deviceRatio(p);
     QPointF origin;
     const QImage& disc = discImage(frame.width(), dpr, &origin);
     p.drawImage(frame.topLeft() + origin, disc);
     drawEyes(p, frame, t, state);
 }
 
+QRect TavlenFace::eyesRect(double t, FaceState state) const {
+    const qreal dpr = devicePixelRatioF();
+    const EyesPlace e = placeEyes(faceRect(), t, state, dpr);
+    // A pixel more on each side: a painter that rounds the other way still
+    // draws inside.
+    return QRectF(e.origin.x() / dpr, e.origin.y() / dpr, e.size.width() / dpr, e.size.height() / dpr)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+void TavlenFace::nextFrame() {
+    // Only the eyes move: the frame repaints where they were and where they
+    // go, over the disc drawn once and kept.
+    frameTime_ = FaceMotion::now();
+    const QRect next = eyesRect(frameTime_, state_);
+    update(drawnEyes_.isNull() ? rect() : (next | drawnEyes_));
+}
+
 void TavlenFace::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), FaceMotion::now());
+    // A ticking face draws the time its last frame asked for, so the eyes
+    // land inside the part that frame repainted.
+    const double now = ticker_->isTicking() && frameTime_ >= 0 ? frameTime_ : FaceMotion::now();
+    const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), now);
     paint(p, faceRect(), t, state);
+    drawnEyes_ = eyesRect(t, state);
 }
 
 }  // namespace tavlen

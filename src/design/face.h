@@ -4,6 +4,8 @@
 // It idles (floats, glances, blinks), thinks (looks up and sweeps with a
 // pulsing glow), speaks (the eyes grow and shrink out of step) or stands
 // still. Every frame is a pure function of the time, the state and the size.
+// The disc is drawn once per size and kept; a frame repaints the eyes' part
+// alone, and the eyes of a face at rest come from kept pictures.
 
 #include <QPointF>
 #include <QSizeF>
@@ -84,10 +86,14 @@ protected:
 
 private:
     void sync();
+    void nextFrame();
+    QRect eyesRect(double t, FaceState state) const;
 
     qreal size_;
     FaceState state_;
     FrameTicker* ticker_;
+    double frameTime_ = -1;
+    QRect drawnEyes_;
 };
 
 }  // namespace tavlen

@@ -31,6 +31,10 @@ void MdTextFlow::layPiece(Piece& p, const QFont& font, qreal width, qreal spacin
     QString shown = p.text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     p.layout.clearLayout();
+    // Kept shaped: a piece is drawn again whenever anything over it moves
+    // (a face in a panel above the transcript, many times a second), and
+    // shaping it again each time costs more than its glyphs take to keep.
+    p.layout.setCacheEnabled(true);
     p.layout.setText(shown);
     p.layout.setFont(font);
     QTextOption option;

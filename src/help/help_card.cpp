@@ -68,7 +68,7 @@ void HelpCard::resizeEvent(QResizeEvent*) {
     place();
 }
 
-void HelpCard::paintEvent(QPaintEvent*) {
+void HelpCard::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = full_ ? 0 : kRadius;
@@ -83,13 +83,17 @@ void HelpCard::paintEvent(QPaintEvent*) {
     const QFontMetricsF sm(Font::inter(kSubtitle));
     const qreal block = tm.height() + 1 + sm.height();
     const qreal y = (kHeader - block) / 2;
-    p.setFont(helpTitleFont());
-    p.setPen(T::fg());
-    DrawnText::line(p, QRectF(x, y, right - x, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, kHelpTitle);
-    p.setFont(Font::inter(kSubtitle));
-    p.setPen(T::muted());
-    DrawnText::line(p, QRectF(x, y + tm.height() + 1, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    kHelpSubtitle);
+    // The face beside them repaints its part many times a second: the
+    // texts are drawn only when the repaint reaches them.
+    if (e->region().intersects(QRectF(x, y, right - x, block).toAlignedRect())) {
+        p.setFont(helpTitleFont());
+        p.setPen(T::fg());
+        DrawnText::line(p, QRectF(x, y, right - x, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, kHelpTitle);
+        p.setFont(Font::inter(kSubtitle));
+        p.setPen(T::muted());
+        DrawnText::line(p, QRectF(x, y + tm.height() + 1, right - x, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        kHelpSubtitle);
+    }
     p.fillRect(QRectF(0, kHeader, width(), 1), T::line());
     if (!full_) {
         p.setPen(QPen(T::line(), 1));

@@ -248,9 +248,13 @@ void AppShell::resizeEvent(QResizeEvent*) {
     relayout();
 }
 
-void AppShell::paintEvent(QPaintEvent*) {
+void AppShell::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(rect(), T::bg());
+    // Part by part: a repaint of many small parts (a moving drawing over
+    // the background) filled at once through their clip wakes the paint
+    // engine's helper threads many times over.
+    const QColor bg = T::bg();
+    for (const QRect& r : e->region()) p.fillRect(r, bg);
 }
 
 }  // namespace tavlen

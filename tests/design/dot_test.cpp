@@ -5,8 +5,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include "design/anim.h"
+#include "design/face.h"
+#include "design/theme.h"
+#include "repaint_probe.h"
 #include "svg_shots.h"
 
 using namespace tavlen;
@@ -172,4 +176,45 @@ TEST(DotField, FramesInBothThemes) {
         EXPECT_GT(red.red(), red.green() + 40) << dark;
         EXPECT_TRUE(saveShot(shot, dark ? "dot_field_dark.png" : "dot_field_light.png"));
     }
+}
+
+// A frame repaints the dots it changed and nothing else: every pixel that
+// changed lies in what was repainted (or under the cover), that is a small
+// part of the field, nothing under the cover is repainted, and the frame drawn part by part
+// matches one drawn whole at the same time.
+TEST(DotField, AFrameRepaintsOnlyTheDotsItChanged) {
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(500.0);
+    auto pointer = std::make_shared<FieldPointer>();
+    DotField field(24, pointer);
+    field.resize(480, 320);
+    const QRect cover(150, 100, 180, 120);
+    field.setCover([cover] { return QRegion(cover); });
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    RepaintProbe probe(&field);
+    QImage before = probe.shot();
+    int changedSeen = 0;
+    for (int i = 0; i < 6; ++i) {
+        const QRegion painted = probe.tick(DotField::kMinInterval);
+        const QImage after = probe.shot();
+        // What changed under the cover is hidden there: drawn, not shown.
+        const auto [changed, outside] = RepaintProbe::changed(before, after, painted + cover);
+        EXPECT_EQ(outside, 0) << "frame " << i;
+        EXPECT_LT(RepaintProbe::area(painted), 480 * 320 / 3) << "frame " << i;
+        EXPECT_FALSE(painted.intersects(cover)) << "frame " << i;
+        changedSeen += changed;
+        before = after;
+    }
+    EXPECT_GT(changedSeen, 0);  // the wave moved
+
+    QImage whole;
+    DotField::render(whole, QSizeF(480, 320), 1, 24, FaceMotion::now(), pointer.get(), {Theme::dark(), false});
+    QImage expected(before.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(field.palette().color(QPalette::Window));  // what a grab paints under the field
+    QPainter p(&expected);
+    p.drawImage(0, 0, whole);
+    p.end();
+    EXPECT_EQ(RepaintProbe::changed(expected, before, QRegion()).first, 0);
+    AnimClock::setManualTime(std::nullopt);
 }

@@ -4,9 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include "design/anim.h"
 #include "design/t.h"
+#include "repaint_probe.h"
 #include "svg_shots.h"
 
 using namespace tavlen;
@@ -169,4 +171,30 @@ TEST(FaceDraw, FramesOfEveryStateInBothThemes) {
         p.end();
         EXPECT_TRUE(saveShot(img, dark ? "face_frames_dark.png" : "face_frames_light.png"));
     }
+}
+
+// A ticking face repaints the part its eyes were in and go to, and nothing
+// else: every pixel a frame changed lies in it, and it is smaller than the
+// face. Its eyes glance, float and blink on the way.
+TEST(FaceView, AFrameRepaintsOnlyTheEyes) {
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(700.0);
+    TavlenFace face(60, FaceState::idle);
+    face.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
+    RepaintProbe probe(&face);
+    QImage before = probe.shot();
+    int changedSeen = 0;
+    // Ten seconds hold a whole glance and at least one blink.
+    for (int i = 0; i < 10 * 20; ++i) {
+        const QRegion painted = probe.tick(1.0 / 20);
+        const QImage after = probe.shot();
+        const auto [changed, outside] = RepaintProbe::changed(before, after, painted);
+        ASSERT_EQ(outside, 0) << "frame " << i;
+        ASSERT_LT(RepaintProbe::area(painted), face.width() * face.height()) << "frame " << i;
+        changedSeen += changed;
+        before = after;
+    }
+    EXPECT_GT(changedSeen, 0);
+    AnimClock::setManualTime(std::nullopt);
 }
