@@ -4,13 +4,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 
 #include "design/composer_paint.h"
 #include "design/card_shadow.h"
-#include "design/drawn_text.h"
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
+#include "design/text_block.h"
 
 namespace tavlen {
 
@@ -63,11 +64,11 @@ void StarterChip::paintEvent(QPaintEvent*) {
     ComposerPaint::liquid(p, face, 10, true, false, h);
     const QFont font = Font::inter(narrow ? kNarrowText : kWideText);
     const qreal left = narrow ? kNarrowLeft : kWideLeft;
-    const qreal tw = QFontMetricsF(font).horizontalAdvance(starter_.id);
-    p.setFont(font);
-    p.setPen(T::fg());
-    DrawnText::line(p, QRectF(face.left() + left, face.top(), tw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    starter_.id);
+    // Shaped once and kept: the field under a chip repaints it many times a
+    // second.
+    const qreal tw = TextBlock::lineWidth(starter_.id, font, std::numeric_limits<qreal>::infinity());
+    TextBlock::paint(p, QRectF(face.left() + left, face.top(), tw + 1, face.height()), starter_.id, font, T::fg(), 0,
+                     Qt::AlignLeft | Qt::AlignVCenter, true);
     Icon::paint(p, QRectF(face.left() + left + tw + kGap, face.center().y() - kIcon / 2, kIcon, kIcon), starter_.icon,
                 PhWeight::regular, T::muted());
 }

@@ -222,6 +222,16 @@ const QImage& eyesImage(const EyesPlace& e) {
     return spare;
 }
 
+// What one frame's eyes look like and where they are, in the steps the
+// kept pictures are told apart by: two frames alike here draw the same
+// pixels.
+std::array<qint64, 12> lookOf(const EyesPlace& e) {
+    auto q = [](double x) { return qRound64(x * 10000); };
+    return {q(e.u),          q(e.v.widthFactor), q(e.v.leftHeight), q(e.v.rightHeight),
+            q(e.v.glowOpacity), q(e.v.outerGlow), q(e.v.innerGlow),  q(e.shapes.x()),
+            q(e.shapes.y()),  e.origin.x(),       e.origin.y(),       qint64(e.size.width()) << 32 | e.size.height()};
+}
+
 double deviceRatio(const QPainter& p) {
     const QTransform dt = p.deviceTransform();
     return dt.type() <= QTransform::TxScale && dt.m11() > 0 ? dt.m11() : 1.0;
@@ -401,6 +411,10 @@ void TavlenFace::nextFrame() {
     // Only the eyes move: the frame repaints where they were and where they
     // go, over the disc drawn once and kept.
     frameTime_ = FaceMotion::now();
+    // A face at rest floats a quarter of a pixel every few frames: a frame
+    // whose eyes look and lie as the drawn ones would paint the same pixels.
+    const auto look = lookOf(placeEyes(faceRect(), frameTime_, state_, devicePixelRatioF()));
+    if (!drawnEyes_.isNull() && look == drawnLook_) return;
     const QRect next = eyesRect(frameTime_, state_);
     update(drawnEyes_.isNull() ? rect() : (next | drawnEyes_));
 }
@@ -414,6 +428,7 @@ void TavlenFace::paintEvent(QPaintEvent*) {
     const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), now);
     paint(p, faceRect(), t, state);
     drawnEyes_ = eyesRect(t, state);
+    drawnLook_ = lookOf(placeEyes(faceRect(), t, state, devicePixelRatioF()));
 }
 
 }  // namespace tavlen

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 
 // The system's animated character: a dark disc with two glowing pill eyes.
 // It idles (floats, glances, blinks), thinks (looks up and sweeps with a
@@ -94,6 +95,7 @@ private:
     FrameTicker* ticker_;
     double frameTime_ = -1;
     QRect drawnEyes_;
+    std::array<qint64, 12> drawnLook_{};
 };
 
 }  // namespace tavlen

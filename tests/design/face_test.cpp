@@ -198,3 +198,29 @@ TEST(FaceView, AFrameRepaintsOnlyTheEyes) {
     EXPECT_GT(changedSeen, 0);
     AnimClock::setManualTime(std::nullopt);
 }
+
+// A face at rest floats a quarter of a pixel only every few display frames:
+// the frames between repaint nothing, and a frame that repaints changes
+// what shows.
+TEST(FaceView, AFrameWhoseEyesStayRepaintsNothing) {
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(700.0);
+    TavlenFace face(60, FaceState::idle);
+    face.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
+    RepaintProbe probe(&face);
+    probe.tick(1.0 / 60);
+    QImage before = probe.shot();
+    int repainted = 0, frames = 0;
+    for (; frames < 3 * 60; ++frames) {
+        const QRegion painted = probe.tick(1.0 / 60);
+        const QImage after = probe.shot();
+        const auto [changed, outside] = RepaintProbe::changed(before, after, painted);
+        ASSERT_EQ(outside, 0) << "frame " << frames;
+        if (!painted.isEmpty()) ++repainted;
+        before = after;
+    }
+    EXPECT_GT(repainted, 0);
+    EXPECT_LT(repainted, frames / 2);
+    AnimClock::setManualTime(std::nullopt);
+}

@@ -4,7 +4,6 @@
 // the paint events it is sent, and which of its pixels the frame changed.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -26,14 +25,14 @@ public:
         recording_ = true;
         return img;
     }
-    // Moves the hand-driven clock on and returns what the tick repainted,
-    // once its paint has come (empty when none came).
+    // Moves the hand-driven clock on and returns what the tick repainted
+    // (empty when it repainted nothing). A tick asks for its repaint as it
+    // runs: delivering what it posted paints it.
     QRegion tick(double seconds) {
         painted_ = QRegion();
         AnimClock::advance(seconds);
-        QElapsedTimer guard;
-        guard.start();
-        while (painted_.isEmpty() && guard.elapsed() < 10000) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         return painted_;
     }
     // How many pixels differ between two shots, and how many of them lie
