@@ -1,6 +1,8 @@
 #pragma once
 // A program started by a benchmark, its output read through a pipe.
 #include <QByteArray>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,18 @@
 #include <vector>
 
 namespace tavlen {
+
+// The demo program's environment in a fresh home: no stored preferences,
+// chats or sockets of a real run reach it. `home` must outlive the program.
+inline QProcessEnvironment demoEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVLEN_DEMO", "1");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    return env;
+}
 
 // A started program whose output is read through a pipe and whose end is
 // awaited with wait4, which tells its peak memory over the whole run (QProcess

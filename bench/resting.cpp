@@ -37,15 +37,10 @@ double cpuSeconds(pid_t pid) {
 
 void leftAlone(benchmark::State& state, const QStringList& settings) {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = demoEnvironment(home);
     if (!env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TAVLEN_DEMO", "1");
     env.insert("TAVLEN_FRAME_COUNT", "1");
     env.insert("TAVLEN_SIZE", "1180x780");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_RUNTIME_DIR", home.path());
     for (const QString& s : settings) env.insert(s.section('=', 0, 0), s.section('=', 1));
     const QStringList environment = env.toStringList();
     double cpu = 0;

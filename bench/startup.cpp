@@ -62,15 +62,9 @@ int bareWindow(int argc, char** argv) {
 
 void run(benchmark::State& state, const QString& program, const QStringList& args, const QByteArray& marker) {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = demoEnvironment(home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TAVLEN_DEMO", "1");
     env.insert("TAVLEN_FIRST_FRAME", "1");
-    // A fresh home: no stored preferences, chats or sockets of a real run.
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_RUNTIME_DIR", home.path());
     const QStringList environment = env.toStringList();
     double peak = 0, whole = 0;
     for (auto _ : state) {
