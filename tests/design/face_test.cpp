@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <memory>
 
 #include "design/anim.h"
 #include "design/t.h"
@@ -173,16 +174,28 @@ TEST(FaceDraw, FramesOfEveryStateInBothThemes) {
     }
 }
 
+// A resting face on a clock the test turns by hand.
+class FaceFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AnimClock::setInstant(false);
+        AnimClock::setManualTime(700.0);
+        face = std::make_unique<TavlenFace>(60, FaceState::idle);
+        face->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(face.get()));
+    }
+    void TearDown() override {
+        face.reset();
+        AnimClock::setManualTime(std::nullopt);
+    }
+    std::unique_ptr<TavlenFace> face;
+};
+
 // A ticking face repaints the part its eyes were in and go to, and nothing
 // else: every pixel a frame changed lies in it, and it is smaller than the
 // face. Its eyes glance, float and blink on the way.
-TEST(FaceView, AFrameRepaintsOnlyTheEyes) {
-    AnimClock::setInstant(false);
-    AnimClock::setManualTime(700.0);
-    TavlenFace face(60, FaceState::idle);
-    face.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
-    RepaintProbe probe(&face);
+TEST_F(FaceFrames, AFrameRepaintsOnlyTheEyes) {
+    RepaintProbe probe(face.get());
     QImage before = probe.shot();
     int changedSeen = 0;
     // Ten seconds hold a whole glance and at least one blink.
@@ -191,24 +204,18 @@ TEST(FaceView, AFrameRepaintsOnlyTheEyes) {
         const QImage after = probe.shot();
         const auto [changed, outside] = RepaintProbe::changed(before, after, painted);
         ASSERT_EQ(outside, 0) << "frame " << i;
-        ASSERT_LT(RepaintProbe::area(painted), face.width() * face.height()) << "frame " << i;
+        ASSERT_LT(RepaintProbe::area(painted), face->width() * face->height()) << "frame " << i;
         changedSeen += changed;
         before = after;
     }
     EXPECT_GT(changedSeen, 0);
-    AnimClock::setManualTime(std::nullopt);
 }
 
 // A face at rest floats a quarter of a pixel only every few display frames:
 // the frames between repaint nothing, and a frame that repaints changes
 // what shows.
-TEST(FaceView, AFrameWhoseEyesStayRepaintsNothing) {
-    AnimClock::setInstant(false);
-    AnimClock::setManualTime(700.0);
-    TavlenFace face(60, FaceState::idle);
-    face.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
-    RepaintProbe probe(&face);
+TEST_F(FaceFrames, AFrameWhoseEyesStayRepaintsNothing) {
+    RepaintProbe probe(face.get());
     probe.tick(1.0 / 60);
     QImage before = probe.shot();
     int repainted = 0, frames = 0;
@@ -222,5 +229,4 @@ TEST(FaceView, AFrameWhoseEyesStayRepaintsNothing) {
     }
     EXPECT_GT(repainted, 0);
     EXPECT_LT(repainted, frames / 2);
-    AnimClock::setManualTime(std::nullopt);
 }
