@@ -1,9 +1,11 @@
 #include "design/dot_field.h"
 
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QHash>
 #include <QPainter>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -56,7 +58,27 @@ Sprite makeSprite(double fx, double fy, double r) {
             s.cover[size_t(y) * s.w + x] = uchar(std::lround(c * 255));
         }
     }
-    return s;
+    // Only the pixels the disc reaches: they are all a change of its look
+    // has to draw and repaint.
+    int left = s.w, right = -1, top = s.h, bottom = -1;
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x)
+            if (s.cover[size_t(y) * s.w + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return Sprite{};
+    Sprite t;
+    t.x0 = s.x0 + left;
+    t.y0 = s.y0 + top;
+    t.w = right - left + 1;
+    t.h = bottom - top + 1;
+    t.cover.resize(size_t(t.w) * t.h);
+    for (int y = 0; y < t.h; ++y)
+        std::copy_n(s.cover.data() + size_t(top + y) * s.w + left, t.w, t.cover.data() + size_t(y) * t.w);
+    return t;
 }
 
 double waveAt(double angle) {
@@ -78,6 +100,7 @@ quint32 lookKey(int radius, bool red, int alpha) {
 // was last stamped with, and the sprites made so far.
 struct DotField::Frame {
     QImage image;
+    QRgb bg = 0;  // what the field lies on, in its image: nothing shows through it
     QSize px;
     qreal dpr = 0, pitch = 0;
     QSizeF size;
@@ -85,18 +108,18 @@ struct DotField::Frame {
     std::vector<float> masks;
     std::vector<quint32> drawn;
     QHash<quint32, Sprite> sprites;
-    int box = 0;  // half the side of the square every dot's pixels lie in
 
-    bool fits(const QSizeF& s, qreal r, qreal p) const {
-        return !image.isNull() && size == s && dpr == r && pitch == p;
+    bool fits(const QSizeF& s, qreal r, qreal p, bool dark) const {
+        return !image.isNull() && size == s && dpr == r && pitch == p && bg == T::bg.resolve(dark).rgb();
     }
-    void reset(const QSizeF& s, qreal r, qreal p) {
+    void reset(const QSizeF& s, qreal r, qreal p, bool dark) {
+        bg = T::bg.resolve(dark).rgb();
         size = s;
         dpr = r;
         pitch = p;
         px = QSize(int(std::ceil(s.width() * r)), int(std::ceil(s.height() * r)));
-        image = QImage(px.isEmpty() ? QSize(1, 1) : px, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        image = QImage(px.isEmpty() ? QSize(1, 1) : px, QImage::Format_RGB32);
+        image.fill(bg);
         image.setDevicePixelRatio(r);
         grid = p > 0 ? DotField::grid(s, p) : Grid{0, 0, 0, 0};
         masks.assign(size_t(std::max(0, grid.columns * grid.rows)), 0.f);
@@ -104,7 +127,6 @@ struct DotField::Frame {
             for (int i = 0; i < grid.columns; ++i)
                 masks[size_t(j) * grid.columns + i] = float(mask(grid.ox + i * p, grid.oy + j * p, s));
         drawn.assign(masks.size(), 0);
-        box = int(std::ceil((kPlainRadius + kGrowth) * r)) + 2;
     }
     const Sprite& sprite(double cx, double cy, int radius) {
         const int fx = int(std::floor((cx - std::floor(cx)) * kPlaceSteps));
@@ -115,36 +137,45 @@ struct DotField::Frame {
             it = sprites.insert(key, makeSprite(fx / kPlaceSteps, fy / kPlaceSteps, radius / kRadiusSteps));
         return *it;
     }
-    // The dot's square in device pixels, clipped to the image.
-    QRect square(double cx, double cy) const {
-        const int x = int(std::floor(cx)), y = int(std::floor(cy));
-        return QRect(x - box, y - box, 2 * box + 1, 2 * box + 1) & image.rect();
+    // The pixels a dot of this look covers, in device pixels; none for a
+    // dot not drawn.
+    QRect extent(double cx, double cy, quint32 look) {
+        if (!look) return {};
+        const Sprite& s = sprite(cx, cy, int(look >> 9));
+        return QRect(int(std::floor(cx)) + s.x0, int(std::floor(cy)) + s.y0, s.w, s.h);
     }
     // The image's pixels, taken once a frame: a writable scan line asks the
     // image whether it is shared every time.
     QRgb* line(uchar* bits, qsizetype stride, int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
-    void clear(uchar* bits, qsizetype stride, const QRect& r) {
-        for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(line(bits, stride, y) + r.left(), r.width(), QRgb(0));
-    }
-    // The square is clear: the dot's pixels are its colour at its coverage.
-    void stamp(uchar* bits, qsizetype stride, double cx, double cy, int radius, QRgb rgb, int alpha,
-               const QRect& square) {
-        const Sprite& s = sprite(cx, cy, radius);
-        const int ox = int(std::floor(cx)) + s.x0, oy = int(std::floor(cy)) + s.y0;
-        const int sr = qRed(rgb), sg = qGreen(rgb), sb = qBlue(rgb);
-        for (int y = std::max(oy, square.top()); y <= std::min(oy + s.h - 1, square.bottom()); ++y) {
+    // The dot's area in one pass: the background where its disc does not
+    // reach, its colour over the background where it does.
+    void stamp(uchar* bits, qsizetype stride, double cx, double cy, quint32 look, QRgb rgb, const QRect& area) {
+        const Sprite* s = look ? &sprite(cx, cy, int(look >> 9)) : nullptr;
+        const int alpha = int(look & 0xFF);
+        const int ox = int(std::floor(cx)) + (s ? s->x0 : 0), oy = int(std::floor(cy)) + (s ? s->y0 : 0);
+        const int br = qRed(bg), bgn = qGreen(bg), bb = qBlue(bg);
+        const int dr = qRed(rgb) - br, dg = qGreen(rgb) - bgn, db = qBlue(rgb) - bb;
+        auto mix = [](int base, int d, int a) { return base + (d * a + (d < 0 ? -127 : 127)) / 255; };
+        for (int y = area.top(); y <= area.bottom(); ++y) {
             QRgb* row = line(bits, stride, y);
-            const uchar* cover = s.cover.data() + size_t(y - oy) * s.w;
-            for (int x = std::max(ox, square.left()); x <= std::min(ox + s.w - 1, square.right()); ++x) {
-                const int a = (cover[x - ox] * alpha + 127) / 255;
-                if (a == 0) continue;
-                row[x] = qRgba((sr * a + 127) / 255, (sg * a + 127) / 255, (sb * a + 127) / 255, a);
+            const int sy = y - oy;
+            if (!s || sy < 0 || sy >= s->h) {
+                std::fill_n(row + area.left(), area.width(), bg);
+                continue;
+            }
+            const uchar* cover = s->cover.data() + size_t(sy) * s->w;
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int sx = x - ox;
+                const int a = sx < 0 || sx >= s->w ? 0 : (cover[sx] * alpha + 127) / 255;
+                row[x] = a == 0 ? bg : qRgb(mix(br, dr, a), mix(bgn, dg, a), mix(bb, db, a));
             }
         }
     }
     // One frame at time t. Redraws the dots whose look changed and, when
-    // `changed` is given, adds their squares to it (logical coordinates),
-    // row by row from the top, each row from the left.
+    // `changed` is given, adds the pixels they covered and cover to it
+    // (logical coordinates): row by row from the top, each row from the left
+    // and its parts sharing their top and bottom, the bands a region is
+    // made of.
     void draw(double t, FieldPointer* pointer, Style style, QList<QRect>* changed) {
         const QRgb dotColour = style.dark ? 0xFFFFFF : 0x0A0A0A;
         const double intensity = style.dark ? 0.75 : 0.85;
@@ -160,6 +191,7 @@ struct DotField::Frame {
         uchar* bits = image.bits();
         const qsizetype stride = image.bytesPerLine();
         for (int j = 0; j < grid.rows; ++j) {
+            const qsizetype rowStart = changed ? changed->size() : 0;
             const qreal y = grid.oy + j * pitch;
             for (int i = 0; i < grid.columns; ++i) {
                 const qreal x = grid.ox + i * pitch;
@@ -179,12 +211,12 @@ struct DotField::Frame {
                     look = lookKey(radius, d.red, alpha);
                 }
                 if (look == drawn[n]) continue;
-                drawn[n] = look;
                 const double cx = x * dpr, cy = y * dpr;
-                const QRect sq = square(cx, cy);
+                // What the old look covered and the new one covers.
+                const QRect sq = (extent(cx, cy, drawn[n]) | extent(cx, cy, look)) & image.rect();
+                drawn[n] = look;
                 if (sq.isEmpty()) continue;
-                clear(bits, stride, sq);
-                if (look) stamp(bits, stride, cx, cy, radius, d.red ? kBrandRed : dotColour, alpha, sq);
+                stamp(bits, stride, cx, cy, look, d.red ? kBrandRed : dotColour, sq);
                 if (changed) {
                     const QRect logical =
                         QRectF(sq.left() / dpr, sq.top() / dpr, sq.width() / dpr, sq.height() / dpr).toAlignedRect();
@@ -197,6 +229,17 @@ struct DotField::Frame {
                         changed->append(logical);
                     runRow = j;
                     runEnd = i;
+                }
+            }
+            if (changed && changed->size() > rowStart) {
+                int top = INT_MAX, bottom = INT_MIN;
+                for (qsizetype k = rowStart; k < changed->size(); ++k) {
+                    top = std::min(top, (*changed)[k].top());
+                    bottom = std::max(bottom, (*changed)[k].bottom());
+                }
+                for (qsizetype k = rowStart; k < changed->size(); ++k) {
+                    (*changed)[k].setTop(top);
+                    (*changed)[k].setBottom(bottom);
                 }
             }
         }
@@ -262,7 +305,7 @@ double DotField::mask(qreal x, qreal y, const QSizeF& size) {
 void DotField::render(QImage& image, const QSizeF& size, qreal dpr, qreal pitch, double t, FieldPointer* pointer,
                       Style style) {
     Frame f;
-    f.reset(size, dpr, pitch);
+    f.reset(size, dpr, pitch, style.dark);
     if (style.reducedMotion) t = 0;
     f.draw(t, pointer, style, nullptr);
     image = std::move(f.image);
@@ -272,7 +315,7 @@ bool DotField::stale() const {
     const qreal dpr = devicePixelRatioF();
     const bool still = Motion::reduced() || AnimClock::instant();
     return !fresh_ || Theme::dark() != frameDark_ || still != frameStill_ ||
-           !frame_->fits(QSizeF(size()), dpr, pitch_);
+           !frame_->fits(QSizeF(size()), dpr, pitch_, frameDark_);
 }
 
 void DotField::step(double t) {
@@ -283,11 +326,17 @@ void DotField::step(double t) {
         update();
         return;
     }
+    // The frame is opaque, so while nothing fades the page it lies on, the
+    // page under it need not be painted for a frame at all. A page fading
+    // in has the one it replaces painted under it: then it is painted as
+    // any other.
+    bool fading = false;
+    for (const QWidget* w = parentWidget(); w && !fading; w = w->parentWidget()) fading = w->graphicsEffect();
+    if (fading == testAttribute(Qt::WA_OpaquePaintEvent)) setAttribute(Qt::WA_OpaquePaintEvent, !fading);
     QList<QRect> changed;
     frame_->draw(t, pointer_.get(), {frameDark_, false}, &changed);
     if (changed.isEmpty()) return;
-    // Every row's squares share their top and bottom and follow one another
-    // from the left: the bands a region is made of, taken as they are.
+    // The parts come as the bands a region is made of: taken as they are.
     QRegion region;
     region.setRects(changed.constData(), int(changed.size()));
     if (cover_) region -= cover_();
@@ -307,12 +356,12 @@ void DotField::paintEvent(QPaintEvent* e) {
         const bool still = Motion::reduced() || AnimClock::instant();
         frameDark_ = Theme::dark();
         frameStill_ = still;
-        frame_->reset(QSizeF(size()), devicePixelRatioF(), pitch_);
+        frame_->reset(QSizeF(size()), devicePixelRatioF(), pitch_, frameDark_);
         frame_->draw(still ? 0 : FaceMotion::now(), pointer_.get(), {frameDark_, still}, nullptr);
         fresh_ = true;
     }
     QPainter p(this);
-    // Part by part, for the same reason as the squares are kept apart: one
+    // Part by part, for the same reason as the dots are kept apart: one
     // copy through a clip of many parts wakes the paint engine's helper
     // threads many times over.
     const QImage& image = frame_->image;
