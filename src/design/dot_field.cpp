@@ -2,11 +2,11 @@
 
 #include <QEvent>
 #include <QGraphicsEffect>
-#include <QHash>
 #include <QPainter>
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "design/anim.h"
@@ -97,7 +97,8 @@ quint32 lookKey(int radius, bool red, int alpha) {
 
 // What the field's image holds: the geometry it was made for, each dot's
 // place and fade towards the edges (fixed for a geometry), the look each dot
-// was last stamped with, and the sprites made so far.
+// was last stamped with and the pixels that look covers, and the sprites
+// made so far.
 struct DotField::Frame {
     QImage image;
     QRgb bg = 0;  // what the field lies on, in its image: nothing shows through it
@@ -107,7 +108,10 @@ struct DotField::Frame {
     Grid grid{0, 0, 0, 0};
     std::vector<float> masks;
     std::vector<quint32> drawn;
-    QHash<quint32, Sprite> sprites;
+    std::vector<QRect> areas;
+    std::vector<QRect> changed;  // a frame's repainted parts, kept for the next
+    // By radius step and place within the pixel; made when first needed.
+    std::vector<std::optional<Sprite>> sprites;
 
     bool fits(const QSizeF& s, qreal r, qreal p, bool dark) const {
         return !image.isNull() && size == s && dpr == r && pitch == p && bg == T::bg.resolve(dark).rgb();
@@ -127,15 +131,15 @@ struct DotField::Frame {
             for (int i = 0; i < grid.columns; ++i)
                 masks[size_t(j) * grid.columns + i] = float(mask(grid.ox + i * p, grid.oy + j * p, s));
         drawn.assign(masks.size(), 0);
+        areas.assign(masks.size(), QRect());
     }
     const Sprite& sprite(double cx, double cy, int radius) {
         const int fx = int(std::floor((cx - std::floor(cx)) * kPlaceSteps));
         const int fy = int(std::floor((cy - std::floor(cy)) * kPlaceSteps));
-        const quint32 key = quint32(radius) << 8 | quint32(fx) << 4 | quint32(fy);
-        auto it = sprites.find(key);
-        if (it == sprites.end())
-            it = sprites.insert(key, makeSprite(fx / kPlaceSteps, fy / kPlaceSteps, radius / kRadiusSteps));
-        return *it;
+        const size_t key = (size_t(radius) * kPlaceSteps + fx) * kPlaceSteps + fy;
+        if (key >= sprites.size()) sprites.resize(key + 1);
+        if (!sprites[key]) sprites[key] = makeSprite(fx / kPlaceSteps, fy / kPlaceSteps, radius / kRadiusSteps);
+        return *sprites[key];
     }
     // The pixels a dot of this look covers, in device pixels; none for a
     // dot not drawn.
@@ -176,7 +180,7 @@ struct DotField::Frame {
     // (logical coordinates): row by row from the top, each row from the left
     // and its parts sharing their top and bottom, the bands a region is
     // made of.
-    void draw(double t, FieldPointer* pointer, Style style, QList<QRect>* changed) {
+    void draw(double t, FieldPointer* pointer, Style style, std::vector<QRect>* changed) {
         const QRgb dotColour = style.dark ? 0xFFFFFF : 0x0A0A0A;
         const double intensity = style.dark ? 0.75 : 0.85;
         // 12 % of the remaining way each frame; at "no pointer" (-10000) the
@@ -191,7 +195,7 @@ struct DotField::Frame {
         uchar* bits = image.bits();
         const qsizetype stride = image.bytesPerLine();
         for (int j = 0; j < grid.rows; ++j) {
-            const qsizetype rowStart = changed ? changed->size() : 0;
+            const size_t rowStart = changed ? changed->size() : 0;
             const qreal y = grid.oy + j * pitch;
             for (int i = 0; i < grid.columns; ++i) {
                 const qreal x = grid.ox + i * pitch;
@@ -213,8 +217,10 @@ struct DotField::Frame {
                 if (look == drawn[n]) continue;
                 const double cx = x * dpr, cy = y * dpr;
                 // What the old look covered and the new one covers.
-                const QRect sq = (extent(cx, cy, drawn[n]) | extent(cx, cy, look)) & image.rect();
+                const QRect now = extent(cx, cy, look);
+                const QRect sq = (areas[n] | now) & image.rect();
                 drawn[n] = look;
+                areas[n] = now;
                 if (sq.isEmpty()) continue;
                 stamp(bits, stride, cx, cy, look, d.red ? kBrandRed : dotColour, sq);
                 if (changed) {
@@ -223,21 +229,21 @@ struct DotField::Frame {
                     // Changed dots close together in a row are one part: fewer parts
                     // cost less to repaint and to put on the screen than the few
                     // unchanged pixels between them.
-                    if (!changed->isEmpty() && runRow == j && i - runEnd <= kJoinGap + 1)
+                    if (!changed->empty() && runRow == j && i - runEnd <= kJoinGap + 1)
                         changed->back() |= logical;
                     else
-                        changed->append(logical);
+                        changed->push_back(logical);
                     runRow = j;
                     runEnd = i;
                 }
             }
             if (changed && changed->size() > rowStart) {
                 int top = INT_MAX, bottom = INT_MIN;
-                for (qsizetype k = rowStart; k < changed->size(); ++k) {
+                for (size_t k = rowStart; k < changed->size(); ++k) {
                     top = std::min(top, (*changed)[k].top());
                     bottom = std::max(bottom, (*changed)[k].bottom());
                 }
-                for (qsizetype k = rowStart; k < changed->size(); ++k) {
+                for (size_t k = rowStart; k < changed->size(); ++k) {
                     (*changed)[k].setTop(top);
                     (*changed)[k].setBottom(bottom);
                 }
@@ -333,12 +339,13 @@ void DotField::step(double t) {
     bool fading = false;
     for (const QWidget* w = parentWidget(); w && !fading; w = w->parentWidget()) fading = w->graphicsEffect();
     if (fading == testAttribute(Qt::WA_OpaquePaintEvent)) setAttribute(Qt::WA_OpaquePaintEvent, !fading);
-    QList<QRect> changed;
+    std::vector<QRect>& changed = frame_->changed;
+    changed.clear();
     frame_->draw(t, pointer_.get(), {frameDark_, false}, &changed);
-    if (changed.isEmpty()) return;
+    if (changed.empty()) return;
     // The parts come as the bands a region is made of: taken as they are.
     QRegion region;
-    region.setRects(changed.constData(), int(changed.size()));
+    region.setRects(changed.data(), int(changed.size()));
     if (cover_) region -= cover_();
     if (!region.isEmpty()) update(region);
 }

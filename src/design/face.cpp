@@ -397,15 +397,16 @@ void TavlenFace::paint(QPainter& p, const QRectF& frame, double t, FaceState sta
     drawEyes(p, frame, t, state);
 }
 
-QRect TavlenFace::eyesRect(double t, FaceState state) const {
-    const qreal dpr = devicePixelRatioF();
-    const EyesPlace e = placeEyes(faceRect(), t, state, dpr);
-    // A pixel more on each side: a painter that rounds the other way still
-    // draws inside.
-    return QRectF(e.origin.x() / dpr, e.origin.y() / dpr, e.size.width() / dpr, e.size.height() / dpr)
+namespace {
+// Where eyes placed so lie on the widget. A pixel more on each side: a
+// painter that rounds the other way still draws inside.
+QRect widgetRect(const EyesPlace& e) {
+    return QRectF(e.origin.x() / e.dpr, e.origin.y() / e.dpr, e.size.width() / e.dpr, e.size.height() / e.dpr)
         .toAlignedRect()
         .adjusted(-1, -1, 1, 1);
 }
+}  // namespace
+
 
 void TavlenFace::nextFrame() {
     // Only the eyes move: the frame repaints where they were and where they
@@ -413,10 +414,9 @@ void TavlenFace::nextFrame() {
     frameTime_ = FaceMotion::now();
     // A face at rest floats a quarter of a pixel every few frames: a frame
     // whose eyes look and lie as the drawn ones would paint the same pixels.
-    const auto look = lookOf(placeEyes(faceRect(), frameTime_, state_, devicePixelRatioF()));
-    if (!drawnEyes_.isNull() && look == drawnLook_) return;
-    const QRect next = eyesRect(frameTime_, state_);
-    update(drawnEyes_.isNull() ? rect() : (next | drawnEyes_));
+    const EyesPlace next = placeEyes(faceRect(), frameTime_, state_, devicePixelRatioF());
+    if (!drawnEyes_.isNull() && lookOf(next) == drawnLook_) return;
+    update(drawnEyes_.isNull() ? rect() : (widgetRect(next) | drawnEyes_));
 }
 
 void TavlenFace::paintEvent(QPaintEvent*) {
@@ -427,8 +427,9 @@ void TavlenFace::paintEvent(QPaintEvent*) {
     const double now = ticker_->isTicking() && frameTime_ >= 0 ? frameTime_ : FaceMotion::now();
     const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), now);
     paint(p, faceRect(), t, state);
-    drawnEyes_ = eyesRect(t, state);
-    drawnLook_ = lookOf(placeEyes(faceRect(), t, state, devicePixelRatioF()));
+    const EyesPlace drawn = placeEyes(faceRect(), t, state, devicePixelRatioF());
+    drawnEyes_ = widgetRect(drawn);
+    drawnLook_ = lookOf(drawn);
 }
 
 }  // namespace tavlen

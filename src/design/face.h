@@ -88,7 +88,6 @@ protected:
 private:
     void sync();
     void nextFrame();
-    QRect eyesRect(double t, FaceState state) const;
 
     qreal size_;
     FaceState state_;

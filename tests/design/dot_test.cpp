@@ -185,7 +185,13 @@ TEST(DotField, FramesInBothThemes) {
 TEST(DotField, AFrameRepaintsOnlyTheDotsItChanged) {
     AnimClock::setInstant(false);
     AnimClock::setManualTime(500.0);
+    // A glow easing along the lower rows: dots growing and shrinking lie in
+    // the same rows as plain ones, whose pixels reach less far.
     auto pointer = std::make_shared<FieldPointer>();
+    pointer->x = 60;
+    pointer->y = 250;
+    pointer->tx = 140;
+    pointer->ty = 270;
     DotField field(24, pointer);
     field.resize(480, 320);
     const QRect cover(150, 100, 180, 120);
@@ -209,7 +215,9 @@ TEST(DotField, AFrameRepaintsOnlyTheDotsItChanged) {
     EXPECT_GT(changedSeen, 0);  // the wave moved
 
     QImage whole;
-    DotField::render(whole, QSizeF(480, 320), 1, 24, FaceMotion::now(), pointer.get(), {Theme::dark(), false});
+    // The glow where the last frame left it: a pointer at its target stays.
+    FieldPointer settled{pointer->x, pointer->y, pointer->x, pointer->y};
+    DotField::render(whole, QSizeF(480, 320), 1, 24, FaceMotion::now(), &settled, {Theme::dark(), false});
     QImage expected(before.size(), QImage::Format_ARGB32_Premultiplied);
     expected.fill(field.palette().color(QPalette::Window));  // what a grab paints under the field
     QPainter p(&expected);
