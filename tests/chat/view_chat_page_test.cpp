@@ -11,6 +11,7 @@
 #include "chat/model_chip.h"
 #include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
+#include "design/dot_field.h"
 #include "design/menu_button.h"
 #include "view_composer_fixture.h"
 
@@ -68,6 +69,54 @@ TEST_F(ChatPageTest, CrossFadesInAThirdOfASecond) {
     EXPECT_TRUE(view->fading());
     AnimClock::advance(0.2);
     EXPECT_FALSE(view->fading());
+    AnimClock::setManualTime(std::nullopt);
+    AnimClock::setInstant(true);
+}
+
+// The dot field's frame holds the page's background, so a frame of it at
+// rest paints nothing of the page under it; while the new-chat screen fades
+// in, the conversation it replaces is painted under it.
+TEST_F(ChatPageTest, AFieldFramePaintsThePageUnderItOnlyWhileItFadesIn) {
+    struct Paints : QObject {
+        int view = 0, field = 0;
+        QObject* v;
+        QObject* f = nullptr;
+        explicit Paints(QObject* v) : v(v) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) (o == v ? view : field) += 1;
+            return false;
+        }
+    };
+    Host host(1180, 800);
+    store->setMessages({message("u1", Message::Role::user, "привет")});
+    auto* view = new ChatView(*store, host.menus, &host.root);
+    view->setGeometry(host.root.rect());
+    host.finish();
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(100.0);
+    auto frame = [] {
+        AnimClock::advance(DotField::kMinInterval);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    store->setMessages({});
+    ASSERT_TRUE(view->fading());
+    QPointer<DotField> field = view->findChild<DotField*>();
+    ASSERT_TRUE(field);
+    Paints paints(view);
+    view->installEventFilter(&paints);
+    field->installEventFilter(&paints);
+    frame();
+    EXPECT_FALSE(field->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_GT(paints.view, 0);
+    for (int i = 0; i < 20 && view->fading(); ++i) frame();
+    ASSERT_FALSE(view->fading());
+    frame();
+    paints.view = paints.field = 0;
+    for (int i = 0; i < 6; ++i) frame();
+    ASSERT_TRUE(field);
+    EXPECT_GT(paints.field, 0);  // the wave moved
+    EXPECT_EQ(paints.view, 0);
     AnimClock::setManualTime(std::nullopt);
     AnimClock::setInstant(true);
 }
