@@ -12,6 +12,7 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/text_block.h"
+#include "design/theme.h"
 
 namespace tavlen {
 
@@ -52,25 +53,35 @@ void StarterChip::leaveEvent(QEvent* e) {
     lift_.to(0, kHoverSeconds, Curve::standard());
 }
 
-void StarterChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void StarterChip::paintEvent(QPaintEvent* e) {
+    // The glass kept as a picture while it rests, the text drawn on the
+    // parts it meets: the field under a chip repaints small parts of it many
+    // times a second.
     const bool narrow = ComposerPaint::narrow(this);
     const qreal h = lift_.value();
     const QRectF face(0, kLift - kLift * h, width(), faceHeight());
-    applyPress(p);
-    if (h > 0.001)
-        CardShadow::paint(p, face, face.height() / 2, QColor(0, 0, 0, int(255 * 0.3 * h)), 14, QPointF(0, 10));
-    ComposerPaint::liquid(p, face, 10, true, false, h);
     const QFont font = Font::inter(narrow ? kNarrowText : kWideText);
     const qreal left = narrow ? kNarrowLeft : kWideLeft;
-    // Shaped once and kept: the field under a chip repaints it many times a
-    // second.
+    // Shaped once and kept.
     const qreal tw = TextBlock::lineWidth(starter_.id, font, std::numeric_limits<qreal>::infinity());
-    TextBlock::paint(p, QRectF(face.left() + left, face.top(), tw + 1, face.height()), starter_.id, font, T::fg(), 0,
-                     Qt::AlignLeft | Qt::AlignVCenter, true);
-    Icon::paint(p, QRectF(face.left() + left + tw + kGap, face.center().y() - kIcon / 2, kIcon, kIcon), starter_.icon,
-                PhWeight::regular, T::muted());
+    look_.paint(
+        this, e, {qreal(Theme::dark()), qreal(narrow), h, pressNow()},
+        [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            applyPress(p);
+            if (h > 0.001)
+                CardShadow::paint(p, face, face.height() / 2, QColor(0, 0, 0, int(255 * 0.3 * h)), 14, QPointF(0, 10));
+            ComposerPaint::liquid(p, face, 10, true, false, h);
+            Icon::paint(p, QRectF(face.left() + left + tw + kGap, face.center().y() - kIcon / 2, kIcon, kIcon),
+                        starter_.icon, PhWeight::regular, T::muted());
+        },
+        QRectF(rect()),
+        [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            applyPress(p);
+            TextBlock::paint(p, QRectF(face.left() + left, face.top(), tw + 1, face.height()), starter_.id, font,
+                             T::fg(), 0, Qt::AlignLeft | Qt::AlignVCenter, true);
+        });
 }
 
 }  // namespace tavlen

@@ -1,6 +1,7 @@
 #pragma once
 #include "chat/starter.h"
 #include "design/anim.h"
+#include "design/kept_look.h"
 #include "design/shell_button.h"
 
 namespace tavlen {
@@ -32,6 +33,7 @@ protected:
 private:
     Starter starter_;
     Anim lift_{this, 0};
+    KeptLook look_;
 };
 
 }  // namespace tavlen
