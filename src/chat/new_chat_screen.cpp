@@ -22,6 +22,7 @@
 #include "design/dot_field.h"
 #include "design/face.h"
 #include "design/fonts.h"
+#include "design/glyph_parts.h"
 #include "design/icon.h"
 #include "design/kept_look.h"
 #include "design/plain_scroll.h"
@@ -88,32 +89,31 @@ protected:
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent* e) override {
-        // Laid out once per width and size, and drawn on the parts its lines
-        // meet: the field under the title repaints small parts of it many
-        // times a second. It is all text, so nothing of it is kept as a
-        // picture (see KeptLook).
+        // Laid out once per width and size, and drawn on the parts it meets,
+        // for a part only the glyphs that meet it: the field under the title
+        // repaints small parts of it many times a second. It is all text, so
+        // nothing of it is kept as a picture (see KeptLook).
         const QFont f = font();
         if (laidWidth_ != width() || laidSize_ != f.pointSizeF()) {
             centredLines(layout_, NewChatScreen::title(), f, width());
+            glyphs_.take(layout_);
             laidWidth_ = width();
             laidSize_ = f.pointSizeF();
-            inked_ = QRectF();
-            for (int i = 0; i < layout_.lineCount(); ++i) inked_ |= layout_.lineAt(i).naturalTextRect();
         }
-        look_.paint(this, e, {}, {}, inked_.adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin),
-                    [&](QPainter& p) {
-                        p.setPen(T::fg());
-                        DrawnText::layout(p, layout_, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
-                    });
+        look_.paint(this, e, {}, {}, glyphs_.ink(), [&](QPainter& p, const QRectF& part) {
+            p.setPen(T::fg());
+            if (part.contains(QRectF(rect())))
+                DrawnText::layout(p, layout_, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
+            else
+                glyphs_.paint(p, QPointF(0, 0), part);
+        });
     }
 
 private:
     QTextLayout layout_;
-    // Room around the lines' boxes for a glyph's ink past its advance.
-    static constexpr qreal kInkMargin = 4;
     int laidWidth_ = -1;
     qreal laidSize_ = -1;
-    QRectF inked_;
+    GlyphParts glyphs_;
     KeptLook look_;
 };
 
@@ -159,6 +159,7 @@ protected:
         const QFont f = font();
         if (laidWidth_ != tw || laidSize_ != f.pointSizeF()) {
             laidHeight_ = centredLines(layout_, NewChatScreen::importText(), f, tw);
+            glyphs_.take(layout_);
             laidWidth_ = tw;
             laidSize_ = f.pointSizeF();
         }
@@ -169,6 +170,11 @@ protected:
         const qreal total = kIcon + kGap + used;
         const qreal x = std::max(kPad, (width() - total) / 2);
         const qreal top = (height() - th) / 2;
+        // The text's lines are centred within `tw`; shifted so the used width
+        // starts after the icon.
+        const QPointF at(x + kIcon + kGap - (tw - used) / 2, top);
+        // Pressed, the drawing is scaled: the glyphs' boxes lie elsewhere.
+        const bool pressed = pressNow() != 1;
         look_.paint(
             this, e, {qreal(Theme::dark()), f.pointSizeF(), pressNow()},
             [&](QPainter& p) {
@@ -177,21 +183,22 @@ protected:
                 Icon::paint(p, QRectF(x, height() / 2.0 - kIcon / 2, kIcon, kIcon), Ph::uploadSimple,
                             PhWeight::regular, T::muted());
             },
-            QRectF(rect()),
-            [&](QPainter& p) {
+            pressed ? QRectF(rect()) : glyphs_.ink().translated(at),
+            [&](QPainter& p, const QRectF& part) {
                 p.setRenderHint(QPainter::Antialiasing);
                 applyPress(p);
                 p.setPen(T::muted());
-                // The text's lines are centred within `tw`; shift so the
-                // used width starts after the icon.
-                const QPointF at(x + kIcon + kGap - (tw - used) / 2, top);
-                DrawnText::layout(p, layout_, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
+                if (pressed || part.contains(QRectF(rect())))
+                    DrawnText::layout(p, layout_, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
+                else
+                    glyphs_.paint(p, at, part);
             });
     }
 
 private:
     QTextLayout layout_;
     qreal laidWidth_ = -1, laidSize_ = -1, laidHeight_ = 0;
+    GlyphParts glyphs_;
     KeptLook look_;
 };
 

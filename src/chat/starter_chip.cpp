@@ -76,7 +76,7 @@ void StarterChip::paintEvent(QPaintEvent* e) {
                         starter_.icon, PhWeight::regular, T::muted());
         },
         QRectF(rect()),
-        [&](QPainter& p) {
+        [&](QPainter& p, const QRectF&) {
             p.setRenderHint(QPainter::Antialiasing);
             applyPress(p);
             TextBlock::paint(p, QRectF(face.left() + left, face.top(), tw + 1, face.height()), starter_.id, font,

@@ -19,7 +19,7 @@ qint64 KeptLook::drawCount() {
 }
 
 void KeptLook::paint(QWidget* w, QPaintEvent* e, const Key& key, const Draw& kept, const QRectF& textBox,
-                     const Draw& text) {
+                     const Text& text) {
     if (PaintLog::on()) {
         // The log notes what a painter draws on a widget, never into a picture.
         ++draws;
@@ -30,7 +30,7 @@ void KeptLook::paint(QWidget* w, QPaintEvent* e, const Key& key, const Draw& kep
             kept(p);
             p.restore();
         }
-        if (text) text(p);
+        if (text) text(p, QRectF(w->rect()));
         return;
     }
     const qreal dpr = w->devicePixelRatioF();
@@ -55,7 +55,7 @@ void KeptLook::paint(QWidget* w, QPaintEvent* e, const Key& key, const Draw& kep
         if (text && textBox.intersects(QRectF(r))) {
             p.save();
             p.setClipRect(r);
-            text(p);
+            text(p, QRectF(r));
             p.restore();
         }
     }

@@ -33,16 +33,18 @@ public:
     // every frame of its motion and never shows a stale look.
     using Key = QVarLengthArray<qreal, 8>;
     using Draw = std::function<void(QPainter&)>;
+    // Draws the text in `part` of the widget, through a clip of it.
+    using Text = std::function<void(QPainter&, const QRectF& part)>;
 
     // Paints the parts of `w` that `e` asks for: from the picture kept for
     // `key` (drawn with `kept` first when missing or made for another key;
     // none when `kept` is empty), then `text` directly on each part that
-    // meets `textBox`. Both draw in
-    // the widget's coordinates on a fresh painter state. With the paint log
-    // on, both paint the widget directly, so every text is noted where it
-    // lies.
+    // meets `textBox`. Both draw in the widget's coordinates on a fresh
+    // painter state. With the paint log on, both paint the widget directly
+    // and `text` is asked for the whole widget, so every text is noted where
+    // it lies.
     void paint(QWidget* w, QPaintEvent* e, const Key& key, const Draw& kept, const QRectF& textBox = {},
-               const Draw& text = {});
+               const Text& text = {});
 
     // How many times a look was drawn, into a picture or directly; for tests
     // and benchmarks.
