@@ -144,6 +144,13 @@ TEST_F(NewChatKeptTest, RestingPartsRepaintFromTheirKeptLook) {
         };
         for (int frame = 0; frame < 900 && fewest() < 3; ++frame) frames(1);
         EXPECT_GE(fewest(), 3) << theme;
+        // And for small parts strewn over the whole of each, wherever the
+        // wave's dots lie under it.
+        for (QWidget* w : parts) {
+            for (int y = 0; y < w->height(); y += 5)
+                for (int x = (y / 5) % 3; x < w->width(); x += 7) w->update(QRect(x, y, 3, 3));
+            settle();
+        }
         EXPECT_EQ(KeptLook::drawCount(), draws) << theme << ": a look was drawn again for a part of it";
         const QImage partly = shown(*root);
         // Each painted whole over the field's same frame: from its picture,
