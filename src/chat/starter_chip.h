@@ -1,7 +1,7 @@
 #pragma once
-#include "chat/starter.h"
 #include <QTextLayout>
 
+#include "chat/starter.h"
 #include "design/anim.h"
 #include "design/glyph_parts.h"
 #include "design/kept_look.h"
