@@ -22,7 +22,9 @@
 #include "design/dot_field.h"
 #include "design/face.h"
 #include "design/fonts.h"
+#include "design/glyph_parts.h"
 #include "design/icon.h"
+#include "design/kept_look.h"
 #include "design/plain_scroll.h"
 #include "design/reveal.h"
 #include "design/a11y.h"
@@ -86,24 +88,33 @@ protected:
         if (e->type() == Breakpoints::changeEvent()) updateGeometry();
         return QWidget::event(e);
     }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        // Laid out once per width and size: the field under the title
-        // repaints parts of it many times a second.
+    void paintEvent(QPaintEvent* e) override {
+        // Laid out once per width and size, and drawn on the parts it meets,
+        // for a part only the glyphs that meet it: the field under the title
+        // repaints small parts of it many times a second. It is all text, so
+        // nothing of it is kept as a picture (see KeptLook).
         const QFont f = font();
         if (laidWidth_ != width() || laidSize_ != f.pointSizeF()) {
             centredLines(layout_, NewChatScreen::title(), f, width());
+            glyphs_.take(layout_);
             laidWidth_ = width();
             laidSize_ = f.pointSizeF();
         }
-        p.setPen(T::fg());
-        DrawnText::layout(p, layout_, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
+        look_.paint(this, e, {}, {}, glyphs_.ink(), [&](QPainter& p, const QRectF& part) {
+            p.setPen(T::fg());
+            if (part.contains(QRectF(rect())))
+                DrawnText::layout(p, layout_, QPointF(0, 0), QRectF(rect()), Qt::AlignHCenter);
+            else
+                glyphs_.paint(p, QPointF(0, 0), part);
+        });
     }
 
 private:
     QTextLayout layout_;
     int laidWidth_ = -1;
     qreal laidSize_ = -1;
+    GlyphParts glyphs_;
+    KeptLook look_;
 };
 
 // The link to the session import: an upload icon and one line of muted text.
@@ -140,16 +151,15 @@ protected:
         if (e->type() == Breakpoints::changeEvent()) updateGeometry();
         return ShellButton::event(e);
     }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        applyPress(p);
-        // Laid out once per width and size: the field under the link
-        // repaints parts of it many times a second.
+    void paintEvent(QPaintEvent* e) override {
+        // The icon kept as a picture while it rests, the text laid out once
+        // per width and size and drawn on the parts it meets: the field under
+        // the link repaints small parts of it many times a second.
         const qreal tw = textWidth(width());
         const QFont f = font();
         if (laidWidth_ != tw || laidSize_ != f.pointSizeF()) {
             laidHeight_ = centredLines(layout_, NewChatScreen::importText(), f, tw);
+            glyphs_.take(layout_);
             laidWidth_ = tw;
             laidSize_ = f.pointSizeF();
         }
@@ -160,17 +170,36 @@ protected:
         const qreal total = kIcon + kGap + used;
         const qreal x = std::max(kPad, (width() - total) / 2);
         const qreal top = (height() - th) / 2;
-        Icon::paint(p, QRectF(x, height() / 2.0 - kIcon / 2, kIcon, kIcon), Ph::uploadSimple, PhWeight::regular,
-                    T::muted());
-        p.setPen(T::muted());
-        // The text's lines are centred within `tw`; shift so the used width starts after the icon.
+        // The text's lines are centred within `tw`; shifted so the used width
+        // starts after the icon.
         const QPointF at(x + kIcon + kGap - (tw - used) / 2, top);
-        DrawnText::layout(p, layout_, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
+        // Pressed, the drawing is scaled: the glyphs' boxes lie elsewhere.
+        const bool pressed = pressNow() != 1;
+        look_.paint(
+            this, e, {qreal(Theme::dark()), f.pointSizeF(), pressNow()},
+            [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                applyPress(p);
+                Icon::paint(p, QRectF(x, height() / 2.0 - kIcon / 2, kIcon, kIcon), Ph::uploadSimple,
+                            PhWeight::regular, T::muted());
+            },
+            pressed ? QRectF(rect()) : glyphs_.ink().translated(at),
+            [&](QPainter& p, const QRectF& part) {
+                p.setRenderHint(QPainter::Antialiasing);
+                applyPress(p);
+                p.setPen(T::muted());
+                if (pressed || part.contains(QRectF(rect())))
+                    DrawnText::layout(p, layout_, at, QRectF(at, QSizeF(tw, th)), Qt::AlignHCenter);
+                else
+                    glyphs_.paint(p, at, part);
+            });
     }
 
 private:
     QTextLayout layout_;
     qreal laidWidth_ = -1, laidSize_ = -1, laidHeight_ = 0;
+    GlyphParts glyphs_;
+    KeptLook look_;
 };
 
 // Centres the column at its maximum width, or lets it take the whole width

@@ -12,6 +12,7 @@
 #include "design/icon.h"
 #include "design/t.h"
 #include "design/text_block.h"
+#include "design/theme.h"
 
 namespace tavlen {
 
@@ -52,25 +53,59 @@ void StarterChip::leaveEvent(QEvent* e) {
     lift_.to(0, kHoverSeconds, Curve::standard());
 }
 
-void StarterChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void StarterChip::layOut(bool narrow) {
+    if (laidNarrow_ == int(narrow)) return;
+    laidNarrow_ = int(narrow);
+    font_ = Font::inter(narrow ? kNarrowText : kWideText);
+    textWidth_ = TextBlock::lineWidth(starter_.id, font_, std::numeric_limits<qreal>::infinity());
+    const QFontMetricsF fm(font_);
+    ascent_ = fm.ascent();
+    descent_ = fm.descent();
+    layout_.setText(starter_.id);
+    layout_.setFont(font_);
+    layout_.beginLayout();
+    layout_.createLine();
+    layout_.endLayout();
+    glyphs_.take(layout_);
+}
+
+void StarterChip::paintEvent(QPaintEvent* e) {
+    // The glass kept as a picture while it rests, the text drawn on the
+    // parts it meets (for a part only the glyphs that meet it): the field
+    // under a chip repaints small parts of it many times a second.
     const bool narrow = ComposerPaint::narrow(this);
+    layOut(narrow);
     const qreal h = lift_.value();
     const QRectF face(0, kLift - kLift * h, width(), faceHeight());
-    applyPress(p);
-    if (h > 0.001)
-        CardShadow::paint(p, face, face.height() / 2, QColor(0, 0, 0, int(255 * 0.3 * h)), 14, QPointF(0, 10));
-    ComposerPaint::liquid(p, face, 10, true, false, h);
-    const QFont font = Font::inter(narrow ? kNarrowText : kWideText);
     const qreal left = narrow ? kNarrowLeft : kWideLeft;
-    // Shaped once and kept: the field under a chip repaints it many times a
-    // second.
-    const qreal tw = TextBlock::lineWidth(starter_.id, font, std::numeric_limits<qreal>::infinity());
-    TextBlock::paint(p, QRectF(face.left() + left, face.top(), tw + 1, face.height()), starter_.id, font, T::fg(), 0,
-                     Qt::AlignLeft | Qt::AlignVCenter, true);
-    Icon::paint(p, QRectF(face.left() + left + tw + kGap, face.center().y() - kIcon / 2, kIcon, kIcon), starter_.icon,
-                PhWeight::regular, T::muted());
+    const QRectF textBox(face.left() + left, face.top(), textWidth_ + 1, face.height());
+    // Where the drawn line starts: centred on the face as a line of the
+    // font is, ascent over descent.
+    const QPointF at(textBox.left(), textBox.top() + (textBox.height() - ascent_ - descent_) / 2);
+    // Pressed, the drawing is scaled: the glyphs' boxes lie elsewhere.
+    const bool pressed = pressNow() != 1;
+    look_.paint(
+        this, e, {qreal(Theme::dark()), qreal(narrow), h, pressNow()},
+        [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            applyPress(p);
+            if (h > 0.001)
+                CardShadow::paint(p, face, face.height() / 2, QColor(0, 0, 0, int(255 * 0.3 * h)), 14, QPointF(0, 10));
+            ComposerPaint::liquid(p, face, 10, true, false, h);
+            Icon::paint(p, QRectF(face.left() + left + textWidth_ + kGap, face.center().y() - kIcon / 2, kIcon, kIcon),
+                        starter_.icon, PhWeight::regular, T::muted());
+        },
+        pressed ? QRectF(rect()) : glyphs_.ink().translated(at),
+        [&](QPainter& p, const QRectF& part) {
+            p.setRenderHint(QPainter::Antialiasing);
+            applyPress(p);
+            if (pressed || part.contains(QRectF(rect()))) {
+                TextBlock::paint(p, textBox, starter_.id, font_, T::fg(), 0, Qt::AlignLeft | Qt::AlignVCenter, true);
+            } else {
+                p.setPen(T::fg());
+                glyphs_.paint(p, at, part);
+            }
+        });
 }
 
 }  // namespace tavlen

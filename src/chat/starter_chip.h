@@ -1,6 +1,10 @@
 #pragma once
+#include <QTextLayout>
+
 #include "chat/starter.h"
 #include "design/anim.h"
+#include "design/glyph_parts.h"
+#include "design/kept_look.h"
 #include "design/shell_button.h"
 
 namespace tavlen {
@@ -30,8 +34,18 @@ protected:
     bool event(QEvent*) override;
 
 private:
+    // Sets the font and lays the text out again when the breakpoint moved.
+    void layOut(bool narrow);
+
     Starter starter_;
     Anim lift_{this, 0};
+    KeptLook look_;
+    // The text as laid out for the breakpoint it was laid out at.
+    int laidNarrow_ = -1;
+    QFont font_;
+    qreal textWidth_ = 0, ascent_ = 0, descent_ = 0;
+    QTextLayout layout_;
+    GlyphParts glyphs_;
 };
 
 }  // namespace tavlen
