@@ -11,6 +11,19 @@ namespace tavlen {
 
 namespace CardShadow {
 
+namespace {
+struct Key {
+    int width, height;
+    qreal radius, blur;
+    QRgb colour;
+    qreal dpr;
+    bool operator==(const Key&) const = default;
+};
+size_t qHash(const Key& k, size_t seed = 0) {
+    return qHashMulti(seed, k.width, k.height, k.radius, k.blur, k.colour, k.dpr);
+}
+}  // namespace
+
 void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, qreal blur, QPointF offset,
            const QRegion& parts) {
     if (card.isEmpty() || color.alpha() == 0) return;
@@ -23,15 +36,11 @@ void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, q
     const int pad = int(std::ceil(blur * 1.5)) + 2;
     const QSize full(int(std::ceil(card.width())) + 2 * pad, int(std::ceil(card.height())) + 2 * pad);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("%1x%2:%3:%4:%5@%6")
-                            .arg(full.width())
-                            .arg(full.height())
-                            .arg(radius)
-                            .arg(blur)
-                            .arg(color.rgba(), 0, 16)
-                            .arg(dpr);
+    // Asked for on every paint of what casts it: found without formatting
+    // a text.
+    const Key key{full.width(), full.height(), radius, blur, color.rgba(), dpr};
     // Held by size in bytes: a few windows' worth of cards and dialogs.
-    static QCache<QString, QImage> cache(32 << 20);
+    static QCache<Key, QImage> cache(32 << 20);
     QImage* shadow = cache.object(key);
     if (!shadow) {
         const QSize small(qMax(1, int(full.width() * k)), qMax(1, int(full.height() * k)));
