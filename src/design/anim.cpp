@@ -172,7 +172,9 @@ void AnimClock::setInstant(bool on) {
         for (Anim* a : list)
             if (c.anims_.contains(a)) a->finish();
     }
-    for (FrameTicker* f : c.tickers_) f->sync();
+    // A ticker that stops leaves the list as it syncs.
+    const auto tickers = c.tickers_;
+    for (FrameTicker* f : tickers) f->sync();
     c.ensureTimer();
 }
 
@@ -222,7 +224,7 @@ void AnimClock::remove(FrameTicker* f) {
 
 void AnimClock::ensureTimer() {
     bool want = !anims_.isEmpty();
-    for (auto* f : tickers_) want = want || f->isTicking();
+    for (const FrameTicker* f : std::as_const(tickers_)) want = want || f->isTicking();
     if (manual_) want = false;
     if (want && !timer_->isActive())
         timer_->start();

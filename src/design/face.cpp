@@ -197,21 +197,21 @@ QImage renderEyes(const EyesPlace& e) {
 // one instead of blurring anew. A blink, a thought's pulse or speech makes
 // new ones, each kept a while.
 const QImage& eyesImage(const EyesPlace& e) {
-    static QCache<QString, QImage> cache(8 << 20);
-    auto q = [](double x) { return QString::number(qRound64(x * 10000)); };
-    const QString key = QStringList{q(e.u),
-                                    q(e.dpr),
-                                    q(e.v.widthFactor),
-                                    q(e.v.leftHeight),
-                                    q(e.v.rightHeight),
-                                    q(e.v.glowOpacity),
-                                    q(e.v.outerGlow),
-                                    q(e.v.innerGlow),
-                                    q(e.shapes.x()),
-                                    q(e.shapes.y()),
-                                    QString::number(e.size.width()),
-                                    QString::number(e.size.height())}
-                            .join(QLatin1Char(':'));
+    static QCache<QByteArray, QImage> cache(8 << 20);
+    // Asked for on every frame the eyes move: the numbers' bytes, no text.
+    auto q = [](double x) { return qRound64(x * 10000); };
+    const std::array<qint64, 11> values{q(e.u),
+                                        q(e.dpr),
+                                        q(e.v.widthFactor),
+                                        q(e.v.leftHeight),
+                                        q(e.v.rightHeight),
+                                        q(e.v.glowOpacity),
+                                        q(e.v.outerGlow),
+                                        q(e.v.innerGlow),
+                                        q(e.shapes.x()),
+                                        q(e.shapes.y()),
+                                        qint64(e.size.width()) << 32 | e.size.height()};
+    const QByteArray key(reinterpret_cast<const char*>(values.data()), qsizetype(sizeof(values)));
     if (QImage* hit = cache.object(key)) return *hit;
     QImage img = renderEyes(e);
     const qsizetype cost = qMax<qsizetype>(1, img.sizeInBytes());
