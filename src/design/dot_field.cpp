@@ -342,6 +342,8 @@ void DotField::step(double t) {
     std::vector<QRect>& changed = frame_->changed;
     changed.clear();
     frame_->draw(t, pointer_.get(), {frameDark_, false}, &changed);
+    const bool following = pointer_ && (std::abs(pointer_->tx - pointer_->x) > 0.5 || std::abs(pointer_->ty - pointer_->y) > 0.5);
+    ticker_->setMinInterval(following ? kMinInterval : kRestingInterval);
     if (changed.empty()) return;
     // The parts come as the bands a region is made of: taken as they are.
     QRegion region;

@@ -2,8 +2,9 @@
 
 // The living dot grid behind the new-chat screen: a slow diagonal wave
 // brightens the dots, and dots near the pointer grow and glow, the nearest
-// turning brand red. The field computes at most 30 frames a second, only
-// while shown; with reduced motion it stands still and shows no wave. A
+// turning brand red. The field computes at most 30 frames a second while
+// the glow follows the pointer and 20 while only the wave moves, only while
+// shown; with reduced motion it stands still and shows no wave. A
 // frame redraws, and repaints, only the dots whose look changed, so what
 // lies over the field is repainted only where a dot under it changed.
 
@@ -31,6 +32,11 @@ class DotField : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kMinInterval = 1.0 / 30;
+    // While the glow does not follow the pointer, only the wave moves: a
+    // dot's opacity changes by a few 255ths between two such frames, which
+    // shows the same at this rate, and each frame repaints what lies over
+    // the field.
+    static constexpr double kRestingInterval = 1.0 / 20;
 
     DotField(qreal pitch, std::shared_ptr<FieldPointer> pointer, QWidget* parent = nullptr);
     ~DotField() override;

@@ -226,3 +226,29 @@ TEST(DotField, AFrameRepaintsOnlyTheDotsItChanged) {
     EXPECT_EQ(RepaintProbe::changed(expected, before, QRegion()).first, 0);
     AnimClock::setManualTime(std::nullopt);
 }
+
+// The wave alone moves at 20 frames a second; while the glow follows the
+// pointer, at 30. A display's 60 ticks make one second.
+TEST(DotField, TheWaveAloneTakesTwentyFramesASecondAndTheGlowThirty) {
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(500.0);
+    auto pointer = std::make_shared<FieldPointer>();
+    DotField field(24, pointer);
+    field.resize(480, 320);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    FrameTicker::countFrames(true);
+    auto aSecond = [] {
+        FrameTicker::takeFrameCounts();
+        for (int i = 0; i < 60; ++i) AnimClock::advance(1.0 / 60);
+        return FrameTicker::takeFrameCounts().value(QStringLiteral("DotField"));
+    };
+    EXPECT_NEAR(aSecond(), 20, 1) << "no pointer";
+    pointer->tx = 240;  // the pointer comes in: the glow flies to it
+    pointer->ty = 160;
+    EXPECT_NEAR(aSecond(), 30, 1) << "following";
+    pointer->x = pointer->tx;  // there
+    pointer->y = pointer->ty;
+    EXPECT_NEAR(aSecond(), 20, 1) << "resting over the field";
+    AnimClock::setManualTime(std::nullopt);
+}
