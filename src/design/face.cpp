@@ -414,7 +414,10 @@ void TavlenFace::nextFrame() {
     frameTime_ = FaceMotion::now();
     // A face at rest floats a quarter of a pixel every few frames: a frame
     // whose eyes look and lie as the drawn ones would paint the same pixels.
-    const EyesPlace next = placeEyes(faceRect(), frameTime_, state_, devicePixelRatioF());
+    // The ratio the last paint drew at: asking the widget for it looks its
+    // screen up, on every tick of the display; a change of screen repaints
+    // the face whole anyway.
+    const EyesPlace next = placeEyes(faceRect(), frameTime_, state_, drawnDpr_ > 0 ? drawnDpr_ : devicePixelRatioF());
     if (!drawnEyes_.isNull() && lookOf(next) == drawnLook_) return;
     update(drawnEyes_.isNull() ? rect() : (widgetRect(next) | drawnEyes_));
 }
@@ -427,7 +430,8 @@ void TavlenFace::paintEvent(QPaintEvent*) {
     const double now = ticker_->isTicking() && frameTime_ >= 0 ? frameTime_ : FaceMotion::now();
     const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), now);
     paint(p, faceRect(), t, state);
-    const EyesPlace drawn = placeEyes(faceRect(), t, state, devicePixelRatioF());
+    drawnDpr_ = deviceRatio(p);
+    const EyesPlace drawn = placeEyes(faceRect(), t, state, drawnDpr_);
     drawnEyes_ = widgetRect(drawn);
     drawnLook_ = lookOf(drawn);
 }

@@ -95,6 +95,7 @@ private:
     double frameTime_ = -1;
     QRect drawnEyes_;
     std::array<qint64, 12> drawnLook_{};
+    qreal drawnDpr_ = 0;
 };
 
 }  // namespace tavlen
