@@ -136,6 +136,17 @@ TEST_F(ManualClock, FrameTickerRunsOnlyWhileShown) {
     EXPECT_FALSE(f.isTicking());
 }
 
+// The switch to instant stops every running drawing at once, however many:
+// each one leaves the clock's list as it stops.
+TEST_F(ManualClock, InstantStopsEveryTicker) {
+    FrameTicker a(&w), b(&w), c(&w);
+    for (FrameTicker* f : {&a, &b, &c}) f->setEnabled(true);
+    AnimClock::setInstant(true);
+    for (FrameTicker* f : {&a, &b, &c}) EXPECT_FALSE(f->isTicking());
+    EXPECT_FALSE(AnimClock::running());
+    AnimClock::setInstant(false);
+}
+
 namespace {
 // Counts the repaints the ticker asks for.
 class PaintCounter : public QWidget {
