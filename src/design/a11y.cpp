@@ -215,12 +215,14 @@ QList<QWidget*> childrenOnScreen(const QWidget* parent) {
         const QRect first = kids[i]->geometry();
         qsizetype end = i + 1;
         const auto inLine = [&first](const QRect& r) {
-            return r.center().y() <= first.bottom() || (r.top() <= first.center().y() && first.center().y() <= r.bottom());
+            return r.center().y() <= first.bottom() ||
+                   (r.top() <= first.center().y() && first.center().y() <= r.bottom());
         };
         while (end < kids.size() && inLine(kids[end]->geometry())) ++end;
         QList<QWidget*> line = kids.mid(i, end - i);
-        std::stable_sort(line.begin(), line.end(),
-                         [](const QWidget* a, const QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+        std::stable_sort(line.begin(), line.end(), [](const QWidget* a, const QWidget* b) {
+            return a->geometry().left() < b->geometry().left();
+        });
         out += line;
         i = end;
     }

@@ -375,7 +375,9 @@ void FrameTicker::frame(double t) {
     // drawing from skipping every other frame of a 60 Hz clock.
     if (minInterval_ > 0 && last_ >= 0 && t >= last_ && t - last_ < minInterval_ - 1e-3) return;
     last_ = t;
-    if (tickerFrameCounts()) (*tickerFrameCounts())[QString::fromLatin1(owner_->metaObject()->className()).section(QLatin1String("::"), -1)] += 1;
+    if (tickerFrameCounts())
+        (*tickerFrameCounts())[QString::fromLatin1(owner_->metaObject()->className())
+                                   .section(QLatin1String("::"), -1)] += 1;
     if (onFrame_)
         onFrame_(t);
     else

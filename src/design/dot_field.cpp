@@ -113,8 +113,8 @@ struct DotField::Frame {
     // By radius step and place within the pixel; made when first needed.
     std::vector<std::optional<Sprite>> sprites;
 
-    bool fits(const QSizeF& s, qreal r, qreal p, bool dark) const {
-        return !image.isNull() && size == s && dpr == r && pitch == p && bg == T::bg.resolve(dark).rgb();
+    bool fits(const QSizeF& s, qreal r, qreal p) const {
+        return !image.isNull() && size == s && dpr == r && pitch == p;
     }
     void reset(const QSizeF& s, qreal r, qreal p, bool dark) {
         bg = T::bg.resolve(dark).rgb();
@@ -207,7 +207,8 @@ struct DotField::Frame {
                 if (m > 0) {
                     const double w = style.reducedMotion ? 0 : waveAt(0.18 * i + 0.12 * j - phase);
                     // Most dots are out of the pointer's reach on either axis.
-                    const bool reach = pointer && std::abs(x - pointer->x) < kReach && std::abs(y - pointer->y) < kReach;
+                    const bool reach =
+                        pointer && std::abs(x - pointer->x) < kReach && std::abs(y - pointer->y) < kReach;
                     const double dist = reach ? std::hypot(x - pointer->x, y - pointer->y) : kReach * 2;
                     d = dot(dist, w, intensity);
                     radius = int(std::lround(d.radius * dpr * kRadiusSteps));
@@ -321,7 +322,7 @@ bool DotField::stale() const {
     const qreal dpr = devicePixelRatioF();
     const bool still = Motion::reduced() || AnimClock::instant();
     return !fresh_ || Theme::dark() != frameDark_ || still != frameStill_ ||
-           !frame_->fits(QSizeF(size()), dpr, pitch_, frameDark_);
+           !frame_->fits(QSizeF(size()), dpr, pitch_);
 }
 
 void DotField::step(double t) {
@@ -342,7 +343,8 @@ void DotField::step(double t) {
     std::vector<QRect>& changed = frame_->changed;
     changed.clear();
     frame_->draw(t, pointer_.get(), {frameDark_, false}, &changed);
-    const bool following = pointer_ && (std::abs(pointer_->tx - pointer_->x) > 0.5 || std::abs(pointer_->ty - pointer_->y) > 0.5);
+    const bool following =
+        pointer_ && (std::abs(pointer_->tx - pointer_->x) > 0.5 || std::abs(pointer_->ty - pointer_->y) > 0.5);
     ticker_->setMinInterval(following ? kMinInterval : kRestingInterval);
     if (changed.empty()) return;
     // The parts come as the bands a region is made of: taken as they are.

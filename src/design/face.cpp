@@ -192,6 +192,23 @@ QImage renderEyes(const EyesPlace& e) {
     return out;
 }
 
+// What one frame's picture of the eyes is made of, in the steps pictures
+// are told apart by.
+std::array<qint64, 11> pictureOf(const EyesPlace& e) {
+    auto q = [](double x) { return qRound64(x * 10000); };
+    return {q(e.u),
+            q(e.dpr),
+            q(e.v.widthFactor),
+            q(e.v.leftHeight),
+            q(e.v.rightHeight),
+            q(e.v.glowOpacity),
+            q(e.v.outerGlow),
+            q(e.v.innerGlow),
+            q(e.shapes.x()),
+            q(e.shapes.y()),
+            qint64(e.size.width()) << 32 | e.size.height()};
+}
+
 // The eyes of a face at rest differ from frame to frame only in where they
 // are, so their pictures are kept by everything else: a frame then copies
 // one instead of blurring anew. A blink, a thought's pulse or speech makes
@@ -199,18 +216,7 @@ QImage renderEyes(const EyesPlace& e) {
 const QImage& eyesImage(const EyesPlace& e) {
     static QCache<QByteArray, QImage> cache(8 << 20);
     // Asked for on every frame the eyes move: the numbers' bytes, no text.
-    auto q = [](double x) { return qRound64(x * 10000); };
-    const std::array<qint64, 11> values{q(e.u),
-                                        q(e.dpr),
-                                        q(e.v.widthFactor),
-                                        q(e.v.leftHeight),
-                                        q(e.v.rightHeight),
-                                        q(e.v.glowOpacity),
-                                        q(e.v.outerGlow),
-                                        q(e.v.innerGlow),
-                                        q(e.shapes.x()),
-                                        q(e.shapes.y()),
-                                        qint64(e.size.width()) << 32 | e.size.height()};
+    const auto values = pictureOf(e);
     const QByteArray key(reinterpret_cast<const char*>(values.data()), qsizetype(sizeof(values)));
     if (QImage* hit = cache.object(key)) return *hit;
     QImage img = renderEyes(e);
@@ -225,11 +231,13 @@ const QImage& eyesImage(const EyesPlace& e) {
 // What one frame's eyes look like and where they are, in the steps the
 // kept pictures are told apart by: two frames alike here draw the same
 // pixels.
-std::array<qint64, 12> lookOf(const EyesPlace& e) {
-    auto q = [](double x) { return qRound64(x * 10000); };
-    return {q(e.u),          q(e.v.widthFactor), q(e.v.leftHeight), q(e.v.rightHeight),
-            q(e.v.glowOpacity), q(e.v.outerGlow), q(e.v.innerGlow),  q(e.shapes.x()),
-            q(e.shapes.y()),  e.origin.x(),       e.origin.y(),       qint64(e.size.width()) << 32 | e.size.height()};
+std::array<qint64, 13> lookOf(const EyesPlace& e) {
+    const auto picture = pictureOf(e);
+    std::array<qint64, 13> look{};
+    std::copy(picture.begin(), picture.end(), look.begin());
+    look[11] = e.origin.x();
+    look[12] = e.origin.y();
+    return look;
 }
 
 double deviceRatio(const QPainter& p) {
@@ -407,7 +415,6 @@ QRect widgetRect(const EyesPlace& e) {
 }
 }  // namespace
 
-
 void TavlenFace::nextFrame() {
     // Only the eyes move: the frame repaints where they were and where they
     // go, over the disc drawn once and kept.
@@ -417,7 +424,8 @@ void TavlenFace::nextFrame() {
     // The ratio the last paint drew at: asking the widget for it looks its
     // screen up, on every tick of the display; a change of screen repaints
     // the face whole anyway.
-    const EyesPlace next = placeEyes(faceRect(), frameTime_, state_, drawnDpr_ > 0 ? drawnDpr_ : devicePixelRatioF());
+    const qreal dpr = drawnDpr_ > 0 ? drawnDpr_ : devicePixelRatioF();
+    const EyesPlace next = placeEyes(faceRect(), frameTime_, state_, dpr);
     if (!drawnEyes_.isNull() && lookOf(next) == drawnLook_) return;
     update(drawnEyes_.isNull() ? rect() : (widgetRect(next) | drawnEyes_));
 }

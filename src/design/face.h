@@ -94,7 +94,7 @@ private:
     FrameTicker* ticker_;
     double frameTime_ = -1;
     QRect drawnEyes_;
-    std::array<qint64, 12> drawnLook_{};
+    std::array<qint64, 13> drawnLook_{};
     qreal drawnDpr_ = 0;
 };
 

@@ -73,7 +73,8 @@ ToastLayer::Lines ToastLayer::linesFor(const Toast& t, qreal textWidth) const {
     Lines l;
     l.width = textWidth;
     l.text = DrawnText::clampedLines(t.text, toastTextFont(), textWidth, kTextLines);
-    if (t.detail) l.detail = std::max(1, DrawnText::clampedLines(*t.detail, toastDetailFont(), textWidth, kDetailLines));
+    if (t.detail)
+        l.detail = std::max(1, DrawnText::clampedLines(*t.detail, toastDetailFont(), textWidth, kDetailLines));
     return l;
 }
 

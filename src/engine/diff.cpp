@@ -355,7 +355,8 @@ ExactBudget exactBudget(const std::vector<int>& a, const std::vector<int>& b, in
     const double moved = double(once - qint64(tails.size())) * double(lines) / double(2 * once);
     const bool anchors = 2 * qint64(tails.size()) >= once;
     const double need = 2 * moved * moved;
-    return {need <= double(cap) ? std::max(kExactFloor, std::min(cap, kExactFloor + qint64(need))) : kExactFloor, anchors};
+    return {need <= double(cap) ? std::max(kExactFloor, std::min(cap, kExactFloor + qint64(need))) : kExactFloor,
+            anchors};
 }
 
 // Marks the removed old lines and the inserted new lines. Lines found on

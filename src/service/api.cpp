@@ -296,8 +296,8 @@ QCoro::Task<API::Raw> API::exchange(QString path, QByteArray method, std::option
         // A notice shows a few lines of the service's words; all of them are
         // kept here.
         if (message)
-            qWarning("[tavlen] the service refused %s with %d: %s", qUtf8Printable(r.url.path(QUrl::FullyEncoded)), r.status,
-                     qUtf8Printable(OutsideWords::logged(*message)));
+            qWarning("[tavlen] the service refused %s with %d: %s", qUtf8Printable(r.url.path(QUrl::FullyEncoded)),
+                     r.status, qUtf8Printable(OutsideWords::logged(*message)));
     } else if (r.header("Content-Type").toLower().startsWith("text/plain")) {
         // A refusal written as a short plain sentence is the service's own
         // word on it, better than the general failure text.

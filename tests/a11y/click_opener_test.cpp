@@ -102,6 +102,19 @@ QString itself(ClickOpener&, QWidget* w) {
     return readAs(w);
 }
 
+// The menu of a composer chip, opened by a click on the chip's button.
+template <class Chip>
+Layer chipMenu(const char* name, const char* elsewhere) {
+    return {name, [](ClickOpener& f) { f.open(); }, elsewhere,
+            [](ClickOpener& f) -> QWidget* {
+                auto* chip = shownIn<Chip>(f.root.get());
+                if (!chip) return nullptr;
+                RealInput::click(chip->button());
+                return chip->button();
+            },
+            [](ClickOpener& f) { return readAs(shownIn<Chip>(f.root.get())->button()); }, itself};
+}
+
 QList<Layer> layers() {
     // Clicks a painted item of the transcript named `item`.
     const auto clickTranscriptItem = [](ClickOpener& f, const QString& item) -> QWidget* {
@@ -116,22 +129,8 @@ QList<Layer> layers() {
         return nullptr;
     };
     return {
-        {"the model chip's menu", [](ClickOpener& f) { f.open(); }, "Подключить GitHub",
-         [](ClickOpener& f) -> QWidget* {
-             auto* chip = shownIn<ModelChip>(f.root.get());
-             if (!chip) return nullptr;
-             RealInput::click(chip->button());
-             return chip->button();
-         },
-         [](ClickOpener& f) { return readAs(shownIn<ModelChip>(f.root.get())->button()); }, itself},
-        {"the mode chip's menu", [](ClickOpener& f) { f.open(); }, "Расширения",
-         [](ClickOpener& f) -> QWidget* {
-             auto* chip = shownIn<ModeChip>(f.root.get());
-             if (!chip) return nullptr;
-             RealInput::click(chip->button());
-             return chip->button();
-         },
-         [](ClickOpener& f) { return readAs(shownIn<ModeChip>(f.root.get())->button()); }, itself},
+        chipMenu<ModelChip>("the model chip's menu", "Подключить GitHub"),
+        chipMenu<ModeChip>("the mode chip's menu", "Расширения"),
         {"the account menu", [](ClickOpener& f) { f.open(); }, "Расширения",
          [](ClickOpener& f) -> QWidget* {
              QWidget* account = named(f.root.get(), QStringLiteral("Анна Смирнова, anna@example.com"));
