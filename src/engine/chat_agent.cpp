@@ -29,6 +29,9 @@ struct Call {
     QString id;
     QString name;
     QString json;
+    // The place of the call's own step: ids come from the model and may
+    // repeat within a round and across rounds.
+    qsizetype step = -1;
 };
 
 QStringList topLevel(const QStringList& paths) {
@@ -83,11 +86,7 @@ private:
         }
     }
 
-    ToolStep* step(const QString& id) {
-        for (ToolStep& s : steps)
-            if (s.id == id) return &s;
-        return nullptr;
-    }
+    ToolStep* step(const Call& c) { return c.step >= 0 && c.step < steps.size() ? &steps[c.step] : nullptr; }
 
     void close(bool failed) {
         for (ToolStep& s : steps)
@@ -104,8 +103,10 @@ private:
     QList<QJsonObject> wire;
     QStringList texts;
     QList<ToolStep> steps;
-    QHash<int, Call> calls;
-    QList<int> callOrder;
+    // The round's calls in the order they started; a block index that starts
+    // again begins a new call, and its input goes to the latest.
+    QList<Call> calls;
+    QHash<int, qsizetype> callOfIndex;
     QString roundText;
 };
 
@@ -126,7 +127,6 @@ QCoro::Task<void> Turn::run() {
     const QString system = AgentTools::systemPrompt(*repo, topLevel(ws->allPaths()), memory,
                                                     SystemPrompt::modeLine(session->store().mode()));
     for (int round = 0;; ++round) {
-        calls.clear();
         roundText.clear();
         texts.append(QString());
         int attempt = 0;
@@ -136,7 +136,10 @@ QCoro::Task<void> Turn::run() {
                 close(false);
                 co_return;
             }
-            callOrder.clear();
+            calls.clear();
+            callOfIndex.clear();
+            // Every step the attempt adds comes after this one, none of them run.
+            const qsizetype roundSteps = steps.size();
             auto stream = API::shared().agentStream(model, system, providerMessages, AgentTools::definitions());
             auto onEvent = [&](const AgentEvent& event) {
                 if (!session) return false;
@@ -147,16 +150,16 @@ QCoro::Task<void> Turn::run() {
                         show();
                         break;
                     case AgentEvent::Kind::toolStart:
-                        calls.insert(event.index, Call{event.id, event.name, QString()});
                         // Every start is listed, a repeated block index included.
-                        callOrder.append(event.index);
+                        callOfIndex.insert(event.index, calls.size());
+                        calls.append(Call{event.id, event.name, QString(), steps.size()});
                         steps.append(ToolStep{event.id, event.name, QString(), ToolStep::Status::running, std::nullopt,
                                               std::nullopt, std::nullopt});
                         show();
                         break;
                     case AgentEvent::Kind::toolInput: {
-                        auto it = calls.find(event.index);
-                        if (it != calls.end()) it->json += event.json;
+                        auto it = callOfIndex.constFind(event.index);
+                        if (it != callOfIndex.cend()) calls[*it].json += event.json;
                         break;
                     }
                     case AgentEvent::Kind::stop:
@@ -175,11 +178,9 @@ QCoro::Task<void> Turn::run() {
                 }
                 break;
             }
-            // The round failed: what it showed goes away.
+            // The round failed: what it showed goes away, and only that.
             if (roundText.isEmpty()) texts.removeLast();
-            QSet<QString> pending;
-            for (const Call& c : calls) pending.insert(c.id);
-            steps.removeIf([&](const ToolStep& s) { return pending.contains(s.id); });
+            steps.resize(roundSteps);
             std::optional<APIError> error;
             try {
                 std::rethrow_exception(failure);
@@ -194,7 +195,6 @@ QCoro::Task<void> Turn::run() {
                 if (!session) co_return;
                 ++attempt;
                 roundText.clear();
-                calls.clear();
                 texts.append(QString());
                 continue;
             }
@@ -209,8 +209,7 @@ QCoro::Task<void> Turn::run() {
         }
 
         // End of the round.
-        QList<Call> roundCalls;
-        for (int index : callOrder) roundCalls.append(calls.value(index));
+        const QList<Call> roundCalls = calls;
         QJsonObject assistantWire{{"role", "assistant"}, {"content", roundText}};
         QJsonArray blocks;
         if (!roundText.trimmed().isEmpty()) blocks.append(QJsonObject{{"type", "text"}, {"text", roundText}});
@@ -236,14 +235,14 @@ QCoro::Task<void> Turn::run() {
 
         QJsonArray results;
         for (const Call& c : roundCalls) {
-            if (ToolStep* s = step(c.id)) {
+            if (ToolStep* s = step(c)) {
                 s->args = c.json;
                 s->label = AgentTools::label(c.name, c.json);
                 show();
             }
             const AgentTools::Outcome outcome = co_await AgentTools::run(c.name, c.json, *ws);
             if (!session) co_return;
-            if (ToolStep* s = step(c.id)) {
+            if (ToolStep* s = step(c)) {
                 s->status = outcome.isError ? ToolStep::Status::error : ToolStep::Status::done;
                 s->output = outcome.text;
                 s->diff = outcome.diff;

@@ -197,6 +197,71 @@ TEST_F(AgentLoop, AToolCallAnnouncedTwiceIsListedAndRunTwice) {
     EXPECT_EQ(results.size(), 2);
 }
 
+TEST_F(AgentLoop, EachCallKeepsItsOwnStepWhenTheModelReusesItsIds) {
+    const auto command = [](int index, const QString& id, const QString& cmd) {
+        return toolStart(index, id, "run_command") +
+               toolInput(index, QJsonDocument(QJsonObject{{"cmd", cmd}}).toJson(QJsonDocument::Compact));
+    };
+    // A reset after the tool start fails a round whose step was never run.
+    Answer failsAfterStart = Answer::stream({command(0, "call_0_0", "ls src"), ": pad\n\n"});
+    failsAfterStart.chunkDelayMs = 150;
+    failsAfterStart.resetAfterChunk = 1;
+    struct Case {
+        const char* name;
+        QList<Answer> rounds;
+        QStringList commands;  // the steps left, in order
+    };
+    const QList<Case> cases{
+        {"ids repeated in a round and across rounds",
+         {answerOf({command(0, "call_0_0", "help"), command(1, "call_0_0", "find"), stop("tool_use")}),
+          answerOf({command(0, "call_0_0", "git status"), stop("tool_use")}),
+          answerOf({command(0, "call_0_1", "ls"), command(1, "call_0_0", "wc -l README.md"), stop("tool_use")}),
+          answerOf({textDelta("Done."), stop()})},
+         {"help", "find", "git status", "ls", "wc -l README.md"}},
+        {"a later round that reuses an id fails",
+         {answerOf({command(0, "call_0_0", "help"), stop("tool_use")}), failsAfterStart},
+         {"help"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc.queue("POST", "/api/messages", c.rounds);
+        const qsizetype putsBefore = puts().size();
+        sendText(c.name);
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(waitForPuts(int(putsBefore) + 1));
+
+        // What each command prints on its own, run again on the same tree.
+        QStringList outputs;
+        QList<bool> errors;
+        for (const QString& cmd : c.commands) {
+            const auto alone = QCoro::waitFor(AgentTools::run(
+                "run_command", QJsonDocument(QJsonObject{{"cmd", cmd}}).toJson(QJsonDocument::Compact),
+                store->workspace()));
+            outputs << alone.text;
+            errors << alone.isError;
+        }
+        QStringList distinct = outputs;
+        distinct.removeDuplicates();
+        ASSERT_EQ(distinct.size(), outputs.size()) << "the fixture's commands must print apart";
+
+        const QList<ToolStep> shown = store->messages().last().steps;
+        const QJsonArray saved = puts().last()["messages"].toArray().last()["parts"].toArray();
+        ASSERT_EQ(shown.size(), c.commands.size());
+        for (qsizetype i = 0; i < c.commands.size(); ++i) {
+            SCOPED_TRACE(c.commands[i].toStdString());
+            const ToolStep& step = shown[i];
+            EXPECT_EQ(step.label, c.commands[i]);
+            EXPECT_EQ(step.args, QJsonDocument(QJsonObject{{"cmd", c.commands[i]}}).toJson(QJsonDocument::Compact));
+            EXPECT_EQ(step.output, outputs[i]);
+            EXPECT_EQ(step.status, errors[i] ? ToolStep::Status::error : ToolStep::Status::done);
+            const QJsonObject call = saved[i]["call"].toObject();
+            EXPECT_EQ(call["label"].toString(), c.commands[i]);
+            EXPECT_EQ(call["output"].toString(), outputs[i]);
+            EXPECT_EQ(call["status"].toString(), errors[i] ? "error" : "done");
+        }
+    }
+}
+
 TEST(AgentLoopTools, CatalogueLabelsAndCleaning) {
     QStringList names;
     for (const QJsonObject& d : AgentTools::definitions()) {
