@@ -214,10 +214,20 @@ QByteArray joinPieces(QList<QByteArray> pieces, qsizetype size) {
 struct ReplyPieces {
     QList<QByteArray> list;
     qsizetype size = 0;
+    qsizetype longest = 0;
+    bool tooLong = false;
     void take(Transfer* transfer) {
+        if (tooLong) return;
         QByteArray piece = transfer->read(std::min<qint64>(kReadSlice, transfer->bytesAvailable()));
         size += piece.size();
         if (!piece.isEmpty()) list.append(std::move(piece));
+        if (size > longest) {
+            tooLong = true;
+            list.clear();
+            // Not from here: the end of the transfer resumes the reader at
+            // once, which deletes the timer that called this.
+            QTimer::singleShot(0, transfer, &Transfer::cancel);
+        }
     }
 };
 
@@ -231,20 +241,23 @@ QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(
     // Shared with the pacer, which dies with the transfer: a task dropped
     // while it waits leaves the transfer to its deferred delete.
     auto pieces = std::make_shared<ReplyPieces>();
+    pieces->longest = longestBody_;
     auto* pacer = new QTimer(t.get());
     pacer->setInterval(0);
     QObject::connect(pacer, &QTimer::timeout, pacer, [pieces, pacer, transfer = t.get()] {
         pieces->take(transfer);
-        if (transfer->bytesAvailable() <= 0) pacer->stop();
+        if (pieces->tooLong || transfer->bytesAvailable() <= 0) pacer->stop();
     });
     QObject::connect(t.get(), &Transfer::readyRead, pacer, [pacer] {
         if (!pacer->isActive()) pacer->start();
     });
     if (!t->isFinished()) co_await qCoro(t.get(), &Transfer::finished);
     delete pacer;
+    if (pieces->tooLong) throw APIError::undecodable();
     if (const auto failure = t->failure()) throw *failure;
     while (t->bytesAvailable() > 0) {
         pieces->take(t.get());
+        if (pieces->tooLong) throw APIError::undecodable();
         if (t->bytesAvailable() <= 0) break;
         QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(turn);

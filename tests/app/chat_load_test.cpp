@@ -136,3 +136,23 @@ TEST_F(ChatLoad, LeavingAChatEndsItsEndlessLoad) {
             EXPECT_FALSE(store->chatLoading());
         }
 }
+
+// A chat whose body never ends while the user stays on it: the load ends
+// with a failure that may be tried again once the body passes a size no
+// real reply reaches (lowered here), and the connection is closed.
+TEST_F(ChatLoad, AnEndlessBodyWhileTheUserStaysEndsWithARetryableFailure) {
+    API::shared().setLongestBodyForTests(8 << 20);
+    svc.on("GET", "/api/chats/c1", Answer::unending());
+    store->openChat("c1");
+    ASSERT_TRUE(waitUntil([&] { return store->chatLoadFailed(); }));
+    EXPECT_FALSE(store->chatLoading());
+    EXPECT_TRUE(store->chatLoadRetryable());
+    EXPECT_EQ(store->chatLoadFailure(), "Ответ сервиса не удалось прочитать.");
+    EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
+    EXPECT_TRUE(store->messages().isEmpty());
+
+    svc.on("GET", "/api/chats/c1", Answer::json(200, kStored));
+    store->reloadChat();
+    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 2; }));
+    EXPECT_FALSE(store->chatLoadFailed());
+}
