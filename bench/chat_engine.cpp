@@ -1,6 +1,8 @@
 // The chat engine's work on a long chat: the model's history, the body of
 // the whole-chat save, and opening a stored chat. Each must stay linear in
-// the number of entries and well under 20 ms at 2,000 entries.
+// the number of entries and well under 20 ms at 2,000 entries, and a chat
+// whose entries all carry one id (a store may hold such) costs what one of
+// distinct ids does.
 #include "bench_main.h"
 
 #include <QCoreApplication>
@@ -15,12 +17,14 @@ using namespace tavlen;
 namespace {
 
 // A chat of `n` entries: questions, plain answers and, every tenth answer,
-// an agent turn with two rounds and two tool steps.
-QList<QJsonObject> chat(int n) {
+// an agent turn with two rounds and two tool steps; with `oneId` every entry
+// carries the same id.
+QList<QJsonObject> chat(int n, bool oneId = false) {
+    const QString shared = ChatDocument::newId();
     const QString words = QString("Some text of a message with a few words in it. ").repeated(10);
     QList<QJsonObject> raw;
     for (int i = 0; i < n; ++i) {
-        const QString id = ChatDocument::newId();
+        const QString id = oneId ? shared : ChatDocument::newId();
         if (i % 2 == 0) {
             raw.append(ChatDocument::userEntry(id, words, 1.7e12 + i));
             continue;
@@ -52,41 +56,40 @@ QList<QJsonObject> chat(int n) {
 }
 
 void History(benchmark::State& state) {
-    const QList<QJsonObject> raw = chat(int(state.range(0)));
+    const QList<QJsonObject> raw = chat(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) benchmark::DoNotOptimize(ProviderHistory::wire(raw));
-    state.SetComplexityN(state.range(0));
 }
 
 // What a save puts on the wire: the saved copy and the compact JSON body.
 void SaveBody(benchmark::State& state) {
-    const QList<QJsonObject> raw = chat(int(state.range(0)));
+    const QList<QJsonObject> raw = chat(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         QJsonArray list;
         for (const QJsonObject& m : ChatDocument::forServer(raw)) list.append(m);
         const QJsonObject body{{"title", "Chat"}, {"created", 1.7e12}, {"updated", 1.7e12}, {"messages", list}};
         benchmark::DoNotOptimize(QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
-    state.SetComplexityN(state.range(0));
 }
 
 // Opening: the service's reply parsed, its entries kept and shown.
 void Open(benchmark::State& state) {
     QJsonArray list;
-    for (const QJsonObject& m : chat(int(state.range(0)))) list.append(m);
+    for (const QJsonObject& m : chat(int(state.range(0)), state.range(1) != 0)) list.append(m);
     const QByteArray reply = QJsonDocument(QJsonObject{{"messages", list}}).toJson(QJsonDocument::Compact);
     for (auto _ : state) {
         const QJsonObject stored = QJsonDocument::fromJson(reply).object();
         const QList<QJsonObject> raw = ChatDocument::entries(stored.value("messages").toArray());
         benchmark::DoNotOptimize(ChatDocument::displayAll(raw));
     }
-    state.SetComplexityN(state.range(0));
 }
 
 }  // namespace
 
-BENCHMARK(History)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(SaveBody)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(Open)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+// The second argument: 1 when every entry carries one id.
+#define CHAT_SIZES ArgsProduct({{500, 1000, 2000, 5000}, {0, 1}})->ArgNames({"entries", "one_id"})
+BENCHMARK(History)->CHAT_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveBody)->CHAT_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(Open)->CHAT_SIZES->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::core);

@@ -4,9 +4,13 @@ namespace tavlen {
 
 QString RepeatKeys::next(const QString& id) {
     QString key = id;
-    for (int n = 1; used_.contains(key); ++n) {
-        key = id + QLatin1Char('#') + QString::number(n);
-        if (ids_.contains(key)) key = id;  // another item's own id: count on
+    if (used_.contains(key)) {
+        // Counting on from this id's last suffix keeps a list of one repeated
+        // id linear: every suffix below it is taken for good.
+        int& n = suffixes_[id];
+        do {
+            key = id + QLatin1Char('#') + QString::number(++n);
+        } while (used_.contains(key) || ids_.contains(key));  // never another item's own id
     }
     used_.insert(key);
     return key;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@ public:
 private:
     QSet<QString> ids_;
     QSet<QString> used_;
+    QHash<QString, int> suffixes_;  // the last suffix tried for each repeated id
 };
 
 }  // namespace tavlen

@@ -6,6 +6,7 @@
 
 #include "engine/chat_document.h"
 #include "model/graphemes.h"
+#include "model/repeat_keys.h"
 
 using namespace tavlen;
 
@@ -247,4 +248,17 @@ TEST(DocumentIds, RepeatedEntryIdsShowUnderIdsOfTheirOwn) {
     EXPECT_EQ(ids.first(3), (QStringList{"a", "a#2", "a#1"}));
     EXPECT_EQ(ids[4], "a#3");
     EXPECT_FALSE(ids[3].isEmpty());
+}
+
+// Thousands of entries of one id, with another entry's own id among the keys
+// they would take: every entry gets a key of its own, counted on in order.
+TEST(DocumentIds, ThousandsOfOneIdShowUnderKeysOfTheirOwn) {
+    QStringList ids(5000, QStringLiteral("a"));
+    ids[4000] = QStringLiteral("a#7");
+    const QStringList keys = RepeatKeys::of(ids);
+    ASSERT_EQ(keys.size(), ids.size());
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    EXPECT_EQ(keys.first(8), (QStringList{"a", "a#1", "a#2", "a#3", "a#4", "a#5", "a#6", "a#8"}));
+    EXPECT_EQ(keys[4000], "a#7");
+    EXPECT_EQ(keys.last(), "a#4999");
 }
