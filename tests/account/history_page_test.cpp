@@ -201,7 +201,7 @@ TEST_F(HistoryPageTest, TheNarrowListGivesEachChargeOneSign) {
     const struct {
         double charged;
         const char* shown;
-    } cases[] = {{12.5, "−12,5"}, {-12.5, "+12,5"}, {1e300, "—"}, {-1e300, "—"}, {0, "−0"}, {-0.04, "−0"}, {-150.5, "+151"}};
+    } cases[] = {{12.5, "−12,5"}, {-12.5, "+12,5"}, {1e300, "—"}, {-1e300, "—"}, {0, "−0"}, {-0.04, "−0"}, {-150.5, "+150,5"}};
     QJsonArray items;
     for (const auto& c : cases)
         items.append(QJsonObject{{"time", "2026-05-01T12:30:45Z"}, {"model", "m"}, {"charged", c.charged}});

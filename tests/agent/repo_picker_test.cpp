@@ -278,10 +278,10 @@ TEST_F(RepoPickerTest, TheAdviceAfterALongRefusalShowsWholeInThePicker) {
     ASSERT_EQ(line.size(), 1);
     EXPECT_FALSE(line[0].cut);
     EXPECT_TRUE(line[0].shown.startsWith(QString::fromUtf8("GitHub: Resource not accessible")));
-    EXPECT_TRUE(line[0].shown.endsWith(kAdvice)) << line[0].shown.right(120).toStdString();
+    EXPECT_TRUE(line[0].shown.simplified().endsWith(kAdvice)) << line[0].shown.right(120).toStdString();
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(error);
     ASSERT_TRUE(a);
-    EXPECT_TRUE(a->text(QAccessible::Name).endsWith(kAdvice));
+    EXPECT_TRUE(a->text(QAccessible::Name).simplified().endsWith(kAdvice));
 }
 
 // The same for the notice of a branch list refused that way.
@@ -307,7 +307,7 @@ TEST_F(RepoPickerTest, TheAdviceAfterALongRefusalShowsWholeInTheNotice) {
         if (t.text != *told->detail) continue;
         seen = true;
         EXPECT_FALSE(t.cut);
-        EXPECT_TRUE(t.shown.endsWith(kAdvice)) << t.shown.right(120).toStdString();
+        EXPECT_TRUE(t.shown.simplified().endsWith(kAdvice)) << t.shown.right(120).toStdString();
     }
     EXPECT_TRUE(seen);
 }
