@@ -210,6 +210,9 @@ TEST_F(HistoryPageTest, TheNarrowListGivesEachChargeOneSign) {
     HistoryPage* p = open(w);
     ASSERT_TRUE(wait([&] { return p->items().has_value(); }));
     ASSERT_EQ(p->table()->layout(), RequestTable::Layout::narrow);
+    // Painted once the page has laid the rows out at their full height.
+    RequestTable* table = p->table();
+    ASSERT_TRUE(wait([&] { return table->height() >= table->heightForWidth(table->width()); }));
     QStringList charges;
     const QList<SeenTexts::Seen> seen = SeenTexts::paintedIn(&w.root, p->table());
     for (const SeenTexts::Seen& s : seen)
@@ -232,7 +235,9 @@ TEST_F(HistoryPageTest, IdsAndTimesFromTheLogNeverSteerTheirDrawing) {
         Window w(width, 900);
         HistoryPage* p = open(w);
         ASSERT_TRUE(wait([&] { return p->items().has_value(); }));
-        const QList<SeenTexts::Seen> seen = SeenTexts::paintedIn(&w.root, p->table());
+        RequestTable* table = p->table();
+        ASSERT_TRUE(wait([&] { return table->height() >= table->heightForWidth(table->width()); }));
+        const QList<SeenTexts::Seen> seen = SeenTexts::paintedIn(&w.root, table);
         for (const QString& f : SeenTexts::steered(seen)) ADD_FAILURE() << f.toStdString();
         EXPECT_FALSE(SeenTexts::named(seen, "evil-model").isEmpty());
         EXPECT_FALSE(SeenTexts::named(seen, QString::fromUtf8("Sketchworks · gpt-image-1")).isEmpty());
