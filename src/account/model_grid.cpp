@@ -174,7 +174,7 @@ QString ModelGrid::accessibleDescription(int index) const {
     const ModelTile::Data& d = t.data;
     QString prices = ModelTile::multipliersTip(d.model);
     if (d.mults.size() > 3) prices += QStringLiteral(" \u00B7 ") + L("cache: write") + QLatin1Char(' ') + d.mults[3].text;
-    QString out = d.model.id + QStringLiteral(" \u00B7 ") + prices;
+    QString out = d.model.shownId() + QStringLiteral(" \u00B7 ") + prices;
     if (t.section >= 0 && t.section < sections_.size() && sections_[t.section].header)
         out = sections_[t.section].title + QStringLiteral(": ") + out;
     return out;

@@ -34,7 +34,7 @@ bool hasMark(const ModelInfo& model) {
 }  // namespace
 
 QString ModelTile::name(const ModelInfo& model) {
-    return model.display_name && !model.display_name->isEmpty() ? *model.display_name : model.id;
+    return model.shownName();
 }
 
 ModelTile::Data ModelTile::data(const ModelInfo& model) {
@@ -216,7 +216,7 @@ void ModelTile::paint(QPainter& p, const QRectF& tile, const Data& data, const L
     const qreal textW = std::max<qreal>(0, width - 2 * kPad);
     TextBlock::paint(p, QRectF(kPad, kNameTop, textW, 20), data.name, Font::inter(kNameFont, QFont::Medium), T::fg(),
                      0, Qt::AlignLeft, true);
-    TextBlock::paint(p, QRectF(kPad, kIdTop, textW, 18), model.id, Font::mono(kIdFont), T::muted(), 0, Qt::AlignLeft,
+    TextBlock::paint(p, QRectF(kPad, kIdTop, textW, 18), model.shownId(), Font::mono(kIdFont), T::muted(), 0, Qt::AlignLeft,
                      true);
 
     const QFont multFont = Font::inter(kMultFont);

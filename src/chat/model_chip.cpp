@@ -229,14 +229,14 @@ QWidget* ModelChip::items(Menus& menus) {
         lay->addWidget(new GroupHeader(group.models.first().provider, groupTitle(group.key)));
         for (const ModelInfo& m : group.models) {
             MenuRow::Options o;
-            o.subtitle = m.id;
+            o.subtitle = m.shownId();
             o.trailing = ModelGrouping::priceText(m);
             o.selected = m.id == store.model();
             // The current model is marked for the eye and for a reader, so
             // it is told apart from the row the keyboard stands on.
             o.checked = o.selected;
             o.mono = true;
-            const QString title = m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
+            const QString title = m.shownName();
             const QString id = m.id;
             lay->addWidget(new MenuRow(menus, title, o, [&store, id] { store.setModel(id); }));
         }

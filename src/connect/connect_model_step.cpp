@@ -48,7 +48,7 @@ PickCard* ConnectModelStep::modelCard(const ModelInfo& m, bool on, QWidget* pare
     const auto price = ModelFamilies::price(m);
     const bool own = m.provider == QStringLiteral("own");
     const auto provider = m.provider;
-    const QString id = m.id;
+    const QString id = m.shownId();
     auto paint = [name, price, own, provider, id](QPainter& p, const QRectF& r) {
         const QRectF tile(r.left(), r.center().y() - kTile / 2, kTile, kTile);
         p.setPen(Qt::NoPen);

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "design/drawn_text.h"
+#include "service/outside_words.h"
 #include "service/paths.h"
 #include "connect/connect_check_step.h"
 #include "connect/connect_snippets.h"
@@ -202,7 +203,7 @@ std::optional<QString> ConnectPage::summary(ConnectStep s) const {
         case ConnectStep::tool:
             return name(tool_);
         case ConnectStep::model:
-            return store_ ? store_->model() : QString();
+            return store_ ? OutsideWords::shown(store_->model(), OutsideWords::Lines::join) : QString();
         case ConnectStep::setup:
             if (ConnectSnippets::dependsOnOS(tool_))
                 return os_ == ConnectOS::ps    ? QStringLiteral("PowerShell")

@@ -62,7 +62,7 @@ std::optional<QString> ModelFamilies::price(const ModelInfo& m) {
 }
 
 QString ModelFamilies::displayName(const ModelInfo& m) {
-    return m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
+    return m.shownName();
 }
 
 }  // namespace tavlen

@@ -123,7 +123,13 @@ QStringList RequestTable::wideCells(const HistoryItem& item) {
 }
 
 QString RequestTable::narrowCharge(const HistoryItem& item) {
-    return QStringLiteral("−") + HistoryItem::chargeText(item.charged);
+    // The row reads as a debit: what was charged comes off the balance. A
+    // negative charge gave tokens back and reads with a plus; a charge that
+    // cannot be shown has no sign at all.
+    const QString charge = HistoryItem::chargeText(item.charged);
+    if (charge == kDash) return charge;
+    if (charge.startsWith(QLatin1Char('-'))) return QStringLiteral("+") + charge.mid(1);
+    return QStringLiteral("−") + charge;
 }
 
 QStringList RequestTable::narrowDetails(const HistoryItem& item) {

@@ -13,6 +13,7 @@
 #include "model/history_item.h"
 #include "service/api.h"
 #include "service/api_error.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -50,7 +51,8 @@ QString TestModelButton::successText(const QString& model, std::optional<double>
     // 5 токенов); a fraction takes the form of two (12,3 токена).
     const double whole = value >= 100 ? std::round(value) : std::round(value * 10) / 10;
     const qint64 form = whole == std::trunc(whole) && std::abs(whole) < 9.0e18 ? qint64(whole) : 2;
-    return QStringLiteral("✓ ") + L("works") + QStringLiteral(" · ") + model + QStringLiteral(" · ") +
+    return QStringLiteral("✓ ") + L("works") + QStringLiteral(" · ") +
+           OutsideWords::shown(model, OutsideWords::Lines::join) + QStringLiteral(" · ") +
            LN("charged {amount} token|charged {amount} tokens", form,
               {{"amount", HistoryItem::chargeText(value)}}) +
            QStringLiteral(" · ") + QString::number(elapsedMs) + QStringLiteral(" ") + L("ms");

@@ -261,21 +261,28 @@ void Library::remove(const QList<Picture>& pictures) {
         return true;
     });
     setItems(std::move(list), chats);
+    // A file goes with the last entry that names it: two entries of an index
+    // may name one file, and the one left keeps it.
+    QSet<QString> kept;
+    for (const Picture& p : std::as_const(items_)) kept.insert(p.file);
+    QList<Picture> going;
+    for (const Picture& p : pictures)
+        if (!kept.contains(p.file)) going << p;
     // Demonstration files are looked up here; the library's own are found
     // by the worker, which checks each name.
     QStringList demo;
     if (!dir_)
-        for (const Picture& p : pictures)
+        for (const Picture& p : std::as_const(going))
             if (const std::optional<QString> path = url(p)) demo << *path;
     // The files go first and the index after them: stopped in between, the
     // old index names a few files that are gone, which reading leaves out.
     const bool write = dir_ && !loading_;
     if (dir_ && loading_) changedWhileLoading_ = true;
     const bool aside = write && std::exchange(indexUnreadable_, false);
-    disk_.start([pictures, demo, write, aside, dir = dir_.value_or(QString()), items = items_] {
+    disk_.start([going, demo, write, aside, dir = dir_.value_or(QString()), items = items_] {
         for (const QString& f : demo) QFile::remove(f);
         if (!dir.isEmpty())
-            for (const Picture& p : pictures)
+            for (const Picture& p : going)
                 if (ownFileName(p.file)) QFile::remove(dir + "/" + p.file);
         if (write) writeIndex(dir, items, aside);
     });

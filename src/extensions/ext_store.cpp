@@ -9,6 +9,7 @@
 #include "service/api.h"
 #include "service/api_error.h"
 #include "service/cabinet.h"
+#include "service/outside_words.h"
 
 namespace tavlen {
 
@@ -32,6 +33,14 @@ bool sameRecord(const ExtItem& a, const ExtItem& b) {
     return a.id == b.id && a.kind == b.kind && a.enabled == b.enabled && a.connected == b.connected &&
            a.tools == b.tools && a.data.raw == b.data.raw;
 }
+// A connector's error is its own account of why it does not answer: the
+// sheet shows a few lines of it, the log all of it, once for each new text.
+void logError(const ExtItem& now, const ExtItem* before) {
+    const std::optional<QString> error = now.data["error"].str();
+    if (!error || (before && before->data["error"].str() == error)) return;
+    qWarning("[tavlen] the connector %s reports: %s", qUtf8Printable(OutsideWords::logged(now.id)),
+             qUtf8Printable(OutsideWords::logged(*error)));
+}
 }  // namespace
 
 class ExtStore::Batch {
@@ -54,6 +63,7 @@ void ExtStore::setItem(const QString& id, const std::optional<ExtItem>& item) {
     // The reply that confirms what was shown before it (a switch's new
     // state) changes nothing a view shows.
     if (item ? held != items_.constEnd() && sameRecord(*held, *item) : held == items_.constEnd()) return;
+    if (item) logError(*item, held != items_.constEnd() ? &*held : nullptr);
     if (item)
         items_.insert(id, *item);
     else
@@ -107,7 +117,10 @@ QCoro::Task<void> ExtStore::load() {
         QMap<QString, ExtItem> items;
         for (const J& j : reply.json["items"].array()) {
             ExtItem it = ExtItem::from(j);
-            if (!items.contains(it.id)) items.insert(it.id, it);
+            if (items.contains(it.id)) continue;
+            const auto held = items_.constFind(it.id);
+            logError(it, held != items_.constEnd() ? &*held : nullptr);
+            items.insert(it.id, it);
         }
         QMap<QString, QStringList> auth;
         for (const auto& [key, value] : reply.json["catalog"].object()) {

@@ -4,14 +4,19 @@
 #include <cmath>
 
 #include "service/fmt.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 
 namespace tavlen {
 
+QString HistoryItem::shownModel(const J& model) {
+    return OutsideWords::shown(model.str(QString()), OutsideWords::Lines::join);
+}
+
 HistoryItem HistoryItem::fromJson(const J& row, int index) {
     HistoryItem h;
     h.time = row["time"].str(QString());
-    h.model = row["model"].str(QString());
+    h.model = shownModel(row["model"]);
     h.input = row["input_tokens"].num(0);
     h.output = row["output_tokens"].num(0);
     h.cacheRead = row["cache_read"].num(0);

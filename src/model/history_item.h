@@ -21,6 +21,10 @@ struct HistoryItem {
     std::optional<double> durationMs;
 
     static HistoryItem fromJson(const J& row, int index);
+    // A model id of the request log as the screens show it: the log's ids
+    // are only ever shown, so they are read as another party's words are
+    // shown (`OutsideWords::shown`, on one line) and never drawn as they came.
+    static QString shownModel(const J& model);
 
     // The name a model id is shown under: the image studio's name for its
     // own model and, before the id, for the image models of two vendors.

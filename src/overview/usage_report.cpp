@@ -15,11 +15,11 @@ std::optional<UsageReport::Totals> totals(const J& j) {
 
 UsageReport::Day day(const J& j) {
     return UsageReport::Day{j["date"].str(QString()), j["requests"].num(0), j["tokens"].num(0), j["spent"].num(0),
-                            j["model"].str(QString())};
+                            HistoryItem::shownModel(j["model"])};
 }
 
 UsageReport::ByModel readByModel(const J& j) {
-    return UsageReport::ByModel{j["model"].str(QString()), j["requests"].num(0), j["input_tokens"].num(0),
+    return UsageReport::ByModel{HistoryItem::shownModel(j["model"]), j["requests"].num(0), j["input_tokens"].num(0),
                                 j["output_tokens"].num(0), j["spent"].num(0)};
 }
 

@@ -7,6 +7,7 @@
 #include <locale.h>
 
 #include "service/json.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -52,9 +53,15 @@ const QLocale& ruLocale() {
     return loc;
 }
 
+// A time from the service that does not read as one is shown as it is
+// written, as another party's words are.
+QString notADate(const QString& iso) {
+    return OutsideWords::shown(iso, OutsideWords::Lines::join);
+}
+
 QString formatLocal(const QString& iso, const QString& pattern) {
     const auto d = Fmt::date(iso);
-    if (!d) return iso;
+    if (!d) return notADate(iso);
     return ruLocale().toString(d->toLocalTime(), pattern);
 }
 
@@ -98,7 +105,7 @@ QString Fmt::stamp(const QString& iso) {
 
 QString Fmt::ago(const QString& iso, const QDateTime& now) {
     const auto d = date(iso);
-    if (!d) return iso;
+    if (!d) return notADate(iso);
     const double t = double(d->msecsTo(now)) / 1000.0;
     if (t < 300) return L("active now");
     if (t < 3600) return L("{n} min ago", {{"n", qint64(std::round(t / 60))}});

@@ -20,11 +20,13 @@ public:
     // An ISO 8601 internet date-time with or without fractional seconds
     // ("2024-05-01T12:30:45.123Z", "2024-05-01T12:30:45+03:00"); anything else is no date.
     static std::optional<QDateTime> date(const QString& iso);
-    // "5 дек. 2026, 14:03" in local time; the input unchanged when it is not a date.
+    // "5 дек. 2026, 14:03" in local time. The input when it is not a date,
+    // shown as another party's words are (`OutsideWords::shown`, on one line).
     static QString when(const QString& iso);
-    // "05.12.2026, 14:03:09" in local time; the input unchanged when it is not a date.
+    // "05.12.2026, 14:03:09" in local time; what is not a date as `when` shows it.
     static QString stamp(const QString& iso);
-    // "active now", "{n} min ago", "{n} h ago", then the `when` text.
+    // "active now", "{n} min ago", "{n} h ago", then the `when` text; what is
+    // not a date as `when` shows it.
     static QString ago(const QString& iso, const QDateTime& now = Clock::now());
     // Whether `x` can be shown as a figure: finite, and small enough (under
     // 2^53 either way) that a double still holds every whole number up to it.

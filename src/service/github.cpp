@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "service/event_stream.h"
+#include "service/outside_words.h"
 
 namespace tavlen {
 
@@ -16,7 +17,7 @@ QString githubPath(const QStringList& segments, const QString& query) {
 }
 
 void checkGitHubPath(const QString& path) {
-    const QString part = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
+    const QString part = path.section(QLatin1Char('?'), 0, 0);
     if (!part.startsWith(QLatin1Char('/'))) throw APIError::server(QStringLiteral("invalid_id"), 400);
     const QStringList segments = part.mid(1).split(QLatin1Char('/'));
     for (const QString& s : segments) {
@@ -50,6 +51,7 @@ QCoro::Task<GitHubReply> API::github(QString path, QByteArray method, std::optio
 }
 
 QCoro::Task<J> API::githubJSON(QString path, QByteArray method, std::optional<QJsonValue> body) {
+    const QString asked = path.section(QLatin1Char('?'), 0, 0);
     const GitHubReply r = co_await github(std::move(path), std::move(method), std::move(body), std::nullopt);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(r.data, &error);
@@ -58,7 +60,13 @@ QCoro::Task<J> API::githubJSON(QString path, QByteArray method, std::optional<QJ
     QString message = QStringLiteral("HTTP ") + QString::number(r.status);
     if (parsed && doc.isObject()) {
         const QJsonValue m = doc.object().value(QLatin1String("message"));
-        if (m.isString()) message = m.toString();
+        if (m.isString()) {
+            message = m.toString();
+            // The window shows a part of GitHub's words at most; all of them
+            // are kept here.
+            qWarning("[tavlen] GitHub refused %s with %d: %s", qUtf8Printable(asked), r.status,
+                     qUtf8Printable(OutsideWords::logged(message)));
+        }
     }
     throw GitHubError::failed(r.status, message);
 }

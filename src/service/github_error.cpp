@@ -12,11 +12,13 @@ GitHubError GitHubError::notConnected() {
 }
 
 GitHubError GitHubError::failed(int status, const QString& message) {
-    QString text = QStringLiteral("GitHub: ") + OutsideWords::shown(message, OutsideWords::Lines::join);
-    if (status == 403 || status == 404) {
-        text += QStringLiteral(". Проверьте, что у токена есть доступ к репозиторию (Contents: read & write).");
-    }
-    return GitHubError(status, text);
+    if (status != 403 && status != 404)
+        return GitHubError(status, QStringLiteral("GitHub: ") + OutsideWords::shown(message, OutsideWords::Lines::join));
+    // The advice is what the reader can act on: GitHub's words before it are
+    // cut to what leaves it whole in the few lines a notice draws.
+    return GitHubError(status, QStringLiteral("GitHub: ") + OutsideWords::brief(message, kWordsBeforeAdvice) +
+                                   QStringLiteral(". Проверьте, что у токена есть доступ к репозиторию "
+                                                  "(Contents: read & write)."));
 }
 
 }  // namespace tavlen

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "service/outside_words.h"
 #include "service/record_decoding.h"
 
 namespace tavlen {
@@ -41,6 +42,15 @@ ModelInfo ModelInfo::decode(const QJsonValue& value) {
     m.multipliers = optRecord<Multipliers>(o, "multipliers");
     m.provider_name = optString(o, "provider_name");
     return m;
+}
+
+QString ModelInfo::shownId() const {
+    return OutsideWords::shown(id, OutsideWords::Lines::join);
+}
+
+QString ModelInfo::shownName() const {
+    const QString name = OutsideWords::shown(display_name.value_or(QString()), OutsideWords::Lines::join);
+    return name.isEmpty() ? shownId() : name;
 }
 
 QList<ModelInfo> ModelInfo::decodeList(const QByteArray& body) {

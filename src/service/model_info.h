@@ -32,6 +32,13 @@ struct ModelInfo {
 
     bool operator==(const ModelInfo&) const = default;
 
+    // What a screen shows of the model, as another party's words are shown
+    // (`OutsideWords::shown`, on one line): its id, and its name, which is
+    // its display name where one shows, else its id. The id the service
+    // knows stays `id`.
+    QString shownId() const;
+    QString shownName() const;
+
     // Strict decoding: throws DecodingError when `id` is missing or not a
     // string, or any member has the wrong JSON kind.
     static ModelInfo decode(const QJsonValue& value);

@@ -1,5 +1,7 @@
 #include "service/outside_words.h"
 
+#include <QTextBoundaryFinder>
+
 namespace tavlen {
 
 namespace {
@@ -67,6 +69,20 @@ QString OutsideWords::shown(const QString& text, Lines lines) {
         }
     });
     return out.trimmed();
+}
+
+QString OutsideWords::brief(const QString& text, qsizetype most) {
+    const QString words = shown(text, Lines::join);
+    // A character is at least one UTF-16 unit: words this short fit.
+    if (words.size() <= most) return words;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, words);
+    qsizetype end = 0, seen = 0;
+    for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) {
+        if (at == words.size() && seen + 1 <= most) return words;
+        if (++seen > most - 1) break;
+        end = at;
+    }
+    return words.first(end).trimmed() + QChar(0x2026);
 }
 
 QString OutsideWords::logged(const QString& text) {

@@ -19,6 +19,12 @@ enum class Lines { keep, join };
 
 QString shown(const QString& text, Lines lines = Lines::keep);
 
+// `shown` on one line, at most `most` user-perceived characters of it:
+// longer words end in "…" after the last whole character that fits with
+// it. For words that the program's own text follows, which must show whole
+// where only a few lines of the two are drawn.
+QString brief(const QString& text, qsizetype most);
+
 // The whole text for the program's log, on one line: every character that
 // `shown` would drop or change, and the backslash, written as \uXXXX, so
 // the log reads exactly what came and no terminal is steered by it.

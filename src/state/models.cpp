@@ -1,6 +1,7 @@
 #include <QPointer>
 
 #include "service/api.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 #include "state/store.h"
 
@@ -45,8 +46,8 @@ std::optional<QString> Store::modelProvider() const {
 
 QString Store::modelName() const {
     for (const ModelInfo& m : models_)
-        if (m.id == model_) return m.display_name && !m.display_name->isEmpty() ? *m.display_name : m.id;
-    return model_;
+        if (m.id == model_) return m.shownName();
+    return OutsideWords::shown(model_, OutsideWords::Lines::join);
 }
 
 bool Store::modelLocked() const {

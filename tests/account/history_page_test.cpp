@@ -8,6 +8,7 @@
 #include "account/history_page.h"
 #include "account_fixture.h"
 #include "design/menu_row.h"
+#include "support/seen_texts.h"
 
 using namespace tavlen;
 
@@ -191,4 +192,57 @@ TEST_F(HistoryPageTest, StaleReplyIsDropped) {
     pump();
     EXPECT_EQ(p->offset(), 25);
     EXPECT_EQ(p->items()->size(), 7);
+}
+
+// The narrow list reads each row as what it did to the balance, with one
+// sign: a charge comes off ("−"), a negative one gave tokens back ("+"), and
+// one that cannot be shown has none.
+TEST_F(HistoryPageTest, TheNarrowListGivesEachChargeOneSign) {
+    const struct {
+        double charged;
+        const char* shown;
+    } cases[] = {{12.5, "−12,5"}, {-12.5, "+12,5"}, {1e300, "—"}, {-1e300, "—"}, {0, "−0"}, {-0.04, "−0"}, {-150.5, "+150,5"}};
+    QJsonArray items;
+    for (const auto& c : cases)
+        items.append(QJsonObject{{"time", "2026-05-01T12:30:45Z"}, {"model", "m"}, {"charged", c.charged}});
+    svc.on("GET", "/api/history", Answer::json(200, QJsonObject{{"items", items}, {"total", items.size()}}));
+    Window w(700, 1400);
+    HistoryPage* p = open(w);
+    ASSERT_TRUE(wait([&] { return p->items().has_value(); }));
+    ASSERT_EQ(p->table()->layout(), RequestTable::Layout::narrow);
+    // Painted once the page has laid the rows out at their full height.
+    RequestTable* table = p->table();
+    ASSERT_TRUE(wait([&] { return table->height() >= table->heightForWidth(table->width()); }));
+    QStringList charges;
+    const QList<SeenTexts::Seen> seen = SeenTexts::paintedIn(&w.root, p->table());
+    for (const SeenTexts::Seen& s : seen)
+        if (s.shown.startsWith(QChar(0x2212)) || s.shown.startsWith('+') || s.shown.startsWith(QChar(0x2014)))
+            charges << s.shown;
+    QStringList want;
+    for (const auto& c : cases) want << QString::fromUtf8(c.shown);
+    EXPECT_EQ(charges, want);
+}
+
+// A model id or a time from the log is shown as another party's words are:
+// an override in it never reverses what the row reads, in either form.
+TEST_F(HistoryPageTest, IdsAndTimesFromTheLogNeverSteerTheirDrawing) {
+    const QJsonArray items{
+        QJsonObject{{"time", QString::fromUtf8("\u202e2026-05-01 вчера")}, {"model", QString::fromUtf8("\u202eevil-model\u0007")}},
+        QJsonObject{{"time", "2026-05-01T12:30:45Z"}, {"model", QString::fromUtf8("gpt-image-1\u2067")}}};
+    svc.on("GET", "/api/history", Answer::json(200, QJsonObject{{"items", items}, {"total", 2}}));
+    for (const int width : {700, 1180}) {
+        SCOPED_TRACE(width);
+        Window w(width, 900);
+        HistoryPage* p = open(w);
+        ASSERT_TRUE(wait([&] { return p->items().has_value(); }));
+        RequestTable* table = p->table();
+        ASSERT_TRUE(wait([&] { return table->height() >= table->heightForWidth(table->width()); }));
+        const QList<SeenTexts::Seen> seen = SeenTexts::paintedIn(&w.root, table);
+        for (const QString& f : SeenTexts::steered(seen)) ADD_FAILURE() << f.toStdString();
+        EXPECT_FALSE(SeenTexts::named(seen, "evil-model").isEmpty());
+        EXPECT_FALSE(SeenTexts::named(seen, QString::fromUtf8("Sketchworks · gpt-image-1")).isEmpty());
+        EXPECT_FALSE(SeenTexts::named(seen, QString::fromUtf8("2026-05-01 вчера")).isEmpty());
+        EXPECT_TRUE(p->table()->readerRowText(0).contains("evil-model"));
+        EXPECT_FALSE(p->table()->readerRowText(0).contains(QChar(0x202E)));
+    }
 }

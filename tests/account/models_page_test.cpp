@@ -7,6 +7,7 @@
 #include "account/models_page.h"
 #include "account_fixture.h"
 #include "support/real_input.h"
+#include "support/seen_texts.h"
 
 using namespace tavlen;
 
@@ -281,4 +282,28 @@ TEST_F(ModelsPageTest, EmptyListStillShowsTheSelectedLine) {
     EXPECT_EQ(p->pills()[0]->countText(), "0");
     EXPECT_EQ(p->grid()->count(), 0);
     EXPECT_TRUE(p->testButton()->isVisible());
+}
+
+// A model's id and name from the catalog are shown as another party's words
+// are: the cards, the chosen model's line and what a reader hears never
+// carry an override that reverses them; the id the model is chosen by stays
+// the service's.
+TEST_F(ModelsPageTest, IdsAndNamesFromTheCatalogNeverSteerTheirDrawing) {
+    const QString evilId = QString::fromUtf8("\u202eevil-model"), evilName = QString::fromUtf8("Злая\u202e модель\u0007");
+    store->setModels({model(evilId, "anthropic", evilName), model(QString::fromUtf8("plain\u2066-id"), "anthropic")});
+    store->setModel(evilId);
+    Window w(1180, 900);
+    ModelsPage* p = open(w);
+    const QList<SeenTexts::Seen> seen = SeenTexts::paintedIn(&w.root, p);
+    for (const QString& f : SeenTexts::steered(seen)) ADD_FAILURE() << f.toStdString();
+    EXPECT_FALSE(SeenTexts::named(seen, "evil-model").isEmpty());
+    EXPECT_FALSE(SeenTexts::named(seen, "plain-id").isEmpty());
+    EXPECT_EQ(store->modelName(), QString::fromUtf8("Злая модель"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(p->grid());
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->childCount(); ++i)
+        for (const QString& heard : {list->child(i)->text(QAccessible::Name), list->child(i)->text(QAccessible::Description)})
+            EXPECT_FALSE(heard.contains(QChar(0x202E)) || heard.contains(QChar(0x2066))) << heard.toStdString();
+    clickCard(p, QString::fromUtf8("plain\u2066-id"));
+    EXPECT_EQ(store->model(), QString::fromUtf8("plain\u2066-id"));
 }

@@ -14,6 +14,8 @@
 #include "design/paint_log.h"
 #include "design/plain_label.h"
 #include "design/t_field.h"
+#include "design/toast_layer.h"
+#include "window/tavlen_app.h"
 
 namespace {
 
@@ -236,4 +238,76 @@ TEST_F(RepoPickerTest, AFailedLoadOfLongWordsShowsAFewLinesOfThem) {
     EXPECT_EQ(a->role(), QAccessible::AlertMessage);
     EXPECT_LE(a->text(QAccessible::Name).size(), 4000);
     EXPECT_TRUE(a->text(QAccessible::Name).endsWith(QChar(0x2026)));
+}
+
+namespace {
+const QString kAdvice = QString::fromUtf8("Проверьте, что у токена есть доступ к репозиторию (Contents: read & write).");
+
+const QString kLongWords = QStringLiteral("Resource not accessible by personal access token. ").repeated(200);
+
+QByteArray refusal(const QString& words) {
+    return QJsonDocument(QJsonObject{{"message", words}}).toJson(QJsonDocument::Compact);
+}
+
+// The texts `w` paints in one paint, with the log on.
+QList<PaintLog::Text> paintedBy(QWidget* w) {
+    PaintLog::setOn(true);
+    PaintLog::takeTexts();
+    w->grab();
+    QList<PaintLog::Text> out;
+    for (const PaintLog::Text& t : PaintLog::takeTexts())
+        if (t.widget == w) out << t;
+    PaintLog::setOn(false);
+    return out;
+}
+}  // namespace
+
+// GitHub's long refusal of access in the narrowest window: the picker's error
+// line ends in the program's advice, whole; GitHub's words before it are
+// what is cut.
+TEST_F(RepoPickerTest, TheAdviceAfterALongRefusalShowsWholeInThePicker) {
+    open(DemoAgentRun::kValue, TavlenApp::kMinWidth);
+    svc.on("GET", kReposPath, Answer::json(403, refusal(kLongWords)));
+    RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
+    PlainLabel* error = nullptr;
+    for (PlainLabel* l : picker->findChildren<PlainLabel*>())
+        if (l->isVisible() && l->text() == picker->statusText()) error = l;
+    ASSERT_TRUE(error);
+    const QList<PaintLog::Text> line = paintedBy(error);
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_FALSE(line[0].cut);
+    EXPECT_TRUE(line[0].shown.startsWith(QString::fromUtf8("GitHub: Resource not accessible")));
+    EXPECT_TRUE(line[0].shown.simplified().endsWith(kAdvice)) << line[0].shown.right(120).toStdString();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(error);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->text(QAccessible::Name).simplified().endsWith(kAdvice));
+}
+
+// The same for the notice of a branch list refused that way.
+TEST_F(RepoPickerTest, TheAdviceAfterALongRefusalShowsWholeInTheNotice) {
+    open(DemoAgentRun::kValue, TavlenApp::kMinWidth);
+    serveRepos();
+    svc.on("GET", "/api/github/api/repos/acme/site/branches?per_page=100", Answer::json(404, refusal(kLongWords)));
+    RepoPicker* picker = openPicker();
+    ASSERT_TRUE(picker);
+    clickWidget(picker->repoList(), picker->repoList()->chipRect(0).center().toPoint());
+    const std::optional<Toast> told = toasts.waitForNext();
+    ASSERT_TRUE(told && told->detail);
+    // The notice as a window of that width draws it, wherever the test's
+    // own turns of the loop have taken the window's notice meanwhile.
+    QWidget window;
+    window.resize(TavlenApp::kMinWidth, 600);
+    ToastLayer layer(&window);
+    window.show();
+    layer.show(*told);
+    settle();
+    bool seen = false;
+    for (const PaintLog::Text& t : paintedBy(&layer)) {
+        if (t.text != *told->detail) continue;
+        seen = true;
+        EXPECT_FALSE(t.cut);
+        EXPECT_TRUE(t.shown.simplified().endsWith(kAdvice)) << t.shown.right(120).toStdString();
+    }
+    EXPECT_TRUE(seen);
 }

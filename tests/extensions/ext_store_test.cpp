@@ -5,9 +5,11 @@
 #include "extensions/ext_rules.h"
 #include "extensions/ext_store.h"
 #include "service/api_error.h"
+#include "service/outside_words.h"
 #include "shell/shell_fixture.h"
 #include "support/coro_wait.h"
 #include "support/extensions_double.h"
+#include "support/warning_log.h"
 
 using namespace tavlen;
 
@@ -161,6 +163,30 @@ TEST_F(ExtStoreTest, ARefusedRefreshStillReloadsAndIsReported) {
     EXPECT_TRUE(store.item("web"));
     ext->failing.clear();
     EXPECT_FALSE(throws(store.refresh("web")));
+}
+
+// A connector's account of why it does not answer is shown cut to a few
+// lines; the log keeps it whole, as it came, once for each new account,
+// whether a load or a save brought it.
+TEST_F(ExtStoreTest, AConnectorsErrorIsLoggedWholeOnceForEachNewText) {
+    const QString longWords = QString::fromUtf8("Сервер MCP не отвечает \u202eконец ").repeated(3000);
+    auto withError = [&](const QString& words) {
+        QJsonObject r = rec("mcp-1", "connector", true);
+        r.insert("data", QJsonObject{{"error", words}});
+        return r;
+    };
+    const auto line = [](const QString& words) {
+        return "[tavlen] the connector mcp-1 reports: " + OutsideWords::logged(words);
+    };
+    ext->records["mcp-1"] = withError(longWords);
+    WarningLog log;
+    QCoro::waitFor(store.load());
+    EXPECT_EQ(log.lines().filter("the connector"), QStringList{line(longWords)});
+    QCoro::waitFor(store.load());  // nothing new to tell
+    EXPECT_EQ(log.lines().filter("the connector").size(), 1);
+    ext->onConnector = [&](QJsonObject& r) { r.insert("data", QJsonObject{{"error", QStringLiteral("timeout")}}); };
+    QCoro::waitFor(store.setEnabled("mcp-1", "connector", true));
+    EXPECT_EQ(log.lines().filter("the connector"), (QStringList{line(longWords), line("timeout")}));
 }
 
 TEST_F(ExtStoreTest, RemoveDropsTheRecordOnlyOnSuccess) {

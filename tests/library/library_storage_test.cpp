@@ -99,6 +99,49 @@ TEST_F(LibraryStorage, EntriesNamingAnythingButABareFileAreMissing) {
     EXPECT_TRUE(QFile::exists(dir + "/good.png"));
 }
 
+// Two entries of an index may name one file (written by hand, or two
+// indexes put together): the file goes only with the last entry that names
+// it, whether the entries go one by one or together.
+TEST_F(LibraryStorage, AFileGoesOnlyWithItsLastEntry) {
+    const struct {
+        const char* name;
+        QList<QStringList> removals;  // ids, one list a deletion
+        bool sharedLeft, ownLeft;     // whether "shared.png" and "own.png" are still there
+    } cases[] = {
+        {"one of two", {{"a"}}, true, true},
+        {"one of two with another", {{"a", "c"}}, true, false},
+        {"both, one by one", {{"a"}, {"b"}}, false, true},
+        {"both together", {{"a", "b"}}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString scope = QStringLiteral("u%1").arg(&c - cases);
+        const QString dir = folder(scope);
+        write(dir + "/shared.png", "shared");
+        write(dir + "/own.png", "own");
+        write(dir + "/index.json",
+              QJsonDocument(QJsonArray{entry("a", "shared.png", 3), entry("b", "shared.png", 2), entry("c", "own.png", 1)})
+                  .toJson());
+        open(scope);
+        ASSERT_EQ(library.items().size(), 3);
+        qsizetype removed = 0;
+        for (const QStringList& ids : c.removals) {
+            removed += ids.size();
+            QList<Picture> going;
+            for (const Picture& p : library.items())
+                if (ids.contains(p.id)) going << p;
+            library.remove(going);
+        }
+        library.finishDiskWork();
+        EXPECT_EQ(QFile::exists(dir + "/shared.png"), c.sharedLeft);
+        EXPECT_EQ(QFile::exists(dir + "/own.png"), c.ownLeft);
+        // Read again, the library lists the entries left, each with its file.
+        open(scope);
+        EXPECT_EQ(library.items().size(), 3 - removed);
+        for (const Picture& p : library.items()) EXPECT_TRUE(QFile::exists(dir + "/" + p.file)) << p.id.toStdString();
+    }
+}
+
 TEST_F(LibraryStorage, AnUnreadableIndexIsMovedAsideBeforeTheNextWrite) {
     const QString dir = folder("u2");
     const QByteArray broken = R"([{"id":"a","prompt":"p","file":"a.png","createdAt":"yesterday"}])";

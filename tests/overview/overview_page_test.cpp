@@ -27,6 +27,7 @@
 #include "overview/viz.h"
 #include "service/fmt.h"
 #include "overview_fixture.h"
+#include "support/seen_texts.h"
 
 using namespace tavlen;
 
@@ -422,4 +423,41 @@ TEST_F(OverviewPageTest, ARecentRequestReadsAsOnTheHistoryPage) {
     EXPECT_TRUE(newest.contains(QStringLiteral("Кэш (чтение)"))) << qPrintable(newest);
     EXPECT_TRUE(newest.contains(QStringLiteral("1.2 с"))) << qPrintable(newest);
     EXPECT_TRUE(newest.contains(Fmt::stamp(QStringLiteral("2026-12-16T11:49:28Z")))) << qPrintable(newest);
+}
+
+// A model id or a time of the report is shown as another party's words are:
+// an override in the service's id never reverses a name in the legend, the
+// charts, the table by model, a chart's tip or the recent requests, and the
+// id reads as its letters.
+TEST_F(OverviewPageTest, IdsAndTimesOfTheReportNeverSteerTheirDrawing) {
+    const QString evil = QString::fromUtf8("\u202eevil-model");
+    QJsonObject report = QJsonDocument::fromJson(usageAnswer(usagePath(30)).body).object();
+    const QString first = report["by_model"].toArray().first().toObject()["model"].toString();
+    for (const char* list : {"by_model", "by_day_model", "recent"}) {
+        QJsonArray rows = report[list].toArray();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonObject row = rows[i].toObject();
+            if (row["model"].toString() == first) row["model"] = evil;
+            if (QLatin1String(list) == QLatin1String("recent")) row["time"] = QString::fromUtf8("\u202e2026 вчера");
+            rows[i] = row;
+        }
+        report[list] = rows;
+    }
+    svc.on("GET", "/api/usage", Answer::json(200, report));
+    OverviewPage& p = open(1180, 2600);
+    ASSERT_EQ(p.state(), OverviewPage::State::loaded);
+    const QList<SeenTexts::Seen> seen = SeenTexts::paintedIn(window.get(), p.body());
+    for (const QString& f : SeenTexts::steered(seen)) ADD_FAILURE() << f.toStdString();
+    EXPECT_FALSE(SeenTexts::named(seen, "evil-model").isEmpty());
+    EXPECT_FALSE(SeenTexts::named(seen, QString::fromUtf8("2026 вчера")).isEmpty());
+
+    auto* bars = find<StackedBars>(p);
+    ASSERT_TRUE(bars && !bars->empty());
+    hover(bars, QPointF(44 + (bars->dayAmounts().size() - 0.5) * bars->slot(), bars->height() / 2.0));
+    TipLayer* tip = TipLayer::of(bars);
+    ASSERT_TRUE(tip && tip->showing());
+    QStringList labels;
+    for (const TipLine& l : tip->lines()) labels << l.label;
+    EXPECT_TRUE(labels.contains("evil-model")) << labels.join(", ").toStdString();
+    hoverAway();
 }

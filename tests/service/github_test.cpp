@@ -1,6 +1,10 @@
 // The GitHub proxy calls against the service double.
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "api_test_fixture.h"
 #include "service/github.h"
+#include "service/outside_words.h"
 #include "stream_test_helpers.h"
 
 using namespace tavlen;
@@ -123,4 +127,42 @@ TEST_F(ApiTest, GitHubTransferFailureIsTheConnectionError) {
     const auto e = failsWith<APIError>(gone.githubJSON("/user"));
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->isConnection());
+}
+
+// GitHub's words are the reader's to see and the log's to keep: the log has
+// them whole, as they came; before the program's advice they are cut, so
+// the advice is what a few lines of the text always end with. Without the
+// advice the words stay whole, for the painter to cut.
+TEST_F(ApiTest, GitHubRefusalsAreLoggedWholeAndTheAdviceAfterThemStaysWhole) {
+    const QString longWords = QString::fromUtf8("Нет доступа к ресурсу ").repeated(500);
+    struct Case {
+        const char* name;
+        int status;
+        QString words;
+        QString shown;  // the words as the text shows them
+    };
+    const qsizetype most = GitHubError::kWordsBeforeAdvice;
+    const Case cases[] = {
+        {"short words", 404, QStringLiteral("Not Found"), QStringLiteral("Not Found")},
+        {"an override does not reach the text", 403, QString::fromUtf8("\u202eконец\u0007"),
+         QString::fromUtf8("конец")},
+        {"words that just fit", 404, QString(most, QLatin1Char('w')), QString(most, QLatin1Char('w'))},
+        {"one character more", 404, QString(most + 1, QLatin1Char('w')),
+         QString(most - 1, QLatin1Char('w')) + QChar(0x2026)},
+        {"long words", 403, longWords, longWords.left(most - 1).trimmed() + QChar(0x2026)},
+        {"long words without the advice", 500, longWords, longWords.trimmed()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc.on("GET", "/api/github/api/repos/o/r",
+               Answer::json(c.status, QJsonDocument(QJsonObject{{"message", c.words}}).toJson()));
+        WarningLog log;
+        const auto e = failsWith<GitHubError>(api->githubJSON("/repos/o/r?x=1"));
+        ASSERT_TRUE(e);
+        const bool advice = c.status != 500;
+        EXPECT_EQ(e->errorDescription(), "GitHub: " + c.shown + (advice ? accessHint : QString()));
+        const QString line = QStringLiteral("[tavlen] GitHub refused /repos/o/r with %1: ").arg(c.status) +
+                             OutsideWords::logged(c.words);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("GitHub refused")), QStringList{line});
+    }
 }

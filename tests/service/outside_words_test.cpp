@@ -51,3 +51,24 @@ TEST(OutsideWords, TheLogKeepsEveryCharacterOnOneLine) {
     const QString longWords = QString(200'000, QLatin1Char('w')) + QChar(0x202E) + QStringLiteral("end");
     EXPECT_EQ(OutsideWords::logged(longWords), QString(200'000, QLatin1Char('w')) + QStringLiteral("\\u202eend"));
 }
+
+// A few words before the program's own: cut after a whole character, on one
+// line, with the ellipsis counted among the characters.
+TEST(OutsideWords, BriefWordsEndAfterAWholeCharacter) {
+    const QString family = u(u"👩‍👩‍👧");  // one character of eight units
+    struct Case {
+        const char* name;
+        QString in;
+        qsizetype most;
+        QString want;
+    };
+    const Case cases[] = {
+        {"short words stay whole", u(u"Not Found"), 9, u(u"Not Found")},
+        {"cleaned first, then counted", u(u"\u202Ea\nb\u0007c "), 4, u(u"a bc")},
+        {"one more is cut", u(u"abcd"), 3, u(u"ab…")},
+        {"a character of many units counts once", family + family + family, 3, family + family + family},
+        {"and is never split", u(u"ab") + family + u(u"cd"), 4, u(u"ab") + family + u(u"…")},
+        {"no space before the ellipsis", u(u"ab cd"), 4, u(u"ab…")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OutsideWords::brief(c.in, c.most), c.want) << c.name;
+}

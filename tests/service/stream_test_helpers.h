@@ -12,6 +12,7 @@
 
 #include "service/api_error.h"
 #include "support/service_double.h"
+#include "support/warning_log.h"
 
 using namespace tavlen;
 
@@ -34,15 +35,6 @@ auto runToEnd(const std::shared_ptr<S>& stream, int timeoutMs = 30000) {
     return out;
 }
 
-// Collects the warning lines written while it lives.
-class WarningLog {
-public:
-    WarningLog();
-    ~WarningLog();
-    QStringList lines() const;
-    // Lines that begin with the streams' failure prefix.
-    int streamFailures() const;
-};
 
 // Runs a coroutine to its end and hands back what it threw (QCoro::waitFor
 // alone would wait forever on a coroutine that throws).

@@ -1,6 +1,7 @@
 // The window as a whole: its default size, what it shows for each phase, the
 // two breakpoints, and screenshots at the sizes users meet.
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
@@ -36,6 +37,7 @@
 #include "shell_fixture.h"
 #include "support/real_input.h"
 #include "support/shots.h"
+#include "support/source_dir.h"
 
 using namespace tavlen;
 
@@ -260,6 +262,30 @@ TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {
     root.resize(900, 700);
     store->setShowMenu(true);
     EXPECT_FALSE(shell->menuSheet());
+}
+
+// The README tells below which width the demo's "menu" opens with the menu
+// sheet; the window does as it says just below that width and not at it.
+TEST_F(WindowTest, TheMenuTabOpensItsSheetWhereTheReadmeSays) {
+    QFile readme(sourceDir() + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    static const QRegularExpression said(QStringLiteral(R"(^\| `TAVLEN_TAB` \|.*"menu" \([^)]*below (\d+) px)"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = said.match(QString::fromUtf8(readme.readAll()));
+    ASSERT_TRUE(m.hasMatch()) << "the README gives no width for \"menu\"";
+    const int below = m.captured(1).toInt();
+    for (const int width : {below - 1, below}) {
+        SCOPED_TRACE(width);
+        qputenv("TAVLEN_TAB", "menu");
+        store = std::make_unique<Store>();
+        AppRoot root(*store);
+        AppShell* shell = openDemo(root, width, 780);
+        qunsetenv("TAVLEN_TAB");
+        ASSERT_TRUE(shell);
+        const bool narrow = width < below;
+        EXPECT_EQ(shell->menuSheet() && shell->menuSheet()->isVisible(), narrow);
+        EXPECT_EQ(store->showMenu(), narrow);
+    }
 }
 
 TEST_F(WindowTest, HelpPanelTakesTheWholeWindowBelow640) {

@@ -115,3 +115,23 @@ inline QList<Seen> named(const QList<Seen>& texts, const QString& text) {
 }
 
 }  // namespace SeenTexts
+
+namespace SeenTexts {
+
+// The seen texts that hold a character steering how text is drawn (a
+// bidirectional mark, embedding, override or isolate, or a control).
+inline QStringList steered(const QList<Seen>& texts) {
+    QStringList out;
+    for (const Seen& s : texts)
+        for (const QChar c : s.shown) {
+            const char16_t u = c.unicode();
+            if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+                (u >= 0x2066 && u <= 0x2069) || (u < 0x20 && u != u'\n')) {
+                out << quoted(s.shown) + " holds U+" + QString::number(u, 16).toUpper();
+                break;
+            }
+        }
+    return out;
+}
+
+}  // namespace SeenTexts

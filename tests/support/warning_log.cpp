@@ -1,9 +1,7 @@
-#include "stream_test_helpers.h"
+#include "support/warning_log.h"
 
 #include <QMutex>
 #include <QtGlobal>
-
-using namespace tavlen;
 
 namespace {
 QMutex lock;
