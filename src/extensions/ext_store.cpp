@@ -128,6 +128,19 @@ QCoro::Task<void> ExtStore::load() {
             for (const J& m : value["auth"].array()) methods << m.str(QString());
             auth.insert(key, methods);
         }
+        // A record with a write under way shows the user's choice until
+        // that write's reply: a list read before it would undo the choice.
+        QStringList writing;
+        for (auto it = items_.cbegin(); it != items_.cend(); ++it)
+            if (writes_.open(it.key())) writing << it.key();
+        for (auto it = items.cbegin(); it != items.cend(); ++it)
+            if (writes_.open(it.key())) writing << it.key();
+        for (const QString& id : std::as_const(writing)) {
+            if (const auto shown = item(id))
+                items.insert(id, *shown);
+            else
+                items.remove(id);
+        }
         items_ = items;
         auth_ = auth;
         everLoaded_ = true;
@@ -137,43 +150,68 @@ QCoro::Task<void> ExtStore::load() {
     Q_EMIT changed();
 }
 
-QCoro::Task<ExtItem> ExtStore::put(QString id, QJsonObject body) {
+QCoro::Task<std::optional<ExtItem>> ExtStore::send(Writes::Turn& turn, QString id, QByteArray method,
+                                                   std::optional<QJsonObject> body) {
     const QString where = path(id);
     QPointer<ExtStore> self(this);
-    const API::Raw reply = co_await API::shared().write(where, "PUT", QJsonValue(body), API::Expect::object);
-    ExtItem it = ExtItem::from(reply.json);
-    // A reply without an id is filed under the id that was stored, never
-    // under the empty id, where it would stand for no record at all.
-    if (it.id.isEmpty()) it.id = id;
-    if (self) setItem(it.id, it);
-    co_return it;
-}
-
-QCoro::Task<void> ExtStore::setEnabled(QString id, QString kind, bool on) {
-    const std::optional<ExtItem> before = item(id);
-    if (before) {
-        ExtItem now = *before;
-        now.enabled = on;
-        setItem(id, now);
-    }
-    QPointer<ExtStore> self(this);
+    co_await turn.ready();
+    API::Raw reply;
     std::exception_ptr failed;
     try {
-        const QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("enabled"), on}};
-        co_await put(id, body);
+        if (body) {
+            QCoro::Task<API::Raw> call = API::shared().write(where, method, QJsonValue(*body), API::Expect::object);
+            reply = co_await std::move(call);
+        } else {
+            QCoro::Task<void> call = API::shared().write(where, method, std::nullopt);
+            co_await std::move(call);
+        }
     } catch (...) {
         failed = std::current_exception();
     }
-    if (!failed) co_return;
-    if (self) setItem(id, before);
-    std::rethrow_exception(failed);
+    if (failed) {
+        if (self && turn.newest()) setItem(id, turn.held());
+        std::rethrow_exception(failed);
+    }
+    std::optional<ExtItem> it;
+    if (body) {
+        it = ExtItem::from(reply.json);
+        // A reply without an id is filed under the id that was stored, never
+        // under the empty id, where it would stand for no record at all.
+        if (it->id.isEmpty()) it->id = id;
+    }
+    if (!it || it->id == id) turn.setHeld(it);
+    if (self && turn.newest()) setItem(it ? it->id : id, it);
+    co_return it;
+}
+
+QCoro::Task<ExtItem> ExtStore::put(QString id, QJsonObject body) {
+    Writes::Turn turn = writes_.take(id, item(id));
+    QCoro::Task<std::optional<ExtItem>> call = send(turn, id, QByteArrayLiteral("PUT"), std::move(body));
+    const std::optional<ExtItem> it = co_await std::move(call);
+    co_return *it;
+}
+
+QCoro::Task<void> ExtStore::setEnabled(QString id, QString kind, bool on) {
+    Writes::Turn turn = writes_.take(id, item(id));
+    if (std::optional<ExtItem> now = item(id)) {
+        now->enabled = on;
+        setItem(id, now);
+    }
+    const QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("enabled"), on}};
+    std::exception_ptr failed;
+    try {
+        QCoro::Task<std::optional<ExtItem>> call = send(turn, id, QByteArrayLiteral("PUT"), body);
+        co_await std::move(call);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed && turn.newest()) std::rethrow_exception(failed);
 }
 
 QCoro::Task<void> ExtStore::remove(QString id) {
-    const QString where = path(id);
-    QPointer<ExtStore> self(this);
-    co_await API::shared().write(where, "DELETE", std::nullopt);
-    if (self) setItem(id, std::nullopt);
+    Writes::Turn turn = writes_.take(id, item(id));
+    QCoro::Task<std::optional<ExtItem>> call = send(turn, id, QByteArrayLiteral("DELETE"), std::nullopt);
+    co_await std::move(call);
 }
 
 QCoro::Task<void> ExtStore::refresh(QString id) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "engine/write_line.h"
 #include "extensions/ext_item.h"
 
 namespace tavlen {
@@ -27,6 +28,8 @@ public:
     std::optional<ExtItem> item(const QString& id) const;
     // Per connector id, the sign-in methods that the service offers.
     const QMap<QString, QStringList>& auth() const { return auth_; }
+    // Whether a write of the record has not had its reply yet.
+    bool writing(const QString& id) const { return writes_.open(id); }
     // True once the first load has ended, successfully or not.
     bool loaded() const { return loaded_; }
     // True while the records shown come from no successful load: the last
@@ -34,12 +37,19 @@ public:
     bool failed() const { return failed_; }
 
     // Reads every record and the sign-in methods; never throws. A reply that
-    // arrives after a newer load was started is dropped.
+    // arrives after a newer load was started is dropped, and a record with
+    // a write under way keeps what it shows.
     QCoro::Task<void> load();
+    // The writes of one record go out one after another, in the order they
+    // were asked for, and only the newest files its reply: a reply to a
+    // write that a newer one superseded shows nothing. A newest write that
+    // fails shows the record as the service last said it again.
     // Stores one record and files the reply's record.
     QCoro::Task<ExtItem> put(QString id, QJsonObject body);
-    // Switches one record, showing the new state before the reply; the old
-    // record comes back when the request fails.
+    // Switches one record, showing the new state before the reply. When the
+    // request fails, the record comes back as the service holds it and the
+    // failure is thrown, unless a newer write of the record was asked for
+    // meanwhile: then the newer choice stands and nothing is thrown.
     QCoro::Task<void> setEnabled(QString id, QString kind, bool on);
     QCoro::Task<void> remove(QString id);
     // Asks the service to test a connector again, then reloads in every
@@ -63,8 +73,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    using Writes = WriteLine<ExtItem>;
     // Files a record; tells of it unless it is the one already held.
     void setItem(const QString& id, const std::optional<ExtItem>& item);
+    // One write of a record in its turn: a PUT with a body, or a DELETE
+    // without; gives the record the reply holds (none after a DELETE).
+    QCoro::Task<std::optional<ExtItem>> send(Writes::Turn& turn, QString id, QByteArray method,
+                                             std::optional<QJsonObject> body);
     // While one lives, the records filed wait to be told of together when
     // the last one ends: one action (a plugin with its skills and
     // connectors) is one change to the views, which build their lists again
@@ -79,6 +94,7 @@ private:
     quint64 loadGen_ = 0;
     int batches_ = 0;
     bool untold_ = false;
+    Writes writes_;
 };
 
 }  // namespace tavlen

@@ -116,6 +116,7 @@ QStringList MemoryCard::facts() const {
 }
 
 void MemoryCard::apply(const J& record) {
+    record_ = record;
     text_ = record["text"].str(QString());
     const std::optional<double> m = record["max"].num();
     // A limit that is negative, not finite or too large for the count keeps the default.
@@ -152,48 +153,53 @@ void MemoryCard::save(const QString& text) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
-    [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body) -> QCoro::Task<void> {
+    [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, Writes::Turn turn) -> QCoro::Task<void> {
+        co_await turn.ready();
         try {
             const API::Raw r =
                 co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
+            turn.setHeld(r.json);
             if (self) {
-                self->apply(r.json);
+                if (turn.newest()) self->apply(r.json);
                 self->draft_.reset();
             }
             if (store) store->notify(L("Saved"));
         } catch (...) {
+            if (self && turn.newest()) self->apply(*turn.held());
             if (store) store->notify(L("Could not save"), std::nullopt, false);
         }
         if (!self) co_return;
         self->busy_ = false;
         self->rebuild();
-    }(QPointer<MemoryCard>(this), &store_, body);
+    }(QPointer<MemoryCard>(this), &store_, body, writes_.take(QStringLiteral("memory"), record_));
 }
 
 void MemoryCard::toggle(bool value) {
     // A second press while the change is on its way sends nothing.
     if (toggling_) return;
     toggling_ = true;
-    const bool before = auto_;
+    Writes::Turn turn = writes_.take(QStringLiteral("memory"), record_);
     auto_ = value;
     switch_->setOn(auto_);
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("auto"), value);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,
-       bool before) -> QCoro::Task<void> {
+       Writes::Turn turn) -> QCoro::Task<void> {
+        co_await turn.ready();
         try {
             const API::Raw r =
                 co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
-            if (self) {
+            turn.setHeld(r.json);
+            if (self && turn.newest()) {
                 self->apply(r.json);
                 self->rebuild();
             }
             if (store)
                 store->notify(value ? L("Tavlen AI will remember new facts itself") : L("Automatic memory is off"));
         } catch (...) {
-            if (self) {
-                self->auto_ = before;
+            if (self && turn.newest()) {
+                self->apply(*turn.held());
                 self->rebuild();
             }
             if (store) store->notify(L("Could not save"), std::nullopt, false);
@@ -201,7 +207,7 @@ void MemoryCard::toggle(bool value) {
         if (!self) co_return;
         self->toggling_ = false;
         self->sync();
-    }(QPointer<MemoryCard>(this), &store_, body, value, before);
+    }(QPointer<MemoryCard>(this), &store_, body, value, std::move(turn));
 }
 
 void MemoryCard::forget(int index) {

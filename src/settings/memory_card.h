@@ -8,6 +8,7 @@
 #include "design/plain_label.h"
 #include "design/t_text_area.h"
 #include "design/text_block.h"
+#include "engine/write_line.h"
 #include "service/json.h"
 #include "settings/memory_facts_view.h"
 
@@ -66,6 +67,14 @@ private:
     void askClear();
     void rebuild();
     void sync();
+
+    // The text and the switch are one record on the service: their writes
+    // take turns, and only the newest shows its reply, which carries both;
+    // when it fails, the record the service last gave comes back.
+    using Writes = WriteLine<J>;
+    Writes writes_;
+    // The record last loaded or written.
+    J record_;
 
     Store& store_;
     QString text_;

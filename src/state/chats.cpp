@@ -57,27 +57,32 @@ void Store::rename(const QString& id, const QString& to) {
             break;
         }
     session_->retitle(id, t);
-    renameOnService(id, t, previous);
+    renameOnService(id, t, renames_.take(id, previous));
 }
 
-QCoro::Task<void> Store::renameOnService(QString id, QString t, QString previous) {
+QCoro::Task<void> Store::renameOnService(QString id, QString t, Renames::Turn turn) {
     QPointer<Store> self(this);
+    co_await turn.ready();
     std::exception_ptr failure;
     try {
-        co_await API::shared().renameChat(id, t);
+        QCoro::Task<void> call = API::shared().renameChat(id, t);
+        co_await std::move(call);
+        turn.setHeld(t);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !failure) co_return;
-    // The service kept the old title: show it again, unless another rename
-    // has changed the title since.
+    // A rename made since decides the title, and its own reply tells.
+    if (!self || !failure || !turn.newest()) co_return;
+    // The service kept the title it held: show it again, unless the title
+    // has changed since by other means.
+    const QString held = turn.held().value_or(t);
     QList<ChatMeta> list = chats_;
     for (ChatMeta& c : list)
         if (c.id == id) {
             if (c.title == t) {
-                c.title = previous;
+                c.title = held;
                 setChats(list);
-                session_->retitle(id, previous, t);
+                session_->retitle(id, held, t);
             }
             break;
         }

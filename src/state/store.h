@@ -17,6 +17,7 @@
 #include "model/ask.h"
 #include "model/attachment.h"
 #include "engine/cancel_flag.h"
+#include "engine/write_line.h"
 #include "model/chat_mode.h"
 #include "model/message.h"
 #include "model/page.h"
@@ -292,7 +293,10 @@ private:
     // The notice of a wait, shown again on demand; the ask once it is overdue.
     void showSaveWait(SaveWait& wait);
     void askAboutSaves(const std::shared_ptr<SaveWait>& wait);
-    QCoro::Task<void> renameOnService(QString id, QString title, QString previous);
+    // A chat's renames go to the service one after another; the title it
+    // holds is the one shown again when the newest rename fails.
+    using Renames = WriteLine<QString>;
+    QCoro::Task<void> renameOnService(QString id, QString title, Renames::Turn turn);
     QCoro::Task<void> deleteOnService(QString id);
     void openSelected();
     // Prints "probe: error …" and hands the status to `exitHandler`.
@@ -329,6 +333,7 @@ private:
     int focusComposer_ = 0;
     AuthFlow* auth_ = nullptr;
     std::unique_ptr<ChatSession> session_;
+    Renames renames_;
     bool signingOut_ = false;
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts

@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include <QSignalSpy>
+
 #include "engine/cancel_flag.h"
 #include "engine/chat_session.h"
 #include "service/translation.h"
@@ -194,5 +196,72 @@ TEST_F(StoreChats, AFailedRenameOrDeleteSaysWhyAndWhetherToTryAgain) {
         EXPECT_EQ(told->text, c.rename ? L("Could not rename the chat") : L("Could not delete the chat"));
         EXPECT_EQ(told->detail, std::optional<QString>(c.detail));
         EXPECT_EQ(ids(), QStringList{"a"});
+    }
+}
+
+// Renames of one chat, the service answering each only after the next was
+// made: whatever order the replies come in and whichever fails, the chat
+// ends on the newest name the service took, the service holds what is
+// shown, and only the newest rename's failure is told.
+TEST_F(StoreChats, RenamesEndOnTheTitleTheServiceHolds) {
+    const struct Row {
+        const char* name;
+        QStringList names;
+        // Which renames the service refuses.
+        QList<int> refused;
+        bool newestFirst;
+    } rows[] = {
+        {"the first reply late, the second early", {"First", "Second"}, {}, true},
+        {"the first rename refused late", {"First", "Second"}, {0}, false},
+        {"the second rename refused", {"First", "Second"}, {1}, false},
+        {"back to the first name, the first rename refused late", {"First", "Second", "First"}, {0}, false},
+        {"all refused, the newest early", {"First", "Second"}, {0, 1}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        svc.holdAnswers({});
+        list(R"([{"id":"a","title":"Old"}])");
+        store->session().hold(QString("a"), {}, "Old");
+        QString stored = "Old";
+        svc.on("PATCH", "/api/chats/a", [&](const RecordedRequest& r) {
+            if (row.refused.contains(int(svc.requestsTo("PATCH", "/api/chats/a").size()) - 1))
+                return Answer::json(403, QByteArray(R"({"error":"forbidden"})"));
+            stored = r.json()["title"].toString();
+            return Answer::json(200, QByteArray("{}"));
+        });
+        svc.clearRequests();
+        svc.holdAnswers([](const RecordedRequest& r) { return r.method == "PATCH"; });
+        const qsizetype noticesBefore = toasts.all().size();
+        const auto patches = [&] { return svc.requestsTo("PATCH", "/api/chats/a").size(); };
+        const auto title = [&] { return store->chats().value(0).title; };
+
+        // Each rename goes out, or waits for the one before; its reply waits.
+        for (int i = 0; i < row.names.size(); ++i) {
+            store->rename("a", row.names[i]);
+            EXPECT_EQ(title(), row.names[i]);
+            if (i == 0) ASSERT_TRUE(waitUntil([&] { return patches() == 1; }));
+        }
+        for (int answered = 0; answered < row.names.size(); ++answered) {
+            ASSERT_TRUE(waitUntil([&] { return svc.answersKept() > 0; })) << "a rename never went out";
+            const int next = row.newestFirst ? svc.answersKept() - 1 : 0;
+            const bool newest = patches() == row.names.size() && svc.answersKept() == 1;
+            QSignalSpy told(store.get(), &Store::chatsChanged);
+            const qsizetype sent = patches();
+            svc.releaseAnswer(next);
+            if (!newest) {
+                // Taken: the rename kept behind it went out; the title stays the newest.
+                ASSERT_TRUE(waitUntil([&] { return patches() > sent; })) << "the next rename never went out";
+                EXPECT_EQ(told.count(), 0) << "the reply to a superseded rename was shown";
+                EXPECT_EQ(title(), row.names.last());
+            } else if (row.refused.contains(int(row.names.size()) - 1)) {
+                ASSERT_TRUE(toasts.waitFor([](const Toast& t) { return !t.ok; }));
+            }
+        }
+        EXPECT_EQ(title(), stored);
+        EXPECT_EQ(store->session().title(), stored);
+        int failures = 0;
+        for (qsizetype i = noticesBefore; i < toasts.all().size(); ++i) failures += toasts.all()[i].ok ? 0 : 1;
+        EXPECT_EQ(failures, row.refused.contains(int(row.names.size()) - 1) ? 1 : 0);
+        svc.holdAnswers({});
     }
 }

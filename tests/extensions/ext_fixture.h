@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -87,6 +88,27 @@ protected:
     // since); the next wait looks only at notices after it.
     bool toastIs(const QString& text, bool ok) {
         return toasts.waitFor([&](const Toast& t) { return t.text == text && t.ok == ok; }).has_value();
+    }
+
+    // From now on the double keeps back its replies to the writes of record
+    // `id` until `takeReply` sends them.
+    void holdWrites(const QString& id) {
+        const QByteArray path = ExtStore::path(id).toUtf8();
+        svc.holdAnswers([path](const RecordedRequest& r) { return r.method != "GET" && r.pathOnly() == path; });
+    }
+    // Sends one reply to a write of `id` that the double kept back, the
+    // oldest or the newest, and turns the loop until `ext` has taken it: it
+    // told of a change, sent the write it held back behind it, or has no
+    // write of the record left.
+    bool takeReply(ExtStore& ext, const QString& id, bool newest = false) {
+        if (svc.answersKept() == 0) return false;
+        QSignalSpy told(&ext, &ExtStore::changed);
+        const qsizetype sent = svc.requestsTo("PUT", ExtStore::path(id).toUtf8()).size();
+        svc.releaseAnswer(newest ? -1 : 0);
+        return waitUntil([&] {
+            return told.count() > 0 || svc.requestsTo("PUT", ExtStore::path(id).toUtf8()).size() > sent ||
+                   !ext.writing(id);
+        });
     }
 
     void shoot(const QString& name) { root->grab().save(shotPath(name)); }

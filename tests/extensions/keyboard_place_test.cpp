@@ -20,6 +20,7 @@
 #include "extensions/connectors_grid.h"
 #include "extensions/plugins_grid.h"
 #include "extensions/skills_grid.h"
+#include "service/cabinet.h"
 #include "support/focus_heard.h"
 #include "support/widget_probe.h"
 
@@ -230,33 +231,43 @@ TEST_F(KeyboardPlace, AfterAnActionByKeysTheFocusLandsWhereAReaderExpects) {
         }
 }
 
-// A skill's switch pressed over and over: each press builds the grid once,
-// so a reader hears the switch the keyboard lands on and nothing else, also
-// when the service's reply to the press before comes in meanwhile.
+// A skill's switch pressed over and over while the service answers each
+// press only after the next one: each press builds the grid once, so a
+// reader hears the switch the keyboard lands on and nothing else, and the
+// reply to the press before, come meanwhile, neither undoes the newer press
+// nor builds the grid again.
 TEST_F(KeyboardPlace, ASkillsSwitchPressedAgainAndAgainIsHeardOnlyWhereItLands) {
+    // Held records: a switch shows a press at once only for a record it has.
+    for (const Cabinet::Skill& s : Cabinet::shared().skills) ext->records[s.id] = record(s.id, "skill", false);
     ExtensionsPage* page = open(1180, "skills");
     ASSERT_TRUE(page && page->skills());
     const QString skill = page->skills()->order().value(5);
     ASSERT_FALSE(skill.isEmpty());
     const auto on = [&] { return page->ext().item(skill) && page->ext().item(skill)->enabled; };
-    const QByteArray put = ExtStore::path(skill).toUtf8();
     ASSERT_TRUE(tabTo([&] { return page->skills()->toggleOf(skill); })) << "Tab never reached the switch";
+    holdWrites(skill);
     for (int press = 0; press < 6; ++press) {
         SCOPED_TRACE(press);
         const bool was = on();
-        const qsizetype sent = svc.requestsTo("PUT", put).size();
         FocusHeard heard;
         RealInput::key(root.get(), Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] {
             pump();
-            return on() != was && svc.requestsTo("PUT", put).size() > sent;
+            return on() != was;
         })) << "the key did nothing";
+        pump();
+        if (press > 0) ASSERT_TRUE(takeReply(page->ext(), skill)) << "the reply to the press before never came";
         pump();
         QWidget* now = page->skills()->toggleOf(skill);
         ASSERT_TRUE(now);
+        EXPECT_EQ(on(), !was) << "the reply to the press before undid this one";
         EXPECT_EQ(QApplication::focusWidget(), now);
         for (const FocusHeard::Told& t : heard.told())
             EXPECT_EQ(t.widget.data(), now) << "a reader was told of «" << t.name.toStdString() << "» on the way, "
                                             << (t.widget ? "another control" : "a control gone since");
     }
+    const bool last = on();
+    ASSERT_TRUE(takeReply(page->ext(), skill));
+    EXPECT_EQ(on(), last);
+    EXPECT_EQ(ext->records.value(skill)["enabled"].toBool(), last) << "the service kept another press than the last";
 }

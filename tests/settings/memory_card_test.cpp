@@ -152,3 +152,63 @@ TEST_F(MemoryCardTest, AFailedLoadShowsAFailureWithRetry) {
     ASSERT_TRUE(wait([&] { return card->state() == MemoryCard::State::viewing; }));
     EXPECT_EQ(card->facts(), QStringList({"back"}));
 }
+
+// The switch and a forgotten fact are one record on the service. With the
+// switch's reply kept back until the fact was forgotten, whatever order the
+// replies come in and whichever fails, the card ends on what the service
+// holds after both: a late reply carrying the older text or switch does not
+// undo the newer one.
+TEST_F(MemoryCardTest, TheSwitchAndAForgottenFactEndOnWhatTheServiceHolds) {
+    const struct Row {
+        const char* name;
+        bool newestFirst, switchFails, forgetFails;
+    } rows[] = {
+        {"the switch's reply late, the fact's early", true, false, false},
+        {"the switch's reply late and failed", false, true, false},
+        {"the fact's write failed", false, false, true},
+        {"both failed, the fact's early", true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject held{{"text", "- tea\n- code"}, {"auto", true}, {"max", 500}};
+        bool failing = false;
+        svc.clearRoutes();
+        svc.clearRequests();
+        svc.holdAnswers({});
+        svc.on("GET", "/api/memory", [&](const RecordedRequest&) { return Answer::json(200, held); });
+        svc.on("PUT", "/api/memory", [&](const RecordedRequest& r) {
+            if (failing) return Answer::json(500, QByteArray("{}"));
+            const QJsonObject body = r.json();
+            for (auto it = body.begin(); it != body.end(); ++it) held.insert(it.key(), it.value());
+            return Answer::json(200, held);
+        });
+        Window w(*store, 900);
+        MemoryCard* card = open(w);
+        ASSERT_EQ(card->facts(), QStringList({"tea", "code"}));
+        svc.holdAnswers([](const RecordedRequest& r) { return r.method == "PUT"; });
+        const auto puts = [&] { return svc.requestsTo("PUT", "/api/memory").size(); };
+
+        failing = row.switchFails;
+        click(card->autoSwitch());
+        ASSERT_TRUE(wait([&] { return puts() == 1; }));
+        failing = row.forgetFails;
+        click(card->factsView()->forgetButtons().at(0));
+        while (puts() < 2 || svc.answersKept() > 0) {
+            ASSERT_TRUE(wait([&] { return svc.answersKept() > 0; })) << "a write never went out";
+            const int next = row.newestFirst ? svc.answersKept() - 1 : 0;
+            const bool ofSwitch = svc.keptRequest(next).json().contains("auto");
+            const qsizetype sent = puts();
+            svc.releaseAnswer(next);
+            // Taken: its write ended, or the write kept behind it went out.
+            ASSERT_TRUE(wait([&] {
+                return puts() > sent || (ofSwitch ? !card->autoSwitch()->pending() : !card->busy());
+            }));
+        }
+        ASSERT_TRUE(wait([&] { return !card->busy() && !card->autoSwitch()->pending(); }));
+        pump();
+        EXPECT_EQ(card->text(), held["text"].toString());
+        EXPECT_EQ(card->automatic(), held["auto"].toBool());
+        EXPECT_EQ(card->autoSwitch()->isOn(), held["auto"].toBool());
+        svc.holdAnswers({});
+    }
+}

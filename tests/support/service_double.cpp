@@ -260,6 +260,14 @@ void ServiceDouble::answerHeld(const Answer& a) {
         if (std::exchange(c->held, false)) write(c, a);
 }
 
+void ServiceDouble::releaseAnswer(int index) {
+    if (kept_.empty()) return;
+    const size_t at = index < 0 ? kept_.size() - 1 : std::min(size_t(index), kept_.size() - 1);
+    const Kept k = kept_[at];
+    kept_.erase(kept_.begin() + qsizetype(at));
+    write(k.connection, k.answer);
+}
+
 int ServiceDouble::openConnections() const {
     int n = 0;
     for (const auto& c : connections_)
@@ -350,6 +358,10 @@ void ServiceDouble::onData(const ConnectionPtr& c) {
             a = Answer::json(404, QByteArray(R"({"error":"not_found"})"));
         }
         c->busy = true;
+        if (holding_ && holding_(req)) {
+            kept_.push_back(Kept{c, req, a});
+            return;
+        }
         if (a.stallBeforeHead) {
             c->held = true;
             return;

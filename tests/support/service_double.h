@@ -44,6 +44,11 @@
 //    The writing stops when the client closes the connection.
 // `headDelayMs` delays the whole answer.
 //
+// `holdAnswers(which)` keeps back every answer to a request that `which`
+// takes, once it is made (the route's handler runs when its request comes),
+// until the test sends it with `releaseAnswer`: the test decides in which
+// order replies arrive and what the user does before each.
+//
 // Every request is recorded (method, path with query, headers in order,
 // body), also the ones that no route answers.
 
@@ -167,6 +172,15 @@ public:
     // failure that reads the same every time (a reset before the head may be
     // sent again by the client, one after a chunk may end as if whole).
     void answerHeld(const Answer& a);
+    // The answers to requests that `which` takes wait, made, until
+    // `releaseAnswer` sends them; an empty function holds none from now on.
+    void holdAnswers(std::function<bool(const RecordedRequest&)> which) { holding_ = std::move(which); }
+    // How many answers wait to be released.
+    int answersKept() const { return int(kept_.size()); }
+    // The request of a waiting answer, 0 the oldest.
+    const RecordedRequest& keptRequest(int index) const { return kept_.at(size_t(index)).request; }
+    // Sends one waiting answer: `index` 0 is the oldest, -1 the newest.
+    void releaseAnswer(int index = 0);
 
 Q_SIGNALS:
     void requestRecorded();
@@ -195,6 +209,13 @@ private:
     struct Writer;
     std::vector<std::unique_ptr<Writer>> writers_;
     std::shared_ptr<std::atomic<qint64>> endlessSent_ = std::make_shared<std::atomic<qint64>>(0);
+    struct Kept {
+        ConnectionPtr connection;
+        RecordedRequest request;
+        Answer answer;
+    };
+    std::function<bool(const RecordedRequest&)> holding_;
+    std::vector<Kept> kept_;
 };
 
 // Runs the event loop until `done()` holds or the time runs out; returns `done()`.

@@ -1,0 +1,99 @@
+#pragma once
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QHash>
+#include <QMetaObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "engine/cancel_flag.h"
+
+namespace tavlen {
+
+// The writes of one item to the service, one after another, the newest
+// deciding what is shown. A control that shows the user's choice before the
+// service answers takes a turn for each write when the choice is made. The
+// turn waits until the item's earlier writes have ended, so the service
+// takes them in the order they were made and keeps the last; a reply to a
+// turn that is no longer the newest is not shown, and its failure undoes
+// nothing: the newer choice stands, and its own reply decides.
+//
+// `Held` is what the service holds of the item as far as the client knows:
+// what was shown before the first of the item's open writes, then what each
+// reply said, newest or not. A newest write that fails shows it again.
+template <class Held>
+class WriteLine {
+    struct Item {
+        quint64 newest = 0;
+        int open = 0;
+        // Ends with the latest write begun: the next one waits for it.
+        std::shared_ptr<CancelFlag> last;
+        std::optional<Held> held;
+    };
+
+public:
+    class Turn {
+    public:
+        Turn(Turn&& other) noexcept
+            : item_(std::move(other.item_)),
+              number_(other.number_),
+              before_(std::move(other.before_)),
+              done_(std::move(other.done_)) {}
+        Turn& operator=(Turn&&) = delete;
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        ~Turn() {
+            if (!item_) return;
+            if (--item_->open == 0) item_->held.reset();
+            // The next write goes on from the event loop, not from inside
+            // the frame of the one ending.
+            QMetaObject::invokeMethod(
+                done_.get(), [done = done_] { done->cancel(); }, Qt::QueuedConnection);
+        }
+
+        // Waits until the item's earlier writes have ended.
+        QCoro::Task<void> ready() {
+            const std::shared_ptr<CancelFlag> before = std::exchange(before_, nullptr);
+            if (before && !before->isCancelled()) co_await qCoro(before.get(), &CancelFlag::cancelled);
+        }
+        // No write of the item was begun after this one.
+        bool newest() const { return item_->newest == number_; }
+        const std::optional<Held>& held() const { return item_->held; }
+        void setHeld(std::optional<Held> h) { item_->held = std::move(h); }
+
+    private:
+        friend class WriteLine;
+        Turn(std::shared_ptr<Item> item, quint64 number, std::shared_ptr<CancelFlag> before,
+             std::shared_ptr<CancelFlag> done)
+            : item_(std::move(item)), number_(number), before_(std::move(before)), done_(std::move(done)) {}
+
+        std::shared_ptr<Item> item_;
+        quint64 number_ = 0;
+        std::shared_ptr<CancelFlag> before_;
+        std::shared_ptr<CancelFlag> done_;
+    };
+
+    // A turn for a write of `key`, taken as the choice is made; `shown` is
+    // what the item showed before it, held while no write of it is open.
+    Turn take(const QString& key, std::optional<Held> shown) {
+        std::shared_ptr<Item>& item = items_[key];
+        if (!item) item = std::make_shared<Item>();
+        if (item->open++ == 0) item->held = std::move(shown);
+        auto done = std::make_shared<CancelFlag>();
+        std::shared_ptr<CancelFlag> before = std::exchange(item->last, done);
+        return Turn(item, ++item->newest, std::move(before), std::move(done));
+    }
+
+    // Whether a write of `key` has not ended yet.
+    bool open(const QString& key) const {
+        const auto it = items_.constFind(key);
+        return it != items_.constEnd() && (*it)->open > 0;
+    }
+
+private:
+    QHash<QString, std::shared_ptr<Item>> items_;
+};
+
+}  // namespace tavlen
