@@ -205,7 +205,7 @@ BENCHMARK(BM_DiffSeveralMovedBlocks)->ArgsProduct({{1, 2, 3, 4}, {0, 1}})->Unit(
 // 1,500 lines of its own traded with one of 3,500 lines of two words, a tenth
 // of those changed (3).
 void BM_DiffReordered(benchmark::State& state) {
-    std::mt19937 rng(4711);
+    std::mt19937 rng(4715);
     QStringList a, b;
     switch (state.range(0)) {
         case 0:
