@@ -3,12 +3,17 @@
 // pairs that a full search would spend long on: lines of a small vocabulary,
 // random 10-letter lines shuffled, words of two letters, unrelated files over
 // a few words; blocks moved across a long file of code or of text, one block
-// or several, and neighbouring blocks swapped all through one. The budget is
-// 50 ms for any pair of 10,000-line files. `over_shortest` says how much
-// longer a diff is than a shortest one (0 when it is one). Peak memory is
-// reported as a counter from the process's high-water mark.
+// or several, and neighbouring blocks swapped all through one; files mostly
+// reordered, code where few lines occur once, and a section of its own lines
+// traded with one of two words. The budget is 50 ms for any pair of
+// 10,000-line files. `over_shortest` says how much longer a diff is than a
+// shortest one (0 when it is one). Peak memory is reported as a counter from
+// the process's high-water mark. A sweep of compound pairs reports the worst
+// of several hundred.
 #include <algorithm>
+#include <ctime>
 #include <random>
+#include <tuple>
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -192,6 +197,157 @@ void BM_DiffSeveralMovedBlocks(benchmark::State& state) {
     countChanges(state, a, b, d);
 }
 BENCHMARK(BM_DiffSeveralMovedBlocks)->ArgsProduct({{1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The reordered pairs whose cheap splits hid a long move: 3,760 lines each
+// its own, three blocks of 620 put in each other's places and then 2,386
+// lines moved to the end (0); code where 95 in a hundred lines recur, 3,000
+// of 10,000 lines moved (1) or the halves of 8,000 swapped (2); a section of
+// 1,500 lines of its own traded with one of 3,500 lines of two words, a tenth
+// of those changed (3).
+void BM_DiffReordered(benchmark::State& state) {
+    std::mt19937 rng(4715);
+    QStringList a, b;
+    switch (state.range(0)) {
+        case 0:
+            a = diffpairs::distinct(3760);
+            b = diffpairs::moved(diffpairs::blocksReordered(a, 620, rng), 0, 2386, 3760 - 2386);
+            break;
+        case 1:
+            a = diffpairs::recurringCode(10000, 95, rng);
+            b = diffpairs::moved(a, 1000, 3000, 6000);
+            break;
+        case 2:
+            a = diffpairs::recurringCode(8000, 95, rng);
+            b = diffpairs::halvesSwapped(a);
+            break;
+        default: std::tie(a, b) = diffpairs::sectionsTraded(1500, 3500, 10, rng);
+    }
+    const QString old = joined(a), now = joined(b);
+    QString d;
+    for (auto _ : state) benchmark::DoNotOptimize(d = Diff::unified(old, now, QStringLiteral("src/big.js")));
+    countChanges(state, a, b, d);
+}
+BENCHMARK(BM_DiffReordered)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Milliseconds of processor time this thread has used.
+double threadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A pair of 300 to 6,000 lines of text, code, code of recurring lines, words
+// of a small vocabulary or lines each their own, changed by one to four of:
+// a block moved, lines edited, added and removed, a section cut in blocks
+// and shuffled, a section reversed, two sections swapped, neighbouring
+// blocks swapped all through a section.
+std::pair<QStringList, QStringList> compoundPair(std::mt19937& rng) {
+    const int n = 300 + int(rng() % 5701);
+    QStringList a;
+    switch (rng() % 5) {
+        case 0: a = diffpairs::prose(n); break;
+        case 1: a = diffpairs::code(n, int(rng() % 1000)); break;
+        case 2: a = diffpairs::recurringCode(n, 90 + int(rng() % 10), rng); break;
+        case 3: a = diffpairs::words(n, 2 + int(rng() % 6), rng); break;
+        default: a = diffpairs::distinct(n);
+    }
+    QStringList b = a;
+    for (int changes = 1 + int(rng() % 4); changes > 0 && b.size() >= 4; --changes) {
+        const int length = int(b.size());
+        // A stretch of one line up to `most` lines, and where it can start.
+        const auto span = [&](int most) { return 1 + int(rng() % unsigned(std::clamp(most, 1, length - 1))); };
+        const auto start = [&](int count) { return int(rng() % unsigned(length - count + 1)); };
+        switch (rng() % 6) {
+            case 0: {
+                const int count = span(length * 3 / 5);
+                const int from = start(count);
+                b = diffpairs::moved(b, from, count, start(count));
+                break;
+            }
+            case 1: {
+                const int percent = 1 + int(rng() % 20);
+                QStringList out;
+                for (const QString& l : b) {
+                    const int r = int(rng() % 100);
+                    if (r >= 2 * percent / 3)
+                        out << l;
+                    else if (r >= percent / 3)
+                        out << QStringLiteral("edited %1").arg(rng() % 30);
+                    if (int(rng() % 100) < percent / 3) out << QStringLiteral("added %1").arg(rng() % 30);
+                }
+                b = out;
+                break;
+            }
+            case 2: {
+                const int count = span(length);
+                const int from = start(count);
+                const int parts = 2 + int(rng() % 8);
+                QList<QStringList> blocks;
+                for (int k = 0; k < parts; ++k)
+                    blocks << b.mid(from + count * k / parts, count * (k + 1) / parts - count * k / parts);
+                std::shuffle(blocks.begin(), blocks.end(), rng);
+                QStringList middle;
+                for (const QStringList& block : blocks) middle += block;
+                b = b.mid(0, from) + middle + b.mid(from + count);
+                break;
+            }
+            case 3: {
+                const int count = span(length / 2);
+                const int from = start(count);
+                std::reverse(b.begin() + from, b.begin() + from + count);
+                break;
+            }
+            case 4: {
+                const int first = span(length / 3), second = span(length / 3);
+                if (first + second >= length) break;
+                const int s1 = int(rng() % unsigned(length - first - second + 1));
+                const int s2 = s1 + first + int(rng() % unsigned(length - first - second - s1 + 1));
+                b = b.mid(0, s1) + b.mid(s2, second) + b.mid(s1 + first, s2 - s1 - first) + b.mid(s1, first) +
+                    b.mid(s2 + second);
+                break;
+            }
+            default: {
+                const int count = span(length);
+                const int from = start(count);
+                b = b.mid(0, from) + diffpairs::swappedBlocks(b.mid(from, count), 3 + int(rng() % 60)) +
+                    b.mid(from + count);
+            }
+        }
+    }
+    return {a, b};
+}
+
+// 400 compound pairs, each measured against a shortest script: the worst
+// excess, how many are over 5 and over 10 in a hundred, and the processor
+// time of the slowest pair.
+void BM_DiffCompoundSweep(benchmark::State& state) {
+    for (auto _ : state) {
+        std::mt19937 rng(unsigned(state.range(0)));
+        double worst = 0, slowest = 0;
+        int over5 = 0, over10 = 0;
+        for (int k = 0; k < 400; ++k) {
+            state.PauseTiming();
+            const auto [a, b] = compoundPair(rng);
+            const QString old = joined(a), now = joined(b);
+            state.ResumeTiming();
+            const double before = threadMilliseconds();
+            const QString d = Diff::unified(old, now, QStringLiteral("f"));
+            slowest = std::max(slowest, threadMilliseconds() - before);
+            state.PauseTiming();
+            const auto [added, removed] = Diff::stat(d);
+            const double over = double(added + removed) / std::max(1, diffpairs::shortestEdit(a, b)) - 1;
+            worst = std::max(worst, over);
+            over5 += over > 0.05;
+            over10 += over > 0.10;
+            state.ResumeTiming();
+        }
+        state.counters["worst_over"] = worst;
+        state.counters["over_5pct"] = over5;
+        state.counters["over_10pct"] = over10;
+        state.counters["slowest_ms"] = slowest;
+    }
+}
+BENCHMARK(BM_DiffCompoundSweep)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,25 +33,34 @@ QList<QStringView> lineViews(QStringView text) {
 // path and solved box by box, so memory stays linear in the input.
 //
 // Every box is split on a shortest path while the run's exact budget lasts
-// (`exactBudget`), so a difference that is cheap to find is a shortest one.
-// An exact split costs up to (n + m)·D steps, far too many for two long
-// files that differ throughout; past the budget a box is split by a bounded
-// search instead. It searches from both corners up to `kCostLimit` edits;
-// when the two ends have met, the split is still on a shortest path, else
-// the furthest point either end reached (`furthest`) becomes it. The part
-// on the near side of that point is solved exactly, the rest walked on the
-// same way, so a long stretch of small changes is crossed in steps of a
-// bounded price. What such a walk cannot see is a block moved further than
-// the limit: it takes the block for lines replaced, and crosses it matching
-// what recurs. So a differ made with `anchors` splits a box the walk cannot
+// (`kExactWork`), so a difference that is cheap to find is a shortest one,
+// however much of the file moved. An exact split costs up to (n + m)·D
+// steps, far too many for two long files that differ throughout. The first
+// split, over the whole pair, costs about as much as all the splits after
+// it together (each of those halves the edits left), so once it has spent
+// half the budget the search could not end within it: it stops there and
+// every box is split by a bounded search instead, one that costs little
+// where the exact one would have cost much. It searches from both corners
+// up to `kCostLimit` edits; when the two ends have met, the split is still
+// on a shortest path, else the furthest point either end reached
+// (`furthest`) becomes it. The part on the near side of that point is
+// solved exactly, the rest walked on the same way, so a long stretch of
+// small changes is crossed in steps of a bounded price. What such a walk
+// cannot see is a block moved further than the limit: it takes the block
+// for lines replaced, and crosses it matching what recurs. So a differ made with `anchors` splits a box the walk cannot
 // cross at the middle one of the lines found once on each side of it that
 // keep their order (the longest run of them): those lines hold the rest of
 // the file in place around a move. `editScript` tries both when the budget
-// ran out. A last bound on all the steps writes any box still left as
-// replaced, so no pair of files costs more than some tens of milliseconds.
+// ran out. A last bound on the steps past the exact search writes any box
+// still left as replaced, so no pair of files costs more than some tens of
+// milliseconds.
 class LineDiffer {
 public:
     static constexpr int kCostLimit = 256;
+    // A step that finds a matching line costs as much as a few that do not:
+    // whether a line matches is what the processor cannot guess, and over a
+    // few words it is half the steps.
+    static constexpr int kSnakeStart = 3;
 
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, int ids, qint64 exactWork, qint64 boundedWork,
                bool anchors, std::vector<char>& removed, std::vector<char>& inserted)
@@ -60,6 +69,7 @@ public:
           removed_(removed),
           inserted_(inserted),
           exactWork_(exactWork),
+          boundedWork_(boundedWork),
           allWork_(exactWork + boundedWork),
           anchors_(anchors),
           countA_(size_t(anchors ? ids : 0), 0),
@@ -162,7 +172,9 @@ private:
     Split split(const Box& box, int& outX, int& outY) {
         const int n = box.aHi - box.aLo, m = box.bHi - box.bLo;
         const int maxD = (n + m + 1) / 2;
-        const bool exact = work_ < exactWork_;
+        const bool exact = !exactGivenUp_ && work_ < exactWork_;
+        const qint64 exactLimit = first_ ? exactWork_ / 2 : exactWork_;
+        first_ = false;
         // Diagonals never run past the distance searched; the exact search
         // may need every one of them.
         const int reach = exact ? maxD : std::min(maxD, kCostLimit + 1);
@@ -170,7 +182,10 @@ private:
         forward_.assign(size_t(length), -1);
         backward_.assign(size_t(length), -1);
         // Indexed by diagonal (x - y); the backward search counts from the
-        // far corner, over the lines read backwards.
+        // far corner, over the lines read backwards. A diagonal not reached
+        // yet holds -1, so the two ends of a round take their one neighbour
+        // through the same max as the rest: a step without a branch that
+        // the data decides is what makes a step cheap where lines recur.
         int* const fwd = forward_.data() + reach + 1;
         int* const bwd = backward_.data() + reach + 1;
         const int* const a = a_.data() + box.aLo;
@@ -185,7 +200,7 @@ private:
         for (int d = 0; d < maxD; ++d) {
             qint64 work = 0;
             for (int k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-                int x1 = (k1 == -d || (k1 != d && fwd[k1 - 1] < fwd[k1 + 1])) ? fwd[k1 + 1] : fwd[k1 - 1] + 1;
+                int x1 = std::max(fwd[k1 + 1], fwd[k1 - 1] + 1);
                 int y1 = x1 - k1;
                 const int from = x1;
                 // One bound for the whole snake, checked once a line.
@@ -196,7 +211,7 @@ private:
                     x1 += run;
                     y1 += run;
                 }
-                work += 1 + (x1 - from);
+                work += x1 == from ? 1 : kSnakeStart + (x1 - from);
                 fwd[k1] = x1;
                 if (x1 > n) {
                     k1end += 2;
@@ -213,7 +228,7 @@ private:
                 }
             }
             for (int k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-                int x2 = (k2 == -d || (k2 != d && bwd[k2 - 1] < bwd[k2 + 1])) ? bwd[k2 + 1] : bwd[k2 - 1] + 1;
+                int x2 = std::max(bwd[k2 + 1], bwd[k2 - 1] + 1);
                 int y2 = x2 - k2;
                 const int from = x2;
                 if (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) {
@@ -223,7 +238,7 @@ private:
                     x2 += run;
                     y2 += run;
                 }
-                work += 1 + (x2 - from);
+                work += x2 == from ? 1 : kSnakeStart + (x2 - from);
                 bwd[k2] = x2;
                 if (x2 > n) {
                     k2end += 2;
@@ -243,8 +258,15 @@ private:
                 }
             }
             work_ += work;
-            if ((exact ? work_ >= exactWork_ : d >= kCostLimit) || work_ >= allWork_)
+            if ((exact ? work_ >= exactLimit : d >= kCostLimit) || work_ >= allWork_) {
+                if (exact && exactLimit < exactWork_) {
+                    // The whole would not end within the budget: the bounded
+                    // searches get their own steps from here on.
+                    exactGivenUp_ = true;
+                    allWork_ = work_ + boundedWork_;
+                }
                 return furthest(d, n, m, fwd, bwd, outX, outY) ? Split::furthest : Split::none;
+            }
         }
         return Split::none;
     }
@@ -290,7 +312,8 @@ private:
     std::vector<int> forward_;
     std::vector<int> backward_;
     const qint64 exactWork_;
-    const qint64 allWork_;
+    const qint64 boundedWork_;
+    qint64 allWork_;
     const bool anchors_;
     // Counts of each line in the box being anchored, zero between uses.
     std::vector<int> countA_;
@@ -300,44 +323,40 @@ private:
     std::vector<Link> links_;
     qint64 work_ = 0;
     bool cut_ = false;
+    bool first_ = true;
+    bool exactGivenUp_ = false;
 };
 
-// The exact work a pair is given. Every pair gets `kExactFloor` steps,
-// enough for a few hundred scattered edits. Lines found once in each file
-// that keep their order (the longest run of them in order) tell how much
-// moved, and a block of k lines moved costs the exact search about 2·k²
-// steps more: a pair whose moves fit in `kExactPerLine` steps a line is given
-// them, so a block of up to some 2,500 lines moved in 9,000 gives a shortest
-// script. A pair whose moves do not fit keeps the floor: spending more would
-// not get it to the end, and the bounded searches past the floor do better
-// with the time.
-struct ExactBudget {
-    qint64 work;
-    // Enough lines are found once in each file, and most of them in order:
-    // what moved is held in place by the rest.
-    bool anchors;
-};
-
-constexpr qint64 kExactFloor = 1'500'000;
-constexpr qint64 kExactPerLine = 800;
-// Steps the bounded searches may take past the exact budget before the
+// The exact search's budget: about the steps a plain forward search takes
+// to find a shortest script of some 6,000 changed lines (a block of 3,000
+// moved in a long file, or most of a file of 5,000 lines reordered), some
+// twenty milliseconds. A pair that would cost more is cut short after half
+// of it, so no more than half of it is ever spent in vain.
+constexpr qint64 kExactWork = 14'000'000;
+// Steps the bounded searches may take past the exact search before the
 // boxes left are written as replaced: a walk through two unrelated files of
 // 10,000 lines takes about 7 million; a split at lines found once is cheap
 // where it helps, and is given up where it does not.
 constexpr qint64 kWalkWork = 12'000'000;
 constexpr qint64 kAnchoredWork = 6'000'000;
+// Lines found once in each file that keep their order hold the rest of the
+// file in place around what moved: a run of this many is worth a try, when
+// it holds one in eight of those lines or more. In two orders of the same
+// lines at random it holds far fewer, and gives nothing to hold on to.
+constexpr qsizetype kAnchorRun = 16;
 
-ExactBudget exactBudget(const std::vector<int>& a, const std::vector<int>& b, int ids) {
-    const qint64 cap = kExactPerLine * qint64(a.size() + b.size());
+// Whether the pair has a run of lines found once in each file that keep
+// their order (the longest run of them in order, by patience) worth
+// splitting at.
+bool anchorsHold(const std::vector<int>& a, const std::vector<int>& b, int ids) {
     std::vector<int> inA(size_t(ids), 0), inB(size_t(ids), 0), atB(size_t(ids), -1);
     for (int id : a) ++inA[size_t(id)];
     for (size_t j = 0; j < b.size(); ++j) {
         ++inB[size_t(b[j])];
         atB[size_t(b[j])] = int(j);
     }
-    // The longest run of once-only lines in the same order, by patience.
     std::vector<int> tails;
-    qint64 once = 0;
+    qsizetype once = 0;
     for (int id : a) {
         if (inA[size_t(id)] != 1 || inB[size_t(id)] != 1) continue;
         ++once;
@@ -348,15 +367,8 @@ ExactBudget exactBudget(const std::vector<int>& a, const std::vector<int>& b, in
         else
             *at = j;
     }
-    // Too few lines occur once for them to tell what moved.
-    const qint64 lines = qint64(a.size() + b.size());
-    if (once == 0 || 8 * once < lines) return {kExactFloor, false};
-    // The once-only lines out of order stand for their share of the file.
-    const double moved = double(once - qint64(tails.size())) * double(lines) / double(2 * once);
-    const bool anchors = 2 * qint64(tails.size()) >= once;
-    const double need = 2 * moved * moved;
-    return {need <= double(cap) ? std::max(kExactFloor, std::min(cap, kExactFloor + qint64(need))) : kExactFloor,
-            anchors};
+    const qsizetype run = qsizetype(tails.size());
+    return run >= kAnchorRun && 8 * run >= once;
 }
 
 // Marks the removed old lines and the inserted new lines. Lines found on
@@ -402,15 +414,14 @@ void editScript(const QList<QStringView>& oldLines, const QList<QStringView>& ne
         }
     }
     std::vector<char> removed2(a2.size(), 0), inserted2(b2.size(), 0);
-    const ExactBudget budget = exactBudget(a2, b2, int(ids.size()));
-    LineDiffer differ(a2, b2, int(ids.size()), budget.work, kWalkWork, false, removed2, inserted2);
+    LineDiffer differ(a2, b2, int(ids.size()), kExactWork, kWalkWork, false, removed2, inserted2);
     differ.solve(0, int(a2.size()), 0, int(b2.size()));
     // Past the exact search a long move and a long stretch of small changes
     // want different splits: the bounded search walks a stretch well but
     // takes a moved block for one, while lines found once on each side hold
     // the rest of the file in place around a move. Both are tried and the
     // shorter script kept.
-    if (differ.cut() && budget.anchors) {
+    if (differ.cut() && anchorsHold(a2, b2, int(ids.size()))) {
         std::vector<char> removed3(a2.size(), 0), inserted3(b2.size(), 0);
         LineDiffer anchored(a2, b2, int(ids.size()), 0, kAnchoredWork, true, removed3, inserted3);
         anchored.solve(0, int(a2.size()), 0, int(b2.size()));
@@ -537,6 +548,10 @@ QString unified(const std::optional<QString>& old, const std::optional<QString>&
     return out;
 }
 
+// "+++" and "---" are skipped only in the header. Inside a hunk they begin
+// a line removed or added whose own text begins with "--" or "++" (a
+// comment in some languages, a rule in text), and skipping it there would
+// count a real change as none: the counts would no longer match the hunks.
 std::pair<int, int> stat(const QString& diff) {
     int added = 0, removed = 0;
     bool inHunks = false;

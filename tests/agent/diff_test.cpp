@@ -280,14 +280,19 @@ TEST(Diff, MovedBlocksGiveTheShortestDiff) {
 // Pairs that are costly to search exactly, or whose cheap splits take a
 // moved block for one long replaced stretch: long moves of text and of code,
 // unrelated files over a few words, neighbouring blocks swapped all through
-// a file, several blocks moved at once. The diff stays within a tenth of a
-// shortest script (a plain forward search finds its length) and its hunks
-// take the old text to the new.
+// a file, several blocks moved at once, most of a file reordered, code where
+// few lines occur once, a section of its own lines traded with a repetitive
+// one. The diff stays within a tenth of a shortest script (a plain forward
+// search finds its length) and its hunks take the old text to the new.
 TEST(Diff, CostlyPairsStayNearTheShortest) {
     using namespace diffpairs;
     std::mt19937 rng(20261216);
     const QStringList text5 = prose(5000), code5 = code(5000), text6 = prose(6000), text9 = prose(9000),
                       code9 = code(9000), text10 = prose(10000), code10 = code(10000);
+    std::mt19937 reordering(4711);
+    const QStringList own = distinct(3760), recurring10 = recurringCode(10000, 95, reordering),
+                      recurring8 = recurringCode(8000, 95, reordering);
+    const auto [sectioned, traded] = sectionsTraded(1500, 3500, 10, reordering);
     const struct {
         const char* name;
         QStringList a, b;
@@ -309,6 +314,11 @@ TEST(Diff, CostlyPairsStayNearTheShortest) {
         {"code, three blocks moved", code9, severalMoved(code9, 3, 1500, rng)},
         {"code, four lines in five replaced", code5, replacedLines(code5, 80, rng)},
         {"code, reversed", code5, reversed(code5)},
+        {"3,760 lines each its own, three blocks of 620 reordered, then 2,386 moved to the end", own,
+         moved(blocksReordered(own, 620, reordering), 0, 2386, 3760 - 2386)},
+        {"code of recurring lines, 3,000 of 10,000 moved", recurring10, moved(recurring10, 1000, 3000, 6000)},
+        {"code of recurring lines, the halves of 8,000 swapped", recurring8, halvesSwapped(recurring8)},
+        {"1,500 lines of its own traded with 3,500 of two words, a tenth edited", sectioned, traded},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace diffpairs {
@@ -84,6 +87,60 @@ inline QStringList replacedLines(const QStringList& lines, int percent, std::mt1
     for (QString& l : out)
         if (int(rng() % 100) < percent) l = QStringLiteral("edit %1").arg(rng() % 50);
     return out;
+}
+
+// Text where no line recurs.
+inline QStringList distinct(int lines) {
+    QStringList l;
+    for (int i = 0; i < lines; ++i) l << QStringLiteral("Line %1 of a text where no line recurs.").arg(i);
+    return l;
+}
+
+// Code where `percent` in a hundred lines are one of a dozen that recur
+// everywhere (braces, returns, blank lines), the rest each its own.
+inline QStringList recurringCode(int lines, int percent, std::mt19937& rng) {
+    static const char* const common[] = {
+        "  }",         "",           "    return v;", "  if (v > 10) {", "}",         "    break;", "  return 0;",
+        "    v += 1;", "  } else {", "    continue;", "  x = 0;",        "  // again"};
+    QStringList l;
+    for (int i = 0; i < lines; ++i)
+        l << (int(rng() % 100) < percent ? QString::fromLatin1(common[rng() % std::size(common)])
+                                         : QStringLiteral("  call%1(x);").arg(i));
+    return l;
+}
+
+// Three blocks of `count` lines, where `rng` puts them, each put in the
+// place of another.
+inline QStringList blocksReordered(const QStringList& lines, int count, std::mt19937& rng) {
+    const int room = int(lines.size()) - 3 * count;
+    std::array<int, 3> at{};
+    for (int& s : at) s = int(rng() % unsigned(room + 1));
+    std::sort(at.begin(), at.end());
+    for (int k = 0; k < 3; ++k) at[size_t(k)] += k * count;
+    QStringList out = lines;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < count; ++i) out[at[size_t(k)] + i] = lines[at[size_t((k + 1) % 3)] + i];
+    return out;
+}
+
+// The two halves of the file in each other's place.
+inline QStringList halvesSwapped(const QStringList& lines) {
+    const qsizetype half = lines.size() / 2;
+    return lines.mid(half) + lines.mid(0, half);
+}
+
+// A file of a section of `unique` lines, each its own, then a section of
+// `repeated` lines of two words; the other file has the two sections the
+// other way round, with about `percent` in a hundred of the two-word lines
+// changed to the other word.
+inline std::pair<QStringList, QStringList> sectionsTraded(int unique, int repeated, int percent, std::mt19937& rng) {
+    QStringList own, twoWords;
+    for (int i = 0; i < unique; ++i) own << QStringLiteral("Section line %1, found nowhere else.").arg(i);
+    for (int i = 0; i < repeated; ++i) twoWords << (rng() % 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    QStringList edited = twoWords;
+    for (QString& l : edited)
+        if (int(rng() % 100) < percent) l = l == QLatin1String("yes") ? QStringLiteral("no") : QStringLiteral("yes");
+    return {own + twoWords, edited + own};
 }
 
 inline QStringList reversed(QStringList lines) {
