@@ -2,14 +2,12 @@
 // service double on loopback, is given messages typed through it and sent
 // with Return, a new chat opened with Ctrl+N every 25 of them. Each answer
 // streams in, is typed out and the chat saved before the next is typed.
-// After every chat it reports the process's resident memory (rss_MiB) and
-// what the allocator holds in use (heap_MiB), and the counters give the
-// first chat's, the last chat's and the largest's (rss_growth_pct: the
-// largest against the first chat's). The animation clock runs as it does for
-// a user, so the resting screens and the reveals draw what they draw.
-//
-//   build/bench_long_session                       # 300 messages
-//   build/bench_long_session --benchmark_filter=/100
+// After every chat it prints the process's resident memory (rss) and what
+// the allocator holds in use (heap); the counters give the first chat's, the
+// last chat's and the largest (rss_growth_pct: the largest against the first
+// chat's). The animation clock runs as it does for a user, so the resting
+// screens and the reveals draw what they draw. The double's record of
+// requests is emptied after every message: its memory is not the window's.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -166,7 +164,6 @@ void LongSession(benchmark::State& state) {
                 state.SkipWithError("a turn never ended");
                 return;
             }
-            // The double's record of requests is its own memory, not the window's.
             service.svc.clearRequests();
             if ((n + 1) % kPerChat == 0) {
                 turnUntil([] { return false; }, 300);
@@ -185,6 +182,7 @@ void LongSession(benchmark::State& state) {
     state.counters["rss_MiB_last"] = rss.last();
     state.counters["heap_MiB_first"] = heap.first();
     state.counters["heap_MiB_last"] = heap.last();
+    state.counters["rss_MiB_max"] = *std::max_element(rss.begin(), rss.end());
     state.counters["rss_growth_pct"] = 100.0 * (*std::max_element(rss.begin(), rss.end()) / rss.first() - 1);
 }
 
