@@ -15,7 +15,7 @@ using namespace tavlen;
 
 namespace {
 
-QImage canvas(QSize size = QSize(400, 300)) {
+QImage clearImage(QSize size = QSize(400, 300)) {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     return img;
@@ -46,7 +46,7 @@ TEST(KeptImages, HoldsNoMoreThanItsBoundAndKeepsWhatIsUsed) {
 
 TEST(CardShadow, AGlowFadingInIsOnePictureAndItsPixelsFollowItsStrength) {
     const QRectF card(60, 60, 280, 140);
-    QImage whole = canvas();
+    QImage whole = clearImage();
     {
         QPainter p(&whole);
         CardShadow::paint(p, card, 12, QColor(200, 30, 40), 20, {});
@@ -55,7 +55,7 @@ TEST(CardShadow, AGlowFadingInIsOnePictureAndItsPixelsFollowItsStrength) {
     // Every strength of a glow's fade: the kept pictures do not grow.
     QImage half;
     for (int alpha = 1; alpha < 256; ++alpha) {
-        QImage img = canvas();
+        QImage img = clearImage();
         QPainter p(&img);
         CardShadow::paint(p, card, 12, QColor(200, 30, 40, alpha), 20, {});
         p.end();
@@ -76,7 +76,7 @@ TEST(CardShadow, AGlowFadingInIsOnePictureAndItsPixelsFollowItsStrength) {
         }
     EXPECT_GT(compared, 100);
     // A painter's own opacity still applies on top.
-    QImage faded = canvas();
+    QImage faded = clearImage();
     {
         QPainter p(&faded);
         p.setOpacity(0.5);
@@ -90,12 +90,12 @@ TEST(CardShadow, AGlowFadingInIsOnePictureAndItsPixelsFollowItsStrength) {
 TEST(CardShadow, CardsOfManySizesStayWithinTheBound) {
     // A card that grows frame by frame, and one larger than the bound.
     for (int h = 20; h < 600; h += 3) {
-        QImage img = canvas(QSize(500, 700));
+        QImage img = clearImage(QSize(500, 700));
         QPainter p(&img);
         CardShadow::paint(p, QRectF(40, 40, 420, h), 16, QColor(0, 0, 0, 90), 24, {0, 12});
         ASSERT_LE(CardShadow::keptBytes(), CardShadow::kKeptBytes) << h;
     }
-    QImage big = canvas(QSize(2000, 1400));
+    QImage big = clearImage(QSize(2000, 1400));
     QPainter p(&big);
     CardShadow::paint(p, QRectF(20, 20, 1900, 1300), 16, QColor(0, 0, 0, 200), 40, {});
     p.end();
@@ -106,7 +106,7 @@ TEST(CardShadow, CardsOfManySizesStayWithinTheBound) {
 TEST(FaceDraw, TheEyesOfManyFramesStayWithinTheBound) {
     // Minutes of thinking, speaking and idling faces of a few sizes: every
     // frame's eyes are new pictures.
-    QImage img = canvas(QSize(260, 260));
+    QImage img = clearImage(QSize(260, 260));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (int frame = 0; frame < 3000; ++frame) {
