@@ -1,8 +1,8 @@
 #include "design/card_shadow.h"
 
 #include "design/blur.h"
+#include "design/kept_images.h"
 
-#include <QCache>
 #include <QImage>
 #include <QPainterPath>
 #include <cmath>
@@ -22,6 +22,14 @@ struct Key {
 size_t qHash(const Key& k, size_t seed = 0) {
     return qHashMulti(seed, k.width, k.height, k.radius, k.blur, k.colour, k.dpr);
 }
+
+// Held by size in bytes, the least recently used going first: a window's
+// cards, dialogs and glows at their sizes in both schemes. A card that grows
+// or shrinks in an animation makes one picture a frame, which pass through.
+KeptImages<Key>& kept() {
+    static KeptImages<Key> cache(kKeptBytes);
+    return cache;
+}
 }  // namespace
 
 void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, qreal blur, QPointF offset,
@@ -37,11 +45,13 @@ void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, q
     const QSize full(int(std::ceil(card.width())) + 2 * pad, int(std::ceil(card.height())) + 2 * pad);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     // Asked for on every paint of what casts it: found without formatting
-    // a text.
-    const Key key{full.width(), full.height(), radius, blur, color.rgba(), dpr};
-    // Held by size in bytes: a few windows' worth of cards and dialogs.
-    static QCache<Key, QImage> cache(32 << 20);
-    QImage* shadow = cache.object(key);
+    // a text. The shadow is kept in its colour at full strength and laid on
+    // at the colour's own, so a shadow that fades in or out (a focus glow, a
+    // card that appears) is one picture, not one for every frame.
+    const QColor solid = QColor::fromRgb(color.rgb());
+    const Key key{full.width(), full.height(), radius, blur, solid.rgb(), dpr};
+    KeptImages<Key>& cache = kept();
+    const QImage* shadow = cache.find(key);
     if (!shadow) {
         const QSize small(qMax(1, int(full.width() * k)), qMax(1, int(full.height() * k)));
         QImage mask(small, QImage::Format_Alpha8);
@@ -61,25 +71,31 @@ void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, q
             QPainter tp(&tinted);
             tp.drawImage(0, 0, mask);
             tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tp.fillRect(tinted.rect(), color);
+            tp.fillRect(tinted.rect(), solid);
         }
         const QSize device(int(std::ceil(full.width() * dpr)), int(std::ceil(full.height() * dpr)));
-        auto* img = new QImage(tinted.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        img->setDevicePixelRatio(dpr);
-        shadow = img;
-        cache.insert(key, img, qMax<qsizetype>(1, img->sizeInBytes()));
+        QImage img = tinted.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        img.setDevicePixelRatio(dpr);
+        shadow = &cache.keep(key, std::move(img));
     }
     const QPointF at(card.left() - pad + offset.x(), card.top() - pad + offset.y());
+    const qreal opacity = p.opacity();
+    if (color.alpha() < 255) p.setOpacity(opacity * color.alphaF());
     if (parts.rectCount() <= 1) {
         p.drawImage(at, *shadow);
-        return;
+    } else {
+        const QRectF whole(at, QSizeF(full));
+        for (const QRect& r : parts) {
+            const QRectF part = whole & QRectF(r);
+            if (part.isEmpty()) continue;
+            p.drawImage(part, *shadow, QRectF((part.topLeft() - at) * dpr, part.size() * dpr));
+        }
     }
-    const QRectF whole(at, QSizeF(full));
-    for (const QRect& r : parts) {
-        const QRectF part = whole & QRectF(r);
-        if (part.isEmpty()) continue;
-        p.drawImage(part, *shadow, QRectF((part.topLeft() - at) * dpr, part.size() * dpr));
-    }
+    p.setOpacity(opacity);
+}
+
+qsizetype keptBytes() {
+    return kept().bytes();
 }
 
 }  // namespace CardShadow

@@ -15,6 +15,9 @@ namespace tavlen {
 namespace CardShadow {
 void paint(QPainter& p, const QRectF& card, qreal radius, const QColor& color, qreal blur, QPointF offset,
            const QRegion& parts = {});
+// The most the kept shadows take, and what they take now, in bytes.
+constexpr qsizetype kKeptBytes = 8 << 20;
+qsizetype keptBytes();
 }
 
 }  // namespace tavlen

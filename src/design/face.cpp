@@ -1,7 +1,6 @@
 #include "design/face.h"
 
 #include <QDateTime>
-#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +11,7 @@
 
 #include "design/anim.h"
 #include "design/blur.h"
+#include "design/kept_images.h"
 #include "design/t.h"
 #include "design/theme.h"
 
@@ -212,20 +212,20 @@ std::array<qint64, 11> pictureOf(const EyesPlace& e) {
 // The eyes of a face at rest differ from frame to frame only in where they
 // are, so their pictures are kept by everything else: a frame then copies
 // one instead of blurring anew. A blink, a thought's pulse or speech makes
-// new ones, each kept a while.
+// new ones, which pass through: a frame of a motion is seldom met again, and
+// the bound leaves the resting faces' pictures in place.
+KeptImages<QByteArray>& keptEyes() {
+    static KeptImages<QByteArray> cache(TavlenFace::kKeptEyesBytes);
+    return cache;
+}
+
 const QImage& eyesImage(const EyesPlace& e) {
-    static QCache<QByteArray, QImage> cache(8 << 20);
+    KeptImages<QByteArray>& cache = keptEyes();
     // Asked for on every frame the eyes move: the numbers' bytes, no text.
     const auto values = pictureOf(e);
     const QByteArray key(reinterpret_cast<const char*>(values.data()), qsizetype(sizeof(values)));
-    if (QImage* hit = cache.object(key)) return *hit;
-    QImage img = renderEyes(e);
-    const qsizetype cost = qMax<qsizetype>(1, img.sizeInBytes());
-    if (cache.insert(key, new QImage(img), cost)) return *cache.object(key);
-    // Larger than the whole cache: drawn from a copy kept until the next.
-    static QImage spare;
-    spare = std::move(img);
-    return spare;
+    if (const QImage* hit = cache.find(key)) return *hit;
+    return cache.keep(key, renderEyes(e));
 }
 
 // What one frame's eyes look like and where they are, in the steps the
@@ -442,6 +442,10 @@ void TavlenFace::paintEvent(QPaintEvent*) {
     const EyesPlace drawn = placeEyes(faceRect(), t, state, drawnDpr_);
     drawnEyes_ = widgetRect(drawn);
     drawnLook_ = lookOf(drawn);
+}
+
+qsizetype TavlenFace::keptEyesBytes() {
+    return keptEyes().bytes();
 }
 
 }  // namespace tavlen

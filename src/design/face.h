@@ -82,6 +82,11 @@ public:
     // on or the state is still.
     static std::pair<FaceState, double> drawn(FaceState state, bool reducedMotion, double t);
 
+    // The most the kept pictures of the eyes take, and what they take now,
+    // in bytes.
+    static constexpr qsizetype kKeptEyesBytes = 2 << 20;
+    static qsizetype keptEyesBytes();
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
