@@ -9,19 +9,18 @@
 // the keyboard on what was clicked.
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QAbstractScrollArea>
-#include <QFileDialog>
 #include <functional>
 #include <optional>
 
 #include "a11y_fixture.h"
 #include "agent/proposal_card.h"
+#include "chat/clip_button.h"
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
 #include "chat/transcript.h"
-#include "design/a11y.h"
 #include "design/icon_button.h"
 #include "design/menu_button.h"
 #include "help/help_card.h"
@@ -29,13 +28,10 @@
 #include "help/help_panel.h"
 #include "import/drop_zone.h"
 #include "import/import_session_sheet.h"
-#include "chat/clip_button.h"
-#include "shell/nav_row.h"
-#include "shell/side_panel.h"
-#include "support/dialog_keys.h"
 #include "shell/chats_list.h"
 #include "shell/top_bar.h"
 #include "shell/top_up_pill.h"
+#include "support/dialog_keys.h"
 #include "support/reader_heard.h"
 #include "support/real_input.h"
 #include "support/widget_probe.h"
@@ -121,32 +117,6 @@ struct Layer {
 
 // A click opens no layer: the focus goes nowhere while it is open.
 const std::function<QString(ClickOpener&)> noLayer = {};
-
-// Where the keyboard's item is, in the window: the focused item of a painted
-// list as a reader finds it, else the widget.
-QRect itemInWindow(QWidget* w) {
-    QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
-    QList<QWidget*> painters{w};
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) painters << area->viewport();
-    for (QWidget* p : painters) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
-        QAccessibleInterface* item = a ? a->focusChild() : nullptr;
-        if (item && item != a && item->object() != w && item->isValid() && item->rect().isValid()) {
-            global = item->rect();
-            break;
-        }
-    }
-    return QRect(w->window()->mapFromGlobal(global.topLeft()), global.size());
-}
-
-// What of `w` the window shows: inside every widget around it.
-QRect shownOf(QWidget* w) {
-    QWidget* top = w->window();
-    QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
-    for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
-        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
-    return r;
-}
 
 // A click on the control named `name` inside the layer the focus is in.
 void clickInLayer(ClickOpener&, const QString& name) {
@@ -370,8 +340,8 @@ TEST_P(ClickOpenerTable, EscapeGivesTheFocusBackToWhatTheClickOpenedItFrom) {
     if (!landed) return;
     // The keyboard's item shows, and the next Tab goes on from it: Tab and
     // Shift+Tab come back to the opener.
-    const QRect item = click_opener::itemInWindow(opener);
-    EXPECT_TRUE(click_opener::shownOf(opener).contains(item))
+    const QRect item = WidgetProbe::focusItemInWindow(opener);
+    EXPECT_TRUE(WidgetProbe::shownInWindow(opener).contains(item))
         << "the keyboard's item is not on screen: " << item.x() << "," << item.y() << " " << item.width() << "x"
         << item.height();
     key(Qt::Key_Tab);
