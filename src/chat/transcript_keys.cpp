@@ -107,19 +107,22 @@ void Transcript::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
     const Qt::FocusReason reason = e->reason();
     keyboardFocus_ = A11y::keyboardFocus(reason, keyboardFocus_);
+    // Given back by what a click on one of its buttons opened (a sheet),
+    // closed by a key or by a click alike.
+    const bool backFromClicked = reason == Qt::OtherFocusReason && !clickedRow_.isEmpty();
     if (keyboardFocus_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
         // Arriving by Tab lands on the first button on screen, by Backtab on the last.
         keyRow_.clear();
         keyKey_.clear();
         stepKeyButton(reason == Qt::TabFocusReason);
-    } else if (!keyboardFocus_ && reason != Qt::ActiveWindowFocusReason) {
+    } else if (!keyboardFocus_ && reason != Qt::ActiveWindowFocusReason && !backFromClicked) {
         // Focus that came without the keyboard has no button the user can
         // see: Return must not press one left from earlier.
         keyRow_.clear();
         keyKey_.clear();
     } else {
-        // Back from what a click on one of its buttons opened (a sheet), the
-        // keyboard takes up at that button, as it would had a key pressed it.
+        // Back from what a click on one of its buttons opened, the keyboard
+        // takes up at that button, as it would had a key pressed it.
         if (keyRow_.isEmpty() && reason == Qt::OtherFocusReason) {
             keyRow_ = clickedRow_;
             keyKey_ = clickedKey_;

@@ -371,6 +371,21 @@ QWidget* A11y::opener() {
     return QApplication::focusWidget();
 }
 
+namespace {
+// The focused control went from the screen under a click (the page or the
+// tab it was on replaced): Qt would hand the focus on as by Tab, to the
+// first control of the window. It stays with the control the click landed
+// on instead, so the next Tab goes on from there. Returns true when it did.
+bool keepOnClicked(QWidget* root) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!a11yPointerLast || !focus || focus->isVisible() || !root->isAncestorOf(focus)) return false;
+    QWidget* clicked = A11y::opener();
+    if (!clicked || clicked == focus || !root->isAncestorOf(clicked) || !takesTab(clicked)) return false;
+    clicked->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+}  // namespace
+
 bool A11y::keyboardFocus(Qt::FocusReason reason, bool was) {
     switch (reason) {
         case Qt::MouseFocusReason:
@@ -504,6 +519,7 @@ QList<QWidget*> A11y::screenOrder(QWidget* root) {
 
 bool A11y::tabInScreenOrder(QWidget* root, bool next) {
     install();
+    if (keepOnClicked(root)) return true;
     TabChain& chain = chainOf(root);
     if (chain.stale) {
         chain.order.clear();
@@ -563,6 +579,7 @@ void A11y::showFocusItem(QWidget* w) {
 }
 
 bool A11y::trapTab(QWidget* root, bool next) {
+    if (keepOnClicked(root)) return true;
     const QList<QWidget*> chain = screenOrder(root);
     if (chain.isEmpty()) return true;
     QWidget* focus = QApplication::focusWidget();

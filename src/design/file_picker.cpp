@@ -10,6 +10,8 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "design/a11y.h"
+
 namespace tavlen {
 
 namespace {
@@ -52,7 +54,8 @@ void FilePicker::forgetLastFolderForTests() {
     lastFolder().clear();
 }
 
-FilePicker::FilePicker(QWidget* parent, const QString& title, Takes takes) : QFileDialog(parent, title), takes_(takes) {
+FilePicker::FilePicker(QWidget* parent, const QString& title, Takes takes)
+    : QFileDialog(parent, title), takes_(takes), opener_(A11y::opener()) {
     switch (takes) {
         case Takes::files:
             setFileMode(ExistingFiles);
@@ -134,6 +137,13 @@ void FilePicker::fitColumns() {
 void FilePicker::showEvent(QShowEvent* e) {
     speakTheProgramsLanguage();
     QFileDialog::showEvent(e);
+}
+
+void FilePicker::done(int result) {
+    // Before the dialog hides: the window, active again, then comes back to
+    // the opener, and a reader hears no other control on the way.
+    if (opener_ && opener_->isVisible() && opener_->isEnabled()) opener_->setFocus(Qt::OtherFocusReason);
+    QFileDialog::done(result);
 }
 
 void FilePicker::accept() {

@@ -35,6 +35,10 @@ protected:
 // Downloads (the home folder when there is none). Qt's own dialog shows its
 // sizes and dates in the program's language, not the system's, in columns as
 // wide as their longest text.
+//
+// Closed either way, it gives the focus back to the control it was opened
+// from, by a click or by keys alike (a clicked button takes no focus, so the
+// window would otherwise return to whatever had it before the click).
 class FilePicker : public QFileDialog {
     Q_OBJECT
 public:
@@ -46,6 +50,10 @@ public:
 
     FilePicker(QWidget* parent, const QString& title, Takes takes);
     Takes takes() const { return takes_; }
+    // The control the focus goes back to, for a dialog that opens later
+    // than the press that asked for it (after a download); by default the
+    // control it is opened from.
+    void setOpener(QWidget* w) { opener_ = w; }
 
     // The folder a dialog that takes files opens in.
     static QString startFolder();
@@ -58,6 +66,7 @@ Q_SIGNALS:
 
 protected:
     void accept() override;
+    void done(int result) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -65,6 +74,7 @@ private:
     void fitColumns();
 
     Takes takes_;
+    QPointer<QWidget> opener_;
     QList<QUrl> chosen_;
     QPointer<ProgramLocaleFileItems> items_;
     QTimer* fitting_ = nullptr;

@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "design/box_card.h"
 #include "design/card_shadow.h"
@@ -135,26 +137,38 @@ void ToastLayer::show(const std::optional<Toast>& t) {
             a->to(0, kDismiss, Curve::exit());
     }
     if (t) {
-        // A notice is an alert: a screen reader speaks it when it comes.
-        // It is read as the lines it shows, never as megabytes of words.
-        const qreal tw = toastTextWidth(cardWidth() > 0 ? cardWidth() : kMaxWidth);
-        QString name = DrawnText::clampedText(t->text, toastTextFont(), tw, kTextLines);
-        if (t->detail) name += QLatin1Char('\n') + DrawnText::clampedText(*t->detail, toastDetailFont(), tw, kDetailLines);
-        A11y::mark(this, QAccessible::AlertMessage, name);
         Card c{*t, std::make_unique<Anim>(this, 0), false};
         c.shown->to(1, kEnter, Curve::standard());
         cards_.push_back(std::move(c));
+        nameAfterCard();
         QWidget::show();
-        A11y::announce(this);
+        // A notice is an alert: a screen reader speaks it when it comes on
+        // screen. A window built anew shows its notice before it has its
+        // size, so the alert waits until then.
+        announceDue_ = !isVisible();
+        if (!announceDue_) A11y::announce(this);
     }
     hideWhenEmpty();
     syncHit();
     update();
 }
 
+void ToastLayer::nameAfterCard() {
+    const auto c = std::find_if(cards_.cbegin(), cards_.cend(), [](const Card& k) { return !k.leaving; });
+    if (c == cards_.cend()) return;
+    // Read as the lines the card shows at the width it has now, never as
+    // megabytes of words: named again whenever that width changes.
+    const qreal tw = toastTextWidth(cardWidth());
+    QString name = DrawnText::clampedText(c->toast.text, toastTextFont(), tw, kTextLines);
+    if (c->toast.detail)
+        name += QLatin1Char('\n') + DrawnText::clampedText(*c->toast.detail, toastDetailFont(), tw, kDetailLines);
+    if (name != accessibleName()) A11y::mark(this, QAccessible::AlertMessage, name);
+}
+
 void ToastLayer::hideWhenEmpty() {
     if (!cards_.empty() || isHidden()) return;
     setAccessibleName(QString());
+    announceDue_ = false;
     QWidget::hide();
 }
 
@@ -190,7 +204,14 @@ void ToastLayer::restack() {
 bool ToastLayer::event(QEvent* e) {
     if (e->type() == QEvent::ZOrderChange) restack();
     if (e->type() == QEvent::Hide) hit_->hide();
-    if (e->type() == QEvent::Show) syncHit();
+    if (e->type() == QEvent::Resize) nameAfterCard();
+    if (e->type() == QEvent::Show) {
+        syncHit();
+        // Told once Qt has told the reader the layer is there.
+        if (std::exchange(announceDue_, false))
+            QMetaObject::invokeMethod(
+                this, [this] { if (isVisible()) A11y::announce(this); }, Qt::QueuedConnection);
+    }
     return QWidget::event(e);
 }
 

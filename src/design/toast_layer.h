@@ -74,6 +74,8 @@ private:
     void syncHit();
     // With no card left, the layer leaves the screen and the reader's view.
     void hideWhenEmpty();
+    // Names the alert after the shown card's title and detail.
+    void nameAfterCard();
     void restack();
     void paintCard(QPainter& p, const Card& c);
     qreal cardWidth() const;
@@ -82,6 +84,8 @@ private:
     QWidget* hit_;
     bool clickedClear_ = false;
     bool restacking_ = false;
+    // A notice came while the layer was off screen: told when it shows.
+    bool announceDue_ = false;
 };
 
 }  // namespace tavlen

@@ -115,6 +115,8 @@ void DataCard::openSaveDialog() {
     if (!exportFile_) return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     auto* d = new FilePicker(window(), L("Download everything"), FilePicker::Takes::saveAs);
+    // It opens once the export has come, long after the press on Download.
+    d->setOpener(download_);
     d->setDirectory(dir);
     d->setNameFilter(QString("JSON (*.json)"));
     d->setDefaultSuffix(QString("json"));

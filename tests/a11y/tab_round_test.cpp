@@ -12,6 +12,7 @@
 #include "chat/transcript.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
+#include "support/widget_probe.h"
 #include "window/page_view.h"
 
 using namespace tavlen;
@@ -23,32 +24,6 @@ QString roundNameOf(QWidget* w) {
     if (!a) return {};
     if (QAccessibleInterface* item = a->focusChild(); item && item != a) return item->text(QAccessible::Name);
     return a->text(QAccessible::Name);
-}
-
-// Where the keyboard's item is, in the window: the focused item of a painted
-// list as a reader finds it, else the widget.
-QRect roundItemRect(QWidget* w) {
-    QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
-    QList<QWidget*> painters{w};
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) painters << area->viewport();
-    for (QWidget* p : painters) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
-        QAccessibleInterface* item = a ? a->focusChild() : nullptr;
-        if (item && item != a && item->object() != w && item->isValid() && item->rect().isValid()) {
-            global = item->rect();
-            break;
-        }
-    }
-    return QRect(w->window()->mapFromGlobal(global.topLeft()), global.size());
-}
-
-// What of `w` the window shows: inside every widget around it.
-QRect roundVisibleArea(QWidget* w) {
-    QWidget* top = w->window();
-    QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
-    for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
-        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
-    return r;
 }
 
 // The stops of the window now: the controls Tab reaches, and the buttons the
@@ -156,7 +131,7 @@ TEST_F(TabRound, TabGoesRoundTheWholeWindowFromEveryPage) {
             side = side || roundInside<SidePanel>(f);
             top = top || roundInside<TopBar>(f);
             back = f == start && left;
-            const QRect item = roundItemRect(f), shown = roundVisibleArea(f);
+            const QRect item = WidgetProbe::focusItemInWindow(f), shown = WidgetProbe::shownInWindow(f);
             EXPECT_TRUE(shown.contains(item) || (item.height() > shown.height() && shown.intersects(item)))
                 << "the focused item of " << name.toStdString() << " (" << f->metaObject()->className() << ") at "
                 << item.y() << "…" << item.bottom() << " is not inside the view " << shown.y() << "…"

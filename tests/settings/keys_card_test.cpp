@@ -12,6 +12,7 @@
 #include "settings/keys_card.h"
 #include "settings/new_key_sheet.h"
 #include "settings_fixture.h"
+#include "support/notices_heard.h"
 
 using namespace tavlen;
 
@@ -176,6 +177,38 @@ TEST_F(KeysCardTest, UnlinkAsksFirst) {
     confirmAsk();
     ASSERT_TRUE(wait([&] { return toastText() == "Ключ отвязан"; }));
     EXPECT_EQ(svc.requestsTo("DELETE", "/api/account/keys/9").size(), 1);
+}
+
+// The notice after a key is chosen or unlinked comes in the window the
+// account's restart builds anew, before that window has its size: a reader
+// still hears it whole, each time it is told of it.
+TEST_F(KeysCardTest, TheNoticeAfterAKeyActionIsHeardWhole) {
+    const struct {
+        const char* name;
+        Btn* KeysCard::RowView::*button;
+        bool asks;
+        const char* heard;
+    } cases[] = {
+        {"Use", &KeysCard::RowView::use, false, "Ключ переключён"},
+        {"Unlink", &KeysCard::RowView::unlink, true, "Ключ отвязан"},
+    };
+    routeAll();
+    svc.on("POST", "/api/account/keys/select", Answer::json(200, QByteArray("{}")));
+    svc.on("DELETE", "/api/account/keys/9", Answer::json(200, QByteArray("{}")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        open();
+        KeysCard* k = card();
+        ASSERT_TRUE(k);
+        NoticesHeard heard;
+        click(k->rowViews()[1].*c.button);
+        if (c.asks) confirmAsk();
+        ASSERT_TRUE(wait([&] { return !heard.names().isEmpty(); })) << "no notice came";
+        for (const QString& name : heard.names()) EXPECT_EQ(name.toStdString(), c.heard);
+        // The restart is over before the next window opens.
+        ASSERT_TRUE(wait([&] { return find<KeysCard>() && find<KeysCard>()->keys().has_value(); }));
+    }
 }
 
 // Its own window and service: a window that goes away may still have its
