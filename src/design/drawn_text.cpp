@@ -118,25 +118,23 @@ qreal layLines(QTextLayout& layout, const DrawnText::LineFlow& flow, QTextOption
 }  // namespace
 
 qreal DrawnText::breakLines(QTextLayout& layout, const LineFlow& flow) {
-    // Qt's own breaking counts a last glyph's overhang past its advance, so
-    // at a width measured by advances a short word would lose its last
-    // letter to the next line. Breaking at word ends only never does that;
-    // the two cases it cannot serve are laid out again.
+    // Qt's own breaking counts a last glyph's overhang past its advance (its
+    // natural width does too), so at a width measured by advances a short
+    // word loses its last letter to the next line, "+250" over "K". Lines
+    // are judged here by their advance, as their boxes are measured.
     qreal height = layLines(layout, flow, QTextOption::WordWrap);
     const int n = layout.lineCount();
     bool over = false;
     for (int i = 0; i < n && !over; ++i) {
         const QTextLine line = layout.lineAt(i);
-        over = line.naturalTextWidth() > line.width() + kSlack;
+        over = line.horizontalAdvance() > line.width() + kSlack;
     }
     // A word wider than its line, which only breaking inside it can show.
     if (over) return layLines(layout, flow, QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // A text whose advance fits one line but whose last word an overhang
-    // pushed onto a second.
-    if (n == 2 && layout.lineAt(0).naturalTextWidth() + layout.lineAt(1).naturalTextWidth() <=
-                      layout.lineAt(0).width() + kSlack) {
+    // A text whose advance fits one line, pushed onto a second by an overhang.
+    if (n == 2) {
         const qreal whole = layLines(layout, flow, QTextOption::NoWrap);
-        if (layout.lineCount() == 1 && layout.lineAt(0).naturalTextWidth() <= layout.lineAt(0).width() + kSlack)
+        if (layout.lineCount() == 1 && layout.lineAt(0).horizontalAdvance() <= layout.lineAt(0).width() + kSlack)
             return whole;
         height = layLines(layout, flow, QTextOption::WordWrap);
     }
