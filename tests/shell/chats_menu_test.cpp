@@ -4,7 +4,6 @@
 // answer by the chat's id: rebuilding the side panel while either is open,
 // or signing out, must neither crash the program nor rename anything on the
 // list's behalf.
-#include <QScrollArea>
 #include <QLineEdit>
 #include <QTest>
 
@@ -60,13 +59,7 @@ protected:
         ASSERT_TRUE(l);
         // As a user would, first scroll the row into view: in the narrow
         // sheet the chats start below its tall navigation rows.
-        const QRect first = l->rowRect(0).toAlignedRect();
-        for (QWidget* a = l->parentWidget(); a; a = a->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(a)) {
-                const QPoint at = l->mapTo(area->widget(), first.center());
-                area->ensureVisible(at.x(), at.y(), 0, first.height());
-            }
-        settle();
+        RealInput::scrollTo(l, l->rowRect(0).toAlignedRect());
         RealInput::click(l, l->rowRect(0).center().toPoint(), Qt::RightButton);
         ASSERT_TRUE(menus.current());
     }
