@@ -41,18 +41,8 @@ namespace {
 qreal centredLines(QTextLayout& layout, const QString& text, const QFont& font, qreal width) {
     layout.setText(text);
     layout.setFont(font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
+    layout.setTextOption(QTextOption(Qt::AlignHCenter));
+    return DrawnText::breakLines(layout, {.width = width});
 }
 
 // The title over the chips: large, tight, its lines centred when it wraps.
@@ -352,7 +342,7 @@ QRegion NewChatScreen::cover() {
         if (boxes[i].isNull()) continue;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(boxes[i]), radii[i], radii[i]);
-        cover_ += shapePixels(shape) & rect();
+        cover_ += coveredPixels(shape) & rect();
     }
     return cover_;
 }

@@ -21,20 +21,7 @@ namespace {
 qreal layoutCard(QTextLayout& layout, const QString& text, const QFont& font, qreal width, qreal gap) {
     layout.setText(text);
     layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal y = 0;
-    int n = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (n++ > 0) y += gap;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
+    return DrawnText::breakLines(layout, {.width = width, .spacing = gap});
 }
 
 // The two values of the foreground (#F2F2F3 dark, #111111 light) at `alpha`.

@@ -31,20 +31,7 @@ qreal layOut(QTextLayout& layout, const QList<RunsBlock::Run>& runs, qreal width
     layout.setText(text);
     layout.setFont(runs.isEmpty() ? QFont() : runs.first().font);
     layout.setFormats(formats);
-    QTextOption o;
-    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(o);
-    layout.beginLayout();
-    qreal y = 0;
-    int n = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(qMax<qreal>(1, width));
-        if (n++ > 0) y += spacing;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
+    return DrawnText::breakLines(layout, {.width = width, .spacing = spacing});
 }
 
 }  // namespace

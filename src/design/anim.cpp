@@ -172,9 +172,11 @@ void AnimClock::setInstant(bool on) {
         for (Anim* a : list)
             if (c.anims_.contains(a)) a->finish();
     }
-    // A ticker that stops leaves the list as it syncs.
-    const auto tickers = c.tickers_;
-    for (FrameTicker* f : tickers) f->sync();
+    // A ticker that stops leaves the ticking list as it syncs, so the way
+    // back asks every ticker alive, not only those still ticking.
+    const auto tickers = c.enrolled_;
+    for (FrameTicker* f : tickers)
+        if (c.enrolled_.contains(f)) f->sync();
     c.ensureTimer();
 }
 
@@ -220,6 +222,13 @@ void AnimClock::add(FrameTicker* f) {
 void AnimClock::remove(FrameTicker* f) {
     tickers_.removeAll(f);
     ensureTimer();
+}
+
+void AnimClock::enroll(FrameTicker* f) {
+    enrolled_.append(f);
+}
+void AnimClock::forget(FrameTicker* f) {
+    enrolled_.removeAll(f);
 }
 
 void AnimClock::ensureTimer() {
@@ -349,9 +358,11 @@ QHash<QString, int>*& tickerFrameCounts() {
 
 FrameTicker::FrameTicker(QWidget* owner) : QObject(owner), owner_(owner) {
     if (owner) owner->installEventFilter(this);
+    AnimClock::instance().enroll(this);
 }
 
 FrameTicker::~FrameTicker() {
+    AnimClock::instance().forget(this);
     AnimClock::instance().remove(this);
 }
 

@@ -75,6 +75,10 @@ public:
     void remove(Anim* a);
     void add(FrameTicker* f);
     void remove(FrameTicker* f);
+    // Every ticker alive, ticking or not: the switch back from instant
+    // starts again those it stopped.
+    void enroll(FrameTicker* f);
+    void forget(FrameTicker* f);
 
 private:
     AnimClock();
@@ -84,6 +88,7 @@ private:
     QTimer* timer_;
     QList<Anim*> anims_;
     QList<FrameTicker*> tickers_;
+    QList<FrameTicker*> enrolled_;
     bool instant_ = false;
     std::optional<double> manual_;
 };

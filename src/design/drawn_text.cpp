@@ -97,6 +97,52 @@ void DrawnText::wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, con
 
 namespace {
 
+// Lays every line of `layout` out in `mode`; returns the height they take.
+qreal layLines(QTextLayout& layout, const DrawnText::LineFlow& flow, QTextOption::WrapMode mode) {
+    QTextOption option = layout.textOption();
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        const bool first = line.lineNumber() == 0;
+        line.setLineWidth(std::max<qreal>(1, flow.width - (first ? flow.firstIndent : 0)));
+        if (!first) y += flow.spacing;
+        line.setPosition(QPointF(first ? flow.firstIndent : 0, y));
+        y += flow.lineHeight > 0 ? flow.lineHeight : line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+}  // namespace
+
+qreal DrawnText::breakLines(QTextLayout& layout, const LineFlow& flow) {
+    // Qt's own breaking counts a last glyph's overhang past its advance (its
+    // natural width does too), so at a width measured by advances a short
+    // word loses its last letter to the next line, "+250" over "K". Lines
+    // are judged here by their advance, as their boxes are measured.
+    qreal height = layLines(layout, flow, QTextOption::WordWrap);
+    const int n = layout.lineCount();
+    bool over = false;
+    for (int i = 0; i < n && !over; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        over = line.horizontalAdvance() > line.width() + kSlack;
+    }
+    // A word wider than its line, which only breaking inside it can show.
+    if (over) return layLines(layout, flow, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A text whose advance fits one line, pushed onto a second by an overhang.
+    if (n == 2) {
+        const qreal whole = layLines(layout, flow, QTextOption::NoWrap);
+        if (layout.lineCount() == 1 && layout.lineAt(0).horizontalAdvance() <= layout.lineAt(0).width() + kSlack)
+            return whole;
+        height = layLines(layout, flow, QTextOption::WordWrap);
+    }
+    return height;
+}
+
+namespace {
+
 // The most characters one line of `width` pixels is taken to hold: more
 // than any readable text puts in it, so only what can show is laid out and
 // measured, however long the text (an outside one may be megabytes).
@@ -120,13 +166,9 @@ QStringList clampLines(const QString& whole, const QFont& font, qreal width, int
     for (qsizetype pi = 0; pi < paragraphs.size() && out.size() < maxLines; ++pi) {
         const QString& para = paragraphs[pi];
         QTextLayout layout(para, font);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid() && out.size() < maxLines;
-             line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(1, width));
+        DrawnText::breakLines(layout, {.width = width});
+        for (int li = 0; li < layout.lineCount() && out.size() < maxLines; ++li) {
+            const QTextLine line = layout.lineAt(li);
             const bool last = out.size() == maxLines - 1;
             const int end = line.textStart() + line.textLength();
             if (last && (end < para.size() || pi + 1 < paragraphs.size() || beyond)) {
@@ -140,7 +182,6 @@ QStringList clampLines(const QString& whole, const QFont& font, qreal width, int
             }
             out << para.mid(line.textStart(), line.textLength()).trimmed();
         }
-        layout.endLayout();
     }
     // What was left past the characters looked at ends the last line.
     if (beyond && !*cut && !out.isEmpty()) {

@@ -34,6 +34,23 @@ void wrapped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString&
 // lets it be cut). Returns the lines drawn.
 int clamped(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, int maxLines, qreal lineHeight,
             TextFit fit = TextFit::whole);
+// How `breakLines` places the lines of a text: `width` wide from x 0, the
+// first `firstIndent` in from the left (and that much narrower), each
+// `spacing` below the one before, each its own height unless `lineHeight`
+// gives one for all.
+struct LineFlow {
+    qreal width = 0;
+    qreal spacing = 0;
+    qreal firstIndent = 0;
+    qreal lineHeight = 0;
+};
+// Lays `layout` (its text, font and formats set; its alignment kept) out in
+// lines by `flow`, and returns the height they take. A line ends only where
+// a word ends; a text whose advance fits its first line stays on it whole,
+// whatever a glyph's overhang past its advance; only a word wider than a
+// whole line breaks inside, where the line ends. A box made as wide as a
+// text's advance is filled by the same measure.
+qreal breakLines(QTextLayout& layout, const LineFlow& flow);
 // The lines `clamped` takes for `text` in `font` at `width`.
 int clampedLines(const QString& text, const QFont& font, qreal width, int maxLines);
 // What a reader is told of `text` drawn by `clamped` in `font` at `width`:

@@ -37,19 +37,8 @@ void MdTextFlow::layPiece(Piece& p, const QFont& font, qreal width, qreal spacin
     p.layout.setCacheEnabled(true);
     p.layout.setText(shown);
     p.layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    p.layout.setTextOption(option);
     p.layout.setFormats(p.formats);
-    qreal ly = 0;
-    p.layout.beginLayout();
-    for (QTextLine line = p.layout.createLine(); line.isValid(); line = p.layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(1, width));
-        if (line.lineNumber() > 0) ly += spacing;
-        line.setPosition(QPointF(0, ly));
-        ly += line.height();
-    }
-    p.layout.endLayout();
+    DrawnText::breakLines(p.layout, {.width = width, .spacing = spacing});
     const int count = p.layout.lineCount();
     // The last line of a piece that stops mid-line may have been cut short
     // by that stop; the next piece lays it out again in full.

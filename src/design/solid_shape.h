@@ -5,22 +5,25 @@
 
 namespace tavlen {
 
-// The pixels a filled shape covers, whole pixels. A solid box over a moving
-// drawing hides what lies under these pixels (at its smoothed edge half a
-// pixel of a dot may change unseen), and a repaint that stays outside them
-// has nothing of the box to draw.
-inline QRegion shapePixels(const QPainterPath& shape) {
-    return QRegion(shape.toFillPolygon().toPolygon());
-}
+// The whole pixels a filled shape paints, as the raster engine smooths its
+// edge. Two questions differ at that edge. What a solid box hides of a moving
+// drawing under it is only the pixels it paints fully: at a rounded corner a
+// partly painted pixel still shows what lies under it. What a repaint must
+// draw of the box is every pixel it paints at all.
+// The pixels `shape` paints fully opaque.
+QRegion coveredPixels(const QPainterPath& shape);
+// The pixels `shape` paints at all, however faintly.
+QRegion touchedPixels(const QPainterPath& shape);
 
-// A shape's pixels, made again only when the shape changes: a paint asks for
-// them many times a second while something moves under it.
+// A shape's touched pixels, made again only when the shape changes: a paint
+// asks for them many times a second while something moves under it, to
+// leave the box as it is when the repaint stays outside them.
 class KeptShapePixels {
 public:
     const QRegion& of(const QPainterPath& shape) {
         if (shape != shape_ || !made_) {
             shape_ = shape;
-            pixels_ = shapePixels(shape);
+            pixels_ = touchedPixels(shape);
             made_ = true;
         }
         return pixels_;

@@ -17,48 +17,30 @@ namespace {
 // when `p` is given, draws every line. `widest` takes the longest line.
 qreal layoutText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, qreal width, qreal extra,
                  Qt::Alignment align, qreal* widest = nullptr, QStringList* broken = nullptr) {
-    const QFontMetricsF fm(font);
-    const qreal lineH = fm.height();
+    const qreal lineH = QFontMetricsF(font).height();
     qreal y = 0;
-    const QStringList paras = text.split(QLatin1Char('\n'));
     bool firstLine = true;
-    for (const QString& para : paras) {
+    for (const QString& para : text.split(QLatin1Char('\n'))) {
+        if (!firstLine) y += extra;
+        firstLine = false;
         QTextLayout layout(para, font);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
         layout.setCacheEnabled(true);
-        layout.beginLayout();
-        int lines = 0;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(qMax<qreal>(1, width));
-            if (!firstLine) y += extra;
-            firstLine = false;
-            line.setPosition(QPointF(0, y));
-            y += lineH;
-            ++lines;
-            if (widest) *widest = std::max(*widest, line.naturalTextWidth());
-        }
-        layout.endLayout();
-        if (lines == 0) {  // an empty paragraph still takes a line
-            if (!firstLine) y += extra;
-            firstLine = false;
-            y += lineH;
-        }
+        // An empty paragraph still takes a line.
+        const qreal height =
+            std::max(lineH, DrawnText::breakLines(layout, {.width = width, .spacing = extra, .lineHeight = lineH}));
         if (broken) *broken << DrawnText::linesOf(layout);
-        if (p) {
-            for (int i = 0; i < layout.lineCount(); ++i) {
-                QTextLine line = layout.lineAt(i);
-                qreal dx = 0;
-                if (align & Qt::AlignHCenter)
-                    dx = (width - line.naturalTextWidth()) / 2;
-                else if (align & Qt::AlignRight)
-                    dx = width - line.naturalTextWidth();
-                line.draw(p, r.topLeft() + QPointF(dx, 0));
-            }
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
+            if (widest) *widest = std::max(*widest, line.naturalTextWidth());
+            if (!p) continue;
+            qreal dx = 0;
+            if (align & Qt::AlignHCenter)
+                dx = (width - line.naturalTextWidth()) / 2;
+            else if (align & Qt::AlignRight)
+                dx = width - line.naturalTextWidth();
+            line.draw(p, r.topLeft() + QPointF(dx, y));
         }
+        y += height;
     }
     return y;
 }

@@ -42,20 +42,10 @@ QFont deltaFont(bool medium) {
 int layOutRest(QTextLayout& layout, qreal indent, qreal full, qreal lineH) {
     const QString first = layout.text().section(QLatin1Char(' '), 0, 0);
     const bool beside = DrawnText::longestWord(first, layout.font()) <= full - indent;
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
-    layout.beginLayout();
-    int lines = beside ? 0 : 1;
-    for (;; ++lines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        const bool onChange = lines == 0;
-        line.setLineWidth(std::max<qreal>(1, onChange ? full - indent : full));
-        line.setPosition(QPointF(onChange ? indent : 0, lines * lineH));
-    }
-    layout.endLayout();
-    return std::max(lines, 1);
+    DrawnText::breakLines(layout, {.width = full, .firstIndent = beside ? indent : 0, .lineHeight = lineH});
+    // Not beside the change: all of them on the lines below it.
+    layout.setPosition(QPointF(0, beside ? 0 : lineH));
+    return std::max(layout.lineCount() + (beside ? 0 : 1), 1);
 }
 
 QFont kpiTitleFont() {

@@ -21,21 +21,8 @@ constexpr Color kLimitTrack{0x111111, 0xF2F2F3, 0.08, 0.08};
 QTextLayout* limitLayout(const QString& text, const QList<QTextLayout::FormatRange>& formats, qreal width,
                          qreal* height) {
     auto* layout = new QTextLayout(text, Font::inter(LimitUsage::kFont));
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(opt);
     layout->setFormats(formats);
-    layout->beginLayout();
-    qreal y = 0;
-    for (;;) {
-        QTextLine l = layout->createLine();
-        if (!l.isValid()) break;
-        l.setLineWidth(std::max<qreal>(1, width));
-        l.setPosition(QPointF(0, y));
-        y += l.height();
-    }
-    layout->endLayout();
-    *height = y;
+    *height = DrawnText::breakLines(*layout, {.width = width});
     return layout;
 }
 

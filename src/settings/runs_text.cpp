@@ -44,21 +44,8 @@ qreal layRuns(QTextLayout& layout, const QList<TextRun>& runs, const QFont& base
         at += int(r.text.size());
     }
     layout.setFormats(formats);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
     layout.setCacheEnabled(true);
-    layout.beginLayout();
-    qreal y = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(std::max<qreal>(1, width));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
+    return DrawnText::breakLines(layout, {.width = width});
 }
 }  // namespace
 

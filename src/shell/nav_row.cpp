@@ -12,6 +12,23 @@
 
 namespace tavlen {
 
+namespace {
+
+bool narrowAt(const QWidget* w) {
+    return Breakpoints::of(w).width < Breakpoints::medium;
+}
+
+// A row's size is asked before its column has the ancestors that carry the
+// window's width (the sheet builds its column apart, then hangs it in
+// place), and the layout keeps what it was told. Shown, or told of a new
+// width, a row measured for the other arrangement is measured again.
+void remeasure(QWidget* w, QEvent* e, int measuredNarrow) {
+    if (e->type() != Breakpoints::changeEvent() && e->type() != QEvent::Show) return;
+    if (measuredNarrow >= 0 && measuredNarrow != int(narrowAt(w))) w->updateGeometry();
+}
+
+}  // namespace
+
 NavRow::NavRow(const QString& title, Ph icon, PhWeight weight, std::function<bool()> active, bool external,
                std::function<void()> action, QWidget* parent)
     : ShellButton(0.985, 0.15, parent),
@@ -26,11 +43,17 @@ NavRow::NavRow(const QString& title, Ph icon, PhWeight weight, std::function<boo
 }
 
 bool NavRow::narrow() const {
-    return Breakpoints::of(this).width < Breakpoints::medium;
+    return narrowAt(this);
 }
 
 QSize NavRow::sizeHint() const {
-    return {200, narrow() ? 44 : 36};
+    measuredNarrow_ = narrow();
+    return {200, measuredNarrow_ ? 44 : 36};
+}
+
+bool NavRow::event(QEvent* e) {
+    remeasure(this, e, measuredNarrow_);
+    return ShellButton::event(e);
 }
 
 void NavRow::paintEvent(QPaintEvent*) {
@@ -70,13 +93,19 @@ GroupLabel::GroupLabel(const QString& text, QWidget* parent) : QWidget(parent), 
 }
 
 QSize GroupLabel::sizeHint() const {
-    const QFontMetricsF fm(Font::inter(Breakpoints::of(this).width < Breakpoints::medium ? 13 : 12, QFont::Medium));
+    measuredNarrow_ = narrowAt(this);
+    const QFontMetricsF fm(Font::inter(measuredNarrow_ ? 13 : 12, QFont::Medium));
     return QSizeF(fm.horizontalAdvance(text_) + 40, fm.height() + 20).toSize();
+}
+
+bool GroupLabel::event(QEvent* e) {
+    remeasure(this, e, measuredNarrow_);
+    return QWidget::event(e);
 }
 
 void GroupLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QFont f = Font::inter(Breakpoints::of(this).width < Breakpoints::medium ? 13 : 12, QFont::Medium);
+    const QFont f = Font::inter(narrowAt(this) ? 13 : 12, QFont::Medium);
     p.setFont(f);
     p.setPen(T::muted());
     const QFontMetricsF fm(f);

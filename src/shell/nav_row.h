@@ -15,10 +15,12 @@ public:
     bool active() const { return active_ && active_(); }
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
     bool narrow() const;
+    mutable int measuredNarrow_ = -1;  // the arrangement sizeHint last answered for
     QString title_;
     Ph icon_;
     PhWeight weight_;
@@ -34,9 +36,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    mutable int measuredNarrow_ = -1;
     QString text_;
 };
 

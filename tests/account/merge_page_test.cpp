@@ -1,6 +1,7 @@
 // Key merging: finding keys in pasted text, the run against the service
 // double one key at a time, the result rows and what stays in the text.
 #include "account/merge_page.h"
+#include "design/paint_log.h"
 #include "account_fixture.h"
 
 using namespace tavlen;
@@ -129,6 +130,56 @@ TEST_F(MergePageTest, ErrorTexts) {
     EXPECT_EQ(p->summary(), "Объединено 0 из 3");
     // The balance is refreshed all the same.
     EXPECT_EQ(svc.requestsTo("GET", "/api/account").size(), 1);
+}
+
+// Each row's amount, and a failure's text, reads on one line with its whole
+// text painted, and the amounts in narrow windows too: the text's place is
+// made as wide as its advance, and that place holds it.
+TEST_F(MergePageTest, AmountsAndFailuresReadOnOneLine) {
+    const struct {
+        QString key;
+        int redeemed;  // -1: refused
+        QString shown;
+    } rows[] = {{"tv_live_00000001", 250000, "+250K"},  {"tv_live_00000002", 50000, "+50K"},
+                {"tv_live_00000003", 1200000, "+1.2M"}, {"tv_live_00000004", 999, "+999"},
+                {"tv_live_00000005", 12000000, "+12M"}, {"tv_live_00000006", -1, "Ключ не найден или уже использован"}};
+    svc.on("POST", "/api/redeem", [&rows](const RecordedRequest& r) {
+        for (const auto& row : rows)
+            if (row.key == r.json()["key"].toString() && row.redeemed >= 0)
+                return Answer::json(200, QStringLiteral(R"({"redeemed":%1})").arg(row.redeemed).toUtf8());
+        return Answer::json(400, QByteArray(R"({"error":"invalid_key"})"));
+    });
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
+    for (const int width : {1180, 600, 420}) {
+        Window w(width, 900);
+        MergePage* p = open(w);
+        QStringList keys;
+        for (const auto& row : rows) keys << row.key;
+        paste(p, keys.join(QLatin1Char('\n')));
+        click(p->mergeButton());
+        ASSERT_TRUE(wait([&] { return !p->busy(); })) << width;
+        ASSERT_EQ(p->results().size(), std::size(rows)) << width;
+        // The page drawn whole, what lies below the fold too.
+        PaintLog::setOn(true);
+        PaintLog::takeTexts();
+        for (QScrollArea* area : p->findChildren<QScrollArea*>())
+            if (area->widget()) area->widget()->grab();
+        const QList<PaintLog::Text> texts = PaintLog::takeTexts();
+        PaintLog::setOn(false);
+        for (const auto& row : rows) {
+            const PaintLog::Text* seen = nullptr;
+            for (const PaintLog::Text& t : texts)
+                if (t.widget && t.text == row.shown) seen = &t;
+            ASSERT_TRUE(seen) << width << " " << row.shown.toStdString();
+            // A failure's words take at most a little over half a narrow
+            // row, and wrap there only where a word ends.
+            if (row.redeemed >= 0 || width == 1180)
+                EXPECT_EQ(seen->lines, QStringList({row.shown})) << width << " " << row.shown.toStdString();
+            EXPECT_EQ(seen->lines.join(QLatin1Char(' ')), row.shown) << width;
+            EXPECT_FALSE(seen->cut) << width << " " << row.shown.toStdString();
+            EXPECT_LE(seen->ink.right(), seen->widget->width()) << width << " " << row.shown.toStdString();
+        }
+    }
 }
 
 // The window closes, store and page with it, while a key is out: the run

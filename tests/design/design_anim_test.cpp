@@ -137,14 +137,32 @@ TEST_F(ManualClock, FrameTickerRunsOnlyWhileShown) {
 }
 
 // The switch to instant stops every running drawing at once, however many:
-// each one leaves the clock's list as it stops.
-TEST_F(ManualClock, InstantStopsEveryTicker) {
+// each one leaves the clock's list as it stops. Switched off again (reduced
+// motion turned off while the window runs), every one of them moves again.
+TEST_F(ManualClock, InstantStopsEveryTickerAndItsEndStartsThemAgain) {
     FrameTicker a(&w), b(&w), c(&w);
-    for (FrameTicker* f : {&a, &b, &c}) f->setEnabled(true);
+    int frames[3] = {};
+    FrameTicker* all[] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        all[i]->onFrame([&frames, i](double) { ++frames[i]; });
+        all[i]->setEnabled(true);
+    }
     AnimClock::setInstant(true);
-    for (FrameTicker* f : {&a, &b, &c}) EXPECT_FALSE(f->isTicking());
+    for (FrameTicker* f : all) EXPECT_FALSE(f->isTicking());
     EXPECT_FALSE(AnimClock::running());
+    AnimClock::advance(0.1);
+    for (int n : frames) EXPECT_EQ(n, 0);
     AnimClock::setInstant(false);
+    for (FrameTicker* f : all) EXPECT_TRUE(f->isTicking());
+    AnimClock::advance(0.1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames[i], 1) << "ticker " << i;
+    // One switched off meanwhile stays off.
+    b.setEnabled(false);
+    AnimClock::setInstant(true);
+    AnimClock::setInstant(false);
+    EXPECT_TRUE(a.isTicking());
+    EXPECT_FALSE(b.isTicking());
+    EXPECT_TRUE(c.isTicking());
 }
 
 namespace {

@@ -2,11 +2,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
 
 #include "design/auto_grid.h"
 #include "design/box_card.h"
 #include "design/breakpoints.h"
 #include "design/card_section.h"
+#include "design/drawn_text.h"
+#include "design/fonts.h"
 #include "design/cell.h"
 #include "design/fact.h"
 #include "design/text_block.h"
@@ -199,4 +203,54 @@ TEST(DesignLayout, FactKeepsItsTextsBesideAStretchAndElidesWhenSqueezed) {
     QApplication::processEvents();
     EXPECT_LE(fact->width(), 90);
     EXPECT_LT(fact->valueView()->width(), natural);
+}
+
+// A short text given exactly the width of its advance stays on one line
+// whole, in every face and size the pages set such texts in, whatever its
+// last glyph's overhang; wrapped, a text breaks only where a word ends, and
+// only a word wider than a whole line breaks inside.
+TEST(DesignText, AShortTextAtItsNaturalWidthStaysWhole) {
+    Fonts::registerAll();
+    const QFont fonts[] = {Font::inter(13.5), Font::inter(12), Font::inter(15, QFont::Medium),
+                           Font::inter(20, QFont::DemiBold), Font::mono(13)};
+    const QString texts[] = {"+250K", "+50K", "+1.2M", "+999", "+12M", "+1.5M", "Ключ не найден или уже использован",
+                             "Ключ отвязан", "AVATAR", "fff", "12,5 K", "Объединено 2 из 3"};
+    for (const QFont& font : fonts)
+        for (const QString& text : texts) {
+            const qreal natural = TextBlock::naturalWidth(text, font);
+            const std::string where = text.toStdString() + " at " + std::to_string(font.pointSizeF()) + " " +
+                                      font.family().toStdString();
+            EXPECT_EQ(DrawnText::clampedLines(text, font, natural, 5), 1) << where;
+            EXPECT_EQ(DrawnText::clampedText(text, font, natural, 5), text) << where;
+            EXPECT_DOUBLE_EQ(TextBlock::measure(text, font, natural, 4), QFontMetricsF(font).height()) << where;
+            QTextLayout layout(text, font);
+            DrawnText::breakLines(layout, {.width = natural});
+            EXPECT_EQ(layout.lineCount(), 1) << where;
+            // Painted through the shared path: the one line, whole.
+            QImage img(int(natural) + 40, 200, QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&img);
+            p.setFont(font);
+            EXPECT_EQ(DrawnText::clamped(p, QRectF(10, 10, natural, 100), Qt::AlignRight, text, 5,
+                                         QFontMetricsF(font).height()),
+                      1)
+                << where;
+        }
+    const QFont font = Font::inter(13.5);
+    const auto lines = [&](const QString& text, qreal width) {
+        QTextLayout layout(text, font);
+        DrawnText::breakLines(layout, {.width = width});
+        return DrawnText::linesOf(layout);
+    };
+    // Two amounts in the room of one: one under the other, each whole.
+    EXPECT_EQ(lines("+250K +50K", TextBlock::naturalWidth("+250K", font)), QStringList({"+250K", "+50K"}));
+    // A word wider than the line breaks where the line ends, its neighbours whole.
+    const QString word = "tv_live_AAAAaaaa1111BBBBbbbb2222";
+    const QString text = "ключ " + word + " найден";
+    const qreal width = TextBlock::naturalWidth(word, font) / 2;
+    const QStringList broken = lines(text, width);
+    ASSERT_GE(broken.size(), 3);
+    EXPECT_EQ(broken.first(), "ключ");
+    EXPECT_TRUE(broken.last().endsWith("найден")) << broken.last().toStdString();
+    EXPECT_EQ(broken.join(QString()).remove(' '), QString(text).remove(' '));
+    for (const QString& line : broken) EXPECT_LE(TextBlock::naturalWidth(line, font), width + 0.5) << line.toStdString();
 }

@@ -5,10 +5,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
 #include <QTest>
 
 #include "design/anim.h"
 #include "design/face.h"
+#include "design/solid_shape.h"
 #include "design/theme.h"
 #include "repaint_probe.h"
 #include "svg_shots.h"
@@ -224,6 +227,89 @@ TEST(DotField, AFrameRepaintsOnlyTheDotsItChanged) {
     p.drawImage(0, 0, whole);
     p.end();
     EXPECT_EQ(RepaintProbe::changed(expected, before, QRegion()).first, 0);
+    AnimClock::setManualTime(std::nullopt);
+}
+
+namespace {
+// An opaque box with rounded corners, smoothed at their edge as the
+// composer's box and the cards' panel are, over the field.
+class RoundedBox : public QWidget {
+public:
+    static constexpr qreal kRadius = 16;
+    using QWidget::QWidget;
+    QPainterPath shape() const {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(geometry()), kRadius, kRadius);
+        return path;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.fillPath(path, QColor(0x20, 0x20, 0x24));
+    }
+};
+}  // namespace
+
+// A box over the field hides its dots only where it paints fully: at its
+// rounded corners' smoothed edge a dot that changes is repainted, and what
+// the window shows there after many frames is what a whole paint shows.
+TEST(DotField, AFrameRepaintsTheDotsUnderARoundedCornersEdge) {
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(500.0);
+    QWidget host;
+    host.resize(480, 320);
+    // The glow eases from a far corner to the box's middle: the dots under
+    // the box's corners grow and shrink as it passes.
+    auto pointer = std::make_shared<FieldPointer>();
+    pointer->x = 470;
+    pointer->y = 310;
+    DotField field(24, pointer, &host);
+    field.setGeometry(host.rect());
+    // Each corner's curve runs through a dot's centre.
+    const auto g = DotField::grid(QSizeF(480, 320), 24);
+    const qreal in = RoundedBox::kRadius * (1 - M_SQRT1_2);
+    const int left = int(std::lround(g.ox + 4 * 24 - in)), top = int(std::lround(g.oy + 3 * 24 - in));
+    const int side = int(std::lround(6 * 24 + 2 * in));
+    RoundedBox box(&host);
+    box.setGeometry(left, top, side, side - 48);
+    field.setCover([&box] { return coveredPixels(box.shape()); });
+    pointer->tx = box.geometry().center().x();
+    pointer->ty = box.geometry().center().y();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto shown = [&host] {
+        return host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (int i = 0; i < 40; ++i) {
+        AnimClock::advance(DotField::kMinInterval);
+        QCoreApplication::processEvents();
+    }
+    const QImage partly = shown();
+    // What a whole paint shows: the field's frame as it stands, the box
+    // drawn over it.
+    QImage whole = field.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&whole);
+        p.translate(box.pos());
+        box.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    whole = whole.convertToFormat(QImage::Format_ARGB32);
+    const QRect r = box.geometry();
+    const int c = int(RoundedBox::kRadius);
+    for (const QPoint at : {r.topLeft(), QPoint(r.right() - c, r.top()), QPoint(r.left(), r.bottom() - c),
+                            QPoint(r.right() - c, r.bottom() - c)}) {
+        const QRect corner(at, QSize(c + 1, c + 1));
+        EXPECT_EQ(RepaintProbe::changed(partly.copy(corner), whole.copy(corner), QRegion()).first, 0)
+            << "corner at " << at.x() << "," << at.y();
+    }
+    // What the cover hides is all inside the box, and most of it.
+    const QRegion cover = coveredPixels(box.shape());
+    EXPECT_TRUE((cover - QRegion(r)).isEmpty());
+    EXPECT_GT(RepaintProbe::area(cover), qint64(r.width()) * r.height() * 9 / 10);
     AnimClock::setManualTime(std::nullopt);
 }
 

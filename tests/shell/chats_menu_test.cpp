@@ -57,6 +57,9 @@ protected:
     void openMenu() {
         ChatsList* l = list();
         ASSERT_TRUE(l);
+        // As a user would, first scroll the row into view: in the narrow
+        // sheet the chats start below its tall navigation rows.
+        RealInput::scrollTo(l, l->rowRect(0).toAlignedRect());
         RealInput::click(l, l->rowRect(0).center().toPoint(), Qt::RightButton);
         ASSERT_TRUE(menus.current());
     }

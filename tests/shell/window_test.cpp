@@ -29,6 +29,9 @@
 #include "shell/chats_list.h"
 #include "shell/login_view.h"
 #include "shell/menu_sheet.h"
+#include "shell/nav_row.h"
+#include "design/icon_button.h"
+#include "design/fonts.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "design/menu_layer.h"
@@ -243,6 +246,43 @@ TEST_F(WindowTest, TheSidePanelMovesInAndOutAtTheLeadingEdge) {
     EXPECT_FALSE(panel) << "gone once out";
     AnimClock::setManualTime(std::nullopt);
     AnimClock::setInstant(true);
+}
+
+// Below 768 the menu sheet's rows are 44 high and its group labels take
+// their narrow size: opened on a fresh narrow start, after the window was
+// narrowed, and when it is resized while the sheet shows.
+TEST_F(WindowTest, TheMenuSheetsRowsTakeTheirNarrowHeight) {
+    const struct {
+        const char* name;
+        int start, width;
+        bool openFirst;  // the sheet opens before the resize
+    } cases[] = {{"fresh", 600, 600, false}, {"narrowed", 1000, 600, false}, {"resized open", 600, 700, true},
+                 {"narrowed open", 700, 500, true}};
+    const qreal label = QFontMetricsF(Font::inter(13, QFont::Medium)).height() + 20;
+    for (const auto& c : cases) {
+        store = std::make_unique<Store>();
+        AppRoot root(*store);
+        auto* shell = openDemo(root, c.start, 700);
+        auto open = [&] {
+            IconButton* menu = nullptr;
+            for (IconButton* b : root.findChildren<IconButton*>())
+                if (b->accessibleName() == "Меню" && b->isVisible()) menu = b;
+            ASSERT_TRUE(menu) << c.name;
+            RealInput::click(menu);
+            settle();
+        };
+        if (c.openFirst) open();
+        root.resize(c.width, 700);
+        settle();
+        if (!c.openFirst) open();
+        ASSERT_TRUE(shell->menuSheet()) << c.name;
+        const auto rows = shell->menuSheet()->findChildren<NavRow*>();
+        EXPECT_EQ(rows.size(), 10) << c.name;
+        for (NavRow* row : rows) EXPECT_EQ(row->height(), 44) << c.name << " " << row->accessibleName().toStdString();
+        const auto labels = shell->menuSheet()->findChildren<GroupLabel*>();
+        EXPECT_EQ(labels.size(), 3) << c.name;
+        for (GroupLabel* l : labels) EXPECT_EQ(l->height(), qRound(label)) << c.name;
+    }
 }
 
 TEST_F(WindowTest, WideningDropsTheMenuSheetForGood) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPoint>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -41,6 +42,17 @@ inline void pressAt(QWidget* top, QPoint windowPos, Qt::MouseButton button = Qt:
 }
 inline void releaseAt(QWidget* top, QPoint windowPos, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseRelease(windowOf(top), button, {}, windowPos);
+}
+
+// Scrolls every scroll area that holds `w` until `part` of it is in view,
+// as a person scrolls to what they mean to click.
+inline void scrollTo(QWidget* w, QRect part) {
+    for (QWidget* a = w->parentWidget(); a; a = a->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(a); area && area->widget()) {
+            const QPoint at = w->mapTo(area->widget(), part.center());
+            area->ensureVisible(at.x(), at.y(), part.width() / 2, part.height() / 2);
+        }
+    turn();
 }
 
 // Press, a turn of the loop, release, a turn of the loop: at `local` of `w`

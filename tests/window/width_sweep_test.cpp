@@ -74,6 +74,7 @@
 #include "shell/top_bar.h"
 #include "shell/top_up_sheet.h"
 #include "window/app_root.h"
+#include "support/real_input.h"
 #include "window/app_shell.h"
 
 using namespace tavlen;
@@ -186,6 +187,8 @@ void chatMenu(AppRoot& root, const char* title = nullptr) {
     ASSERT_TRUE(list);
     QWindow* window = root.windowHandle();
     ASSERT_TRUE(window);
+    // In the narrow sheet the chats start below its tall navigation rows.
+    RealInput::scrollTo(list, list->rowRect(0).toAlignedRect());
     const QPoint at = list->mapTo(&root, list->rowRect(0).center().toPoint());
     QTest::mousePress(window, Qt::RightButton, {}, at);
     QApplication::processEvents();
