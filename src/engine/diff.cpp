@@ -3,7 +3,12 @@
 #include <QHash>
 #include <QStringView>
 #include <algorithm>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavlen {
 
@@ -27,6 +32,33 @@ QList<QStringView> lineViews(QStringView text) {
     }
     if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
     return out;
+}
+
+// Lines read past a side's end by `sameRun`, which compares a few at a time.
+constexpr size_t kReadPast = 4;
+
+// How many lines from a and b match in a row, at most `length` (> 0), four
+// compared at a time with no branch on which of them match. Reads up to
+// three lines past `length`, which the sides are padded for.
+inline int sameRun(const int* a, const int* b, int length) {
+    int run = 0;
+#if defined(__SSE2__)
+    for (;;) {
+        const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + run)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + run)));
+        const unsigned mask = unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
+        if (mask != 0xF) {
+            run += std::countr_one(mask);
+            break;
+        }
+        run += 4;
+        if (run >= length) break;
+    }
+    return std::min(run, length);
+#else
+    while (run < length && a[run] == b[run]) ++run;
+    return run;
+#endif
 }
 
 // Myers' difference over interned lines, split at the middle of an optimal
@@ -57,10 +89,15 @@ QList<QStringView> lineViews(QStringView text) {
 class LineDiffer {
 public:
     static constexpr int kCostLimit = 256;
-    // A step that finds a matching line costs as much as a few that do not:
-    // whether a line matches is what the processor cannot guess, and over a
-    // few words it is half the steps.
+    // A step that finds a matching line counts as a few that do not: where
+    // matches are rare, each is a branch the processor guessed wrong. The
+    // budgets are counted in these steps, so the weight decides where the
+    // exact search gives up, and with it the script.
     static constexpr int kSnakeStart = 3;
+    // Four lines are compared at once from one step in this many finding a
+    // matching line: over a few words a step is a coin toss, in code or text
+    // of lines of their own it seldom finds one.
+    static constexpr qint64 kWideShare = 8;
 
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, int ids, qint64 exactWork, qint64 boundedWork,
                bool anchors, std::vector<char>& removed, std::vector<char>& inserted)
@@ -72,6 +109,10 @@ public:
           boundedWork_(boundedWork),
           allWork_(exactWork + boundedWork),
           anchors_(anchors),
+          forwardA_(padded(a, false)),
+          forwardB_(padded(b, false)),
+          reversedA_(padded(a, true)),
+          reversedB_(padded(b, true)),
           countA_(size_t(anchors ? ids : 0), 0),
           countB_(size_t(anchors ? ids : 0), 0) {}
 
@@ -119,6 +160,17 @@ private:
         bool anchors;  // worth looking for lines found once on each side
     };
     enum class Split { exact, furthest, none };
+
+    // A side, read forwards or backwards, with room for `sameRun` to read
+    // past its end.
+    static std::vector<int> padded(const std::vector<int>& side, bool reversed) {
+        std::vector<int> out(side.size() + kReadPast, -1);
+        if (reversed)
+            std::reverse_copy(side.begin(), side.end(), out.begin());
+        else
+            std::copy(side.begin(), side.end(), out.begin());
+        return out;
+    }
 
     void replace(const Box& box) {
         for (int i = box.aLo; i < box.aHi; ++i) removed_[size_t(i)] = 1;
@@ -188,30 +240,48 @@ private:
         // the data decides is what makes a step cheap where lines recur.
         int* const fwd = forward_.data() + reach + 1;
         int* const bwd = backward_.data() + reach + 1;
-        const int* const a = a_.data() + box.aLo;
-        const int* const b = b_.data() + box.bLo;
-        const int* const aEnd = a_.data() + box.aHi - 1;
-        const int* const bEnd = b_.data() + box.bHi - 1;
+        const int* const a = forwardA_.data() + box.aLo;
+        const int* const b = forwardB_.data() + box.bLo;
+        // The box read backwards from its far corner.
+        const int* const aBack = reversedA_.data() + (int(a_.size()) - box.aHi);
+        const int* const bBack = reversedB_.data() + (int(b_.size()) - box.bHi);
         fwd[1] = 0;
         bwd[1] = 0;
         const int delta = n - m;
         const bool odd = (delta % 2) != 0;
         int k1start = 0, k1end = 0, k2start = 0, k2end = 0;
-        for (int d = 0; d < maxD; ++d) {
-            qint64 work = 0;
+        // One round of each search. A snake is followed in one of two ways
+        // (`kWide`), picked each round by how often a step has found a
+        // matching line so far: where that is seldom, a branch on the first
+        // line is guessed right almost always and costs least; where it is
+        // often, it is a coin toss, and four lines are compared at once with
+        // no branch on them. Both follow the same snakes.
+        qint64 work = 0, steps = 0, hits = 0;
+        const auto round = [&]<bool kWide>(int d) -> bool {
             for (int k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+                ++steps;
                 int x1 = std::max(fwd[k1 + 1], fwd[k1 - 1] + 1);
                 int y1 = x1 - k1;
-                const int from = x1;
-                // One bound for the whole snake, checked once a line.
-                if (x1 < n && y1 < m && a[x1] == b[y1]) {
+                if constexpr (kWide) {
                     const int length = std::min(n - x1, m - y1);
-                    int run = 1;
-                    while (run < length && a[x1 + run] == b[y1 + run]) ++run;
+                    const int run = length > 0 ? sameRun(a + x1, b + y1, length) : 0;
                     x1 += run;
                     y1 += run;
+                    work += 1 + run + (kSnakeStart - 1) * int(run != 0);
+                    hits += int(run != 0);
+                } else {
+                    const int from = x1;
+                    // One bound for the whole snake, checked once a line.
+                    if (x1 < n && y1 < m && a[x1] == b[y1]) {
+                        const int length = std::min(n - x1, m - y1);
+                        int run = 1;
+                        while (run < length && a[x1 + run] == b[y1 + run]) ++run;
+                        x1 += run;
+                        y1 += run;
+                        ++hits;
+                    }
+                    work += x1 == from ? 1 : kSnakeStart + (x1 - from);
                 }
-                work += x1 == from ? 1 : kSnakeStart + (x1 - from);
                 fwd[k1] = x1;
                 if (x1 > n) {
                     k1end += 2;
@@ -222,23 +292,34 @@ private:
                     if (k2 >= -reach - 1 && k2 <= reach + 1 && bwd[k2] != -1 && x1 >= n - bwd[k2]) {
                         outX = x1;
                         outY = y1;
-                        work_ += work;
-                        return Split::exact;
+                        return true;
                     }
                 }
             }
             for (int k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+                ++steps;
                 int x2 = std::max(bwd[k2 + 1], bwd[k2 - 1] + 1);
                 int y2 = x2 - k2;
-                const int from = x2;
-                if (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) {
+                if constexpr (kWide) {
                     const int length = std::min(n - x2, m - y2);
-                    int run = 1;
-                    while (run < length && aEnd[-x2 - run] == bEnd[-y2 - run]) ++run;
+                    const int run = length > 0 ? sameRun(aBack + x2, bBack + y2, length) : 0;
                     x2 += run;
                     y2 += run;
+                    work += 1 + run + (kSnakeStart - 1) * int(run != 0);
+                    hits += int(run != 0);
+                } else {
+                    const int from = x2;
+                    // One bound for the whole snake, checked once a line.
+                    if (x2 < n && y2 < m && aBack[x2] == bBack[y2]) {
+                        const int length = std::min(n - x2, m - y2);
+                        int run = 1;
+                        while (run < length && aBack[x2 + run] == bBack[y2 + run]) ++run;
+                        x2 += run;
+                        y2 += run;
+                        ++hits;
+                    }
+                    work += x2 == from ? 1 : kSnakeStart + (x2 - from);
                 }
-                work += x2 == from ? 1 : kSnakeStart + (x2 - from);
                 bwd[k2] = x2;
                 if (x2 > n) {
                     k2end += 2;
@@ -251,13 +332,19 @@ private:
                         if (x1 >= n - x2) {
                             outX = x1;
                             outY = x1 - k1;
-                            work_ += work;
-                            return Split::exact;
+                            return true;
                         }
                     }
                 }
             }
+            return false;
+        };
+        for (int d = 0; d < maxD; ++d) {
+            work = 0;
+            const bool met =
+                steps <= kWideShare * hits ? round.template operator()<true>(d) : round.template operator()<false>(d);
             work_ += work;
+            if (met) return Split::exact;
             if ((exact ? work_ >= exactLimit : d >= kCostLimit) || work_ >= allWork_) {
                 if (exact && exactLimit < exactWork_) {
                     // The whole would not end within the budget: the bounded
@@ -315,6 +402,11 @@ private:
     const qint64 boundedWork_;
     qint64 allWork_;
     const bool anchors_;
+    // The sides as the searches read them.
+    const std::vector<int> forwardA_;
+    const std::vector<int> forwardB_;
+    const std::vector<int> reversedA_;
+    const std::vector<int> reversedB_;
     // Counts of each line in the box being anchored, zero between uses.
     std::vector<int> countA_;
     std::vector<int> countB_;
