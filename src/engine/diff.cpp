@@ -34,21 +34,26 @@ QList<QStringView> lineViews(QStringView text) {
     return out;
 }
 
-// Lines read past a side's end by `sameRun`, which compares a few at a time.
+// Lines read past either end of a side by `sameRun`, which compares a few
+// at a time.
 constexpr size_t kReadPast = 4;
 
 // How many lines from a and b match in a row, at most `length` (> 0), four
-// compared at a time with no branch on which of them match. Reads up to
-// three lines past `length`, which the sides are padded for.
+// compared at a time with no branch on which of them match; read forwards,
+// or backwards from a and b when `kBack`. Reads up to three lines past
+// `length`, which the sides are padded for.
+template <bool kBack>
 inline int sameRun(const int* a, const int* b, int length) {
     int run = 0;
 #if defined(__SSE2__)
     for (;;) {
-        const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + run)),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + run)));
+        const int at = kBack ? -run - 3 : run;
+        const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
         const unsigned mask = unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
         if (mask != 0xF) {
-            run += std::countr_one(mask);
+            // Read backwards, the first line compared is the highest bit.
+            run += kBack ? std::countl_one(mask << 28) : std::countr_one(mask);
             break;
         }
         run += 4;
@@ -56,7 +61,8 @@ inline int sameRun(const int* a, const int* b, int length) {
     }
     return std::min(run, length);
 #else
-    while (run < length && a[run] == b[run]) ++run;
+    const int step = kBack ? -1 : 1;
+    while (run < length && a[run * step] == b[run * step]) ++run;
     return run;
 #endif
 }
@@ -70,8 +76,9 @@ inline int sameRun(const int* a, const int* b, int length) {
 // steps, far too many for two long files that differ throughout. The first
 // split, over the whole pair, costs about as much as all the splits after
 // it together (each of those halves the edits left), so once it has spent
-// half the budget the search could not end within it: it stops there and
-// every box is split by a bounded search instead, one that costs little
+// half the budget the search could not end within it: it stops there, or
+// as soon as its pace shows it would spend several times that, and every
+// box is split by a bounded search instead, one that costs little
 // where the exact one would have cost much. It searches from both corners
 // up to `kCostLimit` edits; when the two ends have met, the split is still
 // on a shortest path, else the furthest point either end reached
@@ -98,6 +105,10 @@ public:
     // matching line: over a few words a step is a coin toss, in code or text
     // of lines of their own it seldom finds one.
     static constexpr qint64 kWideShare = 8;
+    // Every this many rounds the first split weighs its pace, and gives up
+    // at once when that would take it past this many times its limit.
+    static constexpr int kHopeFrom = 32;
+    static constexpr double kHopeless = 4;
 
     LineDiffer(const std::vector<int>& a, const std::vector<int>& b, int ids, qint64 exactWork, qint64 boundedWork,
                bool anchors, std::vector<char>& removed, std::vector<char>& inserted)
@@ -109,10 +120,8 @@ public:
           boundedWork_(boundedWork),
           allWork_(exactWork + boundedWork),
           anchors_(anchors),
-          forwardA_(padded(a, false)),
-          forwardB_(padded(b, false)),
-          reversedA_(padded(a, true)),
-          reversedB_(padded(b, true)),
+          paddedA_(padded(a)),
+          paddedB_(padded(b)),
           countA_(size_t(anchors ? ids : 0), 0),
           countB_(size_t(anchors ? ids : 0), 0) {}
 
@@ -161,14 +170,10 @@ private:
     };
     enum class Split { exact, furthest, none };
 
-    // A side, read forwards or backwards, with room for `sameRun` to read
-    // past its end.
-    static std::vector<int> padded(const std::vector<int>& side, bool reversed) {
-        std::vector<int> out(side.size() + kReadPast, -1);
-        if (reversed)
-            std::reverse_copy(side.begin(), side.end(), out.begin());
-        else
-            std::copy(side.begin(), side.end(), out.begin());
+    // A side with room for `sameRun` to read past either end.
+    static std::vector<int> padded(const std::vector<int>& side) {
+        std::vector<int> out(side.size() + 2 * kReadPast, -1);
+        std::copy(side.begin(), side.end(), out.begin() + kReadPast);
         return out;
     }
 
@@ -240,11 +245,10 @@ private:
         // the data decides is what makes a step cheap where lines recur.
         int* const fwd = forward_.data() + reach + 1;
         int* const bwd = backward_.data() + reach + 1;
-        const int* const a = forwardA_.data() + box.aLo;
-        const int* const b = forwardB_.data() + box.bLo;
-        // The box read backwards from its far corner.
-        const int* const aBack = reversedA_.data() + (int(a_.size()) - box.aHi);
-        const int* const bBack = reversedB_.data() + (int(b_.size()) - box.bHi);
+        const int* const a = paddedA_.data() + kReadPast + box.aLo;
+        const int* const b = paddedB_.data() + kReadPast + box.bLo;
+        const int* const aEnd = a + n - 1;
+        const int* const bEnd = b + m - 1;
         fwd[1] = 0;
         bwd[1] = 0;
         const int delta = n - m;
@@ -264,7 +268,7 @@ private:
                 int y1 = x1 - k1;
                 if constexpr (kWide) {
                     const int length = std::min(n - x1, m - y1);
-                    const int run = length > 0 ? sameRun(a + x1, b + y1, length) : 0;
+                    const int run = length > 0 ? sameRun<false>(a + x1, b + y1, length) : 0;
                     x1 += run;
                     y1 += run;
                     work += 1 + run + (kSnakeStart - 1) * int(run != 0);
@@ -302,7 +306,7 @@ private:
                 int y2 = x2 - k2;
                 if constexpr (kWide) {
                     const int length = std::min(n - x2, m - y2);
-                    const int run = length > 0 ? sameRun(aBack + x2, bBack + y2, length) : 0;
+                    const int run = length > 0 ? sameRun<true>(aEnd - x2, bEnd - y2, length) : 0;
                     x2 += run;
                     y2 += run;
                     work += 1 + run + (kSnakeStart - 1) * int(run != 0);
@@ -310,10 +314,10 @@ private:
                 } else {
                     const int from = x2;
                     // One bound for the whole snake, checked once a line.
-                    if (x2 < n && y2 < m && aBack[x2] == bBack[y2]) {
+                    if (x2 < n && y2 < m && aEnd[-x2] == bEnd[-y2]) {
                         const int length = std::min(n - x2, m - y2);
                         int run = 1;
-                        while (run < length && aBack[x2 + run] == bBack[y2 + run]) ++run;
+                        while (run < length && aEnd[-x2 - run] == bEnd[-y2 - run]) ++run;
                         x2 += run;
                         y2 += run;
                         ++hits;
@@ -345,7 +349,9 @@ private:
                 steps <= kWideShare * hits ? round.template operator()<true>(d) : round.template operator()<false>(d);
             work_ += work;
             if (met) return Split::exact;
-            if ((exact ? work_ >= exactLimit : d >= kCostLimit) || work_ >= allWork_) {
+            if ((exact ? work_ >= exactLimit || (exactLimit < exactWork_ && hopeless(d, n, m, fwd, bwd, exactLimit))
+                       : d >= kCostLimit) ||
+                work_ >= allWork_) {
                 if (exact && exactLimit < exactWork_) {
                     // The whole would not end within the budget: the bounded
                     // searches get their own steps from here on.
@@ -356,6 +362,27 @@ private:
             }
         }
         return Split::none;
+    }
+
+    // Whether the first split, at round d, is plainly on its way past the
+    // limit: the two searches meet once the lines they have crossed add up
+    // to the box, a round costs in proportion to its number, and at the pace
+    // so far they would spend several times the limit.
+    bool hopeless(int d, int n, int m, const int* fwd, const int* bwd, qint64 limit) const {
+        if (d < kHopeFrom || d % kHopeFrom != 0 || work_ < limit / 8) return false;
+        // The most lines a search has crossed, on any diagonal still inside
+        // the box.
+        const auto farthest = [&](const int* v) {
+            int most = 0;
+            for (int k = -d; k <= d; k += 2)
+                if (const int x = v[k]; x >= 0 && x <= n && x - k >= 0 && x - k <= m) most = std::max(most, 2 * x - k);
+            return most;
+        };
+        const int crossed = farthest(fwd) + farthest(bwd);
+        if (crossed <= 0) return false;
+        const double rounds = double(d) * double(n + m) / double(crossed);
+        const double cost = double(work_) * (rounds / d) * (rounds / d);
+        return cost >= kHopeless * double(limit);
     }
 
     // The point either search has carried furthest from its own corner,
@@ -403,10 +430,8 @@ private:
     qint64 allWork_;
     const bool anchors_;
     // The sides as the searches read them.
-    const std::vector<int> forwardA_;
-    const std::vector<int> forwardB_;
-    const std::vector<int> reversedA_;
-    const std::vector<int> reversedB_;
+    const std::vector<int> paddedA_;
+    const std::vector<int> paddedB_;
     // Counts of each line in the box being anchored, zero between uses.
     std::vector<int> countA_;
     std::vector<int> countB_;
