@@ -263,7 +263,6 @@ private:
         qint64 work = 0, steps = 0, hits = 0;
         const auto round = [&]<bool kWide>(int d) -> bool {
             for (int k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-                ++steps;
                 int x1 = std::max(fwd[k1 + 1], fwd[k1 - 1] + 1);
                 int y1 = x1 - k1;
                 if constexpr (kWide) {
@@ -301,7 +300,6 @@ private:
                 }
             }
             for (int k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-                ++steps;
                 int x2 = std::max(bwd[k2 + 1], bwd[k2 - 1] + 1);
                 int y2 = x2 - k2;
                 if constexpr (kWide) {
@@ -345,6 +343,8 @@ private:
         };
         for (int d = 0; d < maxD; ++d) {
             work = 0;
+            // About the steps of the round, which is all the choice needs.
+            steps += 2 * (d + 1);
             const bool met =
                 steps <= kWideShare * hits ? round.template operator()<true>(d) : round.template operator()<false>(d);
             work_ += work;
