@@ -13,6 +13,13 @@ namespace tavlen {
 
 namespace {
 
+// GitHub's words only: a member of another type (a number, a boolean, an
+// object) says nothing the report can show.
+std::optional<QString> words(const J& value) {
+    if (!value.raw || !value.raw->isString()) return std::nullopt;
+    return value.raw->toString();
+}
+
 bool remoteDemo() {
     return qEnvironmentVariable("TAVLEN_DEMO") == u"1";
 }
@@ -220,18 +227,19 @@ QCoro::Task<QString> Workspace::checks() {
     const QString path = repoPath();
     const QString branch = repo_->branch;
     const J head = co_await API::shared().githubJSON(path + QStringLiteral("/commits/") + enc(branch));
-    const QString sha = head["sha"].str(QString());
+    const QString sha = words(head["sha"]).value_or(QString());
     const J runs = co_await API::shared().githubJSON(path + QStringLiteral("/commits/") + sha +
                                                      QStringLiteral("/check-runs?per_page=50"));
     const J statuses =
         co_await API::shared().githubJSON(path + QStringLiteral("/commits/") + sha + QStringLiteral("/status"));
     QStringList lines;
     for (const J& r : runs["check_runs"].array()) {
-        const QString state = r["conclusion"].str().value_or(r["status"].str(QString()));
-        lines.append(state + QLatin1Char('\t') + r["name"].str(QString()));
+        const QString state = words(r["conclusion"]).value_or(words(r["status"]).value_or(QString()));
+        lines.append(state + QLatin1Char('\t') + words(r["name"]).value_or(QString()));
     }
     for (const J& s : statuses["statuses"].array())
-        lines.append(s["state"].str(QString()) + QLatin1Char('\t') + s["context"].str(QString()));
+        lines.append(words(s["state"]).value_or(QString()) + QLatin1Char('\t') +
+                     words(s["context"]).value_or(QString()));
     co_return QStringLiteral("HEAD ") + sha.left(7) + QLatin1Char('\n') +
         (lines.isEmpty() ? QStringLiteral("No checks reported for this commit.") : lines.join(QLatin1Char('\n')));
 }

@@ -121,3 +121,34 @@ TEST_F(SearchShell, CiReportFromTheBranchHead) {
     Workspace none;
     EXPECT_EQ(QCoro::waitFor(none.checks()), "No repository.");
 }
+
+// A member that is not a string says nothing: no digits, no "true", no JSON.
+TEST_F(SearchShell, CiReportCountsMembersOfTheWrongTypeAsAbsent) {
+    struct Case {
+        const char* runs;      // the check_runs array
+        const char* statuses;  // the statuses array
+        const char* lines;     // the report after the head line
+    };
+    const Case cases[] = {
+        {R"([{"conclusion":"success","name":5}])", "[]", "success\t"},
+        {R"([{"conclusion":0,"status":"queued","name":"build"}])", "[]", "queued\tbuild"},
+        {R"([{"conclusion":true,"status":7,"name":"build"}])", "[]", "\tbuild"},
+        {R"([{"conclusion":{"a":1},"status":["x"],"name":null}])", "[]", "\t"},
+        {"[]", R"([{"state":1,"context":"deploy"}])", "\tdeploy"},
+        {"[]", R"([{"state":"pending","context":2.5}])", "pending\t"},
+        {"[]", R"([{"state":false,"context":{"x":"y"}}])", "\t"},
+    };
+    svc.on("GET", "/api/github/api/repos/o/r/commits/main",
+           Answer::json(200, QJsonObject{{"sha", "0123456789abcdef0123456789abcdef01234567"}}));
+    for (const Case& c : cases) {
+        svc.on("GET", "/api/github/api/repos/o/r/commits/0123456789abcdef0123456789abcdef01234567/check-runs",
+               Answer::json(200, QByteArray(R"({"check_runs":)") + c.runs + "}"));
+        svc.on("GET", "/api/github/api/repos/o/r/commits/0123456789abcdef0123456789abcdef01234567/status",
+               Answer::json(200, QByteArray(R"({"statuses":)") + c.statuses + "}"));
+        EXPECT_EQ(run("ci"), QStringLiteral("HEAD 0123456\n") + QString::fromUtf8(c.lines)) << c.runs << c.statuses;
+    }
+    // A head commit that is a number is no commit: its digits address nothing.
+    svc.on("GET", "/api/github/api/repos/o/r/commits/main", Answer::json(200, QByteArray(R"({"sha":1234567890})")));
+    EXPECT_FALSE(run("ci").contains("1234567"));
+    EXPECT_TRUE(gh.lines().filter("1234567890").isEmpty());
+}
