@@ -120,10 +120,12 @@ QCoro::Task<void> AuthFlow::signIn(QString provider) {
     const QUrl callback = co_await browse(page);
     const auto grant = grantOf(callback);
     if (!grant) throw APIError::server(QStringLiteral("desktop"), 400);
-    co_await api.redeem(*grant, pair.verifier);
-    // Only now is the web session in place: the key goes, and with it its item.
+    // The client holds one credential, never both: the key and its item go
+    // before the grant can set the web session, so a redemption that fails
+    // leaves the client signed out rather than half in two sessions.
     api.setKey(std::nullopt);
     Keychain::remove();
+    co_await api.redeem(*grant, pair.verifier);
 }
 
 QCoro::Task<void> API::redeem(QString grant, QString verifier) {

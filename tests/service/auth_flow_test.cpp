@@ -129,27 +129,73 @@ TEST_F(AuthFlowTest, GrantOfTheCallback) {
     EXPECT_TRUE(svc.last().path.startsWith("/api/auth/desktop/redeem?g=&v="));
 }
 
-TEST_F(AuthFlowTest, FailuresKeepTheKeySession) {
-    // No grant: the service's "desktop" error, nothing redeemed.
+TEST_F(AuthFlowTest, NoGrantKeepsTheKeySession) {
+    // No grant: the service's "desktop" error, nothing redeemed, nothing dropped.
     auto e = as<APIError>(signIn("tavlen://a?g"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code(), QStringLiteral("desktop"));
     EXPECT_EQ(e->status(), 400);
     EXPECT_TRUE(svc.requestsTo("GET", "/api/auth/desktop/redeem").isEmpty());
     EXPECT_TRUE(keyKept());
+}
 
-    // Redirected to the error page: expired, and the key is still there.
-    svc.on("GET", "/api/auth/desktop/redeem", Answer::redirect(302, "/?login=error"));
-    svc.on("GET", "/", Answer::text(200, "page"));
-    e = as<APIError>(signIn("tavlen://a?g=old"));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), QStringLiteral("desktop_expired"));
-    EXPECT_TRUE(keyKept());
-
-    // A 500 without the error mark counts as redeemed.
-    svc.on("GET", "/api/auth/desktop/redeem", Answer::empty(500));
-    EXPECT_FALSE(signIn("tavlen://a?g=ok"));
-    EXPECT_FALSE(API::shared().key());
+// Once a grant is in hand the key and its keychain item are gone, whatever
+// the redemption then gives: a failed one leaves the client signed out.
+TEST_F(AuthFlowTest, EveryRedemptionOutcomeDropsTheStoredKey) {
+    enum class Ends { done, expired, transfer };
+    struct Case {
+        const char* name;
+        std::function<void(ServiceDouble&)> answer;
+        Ends ends;
+    };
+    const Case cases[] = {
+        {"ok", [](ServiceDouble& s) { s.on("GET", "/api/auth/desktop/redeem", Answer::empty(200)); }, Ends::done},
+        {"status 500", [](ServiceDouble& s) { s.on("GET", "/api/auth/desktop/redeem", Answer::empty(500)); },
+         Ends::done},
+        {"redirected to the error page",
+         [](ServiceDouble& s) {
+             s.on("GET", "/api/auth/desktop/redeem", Answer::redirect(302, "/?login=error"));
+             s.on("GET", "/", Answer::text(200, "page"));
+         },
+         Ends::expired},
+        {"connection lost",
+         [](ServiceDouble& s) {
+             Answer cut;
+             cut.raw = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{");
+             s.on("GET", "/api/auth/desktop/redeem", cut);
+         },
+         Ends::transfer},
+    };
+    for (const Case& c : cases) {
+        API::shared().setKey(QStringLiteral("tv_live_keptkey123"));
+        Keychain::save(QStringLiteral("tv_live_keptkey123"));
+        ASSERT_TRUE(keyKept()) << c.name;
+        c.answer(svc);
+        const Failure f = signIn("tavlen://a?g=G1");
+        switch (c.ends) {
+            case Ends::done:
+                EXPECT_FALSE(f) << c.name;
+                break;
+            case Ends::expired: {
+                const auto e = as<APIError>(f);
+                ASSERT_TRUE(e) << c.name;
+                EXPECT_EQ(e->code(), QStringLiteral("desktop_expired"));
+                EXPECT_EQ(e->status(), 400);
+                break;
+            }
+            case Ends::transfer: {
+                const auto e = as<AuthFlowError>(f);
+                ASSERT_TRUE(e) << c.name;
+                EXPECT_EQ(e->kind, AuthFlowError::Kind::transfer);
+                break;
+            }
+        }
+        EXPECT_FALSE(API::shared().key()) << c.name;
+        EXPECT_FALSE(Keychain::read()) << c.name;
+        // The redemption itself never carries the key it replaces.
+        ASSERT_FALSE(svc.requestsTo("GET", "/api/auth/desktop/redeem").isEmpty()) << c.name;
+        EXPECT_FALSE(svc.requestsTo("GET", "/api/auth/desktop/redeem").last().hasHeader("Authorization")) << c.name;
+    }
 }
 
 TEST_F(AuthFlowTest, CancelAndStrayAddresses) {
@@ -192,5 +238,5 @@ TEST_F(AuthFlowTest, BrowserAndTransferFailures) {
     const auto t = as<AuthFlowError>(signIn("tavlen://a?g=1"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->kind, AuthFlowError::Kind::transfer);
-    EXPECT_TRUE(keyKept());
+    EXPECT_FALSE(API::shared().key());
 }

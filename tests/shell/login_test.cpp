@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "design/logos.h"
 #include "design/t.h"
@@ -95,6 +96,47 @@ TEST_F(LoginTest, AWaitingWebSignInCanBeCancelled) {
     view->toggleMode();
     view->keyEdit()->setText("tv_short");
     EXPECT_TRUE(view->submitButton()->isEnabled());
+}
+
+// The stored key goes as soon as the browser hands back a grant: a
+// redemption that then fails leaves the client signed out, on this screen,
+// with the service's refusal told and the key gone for good.
+TEST_F(LoginTest, AFailedRedemptionLeavesTheClientSignedOut) {
+    struct Case {
+        const char* name;
+        Answer redeem;
+        QString banner;  // empty: no banner
+    };
+    Answer cut;
+    cut.raw = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{");
+    const Case cases[] = {
+        {"expired grant", Answer::redirect(302, "/?login=error"),
+         QStringLiteral("Не удалось ответить. Попробуйте ещё раз.")},
+        {"connection lost", cut, QString()},
+    };
+    svc.on("GET", "/", Answer::text(200, "page"));
+    store->auth().opener = [this](const QUrl&) {
+        QTimer::singleShot(0, store.get(), [this] { store->auth().deliver(QUrl("tavlen://auth?g=G1")); });
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setPhase(Store::Phase::signedOut);
+        API::shared().setKey(QStringLiteral("tv_live_keptkey123"));
+        Keychain::save(QStringLiteral("tv_live_keptkey123"));
+        svc.on("GET", "/api/auth/desktop/redeem", c.redeem);
+        svc.clearRequests();
+        RealInput::click(view->googleButton());
+        ASSERT_TRUE(settleUntil(
+            [&] { return !store->signingIn() && !svc.requestsTo("GET", "/api/auth/desktop/redeem").isEmpty(); }));
+        EXPECT_FALSE(API::shared().key());
+        EXPECT_FALSE(Keychain::read());
+        EXPECT_EQ(store->phase(), Store::Phase::signedOut);
+        EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
+        EXPECT_EQ(view->errorBanner()->isVisible(), !c.banner.isEmpty());
+        EXPECT_EQ(store->error().value_or(QString()), c.banner);
+        EXPECT_TRUE(view->googleButton()->isEnabled());
+    }
 }
 
 namespace {
