@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QRectF>
 #include <QWidget>
 
 namespace tavlen {
@@ -25,8 +26,20 @@ public:
 
     // "tv_live_abcd…wxyz": the first 12 characters, "…", the last 4.
     static QString mask(const QString& key);
-    static qreal textWidth(const MergeResult& r, qreal width);
-    static qreal rowHeight(const MergeResult& r, qreal width);
+
+    // Where a row's parts stand, from the row's top-left corner. The masked
+    // key always has the room it needs: where the text would leave it too
+    // little beside it, the text goes on lines of its own under the key.
+    struct Places {
+        QRectF mark, key, text;
+        qreal height = 0;
+        bool stacked = false;
+    };
+    static Places places(const MergeResult& r, qreal width);
+    // The least width the text is given beside the key before it goes under it.
+    static constexpr qreal kTextLeast = 120;
+    // The space between the key's line and a text under it.
+    static constexpr qreal kTextUnderKey = 4;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

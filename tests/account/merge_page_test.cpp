@@ -3,6 +3,7 @@
 #include "account/merge_page.h"
 #include "design/paint_log.h"
 #include "account_fixture.h"
+#include "support/shots.h"
 
 using namespace tavlen;
 
@@ -28,6 +29,46 @@ TEST(MergeKeys, FoundInText) {
     };
     for (const auto& c : cases) EXPECT_EQ(MergePage::keysIn(c.text), c.keys) << c.text.toStdString();
     EXPECT_EQ(MergeResults::mask("tv_live_12345678"), "tv_live_1234…5678");
+}
+
+// However long a row's text and however narrow the list, the mask of the
+// key is drawn whole and clear of the text: the text wraps beside it while
+// there is room for a few words, and goes under it where there is not.
+TEST(MergeRows, TheMaskStaysWholeBesideOrAboveAnyText) {
+    const QString refusal = QStringLiteral("Ошибка: ") + QStringLiteral("сервис отказал в запросе ").repeated(40);
+    const QList<MergeResult> results{{"tv_live_fffffff7abcd", false, refusal}, {"tv_live_ffffffff0001", true, "+2.5M"}};
+    for (const int width : {220, 260, 300, 352, 372, 420, 560, 760}) {
+        MergeResults list;
+        list.resize(width, 100);
+        list.setResults(results);
+        list.resize(width, list.heightForWidth(width));
+        PaintLog::setOn(true);
+        PaintLog::takeTexts();
+        const QPixmap shot = list.grab();
+        const QList<PaintLog::Text> texts = PaintLog::takeTexts();
+        PaintLog::setOn(false);
+        shot.save(shotPath(QStringLiteral("merge_rows_%1").arg(width)));
+        for (const MergeResult& r : results) {
+            const PaintLog::Text *key = nullptr, *text = nullptr;
+            for (const PaintLog::Text& t : texts) {
+                if (t.text == MergeResults::mask(r.key)) key = &t;
+                if (t.text == r.text) text = &t;
+            }
+            ASSERT_TRUE(key && text) << width;
+            EXPECT_EQ(key->shown, MergeResults::mask(r.key)) << width;
+            EXPECT_FALSE(key->cut) << width;
+            EXPECT_LE(key->ink.right(), width - MergeResults::kPadX) << width;
+            EXPECT_FALSE(key->ink.intersects(text->ink)) << width << " " << r.text.left(20).toStdString();
+            EXPECT_LE(text->ink.right(), width - MergeResults::kPadX + 1) << width;
+            // A cut refusal still shows a few words on each line.
+            if (!r.ok)
+                for (const QString& line : text->lines) EXPECT_GE(line.size(), 6) << width << " " << line.toStdString();
+        }
+        const bool narrow = MergeResults::places(results[0], width).stacked;
+        EXPECT_EQ(narrow, width <= 300) << width;
+        // An amount needs little room: it stays beside the key but in the narrowest list.
+        EXPECT_EQ(MergeResults::places(results[1], width).stacked, width < 260) << width;
+    }
 }
 
 class MergePageTest : public AccountFixture {
@@ -150,7 +191,7 @@ TEST_F(MergePageTest, AmountsAndFailuresReadOnOneLine) {
         return Answer::json(400, QByteArray(R"({"error":"invalid_key"})"));
     });
     svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
-    for (const int width : {1180, 600, 420}) {
+    for (const int width : {1180, 900, 768, 700, 640, 600, 420, 400}) {
         Window w(width, 900);
         MergePage* p = open(w);
         QStringList keys;
@@ -178,6 +219,18 @@ TEST_F(MergePageTest, AmountsAndFailuresReadOnOneLine) {
             EXPECT_EQ(seen->lines.join(QLatin1Char(' ')), row.shown) << width;
             EXPECT_FALSE(seen->cut) << width << " " << row.shown.toStdString();
             EXPECT_LE(seen->ink.right(), seen->widget->width()) << width << " " << row.shown.toStdString();
+            // The key's mask keeps all its sixteen characters at every
+            // width, clear of the row's text.
+            const QString mask = MergeResults::mask(row.key);
+            const PaintLog::Text* key = nullptr;
+            for (const PaintLog::Text& t : texts)
+                if (t.widget == seen->widget && t.text == mask) key = &t;
+            ASSERT_TRUE(key) << width << " " << mask.toStdString();
+            EXPECT_EQ(key->shown, mask) << width;
+            EXPECT_FALSE(key->cut) << width << " " << mask.toStdString();
+            EXPECT_EQ(key->fit, TextFit::whole) << width;
+            EXPECT_LE(key->ink.right(), key->widget->width()) << width << " " << mask.toStdString();
+            EXPECT_FALSE(key->ink.intersects(seen->ink)) << width << " " << row.shown.toStdString();
         }
     }
 }
