@@ -16,8 +16,8 @@ GitHubError GitHubError::failed(int status, const QString& message) {
         return GitHubError(status, QStringLiteral("GitHub: ") + OutsideWords::shown(message, OutsideWords::Lines::join));
     // The advice is what the reader can act on: GitHub's words before it are
     // cut to what leaves it whole in the few lines a notice draws.
-    return GitHubError(status, QStringLiteral("GitHub: ") + OutsideWords::brief(message, kWordsBeforeAdvice) +
-                                   QStringLiteral(". Проверьте, что у токена есть доступ к репозиторию "
+    return GitHubError(status, QStringLiteral("GitHub: ") + OutsideWords::briefSentence(message, kWordsBeforeAdvice) +
+                                   QStringLiteral(" Проверьте, что у токена есть доступ к репозиторию "
                                                   "(Contents: read & write)."));
 }
 

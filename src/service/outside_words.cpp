@@ -78,11 +78,23 @@ QString OutsideWords::brief(const QString& text, qsizetype most) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, words);
     qsizetype end = 0, seen = 0;
     for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) {
+        // Qt's finder can place a boundary between the two halves of a
+        // surrogate pair (after some Indic and Thai letters): a cut there
+        // would leave half a character, so the pair stays one.
+        if (at > 0 && at < words.size() && words.at(at - 1).isHighSurrogate() && words.at(at).isLowSurrogate())
+            continue;
         if (at == words.size() && seen + 1 <= most) return words;
         if (++seen > most - 1) break;
         end = at;
     }
     return words.first(end).trimmed() + QChar(0x2026);
+}
+
+QString OutsideWords::briefSentence(const QString& text, qsizetype most) {
+    const QString words = brief(text, most);
+    static const QString closing = QStringLiteral(".!?\u2026");
+    if (!words.isEmpty() && closing.contains(words.back())) return words;
+    return words + QLatin1Char('.');
 }
 
 QString OutsideWords::logged(const QString& text) {

@@ -25,6 +25,11 @@ QString shown(const QString& text, Lines lines = Lines::keep);
 // where only a few lines of the two are drawn.
 QString brief(const QString& text, qsizetype most);
 
+// `brief` words closing a sentence, for the program's own sentence to
+// follow: they end in one mark, a full stop added only where they do not
+// already end in one that closes a sentence ("." "!" "?" or the cut's "…").
+QString briefSentence(const QString& text, qsizetype most);
+
 // The whole text for the program's log, on one line: every character that
 // `shown` would drop or change, and the backslash, written as \uXXXX, so
 // the log reads exactly what came and no terminal is steered by it.

@@ -13,7 +13,7 @@ namespace {
 
 const QString notConnected = QStringLiteral("GitHub не подключён или токен отозван. Подключите GitHub ещё раз.");
 const QString accessHint =
-    QStringLiteral(". Проверьте, что у токена есть доступ к репозиторию (Contents: read & write).");
+    QStringLiteral(" Проверьте, что у токена есть доступ к репозиторию (Contents: read & write).");
 
 }  // namespace
 
@@ -100,8 +100,8 @@ TEST_F(ApiTest, GitHubJsonReplies) {
         int status;
     };
     const Case cases[] = {
-        {Answer::json(404, QByteArray(R"({"message":"Not Found"})")), "GitHub: Not Found" + accessHint, 404},
-        {Answer::json(403, QByteArray("[]")), "GitHub: HTTP 403" + accessHint, 403},
+        {Answer::json(404, QByteArray(R"({"message":"Not Found"})")), "GitHub: Not Found." + accessHint, 404},
+        {Answer::json(403, QByteArray("[]")), "GitHub: HTTP 403." + accessHint, 403},
         {Answer::empty(500), QStringLiteral("GitHub: HTTP 500"), 500},
         {Answer::json(422, QByteArray(R"({"message":""})")), QStringLiteral("GitHub: "), 422},
         {Answer::json(409, QByteArray(R"({"message":"Is a conflict"})")), QStringLiteral("GitHub: Is a conflict"), 409},
@@ -139,17 +139,20 @@ TEST_F(ApiTest, GitHubRefusalsAreLoggedWholeAndTheAdviceAfterThemStaysWhole) {
         const char* name;
         int status;
         QString words;
-        QString shown;  // the words as the text shows them
+        QString shown;  // the words as the text shows them, with the mark that ends them
     };
     const qsizetype most = GitHubError::kWordsBeforeAdvice;
     const Case cases[] = {
-        {"short words", 404, QStringLiteral("Not Found"), QStringLiteral("Not Found")},
+        {"short words", 404, QStringLiteral("Not Found"), QStringLiteral("Not Found.")},
         {"an override does not reach the text", 403, QString::fromUtf8("\u202eконец\u0007"),
-         QString::fromUtf8("конец")},
-        {"words that just fit", 404, QString(most, QLatin1Char('w')), QString(most, QLatin1Char('w'))},
+         QString::fromUtf8("конец.")},
+        {"words that just fit", 404, QString(most, QLatin1Char('w')), QString(most, QLatin1Char('w')) + '.'},
+        // The cut's ellipsis ends the words: no full stop after it.
         {"one character more", 404, QString(most + 1, QLatin1Char('w')),
          QString(most - 1, QLatin1Char('w')) + QChar(0x2026)},
         {"long words", 403, longWords, longWords.left(most - 1).trimmed() + QChar(0x2026)},
+        {"words that end their own sentence", 403, QStringLiteral("Must have admin rights to Repository."),
+         QStringLiteral("Must have admin rights to Repository.")},
         {"long words without the advice", 500, longWords, longWords.trimmed()},
     };
     for (const Case& c : cases) {

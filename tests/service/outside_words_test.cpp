@@ -69,6 +69,49 @@ TEST(OutsideWords, BriefWordsEndAfterAWholeCharacter) {
         {"a character of many units counts once", family + family + family, 3, family + family + family},
         {"and is never split", u(u"ab") + family + u(u"cd"), 4, u(u"ab") + family + u(u"…")},
         {"no space before the ellipsis", u(u"ab cd"), 4, u(u"ab…")},
+        {"an emoji after a Devanagari letter is never halved", u(u"क😀x"), 3, u(u"क😀x")},
+        {"and is cut after whole", u(u"क😀xy"), 3, u(u"क😀…")},
+        {"in the middle of the words too", u(u"ab क😀xy"), 6, u(u"ab क😀…")},
+        {"after a Thai letter too", u(u"ก😀😀x"), 3, u(u"ก😀…")},
     };
     for (const Case& c : cases) EXPECT_EQ(OutsideWords::brief(c.in, c.most), c.want) << c.name;
+
+    // Whatever the script before it and wherever the cut falls, no half of
+    // a surrogate pair is left.
+    for (const QString letter : {u(u"क"), u(u"ਕ"), u(u"க"), u(u"ก"), u(u"a")}) {
+        const QString words = (letter + u(u"😀 ")).repeated(20);
+        for (qsizetype most = 1; most < words.size(); ++most) {
+            const QString cut = OutsideWords::brief(words, most);
+            bool lone = false;
+            for (qsizetype i = 0; i < cut.size(); ++i) {
+                const bool pairStart =
+                    cut.at(i).isHighSurrogate() && i + 1 < cut.size() && cut.at(i + 1).isLowSurrogate();
+                if (pairStart)
+                    ++i;
+                else if (cut.at(i).isSurrogate())
+                    lone = true;
+            }
+            EXPECT_FALSE(lone) << letter.toStdString() << " " << most;
+        }
+    }
+}
+
+// Words the program's own sentence follows close theirs with one mark.
+TEST(OutsideWords, BriefSentenceEndsInOneMark) {
+    struct Case {
+        const char* name;
+        QString in;
+        qsizetype most;
+        QString want;
+    };
+    const Case cases[] = {
+        {"a full stop is added", u(u"Not Found"), 20, u(u"Not Found.")},
+        {"the cut's ellipsis is the mark", u(u"abcdef"), 4, u(u"abc…")},
+        {"words that end their sentence keep their mark", u(u"Must have admin rights."), 40,
+         u(u"Must have admin rights.")},
+        {"or a question", u(u"Why?"), 10, u(u"Why?")},
+        {"or an ellipsis of their own", u(u"Wait…"), 10, u(u"Wait…")},
+        {"a mark cleaned away does not count", u(u"Done.\u202E"), 10, u(u"Done.")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OutsideWords::briefSentence(c.in, c.most), c.want) << c.name;
 }
