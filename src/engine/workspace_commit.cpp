@@ -103,16 +103,19 @@ QCoro::Task<void> Workspace::runCommit(QString path, QString branch, QString mes
         const J made = co_await API::shared().githubJSON(path + QStringLiteral("/git/commits"), "POST",
                                                          commitBody(message, tree["sha"].str(QString()), head));
         if (!self) co_return;
-        const GitHubReply moved = co_await API::shared().github(
-            path + QStringLiteral("/git/refs/heads/") + encPath(branch), "PATCH", refBody(made["sha"].str(QString())));
+        const QString movedPath = path + QStringLiteral("/git/refs/heads/") + encPath(branch);
+        const GitHubReply moved =
+            co_await API::shared().github(movedPath, "PATCH", refBody(made["sha"].str(QString())));
         if (!self) co_return;
         if (moved.status >= 200 && moved.status <= 299) {
             done(made["sha"].str(QString()), made["html_url"].str(QString()), sent);
             co_return;
         }
-        if (moved.status != 409 && moved.status != 422)
+        if (moved.status != 409 && moved.status != 422) {
+            logGitHubRefusal(movedPath, moved);
             throw GitHubError(moved.status, QStringLiteral("GitHub не принял коммит (HTTP ") +
                                                 QString::number(moved.status) + QStringLiteral(")."));
+        }
         if (retry == kRefRetries)
             throw GitHubError(409, QStringLiteral("Ветка изменилась во время коммита. Попробуйте ещё раз."));
         const J again = co_await API::shared().githubJSON(refPath);

@@ -65,17 +65,20 @@ QCoro::Task<std::optional<QString>> Workspace::original(QString path) {
     }
     const quint64 gen = gen_;
     QPointer<Workspace> self(this);
-    const GitHubReply reply = co_await API::shared().github(
-        repoPath() + QStringLiteral("/contents/") + encPath(path) + QStringLiteral("?ref=") + enc(repo_->branch), "GET",
-        std::nullopt, QByteArray("application/vnd.github.raw+json"));
+    const QString asked = repoPath() + QStringLiteral("/contents/") + encPath(path);
+    const GitHubReply reply =
+        co_await API::shared().github(asked + QStringLiteral("?ref=") + enc(repo_->branch), "GET", std::nullopt,
+                                      QByteArray("application/vnd.github.raw+json"));
     if (!self || gen_ != gen) throw movedError();
     if (reply.status == 404) {
         base_.insert(path, std::nullopt);
         co_return std::nullopt;
     }
-    if (reply.status < 200 || reply.status > 299)
+    if (reply.status < 200 || reply.status > 299) {
+        logGitHubRefusal(asked, reply);
         throw GitHubError(reply.status, QStringLiteral("Не удалось прочитать ") + path + QStringLiteral(" (HTTP ") +
                                             QString::number(reply.status) + QStringLiteral(")."));
+    }
     if (reply.data.left(kBinaryProbe).contains('\0'))
         throw GitHubError(415, path + QStringLiteral(" is a binary file."));
     QStringDecoder decoder(QStringDecoder::Utf8);

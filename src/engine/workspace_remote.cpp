@@ -171,9 +171,9 @@ QCoro::Task<void> Workspace::loadTree() {
     setLoadingTree(true);
     std::exception_ptr failure;
     GitHubReply reply;
+    const QString asked = repoPath() + QStringLiteral("/git/trees/") + enc(sel.branch);
     try {
-        reply = co_await API::shared().github(repoPath() + QStringLiteral("/git/trees/") + enc(sel.branch) +
-                                              QStringLiteral("?recursive=1"));
+        reply = co_await API::shared().github(asked + QStringLiteral("?recursive=1"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -188,6 +188,7 @@ QCoro::Task<void> Workspace::loadTree() {
         co_return;
     }
     if (!failure && (reply.status < 200 || reply.status > 299)) {
+        logGitHubRefusal(asked, reply);
         setTreeError(QStringLiteral("Не удалось открыть ") + sel.owner + QLatin1Char('/') + sel.name +
                      QLatin1Char('@') + sel.branch + QStringLiteral(" (HTTP ") + QString::number(reply.status) +
                      QStringLiteral(")."));

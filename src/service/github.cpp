@@ -26,6 +26,25 @@ void checkGitHubPath(const QString& path) {
     }
 }
 
+namespace {
+
+std::optional<QString> wordsOf(const QByteArray& body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonValue m = doc.object().value(QLatin1String("message"));
+    if (!m.isString()) return std::nullopt;
+    return m.toString();
+}
+
+}  // namespace
+
+void logGitHubRefusal(const QString& path, const GitHubReply& reply) {
+    if (const auto words = wordsOf(reply.data))
+        qWarning("[tavlen] GitHub refused %s with %d: %s", qUtf8Printable(path.section(QLatin1Char('?'), 0, 0)),
+                 reply.status, qUtf8Printable(OutsideWords::logged(*words)));
+}
+
 QCoro::Task<GitHubReply> API::github(QString path, QByteArray method, std::optional<QJsonValue> body,
                                      std::optional<QByteArray> accept) {
     checkGitHubPath(path);
@@ -51,24 +70,18 @@ QCoro::Task<GitHubReply> API::github(QString path, QByteArray method, std::optio
 }
 
 QCoro::Task<J> API::githubJSON(QString path, QByteArray method, std::optional<QJsonValue> body) {
-    const QString asked = path.section(QLatin1Char('?'), 0, 0);
+    const QString asked = path;
     const GitHubReply r = co_await github(std::move(path), std::move(method), std::move(body), std::nullopt);
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.data, &error);
-    const bool parsed = error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray());
-    if (r.status >= 200 && r.status <= 299) co_return parsed ? J(doc) : J();
-    QString message = QStringLiteral("HTTP ") + QString::number(r.status);
-    if (parsed && doc.isObject()) {
-        const QJsonValue m = doc.object().value(QLatin1String("message"));
-        if (m.isString()) {
-            message = m.toString();
-            // The window shows a part of GitHub's words at most; all of them
-            // are kept here.
-            qWarning("[tavlen] GitHub refused %s with %d: %s", qUtf8Printable(asked), r.status,
-                     qUtf8Printable(OutsideWords::logged(message)));
-        }
+    if (r.status >= 200 && r.status <= 299) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.data, &error);
+        const bool parsed = error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray());
+        co_return parsed ? J(doc) : J();
     }
-    throw GitHubError::failed(r.status, message);
+    // The window shows a part of GitHub's words at most; all of them are
+    // kept in the log.
+    logGitHubRefusal(asked, r);
+    throw GitHubError::failed(r.status, wordsOf(r.data).value_or(QStringLiteral("HTTP ") + QString::number(r.status)));
 }
 
 }  // namespace tavlen

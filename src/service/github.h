@@ -37,4 +37,9 @@ QString githubPath(const QStringList& segments, const QString& query = QString()
 // character. Throws the same error as `githubPath`.
 void checkGitHubPath(const QString& path);
 
+// Keeps GitHub's words of a refusal to `path` (the "message" of the reply's
+// JSON object) whole in the program's log, whatever the window shows of
+// them. A reply without such words writes nothing.
+void logGitHubRefusal(const QString& path, const GitHubReply& reply);
+
 }  // namespace tavlen

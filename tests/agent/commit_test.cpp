@@ -1,8 +1,12 @@
 // The commit of the staged changes, as GitHub sees it through the proxy.
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <functional>
 
 #include "agent_fixture.h"
 #include "service/github_error.h"
+#include "service/outside_words.h"
+#include "support/warning_log.h"
 
 namespace {
 
@@ -150,4 +154,57 @@ TEST_F(Commit, ChangesStagedDuringTheCommitStay) {
     QCoro::waitFor(std::move(running));
     ASSERT_EQ(ws.changes().size(), 1);
     EXPECT_EQ(ws.changes()[0].path, "late.txt");
+}
+
+// A refusal of the tree, of a file read or of the branch move shows the
+// program's own words; GitHub's words go to the log whole, as they came.
+TEST_F(Commit, GitHubRefusalsOfTreeFileAndBranchMoveAreLoggedWhole) {
+    const QString words = QString::fromUtf8("Resource not accessible \u202eby integration\n").repeated(300);
+    const QByteArray refusal = QJsonDocument(QJsonObject{{"message", words}}).toJson(QJsonDocument::Compact);
+    struct Case {
+        const char* name;
+        int status;
+        const char* path;  // as logged: the GitHub path without its query
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"branch move", 403, "/repos/o/r/git/refs/heads/main",
+         [&] {
+             gh.commitFlow("main", {403});
+             svc.on("PATCH", "/api/github/api/repos/o/r/git/refs/heads/main", Answer::json(403, refusal));
+             stageThree();
+             const auto e = thrown<GitHubError>(ws.commit("m"));
+             ASSERT_TRUE(e);
+             EXPECT_EQ(e->message, "GitHub не принял коммит (HTTP 403).");
+         }},
+        {"file read", 500, "/repos/o/r/contents/src/b%20c.txt",
+         [&] {
+             gh.file("src/b%20c.txt", Answer::json(500, refusal));
+             const auto e = thrown<GitHubError>(ws.original("src/b c.txt"));
+             ASSERT_TRUE(e);
+             EXPECT_EQ(e->message, "Не удалось прочитать src/b c.txt (HTTP 500).");
+         }},
+        {"tree", 403, "/repos/o/r/git/trees/main",
+         [&] {
+             svc.on("GET", "/api/github/api/repos/o/r/git/trees/main", Answer::json(403, refusal));
+             QCoro::waitFor(ws.loadTree());
+             EXPECT_EQ(ws.treeError(), "Не удалось открыть o/r@main (HTTP 403).");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WarningLog log;
+        c.act();
+        const QString line =
+            QStringLiteral("[tavlen] GitHub refused %1 with %2: ").arg(QString::fromLatin1(c.path)).arg(c.status) +
+            OutsideWords::logged(words);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("GitHub refused")), QStringList{line});
+    }
+    // A refusal without GitHub's words writes nothing it could not read.
+    WarningLog log;
+    svc.on("GET", "/api/github/api/repos/o/r/git/trees/main",
+           Answer::text(502, "<html>bad gateway</html>", "text/html"));
+    QCoro::waitFor(ws.loadTree());
+    EXPECT_EQ(ws.treeError(), "Не удалось открыть o/r@main (HTTP 502).");
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("GitHub refused")).isEmpty());
 }
