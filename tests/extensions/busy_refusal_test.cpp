@@ -22,8 +22,8 @@ TEST_F(BusyRefusal, NamesTheSwitchAndAdvisesOnce) {
     } cases[] = {
         {"", "backend", Answer::empty(503), "Плагин не включён"},
         {"", "frontend", Answer::json(503, R"({"error":"unavailable"})"), "Плагин не выключен"},
-        {"skills", "devops", Answer::empty(503), "Навык не включён"},
-        {"skills", "tests", Answer::json(503, R"({"error":"unavailable"})"), "Навык не выключен"},
+        {"skills", "devops", Answer::empty(503), "Скил не включён"},
+        {"skills", "tests", Answer::json(503, R"({"error":"unavailable"})"), "Скил не выключен"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
