@@ -23,9 +23,15 @@ namespace tavlen {
 // `Held` is what the service holds of the item as far as the client knows:
 // what was shown before the first of the item's open writes, then what each
 // reply said, newest or not. A newest write that fails shows it again.
+//
+// A list of items read from the service while writes go on can bring an
+// item as it was before a write: `mark()`, noted as the list is asked for,
+// and `writtenSince` tell the items whose shown state is the user's choice
+// rather than what the list says.
 template <class Held>
 class WriteLine {
     struct Item {
+        // The number of the item's latest write, counted across the line.
         quint64 newest = 0;
         int open = 0;
         // Ends with the latest write begun: the next one waits for it.
@@ -83,7 +89,16 @@ public:
         if (item->open++ == 0) item->held = std::move(shown);
         auto done = std::make_shared<CancelFlag>();
         std::shared_ptr<CancelFlag> before = std::exchange(item->last, done);
-        return Turn(item, ++item->newest, std::move(before), std::move(done));
+        item->newest = ++taken_;
+        return Turn(item, item->newest, std::move(before), std::move(done));
+    }
+
+    // What `writtenSince` compares with: the writes taken so far.
+    quint64 mark() const { return taken_; }
+    // Whether a write of `key` was taken after `mark` was noted.
+    bool writtenSince(const QString& key, quint64 mark) const {
+        const auto it = items_.constFind(key);
+        return it != items_.constEnd() && (*it)->newest > mark;
     }
 
     // Whether a write of `key` has not ended yet.
@@ -94,6 +109,7 @@ public:
 
 private:
     QHash<QString, std::shared_ptr<Item>> items_;
+    quint64 taken_ = 0;
 };
 
 }  // namespace tavlen

@@ -20,7 +20,11 @@ struct ExtChildOutcome {
 };
 }  // namespace
 
-ExtStore::ExtStore(QObject* parent) : QObject(parent) {}
+ExtStore::ExtStore(QObject* parent) : QObject(parent) {
+    // Whichever showing of the page asked for a write, this one shows what it decided.
+    connect(&ExtWrites::shared(), &ExtWrites::filed, this,
+            [this](const QString& id) { setItem(id, ExtWrites::shared().shown(id)); });
+}
 
 std::optional<ExtItem> ExtStore::item(const QString& id) const {
     const auto it = items_.constFind(id);
@@ -104,6 +108,12 @@ QString ExtStore::path(const QString& id) {
 
 QCoro::Task<void> ExtStore::load() {
     const quint64 gen = ++loadGen_;
+    const ExtWrites& writes = ExtWrites::shared();
+    // A write on its way now, or taken from here on, may reach the service
+    // after it has read the list: its record is shown as the writes decide,
+    // not as listed.
+    const quint64 asked = writes.mark();
+    const QStringList busy = writes.since(asked);
     QPointer<ExtStore> self(this);
     API::Raw reply;
     bool ok = true;
@@ -128,15 +138,11 @@ QCoro::Task<void> ExtStore::load() {
             for (const J& m : value["auth"].array()) methods << m.str(QString());
             auth.insert(key, methods);
         }
-        // A record with a write under way shows the user's choice until
-        // that write's reply: a list read before it would undo the choice.
-        QStringList writing;
-        for (auto it = items_.cbegin(); it != items_.cend(); ++it)
-            if (writes_.open(it.key())) writing << it.key();
-        for (auto it = items.cbegin(); it != items.cend(); ++it)
-            if (writes_.open(it.key())) writing << it.key();
-        for (const QString& id : std::as_const(writing)) {
-            if (const auto shown = item(id))
+        QStringList written = writes.since(asked);
+        for (const QString& id : busy)
+            if (!written.contains(id)) written << id;
+        for (const QString& id : std::as_const(written)) {
+            if (const auto shown = writes.shown(id))
                 items.insert(id, *shown);
             else
                 items.remove(id);
@@ -150,57 +156,32 @@ QCoro::Task<void> ExtStore::load() {
     Q_EMIT changed();
 }
 
-QCoro::Task<std::optional<ExtItem>> ExtStore::send(Writes::Turn& turn, QString id, QByteArray method,
-                                                   std::optional<QJsonObject> body) {
-    const QString where = path(id);
-    QPointer<ExtStore> self(this);
-    co_await turn.ready();
-    API::Raw reply;
-    std::exception_ptr failed;
-    try {
-        if (body) {
-            QCoro::Task<API::Raw> call = API::shared().write(where, method, QJsonValue(*body), API::Expect::object);
-            reply = co_await std::move(call);
-        } else {
-            QCoro::Task<void> call = API::shared().write(where, method, std::nullopt);
-            co_await std::move(call);
-        }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        if (self && turn.newest()) setItem(id, turn.held());
-        std::rethrow_exception(failed);
-    }
-    std::optional<ExtItem> it;
-    if (body) {
-        it = ExtItem::from(reply.json);
-        // A reply without an id is filed under the id that was stored, never
-        // under the empty id, where it would stand for no record at all.
-        if (it->id.isEmpty()) it->id = id;
-    }
-    if (!it || it->id == id) turn.setHeld(it);
-    if (self && turn.newest()) setItem(it ? it->id : id, it);
-    co_return it;
-}
-
-QCoro::Task<ExtItem> ExtStore::put(QString id, QJsonObject body) {
-    Writes::Turn turn = writes_.take(id, item(id));
-    QCoro::Task<std::optional<ExtItem>> call = send(turn, id, QByteArrayLiteral("PUT"), std::move(body));
+QCoro::Task<ExtItem> ExtStore::putAs(QString id, QJsonObject body, std::optional<ExtItem> shown, bool own) {
+    ExtWrites& writes = ExtWrites::shared();
+    ExtWrites::Line::Turn turn = writes.take(id, shown, own);
+    QCoro::Task<std::optional<ExtItem>> call = writes.send(turn, id, QByteArrayLiteral("PUT"), std::move(body));
     const std::optional<ExtItem> it = co_await std::move(call);
     co_return *it;
 }
 
+QCoro::Task<ExtItem> ExtStore::put(QString id, QJsonObject body) {
+    std::optional<ExtItem> shown = item(id);
+    QCoro::Task<ExtItem> call = putAs(id, std::move(body), std::move(shown), true);
+    const ExtItem it = co_await std::move(call);
+    co_return it;
+}
+
 QCoro::Task<void> ExtStore::setEnabled(QString id, QString kind, bool on) {
-    Writes::Turn turn = writes_.take(id, item(id));
+    ExtWrites& writes = ExtWrites::shared();
+    ExtWrites::Line::Turn turn = writes.take(id, item(id));
     if (std::optional<ExtItem> now = item(id)) {
         now->enabled = on;
-        setItem(id, now);
+        writes.show(id, now);
     }
     const QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("enabled"), on}};
     std::exception_ptr failed;
     try {
-        QCoro::Task<std::optional<ExtItem>> call = send(turn, id, QByteArrayLiteral("PUT"), body);
+        QCoro::Task<std::optional<ExtItem>> call = writes.send(turn, id, QByteArrayLiteral("PUT"), body);
         co_await std::move(call);
     } catch (...) {
         failed = std::current_exception();
@@ -209,8 +190,9 @@ QCoro::Task<void> ExtStore::setEnabled(QString id, QString kind, bool on) {
 }
 
 QCoro::Task<void> ExtStore::remove(QString id) {
-    Writes::Turn turn = writes_.take(id, item(id));
-    QCoro::Task<std::optional<ExtItem>> call = send(turn, id, QByteArrayLiteral("DELETE"), std::nullopt);
+    ExtWrites& writes = ExtWrites::shared();
+    ExtWrites::Line::Turn turn = writes.take(id, item(id));
+    QCoro::Task<std::optional<ExtItem>> call = writes.send(turn, id, QByteArrayLiteral("DELETE"), std::nullopt);
     co_await std::move(call);
 }
 
@@ -233,14 +215,28 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
         if (p.id == id) plugin = &p;
     if (!plugin) co_return;
     QPointer<ExtStore> self(this);
+    const ExtWrites& writes = ExtWrites::shared();
+    // A skill or connector the user switches itself after this is a newer
+    // choice, which the plugin's switch leaves as it is.
+    const quint64 asked = writes.mark();
+    // What the records show now, for when the page goes before the reply:
+    // the user's choice still reaches the skills and connectors.
+    const QMap<QString, ExtItem> seen = items_;
     const Batch batch(this);
     const QJsonObject own{{QStringLiteral("kind"), QStringLiteral("plugin")}, {QStringLiteral("enabled"), on}};
-    co_await put(id, own);
-    if (!self) co_return;
+    QCoro::Task<ExtItem> call = put(id, own);
+    co_await std::move(call);
+    const auto record = [&](const QString& x) -> std::optional<ExtItem> {
+        if (self) return self->item(x);
+        if (writes.open(x) || writes.writtenSince(x, asked)) return writes.shown(x);
+        const auto it = seen.constFind(x);
+        if (it == seen.constEnd()) return std::nullopt;
+        return *it;
+    };
 
     QList<const Cabinet::Plugin*> others;
     for (const Cabinet::Plugin& p : cab.plugins) {
-        const auto rec = item(p.id);
+        const auto rec = record(p.id);
         if (p.id != id && rec && rec->enabled) others << &p;
     }
     auto sharedWith = [&](const QString& child, bool skill) {
@@ -249,10 +245,13 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
         return false;
     };
     QList<std::pair<QString, QString>> children;  // (id, kind)
-    for (const QString& s : plugin->skills)
+    for (const QString& s : plugin->skills) {
+        if (writes.chosenSince(s, asked)) continue;
         if (on || !sharedWith(s, true)) children.append({s, QStringLiteral("skill")});
+    }
     for (const QString& c : plugin->connectors) {
-        const auto rec = item(c);
+        if (writes.chosenSince(c, asked)) continue;
+        const auto rec = record(c);
         if (!on && (sharedWith(c, false) || (rec && rec->connected))) continue;
         children.append({c, QStringLiteral("connector")});
     }
@@ -260,15 +259,17 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
     // The children run side by side; each files its own reply as it comes.
     std::vector<QCoro::Task<ExtChildOutcome>> tasks;
     for (const auto& [child, kind] : children) {
-        tasks.push_back([](ExtStore* store, QString child, QString kind, bool on) -> QCoro::Task<ExtChildOutcome> {
-            try {
-                const QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("enabled"), on}};
-                co_await store->put(child, body);
-            } catch (...) {
-                co_return ExtChildOutcome{std::current_exception()};
-            }
-            co_return ExtChildOutcome{};
-        }(this, child, kind, on));
+        tasks.push_back(
+            [](QString child, QString kind, bool on, std::optional<ExtItem> shown) -> QCoro::Task<ExtChildOutcome> {
+                try {
+                    const QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("enabled"), on}};
+                    QCoro::Task<ExtItem> put = putAs(child, body, std::move(shown), false);
+                    co_await std::move(put);
+                } catch (...) {
+                    co_return ExtChildOutcome{std::current_exception()};
+                }
+                co_return ExtChildOutcome{};
+            }(child, kind, on, record(child)));
     }
     std::exception_ptr first;
     for (auto& t : tasks) {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "engine/write_line.h"
+#include "extensions/ext_writes.h"
 #include "extensions/ext_item.h"
 
 namespace tavlen {
@@ -18,6 +18,8 @@ namespace tavlen {
 // built-in catalog; this store holds only the records and the sign-in
 // methods that the service offers per connector. Operations that can fail
 // throw the service client's error unchanged; the calling view reports it.
+// The writes themselves belong to the run (`ExtWrites`): they go on when the
+// page is left, and every store files what they decide.
 class ExtStore : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ public:
     // Per connector id, the sign-in methods that the service offers.
     const QMap<QString, QStringList>& auth() const { return auth_; }
     // Whether a write of the record has not had its reply yet.
-    bool writing(const QString& id) const { return writes_.open(id); }
+    bool writing(const QString& id) const { return ExtWrites::shared().open(id); }
     // True once the first load has ended, successfully or not.
     bool loaded() const { return loaded_; }
     // True while the records shown come from no successful load: the last
@@ -37,8 +39,9 @@ public:
     bool failed() const { return failed_; }
 
     // Reads every record and the sign-in methods; never throws. A reply that
-    // arrives after a newer load was started is dropped, and a record with
-    // a write under way keeps what it shows.
+    // arrives after a newer load was started is dropped, and a record
+    // written since the load was asked for, or with a write under way,
+    // keeps what its writes decided: the list may have been read before.
     QCoro::Task<void> load();
     // The writes of one record go out one after another, in the order they
     // were asked for, and only the newest files its reply: a reply to a
@@ -57,7 +60,9 @@ public:
     QCoro::Task<void> refresh(QString id);
     // Switches a catalog plugin with its skills and connectors. Throws the
     // plugin's own error, or the first error of its skills and connectors
-    // once all of them have finished.
+    // once all of them have finished. A skill or connector switched on its
+    // own after the plugin is left as the user switched it; the skills and
+    // connectors are switched also when the page has gone meanwhile.
     QCoro::Task<void> setPlugin(QString id, bool on);
 
     // A fresh record id: the prefix, "-" and 8 characters of a-z and 0-9.
@@ -73,13 +78,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    using Writes = WriteLine<ExtItem>;
     // Files a record; tells of it unless it is the one already held.
     void setItem(const QString& id, const std::optional<ExtItem>& item);
-    // One write of a record in its turn: a PUT with a body, or a DELETE
-    // without; gives the record the reply holds (none after a DELETE).
-    QCoro::Task<std::optional<ExtItem>> send(Writes::Turn& turn, QString id, QByteArray method,
-                                             std::optional<QJsonObject> body);
+    // Stores one record in its turn, what was shown of it being `shown`;
+    // `own`: the user chose it itself (see `ExtWrites::take`).
+    static QCoro::Task<ExtItem> putAs(QString id, QJsonObject body, std::optional<ExtItem> shown, bool own);
     // While one lives, the records filed wait to be told of together when
     // the last one ends: one action (a plugin with its skills and
     // connectors) is one change to the views, which build their lists again
@@ -94,7 +97,6 @@ private:
     quint64 loadGen_ = 0;
     int batches_ = 0;
     bool untold_ = false;
-    Writes writes_;
 };
 
 }  // namespace tavlen

@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 
 #include "engine/chat_session.h"
@@ -13,6 +14,12 @@ QCoro::Task<void> Store::loadChats() {
     // The demonstration set lives only in memory; nothing is fetched for it.
     if (demoMode()) co_return;
     QPointer<Store> self(this);
+    // A chat whose rename is on its way, or renamed after the list was asked
+    // for, keeps the title the user gave it: the list may hold the old one.
+    const quint64 asked = renames_.mark();
+    QSet<QString> renaming;
+    for (const ChatMeta& c : std::as_const(chats_))
+        if (renames_.open(c.id)) renaming.insert(c.id);
     QList<ChatMeta> list;
     try {
         list = co_await API::shared().chats();
@@ -20,6 +27,14 @@ QCoro::Task<void> Store::loadChats() {
         co_return;  // the list keeps what it had
     }
     if (!self) co_return;
+    for (ChatMeta& c : list) {
+        if (!renaming.contains(c.id) && !renames_.writtenSince(c.id, asked)) continue;
+        for (const ChatMeta& shown : std::as_const(chats_))
+            if (shown.id == c.id) {
+                c.title = shown.title;
+                break;
+            }
+    }
     std::stable_sort(list.begin(), list.end(), [](const ChatMeta& a, const ChatMeta& b) {
         return a.updatedAt.value_or(0) > b.updatedAt.value_or(0);
     });

@@ -174,6 +174,8 @@ public:
     // Trims the title; empty does nothing. A refusal of the service puts the
     // previous title back and shows a notice.
     void rename(const QString& id, const QString& to);
+    // Whether a rename of the chat has not had its reply yet.
+    bool renaming(const QString& id) const { return renames_.open(id); }
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);

@@ -262,6 +262,8 @@ TEST_F(StoreChats, RenamesEndOnTheTitleTheServiceHolds) {
         int failures = 0;
         for (qsizetype i = noticesBefore; i < toasts.all().size(); ++i) failures += toasts.all()[i].ok ? 0 : 1;
         EXPECT_EQ(failures, row.refused.contains(int(row.names.size()) - 1) ? 1 : 0);
+        // The next row's list must not meet a rename of this one still out.
+        EXPECT_TRUE(waitUntil([&] { return !store->renaming("a"); }));
         svc.holdAnswers({});
     }
 }

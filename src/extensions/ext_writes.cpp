@@ -1,0 +1,72 @@
+#include "extensions/ext_writes.h"
+
+#include <exception>
+
+#include "extensions/ext_store.h"
+#include "service/api.h"
+
+namespace tavlen {
+
+ExtWrites& ExtWrites::shared() {
+    // Never destroyed: a write may still be on its way as the program ends.
+    static ExtWrites* const writes = new ExtWrites;
+    return *writes;
+}
+
+ExtWrites::Line::Turn ExtWrites::take(const QString& id, const std::optional<ExtItem>& shown, bool own) {
+    shown_.insert(id, shown);
+    Line::Turn turn = line_.take(id, shown);
+    if (own) chosenAt_.insert(id, line_.mark());
+    return turn;
+}
+
+void ExtWrites::show(const QString& id, const std::optional<ExtItem>& item) {
+    file(id, item);
+}
+
+void ExtWrites::file(const QString& id, const std::optional<ExtItem>& item) {
+    shown_.insert(id, item);
+    Q_EMIT filed(id);
+}
+
+QStringList ExtWrites::since(quint64 mark) const {
+    QStringList out;
+    for (auto it = shown_.cbegin(); it != shown_.cend(); ++it)
+        if (line_.open(it.key()) || line_.writtenSince(it.key(), mark)) out << it.key();
+    return out;
+}
+
+QCoro::Task<std::optional<ExtItem>> ExtWrites::send(Line::Turn& turn, QString id, QByteArray method,
+                                                    std::optional<QJsonObject> body) {
+    const QString where = ExtStore::path(id);
+    co_await turn.ready();
+    API::Raw reply;
+    std::exception_ptr failed;
+    try {
+        if (body) {
+            QCoro::Task<API::Raw> call = API::shared().write(where, method, QJsonValue(*body), API::Expect::object);
+            reply = co_await std::move(call);
+        } else {
+            QCoro::Task<void> call = API::shared().write(where, method, std::nullopt);
+            co_await std::move(call);
+        }
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        if (turn.newest()) file(id, turn.held());
+        std::rethrow_exception(failed);
+    }
+    std::optional<ExtItem> it;
+    if (body) {
+        it = ExtItem::from(reply.json);
+        // A reply without an id is filed under the id that was stored, never
+        // under the empty id, where it would stand for no record at all.
+        if (it->id.isEmpty()) it->id = id;
+    }
+    if (!it || it->id == id) turn.setHeld(it);
+    if (turn.newest()) file(it ? it->id : id, it);
+    co_return it;
+}
+
+}  // namespace tavlen
