@@ -159,7 +159,7 @@ std::shared_ptr<AgentStream> API::agentStream(const QString& model, const QStrin
     req.setHeader("Accept", "text/event-stream");
     req.freshConnection = true;
     auto stream = StreamBase::handle(new AgentStream());
-    stream->start(Transfer::start(session(), std::move(req), stream.get()));
+    stream->start(Transfer::start(session(), std::move(req), stream.get()), longestBody_);
     return stream;
 }
 

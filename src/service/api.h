@@ -222,9 +222,10 @@ public:
 
     // Bodies larger than this are not read into an error code.
     static constexpr qint64 errorBodyLimit = 65'536;
-    // No reply of the service comes near this: `perform` ends a body that
-    // grows past it (one streamed without end, say) with `undecodable()`
-    // rather than fill memory while the user waits. Tests lower it.
+    // No reply of the service comes near this: `perform` and the streamed
+    // answers end a body that grows past it (one streamed without end, say)
+    // with `undecodable()` rather than fill memory while the user waits.
+    // Tests lower it.
     static constexpr qsizetype longestBody = qsizetype(256) << 20;
     void setLongestBodyForTests(qsizetype bytes) { longestBody_ = bytes; }
 

@@ -17,7 +17,8 @@ StreamBase::~StreamBase() {
     if (transfer_) transfer_->cancel();
 }
 
-void StreamBase::start(Transfer* transfer) {
+void StreamBase::start(Transfer* transfer, qsizetype longestBody) {
+    longest_ = longestBody;
     transfer_ = transfer;
     transfer->setParent(this);
     connect(transfer, &Transfer::head, this, &StreamBase::headArrived);
@@ -103,7 +104,10 @@ void StreamBase::readAvailable() {
     if (ended_ || !transfer_) return;
     switch (reading_) {
         case Reading::events: {
+            // An unfinished line is kept until its end comes: counting every
+            // byte bounds one endless line as well as endless lines.
             const QByteArray chunk = transfer_->readAll();
+            if (tooLong(chunk.size())) return;
             lines_.feedPayloads(chunk, [this](QByteArrayView payload) {
                 if (auto failure = takePayload(payload)) {
                     end(APIError::server(failure->code, 500));
@@ -114,9 +118,12 @@ void StreamBase::readAvailable() {
             flush();
             break;
         }
-        case Reading::whole:
-            body_ += transfer_->readAll();
+        case Reading::whole: {
+            const QByteArray chunk = transfer_->readAll();
+            if (tooLong(chunk.size())) return;
+            body_ += chunk;
             break;
+        }
         case Reading::errorBody:
             readErrorBody(false);
             break;
@@ -124,6 +131,17 @@ void StreamBase::readAvailable() {
         case Reading::done:
             break;
     }
+}
+
+bool StreamBase::tooLong(qsizetype bytes) {
+    read_ += bytes;
+    if (read_ <= longest_) return false;
+    // Ending here is safe: the transfer is let go of before it is aborted,
+    // so its end reaches nobody while its reply is still being read.
+    const APIError failure = APIError::undecodable();
+    if (logsFailures_) qWarning("[tavlen] stream failed: %s", qUtf8Printable(failure.errorDescription()));
+    end(failure);
+    return true;
 }
 
 void StreamBase::readErrorBody(bool atEnd) {
@@ -222,7 +240,7 @@ std::shared_ptr<ChatStream> API::stream(const QString& model, const QString& sys
     req.setHeader("Accept", "text/event-stream");
     req.freshConnection = true;
     auto stream = StreamBase::handle(new ChatStream());
-    stream->start(Transfer::start(session(), std::move(req), stream.get()));
+    stream->start(Transfer::start(session(), std::move(req), stream.get()), longestBody_);
     return stream;
 }
 

@@ -74,6 +74,11 @@ private:
 //
 // `cancel()` aborts the transfer and ends the stream quietly; dropping the last
 // handle does the same, so a consumer that stops reading stops the transfer.
+//
+// A body that grows past the longest the stream was started with (an event
+// stream, or one line of it, or a whole JSON reply, sent without end) ends the
+// stream with `APIError::undecodable()` and closes the transfer, rather than
+// fill memory while the user waits.
 class StreamBase : public QObject {
     Q_OBJECT
 public:
@@ -104,8 +109,9 @@ Q_SIGNALS:
 protected:
     explicit StreamBase(bool logsFailures);
 
-    // Starts reading the exchange; the stream owns it from now on.
-    void start(Transfer* transfer);
+    // Starts reading the exchange; the stream owns it from now on. A body
+    // longer than `longestBody` bytes fails the stream.
+    void start(Transfer* transfer, qsizetype longestBody);
 
     // The reply's head has arrived. The default is the rule of the messages
     // endpoint: 401 ends with `unauthorized`, a 2xx JSON reply is read whole,
@@ -135,6 +141,8 @@ private:
     void readAvailable();
     void transferFinished();
     void readErrorBody(bool atEnd);
+    // Counts `bytes` more of the body; past the longest, ends the stream.
+    bool tooLong(qsizetype bytes);
     void flush();
     std::optional<StreamEventError> takePayload(QByteArrayView payload);
 
@@ -142,6 +150,8 @@ private:
     QPointer<Transfer> transfer_;
     Reading reading_ = Reading::head;
     int status_ = 0;
+    qsizetype longest_ = 0;
+    qsizetype read_ = 0;  // bytes of the body taken so far
     EventStream lines_;
     QByteArray body_;  // the whole reply, or the start of an error body
     bool ended_ = false;

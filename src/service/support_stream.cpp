@@ -43,7 +43,7 @@ std::shared_ptr<SupportStream> API::support(const QList<QJsonObject>& messages, 
     req.setHeader("Accept", "text/event-stream");
     req.freshConnection = true;
     auto stream = StreamBase::handle(new SupportStream());
-    stream->start(Transfer::start(session(), std::move(req), stream.get()));
+    stream->start(Transfer::start(session(), std::move(req), stream.get()), longestBody_);
     return stream;
 }
 

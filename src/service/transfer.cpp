@@ -113,6 +113,12 @@ void Transfer::send() {
 
 void Transfer::onMetaData() {
     if (head_ || finished_ || !reply_) return;
+    // Qt 6.4 does not hand a bound set before a request with a body has
+    // started on to its transfer thread, which then reads such a reply as
+    // fast as it comes, hundreds of megabytes ahead of its reader, and
+    // hears an abort only once it has caught up. Set again now that the
+    // request is under way, the bound holds.
+    reply_->setReadBufferSize(kReadBuffer);
     const int status = NetworkError::httpStatus(reply_);
     if (status == 0) return;
     const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&

@@ -2,10 +2,12 @@
 #include <QSignalSpy>
 
 #include <QTest>
+#include <algorithm>
 
 #include "engine/back_off.h"
 #include "engine/chat_session.h"
 #include "chat_engine_fixture.h"
+#include "support/longest_body_guard.h"
 
 using namespace tavlen;
 
@@ -209,4 +211,72 @@ TEST_F(ChatAnswer, SystemPromptPieces) {
                   "explanations.\nWhat you remember about the user from earlier chats:\n<memory>\nfact\n</memory>");
     EXPECT_FALSE(identity.endsWith("\n"));
     EXPECT_TRUE(identity.contains("(" TAVLEN_DOMAIN ")"));
+}
+
+namespace {
+struct EndlessAnswer {
+    const char* what;
+    Answer answer;
+    bool textFirst;  // text arrives before the failure, so no retry follows
+};
+const EndlessAnswer kEndlessAnswers[] = {
+    {"event lines", Answer::unendingEvents(), true},
+    {"one line", Answer::unendingLine(), false},
+    {"a whole JSON reply", Answer::unending(), false},
+};
+}  // namespace
+
+// An answer that never ends fails the turn with the unreadable reply (after
+// the retries, when no text came) instead of filling memory while «Пишет…»
+// shows, and no connection is left pouring in.
+TEST_F(ChatAnswer, AnEndlessAnswerFailsTheTurnAndClosesItsConnection) {
+    LongestBodyGuard bound(1 << 20);
+    const int usual[] = {retryDelaysMs[0], retryDelaysMs[1], retryDelaysMs[2]};
+    struct Restore {
+        const int* usual;
+        ~Restore() { std::copy(usual, usual + 3, retryDelaysMs); }
+    } restore{usual};
+    std::fill(std::begin(retryDelaysMs), std::end(retryDelaysMs), 10);
+    for (const EndlessAnswer& c : kEndlessAnswers) {
+        SCOPED_TRACE(c.what);
+        store->newChat();
+        svc.clearRequests();
+        svc.on("POST", "/api/messages", c.answer);
+        sendText("Hi");
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_EQ(store->error(), std::optional<QString>("Ответ сервиса не удалось прочитать."));
+        const Message& m = store->messages().last();
+        EXPECT_FALSE(m.streaming);
+        EXPECT_EQ(m.failed, !c.textFirst);
+        EXPECT_EQ(m.text.startsWith("endless endless"), c.textFirst);
+        EXPECT_EQ(messageRequests().size(), c.textFirst ? 1 : 4);
+        EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
+    }
+}
+
+// Long before the bound ends it, the user does: «Стоп», or leaving the chat,
+// closes the connection of an answer that never ends, quietly, and nothing
+// is tried again.
+TEST_F(ChatAnswer, StopOrLeavingDuringAnEndlessAnswerClosesItsConnection) {
+    LongestBodyGuard bound(API::longestBody);
+    for (const EndlessAnswer& c : kEndlessAnswers) {
+        for (const bool leave : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (leave ? ", left" : ", stopped"));
+            store->newChat();
+            svc.clearRequests();
+            svc.on("POST", "/api/messages", c.answer);
+            sendText("Hi");
+            const qint64 before = svc.bytesSent();
+            ASSERT_TRUE(waitUntil([&] { return svc.bytesSent() - before > (4 << 20); }));
+            ASSERT_TRUE(store->running());
+            if (leave)
+                store->newChat();
+            else
+                store->stop();
+            ASSERT_TRUE(waitForIdle());
+            EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
+            EXPECT_FALSE(store->error());
+            EXPECT_EQ(messageRequests().size(), 1);
+        }
+    }
 }

@@ -181,6 +181,43 @@ TEST_F(ApiTest, ACancelledEndlessBodyClosesItsConnection) {
     EXPECT_EQ(e->connectionCode(), -999);
 }
 
+// However slowly the reader takes an endless body, the reply holds no more
+// than its bound, with a request body or without, on a connection of its own
+// or a shared one; Qt reads the rest only as it is taken.
+TEST_F(ApiTest, AnEndlessBodyReadSlowlyStaysWithinTheBound) {
+    const struct {
+        const char* what;
+        QByteArray method;
+        bool body;
+        bool fresh;
+    } cases[] = {
+        {"GET", "GET", false, false},
+        {"POST", "POST", true, false},
+        {"POST on a fresh connection", "POST", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc.on(c.method, "/api/endless", Answer::unending());
+        HttpRequest req = c.body ? api->request("/api/endless", c.method, QJsonObject{{"a", 1}})
+                                 : api->request("/api/endless", c.method);
+        req.freshConnection = c.fresh;
+        std::unique_ptr<Transfer> t(Transfer::start(API::session(), req));
+        qint64 taken = 0;
+        qint64 held = 0;
+        // A slice a turn of the event loop, far slower than loopback sends;
+        // a reply past its bound ends the reading at once.
+        ASSERT_TRUE(waitUntil([&] {
+            held = std::max(held, t->bytesAvailable());
+            taken += t->read(64 << 10).size();
+            return taken > (32 << 20) || held > (4 << 20) || t->isFinished();
+        }));
+        EXPECT_FALSE(t->isFinished());
+        EXPECT_LE(held, 4 << 20);
+        t->cancel();
+        EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
+    }
+}
+
 TEST_F(ApiTest, RedirectsKeepTheKeyAtHome) {
     ServiceDouble other;
     api->setKey(QStringLiteral("tv_live_secret123"));

@@ -249,7 +249,7 @@ TEST_F(ChatStreamTest, StallEndsWithTheTimeOut) {
     req.setHeader("Accept", "text/event-stream");
     req.timeoutMs = 300;
     auto s = StreamBase::handle(new ChatStream());
-    s->start(Transfer::start(API::session(), req, s.get()));
+    s->start(Transfer::start(API::session(), req, s.get()), API::longestBody);
     WarningLog log;
     const auto out = runToEnd(s);
     EXPECT_EQ(texts(out.events), QStringList{"slow"});

@@ -124,6 +124,22 @@ Answer Answer::unending(const QByteArray& type) {
     return a;
 }
 
+Answer Answer::unendingEvents() {
+    Answer a = unending("text/event-stream");
+    a.endlessStart = ": endless\n";
+    a.endlessItem =
+        R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"endless "}})"
+        "\n\n";
+    return a;
+}
+
+Answer Answer::unendingLine() {
+    Answer a = unending("text/event-stream");
+    a.endlessStart = R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")";
+    a.endlessItem = "endless ";
+    return a;
+}
+
 // ---- RecordedRequest ----
 
 QByteArray RecordedRequest::header(const QByteArray& name) const {
@@ -391,7 +407,8 @@ void ServiceDouble::write(const ConnectionPtr& c, const Answer& a) {
     }
     if (a.endless) {
         Answer endless = a;
-        endless.body = head + "Transfer-Encoding: chunked\r\n\r\n1\r\n[\r\n";
+        endless.body = head + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(a.endlessStart.size(), 16) +
+                       "\r\n" + a.endlessStart + "\r\n";
         writeEndless(c, endless);
         return;
     }
@@ -444,8 +461,8 @@ void ServiceDouble::writeEndless(const ConnectionPtr& c, const Answer& a) {
     const int fd = ::dup(int(c->socket->socketDescriptor()));
     if (fd < 0) return;
     auto w = std::make_unique<Writer>();
-    w->thread = std::thread([fd, head = a.body, sent = endlessSent_, stop = &w->stop, ended = &w->ended] {
-        const QByteArray item = R"({"role":"user","content":"endless"},)";
+    w->thread = std::thread([fd, head = a.body, item = a.endlessItem, sent = endlessSent_, stop = &w->stop,
+                             ended = &w->ended] {
         const QByteArray body = item.repeated(256 * 1024 / item.size());
         const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
         QByteArray pending = head;

@@ -39,9 +39,11 @@
 //  - `raw`: bytes written as they are, then the connection closes (for
 //    replies that are not HTTP);
 //  - `endless`: a chunked body that never ends, written by a thread of its
-//    own as fast as the socket takes it (`Answer::unending`), so it keeps
-//    coming whatever the test's thread does; `bytesSent()` counts what went.
-//    The writing stops when the client closes the connection.
+//    own as fast as the socket takes it, so it keeps coming whatever the
+//    test's thread does: `endlessStart`, then `endlessItem` over and over
+//    (`Answer::unending`, `unendingEvents`, `unendingLine`); `bytesSent()`
+//    counts what went. The writing stops when the client closes the
+//    connection.
 // `headDelayMs` delays the whole answer.
 //
 // `holdAnswers(which)` keeps back every answer to a request that `which`
@@ -80,6 +82,8 @@ struct Answer {
     int headDelayMs = 0;
     std::optional<QByteArray> raw;
     bool endless = false;
+    QByteArray endlessStart = "[";
+    QByteArray endlessItem = R"({"role":"user","content":"endless"},)";
 
     Answer& header(const QByteArray& name, const QByteArray& value) {
         headers.append({name, value});
@@ -101,8 +105,14 @@ struct Answer {
     static Answer compressedStream(const QByteArray& text, int pieceBytes = 8192);
     // A redirect to `location`.
     static Answer redirect(int status, const QByteArray& location);
-    // A body of this type that never ends, sent at full speed.
+    // A body of this type that never ends, sent at full speed: a JSON array
+    // whose items keep coming.
     static Answer unending(const QByteArray& type = "application/json");
+    // An event stream that never ends: one text event after another, each
+    // on its own line.
+    static Answer unendingEvents();
+    // An event stream whose first data line never ends: its text keeps coming.
+    static Answer unendingLine();
 };
 
 struct RecordedRequest {
