@@ -27,6 +27,7 @@ QCoro::Task<void> Store::loadChats() {
         co_return;  // the list keeps what it had
     }
     if (!self) co_return;
+    list.removeIf([&](const ChatMeta& c) { return deletedChats_.contains(c.id); });
     for (ChatMeta& c : list) {
         if (!renaming.contains(c.id) && !renames_.writtenSince(c.id, asked)) continue;
         for (const ChatMeta& shown : std::as_const(chats_))
@@ -128,6 +129,7 @@ QCoro::Task<void> Store::deleteOnService(QString id) {
         notify(L("Could not delete the chat"), failureReason(failure), false);
         co_return;
     }
+    deletedChats_.insert(id);
     QList<ChatMeta> list = chats_;
     list.removeIf([&](const ChatMeta& c) { return c.id == id; });
     setChats(list);

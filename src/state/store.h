@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTextStream>
 #include <QUrl>
@@ -336,6 +337,9 @@ private:
     AuthFlow* auth_ = nullptr;
     std::unique_ptr<ChatSession> session_;
     Renames renames_;
+    // The chats deleted on the service this run: a list read before a
+    // deletion ended may still hold them, and must not bring them back.
+    QSet<QString> deletedChats_;
     bool signingOut_ = false;
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts

@@ -277,3 +277,34 @@ TEST_F(ListReply, AChatRenamedWhileTheChatsListIsOnItsWayKeepsItsNewTitle) {
         held.clear();
     }
 }
+
+TEST_F(ListReply, AChatDeletedWhileTheChatsListIsOnItsWayStaysGone) {
+    bool exists = true;
+    svc.on("GET", "/api/chats", [&](const RecordedRequest&) {
+        QJsonArray items{QJsonObject{{"id", "b"}, {"title", "Other"}, {"updatedAt", 1}}};
+        if (exists) items.prepend(QJsonObject{{"id", "a"}, {"title", "Gone"}, {"updatedAt", 2}});
+        return Answer::json(200, QJsonObject{{"items", items}});
+    });
+    svc.on("DELETE", "/api/chats/a", [&](const RecordedRequest&) {
+        exists = false;
+        return Answer::json(200, QJsonObject{});
+    });
+    store->setChats({});
+    QCoro::waitFor(store->loadChats());
+    ASSERT_EQ(store->chats().size(), 2);
+
+    hold("GET", QStringLiteral("/api/chats"));
+    QSignalSpy told(store.get(), &Store::chatsChanged);
+    store->loadChats();
+    ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("GET", "/api/chats").isEmpty(); }));
+    store->deleteChat("a");
+    ASSERT_TRUE(waitUntil([&] { return store->chats().size() == 1; })) << "the deletion never ended";
+    ASSERT_FALSE(exists);
+    told.clear();
+    ASSERT_TRUE(release("GET", QStringLiteral("/api/chats")));
+    ASSERT_TRUE(waitUntil([&] { return told.count() > 0; })) << "the list never came";
+    pump();
+    ASSERT_EQ(store->chats().size(), 1) << "a list read before the deletion brought the chat back";
+    EXPECT_EQ(store->chats()[0].id, "b");
+    held.clear();
+}
