@@ -17,6 +17,7 @@
 #include "model/ask.h"
 #include "model/attachment.h"
 #include "engine/cancel_flag.h"
+#include "engine/choice_queue.h"
 #include "engine/write_line.h"
 #include "model/chat_mode.h"
 #include "model/message.h"
@@ -136,14 +137,23 @@ public:
     void signOut();
     // True from a sign-out's start until it has happened.
     bool signingOut() const { return signingOut_; }
-    // What leaves the account's credentials behind, for the texts of the wait.
-    enum class Leaving { signOut, switchKey };
+    // What leaves the account's credentials behind (or ends the program),
+    // for the texts of the wait.
+    enum class Leaving { signOut, switchKey, quit };
     // Ends once every finished turn has reached the service under the
     // account it was made under, or once the user chose to go on without
     // the saves still out (they are dropped: none goes out afterwards, under
     // any key). While it waits a notice says so; past `saveWaitLimitMs` the
-    // user is told which chats wait and asked whether to wait on.
+    // user is told which chats wait and asked whether to wait on. Quitting
+    // waits as well for the writes of the user's choices (`OpenWrites`),
+    // which the user is told of by name.
     QCoro::Task<void> settleSaves(Leaving leaving);
+    // Whether quitting now would lose something the user made: a chat's
+    // save or a choice's write is still on its way to the service.
+    bool unsent() const;
+    // Shows the quit's wait again, or asks again once it is overdue; false
+    // when no quit waits.
+    bool remindQuitWait();
     // How long `settleSaves` waits before it asks, in milliseconds: long
     // enough for a save on a slow line, short enough that a service that
     // stopped answering does not hold the user for minutes unawares.
@@ -174,6 +184,15 @@ public:
     // Trims the title; empty does nothing. A refusal of the service puts the
     // previous title back and shows a notice.
     void rename(const QString& id, const QString& to);
+
+    // ---- Choices on the settings page ---------------------------------------
+    // They outlive the page, so a choice made there is sent even when it
+    // goes. The key's prompt-cache mode: the newest of the taps made while a
+    // save is out goes next; the end of each run is told in a notice.
+    ChoiceQueue& cacheModes() const { return *cacheModes_; }
+    // The memory record's writes (its text and its automatic switch).
+    using MemoryWrites = WriteLine<J>;
+    MemoryWrites& memoryWrites() { return memoryWrites_; }
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
@@ -337,6 +356,11 @@ private:
     bool signingOut_ = false;
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts
+    std::shared_ptr<SaveWait> quitWait_;  // the quit's wait, while it lasts
+    // What a wait shows again when asked for again.
+    void remind(const std::shared_ptr<SaveWait>& wait);
+    ChoiceQueue* cacheModes_ = nullptr;
+    MemoryWrites memoryWrites_;
 };
 
 }  // namespace tavlen
