@@ -59,7 +59,8 @@ void Store::rename(const QString& id, const QString& to) {
     session_->retitle(id, t);
     renameOnService(id, t,
                     renames_.take(id, previous,
-                                  L("the chat title {title}", {{"title", QStringLiteral("«") + t.simplified() + QStringLiteral("»")}})));
+                                  L("the chat title {title}",
+                                    {{"title", QStringLiteral("«") + t.simplified() + QStringLiteral("»")}})));
 }
 
 QCoro::Task<void> Store::renameOnService(QString id, QString t, Renames::Turn turn) {

@@ -150,9 +150,9 @@ void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
         case Leaving::quit: {
             // The choices still out, by name, before the way on.
             const QString out =
-                writes.isEmpty() ? QString()
-                                 : L("Still on the way: {what}.", {{"what", writes.join(QStringLiteral(", "))}}) +
-                                       QLatin1Char(' ');
+                writes.isEmpty()
+                    ? QString()
+                    : L("Still on the way: {what}.", {{"what", writes.join(QStringLiteral(", "))}}) + QLatin1Char(' ');
             a.message = out + L("Wait for it, or quit now without saving.");
             a.button = L("Quit now");
             break;

@@ -78,8 +78,7 @@ protected:
     bool closed() const { return !window->isVisible(); }
     bool busyNotice() const {
         return store->toast() && store->toast()->busy && store->toast()->text == kSavingChanges &&
-               store->toast()->detail ==
-                   QString::fromUtf8("Tavlen закроется, как только всё дойдёт до сервиса.");
+               store->toast()->detail == QString::fromUtf8("Tavlen закроется, как только всё дойдёт до сервиса.");
     }
     AskLayer* ask() const {
         auto* layer = window->findChild<AskLayer*>();
@@ -89,8 +88,8 @@ protected:
     QStringList heard() const {
         QStringList out;
         for (const RecordedRequest& r : svc.requests())
-            if ((r.method == "PUT" && r.path == "/api/memory") ||
-                (r.method == "POST" && r.path == "/api/settings") || r.method == "PATCH")
+            if ((r.method == "PUT" && r.path == "/api/memory") || (r.method == "POST" && r.path == "/api/settings") ||
+                r.method == "PATCH")
                 out << QString::fromUtf8(QJsonDocument(r.json()).toJson(QJsonDocument::Compact));
         return out;
     }
