@@ -95,7 +95,18 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     if (quitWait_ == wait) quitWait_.reset();
     if (toast_ && toast_->id == wait->notice) setToast(std::nullopt);
     if (ask_ && ask_->id == wait->ask) setAsk(std::nullopt);
+    if (quitting) quitAbandoned_ = wait->abandoned;
     if (wait->abandoned) session_->dropSaves();
+}
+
+QCoro::Task<bool> Store::settleBeforeQuit() {
+    QPointer<Store> self(this);
+    const int failures = failuresTold_;
+    quitAbandoned_ = false;
+    QCoro::Task<void> settled = settleSaves(Leaving::quit);
+    co_await std::move(settled);
+    if (!self) co_return true;
+    co_return quitAbandoned_ || failuresTold_ == failures;
 }
 
 void Store::showSaveWait(SaveWait& wait) {

@@ -151,6 +151,11 @@ public:
     // Whether quitting now would lose something the user made: a chat's
     // save or a choice's write is still on its way to the service.
     bool unsent() const;
+    // The quit's wait (`settleSaves(Leaving::quit)`); true when the program
+    // may end: everything arrived, or the user chose to quit without it. A
+    // choice the service refused meanwhile was told in a notice, which is
+    // left on screen: false, and a second quit ends at once.
+    QCoro::Task<bool> settleBeforeQuit();
     // Shows the quit's wait again, or asks again once it is overdue; false
     // when no quit waits.
     bool remindQuitWait();
@@ -357,6 +362,8 @@ private:
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts
     std::shared_ptr<SaveWait> quitWait_;  // the quit's wait, while it lasts
+    bool quitAbandoned_ = false;          // the last quit's wait was given up
+    int failuresTold_ = 0;                // the failure notices shown so far
     // What a wait shows again when asked for again.
     void remind(const std::shared_ptr<SaveWait>& wait);
     ChoiceQueue* cacheModes_ = nullptr;

@@ -115,10 +115,12 @@ void TavlenApp::closeEvent(QCloseEvent* event) {
     }
     quitWaiting_ = true;
     [](QPointer<TavlenApp> self) -> QCoro::Task<void> {
-        QCoro::Task<void> settled = self->store_.settleSaves(Store::Leaving::quit);
-        co_await std::move(settled);
+        QCoro::Task<bool> settled = self->store_.settleBeforeQuit();
+        const bool end = co_await std::move(settled);
         if (!self) co_return;
         self->quitWaiting_ = false;
+        // A refused choice's notice stays for the user to read.
+        if (!end) co_return;
         self->quitSettled_ = true;
         QMetaObject::invokeMethod(self.data(), &QWidget::close, Qt::QueuedConnection);
     }(this);

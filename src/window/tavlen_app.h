@@ -41,7 +41,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // While a chat's save or a choice's write is still on its way, the
     // window stays: what is out is waited for (the store's wait and its
-    // question past the limit), then the window closes by itself.
+    // question past the limit), then the window closes by itself, unless
+    // the service refused a choice meanwhile: its notice stays on screen.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -199,6 +199,30 @@ TEST_F(QuitWait, TheQueuedChoicesReachTheServiceBeforeTheWindowCloses) {
     }
 }
 
+// The service refuses the choice while the quit waits: the window stays
+// with the refusal on screen, and Ctrl+Q again, with nothing left out, ends
+// at once.
+TEST_F(QuitWait, AChoiceRefusedMeanwhileKeepsTheWindowWithItsNotice) {
+    svc.on("POST", "/api/settings", Answer::json(503, QByteArray(R"({"error":"down"})")));
+    ASSERT_NO_FATAL_FAILURE(cachePills());
+    quit();
+    EXPECT_TRUE(busyNotice());
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(settleUntil([&] { return svc.answersKept() == 1; }));
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(toasts.waitFor([](const Toast& t) { return !t.ok; }));
+    settle();
+    EXPECT_FALSE(closed());
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не удалось сохранить"));
+    EXPECT_EQ(heard(), QStringList({R"({"cache_mode":"force"})", R"({"cache_mode":"off"})"}));
+    // The mode the service holds is shown again.
+    EXPECT_TRUE(shown<CacheCard>()->pills()[0]->active());
+
+    quit();
+    EXPECT_TRUE(closed());
+}
+
 TEST_F(QuitWait, PastTheLimitTheQuestionNamesWhatHasNotArrived) {
     ASSERT_NO_FATAL_FAILURE(renameTwice());
     ASSERT_NO_FATAL_FAILURE(memorySwitchAndText());
