@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/cancel_flag.h"
+#include "engine/open_writes.h"
 
 namespace tavlen {
 
@@ -46,7 +47,8 @@ public:
             : item_(std::move(other.item_)),
               number_(other.number_),
               before_(std::move(other.before_)),
-              done_(std::move(other.done_)) {}
+              done_(std::move(other.done_)),
+              open_(std::move(other.open_)) {}
         Turn& operator=(Turn&&) = delete;
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
@@ -72,25 +74,33 @@ public:
     private:
         friend class WriteLine;
         Turn(std::shared_ptr<Item> item, quint64 number, std::shared_ptr<CancelFlag> before,
-             std::shared_ptr<CancelFlag> done)
-            : item_(std::move(item)), number_(number), before_(std::move(before)), done_(std::move(done)) {}
+             std::shared_ptr<CancelFlag> done, OpenWrites::Hold open)
+            : item_(std::move(item)),
+              number_(number),
+              before_(std::move(before)),
+              done_(std::move(done)),
+              open_(std::move(open)) {}
 
         std::shared_ptr<Item> item_;
         quint64 number_ = 0;
         std::shared_ptr<CancelFlag> before_;
         std::shared_ptr<CancelFlag> done_;
+        // Counted among the program's open writes while the turn lasts.
+        OpenWrites::Hold open_;
     };
 
     // A turn for a write of `key`, taken as the choice is made; `shown` is
-    // what the item showed before it, held while no write of it is open.
-    Turn take(const QString& key, std::optional<Held> shown) {
+    // what the item showed before it, held while no write of it is open;
+    // `what` names the write for the user while it is out (`OpenWrites`).
+    Turn take(const QString& key, std::optional<Held> shown, QString what = {}) {
         std::shared_ptr<Item>& item = items_[key];
         if (!item) item = std::make_shared<Item>();
         if (item->open++ == 0) item->held = std::move(shown);
         auto done = std::make_shared<CancelFlag>();
         std::shared_ptr<CancelFlag> before = std::exchange(item->last, done);
         item->newest = ++taken_;
-        return Turn(item, item->newest, std::move(before), std::move(done));
+        OpenWrites::Hold open(item.get(), std::move(what));
+        return Turn(item, item->newest, std::move(before), std::move(done), std::move(open));
     }
 
     // What `writtenSince` compares with: the writes taken so far.

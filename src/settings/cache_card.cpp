@@ -1,13 +1,11 @@
 #include "settings/cache_card.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "design/card_section.h"
 #include "design/pill.h"
 #include "design/spinner.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "settings/cache_mode_box.h"
 #include "design/height_follower.h"
@@ -16,14 +14,6 @@
 #include "state/store.h"
 
 namespace tavlen {
-
-namespace {
-// Built outside the coroutine: GCC 12 cannot keep a braced initializer
-// with string literals in a coroutine frame.
-QJsonObject cacheModeBody(const QString& id) {
-    return QJsonObject{{"cache_mode", id}};
-}
-}  // namespace
 
 CacheCard::CacheCard(Store& store, SettingsState& state, QWidget* parent)
     : QWidget(parent), store_(store), state_(state) {
@@ -72,6 +62,8 @@ CacheCard::CacheCard(Store& store, SettingsState& state, QWidget* parent)
     }
     section->addWidget(body_);
     connect(&state_, &SettingsState::settingsChanged, this, &CacheCard::sync);
+    connect(&store_.cacheModes(), &ChoiceQueue::settled, this,
+            [this](bool, const std::optional<QString>& held) { settled(held); });
     sync();
 }
 
@@ -108,48 +100,28 @@ void CacheCard::sync() {
     }
 }
 
+bool CacheCard::saving() const {
+    return store_.cacheModes().sending();
+}
+
 void CacheCard::save(const QString& id) {
     auto settings = state_.settings();
     if (!settings) return;
-    if (!saving_) heldMode_ = settings->cacheMode;
+    const QString shown = settings->cacheMode;
     settings->cacheMode = id;
     state_.setSettings(settings);
-    pending_ = id;
-    if (!saving_) drain();
+    store_.cacheModes().choose(id, shown);
 }
 
-QCoro::Task<void> CacheCard::drain() {
-    QPointer<CacheCard> self(this);
-    QPointer<Store> store(&store_);
-    saving_ = true;
-    // What the service holds, as far as this card knows: the mode shown
-    // before the first tap of this run, then each mode saved.
-    std::optional<QString> held = heldMode_;
-    while (self && self->pending_) {
-        const QString id = *self->pending_;
-        self->pending_.reset();
-        bool ok = true;
-        try {
-            co_await API::shared().write(QString::fromUtf8("/api/settings"), "POST", cacheModeBody(id));
-        } catch (...) {
-            ok = false;
-        }
-        if (!self || !store) co_return;
-        if (ok) held = id;
-        // A newer tap waits: it decides, so this answer is not shown.
-        if (self->pending_) continue;
-        if (ok) {
-            store->notify(L("Saved"));
-        } else {
-            auto settings = self->state_.settings();
-            if (settings && held) {
-                settings->cacheMode = *held;
-                self->state_.setSettings(settings);
-            }
-            store->notify(L("Could not save"), std::nullopt, false);
-        }
-    }
-    if (self) self->saving_ = false;
+void CacheCard::settled(const std::optional<QString>& held) {
+    // The newest tap's reply: the mode the service holds is shown, the
+    // tapped one after a success, the one before it after a failure (also on
+    // a page opened again while the saves were out, which loaded the mode
+    // before them).
+    auto settings = state_.settings();
+    if (!settings || !held || settings->cacheMode == *held) return;
+    settings->cacheMode = *held;
+    state_.setSettings(settings);
 }
 
 }  // namespace tavlen

@@ -1,5 +1,4 @@
 #pragma once
-#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -15,10 +14,11 @@ class LoadFailure;
 class CacheModeBox;
 
 // The key's prompt-cache mode: three pills and a box explaining each mode,
-// the active one highlighted. A tap shows the new mode at once and saves it.
-// Saves go out one at a time and the latest tap decides: taps made while a
-// save runs wait, only the last of them is sent, and a failed save puts
-// back the mode the service was last known to hold.
+// the active one highlighted. A tap shows the new mode at once and saves it
+// through the store's queue (`Store::cacheModes`), which outlives the card:
+// saves go out one at a time and the latest tap decides: taps made while a
+// save runs wait, only the last of them is sent, and the end of the run
+// shows the mode the service was last known to hold.
 class CacheCard : public QWidget {
     Q_OBJECT
 public:
@@ -36,11 +36,11 @@ public:
     const QList<Pill*>& pills() const { return pills_; }
     const QList<CacheModeBox*>& boxes() const { return boxes_; }
     Spinner* spinner() const { return spinner_; }
-    bool saving() const { return saving_; }
+    bool saving() const;
 
 private:
     void sync();
-    QCoro::Task<void> drain();
+    void settled(const std::optional<QString>& held);
 
     Store& store_;
     SettingsState& state_;
@@ -49,11 +49,6 @@ private:
     QWidget* body_;
     QList<Pill*> pills_;
     QList<CacheModeBox*> boxes_;
-    bool saving_ = false;
-    // The tap waiting for the save under way to end.
-    std::optional<QString> pending_;
-    // The mode shown before the first tap of the current run of saves.
-    std::optional<QString> heldMode_;
 };
 
 }  // namespace tavlen

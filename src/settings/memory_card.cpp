@@ -153,6 +153,7 @@ void MemoryCard::save(const QString& text) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
+    Writes::Turn turn = store_.memoryWrites().take(QStringLiteral("memory"), record_, L("the memory text"));
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, Writes::Turn turn) -> QCoro::Task<void> {
         co_await turn.ready();
         try {
@@ -171,14 +172,16 @@ void MemoryCard::save(const QString& text) {
         if (!self) co_return;
         self->busy_ = false;
         self->rebuild();
-    }(QPointer<MemoryCard>(this), &store_, body, writes_.take(QStringLiteral("memory"), record_));
+    }(QPointer<MemoryCard>(this), &store_, body, std::move(turn));
 }
 
 void MemoryCard::toggle(bool value) {
     // A second press while the change is on its way sends nothing.
     if (toggling_) return;
     toggling_ = true;
-    Writes::Turn turn = writes_.take(QStringLiteral("memory"), record_);
+    Writes::Turn turn = store_.memoryWrites().take(
+        QStringLiteral("memory"), record_,
+        L("the switch {name}", {{"name", QStringLiteral("«") + L("Remember automatically") + QStringLiteral("»")}}));
     auto_ = value;
     switch_->setOn(auto_);
     sync();

@@ -70,9 +70,10 @@ private:
 
     // The text and the switch are one record on the service: their writes
     // take turns, and only the newest shows its reply, which carries both;
-    // when it fails, the record the service last gave comes back.
+    // when it fails, the record the service last gave comes back. The line
+    // is the store's (`Store::memoryWrites`): a write goes out after the card
+    // has gone, and before those of the next card.
     using Writes = WriteLine<J>;
-    Writes writes_;
     // The record last loaded or written.
     J record_;
 

@@ -73,7 +73,10 @@ void Store::rename(const QString& id, const QString& to) {
             break;
         }
     session_->retitle(id, t);
-    renameOnService(id, t, renames_.take(id, previous));
+    renameOnService(id, t,
+                    renames_.take(id, previous,
+                                  L("the chat title {title}",
+                                    {{"title", QStringLiteral("«") + t.simplified() + QStringLiteral("»")}})));
 }
 
 QCoro::Task<void> Store::renameOnService(QString id, QString t, Renames::Turn turn) {

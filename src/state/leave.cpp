@@ -1,11 +1,13 @@
 // Leaving an account (a sign-out, a change of key) while chats are still
-// being saved: the wait is shown, and past its limit the user decides.
+// being saved, or quitting while they are or while the user's choices are
+// still on their way: the wait is shown, and past its limit the user decides.
 #include <QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
 #include "engine/chat_document.h"
 #include "engine/chat_session.h"
+#include "engine/open_writes.h"
 #include "service/translation.h"
 #include "state/store.h"
 
@@ -31,31 +33,55 @@ void Store::signOut() {
     if (signingOut_) {
         // The wait under way is the one the user asked for: it is shown
         // again, never doubled.
-        if (saveWait_) {
-            if (saveWait_->overdue)
-                askAboutSaves(saveWait_);
-            else
-                showSaveWait(*saveWait_);
-        }
+        if (saveWait_) remind(saveWait_);
         return;
     }
     setSigningOut(true);
     runSignOut();
 }
 
+void Store::remind(const std::shared_ptr<SaveWait>& wait) {
+    if (wait->overdue)
+        askAboutSaves(wait);
+    else
+        showSaveWait(*wait);
+}
+
+bool Store::unsent() const {
+    return !session_->savingChats().isEmpty() || OpenWrites::instance().count() > 0;
+}
+
+bool Store::remindQuitWait() {
+    if (!quitWait_) return false;
+    remind(quitWait_);
+    return true;
+}
+
 QCoro::Task<void> Store::settleSaves(Leaving leaving) {
-    if (session_->savingChats().isEmpty()) co_return;
+    const bool quitting = leaving == Leaving::quit;
+    if (quitting ? !unsent() : session_->savingChats().isEmpty()) co_return;
     QPointer<Store> self(this);
     auto wait = std::make_shared<SaveWait>();
     wait->leaving = leaving;
     if (leaving == Leaving::signOut) saveWait_ = wait;
-    // The saves' end, a turn that ends meanwhile included, wakes the wait.
-    [](QPointer<Store> self, TaskHandle done) -> QCoro::Task<void> {
+    if (quitting) quitWait_ = wait;
+    // The saves' end, a turn that ends meanwhile included, wakes the wait;
+    // a quit's, once the choices' writes have ended too.
+    [](QPointer<Store> self, TaskHandle done, bool writes) -> QCoro::Task<void> {
         if (!self) co_return;
         QCoro::Task<void> saves = self->session_->finishSaves();
         co_await std::move(saves);
+        while (writes && OpenWrites::instance().count() > 0) {
+            co_await qCoro(&OpenWrites::instance(), &OpenWrites::drained);
+            // A chat saved meanwhile is waited for as well.
+            if (!self) co_return;
+            if (!self->session_->savingChats().isEmpty()) {
+                QCoro::Task<void> more = self->session_->finishSaves();
+                co_await std::move(more);
+            }
+        }
         done->cancel();
-    }(self, wait->done);
+    }(self, wait->done, quitting);
     if (wait->done->isCancelled()) co_return;
     showSaveWait(*wait);
     QTimer::singleShot(saveWaitLimitMs_, this, [this, wait] {
@@ -66,9 +92,21 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     co_await qCoro(wait->done.get(), &CancelFlag::cancelled);
     if (!self) co_return;
     if (saveWait_ == wait) saveWait_.reset();
+    if (quitWait_ == wait) quitWait_.reset();
     if (toast_ && toast_->id == wait->notice) setToast(std::nullopt);
     if (ask_ && ask_->id == wait->ask) setAsk(std::nullopt);
+    if (quitting) quitAbandoned_ = wait->abandoned;
     if (wait->abandoned) session_->dropSaves();
+}
+
+QCoro::Task<bool> Store::settleBeforeQuit() {
+    QPointer<Store> self(this);
+    const int failures = failuresTold_;
+    quitAbandoned_ = false;
+    QCoro::Task<void> settled = settleSaves(Leaving::quit);
+    co_await std::move(settled);
+    if (!self) co_return true;
+    co_return quitAbandoned_ || failuresTold_ == failures;
 }
 
 void Store::showSaveWait(SaveWait& wait) {
@@ -77,8 +115,18 @@ void Store::showSaveWait(SaveWait& wait) {
     Toast t;
     t.id = QUuid::createUuid();
     t.text = L("Saving the chat…");
-    t.detail = wait.leaving == Leaving::signOut ? L("You will be signed out once the chat reaches the service.")
-                                                : L("The key switches once the chat reaches the service.");
+    switch (wait.leaving) {
+        case Leaving::signOut:
+            t.detail = L("You will be signed out once the chat reaches the service.");
+            break;
+        case Leaving::switchKey:
+            t.detail = L("The key switches once the chat reaches the service.");
+            break;
+        case Leaving::quit:
+            if (session_->savingChats().isEmpty()) t.text = L("Saving your changes…");
+            t.detail = L("Tavlen closes once everything reaches the service.");
+            break;
+    }
     t.busy = true;
     wait.notice = t.id;
     setToast(std::move(t));
@@ -93,16 +141,34 @@ void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
         if (chat == session_->currentId() && title.isEmpty()) title = session_->title().simplified();
         names << QStringLiteral("«") + (title.isEmpty() ? ChatDocument::defaultTitle() : title) + QStringLiteral("»");
     }
-    if (names.isEmpty()) return;
-    const bool out = wait->leaving == Leaving::signOut;
+    const QStringList writes = wait->leaving == Leaving::quit ? OpenWrites::instance().what() : QStringList();
+    if (names.isEmpty() && writes.isEmpty()) return;
     Ask a;
     a.id = QUuid::createUuid();
-    a.title = LN("The last turn of the chat {chats} has not reached the service yet|The last turns of the chats "
-                 "{chats} have not reached the service yet",
-                 names.size(), {{"chats", names.join(QStringLiteral(", "))}});
-    a.message = out ? L("Wait for it, or sign out now without saving.")
-                    : L("Wait for it, or switch the key now without saving.");
-    a.button = out ? L("Sign out now") : L("Switch now");
+    a.title = names.isEmpty() ? L("Your changes have not reached the service yet")
+                              : LN("The last turn of the chat {chats} has not reached the service yet|The last "
+                                   "turns of the chats {chats} have not reached the service yet",
+                                   names.size(), {{"chats", names.join(QStringLiteral(", "))}});
+    switch (wait->leaving) {
+        case Leaving::signOut:
+            a.message = L("Wait for it, or sign out now without saving.");
+            a.button = L("Sign out now");
+            break;
+        case Leaving::switchKey:
+            a.message = L("Wait for it, or switch the key now without saving.");
+            a.button = L("Switch now");
+            break;
+        case Leaving::quit: {
+            // The choices still out, by name, before the way on.
+            const QString out =
+                writes.isEmpty()
+                    ? QString()
+                    : L("Still on the way: {what}.", {{"what", writes.join(QStringLiteral(", "))}}) + QLatin1Char(' ');
+            a.message = out + L("Wait for it, or quit now without saving.");
+            a.button = L("Quit now");
+            break;
+        }
+    }
     a.cancel = L("Wait");
     a.destructive = true;
     std::weak_ptr<SaveWait> weak = wait;

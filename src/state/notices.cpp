@@ -15,6 +15,7 @@ constexpr int kToastMs = 3200;
 
 void Store::notify(const QString& text, const std::optional<QString>& detail, bool ok) {
     if (toastTask) toastTask->cancel();
+    if (!ok) ++failuresTold_;
     setToast(Toast{QUuid::createUuid(), text, detail, ok});
     // A cancelled timer never clears the newer notice that replaced its own.
     auto timer = std::make_shared<CancelFlag>();

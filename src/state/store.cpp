@@ -4,7 +4,9 @@
 #include <QTimer>
 
 #include "engine/chat_session.h"
+#include "service/api.h"
 #include "service/paths.h"
+#include "service/translation.h"
 #include "service/auth_flow.h"
 
 namespace tavlen {
@@ -31,6 +33,22 @@ Store::Store(QObject* parent) : QObject(parent) {
     auth_ = new AuthFlow(this);
     session_ = std::make_unique<ChatSession>(*this);
     connect(session_.get(), &ChatSession::loadChanged, this, &Store::chatLoadChanged);
+    cacheModes_ = new ChoiceQueue([] { return L("the prompt caching mode"); },
+                                  [](QString id) -> QCoro::Task<void> {
+                                      QJsonObject body;
+                                      body.insert(QStringLiteral("cache_mode"), id);
+                                      QCoro::Task<void> sent = API::shared().write(QStringLiteral("/api/settings"),
+                                                                                   "POST", QJsonValue(body));
+                                      co_await std::move(sent);
+                                  },
+                                  this);
+    // Told whether or not the page that made the choice is still open.
+    connect(cacheModes_, &ChoiceQueue::settled, this, [this](bool ok) {
+        if (ok)
+            notify(L("Saved"));
+        else
+            notify(L("Could not save"), std::nullopt, false);
+    });
 }
 
 Store::~Store() = default;

@@ -18,6 +18,7 @@
 #include "model/ask.h"
 #include "model/attachment.h"
 #include "engine/cancel_flag.h"
+#include "engine/choice_queue.h"
 #include "engine/write_line.h"
 #include "model/chat_mode.h"
 #include "model/message.h"
@@ -137,14 +138,28 @@ public:
     void signOut();
     // True from a sign-out's start until it has happened.
     bool signingOut() const { return signingOut_; }
-    // What leaves the account's credentials behind, for the texts of the wait.
-    enum class Leaving { signOut, switchKey };
+    // What leaves the account's credentials behind (or ends the program),
+    // for the texts of the wait.
+    enum class Leaving { signOut, switchKey, quit };
     // Ends once every finished turn has reached the service under the
     // account it was made under, or once the user chose to go on without
     // the saves still out (they are dropped: none goes out afterwards, under
     // any key). While it waits a notice says so; past `saveWaitLimitMs` the
-    // user is told which chats wait and asked whether to wait on.
+    // user is told which chats wait and asked whether to wait on. Quitting
+    // waits as well for the writes of the user's choices (`OpenWrites`),
+    // which the user is told of by name.
     QCoro::Task<void> settleSaves(Leaving leaving);
+    // Whether quitting now would lose something the user made: a chat's
+    // save or a choice's write is still on its way to the service.
+    bool unsent() const;
+    // The quit's wait (`settleSaves(Leaving::quit)`); true when the program
+    // may end: everything arrived, or the user chose to quit without it. A
+    // choice the service refused meanwhile was told in a notice, which is
+    // left on screen: false, and a second quit ends at once.
+    QCoro::Task<bool> settleBeforeQuit();
+    // Shows the quit's wait again, or asks again once it is overdue; false
+    // when no quit waits.
+    bool remindQuitWait();
     // How long `settleSaves` waits before it asks, in milliseconds: long
     // enough for a save on a slow line, short enough that a service that
     // stopped answering does not hold the user for minutes unawares.
@@ -177,6 +192,15 @@ public:
     void rename(const QString& id, const QString& to);
     // Whether a rename of the chat has not had its reply yet.
     bool renaming(const QString& id) const { return renames_.open(id); }
+
+    // ---- Choices on the settings page ---------------------------------------
+    // They outlive the page, so a choice made there is sent even when it
+    // goes. The key's prompt-cache mode: the newest of the taps made while a
+    // save is out goes next; the end of each run is told in a notice.
+    ChoiceQueue& cacheModes() const { return *cacheModes_; }
+    // The memory record's writes (its text and its automatic switch).
+    using MemoryWrites = WriteLine<J>;
+    MemoryWrites& memoryWrites() { return memoryWrites_; }
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
@@ -343,6 +367,13 @@ private:
     bool signingOut_ = false;
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts
+    std::shared_ptr<SaveWait> quitWait_;  // the quit's wait, while it lasts
+    bool quitAbandoned_ = false;          // the last quit's wait was given up
+    int failuresTold_ = 0;                // the failure notices shown so far
+    // What a wait shows again when asked for again.
+    void remind(const std::shared_ptr<SaveWait>& wait);
+    ChoiceQueue* cacheModes_ = nullptr;
+    MemoryWrites memoryWrites_;
 };
 
 }  // namespace tavlen

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QImage>
 #include <QPainter>
 #include <QGuiApplication>
@@ -98,6 +100,30 @@ void TavlenApp::start() {
 void TavlenApp::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (QWindow* handle = windowHandle(); handle && !firstFrameOut_) handle->installEventFilter(this);
+}
+
+void TavlenApp::closeEvent(QCloseEvent* event) {
+    if (quitSettled_ || (!quitWaiting_ && !store_.unsent())) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    // A second close while the wait runs shows it again, never a second one.
+    if (quitWaiting_) {
+        store_.remindQuitWait();
+        return;
+    }
+    quitWaiting_ = true;
+    [](QPointer<TavlenApp> self) -> QCoro::Task<void> {
+        QCoro::Task<bool> settled = self->store_.settleBeforeQuit();
+        const bool end = co_await std::move(settled);
+        if (!self) co_return;
+        self->quitWaiting_ = false;
+        // A refused choice's notice stays for the user to read.
+        if (!end) co_return;
+        self->quitSettled_ = true;
+        QMetaObject::invokeMethod(self.data(), &QWidget::close, Qt::QueuedConnection);
+    }(this);
 }
 
 bool TavlenApp::eventFilter(QObject* watched, QEvent* event) {

@@ -39,6 +39,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // While a chat's save or a choice's write is still on its way, the
+    // window stays: what is out is waited for (the store's wait and its
+    // question past the limit), then the window closes by itself, unless
+    // the service refused a choice meanwhile: its notice stays on screen.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -48,6 +53,9 @@ private:
     QAction* sidebarAction_ = nullptr;
     AppRoot* root_ = nullptr;
     bool firstFrameOut_ = false;
+    // A close waits for what is still out; once it has ended, the close goes through.
+    bool quitWaiting_ = false;
+    bool quitSettled_ = false;
 };
 
 }  // namespace tavlen

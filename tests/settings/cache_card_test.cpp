@@ -86,3 +86,34 @@ TEST_F(CacheCardTest, AModeOutsideTheTableLeavesEveryPillOff) {
     for (Pill* p : c->pills()) EXPECT_FALSE(p->active());
     for (CacheModeBox* b : c->boxes()) EXPECT_FALSE(b->active());
 }
+
+// The page goes while a save is out and a newer tap waits: the newer tap is
+// still sent and told, and the page opened again meanwhile, which loaded the
+// mode from before the taps, shows the mode the service ends up holding.
+TEST_F(CacheCardTest, TapsOnAPageLeftAreStillSent) {
+    routeAll();
+    Answer held;
+    held.stallBeforeHead = true;
+    svc.on("POST", "/api/settings", held);
+    QPointer<CacheCard> c = card(open());
+    ASSERT_TRUE(c);
+    click(c->pills()[1]);
+    ASSERT_TRUE(wait([&] { return sent(svc).size() == 1; }));
+    click(c->pills()[2]);
+    store->go(Page::code);
+    ASSERT_TRUE(wait([&] { return c.isNull(); }));
+
+    store->go(Page::settings);
+    pump();
+    CacheCard* again = card(root->findChild<SettingsPage*>());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->pills()[0]->active());
+    EXPECT_TRUE(again->saving());
+    ASSERT_TRUE(wait([&] {
+        svc.answerHeld(Answer::json(200, QByteArray("{}")));
+        return !store->cacheModes().sending();
+    }));
+    EXPECT_EQ(sent(svc), QStringList({"force", "off"}));
+    EXPECT_EQ(toastText(), "Сохранено");
+    EXPECT_TRUE(again->pills()[2]->active());
+}

@@ -212,3 +212,50 @@ TEST_F(MemoryCardTest, TheSwitchAndAForgottenFactEndOnWhatTheServiceHolds) {
         svc.holdAnswers({});
     }
 }
+
+// A card goes while its switch's write is out: the write still reaches the
+// service and is told, and the next card's save waits behind it, so the
+// service takes both in the order they were made.
+TEST_F(MemoryCardTest, TheWriteOfACardGoneGoesOutBeforeTheNextCardsOwn) {
+    serve(R"({"text":"- a"})");
+    svc.on("PUT", "/api/memory", [](const RecordedRequest& r) {
+        QJsonObject record{{"text", "- a"}, {"auto", true}};
+        const QJsonObject body = r.json();
+        for (auto it = body.begin(); it != body.end(); ++it) record.insert(it.key(), it.value());
+        return Answer::json(200, record);
+    });
+    svc.holdAnswers([](const RecordedRequest& r) { return r.method == "PUT"; });
+    const auto puts = [&] { return svc.requestsTo("PUT", "/api/memory"); };
+    {
+        Window w(*store, 900);
+        MemoryCard* card = open(w);
+        click(card->autoSwitch());
+        ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; }));
+    }
+    pump();
+
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    click(card->editButton());
+    QTextEdit* ed = card->editor()->editor();
+    ed->setFocus();
+    QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(ed, Qt::Key_Return);
+    QTest::keyClicks(ed, "- b");
+    pump();
+    click(card->saveButton());
+    EXPECT_EQ(puts().size(), 1);
+
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; }));
+    ASSERT_EQ(puts().size(), 2);
+    EXPECT_EQ(puts()[0].json(), QJsonObject({{"auto", false}}));
+    EXPECT_EQ(puts()[1].json(), QJsonObject({{"text", "- a\n- b"}}));
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(wait([&] { return !card->busy(); }));
+    QStringList told;
+    for (const Toast& t : toasts.all()) told << t.text;
+    EXPECT_EQ(told, QStringList({"Автоматическая память выключена", "Сохранено"}));
+    EXPECT_EQ(card->facts(), QStringList({"a", "b"}));
+    svc.holdAnswers({});
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tavlen {
+
+// A setting whose choices go to the service one send at a time: choices
+// made while a send is out wait, and only the newest of them goes next. It
+// lives as long as the program, so a choice made on a page is sent even when
+// the page goes; whoever shows the setting hears how the run ended.
+class ChoiceQueue : public QObject {
+    Q_OBJECT
+public:
+    // Sends one choice; throws when the service does not take it.
+    using Send = std::function<QCoro::Task<void>(QString)>;
+    // `what` names the setting while a choice is out (`OpenWrites`).
+    ChoiceQueue(std::function<QString()> what, Send send, QObject* parent = nullptr);
+
+    // Sends `value` once the send under way has ended, unless a newer choice
+    // comes first. `shown` is what the setting showed before it: what the
+    // service holds as far as the client knows while nothing is out.
+    void choose(const QString& value, const std::optional<QString>& shown);
+    // A choice is out or waiting.
+    bool sending() const { return sending_; }
+
+Q_SIGNALS:
+    // The reply to the newest choice: `held` is what the service holds as
+    // far as the client knows (the choice when `ok`, else what it held
+    // before), none when it is unknown.
+    void settled(bool ok, std::optional<QString> held);
+
+private:
+    QCoro::Task<void> drain();
+
+    std::function<QString()> what_;
+    Send send_;
+    bool sending_ = false;
+    std::optional<QString> pending_;
+    // What the service holds, as far as known, while a run of sends lasts.
+    std::optional<QString> held_;
+};
+
+}  // namespace tavlen

@@ -1,0 +1,56 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+namespace tavlen {
+
+// The writes of the user's choices that have not had their reply yet, in
+// the whole program: quitting waits for them and names those still out.
+// A write is counted from the choice, while it waits behind an earlier one
+// too, until its reply has been taken.
+class OpenWrites : public QObject {
+    Q_OBJECT
+public:
+    static OpenWrites& instance();
+
+    // One write counted while it lives. `item` is what the write changes
+    // (writes of one item are named once, by the newest); `what` names it
+    // for the user, already translated (empty: "other changes").
+    class Hold {
+    public:
+        Hold() = default;
+        Hold(const void* item, QString what);
+        Hold(Hold&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+        Hold& operator=(Hold&& other) noexcept;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() { release(); }
+
+    private:
+        void release();
+        quint64 id_ = 0;
+    };
+
+    int count() const { return int(open_.size()); }
+    // What the open writes change, each item once, in the order of its first
+    // open write.
+    QStringList what() const;
+
+Q_SIGNALS:
+    // The last open write has ended (told from the event loop).
+    void drained();
+
+private:
+    struct Entry {
+        quint64 id;
+        const void* item;
+        QString what;
+    };
+    QList<Entry> open_;
+    quint64 next_ = 0;
+};
+
+}  // namespace tavlen
