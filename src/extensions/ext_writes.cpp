@@ -2,8 +2,11 @@
 
 #include <exception>
 
+#include "extensions/ext_rules.h"
 #include "extensions/ext_store.h"
 #include "service/api.h"
+#include "service/cabinet.h"
+#include "service/translation.h"
 
 namespace tavlen {
 
@@ -13,9 +16,24 @@ ExtWrites& ExtWrites::shared() {
     return *writes;
 }
 
+namespace {
+// What the user calls the record: its own name (a skill of theirs, a
+// connector they added), else the catalog's.
+QString extensionName(const QString& id, const std::optional<ExtItem>& shown) {
+    if (shown && !shown->text(QStringLiteral("name")).trimmed().isEmpty())
+        return shown->text(QStringLiteral("name")).simplified();
+    for (const Cabinet::Plugin& p : Cabinet::shared().plugins)
+        if (p.id == id) return p.name;
+    const QString skill = ExtPick::skillName(id);
+    return skill != id ? skill : ExtPick::connectorName(id);
+}
+}  // namespace
+
 ExtWrites::Line::Turn ExtWrites::take(const QString& id, const std::optional<ExtItem>& shown, bool own) {
     shown_.insert(id, shown);
-    Line::Turn turn = line_.take(id, shown);
+    Line::Turn turn = line_.take(
+        id, shown,
+        L("the extension {name}", {{"name", QStringLiteral("«") + extensionName(id, shown) + QStringLiteral("»")}}));
     if (own) chosenAt_.insert(id, line_.mark());
     return turn;
 }

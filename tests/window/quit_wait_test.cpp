@@ -13,9 +13,13 @@
 #include "design/t_text_area.h"
 #include "engine/chat_session.h"
 #include "engine/open_writes.h"
+#include "extensions/ext_store.h"
+#include "extensions/extensions_page.h"
+#include "extensions/skills_grid.h"
 #include "settings/cache_card.h"
 #include "settings/memory_card.h"
 #include "settings/settings_fixture.h"
+#include "support/extensions_double.h"
 #include "support/real_input.h"
 #include "window/tavlen_app.h"
 
@@ -48,6 +52,7 @@ protected:
                Answer::stream({R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"hi"}})"
                                "\n\n",
                                "data: {\"type\":\"message_stop\"}\n\n"}));
+        ext = std::make_unique<ExtensionsDouble>(svc);
         store->setSaveWaitLimitMs(3600 * 1000);  // the question comes only where a test asks for it
         QCoro::waitFor(store->start());
         window = std::make_unique<TavlenApp>(*store);
@@ -89,7 +94,7 @@ protected:
         QStringList out;
         for (const RecordedRequest& r : svc.requests())
             if ((r.method == "PUT" && r.path == "/api/memory") || (r.method == "POST" && r.path == "/api/settings") ||
-                r.method == "PATCH")
+                r.method == "PATCH" || (r.method == "PUT" && r.path.startsWith("/api/extensions/")))
                 out << QString::fromUtf8(QJsonDocument(r.json()).toJson(QJsonDocument::Compact));
         return out;
     }
@@ -139,8 +144,26 @@ public:
         settle();
     }
 
+    // A skill switched off, then on again while the first write's reply is out.
+    void skillSwitchedTwice() {
+        ext->records["debugging"] = QJsonObject{{"id", "debugging"}, {"kind", "skill"}, {"enabled", true}};
+        store->go(Page::extensions, QStringLiteral("skills"));
+        const auto toggle = [&]() -> TSwitch* {
+            auto* page = shown<ExtensionsPage>();
+            return page && page->ext().loaded() && page->skills() ? page->skills()->toggleOf("debugging") : nullptr;
+        };
+        ASSERT_TRUE(settleUntil([&] { return toggle() && toggle()->isVisible(); }));
+        const int kept = svc.answersKept();
+        RealInput::scrollTo(toggle(), toggle()->rect());
+        RealInput::click(toggle());
+        ASSERT_TRUE(settleUntil([&] { return svc.answersKept() == kept + 1; }));
+        RealInput::click(toggle());
+        settle();
+    }
+
 protected:
     std::unique_ptr<TavlenApp> window;
+    std::unique_ptr<ExtensionsDouble> ext;
 };
 
 }  // namespace
@@ -161,6 +184,8 @@ TEST_F(QuitWait, TheQueuedChoicesReachTheServiceBeforeTheWindowCloses) {
          {R"({"auto":false})", R"({"text":"- Ada"})"}},
         {"a rename, then another", &QuitWait::renameTwice, {R"({"title":"One"})", R"({"title":"Two"})"}},
         {"the cache pills", &QuitWait::cachePills, {R"({"cache_mode":"force"})", R"({"cache_mode":"off"})"}},
+        {"a skill's switch, twice", &QuitWait::skillSwitchedTwice,
+         {R"({"enabled":false,"kind":"skill"})", R"({"enabled":true,"kind":"skill"})"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
