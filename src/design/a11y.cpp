@@ -79,6 +79,9 @@ bool a11yPointerLast = false;
 // What the click now being handled landed on (the deepest widget under it),
 // kept until the event loop turns after its release.
 QPointer<QWidget> a11yPressed;
+// What the last click landed on, kept past its turn of the loop: an action
+// the click started may build the screen again once its request is done.
+QPointer<QWidget> a11yClicked;
 bool a11yPressFresh = false;
 quint64 a11yPresses = 0;
 
@@ -93,16 +96,24 @@ void notePress(QObject* o) {
     // the first one to get it is the one pressed.
     if (a11yPressFresh || !a11yPressed || !w->isAncestorOf(a11yPressed)) {
         a11yPressed = w;
+        a11yClicked = w;
         ++a11yPresses;
     }
     a11yPressFresh = false;
 }
 
+// Forgets the click once the event loop it came through turns again: a
+// deferred delete does, which a local loop run while the click is handled
+// never runs (the first request of a run reads the keychain in one as the
+// page a click opened is built), where a timer would fire in it and forget
+// the clicked control before the page it replaces goes.
 void noteRelease() {
     const quint64 press = a11yPresses;
-    QTimer::singleShot(0, qApp, [press] {
+    auto* turned = new QObject(qApp);
+    QObject::connect(turned, &QObject::destroyed, [press] {
         if (press == a11yPresses) a11yPressed = nullptr;
     });
+    turned->deleteLater();
 }
 
 // One row of a painted list of rows.
@@ -369,6 +380,13 @@ QWidget* A11y::opener() {
         for (QWidget* w = a11yPressed; w && !w->isWindow(); w = w->parentWidget())
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) return w;
     return QApplication::focusWidget();
+}
+
+QWidget* A11y::clicked() {
+    if (a11yPointerLast)
+        for (QWidget* w = a11yClicked; w && !w->isWindow(); w = w->parentWidget())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) return w;
+    return nullptr;
 }
 
 namespace {

@@ -89,6 +89,11 @@ struct A11y {
     // wherever it was before the click), else the focus. A layer that
     // opens remembers it to give the focus back when it closes.
     static QWidget* opener();
+    // The control the user's last click landed on, however long ago, while
+    // no key was pressed since; else nothing. An action a click started
+    // that builds the screen again when its request is done puts the
+    // keyboard there.
+    static QWidget* clicked();
     // Whether focus that arrived for `reason` is the keyboard's, so that the
     // focus ring shows. A click, or a hand-over from a panel the pointer
     // opened, is not; the window coming back keeps `was`; anything else (Tab,

@@ -93,10 +93,19 @@ void AppRoot::showPhase() {
     const auto* button = qobject_cast<const ShellButton*>(f);
     const bool keyboard = hadFocus && button && button->focusRingShown();
     // The same screen built again (the store restarted after a key was
-    // switched, unlinked or re-issued by keys): the keyboard's place is
-    // carried over to it, before the old screen hides and Qt would hand the
-    // focus to whatever comes first.
-    const bool again = keyboard && qobject_cast<AppShell*>(content_) && qobject_cast<AppShell*>(next);
+    // switched, unlinked or re-issued): the keyboard's place is carried over
+    // to it, before the old screen hides and Qt would hand the focus to
+    // whatever comes first. After a click the place is the control clicked
+    // (a button takes no focus from the pointer, so the focus may be on any
+    // control still), else the focus, where a question the click answered
+    // gave it back to the control that asked it; after keys, the focus.
+    const QWidget* place = nullptr;
+    if (const QWidget* clicked = A11y::clicked();
+        clicked && content_ && content_->isAncestorOf(clicked) && !KeepPlace::keyOf(clicked).isEmpty())
+        place = clicked;
+    else if (keyboard || (hadFocus && A11y::pointerLast()))
+        place = f;
+    const bool again = place && qobject_cast<AppShell*>(content_) && qobject_cast<AppShell*>(next);
     QPointer<QWidget> old = content_;
     if (old) {
         // The leaving content fades out from a picture while the new one
@@ -107,7 +116,7 @@ void AppRoot::showPhase() {
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
-    const bool carried = again && KeepPlace::carry(content_, f, old);
+    const bool carried = again && KeepPlace::carry(content_, place, old);
     if (old) {
         old->hide();
         old->deleteLater();

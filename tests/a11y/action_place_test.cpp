@@ -1,8 +1,8 @@
 // Where the keyboard is after an action, and what a running reader was told
 // on the way: a confirmation cancelled by Escape, a sheet closed by Escape, a
 // chat renamed or deleted from its row's menu, hidden steps brought in, a
-// settings list built again after its request, a key unlinked (which builds
-// the whole window again). The focus lands on the
+// settings list built again after its request, a key unlinked by keys or one
+// chosen by a click (either builds the whole window again). The focus lands on the
 // control the user acted from (or its neighbour when that one is gone), the
 // reader's last word is that control or item, it never hears of a control
 // without a name or one about to go, and a page that brought nothing in
@@ -69,6 +69,11 @@ const char* const kKey11 =
 QWidget* keyUnlink(QWidget* root, int row) {
     auto* card = shownIn<KeysCard>(root);
     return card && row < card->rowViews().size() ? card->rowViews()[row].unlink : nullptr;
+}
+
+QWidget* keyUse(QWidget* root, int row) {
+    auto* card = shownIn<KeysCard>(root);
+    return card && row < card->rowViews().size() ? card->rowViews()[row].use : nullptr;
 }
 
 }  // namespace action_place
@@ -416,6 +421,34 @@ QList<Act> acts() {
              l.focus = keyUnlink(f.root.get(), 1);
              l.heard = nameOf(l.focus);
              return l.focus && !keyUnlink(f.root.get(), 2) && l.heard.contains(QStringLiteral("3c4d"));
+         },
+         true},
+        {"key chosen by a click, the window built again once the service answers",
+         [](ActionPlace& f) {
+             const QByteArray selected9 = R"({"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":true})";
+             const QByteArray listed7 = R"({"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":false})";
+             f.settings(
+                 "",
+                 [&] {
+                     f.svc.on("GET", "/api/account/keys", Answer::json(200, keys({kKey7, kKey9, kKey11})));
+                 },
+                 "POST", "/api/account/keys/select");
+             ASSERT_TRUE(f.wait([&] { return keyUse(f.root.get(), 2) != nullptr; }));
+             f.pump();
+             // The click comes with the keyboard elsewhere, and the answer
+             // long after it.
+             RealInput::click(keyUse(f.root.get(), 1));
+             ASSERT_TRUE(f.wait([&] { return !f.svc.requestsTo("POST", "/api/account/keys/select").isEmpty(); }));
+             f.svc.on("GET", "/api/account/keys",
+                      Answer::json(200, keys({listed7.constData(), selected9.constData(), kKey11})));
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             // The key chosen offers Use no more: the next key's Use, in the
+             // new window.
+             l.focus = keyUse(f.root.get(), 2);
+             l.heard = nameOf(l.focus);
+             return l.focus && !keyUse(f.root.get(), 1) && l.heard.contains(QStringLiteral("3c4d"));
          },
          true},
     };

@@ -6,12 +6,16 @@
 // a panel, a sheet or a dialog by its own title, never after the control the
 // keyboard happened to be on before the click. A click that opens no layer
 // but replaces what the keyboard was on (another page, another tab) leaves
-// the keyboard on what was clicked.
+// the keyboard on what was clicked, and one that builds the window again (a
+// key chosen or unlinked) on the same control built again; the next Tab goes
+// on to the control after it, never to the window's first.
 #include <QAccessible>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -20,7 +24,10 @@
 #include "chat/clip_button.h"
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
+#include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
+#include "design/a11y.h"
+#include "design/confirm_layer.h"
 #include "design/icon_button.h"
 #include "design/menu_button.h"
 #include "help/help_card.h"
@@ -28,9 +35,11 @@
 #include "help/help_panel.h"
 #include "import/drop_zone.h"
 #include "import/import_session_sheet.h"
+#include "settings/keys_card.h"
 #include "shell/chats_list.h"
 #include "shell/top_bar.h"
 #include "shell/top_up_pill.h"
+#include "window/page_view.h"
 #include "support/dialog_keys.h"
 #include "support/reader_heard.h"
 #include "support/real_input.h"
@@ -113,6 +122,13 @@ struct Layer {
     std::function<void(ClickOpener&)> close = {};
     // The page the window is on once the focus is back.
     Page page = Page::code;
+    // The click builds the window again: the control clicked as it is made
+    // anew, which must have the focus in its place.
+    std::function<QWidget*(ClickOpener&)> rebuilt = {};
+    // The page the click opens is built as a page is the first time in a
+    // run: it waits in a local event loop meanwhile (the first request of a
+    // run reads the keychain in one), which fires the timers due.
+    bool firstBuild = false;
 };
 
 // A click opens no layer: the focus goes nowhere while it is open.
@@ -155,6 +171,60 @@ Layer chipMenu(const char* name, const char* elsewhere) {
                 return chip->button();
             },
             [](ClickOpener& f) { return readAs(shownIn<Chip>(f.root.get())->button()); }, itself};
+}
+
+// While it lives, the next page the window makes waits in a local event
+// loop as it is made, as the first request of a run waits for the keychain.
+class FirstBuild : public QObject {
+public:
+    explicit FirstBuild(QWidget* pages) : pages_(pages) { pages->installEventFilter(this); }
+    ~FirstBuild() override {
+        if (pages_) pages_->removeEventFilter(this);
+    }
+    bool waited() const { return waited_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == pages_ && e->type() == QEvent::ChildAdded && !waited_ &&
+            static_cast<QChildEvent*>(e)->child()->isWidgetType()) {
+            waited_ = true;
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> pages_;
+    bool waited_ = false;
+};
+
+// The demo's keys, on the settings page: the second one is not in use.
+KeysCard* keysCard(ClickOpener& f) {
+    auto* card = shownIn<KeysCard>(f.root.get());
+    return card && card->rowViews().size() > 1 && card->rowViews()[1].use ? card : nullptr;
+}
+void onKeys(ClickOpener& f) {
+    f.open();
+    f.store->go(Page::settings);
+    ASSERT_TRUE(f.wait([&] { return keysCard(f) != nullptr; })) << "the settings page shows no keys";
+}
+// A row's control, as the card has it now.
+QWidget* keyUse(ClickOpener& f) {
+    KeysCard* card = keysCard(f);
+    return card ? card->rowViews()[1].use : nullptr;
+}
+QWidget* keyUnlink(ClickOpener& f) {
+    KeysCard* card = keysCard(f);
+    return card ? card->rowViews()[1].unlink : nullptr;
+}
+// Clicks `control()`; what it was, or nothing once it is gone.
+QWidget* clickKey(ClickOpener& f, QWidget* (*control)(ClickOpener&)) {
+    QPointer<QWidget> w = control(f);
+    if (!w) return nullptr;
+    RealInput::click(w);
+    return w.data();
 }
 
 QList<Layer> layers() {
@@ -271,6 +341,39 @@ QList<Layer> layers() {
         {"a side panel row, from the chat page", [](ClickOpener& f) { f.open(); }, "Подключить GitHub",
          [clickNamed](ClickOpener& f) { return clickNamed(f, QStringLiteral("Расширения")); }, noLayer, itself, {},
          Page::extensions},
+        {"the first side panel row clicked, from the chat's composer", [](ClickOpener& f) { f.open(); },
+         "Опишите задачу…", [clickNamed](ClickOpener& f) { return clickNamed(f, QStringLiteral("Расширения")); },
+         noLayer, itself, {}, Page::extensions, {}, true},
+        {"the first side panel row clicked, from the new chat's composer",
+         [](ClickOpener& f) {
+             f.open();
+             f.store->newChat();
+             ASSERT_TRUE(f.wait([&] { return shownIn<NewChatScreen>(f.root.get()) != nullptr; }));
+         },
+         "Опишите задачу…", [clickNamed](ClickOpener& f) { return clickNamed(f, QStringLiteral("Расширения")); },
+         noLayer, itself, {}, Page::extensions, {}, true},
+        {"the first side panel row clicked, from a library picture",
+         [](ClickOpener& f) {
+             f.open();
+             f.store->go(Page::library);
+             ASSERT_TRUE(f.wait([&] { return named(f.root.get(), QStringLiteral("Картинки")) != nullptr; }));
+         },
+         "Картинки", [clickNamed](ClickOpener& f) { return clickNamed(f, QStringLiteral("Расширения")); }, noLayer,
+         itself, {}, Page::extensions, {}, true},
+        {"a key's Use, the window built again", onKeys, "Привязать ключ",
+         [](ClickOpener& f) { return clickKey(f, keyUse); }, noLayer,
+         [](ClickOpener&, QWidget*) { return QString::fromUtf8("Выбрать: tv_live_b70d…4a85"); }, {}, Page::settings,
+         keyUse},
+        {"a key's Unlink, confirmed, the window built again", onKeys, "Привязать ключ",
+         [](ClickOpener& f) { return clickKey(f, keyUnlink); },
+         [](ClickOpener& f) { return f.store->ask() ? f.store->ask()->title : QString(); },
+         [](ClickOpener&, QWidget*) { return QString::fromUtf8("Отвязать: tv_live_b70d…4a85"); },
+         [](ClickOpener& f) {
+             AskLayer* ask = shownIn<AskLayer>(f.root.get());
+             ASSERT_TRUE(ask) << "no question shows";
+             RealInput::click(ask->confirmButton());
+         },
+         Page::settings, keyUnlink},
         {"a page tab, from the tab before",
          [](ClickOpener& f) {
              f.open();
@@ -299,8 +402,12 @@ TEST_P(ClickOpenerTable, EscapeGivesTheFocusBackToWhatTheClickOpenedItFrom) {
     // A click that opens no layer is heard from the click on.
     std::optional<ReaderHeard> reader;
     if (!l.layerName) reader.emplace();
+    std::optional<click_opener::FirstBuild> first;
+    if (l.firstBuild) first.emplace(click_opener::shownIn<PageView>(root.get()));
     QPointer<QWidget> opener = l.click(*this);
-    ASSERT_TRUE(opener) << "nothing to click";
+    ASSERT_TRUE(opener || l.rebuilt) << "nothing to click";
+    if (first) EXPECT_TRUE(first->waited()) << "the click made no page";
+    first.reset();
     // The layer the click opened, which the focus must have left.
     QPointer<QObject> opened;
     if (l.layerName) {
@@ -319,34 +426,59 @@ TEST_P(ClickOpenerTable, EscapeGivesTheFocusBackToWhatTheClickOpenedItFrom) {
             key(Qt::Key_Escape);
         if (HasFatalFailure()) return;
     }
+    // Where the focus must be: the opener, or the control clicked as the
+    // window built again has it.
+    const auto target = [&]() -> QWidget* { return l.rebuilt ? l.rebuilt(*this) : opener.data(); };
     const QString back = l.heardBack(*this, opener);
     ASSERT_FALSE(back.isEmpty());
     const bool landed = wait([&] {
         QAccessibleInterface* layer = click_opener::layerOfFocus();
-        return QApplication::focusWidget() == opener.data() && (!layer || layer->object() != opened) &&
+        return target() && QApplication::focusWidget() == target() && (!layer || layer->object() != opened) &&
                reader->last() == back;
     });
     EXPECT_TRUE(landed) << "the focus is on " << readAs(QApplication::focusWidget()).toStdString()
                         << (QApplication::focusWidget() == had.data() ? " (which had it before the click)" : "")
                         << "; the reader heard " << reader->story().toStdString();
-    ASSERT_TRUE(opener);
+    QPointer<QWidget> to = target();
+    ASSERT_TRUE(to);
     for (const ReaderHeard::Told& t : reader->told()) {
-        // The opener itself, or the painted list inside it that tells of its item.
-        EXPECT_TRUE(t.widget && (t.widget == opener || opener->isAncestorOf(t.widget)))
-            << "a reader was told of another control: " << reader->story().toStdString();
-        EXPECT_FALSE(t.said().isEmpty()) << "a reader was told of a control about to go: " << reader->story().toStdString();
+        // The opener itself, or the painted list inside it that tells of its
+        // item.
+        if (!l.rebuilt) {
+            EXPECT_TRUE(t.widget && (t.widget == to || to->isAncestorOf(t.widget)))
+                << "a reader was told of another control: " << reader->story().toStdString();
+            EXPECT_FALSE(t.said().isEmpty())
+                << "a reader was told of a control about to go: " << reader->story().toStdString();
+        } else {
+            // The demo answers at once, so the window is built again within
+            // the click, and the button a question gave the focus back to
+            // goes with the old window as it gets it; the new window never
+            // reads as a nameless control.
+            EXPECT_TRUE(*t.gone || !t.name.isEmpty())
+                << "a reader was told of a nameless control: " << reader->story().toStdString();
+        }
     }
     EXPECT_EQ(store->page(), l.page);
     if (!landed) return;
-    // The keyboard's item shows, and the next Tab goes on from it: Tab and
-    // Shift+Tab come back to the opener.
-    const QRect item = WidgetProbe::focusItemInWindow(opener);
-    EXPECT_TRUE(WidgetProbe::shownInWindow(opener).contains(item))
+    // The keyboard's item shows, and the next Tab goes on from it: to the
+    // control after it on the screen where it replaced what the keyboard was
+    // on, and Tab and Shift+Tab come back to it.
+    const QRect item = WidgetProbe::focusItemInWindow(to);
+    EXPECT_TRUE(WidgetProbe::shownInWindow(to).contains(item))
         << "the keyboard's item is not on screen: " << item.x() << "," << item.y() << " " << item.width() << "x"
         << item.height();
+    const QList<QWidget*> order = A11y::screenOrder(root.get());
+    const qsizetype at = order.indexOf(to.data());
+    QPointer<QWidget> after = at >= 0 && at + 1 < order.size() ? order[at + 1] : nullptr;
     key(Qt::Key_Tab);
+    if (!l.layerName) {
+        ASSERT_TRUE(after) << "nothing follows " << readAs(to).toStdString() << " on the screen";
+        EXPECT_EQ(QApplication::focusWidget(), after.data())
+            << "Tab led to " << readAs(QApplication::focusWidget()).toStdString() << ", not to "
+            << readAs(after).toStdString();
+    }
     key(Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), opener.data())
+    EXPECT_EQ(QApplication::focusWidget(), to.data())
         << "Tab and Shift+Tab led to " << readAs(QApplication::focusWidget()).toStdString();
 }
 
