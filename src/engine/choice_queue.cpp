@@ -12,6 +12,7 @@ ChoiceQueue::ChoiceQueue(std::function<QString()> what, Send send, QObject* pare
 void ChoiceQueue::choose(const QString& value, const std::optional<QString>& shown) {
     if (!sending_) held_ = shown;
     pending_ = value;
+    pendingEra_ = OpenWrites::instance().era();
     if (!sending_) drain();
 }
 
@@ -22,6 +23,8 @@ QCoro::Task<void> ChoiceQueue::drain() {
     OpenWrites::Hold open(this, what_ ? what_() : QString());
     while (self && self->pending_) {
         const QString value = *std::exchange(self->pending_, std::nullopt);
+        // Left behind with the account it was made under: never sent.
+        if (self->pendingEra_ != OpenWrites::instance().era()) continue;
         bool ok = true;
         try {
             QCoro::Task<void> sent = self->send_(value);

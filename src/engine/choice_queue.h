@@ -39,6 +39,8 @@ private:
     Send send_;
     bool sending_ = false;
     std::optional<QString> pending_;
+    // `OpenWrites::era` when the pending choice was made.
+    quint64 pendingEra_ = 0;
     // What the service holds, as far as known, while a run of sends lasts.
     std::optional<QString> held_;
 };

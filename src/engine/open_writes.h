@@ -35,6 +35,11 @@ public:
     };
 
     int count() const { return int(open_.size()); }
+    // The writes taken before `drop` are never sent once they come to their
+    // turn: the user left the account without them, and another account's
+    // key must not carry them. A write already out ends as it ends.
+    quint64 era() const { return era_; }
+    void drop() { ++era_; }
     // What the open writes change, each item once, in the order of its first
     // open write.
     QStringList what() const;
@@ -51,6 +56,7 @@ private:
     };
     QList<Entry> open_;
     quint64 next_ = 0;
+    quint64 era_ = 0;
 };
 
 }  // namespace tavlen

@@ -48,7 +48,8 @@ public:
               number_(other.number_),
               before_(std::move(other.before_)),
               done_(std::move(other.done_)),
-              open_(std::move(other.open_)) {}
+              open_(std::move(other.open_)),
+              era_(other.era_) {}
         Turn& operator=(Turn&&) = delete;
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
@@ -61,10 +62,13 @@ public:
                 done_.get(), [done = done_] { done->cancel(); }, Qt::QueuedConnection);
         }
 
-        // Waits until the item's earlier writes have ended.
-        QCoro::Task<void> ready() {
+        // Waits until the item's earlier writes have ended; false when the
+        // write must not go out any more (`OpenWrites::drop`): the caller
+        // then sends nothing and tells nothing.
+        QCoro::Task<bool> ready() {
             const std::shared_ptr<CancelFlag> before = std::exchange(before_, nullptr);
             if (before && !before->isCancelled()) co_await qCoro(before.get(), &CancelFlag::cancelled);
+            co_return era_ == OpenWrites::instance().era();
         }
         // No write of the item was begun after this one.
         bool newest() const { return item_->newest == number_; }
@@ -87,6 +91,7 @@ public:
         std::shared_ptr<CancelFlag> done_;
         // Counted among the program's open writes while the turn lasts.
         OpenWrites::Hold open_;
+        quint64 era_ = OpenWrites::instance().era();
     };
 
     // A turn for a write of `key`, taken as the choice is made; `shown` is

@@ -161,7 +161,11 @@ QCoro::Task<ExtItem> ExtStore::putAs(QString id, QJsonObject body, std::optional
     ExtWrites::Line::Turn turn = writes.take(id, shown, own);
     QCoro::Task<std::optional<ExtItem>> call = writes.send(turn, id, QByteArrayLiteral("PUT"), std::move(body));
     const std::optional<ExtItem> it = co_await std::move(call);
-    co_return *it;
+    if (it) co_return *it;
+    // Dropped with the account it was made under: nothing was written.
+    ExtItem none;
+    none.id = id;
+    co_return none;
 }
 
 QCoro::Task<ExtItem> ExtStore::put(QString id, QJsonObject body) {

@@ -57,7 +57,8 @@ QStringList ExtWrites::since(quint64 mark) const {
 QCoro::Task<std::optional<ExtItem>> ExtWrites::send(Line::Turn& turn, QString id, QByteArray method,
                                                     std::optional<QJsonObject> body) {
     const QString where = ExtStore::path(id);
-    co_await turn.ready();
+    // Left behind with the account it was made under: nothing is filed.
+    if (!co_await turn.ready()) co_return turn.held();
     API::Raw reply;
     std::exception_ptr failed;
     try {

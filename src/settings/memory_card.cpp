@@ -155,7 +155,10 @@ void MemoryCard::save(const QString& text) {
     body.insert(QStringLiteral("text"), text);
     Writes::Turn turn = store_.memoryWrites().take(QStringLiteral("memory"), record_, L("the memory text"));
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, Writes::Turn turn) -> QCoro::Task<void> {
-        co_await turn.ready();
+        if (!co_await turn.ready()) {
+            if (self) self->busy_ = false;
+            co_return;
+        }
         try {
             const API::Raw r =
                 co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
@@ -189,7 +192,10 @@ void MemoryCard::toggle(bool value) {
     body.insert(QStringLiteral("auto"), value);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,
        Writes::Turn turn) -> QCoro::Task<void> {
-        co_await turn.ready();
+        if (!co_await turn.ready()) {
+            if (self) self->toggling_ = false;
+            co_return;
+        }
         try {
             const API::Raw r =
                 co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);

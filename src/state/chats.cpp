@@ -81,7 +81,7 @@ void Store::rename(const QString& id, const QString& to) {
 
 QCoro::Task<void> Store::renameOnService(QString id, QString t, Renames::Turn turn) {
     QPointer<Store> self(this);
-    co_await turn.ready();
+    if (!co_await turn.ready()) co_return;
     std::exception_ptr failure;
     try {
         QCoro::Task<void> call = API::shared().renameChat(id, t);

@@ -59,19 +59,20 @@ bool Store::remindQuitWait() {
 
 QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     const bool quitting = leaving == Leaving::quit;
-    if (quitting ? !unsent() : session_->savingChats().isEmpty()) co_return;
+    if (!unsent()) co_return;
     QPointer<Store> self(this);
     auto wait = std::make_shared<SaveWait>();
     wait->leaving = leaving;
     if (leaving == Leaving::signOut) saveWait_ = wait;
     if (quitting) quitWait_ = wait;
-    // The saves' end, a turn that ends meanwhile included, wakes the wait;
-    // a quit's, once the choices' writes have ended too.
-    [](QPointer<Store> self, TaskHandle done, bool writes) -> QCoro::Task<void> {
+    // The saves' end, a turn that ends meanwhile included, wakes the wait,
+    // once the choices' writes have ended too: they go out under the
+    // account they were made under.
+    [](QPointer<Store> self, TaskHandle done) -> QCoro::Task<void> {
         if (!self) co_return;
         QCoro::Task<void> saves = self->session_->finishSaves();
         co_await std::move(saves);
-        while (writes && OpenWrites::instance().count() > 0) {
+        while (OpenWrites::instance().count() > 0) {
             co_await qCoro(&OpenWrites::instance(), &OpenWrites::drained);
             // A chat saved meanwhile is waited for as well.
             if (!self) co_return;
@@ -81,7 +82,7 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
             }
         }
         done->cancel();
-    }(self, wait->done, quitting);
+    }(self, wait->done);
     if (wait->done->isCancelled()) co_return;
     showSaveWait(*wait);
     QTimer::singleShot(saveWaitLimitMs_, this, [this, wait] {
@@ -96,7 +97,10 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     if (toast_ && toast_->id == wait->notice) setToast(std::nullopt);
     if (ask_ && ask_->id == wait->ask) setAsk(std::nullopt);
     if (quitting) quitAbandoned_ = wait->abandoned;
-    if (wait->abandoned) session_->dropSaves();
+    if (wait->abandoned) {
+        session_->dropSaves();
+        OpenWrites::instance().drop();
+    }
 }
 
 QCoro::Task<bool> Store::settleBeforeQuit() {
@@ -115,15 +119,18 @@ void Store::showSaveWait(SaveWait& wait) {
     Toast t;
     t.id = QUuid::createUuid();
     t.text = L("Saving the chat…");
+    const bool choices = OpenWrites::instance().count() > 0;
+    if (session_->savingChats().isEmpty()) t.text = L("Saving your changes…");
     switch (wait.leaving) {
         case Leaving::signOut:
-            t.detail = L("You will be signed out once the chat reaches the service.");
+            t.detail = choices ? L("You will be signed out once everything reaches the service.")
+                               : L("You will be signed out once the chat reaches the service.");
             break;
         case Leaving::switchKey:
-            t.detail = L("The key switches once the chat reaches the service.");
+            t.detail = choices ? L("The key switches once everything reaches the service.")
+                               : L("The key switches once the chat reaches the service.");
             break;
         case Leaving::quit:
-            if (session_->savingChats().isEmpty()) t.text = L("Saving your changes…");
             t.detail = L("Tavlen closes once everything reaches the service.");
             break;
     }
@@ -141,7 +148,7 @@ void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
         if (chat == session_->currentId() && title.isEmpty()) title = session_->title().simplified();
         names << QStringLiteral("«") + (title.isEmpty() ? ChatDocument::defaultTitle() : title) + QStringLiteral("»");
     }
-    const QStringList writes = wait->leaving == Leaving::quit ? OpenWrites::instance().what() : QStringList();
+    const QStringList writes = OpenWrites::instance().what();
     if (names.isEmpty() && writes.isEmpty()) return;
     Ask a;
     a.id = QUuid::createUuid();
@@ -149,25 +156,24 @@ void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
                               : LN("The last turn of the chat {chats} has not reached the service yet|The last "
                                    "turns of the chats {chats} have not reached the service yet",
                                    names.size(), {{"chats", names.join(QStringLiteral(", "))}});
+    // The choices still out, by name, before the way on.
+    const QString out = writes.isEmpty()
+                            ? QString()
+                            : L("Still on the way: {what}.", {{"what", writes.join(QStringLiteral(", "))}}) +
+                                  QLatin1Char(' ');
     switch (wait->leaving) {
         case Leaving::signOut:
-            a.message = L("Wait for it, or sign out now without saving.");
+            a.message = out + L("Wait for it, or sign out now without saving.");
             a.button = L("Sign out now");
             break;
         case Leaving::switchKey:
-            a.message = L("Wait for it, or switch the key now without saving.");
+            a.message = out + L("Wait for it, or switch the key now without saving.");
             a.button = L("Switch now");
             break;
-        case Leaving::quit: {
-            // The choices still out, by name, before the way on.
-            const QString out =
-                writes.isEmpty()
-                    ? QString()
-                    : L("Still on the way: {what}.", {{"what", writes.join(QStringLiteral(", "))}}) + QLatin1Char(' ');
+        case Leaving::quit:
             a.message = out + L("Wait for it, or quit now without saving.");
             a.button = L("Quit now");
             break;
-        }
     }
     a.cancel = L("Wait");
     a.destructive = true;

@@ -141,15 +141,14 @@ public:
     // What leaves the account's credentials behind (or ends the program),
     // for the texts of the wait.
     enum class Leaving { signOut, switchKey, quit };
-    // Ends once every finished turn has reached the service under the
-    // account it was made under, or once the user chose to go on without
-    // the saves still out (they are dropped: none goes out afterwards, under
-    // any key). While it waits a notice says so; past `saveWaitLimitMs` the
-    // user is told which chats wait and asked whether to wait on. Quitting
-    // waits as well for the writes of the user's choices (`OpenWrites`),
-    // which the user is told of by name.
+    // Ends once every finished turn and every write of the user's choices
+    // (`OpenWrites`) has reached the service under the account it was made
+    // under, or once the user chose to go on without those still out (they
+    // are dropped: none goes out afterwards, under any key). While it waits
+    // a notice says so; past `saveWaitLimitMs` the user is told which chats
+    // and choices wait, by name, and asked whether to wait on.
     QCoro::Task<void> settleSaves(Leaving leaving);
-    // Whether quitting now would lose something the user made: a chat's
+    // Whether leaving now would lose something the user made: a chat's
     // save or a choice's write is still on its way to the service.
     bool unsent() const;
     // The quit's wait (`settleSaves(Leaving::quit)`); true when the program

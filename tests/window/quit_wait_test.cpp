@@ -306,3 +306,59 @@ TEST_F(QuitWait, AChatStillBeingSavedIsNamedBesideTheChoices) {
     EXPECT_EQ(svc.requestsTo("PATCH", "/api/chats/c").size(), 1);
     EXPECT_FALSE(svc.requestsTo("PUT", "/api/chats/c").isEmpty());
 }
+
+// Leaving the account waits for the choices as quitting does, so they reach
+// the service under the key they were made with; left without them, the
+// ones still waiting never go out, under no key.
+TEST_F(QuitWait, SigningOutSendsTheQueuedChoicesFirstOrDropsThemWhenTheUserLeavesWithoutThem) {
+    for (const bool leaveWithout : {false, true}) {
+        SCOPED_TRACE(leaveWithout ? "signed out without them" : "signed out once they arrived");
+        if (leaveWithout) {
+            // Signed in again, with a window of its own.
+            svc.holdAnswers({});
+            QCoro::waitFor(store->start());
+            window = std::make_unique<TavlenApp>(*store);
+            window->resize(1180, 900);
+            window->show();
+            settle();
+            store->setSaveWaitLimitMs(0);
+        }
+        svc.on("DELETE", "/api/auth/token", Answer::empty(204));
+        svc.holdAnswers([](const RecordedRequest& r) { return r.method == "PATCH"; });
+        svc.clearRequests();
+        ASSERT_NO_FATAL_FAILURE(renameTwice());
+        ASSERT_EQ(heard().size(), 1);
+
+        store->signOut();
+        settle();
+        EXPECT_NE(store->phase(), Store::Phase::signedOut) << "the choices were left behind";
+        ASSERT_TRUE(store->toast());
+        EXPECT_EQ(store->toast()->text, kSavingChanges);
+        EXPECT_EQ(store->toast()->detail, QString::fromUtf8("Выход — как только всё дойдёт до сервиса."));
+        if (leaveWithout) {
+            ASSERT_TRUE(settleUntil([&] { return ask() != nullptr; }));
+            EXPECT_EQ(ask()->shown()->message.value_or(QString()),
+                      QString::fromUtf8("Ещё в пути: название чата «Two». "
+                                        "Можно подождать ещё или выйти сейчас без сохранения."));
+            RealInput::click(ask()->confirmButton());
+            ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
+            // The rename already out ends; the one waiting behind it is dropped.
+            svc.releaseAnswer(0);
+            ASSERT_TRUE(settleUntil([&] { return OpenWrites::instance().count() == 0; }));
+            settle();
+            EXPECT_EQ(heard(), QStringList({R"({"title":"One"})"}));
+        } else {
+            svc.releaseAnswer(0);
+            ASSERT_TRUE(settleUntil([&] { return svc.answersKept() == 1; })) << "the second rename never went out";
+            EXPECT_NE(store->phase(), Store::Phase::signedOut);
+            svc.releaseAnswer(0);
+            ASSERT_TRUE(settleUntil([&] { return store->phase() == Store::Phase::signedOut; }));
+            EXPECT_EQ(heard(), QStringList({R"({"title":"One"})", R"({"title":"Two"})"}));
+            // Both went out before the account's credentials were given up.
+            QList<QByteArray> order;
+            for (const RecordedRequest& r : svc.requests())
+                if (r.method == "PATCH" || r.method == "DELETE") order << r.method;
+            EXPECT_EQ(order, QList<QByteArray>({"PATCH", "PATCH", "DELETE"}));
+        }
+    }
+}
