@@ -372,13 +372,20 @@ void FrameTicker::setEnabled(bool on) {
 }
 
 void FrameTicker::sync() {
-    const bool want = enabled_ && owner_ && owner_->isVisible() && !AnimClock::instant();
+    const bool shown = enabled_ && owner_ && owner_->isVisible();
+    const bool want = shown && !AnimClock::instant();
     if (want == ticking_) return;
     ticking_ = want;
-    if (want)
+    if (want) {
         AnimClock::instance().add(this);
-    else
+    } else {
         AnimClock::instance().remove(this);
+        // Stopped on screen by the instant switch: the last frame (a crest
+        // of a wave, eyes mid-glance) would stay until something repainted
+        // it. The owner paints its still picture now, whole, since a frame
+        // may have repainted only a part.
+        if (shown) owner_->update();
+    }
 }
 
 void FrameTicker::frame(double t) {

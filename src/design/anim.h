@@ -138,6 +138,9 @@ private:
 
 // A continuous drawing: while enabled and its widget is visible, the widget
 // is repainted on every tick. Stops by itself on hide and comes back on show.
+// The instant switch stops it too, repainting the widget whole so that it
+// shows its still picture at once, and switched off starts it again: an
+// owner enables its ticker whatever the switch says.
 class FrameTicker : public QObject {
 public:
     explicit FrameTicker(QWidget* owner);

@@ -262,7 +262,9 @@ DotField::DotField(qreal pitch, std::shared_ptr<FieldPointer> pointer, QWidget* 
     setAttribute(Qt::WA_TransparentForMouseEvents);
     ticker_->setMinInterval(kMinInterval);
     ticker_->onFrame([this](double) { step(FaceMotion::now()); });
-    ticker_->setEnabled(!Motion::reduced());
+    // Built with reduced motion too: the ticker waits while the clock is
+    // instant and starts when motion comes back.
+    ticker_->setEnabled(true);
 }
 
 DotField::~DotField() = default;

@@ -387,9 +387,9 @@ bool TavlenFace::isAnimating() const {
 }
 
 void TavlenFace::sync() {
-    // The ticker itself stops while the face is hidden and when the clock is
-    // switched to instant (reduced motion).
-    ticker_->setEnabled(state_ != FaceState::still && !Motion::reduced());
+    // The ticker itself stops while the face is hidden and while the clock
+    // is instant (reduced motion), and starts again when motion comes back.
+    ticker_->setEnabled(state_ != FaceState::still);
 }
 
 std::pair<FaceState, double> TavlenFace::drawn(FaceState state, bool reducedMotion, double t) {

@@ -169,8 +169,7 @@ void Theme::onPortalSetting(const QDBusMessage& message) {
         setSystemDark(schemeIsDark(value));
     } else if (ns == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("enable-animations")) {
         if (value.typeId() != QMetaType::Bool) return;
-        g_reduced = !value.toBool();
-        AnimClock::setInstant(g_reduced);
+        Motion::set(!value.toBool());
     }
 }
 
@@ -243,9 +242,16 @@ void readFromDesktop() {
     readPortal(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), &theme,
                [](std::optional<QVariant> v) {
                    if (!v || v->typeId() != QMetaType::Bool) return;
-                   g_reduced = !v->toBool();
-                   if (g_reduced) AnimClock::setInstant(true);
+                   // Asked again when the portal comes back, the answer may
+                   // take the wish back as well as give it.
+                   const bool reduced = !v->toBool();
+                   if (reduced != g_reduced) Motion::set(reduced);
                });
+}
+
+void set(bool reduced) {
+    g_reduced = reduced;
+    AnimClock::setInstant(reduced);
 }
 
 }  // namespace Motion

@@ -75,9 +75,12 @@ int portalReadsWaiting();
 
 // The desktop's "reduce motion" wish (GNOME's enable-animations read through
 // the settings portal). Off when nothing says so. Turning it on makes every
-// animation jump to its end (AnimClock::setInstant).
+// animation jump to its end (AnimClock::setInstant) and every continuous
+// drawing show its still picture; turning it off sets them moving again.
 namespace Motion {
 bool reduced();
+// Follows a new wish of the desktop's, whichever way.
+void set(bool reduced);
 // Asks the desktop once and applies the answer when it comes; called at
 // start-up, it never waits.
 void readFromDesktop();

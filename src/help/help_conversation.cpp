@@ -277,7 +277,9 @@ void HelpConversation::paintEvent(QPaintEvent* e) {
         const QRectF face(r.left(), r.top() + kFaceDrop, kFace, kFace);
         if (i >= count) {
             // The reply under way: dots until its first piece, then its text.
-            TavlenFace::paint(p, face, t, FaceState::thinking);
+            const auto [faceState, faceTime] =
+                TavlenFace::drawn(FaceState::thinking, Motion::reduced() || AnimClock::instant(), t);
+            TavlenFace::paint(p, face, faceTime, faceState);
             const qreal x = r.left() + kFace + kFaceGap;
             if (chat_->live() && chat_->live()->isEmpty()) {
                 for (int d = 0; d < 3; ++d) {

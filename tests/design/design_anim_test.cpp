@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QWidget>
 #include <cmath>
 
@@ -166,15 +167,55 @@ TEST_F(ManualClock, InstantStopsEveryTickerAndItsEndStartsThemAgain) {
 }
 
 namespace {
-// Counts the repaints the ticker asks for.
+// Counts the repaints the ticker asks for, and those that cover it whole.
 class PaintCounter : public QWidget {
 public:
     int paints = 0;
+    int whole = 0;
 
 protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
+    void paintEvent(QPaintEvent* e) override {
+        ++paints;
+        whole += e->region() == QRegion(rect()) ? 1 : 0;
+    }
+};
+
+// The instant switch as a test found it, put back however the test ends.
+struct InstantKept {
+    bool was = AnimClock::instant();
+    ~InstantKept() { AnimClock::setInstant(was); }
 };
 }  // namespace
+
+// A drawing whose frames repaint a corner of it is repainted whole when the
+// instant switch stops it, so it shows its still picture at once; one that
+// was not moving (disabled, hidden) is not repainted for it.
+TEST_F(ManualClock, InstantRepaintsAStoppedDrawingWhole) {
+    InstantKept kept;
+    PaintCounter moving, off, hidden;
+    for (PaintCounter* c : {&moving, &off, &hidden}) {
+        c->resize(40, 40);
+        c->show();
+    }
+    hidden.hide();
+    FrameTicker a(&moving), b(&off), c(&hidden);
+    for (FrameTicker* f : {&a, &b, &c}) {
+        auto* owner = static_cast<QWidget*>(f->parent());
+        f->onFrame([owner](double) { owner->update(0, 0, 4, 4); });
+    }
+    a.setEnabled(true);
+    c.setEnabled(true);
+    for (int i = 0; i < 3; ++i) {
+        AnimClock::advance(1.0 / 60);
+        QCoreApplication::processEvents();
+    }
+    for (PaintCounter* p : {&moving, &off, &hidden}) p->paints = p->whole = 0;
+    AnimClock::setInstant(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moving.whole, 1);
+    EXPECT_EQ(off.paints, 0);
+    EXPECT_EQ(hidden.paints, 0);
+}
 
 // A 30-frame drawing on a 60 Hz clock is repainted on every other tick, not
 // on each: what lies over it is repainted with it.

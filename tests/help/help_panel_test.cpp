@@ -35,6 +35,7 @@
 #include "shell/shell_fixture.h"
 #include "shell/top_bar.h"
 #include "support/dialog_keys.h"
+#include "support/motion_wish.h"
 #include "support/real_input.h"
 #include "support/shots.h"
 #include "window/app_shell.h"
@@ -432,6 +433,42 @@ TEST_F(HelpPanelTest, PickedScreenshotsAndPdfsReachTheMessage) {
         }
     }
     EXPECT_TRUE(names.contains("invoice.pdf")) << names.join(", ").toStdString();
+}
+
+// With reduced motion the face of the reply under way is drawn still: two
+// paints half a sweep apart show it alike. With motion they do not.
+TEST_F(HelpPanelTest, TheReplyUnderWayHoldsItsFaceStillWithReducedMotion) {
+    Answer slow = Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n", "data: {\"t\":\".\"}\n\n"});
+    slow.stallAfterChunk = 0;
+    svc.on("POST", "/api/support/chat", slow);
+    MotionWishKept kept(400.0);
+    open();
+    HelpConversation* list = card()->conversation();
+    RealInput::click(list->emptyState()->chipButtons().at(2));
+    ASSERT_TRUE(waitUntil([&] { return chat().live() == QString("Проверьте ключ"); }));
+    RealInput::turn();
+    const QRectF row = list->rowRects().last();
+    const QRect face = QRectF(row.left(), row.top() + HelpConversation::kFaceDrop - list->verticalScrollBar()->value(),
+                              HelpConversation::kFace, HelpConversation::kFace)
+                           .toAlignedRect()
+                           .adjusted(-4, -4, 4, 4)
+                           .intersected(list->viewport()->rect());
+    ASSERT_FALSE(face.isEmpty());
+    // The viewport painted afresh now and half a sweep (0.8 s) later.
+    auto twoPaints = [&] {
+        const QImage a = list->viewport()->grab().toImage().copy(face);
+        AnimClock::advance(0.8);
+        const QImage b = list->viewport()->grab().toImage().copy(face);
+        return std::make_pair(a, b);
+    };
+    for (const bool reduced : {false, true}) {
+        Motion::set(reduced);
+        const auto [a, b] = twoPaints();
+        if (reduced)
+            EXPECT_EQ(a, b) << "the face moved with reduced motion";
+        else
+            EXPECT_NE(a, b) << "the face stood still with motion";
+    }
 }
 
 TEST(HelpDots, PulseOneBehindTheOther) {
