@@ -202,7 +202,11 @@ TEST_F(ApiTest, AnEndlessBodyReadSlowlyStaysWithinTheBound) {
                                  : api->request("/api/endless", c.method);
         req.freshConnection = c.fresh;
         std::unique_ptr<Transfer> t(Transfer::start(API::session(), req));
-        qint64 taken = 0;
+        // What came before the bound could be set again (Qt reads on while
+        // the head's word waits for the main thread, longer on a busy
+        // machine) is taken whole first; from then on the bound holds.
+        ASSERT_TRUE(waitUntil([&] { return t->bytesAvailable() > 0 || t->isFinished(); }));
+        qint64 taken = t->readAll().size();
         qint64 held = 0;
         // A slice a turn of the event loop, far slower than loopback sends;
         // a reply past its bound ends the reading at once.
