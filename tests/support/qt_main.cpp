@@ -10,9 +10,18 @@
 #include "service/paths.h"
 #include "service/keychain.h"
 #include "service/qt_language.h"
+#include "support/shared_state.h"
 #include "support/thread_names.h"
 
 using namespace tavlen;
+
+namespace {
+QString g_testRoot;
+}  // namespace
+
+QString testRoot() {
+    return g_testRoot;
+}
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,7 +34,8 @@ int main(int argc, char** argv) {
         QtLanguage::install();
         // Keep every test's files and preferences out of the user's own folders.
         QTemporaryDir home;
-        Paths::setRootForTests(home.path());
+        g_testRoot = home.path();
+        Paths::setRootForTests(g_testRoot);
         // Tests never touch the user's secret store.
         Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
         ::testing::InitGoogleTest(&argc, argv);
