@@ -3,6 +3,7 @@
 #include "account/merge_page.h"
 #include "design/paint_log.h"
 #include "account_fixture.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -160,6 +161,7 @@ TEST_F(MergePageTest, AmountsAndFailuresReadOnOneLine) {
         ASSERT_TRUE(wait([&] { return !p->busy(); })) << width;
         ASSERT_EQ(p->results().size(), std::size(rows)) << width;
         // The page drawn whole, what lies below the fold too.
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         PaintLog::takeTexts();
         for (QScrollArea* area : p->findChildren<QScrollArea*>())

@@ -140,6 +140,14 @@ private:
     std::optional<bool> systemDark_;
 };
 
+// The frame counts: not counted any more.
+struct FrameCountGuard {
+    FrameCountGuard() = default;
+    ~FrameCountGuard() { tavlen::FrameTicker::countFrames(false); }
+    FrameCountGuard(const FrameCountGuard&) = delete;
+    FrameCountGuard& operator=(const FrameCountGuard&) = delete;
+};
+
 // The paint log: on or off as it was, and emptied of what this test drew.
 class PaintLogGuard {
 public:
