@@ -224,7 +224,7 @@ TEST_F(MarkdownDocumentTest, DeferredDocumentLaysOutWhatIsAskedFor) {
 }
 
 TEST_F(MarkdownDocumentTest, RendersBothThemes) {
-    const ProgramEnvGuard envRestored;
+    const ThemeGuard themeBack;
     const QString text = QStringLiteral(
         "## Разбор ответа\n\n"
         "Используйте **unknown** вместо `any` и проверяйте форму данных перед использованием. "
@@ -255,8 +255,6 @@ TEST_F(MarkdownDocumentTest, RendersBothThemes) {
             EXPECT_TRUE(inked);
         }
     }
-    qunsetenv("TAVLEN_THEME");
-    Theme::instance().apply();
 }
 
 }  // namespace
