@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "design/theme.h"
 #include "service/cookie_jar.h"
 #include "service/paths.h"
 #include "service/keychain.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
         // The shared cookie jar keeps its file where the data folder is when
         // it is first used: here, not in one test's folder that goes with it.
         CookieJar::shared();
+        // Every test sees the program's look (its palette and scroll bars), as
+        // the program's main applies it, not only those after one that did.
+        Theme::instance().apply();
         // Tests never touch the user's secret store.
         Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
         ::testing::InitGoogleTest(&argc, argv);
