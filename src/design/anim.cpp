@@ -404,6 +404,8 @@ void FrameTicker::frame(double t) {
 
 void FrameTicker::countFrames(bool on) {
     if (on && !tickerFrameCounts()) tickerFrameCounts() = new QHash<QString, int>;
+    // Off again (a test that counted ends): nothing is counted any more.
+    if (!on) delete std::exchange(tickerFrameCounts(), nullptr);
 }
 
 QHash<QString, int> FrameTicker::takeFrameCounts() {

@@ -4,6 +4,7 @@
 #include "design/paint_log.h"
 #include "account_fixture.h"
 #include "support/shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -201,6 +202,7 @@ TEST_F(MergePageTest, AmountsAndFailuresReadOnOneLine) {
         ASSERT_TRUE(wait([&] { return !p->busy(); })) << width;
         ASSERT_EQ(p->results().size(), std::size(rows)) << width;
         // The page drawn whole, what lies below the fold too.
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         PaintLog::takeTexts();
         for (QScrollArea* area : p->findChildren<QScrollArea*>())

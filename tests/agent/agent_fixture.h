@@ -9,6 +9,7 @@
 #include "../support/coro_wait.h"
 #include "../support/github_double.h"
 #include "../support/service_double.h"
+#include "../support/shared_state.h"
 #include "engine/agent_tools.h"
 #include "engine/workspace.h"
 #include "service/api.h"
@@ -44,6 +45,9 @@ protected:
     }
 
     QTemporaryDir root;
+    PathsRootGuard rootBack;
+    SharedApiGuard apiBack;
+    ProgramEnvGuard envBack;
     ServiceDouble svc;
     GitHubDouble gh;
     Workspace ws;

@@ -16,6 +16,7 @@
 #include "design/t_field.h"
 #include "design/toast_layer.h"
 #include "window/tavlen_app.h"
+#include "support/shared_state.h"
 
 namespace {
 
@@ -223,6 +224,7 @@ TEST_F(RepoPickerTest, AFailedLoadOfLongWordsShowsAFewLinesOfThem) {
         if (l->isVisible() && l->text() == picker->statusText()) error = l;
     ASSERT_TRUE(error);
     EXPECT_LE(error->height(), DrawnText::kWordsLines * QFontMetricsF(error->font()).height() + 2);
+    const PaintLogGuard paintLogBack;
     PaintLog::setOn(true);
     PaintLog::takeTexts();
     error->grab();
@@ -251,6 +253,7 @@ QByteArray refusal(const QString& words) {
 
 // The texts `w` paints in one paint, with the log on.
 QList<PaintLog::Text> paintedBy(QWidget* w) {
+    const PaintLogGuard paintLogBack;
     PaintLog::setOn(true);
     PaintLog::takeTexts();
     w->grab();

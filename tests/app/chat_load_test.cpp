@@ -6,6 +6,7 @@
 
 #include "chat_engine_fixture.h"
 #include "engine/chat_session.h"
+#include "support/longest_body_guard.h"
 
 using namespace tavlen;
 
@@ -141,7 +142,7 @@ TEST_F(ChatLoad, LeavingAChatEndsItsEndlessLoad) {
 // with a failure that may be tried again once the body passes a size no
 // real reply reaches (lowered here), and the connection is closed.
 TEST_F(ChatLoad, AnEndlessBodyWhileTheUserStaysEndsWithARetryableFailure) {
-    API::shared().setLongestBodyForTests(8 << 20);
+    const LongestBodyGuard bound(8 << 20);
     svc.on("GET", "/api/chats/c1", Answer::unending());
     store->openChat("c1");
     ASSERT_TRUE(waitUntil([&] { return store->chatLoadFailed(); }));

@@ -10,6 +10,7 @@
 #include "service/paths.h"
 #include "engine/library.h"
 #include "support/service_double.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -17,7 +18,6 @@ namespace {
 
 class LibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override { Paths::setRootForTests(root.path()); }
     QString folder(const QString& scope) { return Paths::dataDir() + "/library/" + scope; }
     QJsonArray index(const QString& scope) {
         QFile f(folder(scope) + "/index.json");
@@ -30,6 +30,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !library.loading(); }));
     }
     QTemporaryDir root;
+    PathsRootGuard rootSet{root.path()};
     Library library;
 };
 

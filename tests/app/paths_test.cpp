@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "service/paths.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -12,7 +13,7 @@ using namespace tavlen;
 // that came back as the text "false" would read as true.
 TEST(Prefs, ValuesKeepTheirTypeAcrossAReload) {
     QTemporaryDir root;
-    Paths::setRootForTests(root.path());
+    const PathsRootGuard restored{root.path()};
     Paths::prefs().setValue("sidebarOpen", false);
     Paths::prefs().setValue("sidebarWidth", 260.5);
     Paths::prefs().setValue("model.abc", "m1");
@@ -29,7 +30,8 @@ TEST(Prefs, ValuesKeepTheirTypeAcrossAReload) {
 // an organisation folder holding an application folder of the same name.
 TEST(Paths, DataAndPreferencesSitInOneFolderEach) {
     QTemporaryDir home;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const EnvGuard restored{"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    const PathsRootGuard rootBack;
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     Paths::setRootForTests(QString());
@@ -37,9 +39,4 @@ TEST(Paths, DataAndPreferencesSitInOneFolderEach) {
     EXPECT_EQ(Paths::dataDir(), home.filePath("data/" + name));
     EXPECT_EQ(Paths::prefs().fileName(), home.filePath("config/" + name + "/preferences.json"));
     EXPECT_FALSE(QDir(home.filePath("data/" + name + "/" + name)).exists());
-    Paths::setRootForTests(home.path());
-    qputenv("XDG_DATA_HOME", oldData);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
-    if (oldData.isNull()) qunsetenv("XDG_DATA_HOME");
-    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
 }

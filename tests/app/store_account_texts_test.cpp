@@ -4,6 +4,7 @@
 
 #include "service/paths.h"
 #include "state/store.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -11,13 +12,13 @@ namespace {
 
 class AccountTexts : public ::testing::Test {
 protected:
-    void SetUp() override { Paths::setRootForTests(root.path()); }
     void setBalance(std::optional<double> b) {
         Account a;
         a.balance = b;
         store.setAccount(a);
     }
     QTemporaryDir root;
+    PathsRootGuard rootSet{root.path()};
     Store store;
 };
 

@@ -12,6 +12,7 @@
 #include "service/paths.h"
 #include "settings/settings_page.h"
 #include "state/store.h"
+#include "support/shared_state.h"
 #include "support/source_dir.h"
 
 using namespace tavlen;
@@ -22,17 +23,15 @@ namespace {
 class StoreDemo : public ::testing::Test {
 protected:
     void SetUp() override {
-        Paths::setRootForTests(root.path());
         for (const char* v : kVars) qunsetenv(v);
         qputenv("TAVLEN_DEMO", "1");
-    }
-    void TearDown() override {
-        for (const char* v : kVars) qunsetenv(v);
     }
     static constexpr const char* kVars[] = {"TAVLEN_DEMO",       "TAVLEN_TAB",        "TAVLEN_PICTURE",
                                             DemoData::kAgentVar, DemoData::kEmptyVar, DemoData::kSubVar,
                                             "TAVLEN_PROBE"};
+    ProgramEnvGuard envBack;
     QTemporaryDir root;
+    PathsRootGuard rootSet{root.path()};
 };
 
 QStringList ids(const QList<Message>& messages) {

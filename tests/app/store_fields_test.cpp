@@ -8,6 +8,7 @@
 #include "service/paths.h"
 #include "model/web_page.h"
 #include "state/store.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -16,7 +17,6 @@ namespace {
 // Each test gets its own preferences file and data folder.
 class StoreFields : public ::testing::Test {
 protected:
-    void SetUp() override { Paths::setRootForTests(root.path()); }
     QVariant pref(const QString& key) { return Paths::prefs().value(key); }
     static Account accountWithScope(std::optional<QString> scope) {
         Account a;
@@ -24,6 +24,7 @@ protected:
         return a;
     }
     QTemporaryDir root;
+    PathsRootGuard rootSet{root.path()};
 };
 
 }  // namespace
@@ -161,14 +162,13 @@ TEST(Records, EqualityComparesEveryField) {
 }
 
 TEST(DemoMode, OnlyTheExactValueOneCounts) {
-    const QByteArray saved = qgetenv("TAVLEN_DEMO");
+    const EnvGuard restored{"TAVLEN_DEMO"};
     for (const char* v : {"1", "login", "", "true", "0"}) {
         qputenv("TAVLEN_DEMO", v);
         EXPECT_EQ(Store::demoMode(), QByteArray(v) == "1") << v;
     }
     qunsetenv("TAVLEN_DEMO");
     EXPECT_FALSE(Store::demoMode());
-    if (!saved.isNull()) qputenv("TAVLEN_DEMO", saved);
 }
 
 TEST(TopUp, IsAnAbsoluteAddress) {

@@ -9,6 +9,7 @@
 #include "service/api.h"
 #include "state/store.h"
 #include "support/service_double.h"
+#include "support/shared_state.h"
 #include "support/toasts_seen.h"
 
 using namespace tavlen;
@@ -42,6 +43,10 @@ protected:
     QVariant pref(const QString& key) { return Paths::prefs().value(key); }
 
     QTemporaryDir root;
+    PathsRootGuard rootBack;
+    SharedApiGuard apiBack;
+    KeychainGuard keysBack;
+    ProgramEnvGuard envBack;
     ServiceDouble svc;
     std::unique_ptr<Store> store;
     // Every notice the store showed: a test checks these, not the one still up.

@@ -8,6 +8,7 @@
 #include "service/paths.h"
 #include "service/translation.h"
 #include "state/store.h"
+#include "support/shared_state.h"
 #include "support/service_double.h"
 
 using namespace tavlen;
@@ -21,8 +22,8 @@ void waitNoticeMs(int ms) {
 
 class StoreNotices : public ::testing::Test {
 protected:
-    void SetUp() override { Paths::setRootForTests(root.path()); }
     QTemporaryDir root;
+    PathsRootGuard rootSet{root.path()};
     Store store;
 };
 

@@ -14,10 +14,6 @@ protected:
         qputenv("TAVLEN_PROBE", "1");
         store->probeOut = &out;
     }
-    void TearDown() override {
-        qunsetenv("TAVLEN_PROBE");
-        StoreFixture::TearDown();
-    }
     QStringList lines() { return text.split('\n', Qt::SkipEmptyParts); }
     static QByteArray delta(const char* piece) {
         return QByteArray(R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")") +

@@ -6,6 +6,7 @@
 #include "engine/workspace.h"
 #include "service/api.h"
 #include "service/paths.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -19,6 +20,8 @@ protected:
     }
     void open(const std::optional<RepoSel>& sel) { QCoro::waitFor(ws.open(sel)); }
     QTemporaryDir root;
+    PathsRootGuard rootBack;
+    SharedApiGuard apiBack;
     ServiceDouble svc;
     Workspace ws;
     const RepoSel main{"o", "r", "main", "main"};

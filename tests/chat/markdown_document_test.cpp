@@ -13,6 +13,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "markdown_test_print.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -223,6 +224,7 @@ TEST_F(MarkdownDocumentTest, DeferredDocumentLaysOutWhatIsAskedFor) {
 }
 
 TEST_F(MarkdownDocumentTest, RendersBothThemes) {
+    const ThemeGuard themeBack;
     const QString text = QStringLiteral(
         "## Разбор ответа\n\n"
         "Используйте **unknown** вместо `any` и проверяйте форму данных перед использованием. "
@@ -253,8 +255,6 @@ TEST_F(MarkdownDocumentTest, RendersBothThemes) {
             EXPECT_TRUE(inked);
         }
     }
-    qunsetenv("TAVLEN_THEME");
-    Theme::instance().apply();
 }
 
 }  // namespace

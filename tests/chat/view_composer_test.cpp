@@ -25,6 +25,7 @@
 #include "design/paint_log.h"
 #include "support/real_input.h"
 #include "view_composer_fixture.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -592,6 +593,7 @@ TEST_F(ComposerTest, ErrorBannerShowsAFewLinesOfLongWords) {
         settle();
         ASSERT_FALSE(banner->isHidden());
         EXPECT_LE(banner->height(), 2 * ErrorBanner::kPadY + ErrorBanner::kLines * (fm.height() + fm.leading()) + 1);
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         PaintLog::takeTexts();
         banner->grab();

@@ -12,6 +12,7 @@
 #include "design/paint_log.h"
 #include "shell/shell_fixture.h"
 #include "support/real_input.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -161,6 +162,7 @@ TEST_F(NewChatKeptTest, RestingPartsRepaintFromTheirKeptLook) {
             return shown(*root);
         };
         const QImage whole = paintedWhole();
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         const QImage direct = paintedWhole();
         PaintLog::setOn(false);

@@ -14,6 +14,7 @@
 #include "shell/shell_fixture.h"
 #include "support/real_input.h"
 #include "window/app_root.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -38,6 +39,7 @@ QString paragraphs(int chars) {
 
 class TranscriptWheel : public ShellFixture {
 protected:
+    AnimClockGuard animBack;
     void SetUp() override {
         ShellFixture::SetUp();
         svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5,"scope":"u1"})")));

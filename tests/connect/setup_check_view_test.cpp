@@ -7,6 +7,7 @@
 #include "design/paint_log.h"
 #include "connect_fixture.h"
 #include "service/cookie_jar.h"
+#include "support/shared_state.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(SetupCheckTest, AWrongSiteIsNamedAsTyped) {
     click(v.view->checkButton());
     ASSERT_TRUE(v.view->result());
     // What the view paints, as the paint log hears it.
+    const PaintLogGuard paintLogBack;
     PaintLog::setOn(true);
     v.root.grab();
     QStringList shown;

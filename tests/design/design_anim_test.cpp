@@ -7,6 +7,7 @@
 
 #include "design/anim.h"
 #include "design/t_switch.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -15,6 +16,7 @@ namespace {
 // Drives the clock by hand for the span of a test.
 class ManualClock : public ::testing::Test {
 protected:
+    AnimClockGuard animBack;
     void SetUp() override {
         AnimClock::setInstant(false);
         AnimClock::setManualTime(100.0);

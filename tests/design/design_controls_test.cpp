@@ -35,6 +35,7 @@
 #include "support/real_input.h"
 #include "support/shots.h"
 #include "support/toasts_seen.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -71,8 +72,8 @@ void type(QWidget* w, const QString& text) {
 
 class Controls : public ::testing::Test {
 protected:
+    AnimClockGuard animBack;
     void SetUp() override {
-        Paths::setRootForTests(dir.path());
         AnimClock::setInstant(false);
         AnimClock::setManualTime(50.0);
         Theme::instance().apply();
@@ -82,6 +83,8 @@ protected:
         for (int i = 0; i < 120; ++i) AnimClock::advance(1 / 60.0);
     }
     QTemporaryDir dir;
+    ThemeGuard themeBack;
+    PathsRootGuard rootSet{dir.path()};
 };
 
 }  // namespace
@@ -515,6 +518,7 @@ TEST_F(Controls, ANoticeShowsAFewLinesOfLongWordsInsideTheWindow) {
         ASSERT_GE(card.top(), 0);
         EXPECT_LT(card.height(), 200);
 
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         PaintLog::takeTexts();
         const QImage shot = root.grab().toImage();

@@ -39,6 +39,7 @@
 #include "window/store_layers.h"
 #include "state/store.h"
 #include "svg_shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -72,8 +73,8 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> items) {
 
 class Shots : public ::testing::Test {
 protected:
+    AnimClockGuard animBack;
     void SetUp() override {
-        Paths::setRootForTests(dir.path());
         Fonts::registerAll();
         AnimClock::setManualTime(std::nullopt);
         AnimClock::setInstant(true);
@@ -95,6 +96,8 @@ protected:
         return out;
     }
     QTemporaryDir dir;
+    ThemeGuard themeBack;
+    PathsRootGuard rootSet{dir.path()};
 };
 
 QColor at(const QImage& img, QPoint p) {

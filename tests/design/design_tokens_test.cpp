@@ -9,6 +9,7 @@
 #include "design/t.h"
 #include "design/theme.h"
 #include "design/units.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -57,22 +58,12 @@ const TokenCase kTokens[] = {
 
 class ThemeFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Paths::setRootForTests(dir.path());
-        savedEnv = qgetenv("TAVLEN_THEME");
-        qunsetenv("TAVLEN_THEME");
-    }
-    void TearDown() override {
-        if (savedEnv.isEmpty())
-            qunsetenv("TAVLEN_THEME");
-        else
-            qputenv("TAVLEN_THEME", savedEnv);
-        Theme::instance().setSystemDark(std::nullopt);
-        Paths::prefs().remove("theme");
-        Theme::instance().apply();
-    }
+    void SetUp() override { qunsetenv("TAVLEN_THEME"); }
     QTemporaryDir dir;
-    QByteArray savedEnv;
+    // Declared before the folder's guard: the theme is applied again with
+    // the test program's preferences.
+    ThemeGuard themeBack;
+    PathsRootGuard rootSet{dir.path()};
 };
 
 }  // namespace

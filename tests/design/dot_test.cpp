@@ -15,6 +15,7 @@
 #include "design/theme.h"
 #include "repaint_probe.h"
 #include "svg_shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -186,6 +187,7 @@ TEST(DotField, FramesInBothThemes) {
 // part of the field, nothing under the cover is repainted, and the frame drawn part by part
 // matches one drawn whole at the same time.
 TEST(DotField, AFrameRepaintsOnlyTheDotsItChanged) {
+    const AnimClockGuard animRestored;
     AnimClock::setInstant(false);
     AnimClock::setManualTime(500.0);
     // A glow easing along the lower rows: dots growing and shrinking lie in
@@ -258,6 +260,7 @@ protected:
 // rounded corners' smoothed edge a dot that changes is repainted, and what
 // the window shows there after many frames is what a whole paint shows.
 TEST(DotField, AFrameRepaintsTheDotsUnderARoundedCornersEdge) {
+    const AnimClockGuard animRestored;
     AnimClock::setInstant(false);
     AnimClock::setManualTime(500.0);
     QWidget host;
@@ -316,6 +319,7 @@ TEST(DotField, AFrameRepaintsTheDotsUnderARoundedCornersEdge) {
 // The wave alone moves at 20 frames a second; while the glow follows the
 // pointer, at 30. A display's 60 ticks make one second.
 TEST(DotField, TheWaveAloneTakesTwentyFramesASecondAndTheGlowThirty) {
+    const AnimClockGuard animRestored;
     AnimClock::setInstant(false);
     AnimClock::setManualTime(500.0);
     auto pointer = std::make_shared<FieldPointer>();
@@ -323,6 +327,7 @@ TEST(DotField, TheWaveAloneTakesTwentyFramesASecondAndTheGlowThirty) {
     field.resize(480, 320);
     field.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    const FrameCountGuard countsBack;
     FrameTicker::countFrames(true);
     auto aSecond = [] {
         FrameTicker::takeFrameCounts();

@@ -11,6 +11,7 @@
 #include "design/anim.h"
 #include "design/t.h"
 #include "svg_shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -41,14 +42,18 @@ TEST(Blur, SpreadsLikeAGaussianAndKeepsTheTotal) {
 TEST(Blur, ShadowsAreCached) {
     QPainterPath r;
     r.addRoundedRect(QRectF(0, 0, 80, 30), 15, 15);
+    // The cache lasts for the process: each run of this test draws under a
+    // key of its own.
+    static int run = 0;
+    const QString key = QStringLiteral("test-capsule-80x30-run%1").arg(++run);
     const int before = Blur::cachedCount();
     QPointF origin;
-    const QImage a = Blur::shadow("test-capsule-80x30", r, 10, QColor(0, 0, 0, 90), 1, &origin);
-    const QImage b = Blur::shadow("test-capsule-80x30", r, 10, QColor(0, 0, 0, 90), 1, &origin);
+    const QImage a = Blur::shadow(key, r, 10, QColor(0, 0, 0, 90), 1, &origin);
+    const QImage b = Blur::shadow(key, r, 10, QColor(0, 0, 0, 90), 1, &origin);
     EXPECT_EQ(a.cacheKey(), b.cacheKey());
     EXPECT_EQ(Blur::cachedCount(), before + 1);
     EXPECT_NEAR(origin.x(), -Blur::margin(10), 1e-9);
-    Blur::shadow("test-capsule-80x30", r, 10, QColor(0, 0, 0, 90), 2, &origin);
+    Blur::shadow(key, r, 10, QColor(0, 0, 0, 90), 2, &origin);
     EXPECT_EQ(Blur::cachedCount(), before + 2);
 }
 
@@ -114,6 +119,7 @@ TEST(Reveal, TimingAndLook) {
 }
 
 TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock) {
+    const AnimClockGuard animRestored;
     AnimClock::setManualTime(100.0);
     QWidget host;
     host.resize(200, 100);
@@ -160,6 +166,7 @@ TEST(Reveal, AnimatesOnceAfterItsDelayOnTheClock) {
 }
 
 TEST(Reveal, InstantClockShowsTheFinalStateAtOnce) {
+    const AnimClockGuard animRestored;
     AnimClock::setInstant(true);
     QWidget host;
     auto* label = new QLabel("Now", &host);

@@ -11,6 +11,7 @@
 #include "design/t.h"
 #include "repaint_probe.h"
 #include "svg_shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -90,6 +91,7 @@ TEST(FaceMotion, StateValues) {
 }
 
 TEST(FaceView, ReducedMotionDrawsStillAndHiddenFacesDoNotTick) {
+    const AnimClockGuard animRestored;
     EXPECT_EQ(TavlenFace::drawn(FaceState::thinking, true, 55), std::make_pair(FaceState::still, 0.0));
     EXPECT_EQ(TavlenFace::drawn(FaceState::speaking, false, 55), std::make_pair(FaceState::speaking, 55.0));
     EXPECT_EQ(TavlenFace::drawn(FaceState::still, false, 55), std::make_pair(FaceState::still, 0.0));
@@ -177,6 +179,7 @@ TEST(FaceDraw, FramesOfEveryStateInBothThemes) {
 // A resting face on a clock the test turns by hand.
 class FaceFrames : public ::testing::Test {
 protected:
+    AnimClockGuard animBack;
     void SetUp() override {
         AnimClock::setInstant(false);
         AnimClock::setManualTime(700.0);

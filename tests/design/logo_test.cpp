@@ -10,6 +10,7 @@
 
 #include "design/icon.h"
 #include "svg_shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -204,6 +205,7 @@ TEST(LogoDraw, GoogleMarkFourColours) {
 }
 
 TEST(OutlineButton, StretchesStaysFortySixHighAndTintsWhilePressed) {
+    const AnimClockGuard animRestored;
     QWidget column;
     column.setFixedWidth(220);
     auto* layout = new QVBoxLayout(&column);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "svg_shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -179,16 +180,21 @@ TEST(SvgPath, ArcsFollowTheEndpointConversion) {
 }
 
 TEST(SvgPath, SameTextIsParsedOnceEvenFromManyThreads) {
-    const QString d = "M0 0L10 0l0 10z M 1 1 L 2 2 /*unique to this test*/";
+    // The cache lasts for the process: each run of this test parses a text
+    // of its own.
+    static int run = 0;
+    const QString d = QStringLiteral("M0 0L10 0l0 10z M 1 1 L 2 2 /*unique to this test, run %1*/").arg(++run);
     const qsizetype before = SVGPath::parseCount();
     QList<QFuture<QPainterPath>> runs;
     for (int i = 0; i < 8; ++i) runs << QtConcurrent::run([d] { return SVGPath::path(d); });
     for (auto& r : runs) EXPECT_EQ(dump(r.result()).toStdString(), "M0,0 L10,0 L10,10 L0,0 M1,1 L2,2");
     EXPECT_EQ(SVGPath::path(d), SVGPath::path(d));
     EXPECT_EQ(SVGPath::parseCount(), before + 1);
-    // The static-data entry point shares the cache with the text one.
-    static const char raw[] = "M0 0L10 0l0 10z M 1 1 L 2 2 /*unique to this test*/";
-    EXPECT_EQ(SVGPath::path(raw), SVGPath::path(d));
+    // The static-data entry point shares the cache with the text one (a
+    // copy kept for the whole process stands for a glyph table).
+    static QByteArrayList raws;
+    raws << d.toUtf8();
+    EXPECT_EQ(SVGPath::path(raws.last().constData()), SVGPath::path(d));
     EXPECT_EQ(SVGPath::parseCount(), before + 1);
 }
 
@@ -196,7 +202,11 @@ TEST(SvgPath, NumbersIgnoreTheProcessLocale) {
     // A locale whose decimal mark is a comma would turn "1.5" into 1 with a
     // locale-aware conversion. Build one if the system has none ready.
     const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const EnvGuard locpathBack{"LOCPATH"};
+    const struct NumericBack {
+        std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+        ~NumericBack() { std::setlocale(LC_NUMERIC, saved.c_str()); }
+    } numericBack;
     bool comma = false;
     for (const char* n : names)
         if (std::setlocale(LC_NUMERIC, n) && std::localeconv()->decimal_point[0] == ',') {
@@ -210,13 +220,10 @@ TEST(SvgPath, NumbersIgnoreTheProcessLocale) {
         comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && std::localeconv()->decimal_point[0] == ',';
     }
     if (!comma) {
-        qunsetenv("LOCPATH");
         GTEST_SKIP() << "no locale with a decimal comma on this machine";
     }
     EXPECT_DOUBLE_EQ(std::strtod("1.5", nullptr), 1.0);  // the trap we avoid
     EXPECT_EQ(dump(SVGPath::parse("M1.5 2.25L.5e1 0")).toStdString(), "M1.5,2.25 L5,0");
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    qunsetenv("LOCPATH");
 }
 
 TEST(SvgShape, ScalesUniformlyFromTheTopLeftCorner) {

@@ -39,6 +39,7 @@
 #include "support/real_input.h"
 #include "support/shots.h"
 #include "window/app_shell.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -249,6 +250,7 @@ TEST_F(HelpPanelTest, TheEntranceDrawsTheSettledCardFadingIn) {
     RealInput::turn();
     const auto frame = [&](const QString& shot = QString()) {
         HelpCard* c = card();
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         const QPixmap pixels = shell->grab();
         QList<Seen> seen;

@@ -122,6 +122,9 @@ TEST_F(ImportRun, AMissingReaderModuleIsToldInOurWords) {
     QTemporaryDir place;
     QDir().mkpath(place.filePath("haswell"));
     ASSERT_TRUE(QFile::copy(SessionScript::modulePath(), place.filePath("haswell/liblibtavlen_reader_engine.so")));
+    const struct ScriptBack {
+        ~ScriptBack() { SessionScript::replaceSharedForTests(QString()); }
+    } scriptBack;
     SessionScript::replaceSharedForTests(place.filePath("libtavlen_reader_engine.so"));
     const int stored = run({claude("s.jsonl", "7d1e")});
     SessionScript::replaceSharedForTests(QString());

@@ -259,6 +259,13 @@ TEST_F(LibraryPageTest, EmptyLibraryLeadsToANewChat) {
 // and a file that is not a picture is refused with a notice.
 TEST_F(LibraryPageTest, ShareHandsThePictureFileToTheDesktop) {
     QList<QUrl> opened;
+    // Nothing of the desktop's, and no opener that holds this test's list.
+    const struct ShareBack {
+        ~ShareBack() {
+            PictureShare::setOpener([](const QUrl&) { return false; });
+            PictureShare::setFileManagerBus(true);
+        }
+    } shareBack;
     PictureShare::setOpener([&](const QUrl& url) {
         opened << url;
         return true;
@@ -292,8 +299,6 @@ TEST_F(LibraryPageTest, ShareHandsThePictureFileToTheDesktop) {
     RealInput::click(menuRow("Показать в папке"));
     turn();
     EXPECT_EQ(opened.size(), 1);
-    PictureShare::setOpener([](const QUrl&) { return false; });
-    PictureShare::setFileManagerBus(true);
 }
 
 // A large index is read aside: turning the library on returns at once, the

@@ -19,6 +19,7 @@
 #include "library/demo_pictures.h"
 #include "service/paths.h"
 #include "support/service_double.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -26,7 +27,6 @@ namespace {
 
 class LibraryStorage : public ::testing::Test {
 protected:
-    void SetUp() override { Paths::setRootForTests(root.path()); }
     QString folder(const QString& scope) const { return Paths::dataDir() + "/library/" + scope; }
     void write(const QString& path, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -47,6 +47,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !library.loading(); }));
     }
     QTemporaryDir root;
+    PathsRootGuard rootSet{root.path()};
     Library library;
 };
 
@@ -189,6 +190,7 @@ TEST_F(LibraryStorage, FoldersAndFilesAreTheOwnersAlone) {
 }
 
 TEST_F(LibraryStorage, DemoPicturesAreDrawnAfterwardsInAPrivateFolder) {
+    const DemoArtistGuard artistBack;
     DemoPictures::install();
     QSignalSpy drawn(&library, &Library::filesChanged);
     library.demo();
@@ -206,7 +208,6 @@ TEST_F(LibraryStorage, DemoPicturesAreDrawnAfterwardsInAPrivateFolder) {
     EXPECT_GT(edge.red(), 200);
     EXPECT_LT(middle.lightness(), 60);
     EXPECT_NE(image.pixelColor(180, 180), QColor(Qt::white));
-    Library::setDemoArtist({});
 }
 
 // Only regular files of the folder itself are pictures: a link named like

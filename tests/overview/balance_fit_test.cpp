@@ -7,6 +7,7 @@
 
 #include "design/paint_log.h"
 #include "overview/balance_hero.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -16,6 +17,7 @@ TEST(BalanceFit, TheLargestBalanceIsDrawnWholeInANarrowCard) {
             SCOPED_TRACE(QString("%1 at %2").arg(balance).arg(width).toStdString());
             BalanceHero hero(balance, 34.0, {1, 2, 3}, [] {});
             hero.resize(width, hero.heightForWidth(width));
+            const PaintLogGuard paintLogBack;
             PaintLog::setOn(true);
             PaintLog::takeTexts();
             hero.grab();

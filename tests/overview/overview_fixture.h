@@ -19,6 +19,7 @@
 #include "service/demo_api.h"
 #include "state/store.h"
 #include "support/service_double.h"
+#include "support/shared_state.h"
 #include "support/shots.h"
 
 using namespace tavlen;
@@ -107,6 +108,14 @@ protected:
     }
 
     QTemporaryDir root;
+    // Declared before the folder's own guard, so the theme is applied again
+    // with the test program's preferences.
+    ThemeGuard themeBack;
+    PathsRootGuard rootBack;
+    SharedApiGuard apiBack;
+    KeychainGuard keysBack;
+    AnimClockGuard animBack;
+    ProgramEnvGuard envBack;
     ServiceDouble svc;
     std::unique_ptr<Store> store;
     std::unique_ptr<QWidget> window;

@@ -28,6 +28,7 @@
 #include "service/fmt.h"
 #include "overview_fixture.h"
 #include "support/seen_texts.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -57,6 +58,7 @@ CapsuleButton* buttonTitled(const OverviewPage& p, const QString& text) {
 // header's (none in the two-line form), then each request's, each list in
 // the order of its texts so that two tables of different widths compare.
 QList<QStringList> paintedRows(RequestTable* table) {
+    const PaintLogGuard paintLogBack;
     PaintLog::setOn(true);
     PaintLog::takeTexts();
     table->grab();

@@ -13,6 +13,7 @@
 #include "service/translation.h"
 #include "shell/shell_fixture.h"
 #include "window/app_root.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -63,6 +64,7 @@ protected:
 
     // The window drawn once with the log on, its pages whole.
     void draw(AppRoot& root) {
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         PaintLog::takeTexts();
         PaintLog::takeDrops();

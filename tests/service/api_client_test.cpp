@@ -3,6 +3,7 @@
 #include "service/api_test_fixture.h"
 #include "service/decoding_error.h"
 #include "stream_test_helpers.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -175,6 +176,7 @@ TEST_F(ApiTest, CallRawHandsBackBodyAndJson) {
 }
 
 TEST_F(ApiTest, DemoModeAnswersWithoutTheNetworkOnlyForOne) {
+    const ProgramEnvGuard envRestored;
     svc.on("GET", "/api/usage", Answer::json(200, QByteArray(R"({"real":true})")));
     qputenv("TAVLEN_DEMO", "1");
     const API::Raw demo = QCoro::waitFor(api->callRaw("/api/usage", "GET", std::nullopt));

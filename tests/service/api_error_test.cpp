@@ -4,6 +4,7 @@
 #include "service/api.h"
 #include "service/api_error.h"
 #include "service/decoding_error.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -76,6 +77,7 @@ TEST(ApiError, RetryableStatusesAreExactlyTheListedOnes) {
 // The connection texts name the host the program talks to, whichever
 // origin was chosen, not the built-in one.
 TEST(ApiError, TextsNameTheHostInUse) {
+    const SharedApiGuard apiBack;
     API::resetSharedForTests(QUrl(QStringLiteral("https://gateway.other.example")));
     EXPECT_EQ(host(), "gateway.other.example");
     EXPECT_EQ(APIError::connection(-1005).errorDescription(),

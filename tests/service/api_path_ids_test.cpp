@@ -12,6 +12,7 @@
 #include "settings/path_id.h"
 #include "support/coro_wait.h"
 #include "support/service_double.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -43,6 +44,8 @@ protected:
                 return Answer::json(200, QByteArray(R"({"messages":[],"items":[]})"));
             });
     }
+    KeychainGuard keysBack;
+    SharedApiGuard apiBack;
     ServiceDouble svc;
     ExtStore ext;
 };

@@ -6,6 +6,7 @@
 #include "service/keychain.h"
 #include "support/coro_wait.h"
 #include "support/service_double.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -20,6 +21,8 @@ protected:
     }
     void TearDown() override { CookieJar::shared()->clear(); }
 
+    KeychainGuard keysBack;
+    SharedApiGuard apiBack;
     ServiceDouble svc;
     std::shared_ptr<MemorySecretStore> store;
     std::unique_ptr<API> api;

@@ -9,6 +9,7 @@
 #include "service/fmt.h"
 #include "service/json.h"
 #include "service/translation.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -215,6 +216,7 @@ TEST(DemoAPI, ExtensionsMarkOnlyConnectorsConnected) {
 }
 
 TEST(DemoAPI, EmptyAccountHasNothingInItsCards) {
+    const ProgramEnvGuard envRestored;
     qputenv("TAVLEN_EMPTY", "1");
     const J pay = get("/api/payments");
     const J keys = get("/api/account/keys");
@@ -237,6 +239,7 @@ TEST(DemoAPI, EmptyAccountHasNothingInItsCards) {
 // the demo's made-up moments, the relative texts and the charts' last day all
 // count from it, never from the real time.
 TEST(DemoAPI, EveryTimeCountsFromTheHeldClock) {
+    const ClockGuard clockBack;
     const QDateTime held(QDate(2026, 12, 14), QTime(0, 19, 59), Qt::LocalTime);
     Clock::hold(held);
     const QJsonValue first = DemoAPI::answer("/api/account/security", "GET");

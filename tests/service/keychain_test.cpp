@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "service/keychain.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
 class KeychainTest : public ::testing::Test {
 protected:
     void SetUp() override { Keychain::setStoreForTests(store); }
+    KeychainGuard keysBack;
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
 };
 

@@ -16,6 +16,7 @@
 #include "shell_fixture.h"
 #include "support/real_input.h"
 #include "window/app_root.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -60,6 +61,7 @@ protected:
     }
     // Every text the window paints now.
     QStringList painted() {
+        const PaintLogGuard paintLogBack;
         PaintLog::setOn(true);
         root->grab();
         QStringList shown;

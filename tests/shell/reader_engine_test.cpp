@@ -3,8 +3,10 @@
 // the script engine's libraries, and an import through the window loads both
 // and stores the chat. This test program links nothing of the script engine
 // itself, so what its process maps is what the program's layers load; the
-// built program is checked for the library's name as well.
+// built program is checked for the library's name as well. What a process
+// has loaded stays loaded, so the check runs in a process of its own.
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include "design/btn.h"
@@ -14,6 +16,7 @@
 #include "support/real_input.h"
 #include "support/source_dir.h"
 #include "window/app_root.h"
+#include "support/shared_state.h"
 
 namespace {
 
@@ -24,9 +27,12 @@ bool mapped(const char* library) {
 
 }  // namespace
 
-TEST_F(ShellFixture, TheScriptEngineIsLoadedOnTheFirstImportAndNotAtStart) {
+// Run only by the test below, in a fresh process.
+class ReaderEngineChild : public ShellFixture {};
+
+TEST_F(ReaderEngineChild, DISABLED_TheScriptEngineIsLoadedOnTheFirstImportAndNotAtStart) {
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
+    const EnvGuard homeBack{"HOME"};
     qputenv("HOME", home.path().toUtf8());
     const QString session = home.filePath(QStringLiteral(".claude/projects/-home-ana-app/s1.jsonl"));
     QDir().mkpath(QFileInfo(session).absolutePath());
@@ -70,5 +76,23 @@ TEST_F(ShellFixture, TheScriptEngineIsLoadedOnTheFirstImportAndNotAtStart) {
         EXPECT_TRUE(mapped("libtavlen_reader_engine"));
         EXPECT_TRUE(mapped("libQt6Qml"));
     }
-    qputenv("HOME", oldHome);
+}
+
+TEST(ReaderEngine, TheScriptEngineIsLoadedOnTheFirstImportAndNotAtStart) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ReaderEngineChild.DISABLED_*"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(180000);
+    const QByteArray out = child.readAll();
+    if (!ended) child.kill(), child.waitForFinished(5000);
+    EXPECT_TRUE(ended) << out.constData();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
 }

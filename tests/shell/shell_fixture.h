@@ -17,6 +17,7 @@
 #include "service/api.h"
 #include "state/store.h"
 #include "support/service_double.h"
+#include "support/shared_state.h"
 #include "support/shots.h"
 #include "support/toasts_seen.h"
 #include "window/app_root.h"
@@ -94,6 +95,14 @@ protected:
     }
 
     QTemporaryDir root;
+    // Declared before the folder's own guard, so the theme is applied again
+    // with the test program's preferences.
+    ThemeGuard themeBack;
+    PathsRootGuard rootBack;
+    SharedApiGuard apiBack;
+    KeychainGuard keysBack;
+    AnimClockGuard animBack;
+    ProgramEnvGuard envBack;
     ServiceDouble svc;
     std::unique_ptr<Store> store;
     // Every notice the store showed: a test checks these, not the one still up.

@@ -6,10 +6,12 @@
 
 #include "support/shots.h"
 #include "window/tavlen_app.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
 TEST(Start, DemoModeStartsTheWindowEvenWithTheProbeVariable) {
+    const ProgramEnvGuard envRestored;
     const struct {
         const char* demo;
         const char* probe;

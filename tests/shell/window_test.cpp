@@ -41,6 +41,7 @@
 #include "support/real_input.h"
 #include "support/shots.h"
 #include "support/source_dir.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -583,6 +584,7 @@ TEST_F(WindowTest, TheDemoPicturesAreDrawnAfterTheFirstFrame) {
     TavlenApp window(*store);
     window.resize(1180, 780);
     int drawn = 0;
+    const DemoArtistGuard artistBack(&DemoPictures::draw);
     Library::setDemoArtist([&drawn](int i) {
         ++drawn;
         return Library::plainDemo(i);
@@ -612,7 +614,6 @@ TEST_F(WindowTest, TheDemoPicturesAreDrawnAfterTheFirstFrame) {
     EXPECT_EQ(drawnAtFirstFrame, 0);
     EXPECT_EQ(drawn, Library::kDemoCount);
     EXPECT_TRUE(QFile::exists(*store->library().url(store->library().items()[0])));
-    DemoPictures::install();
 }
 
 // The picture exchange of the demo: the answer's picture comes with the

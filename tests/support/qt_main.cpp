@@ -1,18 +1,50 @@
 // Every test program runs inside a QApplication on the offscreen platform, so
 // views, fonts, timers and the network stack behave as they do in the program.
 #include <QApplication>
+#include <QCursor>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "design/theme.h"
+#include "service/cookie_jar.h"
 #include "service/paths.h"
 #include "service/keychain.h"
 #include "service/qt_language.h"
+#include "support/shared_state.h"
 #include "support/thread_names.h"
 
 using namespace tavlen;
+
+namespace {
+QString g_testRoot;
+}  // namespace
+
+QString testRoot() {
+    return g_testRoot;
+}
+
+namespace {
+// The pointer outlives every test: nearly every view test moves it through
+// real input, a window that opens under it is hovered at once, and Qt drops
+// a move to where the pointer last was. So after every test (no window of
+// its own left to take the moves) the pointer goes back where it started,
+// by way of a point beside it so that the last move is a move; here rather
+// than by a guard in each test.
+class PointerBack : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        QCursor::setPos(start_ + QPoint(1, 1));
+        QCursor::setPos(start_);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    const QPoint start_ = QCursor::pos();
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,10 +57,18 @@ int main(int argc, char** argv) {
         QtLanguage::install();
         // Keep every test's files and preferences out of the user's own folders.
         QTemporaryDir home;
-        Paths::setRootForTests(home.path());
+        g_testRoot = home.path();
+        Paths::setRootForTests(g_testRoot);
+        // The shared cookie jar keeps its file where the data folder is when
+        // it is first used: here, not in one test's folder that goes with it.
+        CookieJar::shared();
+        // Every test sees the program's look (its palette and scroll bars), as
+        // the program's main applies it, not only those after one that did.
+        Theme::instance().apply();
         // Tests never touch the user's secret store.
         Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new PointerBack);
         result = RUN_ALL_TESTS();
     }
     // What is still running once the application is gone: a thread that

@@ -19,6 +19,7 @@
 #include "overview/overview_page.h"
 #include "settings/settings_fixture.h"
 #include "support/shots.h"
+#include "support/shared_state.h"
 
 using namespace tavlen;
 
@@ -117,6 +118,7 @@ TEST_F(LongRefusals, EveryPageShowsAFewLinesOfTheWords) {
             // A few lines tall: no more than the lines allowed, with room
             // for a row's padding.
             const qreal line = QFontMetricsF(holder->font()).height();
+            const PaintLogGuard paintLogBack;
             PaintLog::setOn(true);
             PaintLog::takeTexts();
             holder->grab();
