@@ -1,5 +1,7 @@
 #include "service/stream.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QMetaObject>
 #include <QtGlobal>
@@ -106,16 +108,22 @@ void StreamBase::readAvailable() {
         case Reading::events: {
             // An unfinished line is kept until its end comes: counting every
             // byte bounds one endless line as well as endless lines.
+            // The events within the bound are handed on even when one read
+            // brings more (Qt may read far ahead before the transfer's own
+            // bound is set), so an answer cut there keeps what it said.
             const QByteArray chunk = transfer_->readAll();
-            if (tooLong(chunk.size())) return;
-            lines_.feedPayloads(chunk, [this](QByteArrayView payload) {
-                if (auto failure = takePayload(payload)) {
-                    end(APIError::server(failure->code, 500));
-                    return false;
-                }
-                return true;
-            });
+            const qsizetype room = std::max<qsizetype>(0, longest_ - read_);
+            lines_.feedPayloads(QByteArrayView(chunk).first(std::min(room, chunk.size())),
+                                [this](QByteArrayView payload) {
+                                    if (auto failure = takePayload(payload)) {
+                                        end(APIError::server(failure->code, 500));
+                                        return false;
+                                    }
+                                    return true;
+                                });
             flush();
+            if (ended_) return;
+            if (tooLong(chunk.size())) return;
             break;
         }
         case Reading::whole: {

@@ -342,3 +342,20 @@ TEST_F(ChatStreamTest, ACompressedAnswerQtRefusesToUnpackFails) {
         EXPECT_FALSE(texts(out.events).contains("<done>"));
     }
 }
+
+// One read that brings more than the longest body (Qt may read far ahead of
+// the reader before the transfer's bound is set): the events within the
+// bound are handed on before the failure, so the answer keeps what it said.
+TEST_F(ChatStreamTest, EventsWithinTheBoundAreHandedOnWhenOneReadPassesIt) {
+    api->setLongestBodyForTests(4096);
+    QByteArray chunk = delta("Hello") + "\n\n" + delta(" there") + "\n\n";
+    const QByteArray pad = ": " + QByteArray(100, 'x') + "\n";
+    while (chunk.size() < 4096 - 40) chunk += pad;
+    chunk += delta("!") + "\n\n";  // ends past the bound: never handed on
+    while (chunk.size() < 3 * 4096) chunk += pad;
+    svc.on("POST", "/api/messages", Answer::stream({chunk}));
+    const auto out = runToEnd(start());
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->errorDescription(), APIError::undecodable().errorDescription());
+    EXPECT_EQ(texts(out.events), (QStringList{"Hello", " there"}));
+}
