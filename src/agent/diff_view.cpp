@@ -38,8 +38,10 @@ DiffView::Block DiffView::block(const QStringList& kept, int maxLines) {
 }
 
 qreal DiffView::lineHeight() {
-    static const qreal h = std::ceil(QFontMetricsF(Font::mono(kFont)).height());
-    return h;
+    // Measured each time, never kept: the rows are drawn in the face there is
+    // now, and a height taken before the bundled faces were registered would
+    // lay every block out to a stand-in's lines for the rest of the process.
+    return std::ceil(QFontMetricsF(Font::mono(kFont)).height());
 }
 
 qreal DiffView::height(const Block& b) {

@@ -2,10 +2,15 @@
 // they are counted, where the cut falls, and what a selection copies.
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "agent/diff_text.h"
 #include "agent/diff_view.h"
+#include "design/fonts.h"
 #include "engine/diff.h"
 #include "support/real_input.h"
 
@@ -94,4 +99,41 @@ TEST(DiffView, LongLinesScrollSidewaysInsteadOfWrapping) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
     EXPECT_GT(view.scrollX(), 0);
+}
+
+// A block measured before the bundled faces are registered (a view built
+// early, or a test that runs first in its process) must not keep that
+// stand-in's line height: once they are there, every block is laid out to the
+// lines it is drawn with. Only a fresh process has no faces yet, so the parent
+// runs the check in a child of its own.
+TEST(DiffViewChild, DISABLED_LinesFollowTheFaceRegisteredAfterTheFirstMeasure) {
+    ASSERT_FALSE(QFontDatabase::families().contains("Geist Mono")) << "the child must start without the faces";
+    const DiffView::Block block = DiffView::block(QStringList(11, QStringLiteral("+line")), 400);
+    (void)DiffView::height(block);  // measured with the stand-in
+    Fonts::registerAll();
+    const QFont mono = Font::mono(DiffView::kFont);
+    ASSERT_EQ(QFontInfo(mono).family(), "Geist Mono");
+    const qreal line = std::ceil(QFontMetricsF(mono).height());
+    EXPECT_EQ(DiffView::lineHeight(), line);
+    EXPECT_EQ(DiffView::height(block), 2 * DiffView::kInsetY + 11 * line);
+}
+
+TEST(DiffView, LinesFollowTheFaceRegisteredAfterTheFirstMeasure) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=DiffViewChild.DISABLED_LinesFollowTheFaceRegisteredAfterTheFirstMeasure"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(180000);
+    const QByteArray out = child.readAll();
+    if (!ended) child.kill(), child.waitForFinished(5000);
+    ASSERT_TRUE(ended) << out.constData();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
 }
