@@ -13,6 +13,7 @@
 #include "design/fonts.h"
 #include "engine/diff.h"
 #include "support/real_input.h"
+#include "support/child_test.h"
 
 using namespace tavlen;
 
@@ -119,21 +120,7 @@ TEST(DiffViewChild, DISABLED_LinesFollowTheFaceRegisteredAfterTheFirstMeasure) {
 }
 
 TEST(DiffView, LinesFollowTheFaceRegisteredAfterTheFirstMeasure) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=DiffViewChild.DISABLED_LinesFollowTheFaceRegisteredAfterTheFirstMeasure"),
-         QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const bool ended = child.waitForFinished(180000);
-    const QByteArray out = child.readAll();
-    if (!ended) child.kill(), child.waitForFinished(5000);
-    ASSERT_TRUE(ended) << out.constData();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    const ChildTest child =
+        runChildTest(QStringLiteral("DiffViewChild.DISABLED_LinesFollowTheFaceRegisteredAfterTheFirstMeasure"));
+    EXPECT_TRUE(child.passed()) << child.out.constData();
 }

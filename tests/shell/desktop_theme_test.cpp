@@ -18,6 +18,7 @@
 #include "shell_fixture.h"
 #include "support/private_bus.h"
 #include "window/app_root.h"
+#include "support/child_test.h"
 
 using namespace tavlen;
 
@@ -132,20 +133,7 @@ TEST(DesktopTheme, TheSystemThemeFollowsThePortalThereAtStartOrComingLater) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
         env.insert(QString::fromLatin1(kLaterVar), QString::fromLatin1(later));
-        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=DesktopThemeChild.DISABLED_FollowsThePortal"),
-                     QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        const bool ended = child.waitForFinished(180000);
-        const QByteArray out = child.readAll();
-        if (!ended) child.kill(), child.waitForFinished(5000);
-        EXPECT_TRUE(ended) << "later=" << later << "\n" << out.constData();
-        EXPECT_EQ(child.exitCode(), 0) << "later=" << later << "\n" << out.constData();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+        const ChildTest child = runChildTest(QStringLiteral("DesktopThemeChild.DISABLED_FollowsThePortal"), env);
+        EXPECT_TRUE(child.passed()) << "later=" << later << "\n" << child.out.constData();
     }
 }

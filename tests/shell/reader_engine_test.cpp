@@ -17,6 +17,7 @@
 #include "support/source_dir.h"
 #include "window/app_root.h"
 #include "support/shared_state.h"
+#include "support/child_test.h"
 
 namespace {
 
@@ -79,20 +80,6 @@ TEST_F(ReaderEngineChild, DISABLED_TheScriptEngineIsLoadedOnTheFirstImportAndNot
 }
 
 TEST(ReaderEngine, TheScriptEngineIsLoadedOnTheFirstImportAndNotAtStart) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ReaderEngineChild.DISABLED_*"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const bool ended = child.waitForFinished(180000);
-    const QByteArray out = child.readAll();
-    if (!ended) child.kill(), child.waitForFinished(5000);
-    EXPECT_TRUE(ended) << out.constData();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    const ChildTest child = runChildTest(QStringLiteral("ReaderEngineChild.DISABLED_*"));
+    EXPECT_TRUE(child.passed()) << child.out.constData();
 }

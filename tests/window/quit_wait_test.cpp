@@ -55,12 +55,7 @@ protected:
         ext = std::make_unique<ExtensionsDouble>(svc);
         store->setSaveWaitLimitMs(3600 * 1000);  // the question comes only where a test asks for it
         QCoro::waitFor(store->start());
-        window = std::make_unique<TavlenApp>(*store);
-        window->resize(1180, 900);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         // The writes of the user's choices wait for the test; loads and the chat's answer do not.
         svc.holdAnswers([](const RecordedRequest& r) { return r.method != "GET" && r.path != "/api/messages"; });
     }
@@ -78,6 +73,15 @@ protected:
         for (QWidget* w : window->findChildren<QWidget*>())
             if (auto* hit = dynamic_cast<W*>(w); hit && w->isVisible()) return hit;
         return nullptr;
+    }
+    // The program's window on the fixture's store, shown and active.
+    void openWindow() {
+        window = std::make_unique<TavlenApp>(*store);
+        window->resize(1180, 900);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
     }
     void quit() { RealInput::key(window.get(), Qt::Key_Q, Qt::ControlModifier); }
     bool closed() const { return !window->isVisible(); }
@@ -191,12 +195,7 @@ TEST_F(QuitWait, TheQueuedChoicesReachTheServiceBeforeTheWindowCloses) {
         SCOPED_TRACE(row.name);
         if (row.choose != rows[0].choose) {
             // A window of its own for each row, on the same store.
-            window = std::make_unique<TavlenApp>(*store);
-            window->resize(1180, 900);
-            window->show();
-            window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-            settle();
+            ASSERT_NO_FATAL_FAILURE(openWindow());
         }
         svc.clearRequests();
         ASSERT_NO_FATAL_FAILURE((this->*row.choose)());
@@ -317,10 +316,7 @@ TEST_F(QuitWait, SigningOutSendsTheQueuedChoicesFirstOrDropsThemWhenTheUserLeave
             // Signed in again, with a window of its own.
             svc.holdAnswers({});
             QCoro::waitFor(store->start());
-            window = std::make_unique<TavlenApp>(*store);
-            window->resize(1180, 900);
-            window->show();
-            settle();
+            ASSERT_NO_FATAL_FAILURE(openWindow());
             store->setSaveWaitLimitMs(0);
         }
         svc.on("DELETE", "/api/auth/token", Answer::empty(204));
