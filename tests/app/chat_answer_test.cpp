@@ -267,7 +267,10 @@ TEST_F(ChatAnswer, StopOrLeavingDuringAnEndlessAnswerClosesItsConnection) {
             svc.on("POST", "/api/messages", c.answer);
             sendText("Hi");
             const qint64 before = svc.bytesSent();
-            ASSERT_TRUE(waitUntil([&] { return svc.bytesSent() - before > (4 << 20); }));
+            // Half a megabyte is well under way; more only makes the answer's
+            // text grow (each event appends to it), which the sanitizer stage
+            // pays for dearly.
+            ASSERT_TRUE(waitUntil([&] { return svc.bytesSent() - before > (512 << 10); }));
             ASSERT_TRUE(store->running());
             if (leave)
                 store->newChat();
