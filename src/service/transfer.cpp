@@ -117,7 +117,9 @@ void Transfer::onMetaData() {
     // started on to its transfer thread, which then reads such a reply as
     // fast as it comes, hundreds of megabytes ahead of its reader, and
     // hears an abort only once it has caught up. Set again now that the
-    // request is under way, the bound holds.
+    // request is under way, the bound holds; what the thread read before it
+    // heard of it is counted, once taken, as room freed, so the reply may
+    // run that far past the bound once, never on and on.
     reply_->setReadBufferSize(kReadBuffer);
     const int status = NetworkError::httpStatus(reply_);
     if (status == 0) return;

@@ -181,9 +181,9 @@ TEST_F(ApiTest, ACancelledEndlessBodyClosesItsConnection) {
     EXPECT_EQ(e->connectionCode(), -999);
 }
 
-// However slowly the reader takes an endless body, the reply holds no more
-// than its bound, with a request body or without, on a connection of its own
-// or a shared one; Qt reads the rest only as it is taken.
+// However slowly the reader takes an endless body, the reply stays within
+// its bound, with a request body or without, on a connection of its own or
+// a shared one; Qt reads the rest only as it is taken.
 TEST_F(ApiTest, AnEndlessBodyReadSlowlyStaysWithinTheBound) {
     const struct {
         const char* what;
@@ -202,21 +202,31 @@ TEST_F(ApiTest, AnEndlessBodyReadSlowlyStaysWithinTheBound) {
                                  : api->request("/api/endless", c.method);
         req.freshConnection = c.fresh;
         std::unique_ptr<Transfer> t(Transfer::start(API::session(), req));
-        // What came before the bound could be set again (Qt reads on while
-        // the head's word waits for the main thread, longer on a busy
-        // machine) is taken whole first; from then on the bound holds.
-        ASSERT_TRUE(waitUntil([&] { return t->bytesAvailable() > 0 || t->isFinished(); }));
-        qint64 taken = t->readAll().size();
-        qint64 held = 0;
-        // A slice a turn of the event loop, far slower than loopback sends;
-        // a reply past its bound ends the reading at once.
+        // What Qt read before the bound reached its transfer thread (the
+        // head's word and the bound itself wait for the other thread, longer
+        // on a busy machine) is taken first, a slice a turn of the event
+        // loop, far slower than loopback sends.
+        qint64 taken = 0;
         ASSERT_TRUE(waitUntil([&] {
-            held = std::max(held, t->bytesAvailable());
             taken += t->read(64 << 10).size();
-            return taken > (32 << 20) || held > (4 << 20) || t->isFinished();
+            return taken > (32 << 20) || t->isFinished();
         }));
         EXPECT_FALSE(t->isFinished());
-        EXPECT_LE(held, 4 << 20);
+        // Then the reader pauses: Qt reads on only to its bound, past it by
+        // no more than it read before the bound reached its thread (Qt 6.4
+        // counts that as room freed once it is taken: tens of megabytes on
+        // a busy machine, once). Unbounded, it reads on at the speed of the
+        // loopback, past any such figure within a moment; the wait's end
+        // only shows that it does not.
+        qint64 held = 0;
+        waitUntil(
+            [&] {
+                held = std::max(held, t->bytesAvailable());
+                return held > (256 << 20) || t->isFinished();
+            },
+            3000);
+        EXPECT_FALSE(t->isFinished());
+        EXPECT_LE(held, 256 << 20);
         t->cancel();
         EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
     }
