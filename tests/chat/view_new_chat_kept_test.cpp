@@ -10,7 +10,7 @@
 #include "chat/starter_chip.h"
 #include "design/kept_look.h"
 #include "design/paint_log.h"
-#include "shell/shell_fixture.h"
+#include "new_chat_fixture.h"
 #include "support/real_input.h"
 #include "support/shared_state.h"
 
@@ -74,22 +74,8 @@ private:
 
 }  // namespace
 
-class NewChatKeptTest : public ShellFixture {
+class NewChatKeptTest : public NewChatFixture {
 protected:
-    // The demo's window at `width` on the new-chat screen, settled.
-    std::unique_ptr<AppRoot> window(int width) {
-        auto root = std::make_unique<AppRoot>(*store);
-        root->resize(width, 860);
-        root->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-        settleUntil([&] { return screen(*root) != nullptr; });
-        return root;
-    }
-    static NewChatScreen* screen(QWidget& root) {
-        for (NewChatScreen* s : root.findChildren<NewChatScreen*>())
-            if (s->isVisible()) return s;
-        return nullptr;
-    }
     // The widgets that rest over the field: the chips, the title, the link.
     static QList<QWidget*> resting(QWidget& root) {
         NewChatScreen* s = screen(root);

@@ -9,7 +9,7 @@
 #include "chat/new_chat_screen.h"
 #include "design/dot_field.h"
 #include "design/face.h"
-#include "shell/shell_fixture.h"
+#include "new_chat_fixture.h"
 #include "support/motion_wish.h"
 
 using namespace tavlen;
@@ -26,26 +26,12 @@ int pixelsChanged(const QImage& a, const QImage& b, const QRect& r) {
 
 }  // namespace
 
-class NewChatMotionTest : public ShellFixture {
+class NewChatMotionTest : public NewChatFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
         startDemo();
         store->newChat();
-    }
-    // The demo's window on the new-chat screen.
-    std::unique_ptr<AppRoot> window() {
-        auto root = std::make_unique<AppRoot>(*store);
-        root->resize(1180, 860);
-        root->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-        settleUntil([&] { return screen(*root) != nullptr; });
-        return root;
-    }
-    static NewChatScreen* screen(QWidget& root) {
-        for (NewChatScreen* s : root.findChildren<NewChatScreen*>())
-            if (s->isVisible()) return s;
-        return nullptr;
     }
     // Display ticks of the clock, the loop turned after each.
     static void frames(int n) {

@@ -108,14 +108,7 @@ protected:
     }
 
     QTemporaryDir root;
-    // Declared before the folder's own guard, so the theme is applied again
-    // with the test program's preferences.
-    ThemeGuard themeBack;
-    PathsRootGuard rootBack;
-    SharedApiGuard apiBack;
-    KeychainGuard keysBack;
-    AnimClockGuard animBack;
-    ProgramEnvGuard envBack;
+    StoreFixtureGuards guards;
     ServiceDouble svc;
     std::unique_ptr<Store> store;
     std::unique_ptr<QWidget> window;

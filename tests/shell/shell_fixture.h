@@ -95,14 +95,7 @@ protected:
     }
 
     QTemporaryDir root;
-    // Declared before the folder's own guard, so the theme is applied again
-    // with the test program's preferences.
-    ThemeGuard themeBack;
-    PathsRootGuard rootBack;
-    SharedApiGuard apiBack;
-    KeychainGuard keysBack;
-    AnimClockGuard animBack;
-    ProgramEnvGuard envBack;
+    StoreFixtureGuards guards;
     ServiceDouble svc;
     std::unique_ptr<Store> store;
     // Every notice the store showed: a test checks these, not the one still up.

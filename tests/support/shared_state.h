@@ -178,3 +178,16 @@ public:
 private:
     tavlen::Library::DemoArtist back_;
 };
+
+// What a fixture that starts a Store and its window changes for the whole
+// process, put back when it ends. The theme is declared before the folder,
+// so it is applied again with the test program's preferences.
+struct StoreFixtureGuards {
+    ThemeGuard themeBack;
+    PathsRootGuard rootBack;
+    SharedApiGuard apiBack;
+    KeychainGuard keysBack;
+    AnimClockGuard animBack;
+    ProgramEnvGuard envBack;
+};
+
