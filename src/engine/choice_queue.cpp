@@ -23,8 +23,12 @@ QCoro::Task<void> ChoiceQueue::drain() {
     OpenWrites::Hold open(this, what_ ? what_() : QString());
     while (self && self->pending_) {
         const QString value = *std::exchange(self->pending_, std::nullopt);
-        // Left behind with the account it was made under: never sent.
-        if (self->pendingEra_ != OpenWrites::instance().era()) continue;
+        // Left behind with the account it was made under: never sent, and
+        // nothing is told of it.
+        if (self->pendingEra_ != OpenWrites::instance().era()) {
+            if (!self->pending_) self->sending_ = false;
+            continue;
+        }
         bool ok = true;
         try {
             QCoro::Task<void> sent = self->send_(value);
