@@ -98,6 +98,16 @@ void Transfer::send() {
                                          : manager->sendCustomRequest(http, request_.method);
     reply->setParent(this);
     reply->setReadBufferSize(kReadBuffer);
+    if (request_.body) {
+        // Qt starts a request with a body on a later turn of the event loop
+        // and drops a bound set before that start: its transfer thread would
+        // read the reply as fast as it comes, gigabytes ahead of its reader,
+        // deaf to an abort until the reader caught up. A call queued now runs
+        // just after that start, so the thread hears the bound before it has
+        // even written the request.
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(kReadBuffer); }, Qt::QueuedConnection);
+    }
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -113,13 +123,9 @@ void Transfer::send() {
 
 void Transfer::onMetaData() {
     if (head_ || finished_ || !reply_) return;
-    // Qt 6.4 does not hand a bound set before a request with a body has
-    // started on to its transfer thread, which then reads such a reply as
-    // fast as it comes, hundreds of megabytes ahead of its reader, and
-    // hears an abort only once it has caught up. Set again now that the
-    // request is under way, the bound holds; what the thread read before it
-    // heard of it is counted, once taken, as room freed, so the reply may
-    // run that far past the bound once, never on and on.
+    // Should the queued bound above ever miss the start (a start Qt puts off
+    // further), the head is the latest point it is set again; what the
+    // thread read before that is counted, once taken, as room freed.
     reply_->setReadBufferSize(kReadBuffer);
     const int status = NetworkError::httpStatus(reply_);
     if (status == 0) return;

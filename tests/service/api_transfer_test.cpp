@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 #include <QTcpServer>
+#include <QThread>
 
 #include "service/api_test_fixture.h"
 #include "service/network_error.h"
@@ -181,10 +182,13 @@ TEST_F(ApiTest, ACancelledEndlessBodyClosesItsConnection) {
     EXPECT_EQ(e->connectionCode(), -999);
 }
 
-// However slowly the reader takes an endless body, the reply stays within
-// its bound, with a request body or without, on a connection of its own or
-// a shared one; Qt reads the rest only as it is taken.
+// However slowly the reader takes an endless body, the reply never holds
+// much more than its bound, with a request body or without, on a
+// connection of its own or a shared one: Qt reads the rest only as it is
+// taken. A transfer thread that hears of the bound late (once the head is
+// in) has read hundreds of megabytes ahead by then on a busy machine.
 TEST_F(ApiTest, AnEndlessBodyReadSlowlyStaysWithinTheBound) {
+    constexpr qint64 kMostHeld = 16 << 20;
     const struct {
         const char* what;
         QByteArray method;
@@ -201,32 +205,35 @@ TEST_F(ApiTest, AnEndlessBodyReadSlowlyStaysWithinTheBound) {
         HttpRequest req = c.body ? api->request("/api/endless", c.method, QJsonObject{{"a", 1}})
                                  : api->request("/api/endless", c.method);
         req.freshConnection = c.fresh;
+        svc.holdAnswers([](const RecordedRequest&) { return true; });
         std::unique_ptr<Transfer> t(Transfer::start(API::session(), req));
-        // What Qt read before the bound reached its transfer thread (the
-        // head's word and the bound itself wait for the other thread, longer
-        // on a busy machine) is taken first, a slice a turn of the event
-        // loop, far slower than loopback sends.
+        ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; }));
+        svc.holdAnswers({});
+        svc.releaseAnswer();
+        // The window is busy (a long paint) as the answer comes, as it is on
+        // a loaded machine: the head waits for it, the transfer thread reads on.
+        QThread::msleep(300);
+        qint64 held = 0;
+        // The reader takes a slice a turn of the event loop, far slower than
+        // loopback sends...
         qint64 taken = 0;
         ASSERT_TRUE(waitUntil([&] {
+            held = std::max(held, t->bytesAvailable());
             taken += t->read(64 << 10).size();
-            return taken > (32 << 20) || t->isFinished();
+            return taken > (8 << 20) || t->isFinished();
         }));
         EXPECT_FALSE(t->isFinished());
-        // Then the reader pauses: Qt reads on only to its bound, past it by
-        // no more than it read before the bound reached its thread (Qt 6.4
-        // counts that as room freed once it is taken: tens of megabytes on
-        // a busy machine, once). Unbounded, it reads on at the speed of the
-        // loopback, past any such figure within a moment; the wait's end
-        // only shows that it does not.
-        qint64 held = 0;
+        // ...then pauses. Unbounded, Qt reads on at the speed of the
+        // loopback, past the figure within a moment; the wait's end only
+        // shows that it does not.
         waitUntil(
             [&] {
                 held = std::max(held, t->bytesAvailable());
-                return held > (256 << 20) || t->isFinished();
+                return held > kMostHeld || t->isFinished();
             },
-            3000);
+            1000);
         EXPECT_FALSE(t->isFinished());
-        EXPECT_LE(held, 256 << 20);
+        EXPECT_LE(held, kMostHeld);
         t->cancel();
         EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
     }
