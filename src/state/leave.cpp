@@ -51,6 +51,11 @@ bool Store::unsent() const {
     return !session_->savingChats().isEmpty() || OpenWrites::instance().count() > 0;
 }
 
+void Store::showWaitAgain() {
+    const std::shared_ptr<SaveWait> wait = quitWait_ ? quitWait_ : lastWait_;
+    if (wait && !wait->done->isCancelled()) showSaveWait(*wait);
+}
+
 bool Store::remindQuitWait() {
     if (!quitWait_) return false;
     remind(quitWait_);
@@ -65,6 +70,7 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     wait->leaving = leaving;
     if (leaving == Leaving::signOut) saveWait_ = wait;
     if (quitting) quitWait_ = wait;
+    lastWait_ = wait;
     // The saves' end, a turn that ends meanwhile included, wakes the wait,
     // once the choices' writes have ended too: they go out under the
     // account they were made under.
@@ -94,6 +100,7 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     if (!self) co_return;
     if (saveWait_ == wait) saveWait_.reset();
     if (quitWait_ == wait) quitWait_.reset();
+    if (lastWait_ == wait) lastWait_.reset();
     if (toast_ && toast_->id == wait->notice) setToast(std::nullopt);
     if (ask_ && ask_->id == wait->ask) setAsk(std::nullopt);
     if (quitting) quitAbandoned_ = wait->abandoned;

@@ -21,7 +21,9 @@ void Store::notify(const QString& text, const std::optional<QString>& detail, bo
     auto timer = std::make_shared<CancelFlag>();
     toastTask = timer;
     QTimer::singleShot(kToastMs, this, [this, timer] {
-        if (!timer->isCancelled()) setToast(std::nullopt);
+        if (timer->isCancelled()) return;
+        setToast(std::nullopt);
+        showWaitAgain();
     });
 }
 

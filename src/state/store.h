@@ -367,10 +367,14 @@ private:
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts
     std::shared_ptr<SaveWait> quitWait_;  // the quit's wait, while it lasts
+    std::shared_ptr<SaveWait> lastWait_;  // the newest wait of any kind, while it lasts
     bool quitAbandoned_ = false;          // the last quit's wait was given up
     int failuresTold_ = 0;                // the failure notices shown so far
     // What a wait shows again when asked for again.
     void remind(const std::shared_ptr<SaveWait>& wait);
+    // A notice that ended while a wait goes on gives the screen back to the
+    // wait's own: the wait is never left unsaid.
+    void showWaitAgain();
     ChoiceQueue* cacheModes_ = nullptr;
     MemoryWrites memoryWrites_;
 };

@@ -223,6 +223,33 @@ TEST_F(QuitWait, TheQueuedChoicesReachTheServiceBeforeTheWindowCloses) {
     }
 }
 
+// A choice saved while others are still on their way says so in its own
+// notice; once that notice ends, the wait's notice is back on screen for as
+// long as the window waits.
+TEST_F(QuitWait, TheWaitsNoticeComesBackAfterANoticeOfAChoiceSavedMeanwhile) {
+    ASSERT_NO_FATAL_FAILURE(cachePills());
+    ASSERT_NO_FATAL_FAILURE(renameTwice());
+    quit();
+    ASSERT_TRUE(busyNotice());
+    // «Всегда» arrives, then «Выключено»; the renames are still out.
+    ASSERT_EQ(svc.answersKept(), 2);
+    ASSERT_EQ(svc.keptRequest(0).path, "/api/settings");
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(settleUntil([&] { return svc.answersKept() == 2; }));
+    ASSERT_EQ(svc.keptRequest(1).path, "/api/settings");
+    svc.releaseAnswer(1);
+    ASSERT_TRUE(toasts.waitFor([](const Toast& t) { return t.ok && t.text == QString::fromUtf8("Сохранено"); }));
+    EXPECT_FALSE(closed());
+    ASSERT_TRUE(settleUntil([&] { return busyNotice(); })) << "the wait went on unsaid";
+    EXPECT_FALSE(closed());
+    for (int i = 0; i < 10 && !closed(); ++i) {
+        ASSERT_TRUE(settleUntil([&] { return svc.answersKept() > 0 || closed(); }));
+        if (closed()) break;
+        svc.releaseAnswer(0);
+    }
+    ASSERT_TRUE(settleUntil([&] { return closed(); }));
+}
+
 // The service refuses the choice while the quit waits: the window stays
 // with the refusal on screen, and Ctrl+Q again, with nothing left out, ends
 // at once.
