@@ -85,6 +85,16 @@ protected:
     }
     void quit() { RealInput::key(window.get(), Qt::Key_Q, Qt::ControlModifier); }
     bool closed() const { return !window->isVisible(); }
+    // Each held reply in turn, the oldest first: the window stays until the
+    // last is in.
+    void releaseUntilClosed() {
+        for (int i = 0; i < 10 && !closed(); ++i) {
+            ASSERT_TRUE(settleUntil([&] { return svc.answersKept() > 0 || closed(); }));
+            if (closed()) break;
+            svc.releaseAnswer(0);
+        }
+        ASSERT_TRUE(settleUntil([&] { return closed(); }));
+    }
     bool busyNotice() const {
         return store->toast() && store->toast()->busy && store->toast()->text == kSavingChanges &&
                store->toast()->detail == QString::fromUtf8("Tavlen закроется, как только всё дойдёт до сервиса.");
@@ -211,13 +221,7 @@ TEST_F(QuitWait, TheQueuedChoicesReachTheServiceBeforeTheWindowCloses) {
         EXPECT_FALSE(closed());
         EXPECT_TRUE(busyNotice());
 
-        // Each reply in turn: the window stays until the last is in.
-        for (int i = 0; i < 10 && !closed(); ++i) {
-            ASSERT_TRUE(settleUntil([&] { return svc.answersKept() > 0 || closed(); }));
-            if (closed()) break;
-            svc.releaseAnswer(0);
-        }
-        ASSERT_TRUE(settleUntil([&] { return closed(); }));
+        ASSERT_NO_FATAL_FAILURE(releaseUntilClosed());
         EXPECT_EQ(heard(), row.heard);
         EXPECT_EQ(OpenWrites::instance().count(), 0);
     }
@@ -242,12 +246,7 @@ TEST_F(QuitWait, TheWaitsNoticeComesBackAfterANoticeOfAChoiceSavedMeanwhile) {
     EXPECT_FALSE(closed());
     ASSERT_TRUE(settleUntil([&] { return busyNotice(); })) << "the wait went on unsaid";
     EXPECT_FALSE(closed());
-    for (int i = 0; i < 10 && !closed(); ++i) {
-        ASSERT_TRUE(settleUntil([&] { return svc.answersKept() > 0 || closed(); }));
-        if (closed()) break;
-        svc.releaseAnswer(0);
-    }
-    ASSERT_TRUE(settleUntil([&] { return closed(); }));
+    ASSERT_NO_FATAL_FAILURE(releaseUntilClosed());
 }
 
 // The service refuses the choice while the quit waits: the window stays
@@ -322,12 +321,7 @@ TEST_F(QuitWait, AChatStillBeingSavedIsNamedBesideTheChoices) {
         << asked.message.value_or(QString()).toStdString();
 
     // Everything arrives while the question is open: the question goes and the window closes.
-    for (int i = 0; i < 10 && !closed(); ++i) {
-        ASSERT_TRUE(settleUntil([&] { return svc.answersKept() > 0 || closed(); }));
-        if (closed()) break;
-        svc.releaseAnswer(0);
-    }
-    ASSERT_TRUE(settleUntil([&] { return closed(); }));
+    ASSERT_NO_FATAL_FAILURE(releaseUntilClosed());
     EXPECT_FALSE(store->ask().has_value());
     EXPECT_EQ(svc.requestsTo("PATCH", "/api/chats/c").size(), 1);
     EXPECT_FALSE(svc.requestsTo("PUT", "/api/chats/c").isEmpty());
