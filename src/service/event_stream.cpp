@@ -89,9 +89,20 @@ bool EventStream::isValidUtf8(QByteArrayView bytes) {
     return isAscii(p, p + bytes.size()) || validUtf8(p, p + bytes.size());
 }
 
+namespace {
+// Past this an unfinished line grows by the reader's own rule.
+constexpr qsizetype kLongLine = 64 << 10;
+}  // namespace
+
 void EventStream::keep(const char* from, const char* to) {
     if (discarding_) return;
-    pending_.append(from, to - from);
+    const qsizetype n = to - from;
+    // Qt's own growth of a large array costs about twice what it holds: a
+    // line that grows chunk by chunk up to the body's bound would cost twice
+    // the bound. Growing by half as much again costs what it holds.
+    if (pending_.size() >= kLongLine && pending_.capacity() - pending_.size() < n)
+        pending_.reserve(pending_.size() + n + pending_.size() / 2);
+    pending_.append(from, n);
     // As soon as the line shows it is not a data line it is dropped, so a
     // long comment or field line costs no memory.
     if (pending_.size() >= 5 && std::memcmp(pending_.constData(), "data:", 5) != 0) {
