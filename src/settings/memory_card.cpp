@@ -77,6 +77,16 @@ QWidget* memoryButtonRow(QWidget* parent, const QList<QWidget*>& left, QWidget* 
     return row;
 }
 
+// The one item the memory's writes are lined up under.
+const QString kMemoryKey = QStringLiteral("memory");
+
+// The record with one member changed, as the user's change shows it.
+J withMember(const J& record, const QString& key, const QJsonValue& value) {
+    QJsonObject o = record.raw && record.raw->isObject() ? record.raw->toObject() : QJsonObject();
+    o.insert(key, value);
+    return J(o);
+}
+
 }  // namespace
 
 MemoryCard::MemoryCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
@@ -102,6 +112,12 @@ MemoryCard::MemoryCard(Store& store, QWidget* parent) : QWidget(parent), store_(
     bodyCol_->setContentsMargins(0, 0, 0, 0);
     section_->addWidget(holder);
     rebuild();
+    // A change made on an earlier card, decided while this one shows.
+    connect(&store_, &Store::memoryFiled, this, [this](const QObject* from) {
+        if (from == this || !loaded_ || failed_ || !store_.memoryShown()) return;
+        apply(*store_.memoryShown());
+        rebuild();
+    });
     load();
 }
 
@@ -132,7 +148,11 @@ void MemoryCard::load() {
     loaded_ = false;
     failed_ = false;
     rebuild();
-    [](QPointer<MemoryCard> self, int gen) -> QCoro::Task<void> {
+    // A record read while a change was out, or before one was made, can be
+    // the record as it was before the change.
+    const quint64 mark = store_.memoryWrites().mark();
+    const bool writing = store_.memoryWrites().open(kMemoryKey);
+    [](QPointer<MemoryCard> self, int gen, quint64 mark, bool writing) -> QCoro::Task<void> {
         std::optional<J> reply;
         try {
             const API::Raw r = co_await API::shared().load(QString("/api/memory"));
@@ -140,11 +160,15 @@ void MemoryCard::load() {
         } catch (...) {
         }
         if (!self || self->loadGen_ != gen) co_return;
-        if (reply) self->apply(*reply);
+        if (reply) {
+            const bool written = writing || self->store_.memoryWrites().writtenSince(kMemoryKey, mark);
+            const std::optional<J>& shown = self->store_.memoryShown();
+            self->apply(written && shown ? *shown : *reply);
+        }
         self->failed_ = !reply;
         self->loaded_ = true;
         self->rebuild();
-    }(QPointer<MemoryCard>(this), gen);
+    }(QPointer<MemoryCard>(this), gen, mark, writing);
 }
 
 void MemoryCard::save(const QString& text) {
@@ -153,7 +177,8 @@ void MemoryCard::save(const QString& text) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
-    Writes::Turn turn = store_.memoryWrites().take(QStringLiteral("memory"), record_, L("the memory text"));
+    Writes::Turn turn = store_.memoryWrites().take(kMemoryKey, record_, L("the memory text"));
+    store_.fileMemory(withMember(record_, QStringLiteral("text"), text), this);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, Writes::Turn turn) -> QCoro::Task<void> {
         if (!co_await turn.ready()) {
             if (self) self->busy_ = false;
@@ -163,12 +188,14 @@ void MemoryCard::save(const QString& text) {
             const API::Raw r =
                 co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
             turn.setHeld(r.json);
+            if (store && turn.newest()) store->fileMemory(r.json, self.data());
             if (self) {
                 if (turn.newest()) self->apply(r.json);
                 self->draft_.reset();
             }
             if (store) store->notify(L("Saved"));
         } catch (...) {
+            if (store && turn.newest()) store->fileMemory(*turn.held(), self.data());
             if (self && turn.newest()) self->apply(*turn.held());
             if (store) store->notify(L("Could not save"), std::nullopt, false);
         }
@@ -183,11 +210,12 @@ void MemoryCard::toggle(bool value) {
     if (toggling_) return;
     toggling_ = true;
     Writes::Turn turn = store_.memoryWrites().take(
-        QStringLiteral("memory"), record_,
+        kMemoryKey, record_,
         L("the switch {name}", {{"name", QStringLiteral("«") + L("Remember automatically") + QStringLiteral("»")}}));
     auto_ = value;
     switch_->setOn(auto_);
     sync();
+    store_.fileMemory(withMember(record_, QStringLiteral("auto"), value), this);
     QJsonObject body;
     body.insert(QStringLiteral("auto"), value);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,
@@ -200,6 +228,7 @@ void MemoryCard::toggle(bool value) {
             const API::Raw r =
                 co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
             turn.setHeld(r.json);
+            if (store && turn.newest()) store->fileMemory(r.json, self.data());
             if (self && turn.newest()) {
                 self->apply(r.json);
                 self->rebuild();
@@ -207,6 +236,7 @@ void MemoryCard::toggle(bool value) {
             if (store)
                 store->notify(value ? L("Tavlen AI will remember new facts itself") : L("Automatic memory is off"));
         } catch (...) {
+            if (store && turn.newest()) store->fileMemory(*turn.held(), self.data());
             if (self && turn.newest()) {
                 self->apply(*turn.held());
                 self->rebuild();

@@ -221,6 +221,13 @@ void Store::forget() {
     setShowStudio(false);
     setShowHelp(false);
     setShowMenu(false);
+    // Another account's memory is never shown in place of a load.
+    memoryShown_.reset();
+}
+
+void Store::fileMemory(const J& record, const QObject* from) {
+    memoryShown_ = record;
+    Q_EMIT memoryFiled(from);
 }
 
 }  // namespace tavlen

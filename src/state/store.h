@@ -200,6 +200,12 @@ public:
     // The memory record's writes (its text and its automatic switch).
     using MemoryWrites = WriteLine<J>;
     MemoryWrites& memoryWrites() { return memoryWrites_; }
+    // The record as the writes decided: the user's newest change while it
+    // is out, then what the newest reply held. A card whose load was sent
+    // before a write ended shows this, not what the load read.
+    const std::optional<J>& memoryShown() const { return memoryShown_; }
+    // `from`, the card that made the change, shows it already.
+    void fileMemory(const J& record, const QObject* from);
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
@@ -274,6 +280,7 @@ public:
                      std::function<void(std::optional<Picture>, std::optional<QString>)> done = {});
 
 Q_SIGNALS:
+    void memoryFiled(const QObject* from);
     void phaseChanged();
     void accountChanged();
     void modelsChanged();
@@ -377,6 +384,7 @@ private:
     void showWaitAgain();
     ChoiceQueue* cacheModes_ = nullptr;
     MemoryWrites memoryWrites_;
+    std::optional<J> memoryShown_;
 };
 
 }  // namespace tavlen

@@ -213,6 +213,49 @@ TEST_F(MemoryCardTest, TheSwitchAndAForgottenFactEndOnWhatTheServiceHolds) {
     }
 }
 
+// A card opened while the switch's write of an earlier card is out reads
+// the record as it was before the change: it shows the user's choice, then
+// what the write's reply decided.
+TEST_F(MemoryCardTest, ACardOpenedWhileAnEarlierCardsWriteIsOutShowsTheUsersChoice) {
+    const struct {
+        const char* name;
+        int status;
+        bool endsOn;
+    } rows[] = {
+        {"the write is taken", 200, false},
+        {"the write is refused", 503, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        serve(R"({"text":"- a","auto":true})");
+        const int status = row.status;
+        svc.on("PUT", "/api/memory", [status](const RecordedRequest& r) {
+            QJsonObject record{{"text", "- a"}, {"auto", true}};
+            const QJsonObject body = r.json();
+            for (auto it = body.begin(); it != body.end(); ++it) record.insert(it.key(), it.value());
+            return status == 200 ? Answer::json(200, record) : Answer::json(status, QByteArray(R"({"error":"down"})"));
+        });
+        svc.holdAnswers([](const RecordedRequest& r) { return r.method == "PUT"; });
+        {
+            Window w(*store, 900);
+            MemoryCard* card = open(w);
+            ASSERT_TRUE(card->autoSwitch()->isOn());
+            click(card->autoSwitch());
+            ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; }));
+        }
+        pump();
+
+        Window w(*store, 900);
+        MemoryCard* card = open(w);
+        EXPECT_FALSE(card->autoSwitch()->isOn()) << "the load's record stood over the choice";
+        svc.releaseAnswer(0);
+        ASSERT_TRUE(wait([&] { return store->memoryWrites().open(QStringLiteral("memory")) == false; }));
+        pump();
+        EXPECT_EQ(card->autoSwitch()->isOn(), row.endsOn);
+        svc.holdAnswers({});
+    }
+}
+
 // A card goes while its switch's write is out: the write still reaches the
 // service and is told, and the next card's save waits behind it, so the
 // service takes both in the order they were made.
