@@ -97,11 +97,7 @@ constexpr qsizetype kLongLine = 64 << 10;
 void EventStream::keep(const char* from, const char* to) {
     if (discarding_) return;
     const qsizetype n = to - from;
-    // Qt's own growth of a large array costs about twice what it holds: a
-    // line that grows chunk by chunk up to the body's bound would cost twice
-    // the bound. Growing by half as much again costs what it holds.
-    if (pending_.size() >= kLongLine && pending_.capacity() - pending_.size() < n)
-        pending_.reserve(pending_.size() + n + pending_.size() / 2);
+    if (Q_UNLIKELY(pending_.size() >= kLongLine)) makeRoom(n);
     pending_.append(from, n);
     // As soon as the line shows it is not a data line it is dropped, so a
     // long comment or field line costs no memory.
@@ -395,6 +391,13 @@ bool JsonScan::isString(QByteArrayView value, QLatin1StringView text) {
 std::optional<QString> JsonScan::string(QByteArrayView value) {
     if (value.size() < 2 || value.front() != '"') return std::nullopt;
     return decode(value.data(), value.data() + value.size());
+}
+
+void EventStream::makeRoom(qsizetype n) {
+    // Qt's own growth of a large array costs about twice what it holds: a
+    // line that grows chunk by chunk up to the body's bound would cost twice
+    // the bound. Growing by half as much again costs what it holds.
+    if (pending_.capacity() - pending_.size() < n) pending_.reserve(pending_.size() + n + pending_.size() / 2);
 }
 
 }  // namespace tavlen

@@ -77,6 +77,8 @@ private:
     template <class Sink>
     void scan(QByteArrayView bytes, Sink& sink);
     void keep(const char* from, const char* to);
+    // Room for `n` more bytes of a long unfinished line.
+    Q_NEVER_INLINE void makeRoom(qsizetype n);
 
     QByteArray pending_;       // the unfinished line carried over from earlier chunks
     bool afterCR_ = false;     // the previous chunk ended with a CR: a leading LF belongs to it
