@@ -80,9 +80,11 @@ QWidget* memoryButtonRow(QWidget* parent, const QList<QWidget*>& left, QWidget* 
 // The one item the memory's writes are lined up under.
 const QString kMemoryKey = QStringLiteral("memory");
 
-// The record with one member changed, as the user's change shows it.
-J withMember(const J& record, const QString& key, const QJsonValue& value) {
-    QJsonObject o = record.raw && record.raw->isObject() ? record.raw->toObject() : QJsonObject();
+// The record as a new change shows it: one member changed, over the
+// changes still on their way (asked before the change takes its turn).
+J chosenRecord(Store& store, const J& record, const QString& key, const QJsonValue& value) {
+    const J& base = store.memoryWrites().open(kMemoryKey) && store.memoryShown() ? *store.memoryShown() : record;
+    QJsonObject o = base.raw && base.raw->isObject() ? base.raw->toObject() : QJsonObject();
     o.insert(key, value);
     return J(o);
 }
@@ -177,8 +179,9 @@ void MemoryCard::save(const QString& text) {
     sync();
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
+    const J chosen = chosenRecord(store_, record_, QStringLiteral("text"), text);
     Writes::Turn turn = store_.memoryWrites().take(kMemoryKey, record_, L("the memory text"));
-    store_.fileMemory(withMember(record_, QStringLiteral("text"), text), this);
+    store_.fileMemory(chosen, this);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, Writes::Turn turn) -> QCoro::Task<void> {
         if (!co_await turn.ready()) {
             if (self) self->busy_ = false;
@@ -209,13 +212,14 @@ void MemoryCard::toggle(bool value) {
     // A second press while the change is on its way sends nothing.
     if (toggling_) return;
     toggling_ = true;
+    const J chosen = chosenRecord(store_, record_, QStringLiteral("auto"), value);
     Writes::Turn turn = store_.memoryWrites().take(
         kMemoryKey, record_,
         L("the switch {name}", {{"name", QStringLiteral("«") + L("Remember automatically") + QStringLiteral("»")}}));
     auto_ = value;
     switch_->setOn(auto_);
     sync();
-    store_.fileMemory(withMember(record_, QStringLiteral("auto"), value), this);
+    store_.fileMemory(chosen, this);
     QJsonObject body;
     body.insert(QStringLiteral("auto"), value);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,

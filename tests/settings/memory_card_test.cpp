@@ -256,6 +256,48 @@ TEST_F(MemoryCardTest, ACardOpenedWhileAnEarlierCardsWriteIsOutShowsTheUsersChoi
     }
 }
 
+// Two changes out at once, the switch and then the text: a card opened
+// meanwhile shows both, and so does the service's reply to the last.
+TEST_F(MemoryCardTest, ACardOpenedWhileTwoChangesAreOutShowsBoth) {
+    serve(R"({"text":"- a","auto":true})");
+    auto held = std::make_shared<QJsonObject>(QJsonObject{{"text", "- a"}, {"auto", true}});
+    svc.on("PUT", "/api/memory", [held](const RecordedRequest& r) {
+        const QJsonObject body = r.json();
+        for (auto it = body.begin(); it != body.end(); ++it) held->insert(it.key(), it.value());
+        return Answer::json(200, *held);
+    });
+    svc.holdAnswers([](const RecordedRequest& r) { return r.method == "PUT"; });
+    {
+        Window w(*store, 900);
+        MemoryCard* card = open(w);
+        click(card->autoSwitch());
+        ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; }));
+        click(card->editButton());
+        QTextEdit* ed = card->editor()->editor();
+        ed->setFocus();
+        QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTest::keyClicks(ed, "- b");
+        pump();
+        click(card->saveButton());
+        pump();
+    }
+    pump();
+
+    Window w(*store, 900);
+    MemoryCard* card = open(w);
+    EXPECT_FALSE(card->autoSwitch()->isOn());
+    EXPECT_EQ(card->facts(), QStringList({"a", "b"}));
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; })) << "the text's write never went out";
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(wait([&] { return !store->memoryWrites().open(QStringLiteral("memory")); }));
+    pump();
+    EXPECT_FALSE(card->autoSwitch()->isOn());
+    EXPECT_EQ(card->facts(), QStringList({"a", "b"}));
+    svc.holdAnswers({});
+}
+
 // A card goes while its switch's write is out: the write still reaches the
 // service and is told, and the next card's save waits behind it, so the
 // service takes both in the order they were made.
