@@ -30,6 +30,17 @@ protected:
         pump();
         return card;
     }
+    // Adds a fact at the end by keys in the card's editor and saves.
+    void addFact(MemoryCard* card, const char* line) {
+        click(card->editButton());
+        QTextEdit* ed = card->editor()->editor();
+        ed->setFocus();
+        QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTest::keyClicks(ed, line);
+        pump();
+        click(card->saveButton());
+    }
 };
 
 TEST_F(MemoryCardTest, ListsFactsAndForgetsOne) {
@@ -272,14 +283,7 @@ TEST_F(MemoryCardTest, ACardOpenedWhileTwoChangesAreOutShowsBoth) {
         MemoryCard* card = open(w);
         click(card->autoSwitch());
         ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; }));
-        click(card->editButton());
-        QTextEdit* ed = card->editor()->editor();
-        ed->setFocus();
-        QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(ed, Qt::Key_Return);
-        QTest::keyClicks(ed, "- b");
-        pump();
-        click(card->saveButton());
+        addFact(card, "- b");
         pump();
     }
     pump();
@@ -321,14 +325,7 @@ TEST_F(MemoryCardTest, TheWriteOfACardGoneGoesOutBeforeTheNextCardsOwn) {
 
     Window w(*store, 900);
     MemoryCard* card = open(w);
-    click(card->editButton());
-    QTextEdit* ed = card->editor()->editor();
-    ed->setFocus();
-    QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(ed, Qt::Key_Return);
-    QTest::keyClicks(ed, "- b");
-    pump();
-    click(card->saveButton());
+    addFact(card, "- b");
     EXPECT_EQ(puts().size(), 1);
 
     svc.releaseAnswer(0);
