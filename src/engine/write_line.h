@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QMetaObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -26,8 +27,8 @@ namespace tavlen {
 // reply said, newest or not. A newest write that fails shows it again.
 //
 // A list of items read from the service while writes go on can bring an
-// item as it was before a write: `mark()`, noted as the list is asked for,
-// and `writtenSince` tell the items whose shown state is the user's choice
+// item as it was before a write: `ask()`, noted as the list is asked for,
+// and `decided` tell the items whose shown state is the user's choice
 // rather than what the list says.
 template <class Held>
 class WriteLine {
@@ -120,6 +121,24 @@ public:
     bool open(const QString& key) const {
         const auto it = items_.constFind(key);
         return it != items_.constEnd() && (*it)->open > 0;
+    }
+
+    // Noted as a read of the items is asked for.
+    struct Asked {
+        quint64 mark = 0;
+        QSet<QString> open;  // the items with a write under way then
+    };
+    Asked ask() const {
+        Asked asked{taken_, {}};
+        for (auto it = items_.cbegin(); it != items_.cend(); ++it)
+            if ((*it)->open > 0) asked.open.insert(it.key());
+        return asked;
+    }
+    // Whether the read asked at `asked` may bring `key` as it was before a
+    // write (one was under way then, or was taken since): the item shows
+    // what its writes decided instead.
+    bool decided(const Asked& asked, const QString& key) const {
+        return asked.open.contains(key) || writtenSince(key, asked.mark);
     }
 
 private:

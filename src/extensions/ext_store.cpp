@@ -112,8 +112,7 @@ QCoro::Task<void> ExtStore::load() {
     // A write on its way now, or taken from here on, may reach the service
     // after it has read the list: its record is shown as the writes decide,
     // not as listed.
-    const quint64 asked = writes.mark();
-    const QStringList busy = writes.since(asked);
+    const ExtWrites::Line::Asked asked = writes.ask();
     QPointer<ExtStore> self(this);
     API::Raw reply;
     bool ok = true;
@@ -138,10 +137,7 @@ QCoro::Task<void> ExtStore::load() {
             for (const J& m : value["auth"].array()) methods << m.str(QString());
             auth.insert(key, methods);
         }
-        QStringList written = writes.since(asked);
-        for (const QString& id : busy)
-            if (!written.contains(id)) written << id;
-        for (const QString& id : std::as_const(written)) {
+        for (const QString& id : writes.decided(asked)) {
             if (const auto shown = writes.shown(id))
                 items.insert(id, *shown);
             else
@@ -222,7 +218,7 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
     const ExtWrites& writes = ExtWrites::shared();
     // A skill or connector the user switches itself after this is a newer
     // choice, which the plugin's switch leaves as it is.
-    const quint64 asked = writes.mark();
+    const ExtWrites::Line::Asked asked = writes.ask();
     // What the records show now, for when the page goes before the reply:
     // the user's choice still reaches the skills and connectors.
     const QMap<QString, ExtItem> seen = items_;
@@ -232,7 +228,7 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
     co_await std::move(call);
     const auto record = [&](const QString& x) -> std::optional<ExtItem> {
         if (self) return self->item(x);
-        if (writes.open(x) || writes.writtenSince(x, asked)) return writes.shown(x);
+        if (writes.decided(asked, x)) return writes.shown(x);
         const auto it = seen.constFind(x);
         if (it == seen.constEnd()) return std::nullopt;
         return *it;
@@ -250,11 +246,11 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
     };
     QList<std::pair<QString, QString>> children;  // (id, kind)
     for (const QString& s : plugin->skills) {
-        if (writes.chosenSince(s, asked)) continue;
+        if (writes.chosenSince(s, asked.mark)) continue;
         if (on || !sharedWith(s, true)) children.append({s, QStringLiteral("skill")});
     }
     for (const QString& c : plugin->connectors) {
-        if (writes.chosenSince(c, asked)) continue;
+        if (writes.chosenSince(c, asked.mark)) continue;
         const auto rec = record(c);
         if (!on && (sharedWith(c, false) || (rec && rec->connected))) continue;
         children.append({c, QStringLiteral("connector")});

@@ -47,10 +47,10 @@ void ExtWrites::file(const QString& id, const std::optional<ExtItem>& item) {
     Q_EMIT filed(id);
 }
 
-QStringList ExtWrites::since(quint64 mark) const {
+QStringList ExtWrites::decided(const Line::Asked& asked) const {
     QStringList out;
     for (auto it = shown_.cbegin(); it != shown_.cend(); ++it)
-        if (line_.open(it.key()) || line_.writtenSince(it.key(), mark)) out << it.key();
+        if (line_.decided(asked, it.key())) out << it.key();
     return out;
 }
 

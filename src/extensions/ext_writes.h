@@ -40,15 +40,17 @@ public:
 
     // Whether a write of `id` has not ended yet.
     bool open(const QString& id) const { return line_.open(id); }
-    // Noted as a list of the records is asked for, for `since`.
+    // Noted as a list of the records is asked for (see `WriteLine::ask`).
+    Line::Asked ask() const { return line_.ask(); }
+    // Whether a read asked at `asked` may bring `id` as it was before a write.
+    bool decided(const Line::Asked& asked, const QString& id) const { return line_.decided(asked, id); }
+    // The writes taken so far, for `chosenSince`.
     quint64 mark() const { return line_.mark(); }
-    // Whether a write of `id` was taken after `mark` was noted.
-    bool writtenSince(const QString& id, quint64 mark) const { return line_.writtenSince(id, mark); }
     // Whether the user switched `id` itself after `mark` was noted.
     bool chosenSince(const QString& id, quint64 mark) const { return chosenAt_.value(id, 0) > mark; }
-    // The records written since `mark` or still being written: a list read
-    // at `mark` may hold them as they were before; they show `shown` instead.
-    QStringList since(quint64 mark) const;
+    // The records a list read asked at `asked` may hold as they were before
+    // a write: they show `shown` instead.
+    QStringList decided(const Line::Asked& asked) const;
     // What the writes of `id` last decided it shows (none: no record).
     std::optional<ExtItem> shown(const QString& id) const { return shown_.value(id); }
 

@@ -152,9 +152,7 @@ void MemoryCard::load() {
     rebuild();
     // A record read while a change was out, or before one was made, can be
     // the record as it was before the change.
-    const quint64 mark = store_.memoryWrites().mark();
-    const bool writing = store_.memoryWrites().open(kMemoryKey);
-    [](QPointer<MemoryCard> self, int gen, quint64 mark, bool writing) -> QCoro::Task<void> {
+    [](QPointer<MemoryCard> self, int gen, Store::MemoryWrites::Asked asked) -> QCoro::Task<void> {
         std::optional<J> reply;
         try {
             const API::Raw r = co_await API::shared().load(QString("/api/memory"));
@@ -163,14 +161,14 @@ void MemoryCard::load() {
         }
         if (!self || self->loadGen_ != gen) co_return;
         if (reply) {
-            const bool written = writing || self->store_.memoryWrites().writtenSince(kMemoryKey, mark);
+            const bool decided = self->store_.memoryWrites().decided(asked, kMemoryKey);
             const std::optional<J>& shown = self->store_.memoryShown();
-            self->apply(written && shown ? *shown : *reply);
+            self->apply(decided && shown ? *shown : *reply);
         }
         self->failed_ = !reply;
         self->loaded_ = true;
         self->rebuild();
-    }(QPointer<MemoryCard>(this), gen, mark, writing);
+    }(QPointer<MemoryCard>(this), gen, store_.memoryWrites().ask());
 }
 
 void MemoryCard::save(const QString& text) {

@@ -1,5 +1,4 @@
 #include <QPointer>
-#include <QSet>
 #include <algorithm>
 
 #include "engine/chat_session.h"
@@ -16,10 +15,7 @@ QCoro::Task<void> Store::loadChats() {
     QPointer<Store> self(this);
     // A chat whose rename is on its way, or renamed after the list was asked
     // for, keeps the title the user gave it: the list may hold the old one.
-    const quint64 asked = renames_.mark();
-    QSet<QString> renaming;
-    for (const ChatMeta& c : std::as_const(chats_))
-        if (renames_.open(c.id)) renaming.insert(c.id);
+    const Renames::Asked asked = renames_.ask();
     QList<ChatMeta> list;
     try {
         list = co_await API::shared().chats();
@@ -29,7 +25,7 @@ QCoro::Task<void> Store::loadChats() {
     if (!self) co_return;
     list.removeIf([&](const ChatMeta& c) { return deletedChats_.contains(c.id); });
     for (ChatMeta& c : list) {
-        if (!renaming.contains(c.id) && !renames_.writtenSince(c.id, asked)) continue;
+        if (!renames_.decided(asked, c.id)) continue;
         for (const ChatMeta& shown : std::as_const(chats_))
             if (shown.id == c.id) {
                 c.title = shown.title;
