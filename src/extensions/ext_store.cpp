@@ -49,7 +49,9 @@ void logError(const ExtItem& now, const ExtItem* before) {
 
 class ExtStore::Batch {
 public:
-    explicit Batch(ExtStore* store) : store_(store) { ++store->batches_; }
+    explicit Batch(ExtStore* store) : store_(store) {
+        if (store->batches_++ == 0) store->batchMark_ = ExtWrites::shared().mark();
+    }
     ~Batch() {
         if (!store_ || --store_->batches_ > 0 || !store_->untold_) return;
         store_->untold_ = false;
@@ -72,7 +74,9 @@ void ExtStore::setItem(const QString& id, const std::optional<ExtItem>& item) {
         items_.insert(id, *item);
     else
         items_.remove(id);
-    if (batches_ > 0) {
+    // A switch the user flips while an action runs moves at once, not when
+    // the action's last record is in.
+    if (batches_ > 0 && !ExtWrites::shared().chosenSince(id, batchMark_)) {
         untold_ = true;
         return;
     }
@@ -222,9 +226,12 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
     // What the records show now, for when the page goes before the reply:
     // the user's choice still reaches the skills and connectors.
     const QMap<QString, ExtItem> seen = items_;
-    const Batch batch(this);
     const QJsonObject own{{QStringLiteral("kind"), QStringLiteral("plugin")}, {QStringLiteral("enabled"), on}};
     QCoro::Task<ExtItem> call = put(id, own);
+    // Begun once the plugin's own write is taken (a task runs up to its
+    // first wait at once): that write is the action's, not a choice made
+    // while it runs.
+    const Batch batch(this);
     co_await std::move(call);
     const auto record = [&](const QString& x) -> std::optional<ExtItem> {
         if (self) return self->item(x);

@@ -96,6 +96,8 @@ private:
     bool everLoaded_ = false;
     quint64 loadGen_ = 0;
     int batches_ = 0;
+    // `ExtWrites::mark` as the outermost batch began.
+    quint64 batchMark_ = 0;
     bool untold_ = false;
 };
 

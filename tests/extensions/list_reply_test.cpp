@@ -162,6 +162,9 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
                  if (p->accessibleName() == L("Skills")) click(p);
              ASSERT_TRUE(waitUntil([&] { return skillSwitch() != nullptr; }));
              click(skillSwitch());
+             // It moves at once, not when the plugin's action ends.
+             pump();
+             EXPECT_FALSE(skillSwitch()->isOn()) << "the switch waited for the plugin";
              ASSERT_TRUE(written(skill));
              ASSERT_TRUE(release("PUT", ExtStore::path(plugin)));
              // The rest of the plugin's skills are switched on.
