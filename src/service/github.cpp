@@ -39,10 +39,12 @@ std::optional<QString> wordsOf(const QByteArray& body) {
 
 }  // namespace
 
-void logGitHubRefusal(const QString& path, const GitHubReply& reply) {
-    if (const auto words = wordsOf(reply.data))
+std::optional<QString> logGitHubRefusal(const QString& path, const GitHubReply& reply) {
+    const std::optional<QString> words = wordsOf(reply.data);
+    if (words)
         qWarning("[tavlen] GitHub refused %s with %d: %s", qUtf8Printable(path.section(QLatin1Char('?'), 0, 0)),
                  reply.status, qUtf8Printable(OutsideWords::logged(*words)));
+    return words;
 }
 
 QCoro::Task<GitHubReply> API::github(QString path, QByteArray method, std::optional<QJsonValue> body,
@@ -80,8 +82,8 @@ QCoro::Task<J> API::githubJSON(QString path, QByteArray method, std::optional<QJ
     }
     // The window shows a part of GitHub's words at most; all of them are
     // kept in the log.
-    logGitHubRefusal(asked, r);
-    throw GitHubError::failed(r.status, wordsOf(r.data).value_or(QStringLiteral("HTTP ") + QString::number(r.status)));
+    const std::optional<QString> words = logGitHubRefusal(asked, r);
+    throw GitHubError::failed(r.status, words.value_or(QStringLiteral("HTTP ") + QString::number(r.status)));
 }
 
 }  // namespace tavlen

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "service/api.h"
 #include "service/github_error.h"
@@ -39,7 +40,7 @@ void checkGitHubPath(const QString& path);
 
 // Keeps GitHub's words of a refusal to `path` (the "message" of the reply's
 // JSON object) whole in the program's log, whatever the window shows of
-// them. A reply without such words writes nothing.
-void logGitHubRefusal(const QString& path, const GitHubReply& reply);
+// them. A reply without such words writes nothing. Gives the words.
+std::optional<QString> logGitHubRefusal(const QString& path, const GitHubReply& reply);
 
 }  // namespace tavlen

@@ -109,8 +109,8 @@ void StreamBase::readAvailable() {
             // An unfinished line is kept until its end comes: counting every
             // byte bounds one endless line as well as endless lines. The
             // events within the bound are handed on even when one read brings
-            // more (Qt may read far ahead before the transfer's own bound is
-            // set), so an answer cut there keeps what it said.
+            // more than the room left, so an answer cut there keeps what it
+            // said.
             const QByteArray chunk = transfer_->readAll();
             const qsizetype room = std::max<qsizetype>(0, longest_ - read_);
             lines_.feedPayloads(QByteArrayView(chunk).first(std::min(room, chunk.size())),
