@@ -1,5 +1,6 @@
 #include "design/keep_place.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHash>
 #include <QWidget>
@@ -124,6 +125,36 @@ bool KeepPlace::carry(QWidget* frame, const QWidget* from, const QWidget* before
     // wait it is, never as a nameless panel, until the place is taken up.
     A11y::setWaiting(frame, L("Loading"));
     frame->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+namespace {
+// What a reader knows a control by: its kind and its name.
+bool twins(const QWidget* a, const QWidget* b) {
+    if (a->metaObject() != b->metaObject()) return false;
+    QAccessibleInterface* ia = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(a));
+    QAccessibleInterface* ib = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(b));
+    if (!ia || !ib || ia->role() != ib->role()) return false;
+    const QString name = ia->text(QAccessible::Name);
+    return !name.isEmpty() && name == ib->text(QAccessible::Name);
+}
+}  // namespace
+
+bool KeepPlace::carryTwin(QWidget* frame, const QWidget* from, const QWidget* before) {
+    if (!frame || !from || !before || !before->isAncestorOf(from)) return false;
+    int nth = 0;
+    for (const QWidget* w : before->findChildren<QWidget*>()) {
+        if (w == from) break;
+        if (w->isVisible() && twins(w, from)) ++nth;
+    }
+    QWidget* to = nullptr;
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || !twins(w, from)) continue;
+        to = w;
+        if (nth-- <= 0) break;
+    }
+    if (!to) return false;
+    to->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

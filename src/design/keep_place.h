@@ -46,6 +46,11 @@ public:
     // `before` is the screen that goes: the order of its keyed controls
     // tells the nearest item left.
     static bool carry(QWidget* frame, const QWidget* from, const QWidget* before);
+    // The same for a control that carries no key (a page's tab, a side row,
+    // a field): the control of the same kind and name under `frame`, the
+    // same one of them where `before` showed several, takes the focus if
+    // the new screen shows it now. Returns whether it did.
+    static bool carryTwin(QWidget* frame, const QWidget* from, const QWidget* before);
     // Called by a list once it has made its controls: a carried place goes
     // to the control of its key, else to the same control of the nearest
     // item after it, then before it, then of any item, else to `otherwise`

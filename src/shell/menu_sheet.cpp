@@ -1,12 +1,16 @@
 #include "shell/menu_sheet.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
+#include "design/a11y.h"
 #include "design/card_shadow.h"
+#include "design/shell_button.h"
 #include "design/t.h"
 #include "shell/side_panel.h"
 #include "shell/sidebar_content.h"
@@ -25,6 +29,7 @@ constexpr qreal kClosePredicted = -160;
 
 MenuSheet::MenuSheet(Store& store, Menus& menus, qreal width, QWidget* parent)
     : QWidget(parent), store_(store), width_(width) {
+    A11y::mark(this, QAccessible::Dialog, QStringLiteral("Меню"));
     content_ = new SidebarContent(store_, menus, true, this);
     // Drags on the panel are watched without taking clicks from its rows.
     content_->installEventFilter(this);
@@ -35,6 +40,44 @@ MenuSheet::MenuSheet(Store& store, Menus& menus, qreal width, QWidget* parent)
         if (closing_) hide();
     });
     shown_.to(1, kSlideIn, Curve::standard());
+}
+
+MenuSheet::~MenuSheet() {
+    release();
+}
+
+void MenuSheet::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (appeared_) return;
+    appeared_ = true;
+    // The control a click opened it from gets the focus back, not the one
+    // the keyboard was on before the click.
+    if (QWidget* f = A11y::opener(); f && !isAncestorOf(f)) before_ = f;
+    // The ring shows when the keyboard opened the sheet, not the pointer.
+    auto* opener = qobject_cast<ShellButton*>(before_.data());
+    const QList<QWidget*> order = A11y::screenOrder(content_);
+    if (!order.isEmpty()) order.first()->setFocus(opener && opener->focusRingShown() ? Qt::TabFocusReason : Qt::PopupFocusReason);
+}
+
+bool MenuSheet::focusNextPrevChild(bool next) {
+    return A11y::trapTab(content_, next);
+}
+
+void MenuSheet::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && !closing_) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void MenuSheet::release() {
+    const QWidget* f = QApplication::focusWidget();
+    if ((!f || f == this || isAncestorOf(f)) && before_ && before_->isVisible() && before_->isEnabled() &&
+        !isAncestorOf(before_))
+        before_->setFocus(Qt::OtherFocusReason);
+    // Nothing of a sheet on its way out is a Tab stop.
+    content_->setEnabled(false);
 }
 
 void MenuSheet::setSheetWidth(qreal width) {
@@ -58,6 +101,7 @@ void MenuSheet::resizeEvent(QResizeEvent*) {
 }
 
 void MenuSheet::close() {
+    if (!closing_) release();
     closing_ = true;
     shown_.to(0, kSlideOut, Curve::standard());
     QPointer<MenuSheet> self(this);
@@ -70,6 +114,7 @@ void MenuSheet::close() {
 
 void MenuSheet::leave() {
     if (closing_) return;
+    release();
     closing_ = true;
     // It takes no input while it goes.
     setAttribute(Qt::WA_TransparentForMouseEvents);

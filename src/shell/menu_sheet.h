@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -11,7 +12,10 @@ class Menus;
 class SidebarContent;
 
 // The sidebar of a narrow window: a panel that slides in from the left over
-// a dimming scrim and slides out on a click on the scrim or a swipe left.
+// a dimming scrim and slides out on a click on the scrim, a swipe left or
+// Escape. It is a layer like a dialog: the focus goes into it as it shows,
+// Tab stays inside, and the focus goes back to the control it was opened
+// from as it starts to go, however it goes.
 class MenuSheet : public QWidget {
     Q_OBJECT
 public:
@@ -26,15 +30,22 @@ public:
     void leave();
     QRectF panelRect() const;
     SidebarContent* content() const { return content_; }
+    ~MenuSheet() override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();
+    // Gives the focus back to the opener when it is inside the sheet (or
+    // nowhere), then takes the rows out of Tab's reach while the panel goes.
+    void release();
 
     Store& store_;
     qreal width_;
@@ -45,6 +56,8 @@ private:
     qint64 dragStartMs_ = 0;
     bool dragging_ = false;
     bool closing_ = false;
+    bool appeared_ = false;
+    QPointer<QWidget> before_;
 };
 
 }  // namespace tavlen

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "window/app_shell.h"
+#include "window/page_view.h"
 #include "design/a11y.h"
 #include "design/face.h"
 #include "design/keep_place.h"
@@ -43,6 +44,19 @@ protected:
 private:
     TavlenFace* face_;
 };
+
+// The first control of the page a reader hears a name of takes the focus.
+bool focusOnPage(AppShell* shell) {
+    QWidget* page = shell ? shell->pageView() : nullptr;
+    if (!page) return false;
+    for (QWidget* w : A11y::screenOrder(page)) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).isEmpty()) continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store), menus_(new Menus(this)) {
@@ -89,7 +103,7 @@ void AppRoot::showPhase() {
     // The focus was in the content that leaves (a sign-out from the account
     // menu): the new screen's first control takes it, so it is not lost.
     const QWidget* f = QApplication::focusWidget();
-    const bool hadFocus = content_ && f && content_->isAncestorOf(f);
+    const bool hadFocus = content_ && f && (f == content_ || content_->isAncestorOf(f));
     const auto* button = qobject_cast<const ShellButton*>(f);
     const bool keyboard = hadFocus && button && button->focusRingShown();
     // The same screen built again (the store restarted after a key was
@@ -98,14 +112,16 @@ void AppRoot::showPhase() {
     // whatever comes first. After a click the place is the control clicked
     // (a button takes no focus from the pointer, so the focus may be on any
     // control still), else the focus, where a question the click answered
-    // gave it back to the control that asked it; after keys, the focus.
-    const QWidget* place = nullptr;
-    if (const QWidget* clicked = A11y::clicked();
-        clicked && content_ && content_->isAncestorOf(clicked) && !KeepPlace::keyOf(clicked).isEmpty())
-        place = clicked;
-    else if (keyboard || (hadFocus && A11y::pointerLast()))
-        place = f;
-    const bool again = place && qobject_cast<AppShell*>(content_) && qobject_cast<AppShell*>(next);
+    // gave it back to the control that asked it; after keys, or a click on
+    // no control (the page's background), the focus. The user may have gone
+    // on while the request ran (another tab, another page, a field): the
+    // place is then that control, found again by its key, else by its kind
+    // and name, else a control of the page takes it; never the shell itself.
+    const QWidget* clicked = A11y::clicked();
+    if (clicked && !(content_ && content_->isAncestorOf(clicked))) clicked = nullptr;
+    const QWidget* focus = hadFocus ? f : nullptr;
+    auto* shell = qobject_cast<AppShell*>(next);
+    const bool again = (clicked || focus) && qobject_cast<AppShell*>(content_) && shell;
     QPointer<QWidget> old = content_;
     if (old) {
         // The leaving content fades out from a picture while the new one
@@ -116,12 +132,15 @@ void AppRoot::showPhase() {
     content_ = next;
     content_->setGeometry(rect());
     content_->show();
-    const bool carried = again && KeepPlace::carry(content_, place, old);
+    const auto carry = [&](const QWidget* place) {
+        return place && (KeepPlace::carry(content_, place, old) || KeepPlace::carryTwin(content_, place, old));
+    };
+    const bool carried = again && (carry(clicked) || carry(focus) || focusOnPage(shell));
     if (old) {
         old->hide();
         old->deleteLater();
     }
-    if (!carried && keyboard)
+    if (!carried && (keyboard || again))
         A11y::trapTab(content_, true);
     else if (!carried && hadFocus)
         content_->setFocus(Qt::OtherFocusReason);

@@ -146,9 +146,15 @@ void AppShell::syncOverlays() {
     if (n && store_.showMenu()) {
         if (!sheet_) {
             sheet_ = new MenuSheet(store_, menus_, std::min(width() * 0.86, kSheetMaxWidth), this);
+            // Laid out before it shows: the focus goes to its first control
+            // in the order of the screen as it does.
+            sheet_->setGeometry(rect());
             sheet_->show();
         }
     } else if (sheet_ && !sheet_->closing()) {
+        // The focus goes back to the menu button as the sheet starts to go,
+        // and its rows are out of reach: a panel the row opened (help) takes
+        // the menu button as its opener.
         sheet_->leave();
         sheet_ = nullptr;
     }

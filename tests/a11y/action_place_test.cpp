@@ -20,18 +20,23 @@
 #include "design/confirm_layer.h"
 #include "design/menu_row.h"
 #include "design/sheet_layer.h"
+#include "design/t_field.h"
 #include "engine/demo_agent_run.h"
 #include "engine/workspace.h"
 #include "settings/data_card.h"
 #include "settings/keys_card.h"
 #include "settings/sessions_card.h"
 #include "settings/settings_fixture.h"
+#include "design/icon_button.h"
 #include "shell/chats_list.h"
+#include "shell/menu_sheet.h"
 #include "shell/top_bar.h"
 #include "shell/top_up_pill.h"
 #include "support/reader_heard.h"
 #include "support/real_input.h"
 #include "support/widget_probe.h"
+#include "window/app_shell.h"
+#include "window/page_view.h"
 
 using namespace tavlen;
 
@@ -74,6 +79,20 @@ QWidget* keyUnlink(QWidget* root, int row) {
 QWidget* keyUse(QWidget* root, int row) {
     auto* card = shownIn<KeysCard>(root);
     return card && row < card->rowViews().size() ? card->rowViews()[row].use : nullptr;
+}
+
+// The shown control under `root` a reader names `name` (the first of them),
+// the painted item of a list never.
+QWidget* named(QWidget* root, const QString& name) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && nameOf(w) == name) return w;
+    return nullptr;
+}
+
+// The field a key is linked by.
+QWidget* keyField(QWidget* root) {
+    auto* card = shownIn<KeysCard>(root);
+    return card ? card->keyField()->focusProxy() : nullptr;
 }
 
 }  // namespace action_place
@@ -201,6 +220,42 @@ public:
     std::unique_ptr<ReaderHeard> reader = std::make_unique<ReaderHeard>();
     // The chat acted on.
     QString acted;
+    // The window's shell before the action, which builds it again.
+    QPointer<QWidget> shellBefore;
+
+    // A key's Use clicked with the keyboard on the field that links a key,
+    // the request held; then `meanwhile` (another click, a Tab) before the
+    // service answers and the store's restart builds the window again.
+    void useThen(const std::function<void()>& meanwhile) {
+        settings(
+            "", [&] { svc.on("GET", "/api/account/keys", Answer::json(200, action_place::keys({action_place::kKey7, action_place::kKey9, action_place::kKey11}))); },
+            "POST", "/api/account/keys/select");
+        ASSERT_TRUE(wait([&] { return action_place::keyUse(root.get(), 2) != nullptr; }));
+        ASSERT_TRUE(tabTo([&] { return action_place::keyField(root.get()); }));
+        RealInput::click(action_place::keyUse(root.get(), 1));
+        ASSERT_TRUE(wait([&] { return !svc.requestsTo("POST", "/api/account/keys/select").isEmpty(); }));
+        shellBefore = action_place::shownIn<AppShell>(root.get());
+        ASSERT_TRUE(shellBefore);
+        meanwhile();
+        if (HasFatalFailure()) return;
+        pump();
+    }
+    // The page's background: a point of the page no control is under.
+    void clickBackground() {
+        QWidget* page = action_place::shownIn<PageView>(root.get());
+        ASSERT_TRUE(page);
+        for (int y = page->height() - 4; y > page->height() / 2; y -= 16)
+            for (int x = page->width() - 4; x > page->width() / 2; x -= 16) {
+                QWidget* under = page->childAt(x, y);
+                bool control = false;
+                for (QWidget* w = under; w && w != page; w = w->parentWidget())
+                    control = control || (w->focusPolicy() & Qt::ClickFocus) || action_place::nameOf(w) != QString();
+                if (!under || control) continue;
+                RealInput::click(page, QPoint(x, y));
+                return;
+            }
+        FAIL() << "the page has no background to click";
+    }
 
     void TearDown() override {
         SettingsFixture::TearDown();
@@ -451,6 +506,82 @@ QList<Act> acts() {
              return l.focus && !keyUse(f.root.get(), 1) && l.heard.contains(QStringLiteral("3c4d"));
          },
          true},
+        // The user goes on while the key's request runs: the window built
+        // again puts the keyboard on what they went on to, built again.
+        {"key chosen by a click, then a page tab clicked while it runs",
+         [](ActionPlace& f) {
+             f.useThen([&] { RealInput::click(named(f.root.get(), QStringLiteral("Безопасность"))); });
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             l.focus = named(f.root.get(), QStringLiteral("Безопасность"));
+             l.heard = QStringLiteral("Безопасность");
+             return l.focus && !f.shellBefore;
+         },
+         true},
+        {"key chosen by a click, then a side row clicked while it runs",
+         [](ActionPlace& f) {
+             f.useThen([&] { RealInput::click(named(f.root.get(), QStringLiteral("Расширения"))); });
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             l.focus = named(f.root.get(), QStringLiteral("Расширения"));
+             l.heard = QStringLiteral("Расширения");
+             l.revealed = true;
+             return l.focus && !f.shellBefore && f.store->page() == Page::extensions;
+         },
+         true},
+        {"key chosen by a click, then the page's background clicked while it runs",
+         [](ActionPlace& f) { f.useThen([&] { f.clickBackground(); }); },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             l.focus = keyField(f.root.get());
+             l.heard = nameOf(l.focus);
+             return l.focus && !f.shellBefore && l.heard == QStringLiteral("Привязать ключ");
+         },
+         true},
+        {"key chosen by a click, then Tab to the field that links a key while it runs",
+         [](ActionPlace& f) {
+             f.useThen([&] {
+                 // Away from the field and back to it by keys.
+                 f.key(Qt::Key_Tab);
+                 ASSERT_TRUE(f.tabTo([&] { return keyField(f.root.get()); }, Qt::Key_Backtab));
+             });
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             l.focus = keyField(f.root.get());
+             l.heard = nameOf(l.focus);
+             return l.focus && !f.shellBefore && l.heard == QStringLiteral("Привязать ключ");
+         },
+         true},
+        // The narrow window's menu sheet: a page picked in it by keys leaves
+        // the keyboard on the menu button it was opened from.
+        {"a page picked by keys in the menu sheet at 700 px",
+         [](ActionPlace& f) {
+             f.demo(700);
+             auto* bar = shownIn<TopBar>(f.root.get());
+             ASSERT_TRUE(bar);
+             ASSERT_TRUE(f.tabTo([&] { return static_cast<QWidget*>(bar->menuButton()); }));
+             f.key(Qt::Key_Space);
+             ASSERT_TRUE(f.wait([&] {
+                 auto* sheet = shownIn<MenuSheet>(f.root.get());
+                 return sheet && sheet->isAncestorOf(QApplication::focusWidget());
+             })) << "the focus did not go into the sheet";
+             ASSERT_TRUE(f.tabTo([&] {
+                 auto* sheet = shownIn<MenuSheet>(f.root.get());
+                 return sheet ? named(sheet, QStringLiteral("Расширения")) : nullptr;
+             }));
+         },
+         [](ActionPlace& f) { f.key(Qt::Key_Space); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             auto* bar = shownIn<TopBar>(f.root.get());
+             l.focus = bar ? bar->menuButton() : nullptr;
+             l.heard = QStringLiteral("Меню");
+             l.revealed = true;
+             return bar && f.store->page() == Page::extensions && !f.store->showMenu() &&
+                    bar->menuButton()->focusRingShown();
+         }},
     };
 }
 

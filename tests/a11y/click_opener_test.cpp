@@ -83,6 +83,9 @@ public:
     // The table's rows are told what the fixture has.
     using A11yFixture::store;
     std::unique_ptr<AppRoot> root;
+    // What a reader hears from the moment it is made; a row may make it
+    // again when the layer it closes opened another on the way.
+    std::optional<ReaderHeard> reader;
 
     void open(int width = 1180, int height = 900) { root = demoWindow("1", width, height); }
     void key(Qt::Key k) { RealInput::key(root.get(), k); }
@@ -262,6 +265,14 @@ QList<Layer> layers() {
         if (w) RealInput::click(w);
         return w;
     };
+    // The demo's window at 700 px: no side panel, the menu button in the top bar.
+    const auto narrow = [](ClickOpener& f) { f.open(700); };
+    const auto clickMenu = [](ClickOpener& f) -> QWidget* {
+        QWidget* menu = f.bar() ? f.bar()->menuButton() : nullptr;
+        if (menu) RealInput::click(menu);
+        return menu;
+    };
+    const auto sheetName = [](ClickOpener&) { return QStringLiteral("Меню"); };
     return {
         chipMenu<ModelChip>("the model chip's menu", "Подключить GitHub"),
         chipMenu<ModeChip>("the mode chip's menu", "Расширения"),
@@ -374,6 +385,27 @@ QList<Layer> layers() {
              RealInput::click(ask->confirmButton());
          },
          Page::settings, keyUnlink},
+        // The narrow window's menu sheet is a layer like the others; a row
+        // chosen in it leaves the keyboard on the menu button, the page it
+        // opened (or the help panel it opened and closed) or not.
+        {"the menu sheet at 700 px, from the chat's composer", narrow, "Опишите задачу…", clickMenu, sheetName,
+         itself},
+        {"the menu sheet at 700 px, closed by its own button", narrow, "Опишите задачу…", clickMenu, sheetName,
+         itself, [](ClickOpener& f) { clickInLayer(f, QStringLiteral("Закрыть")); }},
+        {"a page chosen in the menu sheet at 700 px", narrow, "Опишите задачу…", clickMenu, sheetName, itself,
+         [](ClickOpener& f) { clickInLayer(f, QStringLiteral("Расширения")); }, Page::extensions},
+        {"the help panel opened from the menu sheet at 700 px", narrow, "Опишите задачу…", clickMenu, sheetName,
+         itself,
+         [](ClickOpener& f) {
+             clickInLayer(f, QStringLiteral("Помощь"));
+             if (::testing::Test::HasFatalFailure()) return;
+             ASSERT_TRUE(f.wait([] {
+                 QAccessibleInterface* layer = layerOfFocus();
+                 return layer && layer->text(QAccessible::Name) == QStringLiteral("Помощь Tavlen");
+             })) << "the help panel took no focus; it is on " << readAs(QApplication::focusWidget()).toStdString();
+             f.reader.emplace();
+             f.key(Qt::Key_Escape);
+         }},
         {"a page tab, from the tab before",
          [](ClickOpener& f) {
              f.open();
@@ -400,7 +432,6 @@ TEST_P(ClickOpenerTable, EscapeGivesTheFocusBackToWhatTheClickOpenedItFrom) {
     QPointer<QWidget> had = QApplication::focusWidget();
 
     // A click that opens no layer is heard from the click on.
-    std::optional<ReaderHeard> reader;
     if (!l.layerName) reader.emplace();
     std::optional<click_opener::FirstBuild> first;
     if (l.firstBuild) first.emplace(click_opener::shownIn<PageView>(root.get()));

@@ -6,10 +6,13 @@
 #include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include "a11y_fixture.h"
 #include "chat/transcript.h"
+#include "design/icon_button.h"
+#include "shell/menu_sheet.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "support/widget_probe.h"
@@ -140,5 +143,57 @@ TEST_F(TabRound, TabGoesRoundTheWholeWindowFromEveryPage) {
         EXPECT_TRUE(left && side && top && back)
             << "Tab did not go round the window (out " << left << ", side panel " << side << ", top bar " << top
             << ", back " << back << ") in " << limit << " presses: " << walked.join(" | ").toStdString();
+    }
+}
+
+// The narrow window's menu sheet, opened by keys, holds the keyboard: Tab
+// and Shift+Tab go round its own controls (each in view) and never reach the
+// page behind the scrim; Escape closes it and the keyboard is back on the
+// menu button.
+TEST_F(TabRound, TabGoesRoundInsideTheNarrowWindowsMenuSheet) {
+    for (const int width : {700, 400}) {
+        SCOPED_TRACE(width);
+        store = std::make_unique<Store>();
+        auto root = demoWindow("1", width);
+        auto* bar = root->findChild<TopBar*>();
+        ASSERT_TRUE(bar && bar->menuButton()->isVisible());
+        QTest::keyClick(root.get(), Qt::Key_Shift);
+        for (int i = 0; i < 2 * roundStops(root.get()) && QApplication::focusWidget() != bar->menuButton(); ++i)
+            tab(root.get());
+        ASSERT_EQ(QApplication::focusWidget(), bar->menuButton()) << "Tab never reached the menu button";
+        QTest::keyClick(bar->menuButton(), Qt::Key_Space);
+        ASSERT_TRUE(settleUntil([&] { return root->findChild<MenuSheet*>() != nullptr; }));
+        QPointer<MenuSheet> sheet = root->findChild<MenuSheet*>();
+        QPointer<QWidget> start = QApplication::focusWidget();
+        ASSERT_TRUE(start && sheet->isAncestorOf(start))
+            << "the focus stayed on " << roundNameOf(start).toStdString() << " behind the sheet";
+
+        for (const Qt::Key k : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const int limit = 2 * roundStops(sheet);
+            QStringList walked{roundNameOf(start)};
+            bool back = false;
+            int stops = 0;
+            for (int i = 0; i < limit && !back; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), k);
+                settle();
+                QWidget* f = QApplication::focusWidget();
+                ASSERT_TRUE(f) << "Tab left nothing with the focus";
+                walked << roundNameOf(f);
+                EXPECT_TRUE(sheet->isAncestorOf(f)) << "Tab left the sheet for " << roundNameOf(f).toStdString();
+                const QRect item = WidgetProbe::focusItemInWindow(f), shown = WidgetProbe::shownInWindow(f);
+                EXPECT_TRUE(shown.contains(item)) << roundNameOf(f).toStdString() << " is not in view";
+                back = f == start;
+                ++stops;
+            }
+            EXPECT_TRUE(back && stops > 5) << "Tab did not go round the sheet in " << limit
+                                           << " presses: " << walked.join(" | ").toStdString();
+        }
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::focusWidget(), bar->menuButton())
+            << "the focus is on " << roundNameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(bar->menuButton()->focusRingShown());
+        ASSERT_TRUE(settleUntil([&] { return !store->showMenu() && !sheet; })) << "Escape left the sheet open";
+        EXPECT_EQ(QApplication::focusWidget(), bar->menuButton());
     }
 }

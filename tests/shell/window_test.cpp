@@ -517,6 +517,39 @@ TEST_F(WindowTest, RendersTheMenuSheetAndTheAccountMenu) {
     }
 }
 
+// The narrow window's menu sheet opened by keys, at the widths a half
+// screen gives and at the narrowest: the keyboard's ring on its first
+// control, the page dimmed behind it.
+TEST_F(WindowTest, RendersTheMenuSheetOpenedByKeys) {
+    for (const char* theme : {"dark", "light"})
+        for (const int width : {700, 400}) {
+            SCOPED_TRACE(std::string(theme) + " " + std::to_string(width));
+            setTheme(theme);
+            store = std::make_unique<Store>();
+            startDemo();
+            AppRoot root(*store);
+            root.resize(width, 780);
+            root.show();
+            QApplication::setActiveWindow(&root);
+            settle();
+            auto* bar = root.findChild<TopBar*>();
+            ASSERT_TRUE(bar);
+            QTest::keyClick(&root, Qt::Key_Shift);
+            for (int i = 0; i < 200 && QApplication::focusWidget() != bar->menuButton(); ++i) {
+                QWidget* f = QApplication::focusWidget();
+                QTest::keyClick(f ? f : &root, Qt::Key_Tab);
+                settle();
+            }
+            ASSERT_EQ(QApplication::focusWidget(), bar->menuButton());
+            QTest::keyClick(bar->menuButton(), Qt::Key_Space);
+            settle();
+            auto* shell = qobject_cast<AppShell*>(root.content());
+            ASSERT_TRUE(shell && shell->menuSheet());
+            EXPECT_TRUE(shell->menuSheet()->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_TRUE(root.grab().save(shotPath(QString("window-sheet-keys-%1-%2").arg(width).arg(theme))));
+        }
+}
+
 // The account menu in the whole window, clicked as a person clicks: the row
 // under the pointer runs its action, and "Выйти" signs out rather than
 // opening whatever lay under the menu.
