@@ -2,7 +2,9 @@
 // on the way: a confirmation cancelled by Escape, a sheet closed by Escape, a
 // chat renamed or deleted from its row's menu, hidden steps brought in, a
 // settings list built again after its request, a key unlinked by keys or one
-// chosen by a click (either builds the whole window again). The focus lands on the
+// chosen by a click (either builds the whole window again), also when the user
+// went on to another control while its request ran, a page picked by keys in
+// the narrow window's menu sheet. The focus lands on the
 // control the user acted from (or its neighbour when that one is gone), the
 // reader's last word is that control or item, it never hears of a control
 // without a name or one about to go, and a page that brought nothing in
