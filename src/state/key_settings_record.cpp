@@ -100,6 +100,7 @@ void KeySettingsRecord::chooseCacheMode(const QString& id) {
     const QString shown = settings_->cacheMode;
     settings_->cacheMode = id;
     modeDecided_ = id;
+    chosenUnder_ = {OpenWrites::instance().era(), keyInUse()};
     Q_EMIT changed();
     cacheModes_.choose(id, shown);
 }
@@ -108,7 +109,8 @@ void KeySettingsRecord::settled(const std::optional<QString>& held) {
     // The newest choice's reply: the mode the service holds is shown, the
     // chosen one after a success, the one before it after a failure; a
     // read still on its way takes it too when it comes.
-    if (!held) return;
+    // A reply of a key or an account left says nothing of the one in use.
+    if (!held || chosenUnder_ != std::pair(OpenWrites::instance().era(), keyInUse())) return;
     modeDecided_ = *held;
     if (!settings_ || settings_->cacheMode == *held) return;
     settings_->cacheMode = *held;

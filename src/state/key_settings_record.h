@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "engine/choice_queue.h"
 #include "engine/write_line.h"
@@ -71,6 +72,8 @@ private:
     // the newest choice of the mode, then what its reply held; the limit
     // the newest save's reply held.
     std::optional<QString> modeDecided_;
+    // The era of the writes and the key the newest choice was made under.
+    std::pair<quint64, std::optional<qint64>> chosenUnder_;
     std::optional<std::optional<double>> limitDecided_;
 };
 
