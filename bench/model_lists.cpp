@@ -134,7 +134,7 @@ BENCHMARK(BM_ModelsPageResizeStep)->Unit(benchmark::kMillisecond);
 // The row inside a scrolling page, as the settings page holds it.
 ProviderRow* providerRow(Frame& f) {
     auto* scroll = new PlainScroll(&f.window);
-    auto* row = new ProviderRow(*f.store, f.menus, J(QJsonValue(bigProvider())), true, [](ProviderOp, QString) {});
+    auto* row = new ProviderRow(*f.store, f.menus, J(QJsonValue(bigProvider())), true);
     scroll->setWidget(row);
     scroll->setWidgetResizable(true);
     f.column->addWidget(scroll);

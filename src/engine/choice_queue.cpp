@@ -11,6 +11,7 @@ ChoiceQueue::ChoiceQueue(std::function<QString()> what, Send send, QObject* pare
 
 void ChoiceQueue::choose(const QString& value, const std::optional<QString>& shown) {
     if (!sending_) held_ = shown;
+    ++chosen_;
     pending_ = value;
     pendingEra_ = OpenWrites::instance().era();
     if (!sending_) drain();

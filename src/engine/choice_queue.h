@@ -26,6 +26,17 @@ public:
     // A choice is out or waiting.
     bool sending() const { return sending_; }
 
+    // Noted as a read of the setting is asked for.
+    struct Asked {
+        quint64 mark = 0;
+        bool open = false;  // a choice was out or waiting then
+    };
+    Asked ask() const { return {chosen_, sending_}; }
+    // Whether the read asked at `asked` may bring the setting as it was
+    // before a choice (one was out then, or was made since): the setting
+    // shows what the choices decided instead.
+    bool decided(const Asked& asked) const { return asked.open || chosen_ > asked.mark; }
+
 Q_SIGNALS:
     // The reply to the newest choice: `held` is what the service holds as
     // far as the client knows (the choice when `ok`, else what it held
@@ -39,6 +50,8 @@ private:
     Send send_;
     bool sending_ = false;
     std::optional<QString> pending_;
+    // The choices made so far.
+    quint64 chosen_ = 0;
     // `OpenWrites::era` when the pending choice was made.
     quint64 pendingEra_ = 0;
     // What the service holds, as far as known, while a run of sends lasts.

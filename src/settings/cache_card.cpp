@@ -11,6 +11,7 @@
 #include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/settings_state.h"
+#include "state/key_settings_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -62,8 +63,6 @@ CacheCard::CacheCard(Store& store, SettingsState& state, QWidget* parent)
     }
     section->addWidget(body_);
     connect(&state_, &SettingsState::settingsChanged, this, &CacheCard::sync);
-    connect(&store_.cacheModes(), &ChoiceQueue::settled, this,
-            [this](bool, const std::optional<QString>& held) { settled(held); });
     sync();
 }
 
@@ -105,23 +104,8 @@ bool CacheCard::saving() const {
 }
 
 void CacheCard::save(const QString& id) {
-    auto settings = state_.settings();
-    if (!settings) return;
-    const QString shown = settings->cacheMode;
-    settings->cacheMode = id;
-    state_.setSettings(settings);
-    store_.cacheModes().choose(id, shown);
-}
-
-void CacheCard::settled(const std::optional<QString>& held) {
-    // The newest tap's reply: the mode the service holds is shown, the
-    // tapped one after a success, the one before it after a failure (also on
-    // a page opened again while the saves were out, which loaded the mode
-    // before them).
-    auto settings = state_.settings();
-    if (!settings || !held || settings->cacheMode == *held) return;
-    settings->cacheMode = *held;
-    state_.setSettings(settings);
+    if (!state_.settings()) return;
+    store_.keySettings().chooseCacheMode(id);
 }
 
 }  // namespace tavlen

@@ -15,10 +15,11 @@ class CacheModeBox;
 
 // The key's prompt-cache mode: three pills and a box explaining each mode,
 // the active one highlighted. A tap shows the new mode at once and saves it
-// through the store's queue (`Store::cacheModes`), which outlives the card:
-// saves go out one at a time and the latest tap decides: taps made while a
-// save runs wait, only the last of them is sent, and the end of the run
-// shows the mode the service was last known to hold.
+// through the store (`KeySettingsRecord::chooseCacheMode` and its queue,
+// `Store::cacheModes`), which outlives the card: saves go out one at a time
+// and the latest tap decides: taps made while a save runs wait, only the
+// last of them is sent, and the end of the run shows the mode the service
+// was last known to hold.
 class CacheCard : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +41,6 @@ public:
 
 private:
     void sync();
-    void settled(const std::optional<QString>& held);
 
     Store& store_;
     SettingsState& state_;

@@ -12,14 +12,14 @@
 #include "design/plain_label.h"
 #include "design/spinner.h"
 #include "design/t_field.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
-#include "settings/key_settings.h"
+#include "model/key_settings.h"
 #include "settings/load_failure.h"
 #include "settings/settings_state.h"
 #include "settings/flow_row.h"
 #include "settings/limit_usage.h"
+#include "state/key_settings_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -37,6 +37,10 @@ QString limitFieldText(const std::optional<double>& limit) {
 }
 
 }  // namespace
+
+bool LimitCard::busy() const {
+    return store_.keySettings().savingLimit();
+}
 
 qint64 LimitCard::enteredAmount(const QString& value) {
     static const QRegularExpression blanks(QStringLiteral("[\\s_]"), QRegularExpression::UseUnicodePropertiesOption);
@@ -93,17 +97,17 @@ LimitCard::LimitCard(Store& store, SettingsState& settings, QWidget* parent)
     // Return starts no second save while one runs: replies that crossed
     // could leave the older cap stored.
     field_->onSubmit([this] {
-        if (validEntry(value_) && !busy_) save(enteredAmount(value_));
+        if (validEntry(value_) && !busy()) save(enteredAmount(value_));
     });
     auto* unit = new PlainLabel(L("tokens / 24 h"), Font::inter(13), T::muted);
     unit->setFixedHeight(40);
     save_ = new Btn(L("Save"), BtnKind::outline);
     save_->setAction([this] {
-        if (validEntry(value_) && !busy_) save(enteredAmount(value_));
+        if (validEntry(value_) && !busy()) save(enteredAmount(value_));
     });
     remove_ = new Btn(L("Remove limit"), BtnKind::ghost);
     remove_->setAction([this] {
-        if (!busy_) save(std::nullopt);
+        if (!busy()) save(std::nullopt);
     });
     row->add(field_);
     row->add(unit);
@@ -117,6 +121,7 @@ LimitCard::LimitCard(Store& store, SettingsState& settings, QWidget* parent)
         sync();
     });
     connect(&store_, &Store::accountChanged, this, [this] { sync(); });
+    connect(&store_.keySettings(), &KeySettingsRecord::changed, this, [this] { sync(); });
     followLimit();
     sync();
 }
@@ -149,38 +154,16 @@ void LimitCard::sync() {
     // While a change runs the buttons wait (the one pressed keeps the
     // focus); Save is disabled only while there is nothing to save.
     save_->setDisabled(!validEntry(value_) || (s->dailyLimit && double(amount) == *s->dailyLimit));
-    save_->setPending(busy_);
+    save_->setPending(busy());
     remove_->setVisible(s->dailyLimit.has_value());
-    remove_->setPending(busy_);
+    remove_->setPending(busy());
     if (auto* row = dynamic_cast<FlowRow*>(remove_->parentWidget())) row->refit();
 }
 
 void LimitCard::save(std::optional<qint64> n) {
-    busy_ = true;
-    sync();
-    QJsonObject body;
-    body.insert(QStringLiteral("daily_limit"), n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null));
-    [](QPointer<LimitCard> self, QPointer<SettingsState> settings, QPointer<Store> store,
-       QJsonObject body) -> QCoro::Task<void> {
-        try {
-            const API::Raw r =
-                co_await API::shared().write(QString("/api/settings"), "POST", QJsonValue(body), API::Expect::object);
-            const J limit = r.json["daily_limit"];
-            const std::optional<double> stored =
-                limit.raw && (limit.raw->isDouble() || limit.raw->isString()) ? limit.num() : std::nullopt;
-            if (settings && settings->settings()) {
-                KeySettings next = *settings->settings();
-                next.dailyLimit = stored;
-                settings->setSettings(next);
-            }
-            if (store) store->notify(limit.missing() ? L("Limit removed") : L("Limit saved"));
-        } catch (...) {
-            if (store) store->notify(L("Could not save"), std::nullopt, false);
-        }
-        if (!self) co_return;
-        self->busy_ = false;
-        self->sync();
-    }(QPointer<LimitCard>(this), settings_, &store_, body);
+    // The store sends it, files the reply and tells how it ended, even when
+    // the card has gone meanwhile.
+    store_.keySettings().saveLimit(n);
 }
 
 }  // namespace tavlen

@@ -16,7 +16,8 @@ class TField;
 
 // The daily spending cap of the key in use: what was spent in the last 24
 // hours, the cap as a bar, a field to set it and a button to remove it.
-// Reads and writes the page's key settings through its SettingsState; when
+// Reads the page's key settings through its SettingsState and saves through
+// the store (`KeySettingsRecord::saveLimit`), which files the reply; when
 // the page could not load them it says so and offers a retry rather than
 // showing an invented "no limit". Shown only for an account with an id.
 class LimitCard : public QWidget {
@@ -31,7 +32,8 @@ public:
     static bool validEntry(const QString& value);
 
     const QString& value() const { return value_; }
-    bool busy() const { return busy_; }
+    // A save of the limit is on its way (the store's).
+    bool busy() const;
     TField* field() const { return field_; }
     Btn* saveButton() const { return save_; }
     Btn* removeButton() const { return remove_; }
@@ -47,7 +49,6 @@ private:
     Store& store_;
     QPointer<SettingsState> settings_;
     QString value_;
-    bool busy_ = false;
     std::optional<std::optional<double>> shownLimit_;
     CardSection* section_;
     Spinner* spinner_;

@@ -22,6 +22,7 @@
 #include "settings/runs_text.h"
 #include "settings/smart_block.h"
 #include "design/flow_layout.h"
+#include "state/providers_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -69,8 +70,8 @@ QString ProviderRow::countText(qsizetype n, bool open) {
     return LN(QString::fromUtf8("{n} model|{n} models"), n) + QString(open ? " ▴" : " ▾");
 }
 
-ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, ProviderAct act, QWidget* parent)
-    : QWidget(parent), store_(store), p_(p), open_(open), act_(std::move(act)) {
+ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, QWidget* parent)
+    : QWidget(parent), store_(store), p_(p), open_(open) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, int(kPadY), 0, int(kPadY));
     col->setSpacing(0);
@@ -103,7 +104,6 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
 
     // Actions on the provider need its id; without one there are none.
     if (const std::optional<qint64> id = PathId::whole(p["id"])) {
-        const QString path = QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id));
         auto* buttons = new QWidget(header);
         auto* bl = new QHBoxLayout(buttons);
         bl->setContentsMargins(0, 0, 0, 0);
@@ -111,31 +111,17 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
         update_ = new Btn(L("Update models"), BtnKind::outline, buttons);
         update_->setSmall(true);
         KeepPlace::key(update_, QString::number(*id), QStringLiteral("update"));
-        update_->setAction([this, path] {
-            act_(
-                [path]() -> QCoro::Task<std::optional<J>> {
-                    const API::Raw raw = co_await API::shared().write(path + QString::fromUtf8("/models"), "POST",
-                                                                      std::nullopt, API::Expect::object);
-                    co_return raw.json;
-                },
-                QString::fromUtf8("Model list updated"));
-        });
+        const qint64 pid = *id;
+        update_->setAction([this, pid] { store_.providers().updateModels(pid); });
         bl->addWidget(update_);
         delete_ = new Btn(L("Delete"), BtnKind::ghost, buttons);
         delete_->setSmall(true);
         KeepPlace::key(delete_, QString::number(*id), QStringLiteral("delete"));
-        QPointer<ProviderRow> self(this);
-        ProviderAct act2 = act_;
-        delete_->setAction([this, path, name, act2] {
+        QPointer<Store> store(&store_);
+        delete_->setAction([this, pid, name, store] {
             store_.confirm(L("Delete provider {name}? Its key is deleted from Tavlen.", {{"name", name}}), std::nullopt,
-                           L("Delete"), true, [path, act2] {
-                               act2(
-                                   [path]() -> QCoro::Task<std::optional<J>> {
-                                       const API::Raw raw = co_await API::shared().write(path, "DELETE", std::nullopt,
-                                                                                         API::Expect::object);
-                                       co_return raw.json;
-                                   },
-                                   QString::fromUtf8("Provider deleted"));
+                           L("Delete"), true, [pid, store] {
+                               if (store) store->providers().remove(pid);
                            });
         });
         bl->addWidget(delete_);
@@ -144,7 +130,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, Prov
     HeightFollower::follow(header);
     col->addWidget(header);
 
-    smart_ = new SmartBlock(store, menus, p, act_, this);
+    smart_ = new SmartBlock(store, menus, p, this);
     if (SmartBlock::offered(p)) {
         col->addSpacing(int(kSmartAbove));
         HeightFollower::follow(smart_);

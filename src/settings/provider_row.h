@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "service/json.h"
-#include "settings/provider_act.h"
 
 class QScrollArea;
 
@@ -20,7 +19,7 @@ class SmartBlock;
 // One connected own provider: name, API format, address and key tail; Update
 // models and Delete (after a question); its smart routing block; and a list
 // of its models to open, where a tap picks the model for the chat. Requests
-// go through the section's runner. A provider without a usable id offers no
+// go through the store (`ProvidersRecord`). A provider without a usable id offers no
 // action on itself.
 class ProviderRow : public QWidget {
     Q_OBJECT
@@ -28,7 +27,7 @@ public:
     static constexpr qreal kPadY = 12, kGap = 8, kLineGap = 2, kButtonGap = 6, kSmartAbove = 12;
     static constexpr qreal kCountAbove = 8, kListAbove = 8, kListMax = 288, kPillGap = 6;
 
-    ProviderRow(Store& store, Menus& menus, const J& p, bool open, ProviderAct act, QWidget* parent = nullptr);
+    ProviderRow(Store& store, Menus& menus, const J& p, bool open, QWidget* parent = nullptr);
 
     // The format badge: "OpenAI API", or the Anthropic one.
     static QString badge(const J& p);
@@ -58,7 +57,6 @@ private:
     Store& store_;
     J p_;
     bool open_;
-    ProviderAct act_;
     Btn* update_ = nullptr;
     Btn* delete_ = nullptr;
     RunsButton* count_;

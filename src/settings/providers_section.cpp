@@ -17,8 +17,6 @@
 #include "design/t.h"
 #include "design/t_field.h"
 #include "design/text_block.h"
-#include "engine/failure_text.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/load_failure.h"
@@ -26,6 +24,7 @@
 #include "settings/rows.h"
 #include "settings/runs_text.h"
 #include "design/flow_layout.h"
+#include "state/providers_record.h"
 #include "state/store.h"
 #include "service/fmt.h"
 
@@ -35,12 +34,6 @@ namespace {
 // Trimmed of white space and line breaks.
 QString formText(const QString& s) {
     return s.trimmed();
-}
-
-// A whole number from a reply, or none when it is not a finite one in range.
-std::optional<qint64> wholeFrom(const J& v) {
-    const std::optional<double> n = v.num();
-    return n ? Fmt::integer(std::trunc(*n)) : std::nullopt;
 }
 }  // namespace
 
@@ -79,7 +72,7 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     HeightFollower::follow(empty_);
     listCard->addWidget(empty_);
     failure_ = new LoadFailure(L("Could not load the providers"), [this] {
-        if (!loading_) reload();
+        if (!store_.providers().loading()) store_.providers().load();
     });
     listCard->addWidget(failure_);
     rowsBox_ = new Rows;
@@ -198,14 +191,37 @@ ProvidersSection::ProvidersSection(Store& store, Menus& menus, QWidget* parent)
     addCard->addWidget(form);
 
     choose(QString::fromUtf8("openai"));
+    ProvidersRecord& record = store_.providers();
+    connect(&record, &ProvidersRecord::changed, this, &ProvidersSection::recordChanged);
+    // The add was taken: the key and the model names typed for it go.
+    connect(&record, &ProvidersRecord::added, this, [this] {
+        key_.clear();
+        models_.clear();
+        keyField_->setText(QString());
+        modelsField_->setText(QString());
+    });
     connect(&store_, &Store::accountChanged, this, [this] {
         showInPlace(this, present());
-        if (present() && !list_ && !loading_) reload();
+        if (present() && !store_.providers().list() && !store_.providers().loading()) store_.providers().load();
     });
     showInPlace(this, present());
+    shownVersion_ = record.listVersion();
     syncList();
     syncForm();
-    if (present()) reload();
+    // What the store holds shows at once; the list is read again.
+    if (present()) record.load();
+}
+
+const std::optional<QList<J>>& ProvidersSection::list() const {
+    return store_.providers().list();
+}
+
+int ProvidersSection::max() const {
+    return store_.providers().max();
+}
+
+bool ProvidersSection::busy() const {
+    return store_.providers().busy();
 }
 
 bool ProvidersSection::present() const {
@@ -232,7 +248,7 @@ bool ProvidersSection::safeBase(const QString& base) {
 }
 
 bool ProvidersSection::atLimit() const {
-    return (list_ ? list_->size() : 0) >= max_;
+    return (list() ? list()->size() : 0) >= max();
 }
 
 bool ProvidersSection::canConnect() const {
@@ -260,115 +276,41 @@ void ProvidersSection::choose(const QString& id) {
     }
 }
 
-QCoro::Task<void> ProvidersSection::reload() {
-    QPointer<ProvidersSection> self(this);
-    const quint64 generation = ++generation_;
-    loading_ = true;
-    failure_->setBusy(true);
-    std::optional<J> reply;
-    try {
-        const API::Raw raw = co_await API::shared().load(QString::fromUtf8("/api/providers"));
-        reply = raw.json;
-    } catch (...) {
-    }
-    if (!self || generation != self->generation_) co_return;
-    self->loading_ = false;
-    self->failure_->setBusy(false);
-    self->failed_ = !reply;
-    if (reply) {
-        self->list_ = (*reply)["items"].array();
-        const auto m = wholeFrom((*reply)["max"]);
-        self->max_ = m ? int(std::clamp<qint64>(*m, 0, 1000000)) : 10;
-    }
-    self->syncList();
-    self->syncForm();
-}
-
-void ProvidersSection::act(ProviderOp op, QString ok) {
-    // A second tap while an action runs starts nothing.
-    if (busy_) return;
-    busy_ = true;
-    for (ProviderRow* r : rowViews_) r->setBusy(true);
-    syncForm();
-    runAct(std::move(op), std::move(ok));
-}
-
-QCoro::Task<void> ProvidersSection::runAct(ProviderOp op, QString ok) {
-    QPointer<ProvidersSection> self(this);
-    QPointer<Store> store(&store_);
-    std::optional<J> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await op();
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    // A store that went with its window while the request ran hears nothing.
-    if (!store) co_return;
-    if (failure) {
-        store->notify(QString::fromUtf8("Не получилось"), *failure, false);
-    } else {
-        if (self && result && !(*result)["items"].missing()) {
-            self->list_ = (*result)["items"].array();
-            self->failed_ = false;
-            self->syncList();
-        }
-        if (!ok.isEmpty()) store->notify(L(ok));
-        co_await store->loadModels();
-    }
-    if (!self) co_return;
-    self->busy_ = false;
-    for (ProviderRow* r : self->rowViews_) r->setBusy(false);
-    self->syncForm();
-}
-
 void ProvidersSection::add() {
-    if (!canConnect() || busy_) return;
-    const QJsonObject b = body();
-    QPointer<ProvidersSection> self(this);
-    QPointer<Store> store(&store_);
-    act(
-        [self, store, b]() -> QCoro::Task<std::optional<J>> {
-            const API::Raw raw =
-                co_await API::shared().write(QString::fromUtf8("/api/providers"), "POST", b, API::Expect::object);
-            const J r = raw.json;
-            if (self) {
-                self->key_.clear();
-                self->models_.clear();
-                self->keyField_->setText(QString());
-                self->modelsField_->setText(QString());
-            }
-            const qint64 want = wholeFrom(r["id"]).value_or(0);
-            qsizetype n = 0;
-            for (const J& item : r["items"].array()) {
-                if (wholeFrom(item["id"]).value_or(0) == want) {
-                    n = item["models"].array().size();
-                    break;
-                }
-            }
-            if (store) store->notify(L("Connected"), LN(QString::fromUtf8("{n} model|{n} models"), n), true);
-            co_return r;
-        },
-        QString());
+    if (!canConnect() || busy()) return;
+    store_.providers().add(body());
+}
+
+void ProvidersSection::recordChanged() {
+    ProvidersRecord& record = store_.providers();
+    failure_->setBusy(record.loading());
+    if (record.listVersion() != shownVersion_) {
+        shownVersion_ = record.listVersion();
+        syncList();
+    } else {
+        spinner_->setVisible(!record.list() && !record.failed());
+        failure_->setVisible(record.failed() && !record.list());
+        for (ProviderRow* r : rowViews_) r->setBusy(record.busy());
+    }
+    syncForm();
 }
 
 void ProvidersSection::syncList() {
-    spinner_->setVisible(!list_ && !failed_);
-    failure_->setVisible(failed_ && !list_);
-    empty_->setVisible(list_ && list_->isEmpty());
+    const ProvidersRecord& record = store_.providers();
+    const std::optional<QList<J>>& list = record.list();
+    spinner_->setVisible(!list && !record.failed());
+    failure_->setVisible(record.failed() && !list);
+    empty_->setVisible(list && list->isEmpty());
     QPointer<ProvidersSection> self(this);
-    ProviderAct runner = [self](ProviderOp op, QString ok) {
-        if (self) self->act(std::move(op), std::move(ok));
-    };
     // A provider deleted by keys leaves the focus on the next provider's
     // Delete; the last one gone, on the form that adds one.
     rowsBox_->refill(
         [&] {
             rowViews_.clear();
-            if (!list_) return;
-            for (int i = 0; i < list_->size(); ++i) {
+            if (!list) return;
+            for (int i = 0; i < list->size(); ++i) {
                 if (i > 0) rowsBox_->addWidget(new Hairline);
-                auto* row = new ProviderRow(store_, menus_, list_->at(i), open_.contains(i), runner);
+                auto* row = new ProviderRow(store_, menus_, list->at(i), open_.contains(i));
                 row->onOpen = [self, i](bool on) {
                     if (!self) return;
                     if (on)
@@ -376,7 +318,7 @@ void ProvidersSection::syncList() {
                     else
                         self->open_.remove(i);
                 };
-                row->setBusy(busy_);
+                row->setBusy(record.busy());
                 rowViews_ << row;
                 rowsBox_->addWidget(row);
             }
@@ -391,10 +333,10 @@ void ProvidersSection::syncForm() {
     baseError_->setVisible(badBase);
     modelsBox_->setVisible(manual_);
     manualButton_->setVisible(!manual_);
-    connect_->setBusy(busy_);
+    connect_->setBusy(busy());
     connect_->setDisabled(!canConnect());
     limit_->setVisible(atLimit());
-    limit_->setText(L("At most {n} providers.", {{"n", max_}}));
+    limit_->setText(L("At most {n} providers.", {{"n", max()}}));
 }
 
 }  // namespace tavlen

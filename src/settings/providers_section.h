@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "service/json.h"
-#include "settings/provider_act.h"
 
 namespace tavlen {
 
@@ -26,9 +25,9 @@ class ProviderRow;
 
 // The user's own model providers: the list of connected ones, each a
 // ProviderRow, and the form that adds one, with presets of well-known
-// providers. Every provider action runs through `act`, which shares one
-// busy flag, takes the list from the reply, toasts and reloads the chat's
-// models. Only for an account with an id.
+// providers. The list and every action on it are the store's
+// (`ProvidersRecord`): the section shows what it files, and waits while a
+// write of it is on its way. Only for an account with an id.
 class ProvidersSection : public QWidget {
     Q_OBJECT
 public:
@@ -49,11 +48,10 @@ public:
     bool canConnect() const;
 
     void choose(const QString& id);
-    void act(ProviderOp op, QString ok);
 
-    const std::optional<QList<J>>& list() const { return list_; }
-    int max() const { return max_; }
-    bool busy() const { return busy_; }
+    const std::optional<QList<J>>& list() const;
+    int max() const;
+    bool busy() const;
     const QString& preset() const { return preset_; }
     const QString& name() const { return name_; }
     const QString& kind() const { return kind_; }
@@ -78,21 +76,16 @@ public:
     Spinner* spinner() const { return spinner_; }
 
 private:
-    QCoro::Task<void> reload();
-    QCoro::Task<void> runAct(ProviderOp op, QString ok);
     void add();
+    void recordChanged();
     void syncList();
     void syncForm();
     QWidget* labeled(const QString& label, QWidget* field);
 
     Store& store_;
     Menus& menus_;
-    std::optional<QList<J>> list_;
-    int max_ = 10;
-    bool busy_ = false;
-    bool failed_ = false;
-    bool loading_ = false;
-    quint64 generation_ = 0;
+    // The store's list the rows were built for.
+    quint64 shownVersion_ = 0;
     QString preset_, name_, kind_, base_, key_, models_;
     bool manual_ = false;
     // Rows whose model list is open, by their place in the list.

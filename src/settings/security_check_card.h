@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "service/json.h"
-#include "settings/key_settings.h"
+#include "model/key_settings.h"
 
 namespace tavlen {
 

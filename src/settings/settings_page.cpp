@@ -33,6 +33,7 @@
 #include "settings/security_check_card.h"
 #include "settings/sessions_card.h"
 #include "design/flow_layout.h"
+#include "state/key_settings_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -58,6 +59,7 @@ SettingsPage::SettingsPage(Store& store, Menus& menus, QWidget* parent)
     cardsCol_->setSpacing(0);
     scroll_->addWidget(cards_);
 
+    state_.follow(store_.keySettings());
     QPointer<SettingsPage> self(this);
     state_.reloadSettings = [self]() -> QCoro::Task<void> {
         if (self) co_await self->loadSettings();
@@ -215,22 +217,10 @@ QCoro::Task<void> SettingsPage::loadAll() {
 }
 
 QCoro::Task<void> SettingsPage::loadSettings() {
-    QPointer<SettingsPage> self(this);
-    const auto id = keyId();
-    state_.setKeyless(!id);
-    // A newer load makes every earlier reply stale.
-    const quint64 generation = ++settingsGeneration_;
-    if (!id) co_return;
-    std::optional<KeySettings> loaded;
-    try {
-        const API::Raw raw = co_await API::shared().load(QString::fromUtf8("/api/settings"));
-        loaded = KeySettings::fromJson(raw.json);
-    } catch (...) {
-    }
-    if (!self || generation != self->settingsGeneration_) co_return;
-    // A failed load says so; it never stands in made-up values for the key's own.
-    self->state_.setSettingsFailed(!loaded);
-    self->state_.setSettings(loaded);
+    state_.setKeyless(!keyId());
+    // The store reads them and files what the read and the writes decided.
+    QCoro::Task<void> read = store_.keySettings().load();
+    co_await std::move(read);
 }
 
 QCoro::Task<void> SettingsPage::loadSec() {

@@ -21,11 +21,12 @@ class Pill;
 class Btn;
 
 // The settings page: a row of tabs, and under it the cards of the tab that
-// Store's sub-page names. The page loads the settings of the key in use and
-// the security report and shares them with the cards through its
-// SettingsState; each card loads and saves the rest itself. Both loads run
-// again when the tab or the key changes; a reply that arrives after a newer
-// load began is dropped. Nothing is kept between visits.
+// Store's sub-page names. The page shares the settings of the key in use
+// (read and written by the store's `KeySettingsRecord`, which it asks) and
+// the security report it loads with the cards through its SettingsState.
+// Both loads run again when the tab or the key changes; a reply that
+// arrives after a newer load began is dropped. The report is not kept
+// between visits.
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
@@ -72,7 +73,6 @@ private:
     QString shownIdentity_;
     QString shownSub_;
     bool built_ = false;
-    quint64 settingsGeneration_ = 0;
     quint64 secGeneration_ = 0;
 };
 

@@ -1,20 +1,23 @@
 #pragma once
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
 #include "service/json.h"
-#include "settings/key_settings.h"
+#include "model/key_settings.h"
+#include "state/key_settings_record.h"
 
 namespace tavlen {
 
-// What the settings page loads once and hands to several cards: the settings
-// of the key in use and the account's security report. Cards read it and
-// redraw on its signals; the cards that change the settings (the caching and
-// limit cards) write them back here, so every other card sees the change at
-// once. A failed load is kept as a flag next to the missing value, so a card
-// can say so and offer `retry…` instead of turning forever.
+// What the settings page hands to several cards: the settings of the key in
+// use and the account's security report. Cards read it and redraw on its
+// signals. The key's settings are the store's (`KeySettingsRecord`, which
+// reads and writes them): once the state follows the record it shows what
+// the record files, and every card sees a change at once. A failed load is
+// kept as a flag next to the missing value, so a card can say so and offer
+// `retry…` instead of turning forever.
 class SettingsState : public QObject {
     Q_OBJECT
 public:
@@ -22,14 +25,22 @@ public:
 
     explicit SettingsState(QObject* parent = nullptr) : QObject(parent) {}
 
+    // From now on the key's settings are the record's.
+    void follow(KeySettingsRecord& record) {
+        record_ = &record;
+        connect(&record, &KeySettingsRecord::changed, this, &SettingsState::settingsChanged);
+        Q_EMIT settingsChanged();
+    }
+
     // None until the first load finished, and after a failed one.
-    const std::optional<KeySettings>& settings() const { return settings_; }
+    const std::optional<KeySettings>& settings() const { return record_ ? record_->settings() : settings_; }
     void setSettings(std::optional<KeySettings> v) {
+        if (record_) return record_->setSettings(std::move(v));
         settings_ = std::move(v);
         Q_EMIT settingsChanged();
     }
     // The last load of the settings failed; it is cleared by the next success.
-    bool settingsFailed() const { return settingsFailed_; }
+    bool settingsFailed() const { return record_ ? record_->failed() : settingsFailed_; }
     void setSettingsFailed(bool v) {
         settingsFailed_ = v;
         Q_EMIT settingsChanged();
@@ -70,6 +81,7 @@ Q_SIGNALS:
     void secChanged();
 
 private:
+    QPointer<KeySettingsRecord> record_;
     std::optional<KeySettings> settings_;
     bool settingsFailed_ = false;
     bool keyless_ = false;

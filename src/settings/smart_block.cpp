@@ -20,12 +20,12 @@
 #include "design/t.h"
 #include "design/t_switch.h"
 #include "design/text_block.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/path_id.h"
 #include "settings/runs_text.h"
 #include "design/flow_layout.h"
+#include "state/providers_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -66,8 +66,8 @@ QJsonObject SmartBlock::autoBody() {
     return QJsonObject{{"roles", all}};
 }
 
-SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, QWidget* parent)
-    : QWidget(parent), store_(store), menusHost_(menus), p_(p), act_(std::move(act)) {
+SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, QWidget* parent)
+    : QWidget(parent), store_(store), menusHost_(menus), p_(p) {
     id_ = PathId::whole(p["id"]);
     const J smart = p["smart"];
     on_ = smart["on"].boolean();
@@ -88,17 +88,11 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
     switch_->setAccessibleName(L("Smart routing"));
     // Without a usable provider id the switch only shows the state.
     if (id_) {
-        const QString path =
-            QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id_)) + QString::fromUtf8("/smart");
         const bool was = on_;
-        switch_->setAction([this, path, was] {
-            const QJsonObject body{{"on", !was}};
-            act_(
-                [path, body]() -> QCoro::Task<std::optional<J>> {
-                    const API::Raw raw = co_await API::shared().write(path, "PUT", body, API::Expect::object);
-                    co_return raw.json;
-                },
-                QString(was ? "Smart routing is off" : "Smart routing is on"));
+        const qint64 id = *id_;
+        switch_->setAction([this, id, was] {
+            store_.providers().setSmart(id, QJsonObject{{"on", !was}},
+                                        QString(was ? "Smart routing is off" : "Smart routing is on"));
         });
     }
     hl->addWidget(switch_, 0, Qt::AlignVCenter);
@@ -141,16 +135,9 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, 
     pickAll_ = new RunsButton({TextRun{L("Pick the models automatically"), T::muted, 1, false, false, true, true}},
                               Font::inter(13), footer);
     if (id_) {
-        const QString path =
-            QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id_)) + QString::fromUtf8("/smart");
-        pickAll_->setAction([this, path] {
-            const QJsonObject body = autoBody();
-            act_(
-                [path, body]() -> QCoro::Task<std::optional<J>> {
-                    const API::Raw raw = co_await API::shared().write(path, "PUT", body, API::Expect::object);
-                    co_return raw.json;
-                },
-                QString::fromUtf8("Models picked automatically"));
+        const qint64 id = *id_;
+        pickAll_->setAction([this, id] {
+            store_.providers().setSmart(id, autoBody(), QString::fromUtf8("Models picked automatically"));
         });
         KeepPlace::key(pickAll_, QString::number(*id_), QStringLiteral("smart-auto"));
     } else {
@@ -270,15 +257,7 @@ QWidget* SmartBlock::roleMenu(Menus& menus, const QString& role, const QStringLi
 
 void SmartBlock::set(const QString& role, const QString& model) {
     if (!id_) return;
-    const QString path =
-        QString::fromUtf8("/api/providers/") + API::segment(QString::number(*id_)) + QString::fromUtf8("/smart");
-    const QJsonObject body = roleBody(role, model);
-    act_(
-        [path, body]() -> QCoro::Task<std::optional<J>> {
-            const API::Raw raw = co_await API::shared().write(path, "PUT", body, API::Expect::object);
-            co_return raw.json;
-        },
-        QString::fromUtf8("Saved"));
+    store_.providers().setSmart(*id_, roleBody(role, model), QString::fromUtf8("Saved"));
 }
 
 void SmartBlock::setBusy(bool on) {

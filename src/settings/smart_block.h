@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "service/json.h"
-#include "settings/provider_act.h"
 
 namespace tavlen {
 
@@ -20,8 +19,8 @@ class TextBlock;
 // Smart routing of one own provider: the switch, the model that routes
 // («Smart routing») to pick for the chat, the provider's model for each of
 // six kinds of request (or the automatic choice), and the id to use in the
-// API. Every change goes through the providers section's runner; the block
-// shows what the refreshed list brings. Hidden unless the service offers
+// API. Every change goes through the store (`ProvidersRecord::setSmart`); the
+// block shows what the refreshed list brings. Hidden unless the service offers
 // smart routing for the provider.
 class SmartBlock : public QWidget {
     Q_OBJECT
@@ -32,7 +31,7 @@ public:
     static constexpr qreal kPad = 14, kRadius = 12, kGap = 12, kRolePadY = 8, kFieldHeight = 32;
     static constexpr qreal kFieldPadX = 10, kCaret = 12, kMenuMinWidth = 200, kFooterGap = 16;
 
-    SmartBlock(Store& store, Menus& menus, const J& p, ProviderAct act, QWidget* parent = nullptr);
+    SmartBlock(Store& store, Menus& menus, const J& p, QWidget* parent = nullptr);
 
     static const QList<Role>& roles();
     // Whether the item offers smart routing at all.
@@ -63,7 +62,6 @@ private:
     Store& store_;
     Menus& menusHost_;
     J p_;
-    ProviderAct act_;
     std::optional<qint64> id_;
     bool on_ = false;
     QString autoId_;

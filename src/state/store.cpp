@@ -8,6 +8,8 @@
 #include "service/paths.h"
 #include "service/translation.h"
 #include "service/auth_flow.h"
+#include "state/key_settings_record.h"
+#include "state/providers_record.h"
 
 namespace tavlen {
 
@@ -49,6 +51,8 @@ Store::Store(QObject* parent) : QObject(parent) {
         else
             notify(L("Could not save"), std::nullopt, false);
     });
+    keySettings_ = new KeySettingsRecord(*this, *cacheModes_);
+    providers_ = new ProvidersRecord(*this);
 }
 
 Store::~Store() = default;
@@ -223,6 +227,8 @@ void Store::forget() {
     setShowMenu(false);
     // Another account's memory is never shown in place of a load.
     memoryShown_.reset();
+    keySettings_->forget();
+    providers_->forget();
 }
 
 void Store::fileMemory(const J& record, const QObject* from) {

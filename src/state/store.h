@@ -35,6 +35,8 @@ namespace tavlen {
 
 class AuthFlow;
 class ChatSession;
+class KeySettingsRecord;
+class ProvidersRecord;
 
 // The one central state object of the application. It lives on the main
 // thread; every published field has a getter, a setter and a change signal
@@ -197,6 +199,10 @@ public:
     // goes. The key's prompt-cache mode: the newest of the taps made while a
     // save is out goes next; the end of each run is told in a notice.
     ChoiceQueue& cacheModes() const { return *cacheModes_; }
+    // The key's settings and its own providers: each read and written in
+    // one place, which the settings page asks and shows.
+    KeySettingsRecord& keySettings() const { return *keySettings_; }
+    ProvidersRecord& providers() const { return *providers_; }
     // The memory record's writes (its text and its automatic switch).
     using MemoryWrites = WriteLine<J>;
     MemoryWrites& memoryWrites() { return memoryWrites_; }
@@ -383,6 +389,8 @@ private:
     // wait's own: the wait is never left unsaid.
     void showWaitAgain();
     ChoiceQueue* cacheModes_ = nullptr;
+    KeySettingsRecord* keySettings_ = nullptr;
+    ProvidersRecord* providers_ = nullptr;
     MemoryWrites memoryWrites_;
     std::optional<J> memoryShown_;
 };

@@ -4,8 +4,10 @@
 // the item ends on what the user chose, in the window and at the service;
 // a page left with writes still queued sends them, and the page entered
 // again shows what they decided.
+#include <QJsonArray>
 #include <QSet>
 #include <functional>
+#include <string_view>
 
 #include "design/pill.h"
 #include "design/t_switch.h"
@@ -15,6 +17,16 @@
 #include "extensions/plugins_grid.h"
 #include "extensions/skills_grid.h"
 #include "service/cabinet.h"
+#include "settings/cache_card.h"
+#include "settings/limit_card.h"
+#include "settings/provider_row.h"
+#include "settings/providers_section.h"
+#include "settings/settings_page.h"
+#include "settings/smart_block.h"
+#include "design/btn.h"
+#include "design/t_field.h"
+#include "state/key_settings_record.h"
+#include "state/providers_record.h"
 
 namespace {
 
@@ -310,4 +322,260 @@ TEST_F(ListReply, AChatDeletedWhileTheChatsListIsOnItsWayStaysGone) {
     ASSERT_EQ(store->chats().size(), 1) << "a list read before the deletion brought the chat back";
     EXPECT_EQ(store->chats()[0].id, "b");
     held.clear();
+}
+
+// The settings page's reads and the writes that change what they return:
+// the key's settings (its cache mode, its daily limit) and its own
+// providers. Each row holds the read, makes the write through the window and
+// lets it be answered, then releases the read; the window, the store and
+// the service end on the user's choice.
+TEST_F(ListReply, SettingsPairs) {
+    // What the service holds.
+    QString mode;
+    std::optional<qint64> limit;
+    QJsonArray providers;
+    svc.on("GET", "/api/settings", [&](const RecordedRequest&) {
+        QJsonObject o{{"cache_mode", mode}, {"spent_24h", 1000}};
+        o.insert("daily_limit", limit ? QJsonValue(*limit) : QJsonValue());
+        return Answer::json(200, o);
+    });
+    svc.on("POST", "/api/settings", [&](const RecordedRequest& r) {
+        const QJsonObject b = r.json();
+        if (b.contains("cache_mode")) mode = b["cache_mode"].toString();
+        QJsonObject reply;
+        if (b.contains("daily_limit")) {
+            limit = b["daily_limit"].isNull() ? std::nullopt : std::optional<qint64>(b["daily_limit"].toInteger());
+            if (limit) reply.insert("daily_limit", *limit);
+        }
+        return Answer::json(200, reply);
+    });
+    const auto provider = [](int id, const QString& name, bool smartOn) {
+        return QJsonObject{{"id", id},
+                           {"name", name},
+                           {"kind", "openai"},
+                           {"base", "https://llm.example/v1"},
+                           {"key_hint", "…1234"},
+                           {"models", QJsonArray{QJsonObject{{"name", "m-a"}, {"id", "my-1/m-a"}}}},
+                           {"smart", QJsonObject{{"on", smartOn}, {"auto_id", "my-1/auto"}}}};
+    };
+    svc.on("GET", "/api/providers", [&](const RecordedRequest&) {
+        return Answer::json(200, QJsonObject{{"items", providers}, {"max", 10}});
+    });
+    svc.on("POST", "/api/providers", [&](const RecordedRequest& r) {
+        const int id = 100 + int(providers.size());
+        providers.append(provider(id, r.json()["name"].toString(), false));
+        return Answer::json(200, QJsonObject{{"id", id}, {"items", providers}});
+    });
+    svc.on("PUT", "/api/providers/1/smart", [&](const RecordedRequest& r) {
+        QJsonObject p = providers[0].toObject();
+        p["smart"] = QJsonObject{{"on", r.json()["on"].toBool()}, {"auto_id", "my-1/auto"}};
+        providers[0] = p;
+        return Answer::json(200, QJsonObject{{"items", providers}});
+    });
+    svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"items":[]})")));
+
+    const auto settingsPage = [&]() -> SettingsPage* { return root ? root->findChild<SettingsPage*>() : nullptr; };
+    const auto cacheCard = [&]() -> CacheCard* { return root ? root->findChild<CacheCard*>() : nullptr; };
+    const auto limitCard = [&]() -> LimitCard* { return root ? root->findChild<LimitCard*>() : nullptr; };
+    const auto section = [&]() -> ProvidersSection* { return root ? root->findChild<ProvidersSection*>() : nullptr; };
+    // The window on the settings page's tab `sub`, with an account of key 7.
+    const auto openSettings = [&](const QString& sub) {
+        Account a;
+        a.key_prefix = QStringLiteral("tv_live_ab12");
+        a.id = 7;
+        store->setAccount(a);
+        store->setPhase(Store::Phase::signedIn);
+        root = std::make_unique<AppRoot>(*store);
+        root->resize(1180, 1400);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        store->go(Page::settings, sub);
+        settle();
+        pump();
+        return settingsPage() != nullptr;
+    };
+    const auto tab = [&](const QString& id) {
+        SettingsPage* page = settingsPage();
+        ASSERT_TRUE(page);
+        const int i = int(page->tabs().indexOf(id));
+        ASSERT_GE(i, 0);
+        click(page->tabPills().value(i));
+        ASSERT_TRUE(waitUntil([&] { return store->subPage() == id; }));
+        pump();
+    };
+    const auto gets = [&](const char* path) { return svc.requestsTo("GET", path).size(); };
+    // Sends every kept reply to GET `path`, oldest first, and waits until
+    // the newest has been taken (an older one is stale once a newer is asked).
+    const auto releaseReads = [&](const QString& path) {
+        held.remove("GET " + path.toUtf8());
+        const auto kept = [&] {
+            QList<int> at;
+            for (int i = 0; i < svc.answersKept(); ++i)
+                if (svc.keptRequest(i).method == "GET" && svc.keptRequest(i).pathOnly() == path.toUtf8()) at << i;
+            return at;
+        };
+        while (kept().size() > 1) svc.releaseAnswer(kept().first());
+        if (kept().isEmpty()) return;
+        QSignalSpy told(&store->keySettings(), &KeySettingsRecord::changed);
+        QSignalSpy listed(&store->providers(), &ProvidersRecord::changed);
+        svc.releaseAnswer(kept().first());
+        EXPECT_TRUE(waitUntil([&] { return told.count() > 0 || listed.count() > 0; })) << "the read never came";
+        pump();
+    };
+    const auto shownMode = [&]() -> QString {
+        CacheCard* card = cacheCard();
+        if (!card) return {};
+        for (int i = 0; i < CacheCard::modes().size(); ++i)
+            if (card->pills()[i]->active()) return CacheCard::modes()[i].id;
+        return {};
+    };
+    // Taps «Всегда», its reply held, then «Выключено», which waits behind it.
+    const auto alwaysThenOff = [&] {
+        ASSERT_TRUE(waitUntil([&] { return cacheCard() && cacheCard()->pills()[1]->isVisible(); }));
+        hold("POST", QStringLiteral("/api/settings"));
+        click(cacheCard()->pills()[1]);
+        ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "«Всегда» never went out";
+        click(cacheCard()->pills()[2]);
+    };
+    // Lets both writes of the cache mode go and be answered.
+    const auto cacheWritesAnswered = [&] {
+        ASSERT_TRUE(release("POST", QStringLiteral("/api/settings")));
+        ASSERT_TRUE(release("POST", QStringLiteral("/api/settings"))) << "«Выключено» never went out";
+        held.remove("POST /api/settings");
+        ASSERT_TRUE(waitUntil([&] { return !store->cacheModes().sending(); }));
+    };
+
+    const struct Row {
+        const char* name;
+        QString tab;
+        std::function<void()> play;
+        // The window, the store and the service, each on the user's choice.
+        std::function<void()> check;
+    } rows[] = {
+        {"the cache mode tapped twice, a settings tab switched while the first write is out", QString(),
+         [&] {
+             alwaysThenOff();
+             hold("GET", QStringLiteral("/api/settings"));
+             const qsizetype before = gets("/api/settings");
+             tab(QStringLiteral("security"));
+             tab(QString());
+             ASSERT_TRUE(waitUntil([&] { return gets("/api/settings") > before; })) << "no read was asked for";
+             cacheWritesAnswered();
+             releaseReads(QStringLiteral("/api/settings"));
+         },
+         [&] {
+             EXPECT_EQ(shownMode(), "off") << "the window";
+             ASSERT_TRUE(store->keySettings().settings());
+             EXPECT_EQ(store->keySettings().settings()->cacheMode, "off") << "the store";
+             EXPECT_EQ(mode, "off") << "the service";
+         }},
+        {"the cache mode tapped twice, the settings page entered again while the first write is out", QString(),
+         [&] {
+             alwaysThenOff();
+             store->go(Page::code);
+             pump();
+             hold("GET", QStringLiteral("/api/settings"));
+             const qsizetype before = gets("/api/settings");
+             store->go(Page::settings, QString());
+             pump();
+             ASSERT_TRUE(waitUntil([&] { return gets("/api/settings") > before; })) << "no read was asked for";
+             cacheWritesAnswered();
+             releaseReads(QStringLiteral("/api/settings"));
+         },
+         [&] {
+             EXPECT_EQ(shownMode(), "off") << "the window";
+             ASSERT_TRUE(store->keySettings().settings());
+             EXPECT_EQ(store->keySettings().settings()->cacheMode, "off") << "the store";
+             EXPECT_EQ(mode, "off") << "the service";
+         }},
+        {"the daily limit saved while the key settings are read again", QString(),
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return store->keySettings().settings().has_value(); }));
+             hold("GET", QStringLiteral("/api/settings"));
+             const qsizetype before = gets("/api/settings");
+             tab(QStringLiteral("security"));
+             ASSERT_TRUE(waitUntil([&] { return gets("/api/settings") > before; })) << "no read was asked for";
+             ASSERT_TRUE(waitUntil([&] { return limitCard() && limitCard()->field()->isVisible(); }));
+             click(limitCard()->field());
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+             type(limitCard()->field(), "1500000", false);
+             click(limitCard()->saveButton());
+             ASSERT_TRUE(waitUntil([&] { return limit == 1500000 && !limitCard()->busy(); }));
+             releaseReads(QStringLiteral("/api/settings"));
+         },
+         [&] {
+             ASSERT_TRUE(limitCard());
+             EXPECT_EQ(limitCard()->field()->text(), "1500000") << "the window";
+             ASSERT_TRUE(store->keySettings().settings());
+             EXPECT_EQ(store->keySettings().settings()->dailyLimit, 1500000) << "the store";
+             EXPECT_EQ(limit, 1500000) << "the service";
+         }},
+        {"a provider added while the providers list is on its way", QStringLiteral("providers"),
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return section() && section()->keyField()->isVisible(); }));
+             type(section()->keyField(), "sk-new-key");
+             ASSERT_FALSE(section()->connectButton()->disabled());
+             click(section()->connectButton());
+             ASSERT_TRUE(waitUntil([&] { return providers.size() == 1 && !store->providers().busy(); }));
+             releaseReads(QStringLiteral("/api/providers"));
+         },
+         [&] {
+             ASSERT_TRUE(section());
+             EXPECT_EQ(section()->rows().size(), 1) << "the window";
+             ASSERT_TRUE(store->providers().list());
+             EXPECT_EQ(store->providers().list()->size(), 1) << "the store";
+             EXPECT_EQ(providers.size(), 1) << "the service";
+         }},
+        {"smart routing switched on while the providers list is read again", QStringLiteral("providers"),
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return section() && section()->rows().size() == 1; }));
+             tab(QString());
+             hold("GET", QStringLiteral("/api/providers"));
+             const qsizetype before = gets("/api/providers");
+             tab(QStringLiteral("providers"));
+             ASSERT_TRUE(waitUntil([&] { return gets("/api/providers") > before; })) << "no read was asked for";
+             ASSERT_TRUE(waitUntil([&] { return section() && section()->rows().size() == 1; }))
+                 << "the list the store holds is not shown while it is read again";
+             click(section()->rows()[0]->smart()->toggle());
+             ASSERT_TRUE(waitUntil([&] {
+                 return providers[0].toObject()["smart"].toObject()["on"].toBool() && !store->providers().busy();
+             }));
+             releaseReads(QStringLiteral("/api/providers"));
+         },
+         [&] {
+             ASSERT_TRUE(section() && section()->rows().size() == 1);
+             EXPECT_TRUE(section()->rows()[0]->smart()->on()) << "the window";
+             ASSERT_TRUE(store->providers().list() && store->providers().list()->size() == 1);
+             EXPECT_TRUE(store->providers().list()->at(0)["smart"]["on"].boolean()) << "the store";
+             EXPECT_TRUE(providers[0].toObject()["smart"].toObject()["on"].toBool()) << "the service";
+         }},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        mode = QStringLiteral("auto");
+        limit = 2000000;
+        providers = row.name == std::string_view("smart routing switched on while the providers list is read again")
+                        ? QJsonArray{provider(1, "Mine", false)}
+                        : QJsonArray{};
+        held.clear();
+        svc.clearRequests();
+        store = std::make_unique<Store>();
+        toasts.watch(*store);
+        if (row.tab == QLatin1String("providers") && providers.isEmpty()) hold("GET", QStringLiteral("/api/providers"));
+        ASSERT_TRUE(openSettings(row.tab));
+        if (row.tab.isEmpty())
+            ASSERT_TRUE(waitUntil([&] { return store->keySettings().settings().has_value(); }));
+
+        row.play();
+        if (!HasFatalFailure()) {
+            pump();
+            row.check();
+        }
+        held.clear();
+        while (svc.answersKept() > 0) svc.releaseAnswer();
+        root.reset();
+        pump();
+        if (HasFatalFailure()) return;
+    }
 }

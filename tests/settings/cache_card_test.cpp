@@ -88,8 +88,8 @@ TEST_F(CacheCardTest, AModeOutsideTheTableLeavesEveryPillOff) {
 }
 
 // The page goes while a save is out and a newer tap waits: the newer tap is
-// still sent and told, and the page opened again meanwhile, which loaded the
-// mode from before the taps, shows the mode the service ends up holding.
+// still sent and told, and the page opened again meanwhile, whose read
+// brings the mode from before the taps, shows the newest tap all along.
 TEST_F(CacheCardTest, TapsOnAPageLeftAreStillSent) {
     routeAll();
     Answer held;
@@ -107,7 +107,7 @@ TEST_F(CacheCardTest, TapsOnAPageLeftAreStillSent) {
     pump();
     CacheCard* again = card(root->findChild<SettingsPage*>());
     ASSERT_TRUE(again);
-    EXPECT_TRUE(again->pills()[0]->active());
+    EXPECT_TRUE(again->pills()[2]->active());
     EXPECT_TRUE(again->saving());
     ASSERT_TRUE(wait([&] {
         svc.answerHeld(Answer::json(200, QByteArray("{}")));

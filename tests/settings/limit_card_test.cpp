@@ -1,7 +1,7 @@
 // The daily limit card: reading the typed amount, saving and removing the
 // cap against the service double, and the field following the stored limit.
 #include "design/spinner.h"
-#include "settings/key_settings.h"
+#include "model/key_settings.h"
 #include "settings/load_failure.h"
 #include "settings/settings_state.h"
 #include "settings/limit_card.h"
@@ -47,6 +47,8 @@ protected:
 };
 
 TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
+    // The store saves the cap and files what the service holds.
+    state.follow(store->keySettings());
     Window w(*store, 900);
     auto* card = w.hold(new LimitCard(*store, state));
     EXPECT_TRUE(card->spinner()->isVisible());
@@ -89,6 +91,7 @@ TEST_F(LimitCardTest, SavesAndRemovesTheCap) {
 }
 
 TEST_F(LimitCardTest, ReturnSavesEvenTheSameAmountAndFailuresChangeNothing) {
+    state.follow(store->keySettings());
     state.setSettings(KeySettings{"auto", 2000000, 0});
     const Answer refused = Answer::json(500, QByteArray(R"({"error":"x"})"));
     Answer held;  // under way until the test answers it

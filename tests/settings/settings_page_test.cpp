@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include "design/pill.h"
 #include "settings/cache_card.h"
-#include "settings/key_settings.h"
+#include "model/key_settings.h"
 #include "settings/keys_card.h"
 #include "settings/security_check_card.h"
 #include "settings/check_row.h"
