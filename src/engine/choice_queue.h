@@ -23,8 +23,8 @@ public:
     // comes first. `shown` is what the setting showed before it: what the
     // service holds as far as the client knows while nothing is out.
     void choose(const QString& value, const std::optional<QString>& shown);
-    // A choice is out or waiting.
-    bool sending() const { return sending_; }
+    // A choice of the account signed in is out or waiting.
+    bool sending() const;
 
 Q_SIGNALS:
     // The reply to the newest choice: `held` is what the service holds as
@@ -39,8 +39,10 @@ private:
     Send send_;
     bool sending_ = false;
     std::optional<QString> pending_;
-    // `OpenWrites::era` when the pending choice was made.
-    quint64 pendingEra_ = 0;
+    // `OpenWrites::era` of the run of sends: a run of an account left goes
+    // on alone, sends nothing more and tells nothing, and the next
+    // account's first choice starts a run of its own.
+    quint64 runEra_ = 0;
     // What the service holds, as far as known, while a run of sends lasts.
     std::optional<QString> held_;
 };
