@@ -9,27 +9,34 @@ namespace tavlen {
 ChoiceQueue::ChoiceQueue(std::function<QString()> what, Send send, QObject* parent)
     : QObject(parent), what_(std::move(what)), send_(std::move(send)) {}
 
+bool ChoiceQueue::sending() const {
+    return sending_ && OpenWrites::instance().current(runEra_);
+}
+
 void ChoiceQueue::choose(const QString& value, const std::optional<QString>& shown) {
+    if (!OpenWrites::instance().current(runEra_)) {
+        // Nothing of the account left is held over to the next one.
+        runEra_ = OpenWrites::instance().era();
+        sending_ = false;
+        pending_.reset();
+        held_.reset();
+    }
     if (!sending_) held_ = shown;
     ++chosen_;
     pending_ = value;
-    pendingEra_ = OpenWrites::instance().era();
     if (!sending_) drain();
 }
 
 QCoro::Task<void> ChoiceQueue::drain() {
     QPointer<ChoiceQueue> self(this);
+    const quint64 era = runEra_;
     sending_ = true;
     // Counted from the first choice of the run to the last reply.
     OpenWrites::Hold open(this, what_ ? what_() : QString());
-    while (self && self->pending_) {
+    // The account was left meanwhile: the queue is the next account's now.
+    const auto left = [&] { return !self || !OpenWrites::instance().current(era); };
+    while (!left() && self->pending_) {
         const QString value = *std::exchange(self->pending_, std::nullopt);
-        // Left behind with the account it was made under: never sent, and
-        // nothing is told of it.
-        if (self->pendingEra_ != OpenWrites::instance().era()) {
-            if (!self->pending_) self->sending_ = false;
-            continue;
-        }
         bool ok = true;
         try {
             QCoro::Task<void> sent = self->send_(value);
@@ -37,7 +44,8 @@ QCoro::Task<void> ChoiceQueue::drain() {
         } catch (...) {
             ok = false;
         }
-        if (!self) co_return;
+        // Its reply is taken by no one: no «saved», no mode shown.
+        if (left()) co_return;
         if (ok) self->held_ = value;
         // A newer choice waits: it decides, so this reply is not told.
         if (self->pending_) continue;

@@ -23,15 +23,15 @@ public:
     // comes first. `shown` is what the setting showed before it: what the
     // service holds as far as the client knows while nothing is out.
     void choose(const QString& value, const std::optional<QString>& shown);
-    // A choice is out or waiting.
-    bool sending() const { return sending_; }
+    // A choice of the account signed in is out or waiting.
+    bool sending() const;
 
     // Noted as a read of the setting is asked for.
     struct Asked {
         quint64 mark = 0;
         bool open = false;  // a choice was out or waiting then
     };
-    Asked ask() const { return {chosen_, sending_}; }
+    Asked ask() const { return {chosen_, sending()}; }
     // Whether the read asked at `asked` may bring the setting as it was
     // before a choice (one was out then, or was made since): the setting
     // shows what the choices decided instead.
@@ -52,8 +52,10 @@ private:
     std::optional<QString> pending_;
     // The choices made so far.
     quint64 chosen_ = 0;
-    // `OpenWrites::era` when the pending choice was made.
-    quint64 pendingEra_ = 0;
+    // `OpenWrites::era` of the run of sends: a run of an account left goes
+    // on alone, sends nothing more and tells nothing, and the next
+    // account's first choice starts a run of its own.
+    quint64 runEra_ = 0;
     // What the service holds, as far as known, while a run of sends lasts.
     std::optional<QString> held_;
 };

@@ -39,6 +39,19 @@ void OpenWrites::Hold::release() {
             Qt::QueuedConnection);
 }
 
+void OpenWrites::drop() {
+    ++era_;
+    if (open_.isEmpty()) return;
+    // The holds of the account left release nothing when they end.
+    open_.clear();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (open_.isEmpty()) Q_EMIT drained();
+        },
+        Qt::QueuedConnection);
+}
+
 QStringList OpenWrites::what() const {
     QList<const void*> items;
     QStringList names;

@@ -35,11 +35,17 @@ public:
     };
 
     int count() const { return int(open_.size()); }
-    // The writes taken before `drop` are never sent once they come to their
-    // turn: the user left the account without them, and another account's
-    // key must not carry them. A write already out ends as it ends.
+    // One account's time, from signing in (or a key chosen) to leaving it.
+    // Leaving ends the era (`drop`): the writes taken in it are never sent
+    // once they come to their turn (the user left the account without them,
+    // and another account's key must not carry them); one already out ends
+    // at the service as it ends, but its reply is taken by no one: it files
+    // nothing, shows nothing and tells nothing. The lines and queues of the
+    // writes forget what they held of the account, and its writes no longer
+    // count as open. A read asked in an ended era files nothing either.
     quint64 era() const { return era_; }
-    void drop() { ++era_; }
+    bool current(quint64 era) const { return era == era_; }
+    void drop();
     // What the open writes change, each item once, in the order of its first
     // open write.
     QStringList what() const;

@@ -30,6 +30,11 @@ namespace tavlen {
 // item as it was before a write: `ask()`, noted as the list is asked for,
 // and `decided` tell the items whose shown state is the user's choice
 // rather than what the list says.
+//
+// The line is the account's (`OpenWrites::era`): once the account is left,
+// it holds nothing of it (no item is open, written or held for the next
+// account's reads and writes), and a turn taken before is no longer anyone's
+// newest, so its reply files nothing.
 template <class Held>
 class WriteLine {
     struct Item {
@@ -71,8 +76,12 @@ public:
             if (before && !before->isCancelled()) co_await qCoro(before.get(), &CancelFlag::cancelled);
             co_return era_ == OpenWrites::instance().era();
         }
-        // No write of the item was begun after this one.
-        bool newest() const { return item_->newest == number_; }
+        // No write of the item was begun after this one, and the account it
+        // was taken under is still the one signed in.
+        bool newest() const { return current() && item_->newest == number_; }
+        // The account the turn was taken under has not been left: what its
+        // reply says may be filed, shown and told.
+        bool current() const { return OpenWrites::instance().current(era_); }
         const std::optional<Held>& held() const { return item_->held; }
         void setHeld(std::optional<Held> h) { item_->held = std::move(h); }
 
@@ -99,6 +108,7 @@ public:
     // what the item showed before it, held while no write of it is open;
     // `what` names the write for the user while it is out (`OpenWrites`).
     Turn take(const QString& key, std::optional<Held> shown, QString what = {}) {
+        fresh();
         std::shared_ptr<Item>& item = items_[key];
         if (!item) item = std::make_shared<Item>();
         if (item->open++ == 0) item->held = std::move(shown);
@@ -113,12 +123,14 @@ public:
     quint64 mark() const { return taken_; }
     // Whether a write of `key` was taken after `mark` was noted.
     bool writtenSince(const QString& key, quint64 mark) const {
+        fresh();
         const auto it = items_.constFind(key);
         return it != items_.constEnd() && (*it)->newest > mark;
     }
 
     // Whether a write of `key` has not ended yet.
     bool open(const QString& key) const {
+        fresh();
         const auto it = items_.constFind(key);
         return it != items_.constEnd() && (*it)->open > 0;
     }
@@ -129,6 +141,7 @@ public:
         QSet<QString> open;  // the items with a write under way then
     };
     Asked ask() const {
+        fresh();
         Asked asked{taken_, {}};
         for (auto it = items_.cbegin(); it != items_.cend(); ++it)
             if ((*it)->open > 0) asked.open.insert(it.key());
@@ -142,8 +155,20 @@ public:
     }
 
 private:
-    QHash<QString, std::shared_ptr<Item>> items_;
+    // Forgets the items of an account left. Its turns still out keep their
+    // own items; a later write of the same key waits for none of them.
+    void fresh() const {
+        const quint64 now = OpenWrites::instance().era();
+        if (era_ == now) return;
+        era_ = now;
+        items_.clear();
+    }
+
+    mutable QHash<QString, std::shared_ptr<Item>> items_;
+    // Never counted back, so a mark noted under an account left stays below
+    // every write taken since.
     quint64 taken_ = 0;
+    mutable quint64 era_ = OpenWrites::instance().era();
 };
 
 }  // namespace tavlen

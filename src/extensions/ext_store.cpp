@@ -112,6 +112,8 @@ QString ExtStore::path(const QString& id) {
 
 QCoro::Task<void> ExtStore::load() {
     const quint64 gen = ++loadGen_;
+    // A list of an account left is not this account's.
+    const quint64 era = OpenWrites::instance().era();
     const ExtWrites& writes = ExtWrites::shared();
     // A write on its way now, or taken from here on, may reach the service
     // after it has read the list: its record is shown as the writes decide,
@@ -126,6 +128,11 @@ QCoro::Task<void> ExtStore::load() {
         ok = false;
     }
     if (!self || gen != loadGen_) co_return;
+    if (!OpenWrites::instance().current(era)) {
+        // This store shows the account signed in now: it asks again.
+        self->load();
+        co_return;
+    }
     if (ok) {
         QMap<QString, ExtItem> items;
         for (const J& j : reply.json["items"].array()) {
@@ -227,12 +234,17 @@ QCoro::Task<void> ExtStore::setPlugin(QString id, bool on) {
     // the user's choice still reaches the skills and connectors.
     const QMap<QString, ExtItem> seen = items_;
     const QJsonObject own{{QStringLiteral("kind"), QStringLiteral("plugin")}, {QStringLiteral("enabled"), on}};
+    // The skills and connectors are the account's that switched the plugin:
+    // left before the plugin's reply, none of them is written, under the
+    // next account's key or under none.
+    const quint64 era = OpenWrites::instance().era();
     QCoro::Task<ExtItem> call = put(id, own);
     // Begun once the plugin's own write is taken (a task runs up to its
     // first wait at once): that write is the action's, not a choice made
     // while it runs.
     const Batch batch(this);
     co_await std::move(call);
+    if (!OpenWrites::instance().current(era)) co_return;
     const auto record = [&](const QString& x) -> std::optional<ExtItem> {
         if (self) return self->item(x);
         if (writes.decided(asked, x)) return writes.shown(x);

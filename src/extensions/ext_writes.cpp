@@ -29,7 +29,15 @@ QString extensionName(const QString& id, const std::optional<ExtItem>& shown) {
 }
 }  // namespace
 
+void ExtWrites::fresh() const {
+    if (OpenWrites::instance().current(era_)) return;
+    era_ = OpenWrites::instance().era();
+    shown_.clear();
+    chosenAt_.clear();
+}
+
 ExtWrites::Line::Turn ExtWrites::take(const QString& id, const std::optional<ExtItem>& shown, bool own) {
+    fresh();
     shown_.insert(id, shown);
     Line::Turn turn = line_.take(
         id, shown,
@@ -43,11 +51,13 @@ void ExtWrites::show(const QString& id, const std::optional<ExtItem>& item) {
 }
 
 void ExtWrites::file(const QString& id, const std::optional<ExtItem>& item) {
+    fresh();
     shown_.insert(id, item);
     Q_EMIT filed(id);
 }
 
 QStringList ExtWrites::decided(const Line::Asked& asked) const {
+    fresh();
     QStringList out;
     for (auto it = shown_.cbegin(); it != shown_.cend(); ++it)
         if (line_.decided(asked, it.key())) out << it.key();
@@ -72,6 +82,9 @@ QCoro::Task<std::optional<ExtItem>> ExtWrites::send(Line::Turn& turn, QString id
     } catch (...) {
         failed = std::current_exception();
     }
+    // The account was left while the write was out: its reply, whatever it
+    // says, is the left account's, and no one here takes it.
+    if (!turn.current()) co_return std::nullopt;
     if (failed) {
         if (turn.newest()) file(id, turn.held());
         std::rethrow_exception(failed);

@@ -17,7 +17,9 @@ namespace tavlen {
 // store is gone once the page is left, but a choice made on it still goes
 // out in its turn, and a later showing of the page knows of the writes still
 // on their way and of what they decided: every store hears each record they
-// file (`filed`), whichever store asked for the write.
+// file (`filed`), whichever store asked for the write. They are the
+// account's: once it is left (`OpenWrites::drop`), nothing of them is shown
+// to the next one, and a reply to one of them that comes later files nothing.
 class ExtWrites : public QObject {
     Q_OBJECT
 public:
@@ -47,12 +49,18 @@ public:
     // The writes taken so far, for `chosenSince`.
     quint64 mark() const { return line_.mark(); }
     // Whether the user switched `id` itself after `mark` was noted.
-    bool chosenSince(const QString& id, quint64 mark) const { return chosenAt_.value(id, 0) > mark; }
+    bool chosenSince(const QString& id, quint64 mark) const {
+        fresh();
+        return chosenAt_.value(id, 0) > mark;
+    }
     // The records a list read asked at `asked` may hold as they were before
     // a write: they show `shown` instead.
     QStringList decided(const Line::Asked& asked) const;
     // What the writes of `id` last decided it shows (none: no record).
-    std::optional<ExtItem> shown(const QString& id) const { return shown_.value(id); }
+    std::optional<ExtItem> shown(const QString& id) const {
+        fresh();
+        return shown_.value(id);
+    }
 
 Q_SIGNALS:
     // The record of `id` now shows `shown(id)`.
@@ -60,11 +68,14 @@ Q_SIGNALS:
 
 private:
     void file(const QString& id, const std::optional<ExtItem>& item);
+    // Forgets what the writes of an account left decided.
+    void fresh() const;
 
     Line line_;
-    QHash<QString, std::optional<ExtItem>> shown_;
+    mutable QHash<QString, std::optional<ExtItem>> shown_;
     // The mark after the latest write the user chose for each record itself.
-    QHash<QString, quint64> chosenAt_;
+    mutable QHash<QString, quint64> chosenAt_;
+    mutable quint64 era_ = 0;
 };
 
 }  // namespace tavlen

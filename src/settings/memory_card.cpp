@@ -80,6 +80,29 @@ QWidget* memoryButtonRow(QWidget* parent, const QList<QWidget*>& left, QWidget* 
 // The one item the memory's writes are lined up under.
 const QString kMemoryKey = QStringLiteral("memory");
 
+// How one write of the record ended: the record the service answered with
+// (none: it failed), or `left` when the account was left before the write's
+// turn or while it was out: then nothing of it is filed, shown or told.
+struct MemoryReply {
+    bool left = false;
+    std::optional<J> record;
+};
+
+QCoro::Task<MemoryReply> writeMemory(QJsonObject body, Store::MemoryWrites::Turn& turn) {
+    if (!co_await turn.ready()) co_return MemoryReply{true, std::nullopt};
+    std::optional<J> record;
+    try {
+        QCoro::Task<API::Raw> call =
+            API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
+        const API::Raw r = co_await std::move(call);
+        record = r.json;
+    } catch (...) {
+    }
+    if (!turn.current()) co_return MemoryReply{true, std::nullopt};
+    if (record) turn.setHeld(*record);
+    co_return MemoryReply{false, record};
+}
+
 // The record as a new change shows it: one member changed, over the
 // changes still on their way (asked before the change takes its turn).
 J chosenRecord(Store& store, const J& record, const QString& key, const QJsonValue& value) {
@@ -152,7 +175,7 @@ void MemoryCard::load() {
     rebuild();
     // A record read while a change was out, or before one was made, can be
     // the record as it was before the change.
-    [](QPointer<MemoryCard> self, int gen, Store::MemoryWrites::Asked asked) -> QCoro::Task<void> {
+    [](QPointer<MemoryCard> self, int gen, Store::MemoryWrites::Asked asked, quint64 era) -> QCoro::Task<void> {
         std::optional<J> reply;
         try {
             const API::Raw r = co_await API::shared().load(QString("/api/memory"));
@@ -160,6 +183,12 @@ void MemoryCard::load() {
         } catch (...) {
         }
         if (!self || self->loadGen_ != gen) co_return;
+        // The record of an account left: the card asks again for the one
+        // signed in now.
+        if (!OpenWrites::instance().current(era)) {
+            self->load();
+            co_return;
+        }
         if (reply) {
             const bool decided = self->store_.memoryWrites().decided(asked, kMemoryKey);
             const std::optional<J>& shown = self->store_.memoryShown();
@@ -168,7 +197,7 @@ void MemoryCard::load() {
         self->failed_ = !reply;
         self->loaded_ = true;
         self->rebuild();
-    }(QPointer<MemoryCard>(this), gen, store_.memoryWrites().ask());
+    }(QPointer<MemoryCard>(this), gen, store_.memoryWrites().ask(), OpenWrites::instance().era());
 }
 
 void MemoryCard::save(const QString& text) {
@@ -181,21 +210,20 @@ void MemoryCard::save(const QString& text) {
     Writes::Turn turn = store_.memoryWrites().take(kMemoryKey, record_, L("the memory text"));
     store_.fileMemory(chosen, this);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, Writes::Turn turn) -> QCoro::Task<void> {
-        if (!co_await turn.ready()) {
+        QCoro::Task<MemoryReply> call = writeMemory(std::move(body), turn);
+        const MemoryReply reply = co_await std::move(call);
+        if (reply.left) {
             if (self) self->busy_ = false;
             co_return;
         }
-        try {
-            const API::Raw r =
-                co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
-            turn.setHeld(r.json);
-            if (store && turn.newest()) store->fileMemory(r.json, self.data());
+        if (reply.record) {
+            if (store && turn.newest()) store->fileMemory(*reply.record, self.data());
             if (self) {
-                if (turn.newest()) self->apply(r.json);
+                if (turn.newest()) self->apply(*reply.record);
                 self->draft_.reset();
             }
             if (store) store->notify(L("Saved"));
-        } catch (...) {
+        } else {
             if (store && turn.newest()) store->fileMemory(*turn.held(), self.data());
             if (self && turn.newest()) self->apply(*turn.held());
             if (store) store->notify(L("Could not save"), std::nullopt, false);
@@ -222,28 +250,23 @@ void MemoryCard::toggle(bool value) {
     body.insert(QStringLiteral("auto"), value);
     [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,
        Writes::Turn turn) -> QCoro::Task<void> {
-        if (!co_await turn.ready()) {
+        QCoro::Task<MemoryReply> call = writeMemory(std::move(body), turn);
+        const MemoryReply reply = co_await std::move(call);
+        if (reply.left) {
             if (self) self->toggling_ = false;
             co_return;
         }
-        try {
-            const API::Raw r =
-                co_await API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
-            turn.setHeld(r.json);
-            if (store && turn.newest()) store->fileMemory(r.json, self.data());
-            if (self && turn.newest()) {
-                self->apply(r.json);
-                self->rebuild();
-            }
-            if (store)
+        const J& record = reply.record ? *reply.record : *turn.held();
+        if (store && turn.newest()) store->fileMemory(record, self.data());
+        if (self && turn.newest()) {
+            self->apply(record);
+            self->rebuild();
+        }
+        if (store) {
+            if (!reply.record)
+                store->notify(L("Could not save"), std::nullopt, false);
+            else
                 store->notify(value ? L("Tavlen AI will remember new facts itself") : L("Automatic memory is off"));
-        } catch (...) {
-            if (store && turn.newest()) store->fileMemory(*turn.held(), self.data());
-            if (self && turn.newest()) {
-                self->apply(*turn.held());
-                self->rebuild();
-            }
-            if (store) store->notify(L("Could not save"), std::nullopt, false);
         }
         if (!self) co_return;
         self->toggling_ = false;

@@ -16,13 +16,15 @@ QCoro::Task<void> Store::loadChats() {
     // A chat whose rename is on its way, or renamed after the list was asked
     // for, keeps the title the user gave it: the list may hold the old one.
     const Renames::Asked asked = renames_.ask();
+    // A list of an account left is never shown to the next one.
+    const quint64 era = OpenWrites::instance().era();
     QList<ChatMeta> list;
     try {
         list = co_await API::shared().chats();
     } catch (...) {
         co_return;  // the list keeps what it had
     }
-    if (!self) co_return;
+    if (!self || !OpenWrites::instance().current(era)) co_return;
     list.removeIf([&](const ChatMeta& c) { return deletedChats_.contains(c.id); });
     for (ChatMeta& c : list) {
         if (!renames_.decided(asked, c.id)) continue;

@@ -62,9 +62,20 @@ bool Store::remindQuitWait() {
     return true;
 }
 
+void Store::leaveAccountWrites() {
+    OpenWrites::instance().drop();
+    // The next account's cards read their own records.
+    memoryShown_.reset();
+    keySettings_->forget();
+    providers_->forget();
+}
+
 QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     const bool quitting = leaving == Leaving::quit;
-    if (!unsent()) co_return;
+    if (!unsent()) {
+        if (!quitting) leaveAccountWrites();
+        co_return;
+    }
     QPointer<Store> self(this);
     auto wait = std::make_shared<SaveWait>();
     wait->leaving = leaving;
@@ -104,10 +115,10 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     if (toast_ && toast_->id == wait->notice) setToast(std::nullopt);
     if (ask_ && ask_->id == wait->ask) setAsk(std::nullopt);
     if (quitting) quitAbandoned_ = wait->abandoned;
-    if (wait->abandoned) {
-        session_->dropSaves();
-        OpenWrites::instance().drop();
-    }
+    if (wait->abandoned) session_->dropSaves();
+    // Quitting that waited for everything stays with the account when the
+    // service refused a choice meanwhile (the window stays).
+    if (wait->abandoned || !quitting) leaveAccountWrites();
 }
 
 QCoro::Task<bool> Store::settleBeforeQuit() {

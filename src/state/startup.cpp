@@ -87,13 +87,15 @@ QCoro::Task<void> Store::refreshBalance() {
     // The demonstration account is not on the service.
     if (demoMode()) co_return;
     QPointer<Store> self(this);
+    // The account left meanwhile is not the one held now.
+    const quint64 era = OpenWrites::instance().era();
     Account fetched;
     try {
         fetched = co_await API::shared().account();
     } catch (...) {
         co_return;
     }
-    if (self) setAccount(fetched);
+    if (self && OpenWrites::instance().current(era)) setAccount(fetched);
 }
 
 QCoro::Task<void> Store::refreshOnActivation() {

@@ -225,10 +225,8 @@ void Store::forget() {
     setShowStudio(false);
     setShowHelp(false);
     setShowMenu(false);
-    // Another account's memory is never shown in place of a load.
-    memoryShown_.reset();
-    keySettings_->forget();
-    providers_->forget();
+    // Nothing the account left had asked for or written is taken in now.
+    leaveAccountWrites();
 }
 
 void Store::fileMemory(const J& record, const QObject* from) {

@@ -146,7 +146,9 @@ public:
     // Ends once every finished turn and every write of the user's choices
     // (`OpenWrites`) has reached the service under the account it was made
     // under, or once the user chose to go on without those still out (they
-    // are dropped: none goes out afterwards, under any key). While it waits
+    // are dropped: none goes out afterwards, under any key). Leaving an
+    // account (not quitting) then ends its era (`leaveAccountWrites`), so
+    // nothing of it is shown to the next one either. While it waits
     // a notice says so; past `saveWaitLimitMs` the user is told which chats
     // and choices wait, by name, and asked whether to wait on.
     QCoro::Task<void> settleSaves(Leaving leaving);
@@ -320,6 +322,11 @@ Q_SIGNALS:
 private:
     // Drops everything bound to the account (on sign-out or a change of scope).
     void forget();
+    // Ends the account's era of writes (`OpenWrites::drop`): a write of it
+    // not sent yet never is, a reply to one out, or to a read asked under
+    // it, is taken by no one, and the lines and queues of the writes, and
+    // the memory they decided, hold nothing of it for the next account.
+    void leaveAccountWrites();
     enum class StartOutcome { signedIn, unauthorized, failed, other };
     // The body of start(); tells sign-in how the start ended.
     QCoro::Task<StartOutcome> startUp();

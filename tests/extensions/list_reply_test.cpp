@@ -579,3 +579,366 @@ TEST_F(ListReply, SettingsPairs) {
         if (HasFatalFailure()) return;
     }
 }
+
+// ---- An account left behind ----------------------------------------------
+//
+// A write still out when the user leaves the account at once («Выйти сейчас»,
+// «Переключить сейчас»), or a read of the account still on its way: when its
+// reply comes, the next account signed in by then sees nothing of it, in
+// the window and in the store, and the service hears nothing more of it
+// (a plugin's skills and connectors are not written, under the next key or
+// under none).
+#include "design/btn.h"
+#include "design/confirm_layer.h"
+#include "design/menu_button.h"
+#include "design/menu_card.h"
+#include "design/menu_layer.h"
+#include "design/menu_row.h"
+#include "engine/open_writes.h"
+#include "settings/cache_card.h"
+#include "settings/keys_card.h"
+#include "settings/memory_card.h"
+#include "shell/account_menu.h"
+
+TEST_F(ListReply, AccountLeftBehind) {
+    const QString plugin = QStringLiteral("code-quality");
+    const QString skill = QStringLiteral("debugging");
+    QStringList children;
+    for (const Cabinet::Plugin& p : Cabinet::shared().plugins)
+        if (p.id == plugin) children << p.skills << p.connectors;
+    ASSERT_FALSE(children.isEmpty());
+
+    // What the service holds for the account signed in: the first one's,
+    // then, from `next`, the one that follows.
+    struct Held {
+        QJsonObject account;
+        QString memory;
+        bool memoryAuto = true;
+        QString cacheMode;
+        QJsonArray chats;
+    } holds;
+    const auto first = [&] {
+        holds = {QJsonObject{{"id", 42},
+                             {"balance", 5},
+                             {"scope", "42"},
+                             {"key_prefix", "tv_live_ab12…9f0e"},
+                             {"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}}},
+                 QStringLiteral("- Ada"),
+                 true,
+                 QStringLiteral("auto"),
+                 QJsonArray{QJsonObject{{"id", "a1"}, {"title", "Старый"}, {"updatedAt", 1}}}};
+        ext->records.clear();
+        for (const Cabinet::Skill& s : Cabinet::shared().skills) ext->records[s.id] = record(s.id, "skill", false);
+        ext->records[skill] = record(skill, "skill", true);
+    };
+    // `sameScope`: a key switch keeps the account's scope.
+    const auto next = [&](bool sameScope) {
+        holds.account = QJsonObject{{"id", sameScope ? 42 : 77},
+                                    {"balance", 9},
+                                    {"scope", sameScope ? "42" : "77"},
+                                    {"key_prefix", "tv_live_cd34…1a2b"},
+                                    {"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}}};
+        holds.memory = QStringLiteral("- Boris");
+        holds.memoryAuto = true;
+        holds.cacheMode = QStringLiteral("off");
+        holds.chats = QJsonArray{QJsonObject{{"id", "b1"}, {"title", "Новый"}, {"updatedAt", 2}}};
+        ext->records.clear();
+        for (const Cabinet::Skill& s : Cabinet::shared().skills) ext->records[s.id] = record(s.id, "skill", false);
+        ext->records[skill] = record(skill, "skill", true);
+    };
+    svc.on("GET", "/api/account", [&](const RecordedRequest&) { return Answer::json(200, holds.account); });
+    svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"data":[]})")));
+    svc.on("GET", "/api/chats",
+           [&](const RecordedRequest&) { return Answer::json(200, QJsonObject{{"items", holds.chats}}); });
+    svc.on("GET", "/api/memory", [&](const RecordedRequest&) {
+        return Answer::json(200, QJsonObject{{"text", holds.memory}, {"auto", holds.memoryAuto}});
+    });
+    svc.on("PUT", "/api/memory", [&](const RecordedRequest& r) {
+        QJsonObject record{{"text", holds.memory}, {"auto", holds.memoryAuto}};
+        const QJsonObject body = r.json();
+        for (auto it = body.begin(); it != body.end(); ++it) record.insert(it.key(), it.value());
+        holds.memory = record["text"].toString();
+        holds.memoryAuto = record["auto"].toBool();
+        return Answer::json(200, record);
+    });
+    svc.on("GET", "/api/settings", [&](const RecordedRequest&) {
+        return Answer::json(200, QJsonObject{{"cache_mode", holds.cacheMode}, {"spent_24h", 10}});
+    });
+    svc.on("POST", "/api/settings", [&](const RecordedRequest& r) {
+        holds.cacheMode = r.json()["cache_mode"].toString();
+        return Answer::json(200, QJsonObject{});
+    });
+    svc.on("GET", "/api/account/security",
+           Answer::json(200, QByteArray(R"({"profile":{"provider":"github","name":"Anna"},"sessions":[],"legacy":false})")));
+    svc.on("GET", "/api/account/keys", Answer::json(200, QByteArray(R"({"items":[
+        {"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true},
+        {"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false}]})")));
+    svc.on("POST", "/api/account/keys/select", Answer::json(200, QByteArray("{}")));
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
+    svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
+    svc.on("DELETE", "/api/auth/token", Answer::empty(204));
+
+    const auto shownOf = [&]<class W>(W*) -> W* {
+        if (!root) return nullptr;
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (auto* hit = dynamic_cast<W*>(w); hit && w->isVisible()) return hit;
+        return nullptr;
+    };
+    const auto memoryCard = [&] { return shownOf(static_cast<MemoryCard*>(nullptr)); };
+    const auto cacheCard = [&] { return shownOf(static_cast<CacheCard*>(nullptr)); };
+    const auto keysCard = [&] { return shownOf(static_cast<KeysCard*>(nullptr)); };
+    const auto ask = [&]() -> AskLayer* {
+        auto* layer = root ? root->findChild<AskLayer*>() : nullptr;
+        return layer && layer->isVisible() && layer->shown() && layer->progress() > 0 ? layer : nullptr;
+    };
+    const auto skillSwitch = [&]() -> TSwitch* {
+        return page() && page()->ext().loaded() && page()->skills() ? page()->skills()->toggleOf(skill) : nullptr;
+    };
+    const auto pluginSwitch = [&]() -> TSwitch* {
+        return page() && page()->ext().loaded() && page()->plugins() ? page()->plugins()->toggleOf(plugin) : nullptr;
+    };
+    const auto viewing = [&] {
+        return waitUntil([&] {
+            pump();
+            return memoryCard() && memoryCard()->state() == MemoryCard::State::viewing;
+        });
+    };
+    const auto cacheShown = [&] {
+        return waitUntil([&] {
+            pump();
+            return cacheCard() && cacheCard()->pills()[1]->isVisible();
+        });
+    };
+    // The pill the cache card shows chosen, -1 for none.
+    const auto cachePill = [&] {
+        for (int i = 0; cacheCard() && i < cacheCard()->pills().size(); ++i)
+            if (cacheCard()->pills()[i]->active()) return i;
+        return -1;
+    };
+    const auto childWrites = [&] {
+        int n = 0;
+        for (const QString& c : children) n += int(svc.requestsTo("PUT", ExtStore::path(c).toUtf8()).size());
+        return n;
+    };
+    const auto heldCount = [&](const QByteArray& method, const QString& path) {
+        int n = 0;
+        for (int i = 0; i < svc.answersKept(); ++i)
+            n += svc.keptRequest(i).method == method && svc.keptRequest(i).pathOnly() == path.toUtf8();
+        return n;
+    };
+
+    enum class Leave { signOut, switchKey };
+    // Leaves the account through the window without what is still out:
+    // the account menu's «Выйти», or «Выбрать» on the other key, then the
+    // question's «…сейчас». Returns once the next account is signed in.
+    const auto leaveNow = [&](Leave how) {
+        store->setSaveWaitLimitMs(0);
+        const qsizetype selects = svc.requestsTo("POST", "/api/account/keys/select").size();
+        const qsizetype accounts = svc.requestsTo("GET", "/api/account").size();
+        if (how == Leave::signOut) {
+            const auto menus = root->findChildren<AccountMenu*>();
+            ASSERT_FALSE(menus.isEmpty());
+            click(menus[0]->button());
+            MenuRow* out = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                pump();
+                auto* layer = root->findChild<MenuLayer*>();
+                if (layer && layer->card())
+                    for (auto* row : layer->card()->findChildren<MenuRow*>())
+                        if (row->title() == QString::fromUtf8("Выйти") && row->isVisible()) out = row;
+                return out != nullptr;
+            }));
+            click(out);
+        } else {
+            store->go(Page::settings);
+            ASSERT_TRUE(waitUntil([&] {
+                pump();
+                return keysCard() && keysCard()->keys() && keysCard()->rowViews().size() > 1 &&
+                       keysCard()->rowViews()[1].use;
+            }));
+            click(keysCard()->rowViews()[1].use);
+        }
+        if (OpenWrites::instance().count() > 0) {
+            ASSERT_TRUE(waitUntil([&] {
+                pump();
+                return ask() != nullptr;
+            })) << "the question never came";
+            EXPECT_EQ(ask()->confirmButton()->title(), QString::fromUtf8(how == Leave::signOut ? "Выйти сейчас"
+                                                                                                 : "Переключить сейчас"));
+            click(ask()->confirmButton());
+        }
+        if (how == Leave::signOut) {
+            ASSERT_TRUE(waitUntil([&] { return store->phase() == Store::Phase::signedOut; }));
+            // The next account signs in.
+            QCoro::waitFor(store->start());
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                return svc.requestsTo("POST", "/api/account/keys/select").size() > selects &&
+                       svc.requestsTo("GET", "/api/account").size() > accounts;
+            })) << "the key was never switched";
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return store->phase() == Store::Phase::signedIn && store->account() &&
+                   store->account()->scope == holds.account["scope"].toString() && store->chats().size() == 1 &&
+                   store->chats()[0].id == QStringLiteral("b1");
+        })) << "the next account never came";
+        pump();
+    };
+    // Sends the left account's kept reply to `method` at `path`; returns once
+    // the client has taken it (its write has ended) or `shown` holds (what
+    // the reply must not bring about).
+    const auto oldReply = [&](const QByteArray& method, const QString& path, const std::function<bool()>& shown) {
+        QSignalSpy ended(&OpenWrites::instance(), &OpenWrites::drained);
+        toasts.clear();
+        if (!release(method, path)) return false;
+        waitUntil([&] {
+            pump();
+            return ended.count() > 0 || shown();
+        });
+        pump();
+        return true;
+    };
+
+    const struct Row {
+        const char* name;
+        // Makes the choice whose reply the double keeps.
+        std::function<void()> choose;
+        // With the next account signed in: opens its page, lets the old
+        // reply come, and checks.
+        std::function<void()> after;
+    } subjects[] = {
+        {"a plugin switched on: its skills and connectors are not written",
+         [&] {
+             ASSERT_TRUE(enter("") && waitUntil([&] { return pluginSwitch() != nullptr; }));
+             hold("PUT", ExtStore::path(plugin));
+             click(pluginSwitch());
+             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", ExtStore::path(plugin)) == 1; }));
+         },
+         [&] {
+             ASSERT_TRUE(enter("") && waitUntil([&] { return pluginSwitch() != nullptr; }));
+             const QMap<QString, QJsonObject> listed = ext->records;
+             ASSERT_TRUE(oldReply("PUT", ExtStore::path(plugin), [&] { return childWrites() > 0; }));
+             EXPECT_EQ(childWrites(), 0) << "the service: a skill or connector of the plugin was written";
+             QStringList changed;
+             for (auto it = ext->records.cbegin(); it != ext->records.cend(); ++it)
+                 if (listed.value(it.key()) != it.value()) changed << it.key();
+             EXPECT_TRUE(changed.isEmpty()) << "the service: " << changed.join(", ").toStdString();
+             EXPECT_FALSE(pluginSwitch()->isOn()) << "the switch";
+             EXPECT_FALSE(page()->ext().item(plugin).has_value()) << "the window's store";
+             EXPECT_TRUE(toasts.all().isEmpty());
+         }},
+        {"a skill switched off: the next account's list shows its own",
+         [&] {
+             ASSERT_TRUE(enter("skills") && waitUntil([&] { return skillSwitch() != nullptr; }));
+             hold("PUT", ExtStore::path(skill));
+             click(skillSwitch());
+             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", ExtStore::path(skill)) == 1; }));
+         },
+         [&] {
+             ASSERT_TRUE(enter("skills") && waitUntil([&] { return skillSwitch() != nullptr; }));
+             EXPECT_TRUE(skillSwitch()->isOn()) << "the next account's list showed the abandoned choice";
+             ASSERT_TRUE(oldReply("PUT", ExtStore::path(skill), [&] { return !skillSwitch()->isOn(); }));
+             EXPECT_TRUE(skillSwitch()->isOn()) << "the switch";
+             ASSERT_TRUE(page()->ext().item(skill));
+             EXPECT_TRUE(page()->ext().item(skill)->enabled) << "the window's store";
+             EXPECT_TRUE(ext->records.value(skill)["enabled"].toBool()) << "the service";
+             EXPECT_TRUE(toasts.all().isEmpty());
+         }},
+        {"the memory switch turned off: the next account's card keeps its own record",
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(viewing());
+             hold("PUT", QStringLiteral("/api/memory"));
+             click(memoryCard()->autoSwitch());
+             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", QStringLiteral("/api/memory")) == 1; }));
+         },
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(viewing());
+             EXPECT_EQ(memoryCard()->text(), QStringLiteral("- Boris"));
+             EXPECT_TRUE(memoryCard()->autoSwitch()->isOn());
+             ASSERT_TRUE(oldReply("PUT", QStringLiteral("/api/memory"), [&] {
+                 return !memoryCard() || memoryCard()->text() != QStringLiteral("- Boris");
+             }));
+             ASSERT_TRUE(memoryCard());
+             EXPECT_EQ(memoryCard()->text(), QStringLiteral("- Boris")) << "the card";
+             EXPECT_TRUE(memoryCard()->autoSwitch()->isOn()) << "the switch";
+             EXPECT_FALSE(store->memoryShown() && (*store->memoryShown())["text"].str() == QStringLiteral("- Ada"))
+                 << "the store";
+             EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").size(), 1) << "the service";
+             EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
+         }},
+        {"a cache pill chosen: the next account's pills keep its mode, and no «Сохранено»",
+         [&] {
+             store->go(Page::settings);
+             ASSERT_TRUE(cacheShown());
+             hold("POST", QStringLiteral("/api/settings"));
+             RealInput::scrollTo(cacheCard()->pills()[1], cacheCard()->pills()[1]->rect());
+             click(cacheCard()->pills()[1]);
+             ASSERT_TRUE(waitUntil([&] { return heldCount("POST", QStringLiteral("/api/settings")) == 1; }));
+         },
+         [&] {
+             store->go(Page::settings);
+             ASSERT_TRUE(cacheShown());
+             ASSERT_TRUE(waitUntil([&] { return cachePill() == 2; })) << "the next account's mode never showed";
+             ASSERT_TRUE(oldReply("POST", QStringLiteral("/api/settings"), [&] { return cachePill() != 2; }));
+             EXPECT_EQ(cachePill(), 2) << "the pills";
+             EXPECT_FALSE(store->cacheModes().sending()) << "the store";
+             EXPECT_EQ(holds.cacheMode, QStringLiteral("off")) << "the service";
+             EXPECT_EQ(svc.requestsTo("POST", "/api/settings").size(), 1);
+             EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
+         }},
+    };
+
+    const auto cleanUp = [&] {
+        held.clear();
+        while (svc.answersKept() > 0) svc.releaseAnswer();
+        root.reset();
+        pump();
+        waitUntil([] { return OpenWrites::instance().count() == 0; });
+    };
+    for (const Leave how : {Leave::signOut, Leave::switchKey}) {
+        for (const Row& row : subjects) {
+            SCOPED_TRACE(std::string(row.name) + (how == Leave::signOut ? ", «Выйти сейчас»" : ", «Переключить сейчас»"));
+            first();
+            held.clear();
+            QCoro::waitFor(store->start());
+            ASSERT_TRUE(open(1180));
+            svc.clearRequests();
+            row.choose();
+            if (!HasFatalFailure()) {
+                next(how == Leave::switchKey);
+                leaveNow(how);
+            }
+            if (!HasFatalFailure()) row.after();
+            const bool failed = HasFatalFailure();
+            cleanUp();
+            if (failed) return;
+        }
+    }
+
+    // A read of the left account on its way as it is left: the chats list
+    // that comes after the next account signed in is not shown to it.
+    {
+        SCOPED_TRACE("the chats list of the account left");
+        first();
+        held.clear();
+        QCoro::waitFor(store->start());
+        ASSERT_TRUE(open(1180));
+        hold("GET", QStringLiteral("/api/chats"));
+        QCoro::Task<void> asked = store->loadChats();
+        ASSERT_TRUE(waitUntil([&] { return heldCount("GET", QStringLiteral("/api/chats")) >= 1; }));
+        held.clear();
+        next(false);
+        leaveNow(Leave::signOut);
+        if (HasFatalFailure()) return cleanUp();
+        ASSERT_EQ(store->chats().size(), 1);
+        while (heldCount("GET", QStringLiteral("/api/chats")) > 0) ASSERT_TRUE(release("GET", QStringLiteral("/api/chats")));
+        QCoro::waitFor(std::move(asked));
+        pump();
+        ASSERT_EQ(store->chats().size(), 1) << "the store";
+        EXPECT_EQ(store->chats()[0].id, QStringLiteral("b1")) << "the store";
+        cleanUp();
+    }
+}
