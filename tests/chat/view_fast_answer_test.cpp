@@ -98,13 +98,15 @@ TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
         // Eight megabytes of pieces: tens of thousands of them, the text
         // hundreds of kilobytes long, shown as it grows.
         const qint64 before = svc.bytesSent();
-        ASSERT_TRUE(settleUntil([&] { return svc.bytesSent() - before > (8 << 20); }, 60000));
+        const QString aid = store->messages().last().id;
+        auto shown = [&] {
+            Transcript* transcript = transcriptOf(root);
+            MessageRow* row = transcript ? transcript->row(aid) : nullptr;
+            return row ? row->revealedChars() : 0;
+        };
+        ASSERT_TRUE(settleUntil([&] { return svc.bytesSent() - before > (8 << 20) && shown() > 100; }, 60000));
         ASSERT_TRUE(store->running());
         ASSERT_EQ(svc.endlessWriting(), 1);
-        const QString aid = store->messages().last().id;
-        Transcript* transcript = transcriptOf(root);
-        ASSERT_TRUE(transcript && transcript->row(aid));
-        EXPECT_GT(transcript->row(aid)->revealedChars(), 0);
 
         SendButton* stop = composerOf(root)->sendButton();
         ASSERT_TRUE(stop->running());

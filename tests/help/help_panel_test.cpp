@@ -496,13 +496,12 @@ TEST_F(HelpPanelTest, AReplyPouredAsFastAsItComesLeavesThePanelTheUsers) {
     RealInput::turn();
     ASSERT_EQ(chat().msgs().size(), 1);
 
+    // Megabytes went out, and the panel shows pieces of them.
     const qint64 before = svc.bytesSent();
     ASSERT_TRUE(waitUntil([&] {
         RealInput::turn();
-        return svc.bytesSent() - before > (4 << 20);
+        return svc.bytesSent() - before > (4 << 20) && chat().live() && chat().live()->startsWith("поток поток");
     }, 60000));
-    ASSERT_TRUE(chat().live());
-    EXPECT_TRUE(chat().live()->startsWith("поток поток"));
     type("Ещё");
     EXPECT_EQ(chat().draft(), "Ещё");
 
