@@ -178,6 +178,52 @@ void BM_DocumentFullLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentFullLayout)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
+// One frame of an answer that arrives faster than the window draws: the
+// pieces that came since the last frame (64 of 8 characters) are added to
+// the answer and its document takes the longer text, as the help panel does
+// on each showing, then the end in view is painted. Only the open block at
+// the end is parsed and laid out again, so a frame costs the same at 10 KB
+// and at 1 MB of answer. The text itself grows outside the timing: it is
+// the connection's, not the document's.
+void BM_StreamBatch(benchmark::State& state) {
+    const QString start = answer(state.range(0));
+    const QString more = answer(256 << 10);
+    constexpr int kPieces = 64;
+    constexpr int kPiece = 8;
+    MarkdownDocument doc(16);
+    doc.setDeferred(true);
+    doc.setWidth(720);
+    QString text = start;
+    text.reserve(start.size() + more.size());
+    doc.setText(text);
+    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    qsizetype at = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (at + kPieces * kPiece > more.size()) {
+            text = start;
+            text.reserve(start.size() + more.size());
+            doc.setText(text);
+            at = 0;
+        }
+        for (int i = 0; i < kPieces; ++i, at += kPiece) text += QStringView(more).sliced(at, kPiece);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        doc.setText(text);
+        QPainter p(&frame);
+        const qreal top = std::max<qreal>(0, doc.height() - frame.height());
+        doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
+        p.end();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_StreamBatch)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -27,6 +27,7 @@ struct MarkdownDocument::Item {
     qreal textX = 0;    // where the text layout starts
     qreal markerX = 0;  // where the marker text starts (right-aligned in its box)
     bool laid = false;  // false while the height is an estimate
+    size_t waiting = 0; // blocks up to this one (itself included) not laid out
     int breaks = -1;    // line feeds of the shown text, once counted
 };
 
@@ -156,8 +157,15 @@ void MarkdownDocument::layOutOrEstimate(Item& item, bool last) {
 }
 
 qreal MarkdownDocument::layoutRange(qreal from, qreal to, qreal keep) {
+    // Nothing above the first block that reaches into the range is laid out,
+    // so the blocks are stacked again from there.
+    const size_t first = size_t(std::partition_point(items_.begin(), items_.end(),
+                                                     [&](const std::unique_ptr<Item>& item) {
+                                                         return item->top + item->height < from;
+                                                     }) -
+                                items_.begin());
     return layOutNear(
-        items_, pending_, from, to, keep, [this](Item& item) { layoutItem(item); }, [this] { place(); });
+        items_, pending_, from, to, keep, [this](Item& item) { layoutItem(item); }, [this, first] { place(first); });
 }
 
 void MarkdownDocument::setText(const QString& text) {
@@ -187,10 +195,15 @@ void MarkdownDocument::setText(const QString& text) {
     }
     items_.resize(blocks.size());
     // Blocks left waiting when the document was longer are laid out now.
-    if (!defer && pending_ > 0)
+    if (!defer && pending_ > 0) {
         for (auto& item : items_)
             if (!item->laid) layOutOrEstimate(*item, true);
-    place();
+        place();
+        return;
+    }
+    // The blocks before the first that changed stay where they were: a frame
+    // of a long answer that grows stacks only its end again.
+    place(unchanged);
 }
 
 MarkdownDocument::Parsed::Parsed() = default;
@@ -254,12 +267,15 @@ void MarkdownDocument::themeChanged() {
     place();
 }
 
-void MarkdownDocument::place() {
-    qreal y = 0;
-    pending_ = 0;
-    for (size_t i = 0; i < items_.size(); ++i) {
+void MarkdownDocument::place(size_t from) {
+    from = std::min(from, items_.size());
+    qreal y = from > 0 ? items_[from - 1]->top + items_[from - 1]->height : 0;
+    if (from > 0 && items_[from - 1]->block.kind == MarkdownBlock::Kind::rule) y += kRulePadding;
+    size_t waiting = from > 0 ? items_[from - 1]->waiting : 0;
+    for (size_t i = from; i < items_.size(); ++i) {
         Item& item = *items_[i];
-        if (!item.laid) ++pending_;
+        if (!item.laid) ++waiting;
+        item.waiting = waiting;
         if (i > 0) y += kBlockSpacing;
         // Every list item is pulled up, the first block of an answer too.
         if (item.block.kind == MarkdownBlock::Kind::bullet) y -= kBulletPull;
@@ -269,6 +285,7 @@ void MarkdownDocument::place() {
         y += item.height;
         if (item.block.kind == MarkdownBlock::Kind::rule) y += kRulePadding;
     }
+    pending_ = waiting;
     height_ = y;
 }
 

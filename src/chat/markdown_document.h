@@ -155,7 +155,8 @@ private:
     // Lays the block out or, in a document that defers, estimates it unless
     // it is the last.
     void layOutOrEstimate(Item& item, bool last);
-    void place();
+    // Stacks the blocks from block `from` on; the ones before stay where they are.
+    void place(size_t from = 0);
 
     qreal size_;
     qreal width_ = 0;

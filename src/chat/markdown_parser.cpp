@@ -137,10 +137,31 @@ void MarkdownParser::reset() {
     *this = MarkdownParser();
 }
 
+namespace {
+
+// Whether `a` and `b` begin with the same `n` units. Two strings that share
+// their buffer do without looking: a shared buffer is never written.
+bool samePrefix(const QString& a, const QString& b, qsizetype n) {
+    if (a.size() < n || b.size() < n) return false;
+    return a.constData() == b.constData() || QStringView(a).first(n) == QStringView(b).first(n);
+}
+
+}  // namespace
+
 const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input) {
-    const QString t = MdChars::normalizeLineEnds(input);
-    const bool resume = resumeAt_ > 0 && t.size() >= resumeAt_ &&
-                        QStringView(t).first(resumeAt_) == QStringView(text_).first(resumeAt_);
+    // A text that goes on from the last one as it was given, with no CR in
+    // that one, is read as it comes and only its new part is looked at for
+    // a CR: normalising the whole answer on every frame costs its length.
+    QString t;
+    bool resume = false;
+    if (resumeAt_ > 0 && input_.constData() == text_.constData() && samePrefix(input, input_, resumeAt_)) {
+        resume = true;
+        t = QStringView(input).sliced(resumeAt_).contains(u'\r') ? MdChars::normalizeLineEnds(input) : input;
+    } else {
+        t = MdChars::normalizeLineEnds(input);
+        resume = resumeAt_ > 0 && samePrefix(t, text_, resumeAt_);
+    }
+    input_ = input;
     if (!resume) {
         resume_ = State();
         resumeBlocks_ = 0;

@@ -51,7 +51,8 @@ public:
     };
 
 private:
-    QString text_;             // the text of the last update
+    QString input_;            // the text of the last update as it was given
+    QString text_;             // the same, line ends normalised (shares input_'s buffer when it had no CR)
     State resume_;             // state after the last complete line
     size_t resumeBlocks_ = 0;  // blocks emitted before that point
     qsizetype resumeAt_ = 0;   // offset just after that line's line feed

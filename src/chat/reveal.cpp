@@ -59,9 +59,20 @@ bool RevealState::caretVisible(const QString& text, bool final) {
 
 void RevealState::sync(const QString& input) {
     if (input.constData() == text_.constData() && input.size() == text_.size()) return;
-    const QString text = MdChars::normalizeLineEnds(input);
-    const bool continues =
-        text.size() >= stableUnits_ && QStringView(text).first(stableUnits_) == QStringView(text_).first(stableUnits_);
+    // A text that goes on from the last one, which had no CR, is looked at
+    // for a CR in its new part only: every frame of a long answer comes here.
+    QString text;
+    bool continues = false;
+    if (input_.constData() == text_.constData() && input.size() >= stableUnits_ &&
+        QStringView(input).first(stableUnits_) == QStringView(input_).first(stableUnits_)) {
+        continues = true;
+        text = QStringView(input).sliced(stableUnits_).contains(u'\r') ? MdChars::normalizeLineEnds(input) : input;
+    } else {
+        text = MdChars::normalizeLineEnds(input);
+        continues = text.size() >= stableUnits_ &&
+                    QStringView(text).first(stableUnits_) == QStringView(text_).first(stableUnits_);
+    }
+    input_ = input;
     if (!continues) {
         stableUnits_ = cursorUnits_ = 0;
         stableCount_ = cursorCount_ = 0;

@@ -66,7 +66,8 @@ private:
     bool finished_ = false;
     bool final_ = false;
     // Incremental counting of the last text seen.
-    QString text_;
+    QString input_;  // as it was given
+    QString text_;   // line ends normalised (input_ itself when it had no CR)
     qsizetype stableUnits_ = 0;  // start of the last character: all before it is counted and stays
     qint64 stableCount_ = 0;
     qint64 count_ = 0;

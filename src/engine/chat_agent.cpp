@@ -15,6 +15,7 @@
 #include "engine/system_prompt.h"
 #include "service/agent_stream.h"
 #include "service/api.h"
+#include "service/paced_show.h"
 #include "service/stream.h"
 #include "engine/chat_session.h"
 #include "state/store.h"
@@ -141,13 +142,14 @@ QCoro::Task<void> Turn::run() {
             // Every step the attempt adds comes after this one, none of them run.
             const qsizetype roundSteps = steps.size();
             auto stream = API::shared().agentStream(model, system, providerMessages, AgentTools::definitions());
+            PacedShow pace([this] { show(); });
             auto onEvent = [&](const AgentEvent& event) {
                 if (!session) return false;
                 switch (event.kind) {
                     case AgentEvent::Kind::text:
                         roundText += event.text;
                         texts.last() = roundText;
-                        show();
+                        pace.request();
                         break;
                     case AgentEvent::Kind::toolStart:
                         // Every start is listed, a repeated block index included.
@@ -155,7 +157,7 @@ QCoro::Task<void> Turn::run() {
                         calls.append(Call{event.id, event.name, QString(), steps.size()});
                         steps.append(ToolStep{event.id, event.name, QString(), ToolStep::Status::running, std::nullopt,
                                               std::nullopt, std::nullopt});
-                        show();
+                        pace.request();
                         break;
                     case AgentEvent::Kind::toolInput: {
                         auto it = callOfIndex.constFind(event.index);
@@ -171,6 +173,8 @@ QCoro::Task<void> Turn::run() {
             const StreamEnd end = co_await std::move(reading);
             const std::exception_ptr failure = end.failure;
             if (!session) co_return;
+            // What the last frame left unshown shows now, before the round's steps run.
+            pace.flush();
             if (!failure) {
                 if (flag->isCancelled()) {
                     close(false);

@@ -7,6 +7,7 @@
 #include "engine/chat_document.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
+#include "service/paced_show.h"
 #include "service/stream.h"
 #include "engine/chat_session.h"
 #include "state/store.h"
@@ -42,11 +43,14 @@ QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat,
             co_return;
         }
         auto stream = API::shared().stream(model, self->systemPrompt(memory), messages);
+        PacedShow pace([&] {
+            if (self) showText(*self, chat, aid, text);
+        });
         auto onEvent = [&](const StreamEvent& event) {
             if (!self) return false;
             if (event.isText()) {
                 text += event.text;
-                showText(*self, chat, aid, text);
+                pace.request();
             }
             return true;
         };
@@ -54,6 +58,8 @@ QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat,
         const StreamEnd end = co_await std::move(reading);
         const std::exception_ptr failure = end.failure;
         if (!self) co_return;
+        // Every way on from here hands the whole text to `finish` (or has none).
+        pace.drop();
         if (!failure) {
             self->finish(chat, aid, text, false, {}, {});
             co_return;

@@ -9,6 +9,7 @@
 
 #include "help/help_demo.h"
 #include "service/api.h"
+#include "service/paced_show.h"
 #include "service/support_stream.h"
 
 namespace tavlen {
@@ -117,10 +118,11 @@ QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonOb
         chat->setLive(received);
     } else {
         auto stream = API::shared().support(wire, chat->conv());
+        PacedShow pace([&] { chat->setLive(received); });
         try {
             while (auto next = co_await stream->next()) {
                 received += *next;
-                chat->setLive(received);
+                pace.request();
             }
         } catch (const APIError& e) {
             const QString text = e.errorDescription();
@@ -128,6 +130,8 @@ QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonOb
         } catch (...) {
             error = kNoAnswer;
         }
+        // `finish` shows the whole text.
+        pace.drop();
     }
     chat->finish(received, error);
 }

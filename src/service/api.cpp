@@ -1,4 +1,5 @@
 #include "service/api.h"
+#include "service/memory_return.h"
 
 #include <mutex>
 #include <variant>
@@ -253,11 +254,18 @@ QCoro::Task<API::Response> API::perform(HttpRequest request, std::function<void(
     });
     if (!t->isFinished()) co_await qCoro(t.get(), &Transfer::finished);
     delete pacer;
-    if (pieces->tooLong) throw APIError::undecodable();
+    // What a body too long to read took is let go of, and given back.
+    auto tooLong = [&] {
+        pieces->list.clear();
+        t.reset();
+        returnFreedMemory();
+        return APIError::undecodable();
+    };
+    if (pieces->tooLong) throw tooLong();
     if (const auto failure = t->failure()) throw *failure;
     while (t->bytesAvailable() > 0) {
         pieces->take(t.get());
-        if (pieces->tooLong) throw APIError::undecodable();
+        if (pieces->tooLong) throw tooLong();
         if (t->bytesAvailable() <= 0) break;
         QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(turn);

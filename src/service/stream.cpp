@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "service/api.h"
+#include "service/memory_return.h"
 #include "service/network_error.h"
 
 namespace tavlen {
@@ -149,6 +150,7 @@ bool StreamBase::tooLong(qsizetype bytes) {
     const APIError failure = APIError::undecodable();
     if (logsFailures_) qWarning("[tavlen] stream failed: %s", qUtf8Printable(failure.errorDescription()));
     end(failure);
+    returnFreedMemory();
     return true;
 }
 

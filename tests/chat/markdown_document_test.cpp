@@ -74,6 +74,46 @@ TEST_F(MarkdownDocumentTest, GrowingTextLaysOutOnlyTheLastBlock) {
     EXPECT_EQ(doc.relaidBlocks(), 62);
 }
 
+// A streamed answer comes in pieces cut anywhere. Whatever the cut, the
+// parser that goes on from the first part and the document that stacks
+// only its end again give exactly what a whole parse and a fresh document
+// give: the same blocks, each in the same place. Cut inside a fence, a list
+// marker, a table row, a heading's hashes, a CR LF pair.
+TEST_F(MarkdownDocumentTest, AnAnswerCutAnywhereEndsAsAWholeParse) {
+    const QString kTexts[] = {
+        QStringLiteral("# Заголовок\n\nАбзац с **жирным**\nи второй строкой.\n\n## Второй"),
+        QStringLiteral("Текст\n```python\ndef f(x):\n    return x\n\n```\nпосле\n```\nоткрытый"),
+        QStringLiteral("- один\n  - вложенный\n* два\n10. десять\n11. одиннадцать\nхвост"),
+        QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n> цитата\n> ещё\n\n---\nконец"),
+        QStringLiteral("строка\r\n\r\n# заголовок\r\n- пункт\rещё\r\n```\r\nкод\r\n```"),
+        QStringLiteral("####### не заголовок\n#без пробела\n```ts\n```\n***\n___\n>\n> \n1.5 нет"),
+    };
+    for (const QString& text : kTexts) {
+        MarkdownDocument whole(16);
+        whole.setWidth(420);
+        whole.setText(text);
+        const std::vector<MarkdownBlock> want = MarkdownParser::parse(text);
+        ASSERT_EQ(whole.blocks(), want);
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            SCOPED_TRACE(text.first(cut).toStdString() + "|" + text.sliced(cut).toStdString());
+            MarkdownParser parser;
+            parser.update(text.first(cut));
+            ASSERT_EQ(parser.update(text), want);
+
+            // The document takes the rest in pieces of three, as a stream
+            // brings it, and one more time the same text.
+            MarkdownDocument doc(16);
+            doc.setWidth(420);
+            for (qsizetype at = cut; at < text.size(); at += 3) doc.setText(text.first(at));
+            doc.setText(text);
+            doc.setText(text);
+            ASSERT_EQ(doc.blocks(), want);
+            for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(doc.blockRect(i), whole.blockRect(i)) << i;
+            ASSERT_EQ(doc.height(), whole.height());
+        }
+    }
+}
+
 TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines) {
     QString code;
     for (int i = 0; i < 1500; ++i) code += QStringLiteral("let v%1 = f(%1); // step\n").arg(i);

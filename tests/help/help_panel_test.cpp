@@ -35,6 +35,7 @@
 #include "shell/shell_fixture.h"
 #include "shell/top_bar.h"
 #include "support/dialog_keys.h"
+#include "support/longest_body_guard.h"
 #include "support/motion_wish.h"
 #include "support/real_input.h"
 #include "support/shots.h"
@@ -478,4 +479,37 @@ TEST(HelpDots, PulseOneBehindTheOther) {
     EXPECT_NEAR(HelpConversation::dotOpacity(0, t), 0.675, 1e-9);
     EXPECT_NEAR(HelpConversation::dotOpacity(1, t), 0.445, 1e-3);
     EXPECT_NEAR(HelpConversation::dotOpacity(2, t), 0.35, 1e-9);
+}
+
+// A reply poured as fast as the connection carries it: the panel takes
+// megabytes of pieces, shows them as they grow, and the user's keys reach
+// the composer meanwhile; the bound on a reply's length then ends it with
+// what came and its reason.
+TEST_F(HelpPanelTest, AReplyPouredAsFastAsItComesLeavesThePanelTheUsers) {
+    LongestBodyGuard bound(8 << 20);
+    Answer pouring = Answer::unendingEvents();
+    pouring.endlessItem = "data: {\"t\":\"поток \"}\n\n";
+    svc.on("POST", "/api/support/chat", pouring);
+    open();
+    type("Вопрос");
+    QTest::keyClick(RealInput::windowOf(shell.get()), Qt::Key_Return);
+    RealInput::turn();
+    ASSERT_EQ(chat().msgs().size(), 1);
+
+    // Megabytes went out, and the panel shows pieces of them.
+    const qint64 before = svc.bytesSent();
+    ASSERT_TRUE(waitUntil([&] {
+        RealInput::turn();
+        return svc.bytesSent() - before > (4 << 20) && chat().live() && chat().live()->startsWith("поток поток");
+    }, 60000));
+    type("Ещё");
+    EXPECT_EQ(chat().draft(), "Ещё");
+
+    ASSERT_TRUE(waitUntil([&] {
+        RealInput::turn();
+        return !chat().live() && svc.endlessWriting() == 0;
+    }, 60000));
+    ASSERT_EQ(chat().msgs().size(), 2);
+    EXPECT_TRUE(chat().msgs()[1].content.startsWith("поток поток"));
+    EXPECT_TRUE(chat().msgs()[1].content.endsWith("Ответ сервиса не удалось прочитать."));
 }

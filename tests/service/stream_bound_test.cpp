@@ -3,6 +3,8 @@
 // whole JSON reply, then fails with the unreadable reply and closes its
 // connection; a stream stopped while such a body pours in closes it at once.
 #include <QJsonArray>
+#include <QFile>
+#include <cstdio>
 #include <functional>
 
 #include "api_test_fixture.h"
@@ -10,6 +12,7 @@
 #include "service/stream.h"
 #include "service/support_stream.h"
 #include "stream_test_helpers.h"
+#include "support/child_test.h"
 
 using namespace tavlen;
 
@@ -87,4 +90,72 @@ TEST_F(StreamBoundTest, StoppingAStreamWhileAnEndlessBodyComesClosesItsConnectio
             }
         }
     }
+}
+
+namespace {
+
+// The memory the process holds now, from the kernel's count.
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// A reply that fails once it grows past the bound.
+struct LongReply {
+    const char* what;
+    std::function<void(API&, bool& failed)> ask;  // sets `failed` at the end
+};
+const LongReply kLongReplies[] = {
+    {"a picture, read a megabyte at a time",
+     [](API& api, bool& failed) {
+         [](API& api, bool& failed) -> QCoro::Task<void> {
+             try {
+                 co_await api.picture("p", std::nullopt);
+             } catch (const APIError& e) {
+                 failed = e.errorDescription() == APIError::undecodable().errorDescription();
+             }
+         }(api, failed);
+         waitUntil([&] { return failed; }, 120000);
+     }},
+    {"a whole JSON answer",
+     [](API& api, bool& failed) {
+         auto s = api.stream("m1", "", kBoundAsked);
+         waitUntil([&] { return s->isFinished(); }, 120000);
+         failed = s->error() && s->error()->errorDescription() == APIError::undecodable().errorDescription();
+     }},
+};
+
+}  // namespace
+
+// Run alone by the test below: the heap of a process that ran other tests
+// says nothing. The fixture's client reads up to the usual bound, of which
+// the C library would keep tens of megabytes.
+TEST_F(StreamBoundTest, DISABLED_AFailedLongReplyGivesItsMemoryBackAlone) {
+    svc.on("POST", "/api/photo/edit", Answer::unending());
+    svc.on("POST", "/api/messages", Answer::unending());
+    for (const LongReply& r : kLongReplies) {
+        SCOPED_TRACE(r.what);
+        const qint64 before = residentBytes();
+        bool failed = false;
+        r.ask(*api, failed);
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 after = residentBytes();
+        std::printf("%s: resident %lld MB before, %lld MB after\n", r.what, before >> 20, after >> 20);
+        EXPECT_LT(after - before, qint64(24) << 20) << before << " before, " << after << " after";
+    }
+}
+
+// A reply that grew to the longest body and failed leaves the program's
+// memory near where it was, not holding what the reply took.
+TEST_F(StreamBoundTest, AFailedLongReplyGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine by design";
+#endif
+    const ChildTest run = runChildTest(QStringLiteral("StreamBoundTest.DISABLED_AFailedLongReplyGivesItsMemoryBackAlone"));
+    EXPECT_TRUE(run.passed()) << run.out.toStdString();
 }

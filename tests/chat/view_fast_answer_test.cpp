@@ -1,0 +1,128 @@
+// An answer whose pieces come as fast as the connection carries them, in
+// the window against the service double: the window takes megabytes of it
+// and stays the user's, and «Стоп» pressed there closes the connection
+// while the answer still pours.
+#include <QTest>
+
+#include "chat/bottom_composer.h"
+#include "chat/composer.h"
+#include "chat/composer_field.h"
+#include "chat/md_chars.h"
+#include "chat/message_row.h"
+#include "chat/send_button.h"
+#include "chat/transcript.h"
+#include "shell/shell_fixture.h"
+#include "support/longest_body_guard.h"
+#include "support/real_input.h"
+#include "window/app_root.h"
+
+using namespace tavlen;
+
+namespace {
+
+// An event stream without end, one text piece per event, written as fast as
+// the socket takes it.
+Answer pouring(const QByteArray& piece) {
+    Answer a = Answer::unendingEvents();
+    a.endlessItem = R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" + piece +
+                    "\"}}\n\n";
+    return a;
+}
+
+struct Pour {
+    const char* what;
+    QByteArray piece;  // as JSON text
+    QString shown;     // how the text begins
+};
+const Pour kPours[] = {
+    {"one paragraph without end", "endless ", "endless endless"},
+    {"a paragraph a piece", R"(endless\n\n)", "endless\n\nendless"},
+    {"list items", R"(- endless\n)", "- endless\n- endless"},
+    {"code blocks", R"(```\nendless\n)", "```\nendless\n```"},
+};
+
+class FastAnswerView : public ShellFixture {
+protected:
+    void routes() {
+        svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":100,"scope":"7"})")));
+        svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"data":[]})")));
+        svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[]})")));
+        svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":""})")));
+        svc.onPrefix("PUT", "/api/chats/", [](const RecordedRequest&) { return Answer::json(200, "{}"); });
+    }
+    static Composer* composerOf(QWidget& root) {
+        for (BottomComposer* b : root.findChildren<BottomComposer*>())
+            if (b->isVisible()) return b->composer();
+        return nullptr;
+    }
+    static Transcript* transcriptOf(QWidget& root) {
+        for (Transcript* t : root.findChildren<Transcript*>())
+            if (t->isVisible()) return t;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+// Megabytes of pieces are taken while the window shows them; the test then
+// presses «Стоп» through the window: the turn ends quietly, with what came
+// kept, and the connection is closed by the client, not by the bound on a
+// reply's length (which would end the turn with a failure).
+TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
+    LongestBodyGuard bound(256 << 20);
+    routes();
+    QCoro::waitFor(store->start());
+    ASSERT_EQ(store->phase(), Store::Phase::signedIn);
+    AppRoot root(*store);
+    root.resize(1180, 780);
+    root.show();
+    settle();
+
+    for (const Pour& c : kPours) {
+        SCOPED_TRACE(c.what);
+        svc.clearRequests();
+        svc.on("POST", "/api/messages", pouring(c.piece));
+        store->newChat();
+        settle();
+        ComposerField* field = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            for (ComposerField* f : root.findChildren<ComposerField*>())
+                if (f->isVisible()) field = f;
+            return field != nullptr;
+        }));
+        field->setFocus();
+        QTest::keyClicks(field, "Hi");
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return store->running() && composerOf(root); }));
+
+        // Eight megabytes of pieces: tens of thousands of them, the text
+        // hundreds of kilobytes long, shown as it grows.
+        const qint64 before = svc.bytesSent();
+        const QString aid = store->messages().last().id;
+        auto shown = [&] {
+            Transcript* transcript = transcriptOf(root);
+            MessageRow* row = transcript ? transcript->row(aid) : nullptr;
+            return row ? row->revealedChars() : 0;
+        };
+        ASSERT_TRUE(settleUntil([&] { return svc.bytesSent() - before > (8 << 20) && shown() > 100; }, 60000));
+        ASSERT_TRUE(store->running());
+        ASSERT_EQ(svc.endlessWriting(), 1);
+
+        SendButton* stop = composerOf(root)->sendButton();
+        ASSERT_TRUE(stop->running());
+        RealInput::click(stop);
+        ASSERT_TRUE(settleUntil([&] { return !store->running() && svc.endlessWriting() == 0; }));
+        EXPECT_EQ(store->error(), std::nullopt);
+        const Message& m = store->messages().last();
+        EXPECT_EQ(m.id, aid);
+        EXPECT_FALSE(m.streaming);
+        EXPECT_FALSE(m.failed);
+        EXPECT_TRUE(m.text.startsWith(c.shown)) << m.text.left(40).toStdString();
+        EXPECT_EQ(svc.requestsTo("POST", "/api/messages").size(), 1);
+        // The stopped answer shows whole.
+        ASSERT_TRUE(settleUntil([&] {
+            MessageRow* row = transcriptOf(root) ? transcriptOf(root)->row(aid) : nullptr;
+            return row && row->revealedChars() == MdChars::count(store->messages().last().text);
+        }));
+    }
+}
