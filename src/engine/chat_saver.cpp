@@ -40,8 +40,14 @@ void ChatSaver::save(Store* store, const QString& chat, Body body) {
         return;
     }
     const quint64 generation = ++generations_;
-    chats_.insert(chat, Queue{generation, std::nullopt, std::make_shared<CancelFlag>(), std::make_shared<CancelFlag>()});
+    chats_.insert(chat, Queue{generation, std::nullopt, {}, std::make_shared<CancelFlag>(), std::make_shared<CancelFlag>()});
     run(store, chat, generation, std::move(body));
+}
+
+std::optional<ChatSaver::Body> ChatSaver::newest(const QString& chat) const {
+    const auto it = chats_.constFind(chat);
+    if (it == chats_.constEnd()) return std::nullopt;
+    return it->pending ? *it->pending : it->out;
 }
 
 QCoro::Task<void> ChatSaver::finish() {
@@ -83,6 +89,9 @@ bool ChatSaver::alive(const QString& chat, quint64 generation) const {
 }
 
 void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Body body) {
+    // Kept beside the request (the messages are shared, not copied) for a
+    // chat opened while it is out.
+    if (const auto it = chats_.find(chat); it != chats_.end()) it->out = body;
     [](ChatSaver* saver, std::shared_ptr<bool> gone, QPointer<Store> store, QString chat, quint64 generation,
        Body body) -> QCoro::Task<void> {
         const TaskHandle dropped = saver->chats_.value(chat).dropped;
@@ -115,6 +124,7 @@ void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Bod
                 end();
                 co_return;
             }
+            if (!failure && saver->stored) saver->stored(chat);
             // A newer version waiting replaces a failed one; no need to retry.
             if (!failure || saver->chats_.value(chat).pending || !worthRetrying(failure)) break;
         }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QCoroTask>
+#include <functional>
 #include <optional>
 
 #include "engine/cancel_flag.h"
@@ -44,6 +45,12 @@ public:
     bool busy(const QString& chat) const { return chats_.contains(chat); }
     // The chats with a save under way or waiting.
     QStringList chats() const { return chats_.keys(); }
+    // The newest body of `chat` not yet known to be stored: the one waiting,
+    // else the one under way. The service may still hold an older version,
+    // so a chat opened meanwhile is opened from this, never read.
+    std::optional<Body> newest(const QString& chat) const;
+    // Told of each body the service took, as it takes it.
+    std::function<void(const QString& chat)> stored;
     // Ends when every save under way or waiting has ended, the newest body
     // of each chat sent: run before the credentials go.
     QCoro::Task<void> finish();
@@ -60,6 +67,8 @@ private:
     struct Queue {
         quint64 generation = 0;
         std::optional<Body> pending;
+        // The body under way.
+        Body out;
         // Cancelled when nothing more of this queue may go out; it cuts a
         // retry's wait short.
         TaskHandle dropped;
