@@ -13,7 +13,6 @@
 #include "design/card_section.h"
 #include "design/file_picker.h"
 #include "engine/failure_text.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/data_row.h"
@@ -99,7 +98,9 @@ void DataCard::exportAll() {
     QPointer<Store> store(&store_);
     [](QPointer<DataCard> self, QPointer<Store> store) -> QCoro::Task<void> {
         try {
-            ExportFile file = co_await ExportFile::gather(API::shared());
+            if (!store) co_return;
+            QCoro::Task<ExportFile> gathered = store->exportData();
+            ExportFile file = co_await std::move(gathered);
             if (!self) co_return;
             self->exportFile_ = std::move(file);
             self->exporting_ = false;

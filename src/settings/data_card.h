@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "settings/export_file.h"
+#include "engine/export_file.h"
 
 #include <QFileDialog>
 

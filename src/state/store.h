@@ -33,6 +33,8 @@
 
 namespace tavlen {
 
+struct ExportFile;
+
 class AuthFlow;
 class ChatSession;
 
@@ -214,6 +216,11 @@ public:
     void deleteAllChats();
     // True while `deleteAllChats` runs.
     bool deletingAllChats() const { return deletingAll_; }
+    // The copy of the account's data (the data card's download), read once
+    // the chats' saves and the choices' writes made before it have reached
+    // the service, so that it holds what the window shows. Fails as
+    // `ExportFile::gather` does.
+    QCoro::Task<ExportFile> exportData();
 
     // ---- Session import ---------------------------------------------------
     // Reads session files (folders are searched), stores every chat they hold
@@ -346,6 +353,8 @@ private:
     };
     QCoro::Task<ChatDeletion> deleteOne(QString id, bool general);
     QCoro::Task<void> deleteAllOnService(QList<ChatMeta> chats);
+    // Ends once no chat's save and no choice's write is out or waiting.
+    QCoro::Task<void> writesIn();
     void openSelected();
     // Prints "probe: error …" and hands the status to `exitHandler`.
     void probeFailed(const QString& diagnostic, const QString& text);

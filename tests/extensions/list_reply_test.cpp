@@ -327,6 +327,7 @@ TEST_F(ListReply, AChatDeletedWhileTheChatsListIsOnItsWayStaysGone) {
 #include "settings/data_card.h"
 #include "settings/data_row.h"
 #include "shell/chats_list.h"
+#include "support/dialog_keys.h"
 
 // ---- The chats: the chat record and the chats list -----------------------
 //
@@ -390,6 +391,8 @@ TEST_F(ListReply, ChatsListPairs) {
                            event({{"type", "message_stop"}})}));
     svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":""})")));
     svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5,"scope":"u1"})")));
+    svc.on("GET", "/api/account/security", Answer::json(200, QByteArray(R"({"logins":[]})")));
+    svc.on("GET", "/api/account/keys", Answer::json(200, QByteArray(R"({"items":[]})")));
 
     // Sends the oldest kept reply to a save of `chat`, stored as it goes.
     const auto releaseSave = [&](const QString& chat) {
@@ -443,6 +446,16 @@ TEST_F(ListReply, ChatsListPairs) {
         pump();
         ASSERT_TRUE(waitUntil([&] { return store->session().currentId() == chat && !store->chatLoading(); }));
         pump();
+    };
+    const auto dataCard = [&]() -> DataCard* {
+        store->go(Page::settings, "data");
+        DataCard* card = nullptr;
+        waitUntil([&] {
+            pump();
+            card = root->findChild<DataCard*>();
+            return card && card->isVisible();
+        });
+        return card;
     };
     const auto composer = [&]() -> Composer* {
         auto* view = root ? root->findChild<ChatView*>() : nullptr;
@@ -570,17 +583,34 @@ TEST_F(ListReply, ChatsListPairs) {
          },
          {"c", "other"},
          {"zero", "one"}},
+        {"the data copy asked for while a chat's save is out",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the save never went out";
+             DataCard* card = dataCard();
+             ASSERT_TRUE(card);
+             click(card->downloadButton());
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(waitUntil([&] { return card->exportFile().has_value(); })) << "the copy never came";
+             QStringList copied;
+             for (const QJsonValue& chat : QJsonDocument::fromJson(card->exportFile()->data)["chats"].toArray())
+                 if (chat["title"].toString() == "Chat")
+                     copied << QString::fromStdString(storedUserTexts(chat["messages"].toArray()));
+             EXPECT_EQ(joined(copied), "zero, one") << "the copy";
+             DialogKeys::cancel(DialogKeys::waitForDialog());
+             store->go(Page::code);
+             pump();
+         },
+         {"c", "other"},
+         {"zero", "one"}},
+        // Last: the chats it deletes stay deleted for the rest of the run.
         {"every chat deleted from the data card while the list's reload is on its way",
          [&] {
              ASSERT_TRUE(reloadHeld());
-             store->go(Page::settings, "data");
-             pump();
-             DataCard* card = nullptr;
-             ASSERT_TRUE(waitUntil([&] {
-                 pump();
-                 card = root->findChild<DataCard*>();
-                 return card && card->isVisible();
-             }));
+             DataCard* card = dataCard();
+             ASSERT_TRUE(card);
              click(card->deleteButton());
              AskLayer* ask = root->findChild<AskLayer*>();
              ASSERT_TRUE(ask && waitUntil([&] { return ask->shown().has_value(); }));
