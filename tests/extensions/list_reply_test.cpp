@@ -573,6 +573,24 @@ TEST_F(ListReply, ChatsListPairs) {
          },
          {"*", "other", "c"},
          {"new"}},
+        {"a chat created, its answer still coming as the list's reload is asked for",
+         [&] {
+             hold("POST", QStringLiteral("/api/messages"));
+             Composer* c = composer();
+             ASSERT_TRUE(c && c->field());
+             type(c->field(), "new");
+             RealInput::key(c->field(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the question never went out";
+             ASSERT_TRUE(reloadHeld());
+             ASSERT_TRUE(releaseLists());
+             pump();
+             EXPECT_TRUE(panelIds().contains(*store->session().currentId())) << "the chat left the panel";
+             ASSERT_TRUE(release("POST", QStringLiteral("/api/messages")));
+             ASSERT_TRUE(waitUntil([&] { return !store->running(); })) << "the answer never came";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving(*store->session().currentId()); }));
+         },
+         {"*", "other", "c"},
+         {"new"}},
         {"a chat written to while the list's reload is on its way",
          [&] {
              pick("c");
