@@ -373,7 +373,9 @@ TEST_F(ListReply, ChatsListPairs) {
                                              {"messages", it->messages}});
     });
     // A save the service takes slowly is stored when its reply goes.
+    bool refuseSaves = false;
     svc.onPrefix("PUT", "/api/chats/", [&](const RecordedRequest& r) {
+        if (refuseSaves) return Answer::json(400, QByteArray(R"({"error":"bad_request","message":"No"})"));
         if (!isHeld(r)) store_(r);
         return Answer::json(200, QByteArray("{}"));
     });
@@ -550,6 +552,21 @@ TEST_F(ListReply, ChatsListPairs) {
          },
          {"c", "other"},
          {"zero", "one", "two"}},
+        {"a chat opened again after its save failed for good",
+         [&] {
+             pick("c");
+             refuseSaves = true;
+             say("one");
+             ASSERT_TRUE(toastIs(L("Could not save the chat"), false)) << "the failure was not told";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             refuseSaves = false;
+             pick("other");
+             pick("c");
+             say("two");
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+         },
+         {"c", "other"},
+         {"zero", "one", "two"}},
         {"a chat created while the list's reload is on its way",
          [&] {
              ASSERT_TRUE(reloadHeld());
@@ -655,6 +672,7 @@ TEST_F(ListReply, ChatsListPairs) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         service.clear();
+        refuseSaves = false;
         service["other"] = {"Other", 1, 2, turn("o", "elsewhere", 1)};
         service["c"] = {"Chat", 1, 1, turn("z", "zero", 1)};
         held.clear();
