@@ -20,6 +20,7 @@
 #include "connect/connect_model_step.h"
 #include "connect/connect_setup_step.h"
 #include "connect/connect_tool_step.h"
+#include "connect/pick_card.h"
 #include "design/a11y.h"
 #include "design/card_section.h"
 #include "design/fonts.h"

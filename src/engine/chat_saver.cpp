@@ -40,8 +40,18 @@ void ChatSaver::save(Store* store, const QString& chat, Body body) {
         return;
     }
     const quint64 generation = ++generations_;
-    chats_.insert(chat, Queue{generation, std::nullopt, std::make_shared<CancelFlag>(), std::make_shared<CancelFlag>()});
+    chats_.insert(chat, Queue{generation, std::nullopt, {}, std::make_shared<CancelFlag>(), std::make_shared<CancelFlag>()});
     run(store, chat, generation, std::move(body));
+}
+
+std::optional<ChatSaver::Body> ChatSaver::newest(const QString& chat) const {
+    const auto it = chats_.constFind(chat);
+    if (it == chats_.constEnd()) {
+        const auto failed = unsaved_.constFind(chat);
+        if (failed == unsaved_.constEnd()) return std::nullopt;
+        return *failed;
+    }
+    return it->pending ? *it->pending : it->out;
 }
 
 QCoro::Task<void> ChatSaver::finish() {
@@ -54,6 +64,7 @@ QCoro::Task<void> ChatSaver::finish() {
 }
 
 QCoro::Task<void> ChatSaver::settle(QString chat) {
+    unsaved_.remove(chat);
     auto it = chats_.find(chat);
     if (it == chats_.end()) co_return;
     it->pending.reset();
@@ -64,6 +75,7 @@ QCoro::Task<void> ChatSaver::settle(QString chat) {
 
 void ChatSaver::drop() {
     // Taken out first: a waiter woken here may queue or settle again.
+    unsaved_.clear();
     const QHash<QString, Queue> queues = std::exchange(chats_, {});
     for (const Queue& q : queues) q.dropped->cancel();
     for (const Queue& q : queues) q.ended->cancel();
@@ -83,6 +95,9 @@ bool ChatSaver::alive(const QString& chat, quint64 generation) const {
 }
 
 void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Body body) {
+    // Kept beside the request (the messages are shared, not copied) for a
+    // chat opened while it is out.
+    if (const auto it = chats_.find(chat); it != chats_.end()) it->out = body;
     [](ChatSaver* saver, std::shared_ptr<bool> gone, QPointer<Store> store, QString chat, quint64 generation,
        Body body) -> QCoro::Task<void> {
         const TaskHandle dropped = saver->chats_.value(chat).dropped;
@@ -115,11 +130,19 @@ void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Bod
                 end();
                 co_return;
             }
+            if (!failure) {
+                saver->unsaved_.remove(chat);
+                if (saver->stored) saver->stored(chat);
+            }
             // A newer version waiting replaces a failed one; no need to retry.
             if (!failure || saver->chats_.value(chat).pending || !worthRetrying(failure)) break;
         }
-        if (failure && !saver->chats_.value(chat).pending)
+        if (failure && !saver->chats_.value(chat).pending) {
             store->notify(L("Could not save the chat"), failureText(failure), false);
+            // The service keeps an older version: the chat opens from this
+            // body until a save of it lands, so the next one carries it.
+            saver->unsaved_.insert(chat, body);
+        }
         co_await store->refreshBalance();
         if (*gone || !saver->alive(chat, generation)) co_return;
         auto it = saver->chats_.find(chat);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QCoroTask>
+#include <functional>
 #include <optional>
 
 #include "engine/cancel_flag.h"
@@ -44,6 +45,13 @@ public:
     bool busy(const QString& chat) const { return chats_.contains(chat); }
     // The chats with a save under way or waiting.
     QStringList chats() const { return chats_.keys(); }
+    // The newest body of `chat` not yet known to be stored: the one waiting,
+    // else the one under way, else the last one whose save failed for good.
+    // The service may still hold an older version, so a chat opened
+    // meanwhile is opened from this, never read.
+    std::optional<Body> newest(const QString& chat) const;
+    // Told of each body the service took, as it takes it.
+    std::function<void(const QString& chat)> stored;
     // Ends when every save under way or waiting has ended, the newest body
     // of each chat sent: run before the credentials go.
     QCoro::Task<void> finish();
@@ -60,6 +68,8 @@ private:
     struct Queue {
         quint64 generation = 0;
         std::optional<Body> pending;
+        // The body under way.
+        Body out;
         // Cancelled when nothing more of this queue may go out; it cuts a
         // retry's wait short.
         TaskHandle dropped;
@@ -73,6 +83,9 @@ private:
     void close(const QString& chat);
 
     QHash<QString, Queue> chats_;  // chats with a save under way
+    // The body of each chat whose last save failed for good, until a save of
+    // it lands, it is deleted or the account goes.
+    QHash<QString, Body> unsaved_;
     quint64 generations_ = 0;
     // Cleared when the saver goes, so its running saves stop touching it.
     std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);

@@ -32,6 +32,21 @@ struct OpenedChat {
     QList<Message> messages;
 };
 
+// Splits the stored "messages" into entries and the elements that are not
+// entries, and makes the entries' messages.
+static void takeEntries(const QJsonArray& list, OpenedChat& out) {
+    // Elements that are not entries can be neither shown nor sent, but they
+    // are the service's: they stay where they were in the next save.
+    out.raw.reserve(list.size());
+    for (const QJsonValue& v : list) {
+        if (v.isObject())
+            out.raw.append(v.toObject());
+        else
+            out.foreign.append({out.raw.size(), v});
+    }
+    out.messages = ChatDocument::displayAll(out.raw);
+}
+
 static std::optional<OpenedChat> readStored(QByteArray body) {
     QJsonParseError parseError;
     QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
@@ -41,17 +56,16 @@ static std::optional<OpenedChat> readStored(QByteArray body) {
     out.stored = doc.object();
     doc = QJsonDocument();
     const QJsonValue messages = out.stored.take(QStringLiteral("messages"));
-    // Elements that are not entries can be neither shown nor sent, but they
-    // are the service's: they stay where they were in the next save.
-    const QJsonArray list = messages.toArray();
-    out.raw.reserve(list.size());
-    for (const QJsonValue& v : list) {
-        if (v.isObject())
-            out.raw.append(v.toObject());
-        else
-            out.foreign.append({out.raw.size(), v});
-    }
-    out.messages = ChatDocument::displayAll(out.raw);
+    takeEntries(messages.toArray(), out);
+    return out;
+}
+
+// The chat as the service holds it once the save of `body` is in.
+static std::optional<OpenedChat> keptStored(ChatSaver::Body body) {
+    OpenedChat out;
+    out.stored = QJsonObject{{QStringLiteral("title"), body.title}, {QStringLiteral("created"), body.created}};
+    const QJsonArray messages = std::move(body.messages);
+    takeEntries(messages, out);
     return out;
 }
 
@@ -88,6 +102,21 @@ bool ChatSession::saving(const QString& chat) const {
 
 QStringList ChatSession::savingChats() const {
     return saver_ ? saver_->chats() : QStringList();
+}
+
+ChatSession::Asked ChatSession::ask() const {
+    Asked asked{written_, {}};
+    for (const QString& chat : savingChats()) asked.open.insert(chat);
+    if (currentId_ && unstored_.contains(*currentId_)) asked.open.insert(*currentId_);
+    return asked;
+}
+
+bool ChatSession::decided(const Asked& asked, const QString& chat) const {
+    return asked.open.contains(chat) || writtenAt_.value(chat, 0) > asked.mark;
+}
+
+void ChatSession::noteWritten(const QString& chat) {
+    writtenAt_.insert(chat, ++written_);
 }
 
 void ChatSession::hold(std::optional<QString> id, QList<QJsonObject> entries, QString title, double created) {
@@ -153,6 +182,8 @@ void ChatSession::forget() {
     // A save made under the account that is gone must not reach the service
     // under the next one. (A sign-out has let every save finish before.)
     if (saver_) saver_->drop();
+    writtenAt_.clear();
+    unstored_.clear();
 }
 
 QCoro::Task<void> ChatSession::deleting(QString chat) {
@@ -245,6 +276,8 @@ QString ChatSession::ensureChat(const QString& titleFrom, double now) {
     meta.createdAt = now;
     meta.updatedAt = now;
     list.insert(0, meta);
+    noteWritten(id);
+    unstored_.insert(id);
     store_.setChats(std::move(list));
     store_.setSelection(id);
     return id;
@@ -301,7 +334,11 @@ void ChatSession::finish(const QString& chat, const QString& aid, const QString&
     body.updated = updated;
     body.messages = stored();
     body.scope = store_.scope();
-    if (!saver_) saver_ = std::make_unique<ChatSaver>();
+    if (!saver_) {
+        saver_ = std::make_unique<ChatSaver>();
+        saver_->stored = [this](const QString& c) { unstored_.remove(c); };
+    }
+    noteWritten(chat);
     saver_->save(&store_, chat, std::move(body));
 }
 
@@ -347,30 +384,48 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
 
     QPointer<ChatSession> self(this);
     const QString chat = *id;
-    QByteArray body;
-    std::exception_ptr failure;
-    try {
-        API& api = API::shared();
-        std::function<void(Transfer*)> started = [self](Transfer* t) {
-            if (self) self->loadTransfer_ = t;
-        };
-        QCoro::Task<QByteArray> fetch =
-            api.send(api.request(QStringLiteral("/api/chats/") + API::segment(chat), "GET"), std::move(started));
-        body = co_await std::move(fetch);
-    } catch (...) {
-        failure = std::current_exception();
+    auto overtaken = [&] { return !self || self->loadGeneration_ != generation || self->currentId_ != chat; };
+    std::optional<OpenedChat> opened;
+    for (;;) {
+        const quint64 mark = written_;
+        // A save of the chat under way or waiting holds turns the service may
+        // not have yet, and the next save is built from what opens here: the
+        // chat opens from the newest body taken, never from a read.
+        std::optional<ChatSaver::Body> kept = saver_ ? saver_->newest(chat) : std::nullopt;
+        if (kept) {
+            QFuture<std::optional<OpenedChat>> making = QtConcurrent::run(keptStored, std::move(*kept));
+            opened = co_await making;
+            if (overtaken()) co_return;
+        } else {
+            QByteArray body;
+            std::exception_ptr failure;
+            try {
+                API& api = API::shared();
+                std::function<void(Transfer*)> started = [self](Transfer* t) {
+                    if (self) self->loadTransfer_ = t;
+                };
+                QCoro::Task<QByteArray> fetch = api.send(
+                    api.request(QStringLiteral("/api/chats/") + API::segment(chat), "GET"), std::move(started));
+                body = co_await std::move(fetch);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (overtaken()) co_return;
+            loadTransfer_.clear();
+            if (writtenAt_.value(chat, 0) > mark) continue;
+            if (failure) {
+                failLoad(failure);
+                co_return;
+            }
+            // An imported session can make a chat of a hundred megabytes: it
+            // is read and turned into messages off the main thread.
+            QFuture<std::optional<OpenedChat>> reading = QtConcurrent::run(readStored, std::move(body));
+            opened = co_await reading;
+            if (overtaken()) co_return;
+        }
+        // A save taken while the chat was read holds more than what was read.
+        if (writtenAt_.value(chat, 0) <= mark) break;
     }
-    if (!self || self->loadGeneration_ != generation || self->currentId_ != chat) co_return;
-    loadTransfer_.clear();
-    if (failure) {
-        failLoad(failure);
-        co_return;
-    }
-    // An imported session can make a chat of a hundred megabytes: it is
-    // read and turned into messages off the main thread.
-    QFuture<std::optional<OpenedChat>> reading = QtConcurrent::run(readStored, std::move(body));
-    std::optional<OpenedChat> opened = co_await reading;
-    if (!self || self->loadGeneration_ != generation || self->currentId_ != chat) co_return;
     if (!opened) {
         failLoad(std::make_exception_ptr(APIError::undecodable()));
         co_return;

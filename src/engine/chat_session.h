@@ -2,8 +2,10 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -56,6 +58,18 @@ public:
     bool saving(const QString& chat) const;
     // The chats whose last turn has not reached the service yet.
     QStringList savingChats() const;
+
+    // Noted as the chats list is asked for: a chat created or written to
+    // here since, or whose service copy was behind this window's then (a
+    // save under way or waiting, or the open chat not yet stored), may be
+    // missing from the list or listed as it was; `decided` tells those, and
+    // the window keeps its own entry for them.
+    struct Asked {
+        quint64 mark = 0;
+        QSet<QString> open;
+    };
+    Asked ask() const;
+    bool decided(const Asked& asked, const QString& chat) const;
 
     // Holds a chat whose entries are already known (built-in data, or a
     // chat prepared by the caller) as the open one, without fetching it.
@@ -130,6 +144,8 @@ private:
     void setLoad(Load v);
     // Notes why the load failed, then marks it failed.
     void failLoad(std::exception_ptr failure);
+    // A chat was created or a save of it was taken.
+    void noteWritten(const QString& chat);
     // The stored "messages" as they go back to the service: the entries in
     // their saved form with the foreign elements in their places.
     QJsonArray stored() const;
@@ -155,6 +171,12 @@ private:
     QString loadFailure_;
     bool loadRetryable_ = true;
     std::unique_ptr<ChatSaver> saver_;
+    // Counts the chats' writes (creations and saves taken), and the number
+    // of each chat's newest.
+    quint64 written_ = 0;
+    QHash<QString, quint64> writtenAt_;
+    // Chats created here that the service has not stored yet.
+    QSet<QString> unstored_;
 };
 
 }  // namespace tavlen

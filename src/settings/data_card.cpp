@@ -12,9 +12,7 @@
 #include "design/btn.h"
 #include "design/card_section.h"
 #include "design/file_picker.h"
-#include "engine/chat_session.h"
 #include "engine/failure_text.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/data_row.h"
@@ -35,10 +33,6 @@ std::optional<QString> dataUnreadParts(const ExportFile& f) {
     if (f.unreadChats > 0) parts << LN("the messages of {n} chat|the messages of {n} chats", f.unreadChats);
     if (parts.isEmpty()) return std::nullopt;
     return L("Could not read {parts}; they are written as null.", {{"parts", parts.join(L(" and "))}});
-}
-
-QString dataDeletedDetail(qsizetype deleted, qsizetype total) {
-    return L("Deleted {n} of {total}.", {{"n", deleted}, {"total", total}});
 }
 
 }  // namespace
@@ -73,39 +67,49 @@ DataCard::DataCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     section->addWidget(rows);
 
     connect(&store_, &Store::chatsChanged, this, [this] { sync(); });
+    connect(&store_, &Store::deletingAllChatsChanged, this, [this] { sync(); });
     sync();
 }
 
+QString DataCard::busy() const {
+    if (exporting_) return QStringLiteral("export");
+    if (store_.deletingAllChats()) return QStringLiteral("chats");
+    return {};
+}
+
 void DataCard::sync() {
-    download_->setTitle(busy_ == QLatin1String("export") ? L("Preparing…") : L("Download"));
+    const QString busy = this->busy();
+    download_->setTitle(busy == QLatin1String("export") ? L("Preparing…") : L("Download"));
     // One operation at a time: while one runs both buttons wait, and the
     // one pressed keeps the focus. Delete is disabled only with no chats.
-    download_->setPending(!busy_.isEmpty());
-    delete_->setTitle(busy_ == QLatin1String("chats") ? L("Deleting…") : L("Delete chats"));
+    download_->setPending(!busy.isEmpty());
+    delete_->setTitle(busy == QLatin1String("chats") ? L("Deleting…") : L("Delete chats"));
     delete_->setDisabled(store_.chats().isEmpty());
-    delete_->setPending(!busy_.isEmpty());
+    delete_->setPending(!busy.isEmpty());
     chatsRow_->setText(dataChatsText(store_.chats().size()));
 }
 
 void DataCard::exportAll() {
-    if (!busy_.isEmpty()) return;
-    busy_ = QString("export");
+    if (!busy().isEmpty()) return;
+    exporting_ = true;
     dropExport();
     sync();
     QPointer<DataCard> self(this);
     QPointer<Store> store(&store_);
     [](QPointer<DataCard> self, QPointer<Store> store) -> QCoro::Task<void> {
         try {
-            ExportFile file = co_await ExportFile::gather(API::shared());
+            if (!store) co_return;
+            QCoro::Task<ExportFile> gathered = store->exportData();
+            ExportFile file = co_await std::move(gathered);
             if (!self) co_return;
             self->exportFile_ = std::move(file);
-            self->busy_.clear();
+            self->exporting_ = false;
             self->sync();
             self->openSaveDialog();
         } catch (...) {
             if (store) store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
             if (!self) co_return;
-            self->busy_.clear();
+            self->exporting_ = false;
             self->sync();
         }
     }(self, store);
@@ -206,52 +210,12 @@ bool DataCard::saveExport(const QString& path) {
 }
 
 void DataCard::askClearChats() {
-    if (!busy_.isEmpty() || store_.chats().isEmpty()) return;
-    QPointer<DataCard> self(this);
+    if (!busy().isEmpty() || store_.chats().isEmpty()) return;
+    QPointer<Store> store(&store_);
     store_.confirm(L("Delete all {n} chats on every device? This can't be undone.", {{"n", store_.chats().size()}}),
-                   std::nullopt, L("Delete chats"), true, [self] {
-                       if (self) self->clearChats();
+                   std::nullopt, L("Delete chats"), true, [store] {
+                       if (store) store->deleteAllChats();
                    });
-}
-
-void DataCard::clearChats() {
-    if (!busy_.isEmpty()) return;
-    busy_ = QString("chats");
-    sync();
-    [](QPointer<DataCard> self, QPointer<Store> store, QList<ChatMeta> chats) -> QCoro::Task<void> {
-        int deleted = 0;
-        const std::optional<QString> account = store ? store->scope() : std::nullopt;
-        for (const ChatMeta& c : chats) {
-            // A save still out would store the chat again after its deletion.
-            if (store) {
-                QCoro::Task<void> settled = store->session().deleting(c.id);
-                co_await std::move(settled);
-            }
-            if (!store || store->scope() != account) co_return;
-            try {
-                // A missing or unusable id is refused before any request;
-                // the general call also answers in demo mode.
-                const QString path = QString("/api/chats/") + API::segment(c.id);
-                co_await API::shared().write(path, "DELETE", std::nullopt);
-                ++deleted;
-            } catch (...) {
-            }
-        }
-        // The window, and the store with it, may have closed meanwhile.
-        if (!store) co_return;
-        co_await store->loadChats();
-        if (!store) co_return;
-        const QString tab = store->subPage();
-        store->newChat();
-        store->go(Page::settings, tab);
-        if (deleted == chats.size())
-            store->notify(L("Chats deleted"));
-        else
-            store->notify(L("Not every chat was deleted"), dataDeletedDetail(deleted, chats.size()), false);
-        if (!self) co_return;
-        self->busy_.clear();
-        self->sync();
-    }(QPointer<DataCard>(this), &store_, store_.chats());
 }
 
 }  // namespace tavlen

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "settings/export_file.h"
+#include "engine/export_file.h"
 
 #include <QFileDialog>
 
@@ -17,14 +17,15 @@ class Store;
 // file where the user chooses, and the deletion of the whole chat history.
 // Both share one busy state, so at most one of them runs; the tasks outlive
 // the card (leaving the page stops nothing) and touch it only while it is
-// still there.
+// still there. The deletion is the store's (`Store::deleteAllChats`), where
+// it meets the chats list's reads; the card shows what the store holds.
 class DataCard : public QWidget {
     Q_OBJECT
 public:
     explicit DataCard(Store& store, QWidget* parent = nullptr);
 
     // "" when idle, "export" while the export runs, "chats" while chats are deleted.
-    const QString& busy() const { return busy_; }
+    QString busy() const;
     const std::optional<ExportFile>& exportFile() const { return exportFile_; }
     Btn* downloadButton() const { return download_; }
     Btn* deleteButton() const { return delete_; }
@@ -44,13 +45,12 @@ public:
 private:
     void exportAll();
     void askClearChats();
-    void clearChats();
     void sync();
     void openSaveDialog();
     void dropExport();
 
     Store& store_;
-    QString busy_;
+    bool exporting_ = false;
     std::optional<ExportFile> exportFile_;
     Btn* download_;
     Btn* delete_;

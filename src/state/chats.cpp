@@ -18,6 +18,7 @@ QCoro::Task<void> Store::loadChats() {
     const Renames::Asked asked = renames_.ask();
     // A list of an account left is never shown to the next one.
     const quint64 era = OpenWrites::instance().era();
+    const ChatSession::Asked written = session_->ask();
     QList<ChatMeta> list;
     try {
         list = co_await API::shared().chats();
@@ -26,6 +27,18 @@ QCoro::Task<void> Store::loadChats() {
     }
     if (!self || !OpenWrites::instance().current(era)) co_return;
     list.removeIf([&](const ChatMeta& c) { return deletedChats_.contains(c.id); });
+    // A chat created or written to since the list was asked for, or whose
+    // save was still out then, may be missing from it or listed as it was
+    // before: it stays as the window shows it, and the sort below puts it
+    // back in its place.
+    for (const ChatMeta& shown : std::as_const(chats_)) {
+        if (!session_->decided(written, shown.id) || deletedChats_.contains(shown.id)) continue;
+        const auto at = std::find_if(list.begin(), list.end(), [&](const ChatMeta& c) { return c.id == shown.id; });
+        if (at != list.end())
+            *at = shown;
+        else
+            list.append(shown);
+    }
     for (ChatMeta& c : list) {
         if (!renames_.decided(asked, c.id)) continue;
         for (const ChatMeta& shown : std::as_const(chats_))
@@ -112,29 +125,84 @@ void Store::deleteChat(const QString& id) {
 
 QCoro::Task<void> Store::deleteOnService(QString id) {
     QPointer<Store> self(this);
+    QCoro::Task<ChatDeletion> one = deleteOne(id, false);
+    const ChatDeletion done = co_await std::move(one);
+    if (!self || done.left) co_return;
+    if (done.failure) {
+        // The chat still exists on the service, so it stays listed.
+        notify(L("Could not delete the chat"), failureReason(done.failure), false);
+        co_return;
+    }
+    if (session_->currentId() == id) newChat();
+}
+
+QCoro::Task<Store::ChatDeletion> Store::deleteOne(QString id, bool general) {
+    QPointer<Store> self(this);
     const std::optional<QString> account = scope();
     // A save of the chat still under way would store it again after the
     // deletion: the one waiting is dropped and the one out is let end first.
     QCoro::Task<void> settled = session_->deleting(id);
     co_await std::move(settled);
-    if (!self || self->scope() != account) co_return;
+    if (!self || self->scope() != account) co_return ChatDeletion{true, nullptr};
     std::exception_ptr failure;
     try {
-        co_await API::shared().deleteChat(id);
+        if (general) {
+            // The general call answers in demo mode too. A missing or
+            // unusable id is refused before any request.
+            QCoro::Task<void> call = API::shared().write(QStringLiteral("/api/chats/") + API::segment(id), "DELETE",
+                                                         std::nullopt);
+            co_await std::move(call);
+        } else {
+            co_await API::shared().deleteChat(id);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    if (failure) {
-        // The chat still exists on the service, so it stays listed.
-        notify(L("Could not delete the chat"), failureReason(failure), false);
-        co_return;
-    }
+    if (!self) co_return ChatDeletion{true, nullptr};
+    if (failure) co_return ChatDeletion{false, failure};
+    // A list read before the deletion ended may still hold the chat.
     deletedChats_.insert(id);
     QList<ChatMeta> list = chats_;
     list.removeIf([&](const ChatMeta& c) { return c.id == id; });
     setChats(list);
-    if (session_->currentId() == id) newChat();
+    co_return ChatDeletion{};
+}
+
+void Store::deleteAllChats() {
+    if (deletingAll_ || chats_.isEmpty()) return;
+    deletingAll_ = true;
+    Q_EMIT deletingAllChatsChanged();
+    deleteAllOnService(chats_);
+}
+
+QCoro::Task<void> Store::deleteAllOnService(QList<ChatMeta> chats) {
+    QPointer<Store> self(this);
+    auto end = [&] {
+        deletingAll_ = false;
+        Q_EMIT deletingAllChatsChanged();
+    };
+    qsizetype deleted = 0;
+    for (const ChatMeta& c : std::as_const(chats)) {
+        QCoro::Task<ChatDeletion> one = deleteOne(c.id, true);
+        const ChatDeletion done = co_await std::move(one);
+        if (!self) co_return;
+        if (done.left) {
+            end();
+            co_return;
+        }
+        if (!done.failure) ++deleted;
+    }
+    co_await loadChats();
+    if (!self) co_return;
+    const QString tab = subPage();
+    newChat();
+    go(Page::settings, tab);
+    if (deleted == chats.size())
+        notify(L("Chats deleted"));
+    else
+        notify(L("Not every chat was deleted"),
+               L("Deleted {n} of {total}.", {{"n", deleted}, {"total", chats.size()}}), false);
+    end();
 }
 
 }  // namespace tavlen

@@ -10,6 +10,8 @@
 #include "engine/open_writes.h"
 #include "service/translation.h"
 #include "state/store.h"
+#include "state/key_settings_record.h"
+#include "state/providers_record.h"
 
 namespace tavlen {
 

@@ -33,6 +33,8 @@
 
 namespace tavlen {
 
+struct ExportFile;
+
 class AuthFlow;
 class ChatSession;
 class KeySettingsRecord;
@@ -217,6 +219,16 @@ public:
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
+    // Deletes every chat listed now, each as `deleteChat` does, then reads
+    // the list again and tells in a notice how many went; returns at once.
+    void deleteAllChats();
+    // True while `deleteAllChats` runs.
+    bool deletingAllChats() const { return deletingAll_; }
+    // The copy of the account's data (the data card's download), read once
+    // the chats' saves and the choices' writes made before it have reached
+    // the service, so that it holds what the window shows. Fails as
+    // `ExportFile::gather` does.
+    QCoro::Task<ExportFile> exportData();
 
     // ---- Session import ---------------------------------------------------
     // Reads session files (folders are searched), stores every chat they hold
@@ -318,6 +330,7 @@ Q_SIGNALS:
     // chatLoading or chatLoadFailed changed.
     void chatLoadChanged();
     void signingOutChanged();
+    void deletingAllChatsChanged();
 
 private:
     // Drops everything bound to the account (on sign-out or a change of scope).
@@ -344,6 +357,17 @@ private:
     using Renames = WriteLine<QString>;
     QCoro::Task<void> renameOnService(QString id, QString title, Renames::Turn turn);
     QCoro::Task<void> deleteOnService(QString id);
+    // One chat deleted on the service and, once it is, from the list: a save
+    // of it still out ends first and the one waiting is dropped. `left`:
+    // the account changed meanwhile, and nothing was sent.
+    struct ChatDeletion {
+        bool left = false;
+        std::exception_ptr failure;
+    };
+    QCoro::Task<ChatDeletion> deleteOne(QString id, bool general);
+    QCoro::Task<void> deleteAllOnService(QList<ChatMeta> chats);
+    // Ends once no chat's save and no choice's write is out or waiting.
+    QCoro::Task<void> writesIn();
     void openSelected();
     // Prints "probe: error …" and hands the status to `exitHandler`.
     void probeFailed(const QString& diagnostic, const QString& text);
@@ -383,6 +407,7 @@ private:
     // The chats deleted on the service this run: a list read before a
     // deletion ended may still hold them, and must not bring them back.
     QSet<QString> deletedChats_;
+    bool deletingAll_ = false;
     bool signingOut_ = false;
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts

@@ -942,3 +942,418 @@ TEST_F(ListReply, AccountLeftBehind) {
         cleanUp();
     }
 }
+
+#include <QJsonDocument>
+#include <QMap>
+#include <QUrl>
+
+#include "chat/bottom_composer.h"
+#include "chat/chat_view.h"
+#include "chat/composer.h"
+#include "chat/composer_field.h"
+#include "chat/new_chat_screen.h"
+#include "chat/transcript.h"
+#include "design/confirm_layer.h"
+#include "engine/chat_session.h"
+#include "settings/data_card.h"
+#include "settings/data_row.h"
+#include "shell/chats_list.h"
+#include "support/dialog_keys.h"
+
+// ---- The chats: the chat record and the chats list -----------------------
+//
+// The service double keeps the chats as a service would, a save taking
+// effect when its reply goes; the window writes through the composer and
+// the side panel's and the data card's controls.
+TEST_F(ListReply, ChatsListPairs) {
+    struct StoredChat {
+        QString title;
+        double created = 0;
+        double updated = 0;
+        QJsonArray messages;
+    };
+    QMap<QString, StoredChat> service;
+    const auto idOf = [](const RecordedRequest& r) {
+        return QUrl::fromPercentEncoding(r.pathOnly().mid(int(qstrlen("/api/chats/"))));
+    };
+    const auto store_ = [&](const RecordedRequest& r) {
+        const QJsonObject b = r.json();
+        service[idOf(r)] = {b["title"].toString(), b["created"].toDouble(), b["updated"].toDouble(),
+                            b["messages"].toArray()};
+    };
+    // "PUT *" holds every save.
+    const auto isHeld = [&](const RecordedRequest& r) {
+        return held.contains(r.method + ' ' + r.pathOnly()) || held.contains(r.method + " *");
+    };
+    svc.holdAnswers(isHeld);
+    svc.on("GET", "/api/chats", [&](const RecordedRequest&) {
+        QJsonArray items;
+        for (auto it = service.cbegin(); it != service.cend(); ++it)
+            items.append(QJsonObject{{"id", it.key()},
+                                     {"title", it->title},
+                                     {"createdAt", it->created},
+                                     {"updatedAt", it->updated}});
+        return Answer::json(200, QJsonObject{{"items", items}});
+    });
+    svc.onPrefix("GET", "/api/chats/", [&](const RecordedRequest& r) {
+        const auto it = service.constFind(idOf(r));
+        if (it == service.cend()) return Answer::json(404, QByteArray(R"({"error":"not_found"})"));
+        return Answer::json(200, QJsonObject{{"title", it->title},
+                                             {"created", it->created},
+                                             {"updated", it->updated},
+                                             {"messages", it->messages}});
+    });
+    // A save the service takes slowly is stored when its reply goes.
+    bool refuseSaves = false;
+    svc.onPrefix("PUT", "/api/chats/", [&](const RecordedRequest& r) {
+        if (refuseSaves) return Answer::json(400, QByteArray(R"({"error":"bad_request","message":"No"})"));
+        if (!isHeld(r)) store_(r);
+        return Answer::json(200, QByteArray("{}"));
+    });
+    svc.onPrefix("DELETE", "/api/chats/", [&](const RecordedRequest& r) {
+        service.remove(idOf(r));
+        return Answer::json(200, QByteArray("{}"));
+    });
+    const auto event = [](const QJsonObject& o) {
+        return "data: " + QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n\n";
+    };
+    svc.on("POST", "/api/messages",
+           Answer::stream({event({{"type", "content_block_delta"},
+                                  {"index", 0},
+                                  {"delta", QJsonObject{{"type", "text_delta"}, {"text", "answer"}}}}),
+                           event({{"type", "message_stop"}})}));
+    svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":""})")));
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5,"scope":"u1"})")));
+    svc.on("GET", "/api/account/security", Answer::json(200, QByteArray(R"({"logins":[]})")));
+    svc.on("GET", "/api/account/keys", Answer::json(200, QByteArray(R"({"items":[]})")));
+
+    // Sends the oldest kept reply to a save of `chat`, stored as it goes.
+    const auto releaseSave = [&](const QString& chat) {
+        const QByteArray path = "/api/chats/" + QUrl::toPercentEncoding(chat);
+        const auto index = [&] {
+            for (int i = 0; i < svc.answersKept(); ++i)
+                if (svc.keptRequest(i).method == "PUT" && svc.keptRequest(i).pathOnly() == path) return i;
+            return -1;
+        };
+        if (!waitUntil([&] { return index() >= 0; })) return false;
+        store_(svc.keptRequest(index()));
+        svc.releaseAnswer(index());
+        return true;
+    };
+    const auto listsKept = [&] {
+        int n = 0;
+        for (int i = 0; i < svc.answersKept(); ++i)
+            if (svc.keptRequest(i).method == "GET" && svc.keptRequest(i).pathOnly() == "/api/chats") ++n;
+        return n;
+    };
+    // The reload the window's activation sends, kept back by the double.
+    const auto reloadHeld = [&] {
+        hold("GET", QStringLiteral("/api/chats"));
+        store->refreshOnActivation();
+        return waitUntil([&] { return listsKept() == 1; });
+    };
+    const auto releaseLists = [&] {
+        QSignalSpy told(store.get(), &Store::chatsChanged);
+        if (!release("GET", QStringLiteral("/api/chats"))) return false;
+        return waitUntil([&] { return told.count() > 0; });
+    };
+
+    const auto panel = [&]() -> ChatsList* {
+        for (ChatsList* l : root->findChildren<ChatsList*>())
+            if (l->isVisible()) return l;
+        return nullptr;
+    };
+    const auto panelIds = [&] {
+        QStringList ids;
+        if (ChatsList* l = panel())
+            for (int i = 0; i < l->rowCount(); ++i) ids << l->rowId(i);
+        return ids;
+    };
+    const auto pick = [&](const QString& chat) {
+        ChatsList* l = panel();
+        ASSERT_TRUE(l);
+        const int row = l->rowOf(chat);
+        ASSERT_GE(row, 0) << "the panel does not list " << chat.toStdString();
+        RealInput::scrollTo(l, l->rowRect(row).toAlignedRect());
+        RealInput::click(l, l->rowRect(row).center().toPoint());
+        pump();
+        ASSERT_TRUE(waitUntil([&] { return store->session().currentId() == chat && !store->chatLoading(); }));
+        pump();
+    };
+    const auto dataCard = [&]() -> DataCard* {
+        store->go(Page::settings, "data");
+        DataCard* card = nullptr;
+        waitUntil([&] {
+            pump();
+            card = root->findChild<DataCard*>();
+            return card && card->isVisible();
+        });
+        return card;
+    };
+    const auto composer = [&]() -> Composer* {
+        auto* view = root ? root->findChild<ChatView*>() : nullptr;
+        if (!view) return nullptr;
+        if (view->showsNewChat()) return view->newChatScreen() ? view->newChatScreen()->composer() : nullptr;
+        return view->bottomComposer() ? view->bottomComposer()->composer() : nullptr;
+    };
+    // Types a message, sends it with Return and waits for its answer.
+    const auto say = [&](const QString& text) {
+        Composer* c = composer();
+        ASSERT_TRUE(c && c->field());
+        const qsizetype before = store->messages().size();
+        type(c->field(), text);
+        RealInput::key(c->field(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] {
+            return !store->running() && store->messages().size() == before + 2 &&
+                   store->messages().last().text == "answer";
+        })) << "the answer to " << text.toStdString() << " never came";
+        pump();
+    };
+    // Lists compared as text, so that a failure reads.
+    const auto joined = [](const QStringList& list) { return list.join(QStringLiteral(", ")).toStdString(); };
+    const auto userTexts = [&](const QList<Message>& list) {
+        QStringList out;
+        for (const Message& m : list)
+            if (m.role == Message::Role::user) out << m.text;
+        return joined(out);
+    };
+    const auto storedUserTexts = [&](const QJsonArray& list) {
+        QStringList out;
+        for (const QJsonValue& v : list)
+            if (v["role"].toString() == "user") out << v["content"].toString();
+        return joined(out);
+    };
+    const auto turn = [](const QString& id, const QString& text, double at) {
+        return QJsonArray{QJsonObject{{"id", "u-" + id}, {"role", "user"}, {"content", text}, {"createdAt", at}},
+                          QJsonObject{{"id", "a-" + id},
+                                      {"role", "assistant"},
+                                      {"content", "answer"},
+                                      {"status", "done"},
+                                      {"createdAt", at}}};
+    };
+
+    const struct Row {
+        const char* name;
+        // Plays the row through the window, up to the end the row checks.
+        std::function<void()> play;
+        // The chats the window, the store and the service hold at the end,
+        // newest first.
+        QStringList chats;
+        // The open chat's turns, as the window shows them and the service
+        // holds them; none when the row leaves no chat open.
+        QStringList turns;
+    } rows[] = {
+        {"a chat opened again while its first save is out and the second waits",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the first save never went out";
+             say("two");
+             pick("other");
+             pick("c");
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(releaseSave("c")) << "the second save never went out";
+             say("three");
+             ASSERT_TRUE(releaseSave("c")) << "the third save never went out";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             const QList<QJsonObject> saves = [&] {
+                 QList<QJsonObject> out;
+                 for (const RecordedRequest& r : svc.requestsTo("PUT", "/api/chats/c")) out << r.json();
+                 return out;
+             }();
+             ASSERT_EQ(saves.size(), 3);
+             EXPECT_EQ(storedUserTexts(saves.last()["messages"].toArray()), "zero, one, two, three")
+                 << "the third save";
+         },
+         {"c", "other"},
+         {"zero", "one", "two", "three"}},
+        {"a chat opened again while its only save is taken slowly",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the save never went out";
+             pick("other");
+             pick("c");
+             ASSERT_TRUE(releaseSave("c"));
+             say("two");
+             ASSERT_TRUE(releaseSave("c")) << "the second save never went out";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+         },
+         {"c", "other"},
+         {"zero", "one", "two"}},
+        {"a chat opened again after its save failed for good",
+         [&] {
+             pick("c");
+             refuseSaves = true;
+             say("one");
+             ASSERT_TRUE(toastIs(L("Could not save the chat"), false)) << "the failure was not told";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             refuseSaves = false;
+             pick("other");
+             pick("c");
+             say("two");
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+         },
+         {"c", "other"},
+         {"zero", "one", "two"}},
+        {"a chat created while the list's reload is on its way",
+         [&] {
+             ASSERT_TRUE(reloadHeld());
+             say("new");
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving(*store->session().currentId()); }));
+             ASSERT_TRUE(releaseLists());
+         },
+         {"*", "other", "c"},
+         {"new"}},
+        {"a chat created, its first save still out as the list's reload is asked for",
+         [&] {
+             hold("PUT", "*");
+             say("new");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the save never went out";
+             ASSERT_TRUE(reloadHeld());
+             ASSERT_TRUE(releaseLists());
+             pump();
+             EXPECT_TRUE(panelIds().contains(*store->session().currentId())) << "the chat left the panel";
+             ASSERT_TRUE(releaseSave(*store->session().currentId()));
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving(*store->session().currentId()); }));
+         },
+         {"*", "other", "c"},
+         {"new"}},
+        {"a chat created, its answer still coming as the list's reload is asked for",
+         [&] {
+             hold("POST", QStringLiteral("/api/messages"));
+             Composer* c = composer();
+             ASSERT_TRUE(c && c->field());
+             type(c->field(), "new");
+             RealInput::key(c->field(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the question never went out";
+             ASSERT_TRUE(reloadHeld());
+             ASSERT_TRUE(releaseLists());
+             pump();
+             EXPECT_TRUE(panelIds().contains(*store->session().currentId())) << "the chat left the panel";
+             ASSERT_TRUE(release("POST", QStringLiteral("/api/messages")));
+             ASSERT_TRUE(waitUntil([&] { return !store->running(); })) << "the answer never came";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving(*store->session().currentId()); }));
+         },
+         {"*", "other", "c"},
+         {"new"}},
+        {"a chat written to while the list's reload is on its way",
+         [&] {
+             pick("c");
+             ASSERT_TRUE(reloadHeld());
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             ASSERT_TRUE(releaseLists());
+         },
+         {"c", "other"},
+         {"zero", "one"}},
+        {"the data copy asked for while a chat's save is out",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the save never went out";
+             DataCard* card = dataCard();
+             ASSERT_TRUE(card);
+             click(card->downloadButton());
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(waitUntil([&] { return card->exportFile().has_value(); })) << "the copy never came";
+             QStringList copied;
+             for (const QJsonValue& chat : QJsonDocument::fromJson(card->exportFile()->data)["chats"].toArray())
+                 if (chat["title"].toString() == "Chat")
+                     copied << QString::fromStdString(storedUserTexts(chat["messages"].toArray()));
+             EXPECT_EQ(joined(copied), "zero, one") << "the copy";
+             DialogKeys::cancel(DialogKeys::waitForDialog());
+             store->go(Page::code);
+             pump();
+         },
+         {"c", "other"},
+         {"zero", "one"}},
+        // Last: the chats it deletes stay deleted for the rest of the run.
+        {"every chat deleted from the data card while the list's reload is on its way",
+         [&] {
+             ASSERT_TRUE(reloadHeld());
+             DataCard* card = dataCard();
+             ASSERT_TRUE(card);
+             click(card->deleteButton());
+             AskLayer* ask = root->findChild<AskLayer*>();
+             ASSERT_TRUE(ask && waitUntil([&] { return ask->shown().has_value(); }));
+             pump();
+             click(ask->confirmButton());
+             // The deletion reads the list again when it is done: that list
+             // goes first, the activation's older one after it.
+             ASSERT_TRUE(waitUntil([&] { return listsKept() == 2; })) << "the deletion read no list";
+             EXPECT_TRUE(service.isEmpty()) << "the service";
+             svc.releaseAnswer(-1);
+             ASSERT_TRUE(toastIs(L("Chats deleted"), true)) << "the deletion never ended";
+             ASSERT_TRUE(releaseLists());
+             pump();
+             card = root->findChild<DataCard*>();
+             ASSERT_TRUE(card);
+             EXPECT_EQ(card->chatsRow()->text().toStdString(),
+                       "Чатов: 0. Удаляются здесь и на всех устройствах; память и ключи остаются.")
+                 << "the card";
+         },
+         {},
+         {}},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clear();
+        refuseSaves = false;
+        service["other"] = {"Other", 1, 2, turn("o", "elsewhere", 1)};
+        service["c"] = {"Chat", 1, 1, turn("z", "zero", 1)};
+        held.clear();
+        Account account;
+        account.scope = QStringLiteral("u1");
+        store->setAccount(account);
+        store->setPhase(Store::Phase::signedIn);
+        store->newChat();
+        root = std::make_unique<AppRoot>(*store);
+        root->resize(1180, 780);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        settle();
+        QCoro::waitFor(store->loadChats());
+        pump();
+        ASSERT_EQ(joined(panelIds()), "other, c");
+        svc.clearRequests();
+
+        row.play();
+        const bool fatal = HasFatalFailure();
+        if (!fatal) {
+            pump();
+            // The newest chat: the one the row made, if it made one.
+            QStringList expected = row.chats;
+            for (QString& id : expected)
+                if (id == "*") id = store->session().currentId().value_or(QString());
+            QStringList inStore;
+            for (const ChatMeta& c : store->chats()) inStore << c.id;
+            EXPECT_EQ(joined(inStore), joined(expected)) << "the store's list";
+            EXPECT_EQ(joined(panelIds()), joined(expected)) << "the side panel";
+            QStringList atService = service.keys();
+            QStringList sortedExpected = expected;
+            atService.sort();
+            sortedExpected.sort();
+            EXPECT_EQ(joined(atService), joined(sortedExpected)) << "the service's chats";
+            if (!row.turns.isEmpty()) {
+                const QString open = store->session().currentId().value_or(QString());
+                auto* view = root->findChild<ChatView*>();
+                ASSERT_TRUE(view && view->transcript());
+                EXPECT_EQ(userTexts(view->transcript()->messages()), joined(row.turns)) << "the window";
+                EXPECT_EQ(userTexts(store->messages()), joined(row.turns)) << "the store";
+                EXPECT_EQ(storedUserTexts(service.value(open).messages), joined(row.turns)) << "the service";
+            }
+        }
+        held.clear();
+        while (svc.answersKept() > 0) svc.releaseAnswer();
+        waitUntil([&] { return store->session().savingChats().isEmpty(); });
+        root.reset();
+        pump();
+        store->setChats({});
+        if (fatal) return;
+    }
+}

@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <limits>
 
-#include "settings/export_file.h"
-#include "settings/pretty_json.h"
+#include "engine/export_file.h"
+#include "engine/pretty_json.h"
 #include "card_fixture.h"
 #include "support/coro_wait.h"
 

@@ -1,4 +1,4 @@
-#include "settings/pretty_json.h"
+#include "engine/pretty_json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
-#include "settings/export_file.h"
+#include "engine/export_file.h"
 
 #include <QJsonArray>
 #include <exception>
 
 #include "service/api.h"
 #include "service/json.h"
-#include "settings/pretty_json.h"
+#include "engine/pretty_json.h"
 
 namespace tavlen {
 
