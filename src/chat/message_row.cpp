@@ -552,6 +552,11 @@ bool MessageRow::animating() const {
     return steps_ && steps_->animating();
 }
 
+bool MessageRow::busySign() const {
+    if (msg_.role != Message::Role::assistant) return false;
+    return content() == Content::typing || (steps_ && steps_->animating());
+}
+
 void MessageRow::appear() {
     appear_.set(0);
     appear_.to(1, kAppearDuration, Curve::standard());

@@ -154,6 +154,9 @@ public:
     // True while something of the row moves on its own (face, caret,
     // shimmer, a step's spinner): the host keeps painting frames.
     bool animating() const;
+    // True while what moves says "still working" (the shimmer, a step's or
+    // the commit's spinner): it moves under the reduce-motion wish too.
+    bool busySign() const;
 
     // Starts the appear effect (a row that arrives while the view is shown).
     void appear();

@@ -132,7 +132,7 @@ void MessageRow::paintAssistant(QPainter& p, const QRectF& clip) const {
             const QFontMetricsF fm(Font::inter(kShimmerSize));
             const QPointF at(face.right() + kTypingSpacing, face.center().y() - fm.height() / 2);
             Shimmer::paint(p, at, QStringLiteral("Пишет…"), kShimmerSize,
-                           AnimClock::instant() ? 0.0 : Shimmer::phase(now));
+                           AnimClock::busySignsStill() ? 0.0 : Shimmer::phase(now));
             break;
         }
         case Content::text:

@@ -691,7 +691,7 @@ void Transcript::paintEvent(QPaintEvent* e) {
     p.fillRect(clip, T::bg());
     const qreal left = columnLeft();
     const auto [a, b] = visibleRange(0);
-    bool animating = false;
+    bool animating = false, busy = false;
     const QString ringRow = hasFocus() && keyboardFocus_ ? keyRow_ : QString();
     for (int i = a; i < b; ++i) {
         auto it = rows_.find(msgs_[i].id);
@@ -706,6 +706,7 @@ void Transcript::paintEvent(QPaintEvent* e) {
         }
         const QPointF origin(left, tops_[i] - top_);
         animating = animating || row.animating();
+        busy = busy || row.busySign();
         // A row clear of the repainted part is not drawn: a moving drawing
         // over the transcript (a face in a panel above it) repaints a small
         // part many times a second. What a row draws beyond its slot (its
@@ -715,6 +716,9 @@ void Transcript::paintEvent(QPaintEvent* e) {
         row.paint(p, origin, clip);
     }
     paintKeyRing(p);
+    // Under the reduce-motion wish only a busy sign keeps the frames coming:
+    // a caret or a face alone stands still and costs nothing.
+    frames_->setBusySign(busy);
     frames_->setEnabled(animating);
 }
 

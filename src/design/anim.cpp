@@ -165,8 +165,17 @@ double AnimClock::now() {
 }
 
 void AnimClock::setInstant(bool on) {
+    throwSwitch(on, false);
+}
+
+void AnimClock::setReduced(bool on) {
+    throwSwitch(on, on);
+}
+
+void AnimClock::throwSwitch(bool on, bool busySignsMove) {
     auto& c = instance();
     c.instant_ = on;
+    c.busySignsMove_ = busySignsMove;
     if (on) {
         const auto list = c.anims_;
         for (Anim* a : list)
@@ -182,6 +191,11 @@ void AnimClock::setInstant(bool on) {
 
 bool AnimClock::instant() {
     return instance().instant_;
+}
+
+bool AnimClock::busySignsStill() {
+    const auto& c = instance();
+    return c.instant_ && !c.busySignsMove_;
 }
 
 void AnimClock::setManualTime(std::optional<double> t) {
@@ -371,9 +385,15 @@ void FrameTicker::setEnabled(bool on) {
     sync();
 }
 
+void FrameTicker::setBusySign(bool on) {
+    busySign_ = on;
+    sync();
+}
+
 void FrameTicker::sync() {
     const bool shown = enabled_ && owner_ && owner_->isVisible();
-    const bool want = shown && !AnimClock::instant();
+    const bool still = busySign_ ? AnimClock::busySignsStill() : AnimClock::instant();
+    const bool want = shown && !still;
     if (want == ticking_) return;
     ticking_ = want;
     if (want) {

@@ -60,9 +60,18 @@ public:
     // Seconds on a monotonic clock (or the manual time of a test).
     static double now();
     // The one switch: every animation jumps to its end and continuous ones
-    // stand still (reduce motion, tests).
+    // stand still (tests).
     static void setInstant(bool on);
+    // The same switch thrown by the desktop's reduce-motion wish: every
+    // animation lands and every continuous drawing stands still, except a
+    // busy sign (`FrameTicker::setBusySign`), which keeps moving: it is how
+    // the window says it is still at work. Taken back, it takes the switch
+    // back, whoever threw it.
+    static void setReduced(bool on);
+    // Whether animations land at once: the switch is on, either way.
     static bool instant();
+    // Whether busy signs stand still too: the switch thrown by a test.
+    static bool busySignsStill();
     // Tests drive time by hand: while a manual time is set, `now()` returns it
     // and ticks happen only through `advance`.
     static void setManualTime(std::optional<double> t);
@@ -84,12 +93,14 @@ private:
     AnimClock();
     void tick();
     void ensureTimer();
+    static void throwSwitch(bool on, bool busySignsMove);
 
     QTimer* timer_;
     QList<Anim*> anims_;
     QList<FrameTicker*> tickers_;
     QList<FrameTicker*> enrolled_;
     bool instant_ = false;
+    bool busySignsMove_ = false;
     std::optional<double> manual_;
 };
 
@@ -140,13 +151,17 @@ private:
 // is repainted on every tick. Stops by itself on hide and comes back on show.
 // The instant switch stops it too, repainting the widget whole so that it
 // shows its still picture at once, and switched off starts it again: an
-// owner enables its ticker whatever the switch says.
+// owner enables its ticker whatever the switch says. A busy sign (a spinner,
+// the waiting line's sweep) stops only for the switch a test throws.
 class FrameTicker : public QObject {
 public:
     explicit FrameTicker(QWidget* owner);
     ~FrameTicker() override;
     void setEnabled(bool on);
     bool isEnabled() const { return enabled_; }
+    // Whether what it draws now says "still working": it then keeps moving
+    // under the reduce-motion wish.
+    void setBusySign(bool on);
     bool isTicking() const { return ticking_; }
     // A drawing that makes fewer frames than the display shows is repainted
     // only when its next frame is due, not on every tick: each repaint also
@@ -172,6 +187,7 @@ private:
     void frame(double t);
     QPointer<QWidget> owner_;
     bool enabled_ = false;
+    bool busySign_ = false;
     bool ticking_ = false;
     double minInterval_ = 0;
     double last_ = -1;

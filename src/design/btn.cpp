@@ -18,6 +18,7 @@ Btn::Btn(const QString& title, BtnKind kind, QWidget* parent)
     unsetCursor();
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(title_);
+    spin_.setBusySign(true);
 }
 
 void Btn::setTitle(const QString& t) {

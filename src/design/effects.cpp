@@ -111,8 +111,9 @@ void Liquid::paint(QPainter& p, const QRectF& rect, const Style& style, bool dar
 Shimmer::Shimmer(const QString& text, qreal size, QWidget* parent)
     : QWidget(parent), text_(text), size_(size), ticker_(new FrameTicker(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The sweep is how the line says "still working", so it runs even with
-    // reduced motion; the clock's instant switch still stops it.
+    // The sweep is how the line says "still working": it goes on under the
+    // reduce-motion wish, and only the switch a test throws stops it.
+    ticker_->setBusySign(true);
     ticker_->setEnabled(true);
 }
 

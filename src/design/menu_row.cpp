@@ -32,9 +32,10 @@ struct RowFonts {
     QFont title, subtitle, trailing;
 };
 
-RowFonts fontsFor(bool narrow, bool mono) {
-    return {Font::inter(narrow ? 15 : 13), mono ? Font::mono(narrow ? 12 : 11) : Font::inter(narrow ? 13 : 11.5),
-            Font::inter(kTrailingSize)};
+RowFonts fontsFor(bool narrow, const MenuRow::Options& o) {
+    const qreal title = narrow ? 15 : 13;
+    return {o.monoTitle ? Font::mono(title) : Font::inter(title),
+            o.mono ? Font::mono(narrow ? 12 : 11) : Font::inter(narrow ? 13 : 11.5), Font::inter(kTrailingSize)};
 }
 }  // namespace
 
@@ -70,7 +71,7 @@ qreal MenuRow::leadWidth() const {
 
 QSize MenuRow::sizeHint() const {
     const bool n = narrow();
-    const RowFonts f = fontsFor(n, o_.mono);
+    const RowFonts f = fontsFor(n, o_);
     const QFontMetricsF tm(f.title), sm(f.subtitle), rm(f.trailing);
     qreal h = tm.height();
     qreal textW = tm.horizontalAdvance(title_);
@@ -119,7 +120,7 @@ void MenuRow::paintEvent(QPaintEvent*) {
     }
 
     const bool n = narrow();
-    const RowFonts f = fontsFor(n, o_.mono);
+    const RowFonts f = fontsFor(n, o_);
     qreal x = kPadX;
     qreal right = r.width() - kPadX;
     const qreal cy = r.height() / 2;

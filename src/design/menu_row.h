@@ -26,7 +26,11 @@ public:
         bool destructive = false;
         bool selected = false;
         bool chevron = false;
+        // The subtitle in the monospaced face (an id, a branch).
         bool mono = false;
+        // The title in the monospaced face, at the title's size (a model's
+        // name that is an id).
+        bool monoTitle = false;
     };
     // Paints a custom lead in the given square; replaces the icon.
     using Lead = std::function<void(QPainter&, const QRectF&)>;

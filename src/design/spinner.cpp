@@ -11,6 +11,7 @@ namespace tavlen {
 Spinner::Spinner(QWidget* parent) : QWidget(parent), ticker_(this) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(SpinnerPaint::kSmall + 2 * kPadY)));
+    ticker_.setBusySign(true);
     ticker_.setEnabled(true);
 }
 

@@ -251,7 +251,7 @@ void readFromDesktop() {
 
 void set(bool reduced) {
     g_reduced = reduced;
-    AnimClock::setInstant(reduced);
+    AnimClock::setReduced(reduced);
 }
 
 }  // namespace Motion

@@ -75,8 +75,10 @@ int portalReadsWaiting();
 
 // The desktop's "reduce motion" wish (GNOME's enable-animations read through
 // the settings portal). Off when nothing says so. Turning it on makes every
-// animation jump to its end (AnimClock::setInstant) and every continuous
-// drawing show its still picture; turning it off sets them moving again.
+// animation jump to its end (AnimClock::setReduced) and every continuous
+// drawing show its still picture, but the busy signs (spinners, the waiting
+// line's sweep, the help panel's dots) go on moving; turning it off sets
+// everything moving again.
 namespace Motion {
 bool reduced();
 // Follows a new wish of the desktop's, whichever way.

@@ -76,8 +76,11 @@ QCoro::Task<void> Workspace::runCommit(QString path, QString branch, QString mes
         co_await commitByContents(path, branch, message);
         co_return;
     }
-    if (ref.status < 200 || ref.status > 299)
-        throw GitHubError(ref.status, QStringLiteral("Ветка ") + branch + QStringLiteral(" не найдена."));
+    // A branch that is not there reads as 404 (or 409 when the repository
+    // is empty); any other refusal is GitHub's own (no access, a failure of
+    // its own), and naming the branch missing would send the user looking
+    // for the wrong fault.
+    if (ref.status < 200 || ref.status > 299) throw gitHubRefused(refPath, ref);
     QString head = J::parse(ref.data)["object"]["sha"].str(QString());
     for (int retry = 0;; ++retry) {
         const J headCommit = co_await API::shared().githubJSON(path + QStringLiteral("/git/commits/") + enc(head));

@@ -46,6 +46,7 @@ public:
     explicit PageSpinner(QWidget* parent = nullptr) : QWidget(parent), ticker_(this) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(int(kSide + 2 * ExtensionsPage::kSpinnerPad));
+        ticker_.setBusySign(true);
         ticker_.setEnabled(true);
     }
 

@@ -96,7 +96,7 @@ HelpConversation::HelpConversation(std::shared_ptr<HelpChat> chat, QWidget* pare
         }
     });
     connect(chat_.get(), &HelpChat::liveChanged, this, [this] {
-        ticker_->setEnabled(chat_->busy());
+        syncTicker();
         relayout();
         follow(false);
     });
@@ -107,8 +107,15 @@ HelpConversation::HelpConversation(std::shared_ptr<HelpChat> chat, QWidget* pare
         viewport()->update();
     });
     shownMsgs_ = chat_->msgs().size();
-    ticker_->setEnabled(chat_->busy());
+    syncTicker();
     relayout();
+}
+
+void HelpConversation::syncTicker() {
+    // The dots say the reply is on its way, so they go on under the
+    // reduce-motion wish; the face and the text alone then stand still.
+    ticker_->setBusySign(chat_->live() && chat_->live()->isEmpty());
+    ticker_->setEnabled(chat_->busy());
 }
 
 HelpConversation::~HelpConversation() = default;

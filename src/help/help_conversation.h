@@ -59,6 +59,7 @@ private:
     Row& rowFor(int index);
     qreal columnWidth() const;
     void relayout();
+    void syncTicker();
     void follow(bool glide);
     void placeEmpty();
     QString linkAt(const QPoint& viewportPos);

@@ -31,6 +31,7 @@ DropZone::DropZone(QWidget* parent) : ShellButton(kPressScale, 0, parent), ticke
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(L("Drop a session file here or tap to choose"));
     setAccessibleDescription(L(".jsonl · .json · or a whole folder"));
+    ticker_.setBusySign(true);
 }
 
 QString DropZone::firstLine() const {

@@ -194,8 +194,6 @@ Transfer* API::open(HttpRequest request, QObject* parent) {
 namespace {
 // Bodies longer than this are joined off the main thread.
 constexpr qsizetype kJoinAside = 4 << 20;
-// The longest plain-text refusal taken as the service's message.
-constexpr qsizetype kPlainMessageMax = 300;
 // The most of a body read in one turn of the event loop.
 constexpr qint64 kReadSlice = 1 << 20;
 
@@ -319,12 +317,10 @@ QCoro::Task<API::Raw> API::exchange(QString path, QByteArray method, std::option
         if (message)
             qWarning("[tavlen] the service refused %s with %d: %s", qUtf8Printable(r.url.path(QUrl::FullyEncoded)),
                      r.status, qUtf8Printable(OutsideWords::logged(*message)));
-    } else if (r.header("Content-Type").toLower().startsWith("text/plain")) {
-        // A refusal written as a short plain sentence is the service's own
-        // word on it, better than the general failure text.
-        const QString text = QString::fromUtf8(r.body).trimmed();
-        if (!text.isEmpty() && text.size() <= kPlainMessageMax && !text.contains(QLatin1Char('\n'))) message = text;
     }
+    // A body that is no JSON object carries no message: a proxy's or a
+    // server's page of its own ("Bad Gateway") is no word of the service's,
+    // and the failure's own text says it in the user's language.
     throw ServerMessage(code, message, r.status);
 }
 

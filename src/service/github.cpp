@@ -47,6 +47,13 @@ std::optional<QString> logGitHubRefusal(const QString& path, const GitHubReply& 
     return words;
 }
 
+GitHubError gitHubRefused(const QString& path, const GitHubReply& reply) {
+    // The window shows a part of GitHub's words at most; all of them are
+    // kept in the log.
+    const std::optional<QString> words = logGitHubRefusal(path, reply);
+    return GitHubError::failed(reply.status, words.value_or(QStringLiteral("HTTP ") + QString::number(reply.status)));
+}
+
 QCoro::Task<GitHubReply> API::github(QString path, QByteArray method, std::optional<QJsonValue> body,
                                      std::optional<QByteArray> accept) {
     checkGitHubPath(path);
@@ -80,10 +87,7 @@ QCoro::Task<J> API::githubJSON(QString path, QByteArray method, std::optional<QJ
         const bool parsed = error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray());
         co_return parsed ? J(doc) : J();
     }
-    // The window shows a part of GitHub's words at most; all of them are
-    // kept in the log.
-    const std::optional<QString> words = logGitHubRefusal(asked, r);
-    throw GitHubError::failed(r.status, words.value_or(QStringLiteral("HTTP ") + QString::number(r.status)));
+    throw gitHubRefused(asked, r);
 }
 
 }  // namespace tavlen

@@ -43,4 +43,8 @@ void checkGitHubPath(const QString& path);
 // them. A reply without such words writes nothing. Gives the words.
 std::optional<QString> logGitHubRefusal(const QString& path, const GitHubReply& reply);
 
+// GitHub's refusal to `path` as the window tells it: logged whole, then
+// `GitHubError::failed` with its words, or with its status where it has none.
+GitHubError gitHubRefused(const QString& path, const GitHubReply& reply);
+
 }  // namespace tavlen

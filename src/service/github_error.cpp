@@ -12,11 +12,18 @@ GitHubError GitHubError::notConnected() {
 }
 
 GitHubError GitHubError::failed(int status, const QString& message) {
-    if (status != 403 && status != 404)
-        return GitHubError(status, QStringLiteral("GitHub: ") + OutsideWords::shown(message, OutsideWords::Lines::join));
+    // Words that come to nothing say no more than no words: the status
+    // speaks instead.
+    const QString http = QStringLiteral("HTTP ") + QString::number(status);
+    if (status != 403 && status != 404) {
+        const QString said = OutsideWords::shown(message, OutsideWords::Lines::join);
+        return GitHubError(status, QStringLiteral("GitHub: ") + (said.isEmpty() ? http : said));
+    }
     // The advice is what the reader can act on: GitHub's words before it are
     // cut to what leaves it whole in the few lines a notice draws.
-    return GitHubError(status, QStringLiteral("GitHub: ") + OutsideWords::briefSentence(message, kWordsBeforeAdvice) +
+    QString said = OutsideWords::briefSentence(message, kWordsBeforeAdvice);
+    if (said.isEmpty()) said = OutsideWords::briefSentence(http, kWordsBeforeAdvice);
+    return GitHubError(status, QStringLiteral("GitHub: ") + said +
                                    QStringLiteral(" Проверьте, что у токена есть доступ к репозиторию "
                                                   "(Contents: read & write)."));
 }

@@ -14,8 +14,9 @@ public:
     // GitHub is not connected to the account, or its token was revoked.
     static GitHubError notConnected();
     // A failed JSON call: "GitHub: " and the reply's message (or "HTTP " and
-    // the status), with the access hint for 403 and 404, before which the
-    // message keeps at most `kWordsBeforeAdvice` characters.
+    // the status, when it has none or its words come to nothing), with the
+    // access hint for 403 and 404, before which the message keeps at most
+    // `kWordsBeforeAdvice` characters.
     static GitHubError failed(int status, const QString& message);
     static constexpr qsizetype kWordsBeforeAdvice = 100;
 

@@ -247,7 +247,7 @@ QWidget* SmartBlock::roleMenu(Menus& menus, const QString& role, const QStringLi
     for (const QString& c : choices) {
         MenuRow::Options o;
         o.checked = c == current;
-        o.mono = true;
+        o.monoTitle = true;
         lay->addWidget(new MenuRow(menus, c, o, [self, role, c] {
             if (self) self->set(role, c);
         }));

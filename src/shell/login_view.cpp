@@ -164,6 +164,8 @@ public:
 LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     // The service's domain is painted in the footer.
     setAccessibleDescription(QStringLiteral(TAVLEN_DOMAIN));
+    // Its frames are the spinners'.
+    ticker_.setBusySign(true);
     dots_ = new DotGrid(22, this);
     dots_->setAttribute(Qt::WA_TransparentForMouseEvents);
     wordmark_ = new DotText("TAVLEN", 12, T::fg, this);

@@ -81,9 +81,13 @@ private:
 };
 
 // One numbered step: a badge and a column of title, description and content.
+// The content keeps its own width at the leading edge (a button), or spans
+// the column (a form with a field).
+enum class Content { ownWidth, span };
 class StepCard : public QWidget {
 public:
-    StepCard(int number, const QString& title, const QString& description, QWidget* content) : number_(number) {
+    StepCard(int number, const QString& title, const QString& description, QWidget* content, Content fit)
+        : number_(number) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16 + 28 + 12, 16, 16, 16);
         auto* col = new QVBoxLayout;
@@ -94,7 +98,7 @@ public:
         A11y::mark(about, QAccessible::StaticText, description);
         col->addWidget(about);
         col->addSpacing(4);
-        col->addWidget(content, 0, Qt::AlignLeft);
+        col->addWidget(content, 0, fit == Content::span ? Qt::Alignment() : Qt::AlignLeft);
         row->addLayout(col, 1);
     }
 
@@ -155,7 +159,8 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     buy->setAction([] { QDesktopServices::openUrl(Store::topUp()); });
     lay->addWidget(new StepCard(
         1, "Купите токены",
-        "Пакеты токенов продаются на " + Store::topUp().host() + ". После оплаты вы получите ключ tv_live_….", buy));
+        "Пакеты токенов продаются на " + Store::topUp().host() + ". После оплаты вы получите ключ tv_live_….", buy,
+        Content::ownWidth));
     lay->addSpacing(10);
 
     auto* form = new QWidget;
@@ -180,7 +185,7 @@ TopUpSheet::TopUpSheet(Store& store, QWidget* parent) : QWidget(parent), store_(
     fl->addLayout(row);
     lay->addWidget(new StepCard(2, "Зачислите ключ сюда",
                                 "Вставьте полученный ключ: его токены перейдут на ваш баланс, 1 токен = 1 токен.",
-                                form));
+                                form, Content::span));
     lay->addStretch(1);
 
     connect(&store_, &Store::accountChanged, this, [this, balance] { balance->setFigure(figure(store_)); });

@@ -73,7 +73,7 @@ TEST_F(TestModelTest, SendsOneWordRequestAndRefreshesBalance) {
 }
 
 TEST_F(TestModelTest, RefusalShowsTheErrorWithoutRefresh) {
-    // The service's own word on the refusal, in whichever form it sends it.
+    // The service's own word on the refusal, wherever its reply object holds it.
     const struct {
         Answer answer;
         QString shown;
@@ -83,7 +83,10 @@ TEST_F(TestModelTest, RefusalShowsTheErrorWithoutRefresh) {
         {Answer::json(403, QByteArray(R"({"type":"error","error":{"type":"permission_error",
             "message":"This key cannot use this model"}})")),
          "This key cannot use this model"},
-        {Answer::text(403, "Model is not available for this key"), "Model is not available for this key"},
+        // A body that is no JSON object carries no words: the failure's own
+        // text stands, in Russian, whoever wrote it.
+        {Answer::text(403, "Model is not available for this key"), "Не удалось ответить. Попробуйте ещё раз."},
+        {Answer::text(502, "Bad Gateway"), "Не удалось ответить. Попробуйте ещё раз."},
         {Answer::json(400, QByteArray(R"({"error":"model_not_found"})")), "Эта модель сейчас недоступна. Выберите другую."},
     };
     for (const auto& c : cases) {

@@ -90,11 +90,13 @@ TEST_F(Commit, RefusalsAndEarlyReturns) {
     EXPECT_EQ(empty->message, "Введите сообщение коммита.");
     EXPECT_TRUE(gh.lines().isEmpty());
 
+    // GitHub failing the branch's read is its failure, not a branch gone.
     svc.on("GET", "/api/github/api/repos/o/r/git/ref/heads/main", Answer::json(500, QByteArray("{}")));
     auto e = thrown<GitHubError>(ws.commit("m"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->status, 500);
-    EXPECT_EQ(e->message, "Ветка main не найдена.");
+    EXPECT_EQ(e->message, "GitHub: HTTP 500");
+    EXPECT_FALSE(ws.committing());
 
     gh.commitFlow("main", {403});
     e = thrown<GitHubError>(ws.commit("m"));
@@ -157,7 +159,9 @@ TEST_F(Commit, ChangesStagedDuringTheCommitStay) {
 }
 
 // A refusal of the tree, of a file read or of the branch move shows the
-// program's own words; GitHub's words go to the log whole, as they came.
+// program's own words, one of the branch's first read GitHub's, as every
+// refusal of GitHub's is told; GitHub's words go to the log whole, as they
+// came.
 TEST_F(Commit, GitHubRefusalsOfTreeFileAndBranchMoveAreLoggedWhole) {
     const QString words = QString::fromUtf8("Resource not accessible \u202eby integration\n").repeated(300);
     const QByteArray refusal = QJsonDocument(QJsonObject{{"message", words}}).toJson(QJsonDocument::Compact);
@@ -168,6 +172,18 @@ TEST_F(Commit, GitHubRefusalsOfTreeFileAndBranchMoveAreLoggedWhole) {
         std::function<void()> act;
     };
     const Case cases[] = {
+        {"branch read", 403, "/repos/o/r/git/ref/heads/main",
+         [&] {
+             svc.on("GET", "/api/github/api/repos/o/r/git/ref/heads/main", Answer::json(403, refusal));
+             stageThree();
+             const auto e = thrown<GitHubError>(ws.commit("m"));
+             ASSERT_TRUE(e);
+             EXPECT_EQ(e->status, 403);
+             EXPECT_TRUE(e->message.startsWith("GitHub: Resource not accessible by integration "));
+             EXPECT_TRUE(e->message.endsWith(
+                 QString::fromUtf8(" Проверьте, что у токена есть доступ к репозиторию (Contents: read & write).")));
+             EXPECT_EQ(ws.changes().size(), 4);
+         }},
         {"branch move", 403, "/repos/o/r/git/refs/heads/main",
          [&] {
              gh.commitFlow("main", {403});

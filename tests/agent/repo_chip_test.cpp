@@ -149,7 +149,10 @@ TEST_F(RepoChipTest, AFailedDisconnectSaysTheTokenIsStillStoredAndWhy) {
         {Answer::json(403, R"({"error":"forbidden"})"), "Сервис отклонил запрос: ошибка 403."},
         {Answer::json(409, R"({"error":"in_use","message":"Токен занят запущенным агентом"})"),
          "Токен занят запущенным агентом"},
-        {Answer::text(409, "Token is in use by a running agent"), "Token is in use by a running agent"},
+        // Plain text is no word of the service's: a proxy's «Bad Gateway»
+        // is told by its status.
+        {Answer::text(409, "Token is in use by a running agent"), "Сервис отклонил запрос: ошибка 409."},
+        {Answer::text(502, "Bad Gateway"), "Сервис ответил ошибкой 502. Попробуйте чуть позже."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
@@ -41,6 +42,7 @@
 #include "design/theme.h"
 #include "service/api.h"
 #include "state/store.h"
+#include "support/motion_wish.h"
 #include "support/real_input.h"
 #include "support/service_double.h"
 
@@ -566,6 +568,63 @@ TEST_F(TranscriptTest, AnAnswerStreamingPastTheDeferredSizeStaysShownAtItsEnd) {
         }
     }
     EXPECT_TRUE(doc->deferring()) << "the answer did grow past the size";
+}
+
+// ---- Reduced motion ---------------------------------------------------------------
+
+namespace {
+// Counts the paint events a widget receives.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+}  // namespace
+
+// Under the desktop's reduce-motion wish an answer's busy lines keep moving
+// on screen (the «Пишет…» sweep, a running step's spinner), while a caret
+// and a face alone stand still and ask for no frame at all.
+TEST_F(TranscriptTest, UnderReducedMotionBusyLinesMoveAndACaretAloneStandsStill) {
+    Message typing = answer("a1", QString(), true);
+    Message stepping = answer("a1", QString(), true);
+    stepping.steps = {step("s1", "read_file", ToolStep::Status::running, QStringLiteral("src/main.cpp"))};
+    Message caret = answer("a1", QStringLiteral("Почти готово"), true);
+    const struct {
+        const char* name;
+        Message last;
+        bool moves;
+    } cases[] = {
+        {"the typing line", typing, true},
+        {"a running step", stepping, true},
+        {"a caret alone", caret, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MotionWishKept kept(500.0);
+        Motion::set(true);
+        Transcript& t = open({user("u1", QStringLiteral("Вопрос")), c.last});
+        // What the window shows, read from its backing store: nothing is
+        // painted again for it.
+        auto shown = [&t] { return t.screen()->grabWindow(t.winId()).toImage(); };
+        const QImage before = shown();
+        PaintCount count;
+        t.viewport()->installEventFilter(&count);
+        for (int i = 0; i < 30; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        t.viewport()->removeEventFilter(&count);
+        if (c.moves) {
+            EXPECT_GT(count.paints, 0);
+            EXPECT_NE(shown(), before);
+        } else {
+            EXPECT_EQ(count.paints, 0);
+            EXPECT_EQ(shown(), before);
+        }
+        view.reset();
+    }
 }
 
 // ---- Reveal -----------------------------------------------------------------------

@@ -6,7 +6,13 @@
 #include <cmath>
 
 #include "design/anim.h"
+#include "design/btn.h"
+#include "design/effects.h"
+#include "design/face.h"
+#include "design/spinner.h"
 #include "design/t_switch.h"
+#include "design/theme.h"
+#include "support/motion_wish.h"
 #include "support/shared_state.h"
 
 using namespace tavlen;
@@ -235,4 +241,47 @@ TEST_F(ManualClock, FrameTickerWithAMinimumIntervalSkipsTicks) {
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(c.paints, 6);
+}
+
+// The desktop's reduce-motion wish stills what is decoration (the face) but
+// not the busy signs: the waiting line's sweep, a spinner and a busy
+// button's spinner keep moving, since they say the work goes on. The switch
+// a test throws stills them all; taking either back sets all moving again.
+TEST_F(ManualClock, UnderReducedMotionOnlyTheBusySignsKeepMoving) {
+    MotionWishKept kept;
+    Shimmer shimmer(QStringLiteral("Пишет…"), 13);
+    Spinner spinner;
+    Btn button(QStringLiteral("Зачислить"), BtnKind::primary);
+    button.setBusy(true);
+    TavlenFace face(28, FaceState::thinking);
+    for (QWidget* x : std::initializer_list<QWidget*>{&shimmer, &spinner, &button, &face}) x->show();
+    FrameTicker::countFrames(true);
+    const struct {
+        const char* name;
+        bool wish, testSwitch;
+        bool busyMove, faceMoves;
+    } cases[] = {
+        {"nothing asks for stillness", false, false, true, true},
+        {"the reduce-motion wish", true, false, true, false},
+        {"the switch of a test", false, true, false, false},
+        {"the wish taken back", false, false, true, true},
+        {"the switch over the wish", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Motion::set(c.wish);
+        if (c.testSwitch) AnimClock::setInstant(true);
+        FrameTicker::takeFrameCounts();
+        for (int i = 0; i < 10; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        const QHash<QString, int> frames = FrameTicker::takeFrameCounts();
+        // The spinner declares no meta-object of its own: its frames count
+        // as a plain widget's, the only one that ticks here.
+        for (const char* sign : {"Shimmer", "QWidget", "Btn"})
+            EXPECT_EQ(frames.value(QLatin1String(sign)) > 0, c.busyMove) << sign;
+        EXPECT_EQ(frames.value(QStringLiteral("TavlenFace")) > 0, c.faceMoves);
+    }
+    FrameTicker::countFrames(false);
 }

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QImage>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
@@ -472,6 +473,34 @@ TEST_F(HelpPanelTest, TheReplyUnderWayHoldsItsFaceStillWithReducedMotion) {
         else
             EXPECT_NE(a, b) << "the face stood still with motion";
     }
+}
+
+// The dots of a reply still on its way say the work goes on: they pulse on
+// screen under the reduce-motion wish too, while the face beside them
+// stands still.
+TEST_F(HelpPanelTest, TheDotsOfAReplyOnItsWayPulseUnderReducedMotion) {
+    Answer held = Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"});
+    held.stallBeforeHead = true;
+    svc.on("POST", "/api/support/chat", held);
+    MotionWishKept kept(400.0);
+    Motion::set(true);
+    open();
+    HelpConversation* list = card()->conversation();
+    RealInput::click(list->emptyState()->chipButtons().at(2));
+    ASSERT_TRUE(waitUntil([&] { return chat().live() == QString(); }));
+    RealInput::turn();
+    // The conversation as the window shows it, read from its backing store:
+    // nothing is painted again for it.
+    const QRect view(list->viewport()->mapTo(shell.get(), QPoint()), list->viewport()->size());
+    auto shown = [&] { return shell->screen()->grabWindow(shell->winId()).toImage().copy(view); };
+    const QImage before = shown();
+    for (int i = 0; i < 30; ++i) {
+        AnimClock::advance(1.0 / 60);
+        QApplication::processEvents();
+    }
+    EXPECT_NE(shown(), before) << "the dots stood still";
+    svc.answerHeld(Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"}));
+    ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
 }
 
 TEST(HelpDots, PulseOneBehindTheOther) {

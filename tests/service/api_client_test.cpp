@@ -111,6 +111,7 @@ TEST_F(ApiTest, CallRawReadsFailedReplies) {
         int status;
         QByteArray body;
         std::optional<QString> code, message;
+        QByteArray type = "application/json";
     };
     const Case cases[] = {
         {"code only", 503, R"({"error":"overloaded"})", QStringLiteral("overloaded"), std::nullopt},
@@ -121,10 +122,14 @@ TEST_F(ApiTest, CallRawReadsFailedReplies) {
          QStringLiteral("Inner")},
         {"html", 500, "<html>oops</html>", std::nullopt, std::nullopt},
         {"array", 502, R"([{"error":"x"}])", std::nullopt, std::nullopt},
+        // A proxy's own words are no message of the service's.
+        {"a proxy's plain text", 502, "Bad Gateway", std::nullopt, std::nullopt, "text/plain"},
+        {"plain text of the service's", 403, "Model is not available for this key", std::nullopt, std::nullopt,
+         "text/plain; charset=utf-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        svc.on("POST", "/api/f", Answer::json(c.status, c.body));
+        svc.on("POST", "/api/f", Answer::text(c.status, c.body, c.type));
         const auto e = thrown<ServerMessage>(api->callRaw("/api/f", "POST", QJsonValue(QJsonObject{{"q", 1}})));
         ASSERT_TRUE(e);
         EXPECT_EQ(e->code, c.code);

@@ -103,7 +103,10 @@ TEST_F(ApiTest, GitHubJsonReplies) {
         {Answer::json(404, QByteArray(R"({"message":"Not Found"})")), "GitHub: Not Found." + accessHint, 404},
         {Answer::json(403, QByteArray("[]")), "GitHub: HTTP 403." + accessHint, 403},
         {Answer::empty(500), QStringLiteral("GitHub: HTTP 500"), 500},
-        {Answer::json(422, QByteArray(R"({"message":""})")), QStringLiteral("GitHub: "), 422},
+        // Words that come to nothing: the status speaks, as with none.
+        {Answer::json(422, QByteArray(R"({"message":""})")), QStringLiteral("GitHub: HTTP 422"), 422},
+        {Answer::json(403, QByteArray(R"({"message":""})")), "GitHub: HTTP 403." + accessHint, 403},
+        {Answer::json(404, QByteArray(R"({"message":" \u202e\u0007 "})")), "GitHub: HTTP 404." + accessHint, 404},
         {Answer::json(409, QByteArray(R"({"message":"Is a conflict"})")), QStringLiteral("GitHub: Is a conflict"), 409},
         {Answer::json(502, QByteArray(R"({"message":7})")), QStringLiteral("GitHub: HTTP 502"), 502},
     };

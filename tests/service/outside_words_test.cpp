@@ -73,6 +73,15 @@ TEST(OutsideWords, BriefWordsEndAfterAWholeCharacter) {
         {"and is cut after whole", u(u"क😀xy"), 3, u(u"क😀…")},
         {"in the middle of the words too", u(u"ab क😀xy"), 6, u(u"ab क😀…")},
         {"after a Thai letter too", u(u"ก😀😀x"), 3, u(u"ก😀…")},
+        // Qt's finder parts more than surrogate pairs there.
+        {"a joined emoji sequence stays whole", u(u"क👩‍💻xy"), 3, u(u"क👩‍💻…")},
+        {"an emoji keeps its skin tone", u(u"क👍🏽xy"), 3, u(u"क👍🏽…")},
+        {"a flag keeps both its letters", u(u"क🇷🇺xy"), 3, u(u"क🇷🇺…")},
+        {"and the next flag is a character of its own", u(u"ก🇷🇺🇺🇸x"), 3, u(u"ก🇷🇺…")},
+        {"an emoji keeps its variation selector", u(u"क❤️xy"), 3, u(u"क❤️…")},
+        {"a keycap stays whole", u(u"क1️⃣xy"), 3, u(u"क1️⃣…")},
+        {"a letter keeps its accent", u(u"क\u0301xy"), 2, u(u"क\u0301…")},
+        {"a Thai letter's joined sequence too", u(u"ก👩‍👩‍👧xy"), 3, u(u"ก👩‍👩‍👧…")},
     };
     for (const Case& c : cases) EXPECT_EQ(OutsideWords::brief(c.in, c.most), c.want) << c.name;
 
@@ -94,6 +103,27 @@ TEST(OutsideWords, BriefWordsEndAfterAWholeCharacter) {
             EXPECT_FALSE(lone) << letter.toStdString() << " " << most;
         }
     }
+
+    // Nor is a sequence, a flag, a skin tone or an accent parted from what
+    // it belongs to: every cut ends where a whole character does.
+    const QString pieces[] = {u(u"👩‍💻"), u(u"👍🏽"), u(u"🇷🇺"), u(u"🇺🇸"), u(u"❤️"), u(u"1️⃣"), u(u"e\u0301"),
+                              u(u"\u0915\u0301")};
+    for (const QString letter : {u(u"क"), u(u"ก"), u(u"a")}) {
+        QString words;
+        QList<qsizetype> ends{0};
+        for (int round = 0; round < 3; ++round)
+            for (const QString& piece : pieces)
+                for (const QString& part : {letter, piece, u(u" ")}) {
+                    words += part;
+                    ends << words.size();
+                }
+        for (qsizetype most = 1; most < words.size(); ++most) {
+            QString cut = OutsideWords::brief(words, most);
+            if (cut.endsWith(QChar(0x2026))) cut.chop(1);
+            EXPECT_TRUE(words.startsWith(cut) && ends.contains(cut.size()))
+                << letter.toStdString() << " " << most << ": " << cut.toStdString();
+        }
+    }
 }
 
 // Words the program's own sentence follows close theirs with one mark.
@@ -112,6 +142,13 @@ TEST(OutsideWords, BriefSentenceEndsInOneMark) {
         {"or a question", u(u"Why?"), 10, u(u"Why?")},
         {"or an ellipsis of their own", u(u"Wait…"), 10, u(u"Wait…")},
         {"a mark cleaned away does not count", u(u"Done.\u202E"), 10, u(u"Done.")},
+        // The cut's ellipsis and a stop of theirs are never both.
+        {"a cut right after their full stop", u(u"Must be the owner. Ask them"), 19, u(u"Must be the owner…")},
+        {"or right after their colon", u(u"Bad credentials: token expired"), 17, u(u"Bad credentials…")},
+        {"a colon they end on closes as a full stop", u(u"Bad credentials:"), 40, u(u"Bad credentials.")},
+        {"with a space before it too", u(u"Bad credentials :"), 40, u(u"Bad credentials.")},
+        {"nothing stays nothing", u(u"\u202E"), 10, QString()},
+        {"and marks alone are nothing", u(u":"), 10, QString()},
     };
     for (const Case& c : cases) EXPECT_EQ(OutsideWords::briefSentence(c.in, c.most), c.want) << c.name;
 }

@@ -6,6 +6,7 @@
 
 #include "design/menu_button.h"
 #include "design/menu_row.h"
+#include "design/menus.h"
 #include "design/pill.h"
 #include "design/pill_flow.h"
 #include "design/segmented.h"
@@ -18,6 +19,7 @@
 #include "settings/smart_block.h"
 #include "settings_fixture.h"
 #include "support/real_input.h"
+#include "support/seen_texts.h"
 
 using namespace tavlen;
 
@@ -52,11 +54,11 @@ protected:
         RealInput::click(pills, r.center().toPoint());
         pump();
     }
-    ProvidersSection* section(const QJsonArray& items, int max = 10) {
+    ProvidersSection* section(const QJsonArray& items, int max = 10, int width = 1180) {
         routeAll();
         svc.on("GET", "/api/providers", Answer::json(200, QJsonObject{{"items", items}, {"max", max}}));
         svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"items":[]})")));
-        open(1180, "providers", 1400);
+        open(width, "providers", 1400);
         auto* s = find<ProvidersSection>();
         EXPECT_TRUE(s);
         if (s) EXPECT_TRUE(wait([&] { return s->list().has_value(); }));
@@ -197,6 +199,41 @@ TEST_F(ProvidersTest, SmartRoutingSwitchesAndPicksRoleModels) {
     click(s->rows()[0]->smart()->useButton());
     EXPECT_EQ(store->model(), "my-1/auto");
     EXPECT_EQ(store->page(), Page::code);
+}
+
+// A role's menu names the provider's models in the monospaced face, as its
+// field shows the chosen one: a name of narrow letters takes the width of
+// one of wide letters. The automatic choice is a sentence, in the text face.
+TEST_F(ProvidersTest, RoleMenusNameTheModelsMonospaced) {
+    QJsonObject item = provider(3, true);
+    item["models"] = QJsonArray{QJsonObject{{"name", "iiiiii"}, {"id", "my-1/i"}},
+                                QJsonObject{{"name", "MMMMMM"}, {"id", "my-1/M"}}};
+    ProvidersSection* s = section({item});
+    ASSERT_TRUE(s);
+    for (int width : {1180, 900, 700, 420}) {
+        root->resize(width, 1400);
+        pump();
+        for (const char* theme : {"dark", "light"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
+            setTheme(theme);
+            MenuButton* field = s->rows()[0]->smart()->roleMenus()[0];
+            click(field);
+            QHash<QString, qreal> widths;
+            for (const SeenTexts::Seen& t : SeenTexts::paintedIn(root.get(), root.get()))
+                if (qobject_cast<MenuRow*>(t.widget) && t.widget->isVisible()) widths[t.text] = t.ink.width();
+            ASSERT_TRUE(widths.contains("iiiiii") && widths.contains("MMMMMM"))
+                << widths.keys().join(", ").toStdString();
+            EXPECT_NEAR(widths["iiiiii"], widths["MMMMMM"], 0.5);
+            shoot(*root, QStringLiteral("providers-role-menu-%1-%2").arg(width).arg(theme));
+            // Escape closes the menu, and with it the row the key went to.
+            QPointer<QWidget> at = QApplication::focusWidget() ? QApplication::focusWidget() : root.get();
+            QTest::keyPress(at, Qt::Key_Escape);
+            pump();
+            if (at) QTest::keyRelease(at, Qt::Key_Escape);
+            pump();
+            ASSERT_TRUE(wait([&] { return !root->menus().current(); }));
+        }
+    }
 }
 
 TEST_F(ProvidersTest, TheModelListOpensAndAPillPicksTheModel) {

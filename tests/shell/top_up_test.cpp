@@ -1,5 +1,6 @@
 // The top-up sheet against the service double: what is sent, what a success
 // and each refusal show.
+#include <QApplication>
 #include <QTest>
 
 #include "design/btn.h"
@@ -88,6 +89,33 @@ TEST_F(TopUpTest, Renders) {
         setTheme(theme);
         sheet->update();
         EXPECT_TRUE(sheet->grab().save(shotPath(QString("topup-%1").arg(theme))));
+    }
+}
+
+// The key field spans its card, as wide as the step's text above it, at
+// every width the sheet takes; the buy button keeps its own width.
+TEST_F(TopUpTest, TheKeyFieldSpansItsCard) {
+    TField* field = sheet->keyField();
+    Btn* buy = nullptr;
+    for (Btn* b : sheet->findChildren<Btn*>())
+        if (b->accessibleName() == QStringLiteral("Купить токены")) buy = b;
+    ASSERT_TRUE(buy);
+    sheet->show();
+    for (int width : {360, 420, 460, 520}) {
+        sheet->resize(width, std::max(420, sheet->heightForWidth(width)));
+        QApplication::processEvents();
+        QWidget* card = field->parentWidget()->parentWidget();
+        const QRect inCard(field->mapTo(card, QPoint()), field->size());
+        // From after the step's badge to the card's padding of 16 on the
+        // right.
+        EXPECT_EQ(inCard.left(), 16 + 28 + 12) << width;
+        EXPECT_EQ(card->width() - inCard.right() - 1, 16) << width;
+        EXPECT_EQ(buy->width(), buy->sizeHint().width()) << width;
+        for (const char* theme : {"dark", "light"}) {
+            setTheme(theme);
+            sheet->update();
+            EXPECT_TRUE(sheet->grab().save(shotPath(QString("topup-%1-%2").arg(width).arg(theme))));
+        }
     }
 }
 
