@@ -3,10 +3,17 @@
 #include <cmath>
 
 #include "service/fmt.h"
+#include "engine/open_writes.h"
 #include "service/paths.h"
 #include "state/store.h"
 
 namespace tavlen {
+
+Store::Under Store::under() const {
+    Under u{OpenWrites::instance().era(), std::nullopt};
+    if (account_ && account_->id) u.key = *account_->id;
+    return u;
+}
 
 QString Store::userName() const {
     if (!account_) return "Ключ Tavlen";

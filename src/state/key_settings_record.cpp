@@ -20,12 +20,6 @@ KeySettingsRecord::KeySettingsRecord(Store& store, ChoiceQueue& cacheModes)
             [this](bool, const std::optional<QString>& held) { settled(held); });
 }
 
-std::optional<qint64> KeySettingsRecord::keyInUse() const {
-    const auto& account = store_.account();
-    if (!account || !account->id) return std::nullopt;
-    return *account->id;
-}
-
 void KeySettingsRecord::setSettings(std::optional<KeySettings> v) {
     settings_ = std::move(v);
     if (settings_) failed_ = false;
@@ -49,7 +43,7 @@ void KeySettingsRecord::forget() {
 
 QCoro::Task<void> KeySettingsRecord::load() {
     QPointer<KeySettingsRecord> self(this);
-    const std::optional<qint64> key = keyInUse();
+    const std::optional<qint64> key = store_.under().key;
     const quint64 generation = ++generation_;
     if (!key) {
         loading_ = false;
@@ -100,7 +94,7 @@ void KeySettingsRecord::chooseCacheMode(const QString& id) {
     const QString shown = settings_->cacheMode;
     settings_->cacheMode = id;
     modeDecided_ = id;
-    chosenUnder_ = {OpenWrites::instance().era(), keyInUse()};
+    chosenUnder_ = store_.under();
     Q_EMIT changed();
     cacheModes_.choose(id, shown);
 }
@@ -110,7 +104,7 @@ void KeySettingsRecord::settled(const std::optional<QString>& held) {
     // chosen one after a success, the one before it after a failure; a
     // read still on its way takes it too when it comes.
     // A reply of a key or an account left says nothing of the one in use.
-    if (!held || chosenUnder_ != std::pair(OpenWrites::instance().era(), keyInUse())) return;
+    if (!held || store_.left(chosenUnder_)) return;
     modeDecided_ = *held;
     if (!settings_ || settings_->cacheMode == *held) return;
     settings_->cacheMode = *held;
@@ -129,13 +123,12 @@ QCoro::Task<void> KeySettingsRecord::sendLimit(std::optional<qint64> n, Limits::
     QPointer<KeySettingsRecord> self(this);
     // Ended before the reply is told, so the card waits no more when it hears.
     std::optional<Limits::Turn> turn(std::move(taken));
-    const std::optional<qint64> key = keyInUse();
     if (!co_await turn->ready()) {
         turn.reset();
         if (self) Q_EMIT self->changed();
         co_return;
     }
-    const quint64 era = OpenWrites::instance().era();
+    const Store::Under under = store_.under();
     QJsonObject body;
     body.insert(kLimit, n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null));
     std::optional<std::optional<double>> stored;
@@ -153,7 +146,7 @@ QCoro::Task<void> KeySettingsRecord::sendLimit(std::optional<qint64> n, Limits::
     turn.reset();
     if (!self) co_return;
     // Left with the account it was made under: nothing of it is filed or told.
-    if (era != OpenWrites::instance().era() || key != keyInUse()) {
+    if (store_.left(under)) {
         Q_EMIT changed();
         co_return;
     }

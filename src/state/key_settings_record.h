@@ -8,6 +8,7 @@
 #include "engine/choice_queue.h"
 #include "engine/write_line.h"
 #include "model/key_settings.h"
+#include "state/store.h"
 
 namespace tavlen {
 
@@ -57,7 +58,6 @@ private:
     using Limits = WriteLine<std::optional<double>>;
     QCoro::Task<void> sendLimit(std::optional<qint64> n, Limits::Turn taken);
     void settled(const std::optional<QString>& held);
-    std::optional<qint64> keyInUse() const;
 
     Store& store_;
     ChoiceQueue& cacheModes_;
@@ -73,7 +73,7 @@ private:
     // the newest save's reply held.
     std::optional<QString> modeDecided_;
     // The era of the writes and the key the newest choice was made under.
-    std::pair<quint64, std::optional<qint64>> chosenUnder_;
+    Store::Under chosenUnder_;
     std::optional<std::optional<double>> limitDecided_;
 };
 

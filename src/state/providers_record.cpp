@@ -32,12 +32,6 @@ bool listed(const J& items) {
 
 ProvidersRecord::ProvidersRecord(Store& store) : QObject(&store), store_(store) {}
 
-std::optional<qint64> ProvidersRecord::keyInUse() const {
-    const auto& account = store_.account();
-    if (!account || !account->id) return std::nullopt;
-    return *account->id;
-}
-
 bool ProvidersRecord::busy() const {
     return writes_.open(kList);
 }
@@ -65,7 +59,7 @@ void ProvidersRecord::file(const J& items) {
 
 QCoro::Task<void> ProvidersRecord::load() {
     QPointer<ProvidersRecord> self(this);
-    const std::optional<qint64> key = keyInUse();
+    const std::optional<qint64> key = store_.under().key;
     if (!key) co_return;
     if (key != key_) {
         forget();
@@ -131,13 +125,12 @@ QCoro::Task<void> ProvidersRecord::send(QString path, QByteArray method, std::op
     QPointer<ProvidersRecord> self(this);
     // Ended before the reply is told, so the page waits no more when it hears.
     std::optional<Writes::Turn> turn(std::move(taken));
-    const std::optional<qint64> key = keyInUse();
     if (!co_await turn->ready()) {
         turn.reset();
         if (self) Q_EMIT self->changed();
         co_return;
     }
-    const quint64 era = OpenWrites::instance().era();
+    const Store::Under under = store_.under();
     std::optional<J> reply;
     std::optional<QString> failure;
     try {
@@ -149,7 +142,7 @@ QCoro::Task<void> ProvidersRecord::send(QString path, QByteArray method, std::op
     turn.reset();
     if (!self) co_return;
     // Left with the account it was made under: nothing of it is filed or told.
-    if (era != OpenWrites::instance().era() || key != keyInUse()) {
+    if (store_.left(under)) {
         Q_EMIT changed();
         co_return;
     }

@@ -64,7 +64,6 @@ private:
     QCoro::Task<void> send(QString path, QByteArray method, std::optional<QJsonValue> body, QString ok, bool adding,
                            Writes::Turn taken);
     void file(const J& items);
-    std::optional<qint64> keyInUse() const;
 
     Store& store_;
     Writes writes_;

@@ -64,6 +64,15 @@ public:
     Phase phase() const { return phase_; }
     void setPhase(Phase v);
     const std::optional<Account>& account() const { return account_; }
+    // The account and key a read or write was asked under: once either is
+    // left, its reply is taken by no one.
+    struct Under {
+        quint64 era = 0;
+        std::optional<qint64> key;
+        bool operator==(const Under&) const = default;
+    };
+    Under under() const;
+    bool left(const Under& asked) const { return asked != under(); }
     void setAccount(std::optional<Account> v);
     const QList<ModelInfo>& models() const { return models_; }
     void setModels(QList<ModelInfo> v);
