@@ -5,12 +5,30 @@
 // a page left with writes still queued sends them, and the page entered
 // again shows what they decided.
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
 #include <QSet>
+#include <QUrl>
 #include <functional>
 #include <string_view>
 
+#include "chat/bottom_composer.h"
+#include "chat/chat_view.h"
+#include "chat/composer.h"
+#include "chat/composer_field.h"
+#include "chat/new_chat_screen.h"
+#include "chat/transcript.h"
+#include "design/btn.h"
+#include "design/confirm_layer.h"
+#include "design/menu_button.h"
+#include "design/menu_card.h"
+#include "design/menu_layer.h"
+#include "design/menu_row.h"
 #include "design/pill.h"
+#include "design/t_field.h"
 #include "design/t_switch.h"
+#include "engine/chat_session.h"
+#include "engine/open_writes.h"
 #include "ext_fixture.h"
 #include "extensions/connector_sheet.h"
 #include "extensions/connectors_grid.h"
@@ -18,15 +36,20 @@
 #include "extensions/skills_grid.h"
 #include "service/cabinet.h"
 #include "settings/cache_card.h"
+#include "settings/data_card.h"
+#include "settings/data_row.h"
+#include "settings/keys_card.h"
 #include "settings/limit_card.h"
+#include "settings/memory_card.h"
 #include "settings/provider_row.h"
 #include "settings/providers_section.h"
 #include "settings/settings_page.h"
 #include "settings/smart_block.h"
-#include "design/btn.h"
-#include "design/t_field.h"
+#include "shell/account_menu.h"
+#include "shell/chats_list.h"
 #include "state/key_settings_record.h"
 #include "state/providers_record.h"
+#include "support/dialog_keys.h"
 
 namespace {
 
@@ -445,6 +468,14 @@ TEST_F(ListReply, SettingsPairs) {
         ASSERT_TRUE(waitUntil([&] { return !store->cacheModes().sending(); }));
     };
 
+    // The cache mode the user chose last, everywhere.
+    const auto offEverywhere = [&] {
+        EXPECT_EQ(shownMode(), "off") << "the window";
+        ASSERT_TRUE(store->keySettings().settings());
+        EXPECT_EQ(store->keySettings().settings()->cacheMode, "off") << "the store";
+        EXPECT_EQ(mode, "off") << "the service";
+    };
+
     const struct Row {
         const char* name;
         QString tab;
@@ -463,12 +494,7 @@ TEST_F(ListReply, SettingsPairs) {
              cacheWritesAnswered();
              releaseReads(QStringLiteral("/api/settings"));
          },
-         [&] {
-             EXPECT_EQ(shownMode(), "off") << "the window";
-             ASSERT_TRUE(store->keySettings().settings());
-             EXPECT_EQ(store->keySettings().settings()->cacheMode, "off") << "the store";
-             EXPECT_EQ(mode, "off") << "the service";
-         }},
+         offEverywhere},
         {"the cache mode tapped twice, the settings page entered again while the first write is out", QString(),
          [&] {
              alwaysThenOff();
@@ -482,12 +508,7 @@ TEST_F(ListReply, SettingsPairs) {
              cacheWritesAnswered();
              releaseReads(QStringLiteral("/api/settings"));
          },
-         [&] {
-             EXPECT_EQ(shownMode(), "off") << "the window";
-             ASSERT_TRUE(store->keySettings().settings());
-             EXPECT_EQ(store->keySettings().settings()->cacheMode, "off") << "the store";
-             EXPECT_EQ(mode, "off") << "the service";
-         }},
+         offEverywhere},
         {"the daily limit saved while the key settings are read again", QString(),
          [&] {
              ASSERT_TRUE(waitUntil([&] { return store->keySettings().settings().has_value(); }));
@@ -588,17 +609,6 @@ TEST_F(ListReply, SettingsPairs) {
 // the window and in the store, and the service hears nothing more of it
 // (a plugin's skills and connectors are not written, under the next key or
 // under none).
-#include "design/btn.h"
-#include "design/confirm_layer.h"
-#include "design/menu_button.h"
-#include "design/menu_card.h"
-#include "design/menu_layer.h"
-#include "design/menu_row.h"
-#include "engine/open_writes.h"
-#include "settings/cache_card.h"
-#include "settings/keys_card.h"
-#include "settings/memory_card.h"
-#include "shell/account_menu.h"
 
 TEST_F(ListReply, AccountLeftBehind) {
     const QString plugin = QStringLiteral("code-quality");
@@ -943,22 +953,6 @@ TEST_F(ListReply, AccountLeftBehind) {
     }
 }
 
-#include <QJsonDocument>
-#include <QMap>
-#include <QUrl>
-
-#include "chat/bottom_composer.h"
-#include "chat/chat_view.h"
-#include "chat/composer.h"
-#include "chat/composer_field.h"
-#include "chat/new_chat_screen.h"
-#include "chat/transcript.h"
-#include "design/confirm_layer.h"
-#include "engine/chat_session.h"
-#include "settings/data_card.h"
-#include "settings/data_row.h"
-#include "shell/chats_list.h"
-#include "support/dialog_keys.h"
 
 // ---- The chats: the chat record and the chats list -----------------------
 //
