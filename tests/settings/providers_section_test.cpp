@@ -146,6 +146,9 @@ TEST_F(ProvidersTest, RowActionsAddressTheProviderAndAnIdlessOneOffersNone) {
     EXPECT_EQ(toastText(), "Список моделей обновлён");
     // A reply without "items" leaves the list; the chat's models load again.
     EXPECT_EQ(s->rows().size(), 2);
+    // The models' load is asked for once the write is in; the double hears
+    // it a moment later.
+    ASSERT_TRUE(wait([&] { return !svc.requestsTo("GET", "/api/models").isEmpty(); }));
     EXPECT_EQ(svc.requestsTo("GET", "/api/models").size(), 1);
 
     svc.on("DELETE", "/api/providers/3", Answer::json(200, QJsonObject{{"items", QJsonArray{}}}));
