@@ -9,8 +9,9 @@ layer is a folder); when two files of one layer, or of one test folder,
 define the same file-local name, which the unity build would silently merge
 into one translation unit; when a text is painted past the design layer's text
 helpers (a bare QPainter::drawText), which the width sweep would never see; and
-when a text is cut before those helpers get it (elidedText), which they would
-then note as whole. The text rules are tried first on a small tree of their
+when a text is cut by Qt's elidedText: outside the helpers it was cut before
+they got it, and they would note it as whole; inside them it misses the one
+cut (DrawnText::elided), which keeps characters whole and ends in one mark. The text rules are tried first on a small tree of their
 own, so a rule that stops catching anything fails too.
 """
 import fnmatch, pathlib, re, sys
@@ -122,21 +123,24 @@ def problems_in(root):
 
     # Painted text goes through the design layer's helpers, which note it in the
     # paint log for the width sweep; these files are those helpers. They also
-    # receive the whole text and cut it themselves: a text cut before them
-    # would be noted as whole, and the sweep could not tell it was cut.
+    # receive the whole text and cut it themselves, with the one cut: a text
+    # cut before them would be noted as whole, and the sweep could not tell
+    # it was cut.
     text_helpers = {'design/drawn_text.cpp', 'design/text_block.cpp', 'design/tabular_text.cpp'}
     bare_text = re.compile(r'\bdraw(?:Static)?Text\s*\(')
     cut_text = re.compile(r'\belidedText\s*\(')
     for path in files:
         rel = path.relative_to(src).as_posix()
-        if rel in text_helpers:
-            continue
+        helper = rel in text_helpers
         for n, line in enumerate(path.read_text(errors='replace').splitlines(), 1):
             code = line.split('//', 1)[0]
-            if bare_text.search(code):
+            if not helper and bare_text.search(code):
                 problems.append(f'{rel}:{n}: a bare drawText; paint text with DrawnText, TextBlock or TabularText '
                                 '(design/drawn_text.h), which the width sweep sees')
-            if cut_text.search(code):
+            if cut_text.search(code) and helper:
+                problems.append(f'{rel}:{n}: a text cut by Qt (elidedText), which parts characters and keeps a '
+                                'space or a stop before the ellipsis; cut with DrawnText::elided (TextCut)')
+            elif cut_text.search(code):
                 problems.append(f'{rel}:{n}: a text cut before the design layer sees it (elidedText); give the '
                                 'whole text to DrawnText, TextBlock or TabularText with TextFit::elide where the '
                                 'design lets it be cut, else wrap it or set it smaller')
@@ -150,13 +154,15 @@ SELF_CHECK = {
                              '    const QString shown = fm.elidedText(t, Qt::ElideRight, 40);\n}\n'),
     # A text painted past the helpers.
     'src/overview/bare.cpp': 'void g(QPainter& p) {\n    p.drawText(QPointF(0, 0), QString());\n}\n',
-    # The helpers themselves cut and paint.
+    # The helpers themselves paint, but cut only with the one cut.
     'src/design/drawn_text.cpp': ('void h(QPainter& p, const QFontMetricsF& fm, const QString& t) {\n'
+                                  '    p.drawText(QPointF(0, 0), t);\n'
                                   '    p.drawText(QPointF(0, 0), fm.elidedText(t, Qt::ElideRight, 40));\n}\n'),
     # Named in a comment only.
     'src/overview/told.cpp': '// never fm.elidedText( nor p.drawText( here\n',
 }
-SELF_CHECK_FINDS = {'overview/cut.cpp:2: a text cut before', 'overview/bare.cpp:2: a bare drawText'}
+SELF_CHECK_FINDS = {'overview/cut.cpp:2: a text cut before', 'overview/bare.cpp:2: a bare drawText',
+                    'design/drawn_text.cpp:3: a text cut by Qt'}
 
 
 def self_check(layers_txt):

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "service/text_cut.h"
+
 namespace tavlen {
 
 namespace {
@@ -37,13 +39,19 @@ void log(QPainter& p, const QRectF& box, const QRectF& ink, const QString& text,
 
 }  // namespace
 
+QString DrawnText::elided(const QString& text, const QFontMetricsF& fm, qreal width, Qt::TextElideMode mode,
+                          bool more) {
+    return TextCut::fitted(
+        text, [&](const QString& shown) { return fm.horizontalAdvance(shown) <= width; }, mode, more);
+}
+
 qreal DrawnText::line(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, TextFit fit,
                       Qt::TextElideMode mode) {
     if (!(align & Qt::AlignVertical_Mask)) align |= Qt::AlignVCenter;
     const QFontMetricsF fm(p.font());
     const qreal need = fm.horizontalAdvance(text);
     const bool fits = need <= box.width() + kSlack;
-    const QString shown = fits || fit == TextFit::scrolls ? text : fm.elidedText(text, mode, box.width());
+    const QString shown = fits || fit == TextFit::scrolls ? text : elided(text, fm, box.width(), mode);
     const qreal width = shown == text ? need : fm.horizontalAdvance(shown);
     // Drawn unclipped: a text that fits within the slack keeps its last pixel.
     p.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, shown);
@@ -56,7 +64,7 @@ void DrawnText::noteLine(QPainter& p, const QRectF& box, Qt::Alignment align, co
     if (!PaintLog::on()) return;
     if (!(align & Qt::AlignVertical_Mask)) align |= Qt::AlignVCenter;
     const QFontMetricsF fm(p.font());
-    const QString shown = cut ? fm.elidedText(text, Qt::ElideRight, box.width()) : text;
+    const QString shown = cut ? elided(text, fm, box.width()) : text;
     log(p, box, inkRect(box, align, fm.horizontalAdvance(shown), fm.height()), text, shown, fit, cut);
 }
 
@@ -65,7 +73,7 @@ qreal DrawnText::at(QPainter& p, const QPointF& origin, const QString& text, qre
     const QFontMetricsF fm(p.font());
     const qreal need = fm.horizontalAdvance(text);
     const bool fits = need <= room + kSlack;
-    const QString shown = fits || fit == TextFit::scrolls ? text : fm.elidedText(text, mode, room);
+    const QString shown = fits || fit == TextFit::scrolls ? text : elided(text, fm, room, mode);
     const qreal width = shown == text ? need : fm.horizontalAdvance(shown);
     p.drawText(origin, shown);
     if (PaintLog::on()) {
@@ -159,9 +167,10 @@ QStringList clampLines(const QString& whole, const QFont& font, qreal width, int
     if (maxLines <= 0) return out;
     qsizetype room = lineRoom(width) * maxLines;
     const bool beyond = whole.size() > room;
-    if (beyond && whole.at(room - 1).isHighSurrogate()) --room;
+    // Only the units around the end are looked at: the character there may
+    // be as long as the text.
+    if (beyond) room = TextCut::placeBefore(QStringView(whole).first(std::min(whole.size(), room + 2)), room);
     const QString text = beyond ? whole.left(room) : whole;
-    const QChar ellipsis(0x2026);
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (qsizetype pi = 0; pi < paragraphs.size() && out.size() < maxLines; ++pi) {
         const QString& para = paragraphs[pi];
@@ -177,7 +186,7 @@ QStringList clampLines(const QString& whole, const QFont& font, qreal width, int
                 rest = rest.simplified();
                 const QFontMetricsF fm(font);
                 *cut = beyond || fm.horizontalAdvance(rest) > width + kSlack;
-                out << (*cut ? fm.elidedText(beyond ? rest + ellipsis : rest, Qt::ElideRight, width) : rest);
+                out << (*cut ? DrawnText::elided(rest, fm, width, Qt::ElideRight, beyond) : rest);
                 break;
             }
             out << para.mid(line.textStart(), line.textLength()).trimmed();
@@ -186,7 +195,7 @@ QStringList clampLines(const QString& whole, const QFont& font, qreal width, int
     // What was left past the characters looked at ends the last line.
     if (beyond && !*cut && !out.isEmpty()) {
         *cut = true;
-        out.last() = QFontMetricsF(font).elidedText(out.last() + ellipsis, Qt::ElideRight, width);
+        out.last() = DrawnText::elided(out.last(), QFontMetricsF(font), width, Qt::ElideRight, true);
     }
     return out;
 }
@@ -214,7 +223,7 @@ QString DrawnText::clampedPart(const QString& text, int maxLines) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), from);
         if (end < 0) end = text.size();
         qsizetype take = std::min(end - from, kLineChars);
-        if (take > 0 && take < end - from && text.at(from + take - 1).isHighSurrogate()) --take;
+        if (take < end - from) take = TextCut::placeBefore(QStringView(text).sliced(from, std::min(take + 2, text.size() - from)), take);
         if (i > 0) out += QLatin1Char('\n');
         out += QStringView(text).mid(from, take);
         from = end + 1;
@@ -246,7 +255,7 @@ void DrawnText::note(QWidget* w, const QRectF& box, Qt::Alignment align, const Q
     const qreal need = fm.horizontalAdvance(text);
     const bool fits = need <= box.width() + kSlack;
     const qreal width = fits || fit == TextFit::scrolls ? need : box.width();
-    const QString shown = fits || fit == TextFit::scrolls ? text : fm.elidedText(text, Qt::ElideRight, box.width());
+    const QString shown = fits || fit == TextFit::scrolls ? text : elided(text, fm, box.width());
     PaintLog::text({w, box, inkRect(box, align, width, fm.height()), text, shown, fit, !fits});
 }
 

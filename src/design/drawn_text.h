@@ -5,6 +5,7 @@
 #include <QString>
 #include <limits>
 
+class QFontMetricsF;
 class QTextLayout;
 
 #include "design/paint_log.h"
@@ -14,11 +15,18 @@ namespace tavlen {
 // The one way a painted widget draws a line of text: in the painter's font
 // and pen, placed in its box by the alignment (centred vertically unless
 // told otherwise), and cut with an ellipsis only where the box is too
-// narrow. While the paint log is on each text is noted there with its box,
+// narrow, by the one cut of `elided`. While the paint log is on each text is noted there with its box,
 // its place and whether it had to be cut, so the width sweep sees every
 // painted text of every screen (see paint_log.h).
 namespace DrawnText {
 
+// `text` cut to `width` in `fm`'s font as every painted text is: the one
+// cut (`TextCut::fitted`), whole characters and one ellipsis with no space
+// or stop before it; `more` when the text goes on past what is given. Only
+// the helpers below and the design layer's other painters (`TextBlock`)
+// call it, with the whole text they were handed.
+QString elided(const QString& text, const QFontMetricsF& fm, qreal width, Qt::TextElideMode mode = Qt::ElideRight,
+               bool more = false);
 // One line of `text` in `box`; returns the width the drawn text takes.
 qreal line(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, TextFit fit = TextFit::whole,
            Qt::TextElideMode mode = Qt::ElideRight);

@@ -7,6 +7,7 @@
 
 #include "design/paint_log.h"
 #include "design/units.h"
+#include "service/text_cut.h"
 
 namespace tavlen {
 
@@ -60,12 +61,8 @@ qreal draw(QPainter& p, QPointF origin, const QFont& font, const QString& text, 
     // Half a pixel of rounding between a measured text and its room.
     const qreal need = width(font, text, spacing);
     const bool cut = need > room + 0.5;
-    QString shown = text;
-    if (cut) {
-        const QString ellipsis(QChar(0x2026));
-        while (!shown.isEmpty() && width(font, shown + ellipsis, spacing) > room) shown.chop(1);
-        shown += ellipsis;
-    }
+    const QString shown =
+        cut ? TextCut::fitted(text, [&](const QString& s) { return width(font, s, spacing) <= room; }) : text;
     const qreal drawn = cut ? width(font, shown, spacing) : need;
     if (PaintLog::on()) {
         const QFontMetricsF fm(font);

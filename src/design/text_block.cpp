@@ -173,7 +173,7 @@ const ShapedLine& shapedLine(const QString& text, const QFont& font, qreal width
     const QFontMetricsF fm(font);
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return keepLine(lines, key, shapeLine(fm.elidedText(line, Qt::ElideRight, width), fm, font));
+    return keepLine(lines, key, shapeLine(DrawnText::elided(line, fm, width), fm, font));
 }
 
 }  // namespace

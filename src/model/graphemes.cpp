@@ -1,6 +1,6 @@
 #include "model/graphemes.h"
 
-#include <QTextBoundaryFinder>
+#include "service/text_cut.h"
 
 namespace tavlen {
 
@@ -14,15 +14,9 @@ qsizetype cutAfter(const QString& text, qsizetype n) {
     // more than n of them and needs no scan.
     if (text.size() <= n) return -1;
     if (n <= 0) return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == n) {
-            const qsizetype pos = finder.position();
-            return pos < text.size() ? pos : -1;
-        }
-    }
-    return -1;
+    qsizetype at = 0;
+    for (qsizetype seen = 0; seen < n && at < text.size(); ++seen) at = TextCut::clusterEnd(text, at);
+    return at < text.size() ? at : -1;
 }
 }  // namespace
 
@@ -36,11 +30,7 @@ bool longer(const QString& text, qsizetype n) {
 }
 
 qsizetype count(const QString& text) {
-    if (text.isEmpty()) return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (finder.toNextBoundary() != -1) ++seen;
-    return seen;
+    return TextCut::count(text);
 }
 
 }  // namespace Graphemes

@@ -1,6 +1,8 @@
 #include "service/outside_words.h"
 
-#include <QTextBoundaryFinder>
+#include <algorithm>
+
+#include "service/text_cut.h"
 
 namespace tavlen {
 
@@ -42,60 +44,6 @@ void eachPoint(const QString& text, F&& f) {
     }
 }
 
-// The marks that end a stretch of words; one of them is enough.
-const QString kEndMarks = QStringLiteral(".,:;!?\u2026");
-
-// The code point that starts at `at`, a lone surrogate as itself.
-char32_t pointAt(const QString& text, qsizetype at) {
-    const char16_t u = text.at(at).unicode();
-    if (QChar::isHighSurrogate(u) && at + 1 < text.size() && QChar::isLowSurrogate(text.at(at + 1).unicode()))
-        return QChar::surrogateToUcs4(u, text.at(at + 1).unicode());
-    return u;
-}
-
-// The code point that ends just before `at`.
-char32_t pointBefore(const QString& text, qsizetype at) {
-    const char16_t u = text.at(at - 1).unicode();
-    if (QChar::isLowSurrogate(u) && at >= 2 && QChar::isHighSurrogate(text.at(at - 2).unicode()))
-        return QChar::surrogateToUcs4(text.at(at - 2).unicode(), u);
-    return u;
-}
-
-bool regionalIndicator(char32_t c) {
-    return c >= 0x1F1E6 && c <= 0x1F1FF;
-}
-
-// Whether a cut at `at` would part what draws as one character. Qt 6.4's
-// grapheme finder, after some Indic and Thai letters, places a boundary
-// after nearly every code unit for a while: between the halves of a
-// surrogate pair, inside an emoji sequence, between a flag's two letters,
-// an emoji and its skin tone, a character and its accent.
-bool partsACharacter(const QString& text, qsizetype at) {
-    if (at <= 0 || at >= text.size()) return false;
-    if (text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate()) return true;
-    const char32_t next = pointAt(text, at), before = pointBefore(text, at);
-    // A joiner glues what stands on both its sides.
-    if (next == 0x200D || before == 0x200D) return true;
-    // Variation selectors and the tags of a subdivision flag.
-    if ((next >= 0xFE00 && next <= 0xFE0F) || (next >= 0xE0100 && next <= 0xE01EF)) return true;
-    if (next >= 0xE0020 && next <= 0xE007F) return true;
-    // Skin tones.
-    if (next >= 0x1F3FB && next <= 0x1F3FF) return true;
-    // Accents and other combining marks (the keycap's enclosing mark too).
-    const QChar::Category category = QChar::category(next);
-    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-        category == QChar::Mark_Enclosing)
-        return true;
-    // The second letter of a flag: an odd run of regional indicators ends
-    // before it.
-    if (regionalIndicator(next)) {
-        int run = 0;
-        for (qsizetype i = at; i >= 2 && regionalIndicator(pointBefore(text, i)); i -= 2) ++run;
-        return run % 2 == 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 QString OutsideWords::shown(const QString& text, Lines lines) {
@@ -126,32 +74,26 @@ QString OutsideWords::shown(const QString& text, Lines lines) {
 }
 
 QString OutsideWords::brief(const QString& text, qsizetype most) {
-    const QString words = shown(text, Lines::join);
-    // A character is at least one UTF-16 unit: words this short fit.
-    if (words.size() <= most) return words;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, words);
-    qsizetype end = 0, seen = 0;
-    for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) {
-        if (partsACharacter(words, at)) continue;
-        if (at == words.size() && seen + 1 <= most) return words;
-        if (++seen > most - 1) break;
-        end = at;
-    }
-    // The ellipsis is the cut's one mark: a stop the words made just before
-    // it goes.
-    QString kept = words.first(end).trimmed();
-    while (!kept.isEmpty() && kEndMarks.contains(kept.back())) kept.chop(1);
-    return kept.trimmed() + QChar(0x2026);
+    return TextCut::counted(shown(text, Lines::join), most);
 }
 
 QString OutsideWords::briefSentence(const QString& text, qsizetype most) {
-    QString words = brief(text, most);
-    static const QString closing = QStringLiteral(".!?\u2026");
-    if (words.isEmpty() || closing.contains(words.back())) return words;
-    // A sentence the words leave open (a colon, a comma) is closed in its
-    // place.
-    if (kEndMarks.contains(words.back())) words = words.chopped(1).trimmed();
-    return words.isEmpty() ? words : words + QLatin1Char('.');
+    const QString words = brief(text, most);
+    if (words.endsWith(QChar(TextCut::kEllipsis))) return words;
+    // The words without the spaces and marks they end on.
+    qsizetype core = words.size();
+    while (core > 0 && (words.at(core - 1).isSpace() || TextCut::endMark(words.at(core - 1)))) --core;
+    if (core == 0) return QString();
+    const QStringView end = QStringView(words).sliced(core);
+    // Marks of their own that close the sentence ("?!", "...") stay as they
+    // are; one that leaves it open, or a space among them, gives way to the
+    // last that closes it, else to a full stop.
+    const bool closed = !end.isEmpty() && std::all_of(end.begin(), end.end(), TextCut::closingMark);
+    if (closed) return words;
+    QChar mark = QLatin1Char('.');
+    for (const QChar c : end)
+        if (TextCut::closingMark(c)) mark = c;
+    return words.first(core) + mark;
 }
 
 QString OutsideWords::logged(const QString& text) {

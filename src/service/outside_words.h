@@ -19,18 +19,19 @@ enum class Lines { keep, join };
 
 QString shown(const QString& text, Lines lines = Lines::keep);
 
-// `shown` on one line, at most `most` user-perceived characters of it:
-// longer words end in "…" after the last whole character that fits with
-// it, the ellipsis their one mark (a stop of theirs just before it goes).
-// No cut parts what draws as one character, whatever Qt's grapheme finder
-// says. For words that the program's own text follows, which must show
-// whole where only a few lines of the two are drawn.
+// `shown` on one line, at most `most` user-perceived characters of it,
+// cut as every text is (`TextCut::counted`): whole characters only, the
+// ellipsis counted among them and the cut's one mark. For words that the
+// program's own text follows, which must show whole where only a few lines
+// of the two are drawn.
 QString brief(const QString& text, qsizetype most);
 
 // `brief` words closing a sentence, for the program's own sentence to
-// follow: they end in one mark, a full stop added only where they do not
-// already end in one that closes a sentence ("." "!" "?" or the cut's "…"),
-// in place of one that leaves it open (":" ";" ","). Nothing stays nothing.
+// follow: they end in one mark. A cut ends in its ellipsis; words that end
+// in marks that close a sentence ("." "!" "?" "…", "?!" too) keep them;
+// words ending without one, or in one that leaves the sentence open (":"
+// ","), or in marks with a space among them, end in the last closing mark
+// they had there, else in a full stop. Nothing stays nothing.
 QString briefSentence(const QString& text, qsizetype most);
 
 // The whole text for the program's log, on one line: every character that

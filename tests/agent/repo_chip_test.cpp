@@ -6,6 +6,7 @@
 #include "chat/composer.h"
 #include "chat/model_chip.h"
 #include "design/breakpoints.h"
+#include "design/drawn_text.h"
 #include "design/fonts.h"
 
 class RepoChipTest : public AgentViewFixture {
@@ -57,9 +58,8 @@ TEST_F(RepoChipTest, AShortToolbarLeavesTheRepositoryAReadableCaption) {
         auto* model = visible<ModelChip>();
         ASSERT_TRUE(chip && model);
         // What the chip paints of its caption: a few letters at the least.
-        const QString shown = QFontMetricsF(Font::inter(RepoChip::kText))
-                                  .elidedText(RepoChip::title(store->workspace()), Qt::ElideRight,
-                                              chip->captionWidth() + 0.5);
+        const QString shown = DrawnText::elided(RepoChip::title(store->workspace()),
+                                                QFontMetricsF(Font::inter(RepoChip::kText)), chip->captionWidth() + 0.5);
         EXPECT_GE(shown.size(), 5) << shown.toStdString();
         // Both chips give alike: while one keeps more than a readable
         // caption, the other is not cut below one.

@@ -82,6 +82,13 @@ TEST(OutsideWords, BriefWordsEndAfterAWholeCharacter) {
         {"a keycap stays whole", u(u"क1️⃣xy"), 3, u(u"क1️⃣…")},
         {"a letter keeps its accent", u(u"क\u0301xy"), 2, u(u"क\u0301…")},
         {"a Thai letter's joined sequence too", u(u"ก👩‍👩‍👧xy"), 3, u(u"ก👩‍👩‍👧…")},
+        // Shapes Qt's finder parts whatever comes before them.
+        {"Thai SARA AM stays with its letter", u(u"abกำcd"), 4, u(u"abกำ…")},
+        {"Lao SARA AM too", u(u"abກຳcd"), 4, u(u"abກຳ…")},
+        {"a prepended mark stays with its base", u(u"ab؀١cd"), 4, u(u"ab؀١…")},
+        {"a half-width voiced mark stays", u(u"abｶﾞcd"), 4, u(u"abｶﾞ…")},
+        {"Hangul jamo stay one syllable", u(u"ab각cd"), 4, u(u"ab각…")},
+        {"no mark, space and mark before the ellipsis", u(u"Not found. . Try again"), 14, u(u"Not found…")},
     };
     for (const Case& c : cases) EXPECT_EQ(OutsideWords::brief(c.in, c.most), c.want) << c.name;
 
@@ -147,6 +154,10 @@ TEST(OutsideWords, BriefSentenceEndsInOneMark) {
         {"or right after their colon", u(u"Bad credentials: token expired"), 17, u(u"Bad credentials…")},
         {"a colon they end on closes as a full stop", u(u"Bad credentials:"), 40, u(u"Bad credentials.")},
         {"with a space before it too", u(u"Bad credentials :"), 40, u(u"Bad credentials.")},
+        {"a stop then a colon is one stop", u(u"Not Found.:"), 40, u(u"Not Found.")},
+        {"a stop, a space and a stop too", u(u"Not found. ."), 40, u(u"Not found.")},
+        {"marks that close stay as they are", u(u"Really?!"), 40, u(u"Really?!")},
+        {"a question among open marks closes", u(u"Really? :"), 40, u(u"Really?")},
         {"nothing stays nothing", u(u"\u202E"), 10, QString()},
         {"and marks alone are nothing", u(u":"), 10, QString()},
     };

@@ -1,0 +1,212 @@
+// The one cut of every shortened text: it falls only between user-perceived
+// characters as Unicode finds them (its own test file of clusters, and the
+// shapes Qt's finder parts), and a cut text ends in one ellipsis with no
+// space or stop of its own before it.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <algorithm>
+#include <QRegularExpression>
+
+#include "service/text_cut.h"
+
+using namespace tavlen;
+
+namespace {
+
+template <size_t N>
+QString u(const char16_t (&s)[N]) {
+    return QString::fromUtf16(s, N - 1);
+}
+
+const QChar kEllipsis(TextCut::kEllipsis);
+
+// A text made of known characters, with the place each one ends.
+struct Known {
+    QString text;
+    QList<qsizetype> ends{0};
+    void add(const QString& character) {
+        text += character;
+        ends << text.size();
+    }
+};
+
+// Unicode's own test of user-perceived characters (Debian's unicode-data):
+// each line a text and its characters.
+QList<QStringList> unicodeCases() {
+    QFile f(QStringLiteral("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QList<QStringList> out;
+    static const QRegularExpression point(QStringLiteral("[0-9A-F]{4,6}"));
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).section(QLatin1Char('#'), 0, 0).trimmed();
+        if (line.isEmpty()) continue;
+        QStringList characters;
+        for (const QString& character : line.split(QStringLiteral("÷"), Qt::SkipEmptyParts)) {
+            QString units;
+            for (auto it = point.globalMatch(character); it.hasNext();) {
+                const char32_t c = it.next().captured().toUInt(nullptr, 16);
+                units += QString::fromUcs4(&c, 1);
+            }
+            if (!units.isEmpty()) characters << units;
+        }
+        out << characters;
+    }
+    return out;
+}
+
+// The shapes Qt 6.4's finder parts, each one character, in several scripts.
+const QStringList& shapes() {
+    static const QStringList all{
+        u(u"\u0915\u094D\u0937"),        // a Devanagari conjunct
+        u(u"\u0915\u094D\u200D\u0937"),  // one with a joiner
+        u(u"\u0995\u09CD\u09B7"),        // a Bengali one
+        u(u"\u0915\u093F"),              // a vowel sign that spaces
+        u(u"\u0E01\u0E33"),              // Thai SARA AM after its letter
+        u(u"\u0E19\u0E49\u0E33"),        // and after a tone mark
+        u(u"\u0E81\u0EB3"),              // Lao SARA AM
+        u(u"\u0600\u0661"),              // an Arabic prepended mark and its base
+        u(u"\u0D4E\u0D15"),              // a Malayalam one
+        u(u"\uFF76\uFF9E"),              // a half-width voiced mark
+        u(u"\uFF8A\uFF9F"),              // and semi-voiced
+        u(u"\u1100\u1161\u11A8"),        // Hangul in jamo
+        u(u"\uAC00\u11A8"),              // a syllable and a final jamo
+        u(u"🇷🇺"), u(u"🇺🇸"), u(u"👩‍👩‍👧"), u(u"👍🏽"), u(u"❤️"), u(u"1️⃣"), u(u"e\u0301"),
+    };
+    return all;
+}
+
+bool allSpace(const QString& character) {
+    return std::all_of(character.begin(), character.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The cut as a reader sees it: made of whole characters of `whole`, one
+// ellipsis where it was cut, and no space or stop of its own before it (nor
+// a space after it, where the text's end is kept).
+void expectClean(const Known& whole, const QString& cut, Qt::TextElideMode mode, const std::string& where) {
+    if (cut == whole.text || cut.isEmpty()) return;
+    const qsizetype mark = mode == Qt::ElideLeft ? 0 : cut.size() - 1;
+    ASSERT_EQ(cut.at(mark), kEllipsis) << where;
+    if (mode == Qt::ElideLeft) {
+        const QString tail = cut.sliced(1);
+        EXPECT_TRUE(whole.text.endsWith(tail) && whole.ends.contains(whole.text.size() - tail.size()))
+            << where << ": " << cut.toStdString();
+        const qsizetype first = whole.ends.indexOf(whole.text.size() - tail.size());
+        if (first >= 0 && first + 1 < whole.ends.size())
+            EXPECT_FALSE(allSpace(whole.text.sliced(whole.ends[first], whole.ends[first + 1] - whole.ends[first])))
+                << where << ": " << cut.toStdString();
+        return;
+    }
+    const QString head = cut.chopped(1);
+    EXPECT_TRUE(whole.text.startsWith(head) && whole.ends.contains(head.size())) << where << ": " << cut.toStdString();
+    const qsizetype last = whole.ends.indexOf(head.size());
+    if (last > 0) {
+        const QString c = whole.text.sliced(whole.ends[last - 1], head.size() - whole.ends[last - 1]);
+        EXPECT_FALSE(allSpace(c) || (c.size() == 1 && TextCut::endMark(c.front())))
+            << where << ": " << cut.toStdString();
+    }
+}
+
+// Cuts `whole` at every length, by characters and by a width of one unit
+// each, from its start and from its end.
+void cutEverywhere(const Known& whole, const std::string& name) {
+    const auto units = [](qsizetype room) { return [room](const QString& s) { return s.size() <= room; }; };
+    for (qsizetype n = 1; n <= whole.text.size(); ++n) {
+        const std::string where = name + " at " + std::to_string(n);
+        expectClean(whole, TextCut::counted(whole.text, n), Qt::ElideRight, where + " characters");
+        expectClean(whole, TextCut::fitted(whole.text, units(n)), Qt::ElideRight, where + " units");
+        expectClean(whole, TextCut::fitted(whole.text, units(n), Qt::ElideLeft), Qt::ElideLeft, where + " from the end");
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+}  // namespace
+
+// Every text of Unicode's test falls into the characters it names, and so do
+// the shapes Qt's finder parts, the Indic conjuncts of later versions too.
+TEST(TextCut, FindsUnicodesCharacters) {
+    const QList<QStringList> cases = unicodeCases();
+    ASSERT_GT(cases.size(), 500) << "Unicode's test of characters is missing: install unicode-data (make deps)";
+    for (const QStringList& characters : cases) {
+        Known k;
+        for (const QString& c : characters) k.add(c);
+        EXPECT_EQ(TextCut::places(k.text), k.ends) << k.text.toStdString();
+        EXPECT_EQ(TextCut::count(k.text), characters.size()) << k.text.toStdString();
+    }
+    for (const QString& shape : shapes()) {
+        EXPECT_EQ(TextCut::count(shape), 1) << shape.toStdString();
+        EXPECT_EQ(TextCut::count(u(u"a") + shape + shape + u(u" ")), 4) << shape.toStdString();
+    }
+    // A conjunct ends where its consonants do: a space or a vowel of its
+    // own stands apart.
+    EXPECT_EQ(TextCut::places(u(u"\u0915\u094D \u0937")), (QList<qsizetype>{0, 2, 3, 4}));
+    EXPECT_EQ(TextCut::places(u(u"\u0915\u094D\u0905")), (QList<qsizetype>{0, 2, 3}));
+    // Where a cut may fall near a place, the character there whole.
+    EXPECT_EQ(TextCut::placeBefore(u(u"ab🇷🇺c"), 4), 2);
+    EXPECT_EQ(TextCut::placeBefore(u(u"ab🇷🇺c"), 6), 6);
+}
+
+TEST(TextCut, CutsWholeCharactersAndEndsInOneMark) {
+    const QString flag = u(u"🇷🇺");
+    struct Case {
+        const char* name;
+        QString in;
+        qsizetype most;
+        QString want;
+    };
+    const Case cases[] = {
+        {"a text that fits stays whole", u(u"Итоги."), 6, u(u"Итоги.")},
+        {"a flag is never split", u(u"Чатааа ") + flag + u(u" Россия"), 9, u(u"Чатааа ") + flag + u(u"…")},
+        {"nor cut after its first letter", u(u"Чат") + flag + flag + u(u"x"), 5, u(u"Чат") + flag + u(u"…")},
+        {"no stop before the ellipsis", u(u"Итоги. Следующий шаг"), 8, u(u"Итоги…")},
+        {"no space before it", u(u"Первая модель ответила"), 15, u(u"Первая модель…")},
+        {"nor a mark, a space and a mark", u(u"Not found. . Try again"), 14, u(u"Not found…")},
+        {"nor a colon, a comma, ! or ?", u(u"Стоп!? Да, нет: всё"), 8, u(u"Стоп…")},
+        {"nor a full-width stop", u(u"終わり。次へ進む"), 5, u(u"終わり…")},
+        {"Thai SARA AM stays with its letter", u(u"ก\u0E01\u0E33กก"), 3, u(u"ก\u0E01\u0E33…")},
+        {"Lao SARA AM too", u(u"\u0E81\u0EB3\u0E81\u0EB3x"), 2, u(u"\u0E81\u0EB3…")},
+        {"a prepended mark stays with its base", u(u"a\u0600\u0661\u0662\u0663"), 3, u(u"a\u0600\u0661…")},
+        {"a half-width voiced mark stays", u(u"\uFF76\uFF9E\uFF76\uFF9E\uFF76"), 2, u(u"\uFF76\uFF9E…")},
+        {"Hangul jamo stay one syllable", u(u"\u1100\u1161\u11A8\u1100\u1161x"), 2, u(u"\u1100\u1161\u11A8…")},
+        {"a conjunct stays whole", u(u"\u0915\u094D\u0937\u0915\u094D\u0937x"), 2, u(u"\u0915\u094D\u0937…")},
+        {"nothing of nothing", u(u"abc"), 0, QString()},
+        {"the ellipsis alone", u(u". abc"), 2, u(u"…")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextCut::counted(c.in, c.most), c.want) << c.name;
+
+    // Kept from the end or from both: no space after the ellipsis.
+    const auto units = [](qsizetype room) { return [room](const QString& s) { return s.size() <= room; }; };
+    EXPECT_EQ(TextCut::fitted(u(u"src/a b/file.cpp"), units(9), Qt::ElideLeft), u(u"…file.cpp"));
+    EXPECT_EQ(TextCut::fitted(u(u"one two three"), units(7), Qt::ElideLeft), u(u"…three"));
+    EXPECT_EQ(TextCut::fitted(u(u"abc. def ghi"), units(8), Qt::ElideMiddle), u(u"abc…ghi"));
+    EXPECT_EQ(TextCut::fitted(u(u"ab") + flag + u(u"cd") + flag, units(6), Qt::ElideMiddle), u(u"a…") + flag);
+    // A text known to go on ends in the mark although what was given fits.
+    EXPECT_EQ(TextCut::fitted(u(u"Итоги. "), units(20), Qt::ElideRight, true), u(u"Итоги…"));
+    // Where not even the ellipsis fits, nothing shows.
+    EXPECT_EQ(TextCut::fitted(u(u"abc"), units(0)), QString());
+}
+
+// At every length, by characters and by width, from the start and from the
+// end, no cut parts a character or leaves a space or stop before its mark:
+// in Unicode's own test texts and in the shapes of several scripts.
+TEST(TextCut, NoCutAtAnyLengthPartsACharacter) {
+    Known unicode;
+    for (const QStringList& characters : unicodeCases()) {
+        for (const QString& c : characters) unicode.add(c);
+        unicode.add(u(u"\u0001"));  // a control: no character goes across it
+    }
+    ASSERT_GT(unicode.text.size(), 1000);
+    cutEverywhere(unicode, "Unicode's test");
+
+    const QStringList between{u(u" "), u(u"."), u(u" "), u(u","), u(u" "), u(u":"), u(u"!"), u(u" ")};
+    for (const QString letter : {u(u"a"), u(u"Ж"), u(u"क"), u(u"ก"), u(u"ກ"), u(u"ｶ"), u(u"가")}) {
+        Known k;
+        for (int round = 0; round < 2; ++round)
+            for (qsizetype i = 0; i < shapes().size(); ++i) {
+                k.add(letter);
+                k.add(shapes()[i]);
+                k.add(between[i % between.size()]);
+            }
+        cutEverywhere(k, letter.toStdString());
+    }
+}
