@@ -40,6 +40,10 @@ public:
     Btn* confirmButton() const { return confirm_; }
     // The request the buttons act on.
     const std::optional<Ask>& shown() const { return ask_; }
+    bool isOpen() const { return open_; }
+    // The control the focus goes back to when the dialog closes.
+    QWidget* opener() const { return before_; }
+    void setOpener(QWidget* w) { before_ = w; }
     qreal progress() const { return shownAnim_.value(); }
     qreal cardProgress() const { return shownAnim_.value() * cardAnim_.value(); }
 

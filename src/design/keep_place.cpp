@@ -140,8 +140,9 @@ bool twins(const QWidget* a, const QWidget* b) {
 }
 }  // namespace
 
-bool KeepPlace::carryTwin(QWidget* frame, const QWidget* from, const QWidget* before) {
-    if (!frame || !from || !before || !before->isAncestorOf(from)) return false;
+namespace {
+QWidget* twinOf(QWidget* frame, const QWidget* from, const QWidget* before) {
+    if (!frame || !from || !before || !before->isAncestorOf(from)) return nullptr;
     int nth = 0;
     for (const QWidget* w : before->findChildren<QWidget*>()) {
         if (w == from) break;
@@ -153,9 +154,24 @@ bool KeepPlace::carryTwin(QWidget* frame, const QWidget* from, const QWidget* be
         to = w;
         if (nth-- <= 0) break;
     }
+    return to;
+}
+}  // namespace
+
+bool KeepPlace::carryTwin(QWidget* frame, const QWidget* from, const QWidget* before) {
+    QWidget* to = twinOf(frame, from, before);
     if (!to) return false;
     to->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+QWidget* KeepPlace::counterpart(QWidget* frame, const QWidget* from, const QWidget* before) {
+    if (!frame || !from) return nullptr;
+    if (const QString key = ownKey(from); !key.isEmpty()) {
+        const int nth = before ? twinsBefore(before, from, key) : 0;
+        if (QWidget* to = nthKeyed(frame, key, nth); to && to->isVisible()) return to;
+    }
+    return twinOf(frame, from, before);
 }
 
 void KeepPlace::takeUp(QWidget* scope, QWidget* otherwise) {

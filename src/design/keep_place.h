@@ -51,6 +51,10 @@ public:
     // same one of them where `before` showed several, takes the focus if
     // the new screen shows it now. Returns whether it did.
     static bool carryTwin(QWidget* frame, const QWidget* from, const QWidget* before);
+    // The control under `frame` that stands for `from` of `before` (the
+    // screen it replaces): the one of the same key, else the twin that
+    // carryTwin would focus. Null when `frame` shows none of them now.
+    static QWidget* counterpart(QWidget* frame, const QWidget* from, const QWidget* before);
     // Called by a list once it has made its controls: a carried place goes
     // to the control of its key, else to the same control of the nearest
     // item after it, then before it, then of any item, else to `otherwise`

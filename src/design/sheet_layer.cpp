@@ -75,6 +75,11 @@ void SheetLayer::setOpen(bool open) {
     }
 }
 
+void SheetLayer::setOpener(QWidget* w) {
+    before_ = w;
+    beforeKey_ = w ? KeepPlace::keyOf(w) : QString();
+}
+
 void SheetLayer::nameAfterSheet() {
     // One dialog to a reader: the layer, named by the sheet (readerText); a
     // sheet that called itself a dialog is only its content.

@@ -25,6 +25,10 @@ public:
     void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
     void setOpen(bool open);
     bool isOpen() const { return open_; }
+    // The control the focus goes back to when the sheet closes; a window
+    // built again under an open sheet names the same control in it.
+    QWidget* opener() const { return before_; }
+    void setOpener(QWidget* w);
     QWidget* sheet() const { return sheet_; }
     // Paints a sheet's card over the whole of the sheet, for the sheet's own
     // paintEvent; its content lies on top.

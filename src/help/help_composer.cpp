@@ -55,6 +55,8 @@ HelpComposer::HelpComposer(std::shared_ptr<HelpChat> chat, std::function<void()>
         sync();
     });
     connect(chat_.get(), &HelpChat::liveChanged, this, &HelpComposer::sync);
+    // A conversation carried into a new panel keeps what was being written.
+    field_->setDraft(chat_->draft());
     rebuildChips();
     sync();
 }

@@ -63,9 +63,9 @@ private:
 
 }  // namespace
 
-HelpPanel::HelpPanel(Store& store, bool full, QWidget* parent)
-    : QWidget(parent), store_(store), full_(full), chat_(HelpChat::create()) {
-    HelpDemo::fill(*chat_);
+HelpPanel::HelpPanel(Store& store, bool full, QWidget* parent, std::shared_ptr<HelpChat> chat)
+    : QWidget(parent), store_(store), full_(full), chat_(chat ? chat : HelpChat::create()) {
+    if (!chat) HelpDemo::fill(*chat_);
     card_ = new HelpCard(
         chat_, [this] { close(); }, [this] { pickScreenshots(); }, this);
     card_->setFull(full_);

@@ -15,7 +15,8 @@ class HelpCard;
 
 // The help chat over the window: a card at the top-right corner above a
 // dimming scrim, or, in a narrow window, a card that fills it. Each panel
-// holds a new conversation with the support assistant. It comes in with a
+// holds a new conversation with the support assistant (one that stands in
+// for a panel of a window built again carries that one on). It comes in with a
 // slide, a fade and a slight growth; closing plays it back and clears the
 // store's flag a little before the motion ends, and the window removes it.
 class HelpPanel : public QWidget {
@@ -29,7 +30,9 @@ public:
     static constexpr int kClearAfterMs = 250;
     static constexpr qreal kShadowOpacity = 0.6, kShadowBlur = 32, kShadowDrop = 24;
 
-    HelpPanel(Store& store, bool full, QWidget* parent = nullptr);
+    // `chat` is the conversation of the panel this one stands in for (the
+    // window built again under it); without one the panel starts a new one.
+    HelpPanel(Store& store, bool full, QWidget* parent = nullptr, std::shared_ptr<HelpChat> chat = {});
     ~HelpPanel() override;
 
     void setFull(bool full);
@@ -46,6 +49,9 @@ public:
     // Gives the focus back to where it was before the panel opened; the
     // window calls it when it removes the panel.
     void release();
+    // The control `release` gives the focus back to.
+    QWidget* opener() const { return before_; }
+    void setOpener(QWidget* w) { before_ = w; }
 
     HelpChat& chat() const { return *chat_; }
     HelpCard* card() const { return card_; }

@@ -290,6 +290,12 @@ QString StudioView::prompt() const {
     return field_->toPlainText();
 }
 
+void StudioView::takeOver(const StudioView& from) {
+    aspect_ = from.aspect_;
+    field_->setPlainText(from.prompt());
+    sync();
+}
+
 Pill* StudioView::aspectPill(const QString& aspect) const {
     const qsizetype i = aspects().indexOf(aspect);
     return i >= 0 ? aspectPills_[i] : nullptr;

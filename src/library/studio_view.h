@@ -50,6 +50,9 @@ public:
     // Starts a picture from the prompt and the aspect; does nothing while
     // one runs or when the prompt is blank.
     void make();
+    // Takes over the prompt and the aspect of `from`, the studio this one
+    // stands in for.
+    void takeOver(const StudioView& from);
     // Whether the send button may send `text`: a character other than a
     // space or a tab (a line break counts).
     static bool sendable(const QString& text);

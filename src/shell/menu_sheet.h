@@ -29,6 +29,9 @@ public:
     // elsewhere ("Закрыть", a page pick, a new chat).
     void leave();
     QRectF panelRect() const;
+    // The control the focus goes back to as the sheet goes.
+    QWidget* opener() const { return before_; }
+    void setOpener(QWidget* w) { before_ = w; }
     SidebarContent* content() const { return content_; }
     ~MenuSheet() override;
 

@@ -199,6 +199,10 @@ void TopUpSheet::sync() {
     doneLabel_->setText(done_.value_or(QString()));
 }
 
+void TopUpSheet::takeOver(const TopUpSheet& from) {
+    key_->setText(from.key_->text());
+}
+
 void TopUpSheet::redeem() {
     const QString key = trimmed(key_->text());
     if (!key.startsWith("tv_") || busy_) return;

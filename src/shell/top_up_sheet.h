@@ -25,6 +25,8 @@ public:
     static QString figure(const Store& store);
     // Starts redeeming the typed key; returns at once.
     void redeem();
+    // Takes over the key typed into `from`, the sheet this one stands in for.
+    void takeOver(const TopUpSheet& from);
     bool busy() const { return busy_; }
     const std::optional<QString>& done() const { return done_; }
     TField* keyField() const { return key_; }

@@ -47,15 +47,9 @@ private:
 
 // The first control of the page a reader hears a name of takes the focus.
 bool focusOnPage(AppShell* shell) {
-    QWidget* page = shell ? shell->pageView() : nullptr;
-    if (!page) return false;
-    for (QWidget* w : A11y::screenOrder(page)) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).isEmpty()) continue;
-        w->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return false;
+    QWidget* w = shell ? shell->pageStart() : nullptr;
+    if (w) w->setFocus(Qt::OtherFocusReason);
+    return w;
 }
 }  // namespace
 
@@ -88,20 +82,10 @@ AppRoot::AppRoot(Store& store, QWidget* parent) : QWidget(parent), store_(store)
 }
 
 void AppRoot::showPhase() {
-    QWidget* next = nullptr;
-    switch (store_.phase()) {
-        case Store::Phase::loading:
-            next = new LoadingView(this);
-            break;
-        case Store::Phase::signedOut:
-            next = new LoginView(store_, this);
-            break;
-        case Store::Phase::signedIn:
-            next = new AppShell(store_, *menus_, this);
-            break;
-    }
     // The focus was in the content that leaves (a sign-out from the account
     // menu): the new screen's first control takes it, so it is not lost.
+    // Read before the new screen is made: a layer it shows at once (a sheet
+    // the store still asks for) takes the focus as it opens.
     const QWidget* f = QApplication::focusWidget();
     const bool hadFocus = content_ && f && (f == content_ || content_->isAncestorOf(f));
     const auto* button = qobject_cast<const ShellButton*>(f);
@@ -117,11 +101,26 @@ void AppRoot::showPhase() {
     // on while the request ran (another tab, another page, a field): the
     // place is then that control, found again by its key, else by its kind
     // and name, else a control of the page takes it; never the shell itself.
+    // A layer the new screen shows again (a sheet, the help panel, the menu
+    // sheet) keeps the keyboard, whatever the place.
     const QWidget* clicked = A11y::clicked();
     if (clicked && !(content_ && content_->isAncestorOf(clicked))) clicked = nullptr;
     const QWidget* focus = hadFocus ? f : nullptr;
+    const auto* oldShell = qobject_cast<const AppShell*>(content_.data());
+    QWidget* next = nullptr;
+    switch (store_.phase()) {
+        case Store::Phase::loading:
+            next = new LoadingView(this);
+            break;
+        case Store::Phase::signedOut:
+            next = new LoginView(store_, this);
+            break;
+        case Store::Phase::signedIn:
+            next = new AppShell(store_, *menus_, this, oldShell);
+            break;
+    }
     auto* shell = qobject_cast<AppShell*>(next);
-    const bool again = (clicked || focus) && qobject_cast<AppShell*>(content_) && shell;
+    const bool again = (clicked || focus) && oldShell && shell;
     QPointer<QWidget> old = content_;
     if (old) {
         // The leaving content fades out from a picture while the new one
@@ -135,7 +134,8 @@ void AppRoot::showPhase() {
     const auto carry = [&](const QWidget* place) {
         return place && (KeepPlace::carry(content_, place, old) || KeepPlace::carryTwin(content_, place, old));
     };
-    const bool carried = again && (carry(clicked) || carry(focus) || focusOnPage(shell));
+    const bool layered = oldShell && shell && shell->carryLayer(*oldShell, focus, clicked);
+    const bool carried = layered || (again && (carry(clicked) || carry(focus) || focusOnPage(shell)));
     if (old) {
         old->hide();
         old->deleteLater();

@@ -1,14 +1,17 @@
 #include "window/app_shell.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
 #include "window/page_view.h"
 #include "design/a11y.h"
 #include "design/breakpoints.h"
+#include "design/keep_place.h"
 #include "design/confirm_layer.h"
 #include "design/t.h"
 #include "design/toast_layer.h"
+#include "help/help_chat.h"
 #include "help/help_panel.h"
 #include "import/import_session_sheet.h"
 #include "library/studio_view.h"
@@ -27,9 +30,22 @@ namespace {
 constexpr double kCollapse = 0.34;
 constexpr double kWidthReset = 0.3;
 constexpr double kPanelMove = 0.35;
+
+// The sheet `was` showed hands what was written in it to the one `now` shows.
+template <class Sheet>
+void handOver(const SheetLayer& was, const SheetLayer& now) {
+    auto* from = was.isOpen() ? qobject_cast<Sheet*>(was.sheet()) : nullptr;
+    auto* to = now.isOpen() ? qobject_cast<Sheet*>(now.sheet()) : nullptr;
+    if (from && to) to->takeOver(*from);
+}
 }  // namespace
 
-AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent), store_(store), menus_(menus) {
+AppShell::AppShell(Store& store, Menus& menus, QWidget* parent, const AppShell* replacing)
+    : QWidget(parent), store_(store), menus_(menus), scope_(store.scope()) {
+    // Nothing written under the account left is shown to the next.
+    if (replacing && replacing->scope_ != scope_) replacing = nullptr;
+    if (replacing && replacing->help_ && !replacing->help_->closing())
+        carriedChat_ = replacing->help_->chat().shared_from_this();
     setAttribute(Qt::WA_OpaquePaintEvent);
     Breakpoints::set(this, width());
     top_ = new TopBar(store_, menus_, this);
@@ -79,6 +95,48 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent) : QWidget(parent
     wasNarrow_ = narrow();
     relayout();
     syncOverlays();
+    carriedChat_.reset();
+    if (!replacing) return;
+    handOver<TopUpSheet>(*replacing->topUp_, *topUp_);
+    handOver<StudioView>(*replacing->studio_, *studio_);
+}
+
+std::array<AppShell::Layer, 6> AppShell::layers() const {
+    const auto of = [](auto* layer, bool open) {
+        if (!layer || !open) return Layer{};
+        return Layer{layer, layer->opener(), [layer](QWidget* w) { layer->setOpener(w); }};
+    };
+    return {of(asks_, asks_->isOpen()),          of(studio_, studio_->isOpen()),
+            of(topUp_, topUp_->isOpen()),        of(import_, import_->isOpen()),
+            of(help_.data(), help_ && !help_->closing()), of(sheet_.data(), sheet_ && !sheet_->closing())};
+}
+
+bool AppShell::carryLayer(const AppShell& old, const QWidget* focus, const QWidget* clicked) {
+    const std::array<Layer, 6> was = old.layers(), now = layers();
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (!now[i].widget) continue;
+        QWidget* to = nullptr;
+        for (const QWidget* place : {focus, clicked})
+            if (!to && place && was[i].widget && was[i].widget->isAncestorOf(place))
+                to = KeepPlace::counterpart(now[i].widget, place, was[i].widget);
+        if (!to) {
+            const QList<QWidget*> order = A11y::screenOrder(now[i].widget);
+            to = order.isEmpty() ? now[i].widget : order.first();
+        }
+        QWidget* opener = was[i].opener ? KeepPlace::counterpart(this, was[i].opener, &old) : nullptr;
+        now[i].reopen(opener ? opener : pageStart());
+        to->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+QWidget* AppShell::pageStart() const {
+    for (QWidget* w : A11y::screenOrder(pages_)) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (a && !a->text(QAccessible::Name).isEmpty()) return w;
+    }
+    return nullptr;
 }
 
 bool AppShell::focusNextPrevChild(bool next) {
@@ -165,7 +223,7 @@ void AppShell::syncOverlays() {
 
     if (store_.showHelp()) {
         if (!help_) {
-            help_ = new HelpPanel(store_, width() < kCompact, this);
+            help_ = new HelpPanel(store_, width() < kCompact, this, std::exchange(carriedChat_, nullptr));
             help_->show();
         }
         help_->setFull(width() < kCompact);

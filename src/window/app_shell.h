@@ -1,6 +1,9 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
 
 #include "design/anim.h"
 #include "design/show.h"
@@ -18,6 +21,7 @@ class SheetLayer;
 class ToastLayer;
 class AskLayer;
 class MenuLayer;
+class HelpChat;
 
 // The signed-in window, laid out by its width. From bottom to top: the side
 // panel (wide windows only) beside the column of top bar and page, the
@@ -30,8 +34,20 @@ public:
     static constexpr qreal kCompact = 640;  // below it: the help panel takes the whole window
     static constexpr qreal kSheetMaxWidth = 320;
 
-    AppShell(Store& store, Menus& menus, QWidget* parent = nullptr);
+    // `replacing` is the shell this one is built in place of (the store
+    // restarted under it): the layers it showed that the store still asks
+    // for come back with what was written in them, under the same account.
+    AppShell(Store& store, Menus& menus, QWidget* parent = nullptr, const AppShell* replacing = nullptr);
     ~AppShell() override;
+
+    // Built in place of `old` and shown: the topmost layer shown again takes
+    // the keyboard, modal as it is (the control of it the user was on,
+    // `focus` else `clicked`, found again; else its first control), and
+    // gives it back, when it closes, to its opener found again here (else
+    // the page's first control). Returns whether a layer is shown.
+    bool carryLayer(const AppShell& old, const QWidget* focus, const QWidget* clicked);
+    // The first control of the page a reader hears a name of.
+    QWidget* pageStart() const;
 
     SidePanel* sidePanel() const { return side_; }
     TopBar* topBar() const { return top_; }
@@ -61,10 +77,24 @@ protected:
 private:
     void relayout();
     void syncOverlays();
+    // An open layer: its widget, the control it gives the focus back to and
+    // how to name another.
+    struct Layer {
+        QWidget* widget = nullptr;
+        QWidget* opener = nullptr;
+        std::function<void(QWidget*)> reopen;
+    };
+    // The layers the shell shows again after a rebuild, from the top down,
+    // each in its own slot (empty when closed or closing).
+    std::array<Layer, 6> layers() const;
     bool narrow() const { return width() < kNarrow; }
 
     Store& store_;
     Menus& menus_;
+    // The account the shell was built for.
+    const std::optional<QString> scope_;
+    // The conversation of the help panel this shell's first one carries on.
+    std::shared_ptr<HelpChat> carriedChat_;
     QPointer<SidePanel> side_;
     TopBar* top_;
     PageView* pages_;

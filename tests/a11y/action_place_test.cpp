@@ -3,8 +3,10 @@
 // chat renamed or deleted from its row's menu, hidden steps brought in, a
 // settings list built again after its request, a key unlinked by keys or one
 // chosen by a click (either builds the whole window again), also when the user
-// went on to another control while its request ran, a page picked by keys in
-// the narrow window's menu sheet. The focus lands on the
+// went on to another control while its request ran (a layer opened and typed
+// in included: the window built again keeps the keyboard and the words in
+// it), a page picked by keys in the narrow window's menu sheet. The focus
+// lands on the
 // control the user acted from (or its neighbour when that one is gone), the
 // reader's last word is that control or item, it never hears of a control
 // without a name or one about to go, and a page that brought nothing in
@@ -25,6 +27,9 @@
 #include "design/t_field.h"
 #include "engine/demo_agent_run.h"
 #include "engine/workspace.h"
+#include "help/help_card.h"
+#include "help/help_composer.h"
+#include "help/help_panel.h"
 #include "settings/data_card.h"
 #include "settings/keys_card.h"
 #include "settings/sessions_card.h"
@@ -34,6 +39,7 @@
 #include "shell/menu_sheet.h"
 #include "shell/top_bar.h"
 #include "shell/top_up_pill.h"
+#include "shell/top_up_sheet.h"
 #include "support/reader_heard.h"
 #include "support/real_input.h"
 #include "support/widget_probe.h"
@@ -97,6 +103,24 @@ QWidget* keyField(QWidget* root) {
     return card ? card->keyField()->focusProxy() : nullptr;
 }
 
+// The open top-up sheet's field for a bought key, and its layer.
+QLineEdit* topUpField(QWidget* root) {
+    auto* sheet = shownIn<TopUpSheet>(root);
+    return sheet ? sheet->keyField()->editor() : nullptr;
+}
+QWidget* topUpLayer(QWidget* root) {
+    auto* sheet = shownIn<TopUpSheet>(root);
+    return sheet ? sheet->parentWidget() : nullptr;
+}
+// The open help panel's question field.
+ComposerField* helpField(QWidget* root) {
+    auto* panel = shownIn<HelpPanel>(root);
+    return panel ? panel->card()->composer()->field() : nullptr;
+}
+TopBar* bar(QWidget* root) {
+    return shownIn<TopBar>(root);
+}
+
 }  // namespace action_place
 
 class ActionPlace : public SettingsFixture, public ::testing::WithParamInterface<int> {
@@ -132,18 +156,41 @@ public:
     // The window against the service double, on a settings tab, with the
     // request `method path` held until `answer` is given.
     void settings(const char* tab, const std::function<void()>& routes, const QByteArray& method,
-                  const QByteArray& path) {
+                  const QByteArray& path, int width = 1180) {
         routeAll();
         routes();
         svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"items":[]})")));
         Answer held;
         held.stallBeforeHead = true;
         svc.on(method, path, held);
-        open(1180, tab, 900);
+        open(width, tab, 900);
         QApplication::setActiveWindow(root.get());
     }
 
     void key(Qt::Key k) { RealInput::key(root.get(), k); }
+    // Words typed through the window, a key at a time.
+    void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, RealInput::windowOf(root.get()), Qt::Key_unknown, QString(c), {});
+        RealInput::turn();
+    }
+    // The layer the keyboard is in keeps it: Tab and Shift+Tab go round
+    // inside it, and Escape closes it and gives the focus back to `opener`.
+    void keptIn(const std::function<QWidget*()>& layer, const std::function<QWidget*()>& opener) {
+        for (const Qt::Key k : {Qt::Key_Tab, Qt::Key_Backtab})
+            for (int i = 0; i < 12; ++i) {
+                key(k);
+                pump();
+                QWidget* l = layer();
+                QWidget* f = QApplication::focusWidget();
+                ASSERT_TRUE(l && f && l->isAncestorOf(f))
+                    << "Tab went out of the layer, to " << action_place::nameOf(f).toStdString();
+            }
+        QPointer<QWidget> was = layer();
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(wait([&] { return (!was || !was->isVisible()) && opener() && QApplication::focusWidget() == opener(); }))
+            << "after Escape the focus is on " << action_place::nameOf(QApplication::focusWidget()).toStdString();
+    }
     // Tab as a user does until `target()` has the focus.
     bool tabTo(const std::function<QWidget*()>& target, Qt::Key k = Qt::Key_Tab) {
         QTest::keyClick(root.get(), Qt::Key_Shift);
@@ -228,10 +275,10 @@ public:
     // A key's Use clicked with the keyboard on the field that links a key,
     // the request held; then `meanwhile` (another click, a Tab) before the
     // service answers and the store's restart builds the window again.
-    void useThen(const std::function<void()>& meanwhile) {
+    void useThen(const std::function<void()>& meanwhile, int width = 1180) {
         settings(
             "", [&] { svc.on("GET", "/api/account/keys", Answer::json(200, action_place::keys({action_place::kKey7, action_place::kKey9, action_place::kKey11}))); },
-            "POST", "/api/account/keys/select");
+            "POST", "/api/account/keys/select", width);
         ASSERT_TRUE(wait([&] { return action_place::keyUse(root.get(), 2) != nullptr; }));
         ASSERT_TRUE(tabTo([&] { return action_place::keyField(root.get()); }));
         RealInput::click(action_place::keyUse(root.get(), 1));
@@ -279,9 +326,13 @@ struct Act {
     // (its question, its button waiting on the service, the window waiting
     // for its list): then only the last word must be the landing's.
     bool steps = false;
+    // What the keyboard does next from the landing, and where it must be.
+    std::function<void(ActionPlace&)> then;
 };
 
 const QJsonArray kThreeSessions = settings_replies::threeSessions();
+const QString kTypedKey = QStringLiteral("tv_live_new1");
+const QString kTypedQuestion = QStringLiteral("Где мой ключ?");
 using settings_replies::securityReport;
 
 QList<Act> acts() {
@@ -557,6 +608,79 @@ QList<Act> acts() {
              return l.focus && !f.shellBefore && l.heard == QStringLiteral("Привязать ключ");
          },
          true},
+        // A layer opened and typed in while the key's request runs is shown
+        // again by the window built again, with the keyboard and the words
+        // in it, and it gives the keyboard back to its opener there.
+        {"key chosen by a click, then the top-up sheet opened and a key typed while it runs",
+         [](ActionPlace& f) {
+             f.useThen([&] {
+                 RealInput::click(bar(f.root.get())->pill()->topUpButton());
+                 ASSERT_TRUE(f.wait([&] { return topUpField(f.root.get()) != nullptr; }));
+                 ASSERT_TRUE(f.tabTo([&] { return topUpField(f.root.get()); }));
+                 f.type(kTypedKey);
+             });
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             QLineEdit* field = topUpField(f.root.get());
+             l.focus = field;
+             l.heard = QStringLiteral("Зачислите ключ сюда");
+             return field && !f.shellBefore && field->text() == kTypedKey;
+         },
+         true,
+         [](ActionPlace& f) {
+             f.keptIn([&] { return topUpLayer(f.root.get()); },
+                      [&] { return static_cast<QWidget*>(bar(f.root.get())->pill()->topUpButton()); });
+         }},
+        {"key chosen by a click, then the help panel opened and a question typed while it runs",
+         [](ActionPlace& f) {
+             f.useThen([&] {
+                 RealInput::click(bar(f.root.get())->helpButton());
+                 ASSERT_TRUE(f.wait([&] { return helpField(f.root.get()) != nullptr; }));
+                 ASSERT_TRUE(f.tabTo([&] { return static_cast<QWidget*>(helpField(f.root.get())); }));
+                 f.type(kTypedQuestion);
+             });
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             ComposerField* field = helpField(f.root.get());
+             l.focus = field;
+             l.heard = QStringLiteral("Вопрос в поддержку");
+             return field && !f.shellBefore && field->draft() == kTypedQuestion;
+         },
+         true,
+         [](ActionPlace& f) {
+             f.keptIn([&] { return static_cast<QWidget*>(shownIn<HelpPanel>(f.root.get())); },
+                      [&] { return static_cast<QWidget*>(bar(f.root.get())->helpButton()); });
+         }},
+        {"key chosen by a click, then the menu sheet opened at 700 px while it runs",
+         [](ActionPlace& f) {
+             f.useThen(
+                 [&] {
+                     RealInput::click(bar(f.root.get())->menuButton());
+                     ASSERT_TRUE(f.wait([&] {
+                         auto* sheet = shownIn<MenuSheet>(f.root.get());
+                         return sheet && sheet->isAncestorOf(QApplication::focusWidget());
+                     }));
+                     ASSERT_TRUE(f.tabTo([&] {
+                         auto* sheet = shownIn<MenuSheet>(f.root.get());
+                         return sheet ? named(sheet, QStringLiteral("Расширения")) : nullptr;
+                     }));
+                 },
+                 700);
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         [](ActionPlace& f, ActionPlace::Landing& l) {
+             auto* sheet = shownIn<MenuSheet>(f.root.get());
+             l.focus = sheet ? named(sheet, QStringLiteral("Расширения")) : nullptr;
+             l.heard = QStringLiteral("Расширения");
+             return l.focus && !f.shellBefore;
+         },
+         true,
+         [](ActionPlace& f) {
+             f.keptIn([&] { return static_cast<QWidget*>(shownIn<MenuSheet>(f.root.get())); },
+                      [&] { return static_cast<QWidget*>(bar(f.root.get())->menuButton()); });
+         }},
         // The narrow window's menu sheet: a page picked in it by keys leaves
         // the keyboard on the menu button it was opened from.
         {"a page picked by keys in the menu sheet at 700 px",
@@ -628,6 +752,7 @@ TEST_P(ActionPlace, LeavesTheKeyboardAndTheReaderOnItsControl) {
     if (!l.revealed)
         for (const auto& [bar, value] : scrolled)
             if (bar) EXPECT_EQ(bar->value(), value) << "the page scrolled";
+    if (a.then && landed) a.then(*this);
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, ActionPlace, ::testing::Range(0, int(action_place::acts().size())),
