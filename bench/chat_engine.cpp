@@ -2,13 +2,15 @@
 // the whole-chat save, and opening a stored chat. Each must stay linear in
 // the number of entries and well under 20 ms at 2,000 entries, and a chat
 // whose entries all carry one id (a store may hold such) costs what one of
-// distinct ids does.
+// distinct ids does. The agent's pieces that come between two frames cost
+// the same whatever the length of the round they are added to.
 #include "bench_main.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "engine/agent_texts.h"
 #include "engine/chat_document.h"
 #include "engine/provider_history.h"
 
@@ -83,6 +85,30 @@ void Open(benchmark::State& state) {
     }
 }
 
+// One frame's batch of an agent answer that pours: 64 pieces of 8
+// characters added to a round already `range(0)` characters long. The
+// round is brought back to its length outside the timing.
+void AgentBatch(benchmark::State& state) {
+    const QString start = QString("word ").repeated(int(state.range(0) / 5));
+    const QString piece = QStringLiteral("pieces! ");
+    AgentTexts texts;
+    texts.startRound();
+    texts.add(start);
+    int batches = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 64; ++i) texts.add(piece);
+        benchmark::DoNotOptimize(texts.round().size());
+        if (++batches == 1000) {
+            state.PauseTiming();
+            texts = AgentTexts();
+            texts.startRound();
+            texts.add(start);
+            batches = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
 }  // namespace
 
 // The second argument: 1 when every entry carries one id.
@@ -90,6 +116,7 @@ void Open(benchmark::State& state) {
 BENCHMARK(History)->CHAT_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveBody)->CHAT_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(Open)->CHAT_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(AgentBatch)->Arg(10 << 10)->Arg(1 << 20)->ArgNames({"round_chars"})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, BenchApp::core);

@@ -45,6 +45,15 @@ QString answer(qsizetype size) {
     return out.first(size);
 }
 
+// An answer of one paragraph: words and nothing else, on one line.
+QString paragraph(qsizetype size) {
+    const QString piece = QStringLiteral("Слово за словом, a word after a word, ");
+    QString out;
+    out.reserve(size + piece.size());
+    while (out.size() < size) out += piece;
+    return out.first(size);
+}
+
 QString code(qsizetype size) {
     const QString piece = QStringLiteral(
         "def handle(request, *args, **kwargs):\n"
@@ -182,12 +191,14 @@ BENCHMARK(BM_DocumentFullLayout)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicros
 // pieces that came since the last frame (64 of 8 characters) are added to
 // the answer and its document takes the longer text, as the help panel does
 // on each showing, then the end in view is painted. Only the open block at
-// the end is parsed and laid out again, so a frame costs the same at 10 KB
-// and at 1 MB of answer. The text itself grows outside the timing: it is
-// the connection's, not the document's.
+// the end is parsed and laid out again (of one endless paragraph, its last
+// piece), so a frame costs about the same at 10 KB and at megabytes of
+// answer. The text itself grows outside the timing: it is the connection's,
+// not the document's. The second argument: 1 for an answer of one paragraph.
 void BM_StreamBatch(benchmark::State& state) {
-    const QString start = answer(state.range(0));
-    const QString more = answer(256 << 10);
+    const bool one = state.range(1) != 0;
+    const QString start = one ? paragraph(state.range(0)) : answer(state.range(0));
+    const QString more = one ? paragraph(256 << 10) : answer(256 << 10);
     constexpr int kPieces = 64;
     constexpr int kPiece = 8;
     MarkdownDocument doc(16);
@@ -222,7 +233,13 @@ void BM_StreamBatch(benchmark::State& state) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
-BENCHMARK(BM_StreamBatch)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreamBatch)
+    ->Args({10 << 10, 0})
+    ->Args({1 << 20, 0})
+    ->Args({10 << 10, 1})
+    ->Args({10 << 20, 1})
+    ->ArgNames({"chars", "one_paragraph"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

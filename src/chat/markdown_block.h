@@ -22,8 +22,14 @@ struct MarkdownBlock {
     // bullet: "•" for a bulleted item, the number with its full stop ("3.")
     // for a numbered one.
     QString marker;
+    // para: the block goes on from the paragraph before it. A paragraph of
+    // more than a few pages comes as several blocks, so that an answer of one
+    // endless paragraph is parsed and laid out again only at its end.
+    bool follows = false;
 
-    static MarkdownBlock para(const QString& text) { return {Kind::para, text, {}, 0, {}}; }
+    static MarkdownBlock para(const QString& text, bool follows = false) {
+        return {Kind::para, text, {}, 0, {}, follows};
+    }
     static MarkdownBlock heading(const QString& text, int level) { return {Kind::heading, text, {}, level, {}}; }
     static MarkdownBlock code(const QString& code, const QString& lang) { return {Kind::code, code, lang, 0, {}}; }
     static MarkdownBlock bullet(const QString& text, int level, const QString& marker) {
@@ -36,7 +42,7 @@ struct MarkdownBlock {
 };
 
 inline size_t qHash(const MarkdownBlock& b, size_t seed = 0) {
-    return qHashMulti(seed, int(b.kind), b.text, b.lang, b.level, b.marker);
+    return qHashMulti(seed, int(b.kind), b.text, b.lang, b.level, b.marker, b.follows);
 }
 
 }  // namespace tavlen

@@ -188,8 +188,11 @@ void MarkdownDocument::setText(const QString& text) {
         if (!same) {
             item.block = blocks[i];
             item.breaks = -1;
-            if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule)
+            if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule) {
                 item.inl = MarkdownInline::parse(item.block.text);
+                // Text without markup is kept once: a long answer is mostly that.
+                if (item.inl.text == item.block.text) item.inl.text = item.block.text;
+            }
         }
         layOutOrEstimate(item, i + 1 == blocks.size());
     }
@@ -276,7 +279,8 @@ void MarkdownDocument::place(size_t from) {
         Item& item = *items_[i];
         if (!item.laid) ++waiting;
         item.waiting = waiting;
-        if (i > 0) y += kBlockSpacing;
+        // A piece of a long paragraph goes on a line below the one before.
+        if (i > 0) y += item.block.follows ? 0.45 * size_ : kBlockSpacing;
         // Every list item is pulled up, the first block of an answer too.
         if (item.block.kind == MarkdownBlock::Kind::bullet) y -= kBulletPull;
         if (item.block.kind == MarkdownBlock::Kind::heading) y += kHeadingTop;

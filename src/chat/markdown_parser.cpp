@@ -1,5 +1,7 @@
 #include "chat/markdown_parser.h"
 
+#include <algorithm>
+
 #include "chat/md_chars.h"
 
 namespace tavlen {
@@ -15,8 +17,55 @@ const QString kBulletMarker = QStringLiteral("\u2022");
 void flushPara(const QString& t, State& s, Blocks& out) {
     if (s.paraStart < 0) return;
     const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
-    if (!v.isEmpty()) out.push_back(MarkdownBlock::para(v.toString()));
+    if (!v.isEmpty()) out.push_back(MarkdownBlock::para(v.toString(), s.follows));
     s.paraStart = s.paraEnd = -1;
+    s.follows = false;
+}
+
+bool regionalIndicator(char32_t cp) {
+    return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
+
+// Whether a cut before `i` would part a character from what joins it: the
+// low half of a pair, a mark, a skin tone, a variation selector, either side
+// of a joiner, the second letter of a flag.
+bool joined(const QString& t, qsizetype i) {
+    const QChar c = t[i];
+    if (c.isLowSurrogate() || c.unicode() == 0x200D || t[i - 1].unicode() == 0x200D) return true;
+    const char32_t cp = MdChars::codePointAt(t, i);
+    if (regionalIndicator(cp)) {
+        int before = 0;
+        for (qsizetype j = i; j >= 2 && before < 64 && regionalIndicator(MdChars::codePointAt(t, j - 2)); j -= 2)
+            ++before;
+        return before % 2 == 1;
+    }
+    return QChar::isMark(cp) || (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xFE00 && cp <= 0xFE0F);
+}
+
+// Cuts the pending paragraph, while it reaches more than two pieces before
+// `end`, at the first space or line feed a piece on (or, in a word longer
+// than a piece, between two characters), and emits what is before the cut.
+void cutLongPara(const QString& t, State& s, Blocks& out, qsizetype end) {
+    constexpr qsizetype kPiece = MarkdownParser::kPiece;
+    while (s.paraStart >= 0 && end - s.paraStart > 2 * kPiece) {
+        const qsizetype from = s.paraStart + kPiece;
+        const qsizetype limit = from + kPiece / 2;
+        qsizetype cut = from;
+        while (cut < limit && t[cut] != u' ' && t[cut] != u'\n') ++cut;
+        qsizetype next = cut + 1;
+        s.decided = std::max(s.decided, std::min(cut + 1, limit));
+        if (cut == limit) {
+            cut = from;
+            while (cut > s.paraStart + 1 && joined(t, cut)) --cut;
+            next = cut;
+        }
+        const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, cut - s.paraStart));
+        if (!v.isEmpty()) {
+            out.push_back(MarkdownBlock::para(v.toString(), s.follows));
+            s.follows = true;
+        }
+        s.paraStart = next;
+    }
 }
 
 void flush(const QString& t, State& s, Blocks& out) {
@@ -58,6 +107,14 @@ qsizetype numberedDot(QStringView line) {
 }
 
 void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out) {
+    // The rest of a line cut inside a paragraph goes on with the paragraph,
+    // whatever it starts with.
+    if (s.midLine) {
+        s.midLine = false;
+        s.paraEnd = e;
+        cutLongPara(t, s, out, e);
+        return;
+    }
     const QStringView raw = QStringView(t).sliced(b, e - b);
     const QStringView line = MdChars::trimmedSpaces(raw);
 
@@ -115,6 +172,7 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         if (s.quoteLines > 0) flush(t, s, out);
         if (s.paraStart < 0) s.paraStart = b;
         s.paraEnd = e;
+        cutLongPara(t, s, out, e);
         return;
     }
     flush(t, s, out);
@@ -154,12 +212,15 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input) {
     // a CR: normalising the whole answer on every frame costs its length.
     QString t;
     bool resume = false;
-    if (resumeAt_ > 0 && input_.constData() == text_.constData() && samePrefix(input, input_, resumeAt_)) {
+    // What decided the kept state may reach past it (where a cut looked
+    // for a space): that part must be the same too.
+    const qsizetype checked = std::max(resumeAt_, resume_.decided);
+    if (resumeAt_ > 0 && input_.constData() == text_.constData() && samePrefix(input, input_, checked)) {
         resume = true;
         t = QStringView(input).sliced(resumeAt_).contains(u'\r') ? MdChars::normalizeLineEnds(input) : input;
     } else {
         t = MdChars::normalizeLineEnds(input);
-        resume = resumeAt_ > 0 && samePrefix(t, text_, resumeAt_);
+        resume = resumeAt_ > 0 && samePrefix(t, text_, checked);
     }
     input_ = input;
     if (!resume) {
@@ -183,6 +244,14 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input) {
     resumeBlocks_ = blocks_.size();
     resumeAt_ = pos;
     parseLine(t, pos, n, s, blocks_);
+    // A paragraph cut inside the unfinished line: its pieces before the cut
+    // stay, and the next update goes on from there.
+    if (s.paraStart > pos && s.paraEnd == n && !s.inCode) {
+        resume_ = s;
+        resume_.midLine = true;
+        resumeBlocks_ = blocks_.size();
+        resumeAt_ = s.paraStart;
+    }
     finish(t, s, blocks_);
     text_ = t;
 

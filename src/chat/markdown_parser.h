@@ -21,8 +21,15 @@ namespace tavlen {
 //    shortened) is parsed from the start. Both give the same blocks.
 //
 // Line ends: CR LF and lone CR are read as line feeds.
+//
+// A paragraph longer than twice `kPiece` is cut into blocks of about
+// `kPiece` at a space or line feed (the later ones marked `follows`), and
+// the parser keeps its state after each cut, inside a line too: an answer
+// of one endless line costs a frame the length of its last piece.
 class MarkdownParser {
 public:
+    static constexpr qsizetype kPiece = 16'384;
+
     static std::vector<MarkdownBlock> parse(const QString& text);
 
     // Parses `text`, resuming from the previous call where it can. Returns
@@ -48,6 +55,9 @@ public:
         qsizetype codeStart = -1;  // offset of the first line inside the fence
         qsizetype codeEnd = -1;    // end of the last line inside the fence
         QString lang;
+        bool follows = false;      // the pending paragraph goes on from a cut one
+        bool midLine = false;      // the state was kept at a cut inside a line
+        qsizetype decided = 0;     // the end of the text the state was decided by
     };
 
 private:

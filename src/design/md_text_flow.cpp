@@ -22,6 +22,7 @@ struct MdTextFlow::Piece {
     qreal top = 0;
     qreal height = 0;
     bool laid = true;  // false while the height is an estimate
+    quint64 drawn = 0;  // when the piece was last drawn, counted in pieces drawn
 };
 
 MdTextFlow::MdTextFlow() = default;
@@ -31,10 +32,9 @@ void MdTextFlow::layPiece(Piece& p, const QFont& font, qreal width, qreal spacin
     QString shown = p.text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     p.layout.clearLayout();
-    // Kept shaped: a piece is drawn again whenever anything over it moves
-    // (a face in a panel above the transcript, many times a second), and
-    // shaping it again each time costs more than its glyphs take to keep.
-    p.layout.setCacheEnabled(true);
+    // Only its lines are kept: the glyphs of a piece take about twenty times
+    // its text, and a piece is shaped again, and kept so, when it is drawn.
+    p.layout.setCacheEnabled(false);
     p.layout.setText(shown);
     p.layout.setFont(font);
     p.layout.setFormats(p.formats);
@@ -211,6 +211,7 @@ QList<QTextLayout::FormatRange> selectionFormats(int selStart, int selEnd, int s
 
 void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int selStart, int selEnd,
                       const QColor& selection) const {
+    bool shapedMore = false;
     for (const auto& piece : pieces_) {
         const qreal top = at.y() + piece->top;
         if (piece->lines == 0 || (!clip.isNull() && (top > clip.bottom() || top + piece->height < clip.top())))
@@ -219,8 +220,32 @@ void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int se
         // Only the kept lines: the clip ends just above the dropped last line.
         QRectF keep(at.x() - 1e6, top, 2e6, piece->height - 0.01);
         if (!clip.isNull()) keep = keep.intersected(clip);
+        // Kept shaped once drawn: a piece is drawn again whenever anything
+        // over it moves (a face in a panel above the transcript, many times a
+        // second), and shaping it again each time costs more than its glyphs
+        // take to keep. Only the last few drawn keep them.
+        if (!piece->layout.cacheEnabled()) {
+            piece->layout.setCacheEnabled(true);
+            shapedMore = true;
+        }
+        piece->drawn = ++drawnCount_;
         piece->layout.draw(p, QPointF(at.x(), top), selections, keep);
         DrawnText::noteLaidOut(*p, piece->layout, QPointF(at.x(), top), TextFit::whole, keep);
+    }
+    if (shapedMore) keepFewShaped();
+}
+
+void MdTextFlow::keepFewShaped() const {
+    std::vector<Piece*> shaped;
+    for (const auto& piece : pieces_)
+        if (piece->layout.cacheEnabled()) shaped.push_back(piece.get());
+    if (shaped.size() <= kShapedPieces) return;
+    std::sort(shaped.begin(), shaped.end(), [](const Piece* a, const Piece* b) { return a->drawn > b->drawn; });
+    // The same text laid out again at the same width has the same lines and,
+    // uncached, lets go of its glyphs.
+    for (size_t k = kShapedPieces; k < shaped.size(); ++k) {
+        shaped[k]->layout.setCacheEnabled(false);
+        DrawnText::breakLines(shaped[k]->layout, {.width = width_, .spacing = spacing_});
     }
 }
 

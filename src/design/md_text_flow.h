@@ -79,6 +79,10 @@ private:
     bool layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing);
     void layPiece(Piece& p, const QFont& font, qreal width, qreal spacing, bool keepAll);
     void place();
+    // Lets go of the glyphs of all but the last `kShapedPieces` pieces drawn.
+    void keepFewShaped() const;
+    static constexpr size_t kShapedPieces = 8;
+    mutable quint64 drawnCount_ = 0;
     std::vector<std::unique_ptr<Piece>> pieces_;
     bool deferred_ = false;
     QString deferredText_;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "engine/agent_texts.h"
 #include "engine/agent_tools.h"
 #include "engine/back_off.h"
 #include "engine/stream_wait.h"
@@ -65,12 +66,7 @@ public:
     QCoro::Task<void> run();
 
 private:
-    QString answer() const {
-        QStringList parts;
-        for (const QString& t : texts)
-            if (!t.isEmpty()) parts.append(t);
-        return parts.join(QStringLiteral("\n\n"));
-    }
+    QString answer() const { return texts.answer(); }
 
     // Copies the turn's texts and steps into the shown message.
     void show() {
@@ -80,7 +76,6 @@ private:
         for (Message& m : list) {
             if (m.id != aid) continue;
             m.text = answer();
-            s.setMessages(list);
             m.steps = steps;
             s.setMessages(std::move(list));
             return;
@@ -102,13 +97,12 @@ private:
     QString model;
     QList<QJsonObject> providerMessages;
     QList<QJsonObject> wire;
-    QStringList texts;
+    AgentTexts texts;
     QList<ToolStep> steps;
     // The round's calls in the order they started; a block index that starts
     // again begins a new call, and its input goes to the latest.
     QList<Call> calls;
     QHash<int, qsizetype> callOfIndex;
-    QString roundText;
 };
 
 QCoro::Task<void> Turn::run() {
@@ -128,8 +122,7 @@ QCoro::Task<void> Turn::run() {
     const QString system = AgentTools::systemPrompt(*repo, topLevel(ws->allPaths()), memory,
                                                     SystemPrompt::modeLine(session->store().mode()));
     for (int round = 0;; ++round) {
-        roundText.clear();
-        texts.append(QString());
+        texts.startRound();
         int attempt = 0;
         for (;;) {
             // A stopped turn asks for nothing more that costs the user.
@@ -147,8 +140,7 @@ QCoro::Task<void> Turn::run() {
                 if (!session) return false;
                 switch (event.kind) {
                     case AgentEvent::Kind::text:
-                        roundText += event.text;
-                        texts.last() = roundText;
+                        texts.add(event.text);
                         pace.request();
                         break;
                     case AgentEvent::Kind::toolStart:
@@ -183,7 +175,8 @@ QCoro::Task<void> Turn::run() {
                 break;
             }
             // The round failed: what it showed goes away, and only that.
-            if (roundText.isEmpty()) texts.removeLast();
+            const bool said = !texts.round().isEmpty();
+            if (!said) texts.dropRound();
             steps.resize(roundSteps);
             std::optional<APIError> error;
             try {
@@ -192,14 +185,13 @@ QCoro::Task<void> Turn::run() {
                 error = e;
             } catch (...) {
             }
-            if (roundText.isEmpty() && calls.isEmpty() && attempt < 3 && !flag->isCancelled() && error &&
+            if (!said && calls.isEmpty() && attempt < 3 && !flag->isCancelled() && error &&
                 error->retryable()) {
                 show();
                 co_await backOff(retryDelaysMs[attempt], flag);
                 if (!session) co_return;
                 ++attempt;
-                roundText.clear();
-                texts.append(QString());
+                texts.startRound();
                 continue;
             }
             show();
@@ -213,6 +205,7 @@ QCoro::Task<void> Turn::run() {
         }
 
         // End of the round.
+        const QString roundText = texts.round();
         const QList<Call> roundCalls = calls;
         QJsonObject assistantWire{{"role", "assistant"}, {"content", roundText}};
         QJsonArray blocks;

@@ -114,6 +114,59 @@ TEST_F(MarkdownDocumentTest, AnAnswerCutAnywhereEndsAsAWholeParse) {
     }
 }
 
+// An answer of one endless paragraph comes as blocks of a bounded length,
+// the later ones following on: as it grows only its last block is laid out
+// again, and what it shows is what a whole parse gives, with no character
+// lost or parted from its marks. Words, one word without a space, a
+// paragraph of many short lines.
+TEST_F(MarkdownDocumentTest, AnEndlessParagraphIsLaidOutOnlyAtItsEnd) {
+    const struct {
+        const char* what;
+        QString piece;
+    } kShapes[] = {
+        {"words", QStringLiteral("Слово за словом, a word after a word, ")},
+        {"one word", QStringLiteral("x\u0301\U0001F1FA\U0001F1E6\U0001F44B\U0001F3FD")},
+        {"short lines", QStringLiteral("строка за строкой\n")},
+    };
+    constexpr qsizetype kPiece = MarkdownParser::kPiece;
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.what);
+        const QString text = shape.piece.repeated(int(7 * kPiece / shape.piece.size()));
+        MarkdownDocument doc(16);
+        doc.setWidth(500);
+        for (qsizetype at = 0; at < text.size(); at += 997) {
+            doc.setText(text.first(at));
+            if (at > 3 * kPiece) ASSERT_LE(doc.relaidBlocks(), 2) << at;
+        }
+        doc.setText(text);
+        const std::vector<MarkdownBlock> want = MarkdownParser::parse(text);
+        ASSERT_EQ(doc.blocks(), want);
+        ASSERT_GE(want.size(), 3u);
+        QString joined;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(want[i].kind, MarkdownBlock::Kind::para);
+            EXPECT_EQ(want[i].follows, i > 0);
+            EXPECT_LE(want[i].text.size(), 2 * kPiece + 1);
+            EXPECT_FALSE(want[i].text.front().isLowSurrogate() || want[i].text.front().isMark()) << i;
+            EXPECT_NEAR(doc.blockRect(i).top(), i == 0 ? 0 : doc.blockRect(i - 1).bottom() + 0.45 * 16, 0.01);
+            joined += want[i].text;
+        }
+        for (const QString& whole : {QStringLiteral("\U0001F1FA\U0001F1E6"), QStringLiteral("\U0001F44B\U0001F3FD"),
+                                     QStringLiteral("x\u0301")})
+            EXPECT_EQ(joined.count(whole), text.count(whole));
+        QString all = text;
+        all.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'));
+        EXPECT_EQ(joined.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')), all);
+        // An edit behind the kept state is read again from the start.
+        MarkdownParser parser;
+        parser.update(text);
+        QString edited = text;
+        edited[kPiece + 2] = QLatin1Char('\n');
+        edited.insert(kPiece + 3, QStringLiteral("\n# Заголовок\n"));
+        EXPECT_EQ(parser.update(edited), MarkdownParser::parse(edited));
+    }
+}
+
 TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines) {
     QString code;
     for (int i = 0; i < 1500; ++i) code += QStringLiteral("let v%1 = f(%1); // step\n").arg(i);

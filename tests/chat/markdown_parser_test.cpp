@@ -130,9 +130,14 @@ TEST(MarkdownParser, BadInputStaysWhole) {
     EXPECT_EQ(code[0].text, lines);
 
     const QString longLine(1 << 20, QLatin1Char('a'));
+    // A paragraph that long comes in pieces that together hold all of it.
     const Blocks one = MarkdownParser::parse(longLine);
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].text.size(), longLine.size());
+    qsizetype total = 0;
+    for (const Blk& b : one) {
+        EXPECT_EQ(b.follows, &b != &one.front());
+        total += b.text.size();
+    }
+    EXPECT_EQ(total, longLine.size());
 
     QString nested;
     for (int i = 0; i < 2000; ++i) nested += QString(i * 2, QLatin1Char(' ')) + "- item\n";

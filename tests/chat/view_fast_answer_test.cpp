@@ -3,6 +3,7 @@
 // and stays the user's, and «Стоп» pressed there closes the connection
 // while the answer still pours.
 #include <QTest>
+#include <cstdio>
 
 #include "chat/bottom_composer.h"
 #include "chat/composer.h"
@@ -11,9 +12,13 @@
 #include "chat/message_row.h"
 #include "chat/send_button.h"
 #include "chat/transcript.h"
+#include "engine/workspace.h"
+#include "service/memory_return.h"
 #include "shell/shell_fixture.h"
+#include "support/child_test.h"
 #include "support/longest_body_guard.h"
 #include "support/real_input.h"
+#include "support/resident_bytes.h"
 #include "window/app_root.h"
 
 using namespace tavlen;
@@ -33,12 +38,14 @@ struct Pour {
     const char* what;
     QByteArray piece;  // as JSON text
     QString shown;     // how the text begins
+    bool agent = false;  // asked with a repository open: the agent answers
 };
 const Pour kPours[] = {
     {"one paragraph without end", "endless ", "endless endless"},
     {"a paragraph a piece", R"(endless\n\n)", "endless\n\nendless"},
     {"list items", R"(- endless\n)", "- endless\n- endless"},
     {"code blocks", R"(```\nendless\n)", "```\nendless\n```"},
+    {"the agent's round", "endless ", "endless endless", true},
 };
 
 class FastAnswerView : public ShellFixture {
@@ -82,6 +89,10 @@ TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
         SCOPED_TRACE(c.what);
         svc.clearRequests();
         svc.on("POST", "/api/messages", pouring(c.piece));
+        if (c.agent) {
+            store->workspace().setRepo(RepoSel{"acme", "site", "main", "main"});
+            store->workspace().setPaths({"README.md"});
+        }
         store->newChat();
         settle();
         ComposerField* field = nullptr;
@@ -118,11 +129,66 @@ TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
         EXPECT_FALSE(m.streaming);
         EXPECT_FALSE(m.failed);
         EXPECT_TRUE(m.text.startsWith(c.shown)) << m.text.left(40).toStdString();
-        EXPECT_EQ(svc.requestsTo("POST", "/api/messages").size(), 1);
+        ASSERT_EQ(svc.requestsTo("POST", "/api/messages").size(), 1);
+        EXPECT_EQ(svc.requestsTo("POST", "/api/messages").first().json().contains("tools"), c.agent);
         // The stopped answer shows whole.
         ASSERT_TRUE(settleUntil([&] {
             MessageRow* row = transcriptOf(root) ? transcriptOf(root)->row(aid) : nullptr;
             return row && row->revealedChars() == MdChars::count(store->messages().last().text);
         }));
     }
+}
+
+// Run alone by the test below: the heap of a process that ran other tests
+// says nothing. Megabytes of one paragraph are streamed, stopped and shown
+// whole; what the process then holds for them (the freed heap handed back
+// first) is a few times the text as the program keeps it (two bytes a
+// character), not tens of times.
+TEST_F(FastAnswerView, DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone) {
+    LongestBodyGuard bound(256 << 20);
+    routes();
+    QCoro::waitFor(store->start());
+    ASSERT_EQ(store->phase(), Store::Phase::signedIn);
+    AppRoot root(*store);
+    root.resize(1180, 780);
+    root.show();
+    settle();
+    svc.on("POST", "/api/messages", pouring(QByteArray("endless ").repeated(64)));
+    store->newChat();
+    settle();
+    ComposerField* field = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        for (ComposerField* f : root.findChildren<ComposerField*>())
+            if (f->isVisible()) field = f;
+        return field != nullptr;
+    }));
+    field->setFocus();
+    QTest::keyClicks(field, "Hi");
+    settle();
+    returnFreedMemory();
+    const qint64 before = residentBytes();
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return store->running() && composerOf(root); }));
+    const QString aid = store->messages().last().id;
+    ASSERT_TRUE(settleUntil([&] { return store->messages().last().text.size() > (4 << 20); }, 120000));
+    RealInput::click(composerOf(root)->sendButton());
+    ASSERT_TRUE(settleUntil([&] { return !store->running() && svc.endlessWriting() == 0; }));
+    ASSERT_TRUE(settleUntil([&] {
+        MessageRow* row = transcriptOf(root) ? transcriptOf(root)->row(aid) : nullptr;
+        return row && row->revealedChars() == MdChars::count(store->messages().last().text);
+    }, 60000));
+    settle();
+    returnFreedMemory();
+    const qint64 held = residentBytes() - before;
+    const qint64 text = store->messages().last().text.size() * 2;
+    std::printf("text %lld MB, held %lld MB (%.1f times)\n", text >> 20, held >> 20, double(held) / double(text));
+    EXPECT_LT(held, 4 * text);
+}
+
+TEST_F(FastAnswerView, AStreamedParagraphHoldsAFewTimesItsText) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine by design";
+#endif
+    const ChildTest run = runChildTest(QStringLiteral("FastAnswerView.DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone"));
+    EXPECT_TRUE(run.passed()) << run.out.toStdString();
 }

@@ -13,6 +13,7 @@
 #include "service/support_stream.h"
 #include "stream_test_helpers.h"
 #include "support/child_test.h"
+#include "support/resident_bytes.h"
 
 using namespace tavlen;
 
@@ -93,15 +94,6 @@ TEST_F(StreamBoundTest, StoppingAStreamWhileAnEndlessBodyComesClosesItsConnectio
 }
 
 namespace {
-
-// The memory the process holds now, from the kernel's count.
-qint64 residentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
 
 // A reply that fails once it grows past the bound.
 struct LongReply {
