@@ -19,6 +19,7 @@
 #include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
 #include "design/btn.h"
+#include "design/capsule_button.h"
 #include "design/confirm_layer.h"
 #include "design/menu_button.h"
 #include "design/menu_card.h"
@@ -32,6 +33,7 @@
 #include "ext_fixture.h"
 #include "extensions/connector_sheet.h"
 #include "extensions/connectors_grid.h"
+#include "extensions/danger_link.h"
 #include "extensions/plugins_grid.h"
 #include "extensions/skills_grid.h"
 #include "service/cabinet.h"
@@ -262,6 +264,27 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
         root.reset();
         pump();
     }
+}
+
+// A connector disconnected while a list read before the deletion is on its
+// way stays gone: the list holds it as the service did before.
+TEST_F(ListReply, AConnectorDisconnectedWhileTheListIsOnItsWayStaysGone) {
+    ext->records["web"] = record("web", "connector", true, true, 2);
+    ASSERT_TRUE(open(1180, "connectors") && page()->connectors());
+    holdList();
+    page()->ext().load();
+    ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the list was never asked for";
+    click(page()->connectors()->card("web"));
+    ASSERT_TRUE(waitUntil([&] { return sheet<ConnectorSheet>() && sheet<ConnectorSheet>()->disconnectButton(); }));
+    click(sheet<ConnectorSheet>()->disconnectButton());
+    ASSERT_TRUE(waitUntil([&] { return !ext->records.contains("web") && !page()->ext().writing("web"); }));
+    ASSERT_TRUE(releaseList(page()));
+    pump();
+    EXPECT_FALSE(page()->ext().item("web")) << "the window's store";
+    EXPECT_FALSE(store->extensions().item("web")) << "the store";
+    EXPECT_FALSE(ext->records.contains("web")) << "the service";
+    held.clear();
+    while (svc.answersKept() > 0) svc.releaseAnswer();
 }
 
 // The chats list reloaded as the window becomes active, a chat renamed while
@@ -877,6 +900,29 @@ TEST_F(ListReply, AccountLeftBehind) {
              EXPECT_TRUE(memoryCard()->autoSwitch()->isOn()) << "the switch";
              EXPECT_FALSE(store->memory().shown() && (*store->memory().shown())["text"].str() == QStringLiteral("- Ada"))
                  << "the store";
+             EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").size(), 1) << "the service";
+             EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
+         }},
+        {"a memory fact forgotten: the next account's card keeps its own record, and no «Сохранено»",
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(viewing());
+             hold("PUT", QStringLiteral("/api/memory"));
+             ASSERT_TRUE(memoryCard()->factsView() && !memoryCard()->factsView()->forgetButtons().isEmpty());
+             click(memoryCard()->factsView()->forgetButtons().at(0));
+             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", QStringLiteral("/api/memory")) == 1; }));
+         },
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(viewing());
+             EXPECT_EQ(memoryCard()->text(), QStringLiteral("- Boris"));
+             ASSERT_TRUE(oldReply("PUT", QStringLiteral("/api/memory"), [&] {
+                 return !memoryCard() || memoryCard()->text() != QStringLiteral("- Boris");
+             }));
+             ASSERT_TRUE(memoryCard());
+             EXPECT_EQ(memoryCard()->facts(), QStringList{QStringLiteral("Boris")}) << "the card";
+             ASSERT_TRUE(store->memory().shown());
+             EXPECT_EQ((*store->memory().shown())["text"].str(), QStringLiteral("- Boris")) << "the store";
              EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").size(), 1) << "the service";
              EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
          }},
