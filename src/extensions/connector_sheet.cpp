@@ -327,7 +327,7 @@ void ConnectorSheet::saveToken() {
         data.insert(*d->fieldKey, field_);
     }
     const bool fresh = isNew();
-    const QString target = fresh ? pending_.value_or(ExtStore::newId(QStringLiteral("mcp"))) : id_;
+    const QString target = fresh ? pending_.value_or(ExtRecord::newId(QStringLiteral("mcp"))) : id_;
     const QJsonObject body{{"kind", "connector"}, {"enabled", true}, {"token", token_.trimmed()}, {"data", data}};
     QPointer<ConnectorSheet> self(this);
     QPointer<ExtStore> ext(&ext_);
@@ -368,7 +368,7 @@ void ConnectorSheet::oauth() {
     const Cabinet::Connector* d = def();
     if (!d && !usableAddress(url_)) return;
     const bool fresh = isNew();
-    const QString id = fresh ? pending_.value_or(ExtStore::newId(QStringLiteral("mcp"))) : id_;
+    const QString id = fresh ? pending_.value_or(ExtRecord::newId(QStringLiteral("mcp"))) : id_;
     const QString shown = d ? d->name : !name_.trimmed().isEmpty() ? name_ : L("MCP server");
     const QJsonObject data{{"url", url_.trimmed()}, {"name", name_}};
     QPointer<ConnectorSheet> self(this);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "extensions/ext_item.h"
+#include "model/ext_item.h"
 #include "extensions/sheet_frame.h"
 #include "service/cabinet.h"
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "extensions/ext_item.h"
+#include "model/ext_item.h"
 #include "service/cabinet.h"
 
 namespace tavlen {

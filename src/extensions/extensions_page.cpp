@@ -134,7 +134,7 @@ private:
 }  // namespace
 
 ExtensionsPage::ExtensionsPage(Store& store, QWidget* parent)
-    : QWidget(parent), store_(store), ext_(new ExtStore(this)), tab_(store.subPage()) {
+    : QWidget(parent), store_(store), ext_(new ExtStore(store.extensions(), this)), tab_(store.subPage()) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new PageScroll(this);

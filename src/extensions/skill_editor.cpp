@@ -150,7 +150,7 @@ void SkillEditor::sync() {
 void SkillEditor::save() {
     if (busy_ || draft_.name.trimmed().isEmpty() || draft_.text.trimmed().isEmpty()) return;
     const auto item = edited();
-    const QString id = item ? item->id : ExtStore::newId(QStringLiteral("my"));
+    const QString id = item ? item->id : ExtRecord::newId(QStringLiteral("my"));
     const QJsonObject body{
         {"kind", "skill"},
         {"enabled", item ? item->enabled : true},

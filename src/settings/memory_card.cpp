@@ -19,13 +19,13 @@
 #include "design/t_text_area.h"
 #include "design/text_block.h"
 #include "model/graphemes.h"
-#include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/load_failure.h"
 #include "settings/memory_facts_view.h"
 #include "settings/memory_text.h"
+#include "state/memory_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -77,41 +77,6 @@ QWidget* memoryButtonRow(QWidget* parent, const QList<QWidget*>& left, QWidget* 
     return row;
 }
 
-// The one item the memory's writes are lined up under.
-const QString kMemoryKey = QStringLiteral("memory");
-
-// How one write of the record ended: the record the service answered with
-// (none: it failed), or `left` when the account was left before the write's
-// turn or while it was out: then nothing of it is filed, shown or told.
-struct MemoryReply {
-    bool left = false;
-    std::optional<J> record;
-};
-
-QCoro::Task<MemoryReply> writeMemory(QJsonObject body, Store::MemoryWrites::Turn& turn) {
-    if (!co_await turn.ready()) co_return MemoryReply{true, std::nullopt};
-    std::optional<J> record;
-    try {
-        QCoro::Task<API::Raw> call =
-            API::shared().write(QString("/api/memory"), "PUT", QJsonValue(body), API::Expect::object);
-        const API::Raw r = co_await std::move(call);
-        record = r.json;
-    } catch (...) {
-    }
-    if (!turn.current()) co_return MemoryReply{true, std::nullopt};
-    if (record) turn.setHeld(*record);
-    co_return MemoryReply{false, record};
-}
-
-// The record as a new change shows it: one member changed, over the
-// changes still on their way (asked before the change takes its turn).
-J chosenRecord(Store& store, const J& record, const QString& key, const QJsonValue& value) {
-    const J& base = store.memoryWrites().open(kMemoryKey) && store.memoryShown() ? *store.memoryShown() : record;
-    QJsonObject o = base.raw && base.raw->isObject() ? base.raw->toObject() : QJsonObject();
-    o.insert(key, value);
-    return J(o);
-}
-
 }  // namespace
 
 MemoryCard::MemoryCard(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
@@ -136,20 +101,34 @@ MemoryCard::MemoryCard(Store& store, QWidget* parent) : QWidget(parent), store_(
     bodyCol_ = new QVBoxLayout(holder);
     bodyCol_->setContentsMargins(0, 0, 0, 0);
     section_->addWidget(holder);
-    rebuild();
-    // A change made on an earlier card, decided while this one shows.
-    connect(&store_, &Store::memoryFiled, this, [this](const QObject* from) {
-        if (from == this || !loaded_ || failed_ || !store_.memoryShown()) return;
-        apply(*store_.memoryShown());
+    // A read, or a change made on an earlier card, decided while this one
+    // shows; its own change it shows already.
+    connect(&store_.memory(), &MemoryRecord::changed, this, [this](const QObject* from) {
+        if (from == this) return;
+        const MemoryRecord& memory = store_.memory();
+        // The record of an account left was forgotten: the card shows the
+        // one signed in now.
+        if (!memory.loading() && !memory.failed() && !memory.shown()) {
+            load();
+            return;
+        }
+        follow();
         rebuild();
     });
     load();
+    if (!body_) rebuild();
 }
 
 MemoryCard::State MemoryCard::state() const {
-    if (!loaded_) return State::loading;
-    if (failed_) return State::failed;
+    const MemoryRecord& memory = store_.memory();
+    if (memory.failed()) return State::failed;
+    if (memory.loading() || !memory.shown()) return State::loading;
     return draft_ ? State::editing : State::viewing;
+}
+
+void MemoryCard::follow() {
+    const MemoryRecord& memory = store_.memory();
+    if (!memory.loading() && !memory.failed() && memory.shown()) apply(*memory.shown());
 }
 
 QStringList MemoryCard::facts() const {
@@ -157,7 +136,6 @@ QStringList MemoryCard::facts() const {
 }
 
 void MemoryCard::apply(const J& record) {
-    record_ = record;
     text_ = record["text"].str(QString());
     const std::optional<double> m = record["max"].num();
     // A limit that is negative, not finite or too large for the count keeps the default.
@@ -170,108 +148,46 @@ void MemoryCard::apply(const J& record) {
 
 void MemoryCard::load() {
     const int gen = ++loadGen_;
-    loaded_ = false;
-    failed_ = false;
-    rebuild();
-    // A record read while a change was out, or before one was made, can be
-    // the record as it was before the change.
-    [](QPointer<MemoryCard> self, int gen, Store::MemoryWrites::Asked asked, quint64 era) -> QCoro::Task<void> {
-        std::optional<J> reply;
-        try {
-            const API::Raw r = co_await API::shared().load(QString("/api/memory"));
-            reply = r.json;
-        } catch (...) {
-        }
-        if (!self || self->loadGen_ != gen) co_return;
+    [](QPointer<MemoryCard> self, int gen, QCoro::Task<MemoryRecord::Outcome> call) -> QCoro::Task<void> {
+        const MemoryRecord::Outcome outcome = co_await std::move(call);
         // The record of an account left: the card asks again for the one
         // signed in now.
-        if (!OpenWrites::instance().current(era)) {
-            self->load();
-            co_return;
-        }
-        if (reply) {
-            const bool decided = self->store_.memoryWrites().decided(asked, kMemoryKey);
-            const std::optional<J>& shown = self->store_.memoryShown();
-            self->apply(decided && shown ? *shown : *reply);
-        }
-        self->failed_ = !reply;
-        self->loaded_ = true;
-        self->rebuild();
-    }(QPointer<MemoryCard>(this), gen, store_.memoryWrites().ask(), OpenWrites::instance().era());
+        if (self && self->loadGen_ == gen && outcome == MemoryRecord::Outcome::left) self->load();
+    }(QPointer<MemoryCard>(this), gen, store_.memory().load());
 }
 
 void MemoryCard::save(const QString& text) {
     if (busy_) return;
     busy_ = true;
     sync();
-    QJsonObject body;
-    body.insert(QStringLiteral("text"), text);
-    const J chosen = chosenRecord(store_, record_, QStringLiteral("text"), text);
-    Writes::Turn turn = store_.memoryWrites().take(kMemoryKey, record_, L("the memory text"));
-    store_.fileMemory(chosen, this);
-    [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, Writes::Turn turn) -> QCoro::Task<void> {
-        QCoro::Task<MemoryReply> call = writeMemory(std::move(body), turn);
-        const MemoryReply reply = co_await std::move(call);
-        if (reply.left) {
-            if (self) self->busy_ = false;
-            co_return;
-        }
-        if (reply.record) {
-            if (store && turn.newest()) store->fileMemory(*reply.record, self.data());
-            if (self) {
-                if (turn.newest()) self->apply(*reply.record);
-                self->draft_.reset();
-            }
-            if (store) store->notify(L("Saved"));
-        } else {
-            if (store && turn.newest()) store->fileMemory(*turn.held(), self.data());
-            if (self && turn.newest()) self->apply(*turn.held());
-            if (store) store->notify(L("Could not save"), std::nullopt, false);
-        }
+    [](QPointer<MemoryCard> self, QCoro::Task<MemoryRecord::Outcome> call) -> QCoro::Task<void> {
+        const MemoryRecord::Outcome outcome = co_await std::move(call);
         if (!self) co_return;
         self->busy_ = false;
+        if (outcome == MemoryRecord::Outcome::left) co_return;
+        if (outcome == MemoryRecord::Outcome::done) self->draft_.reset();
+        self->follow();
         self->rebuild();
-    }(QPointer<MemoryCard>(this), &store_, body, std::move(turn));
+    }(QPointer<MemoryCard>(this), store_.memory().saveText(text, this));
 }
 
 void MemoryCard::toggle(bool value) {
     // A second press while the change is on its way sends nothing.
     if (toggling_) return;
     toggling_ = true;
-    const J chosen = chosenRecord(store_, record_, QStringLiteral("auto"), value);
-    Writes::Turn turn = store_.memoryWrites().take(
-        kMemoryKey, record_,
-        L("the switch {name}", {{"name", QStringLiteral("«") + L("Remember automatically") + QStringLiteral("»")}}));
     auto_ = value;
     switch_->setOn(auto_);
     sync();
-    store_.fileMemory(chosen, this);
-    QJsonObject body;
-    body.insert(QStringLiteral("auto"), value);
-    [](QPointer<MemoryCard> self, QPointer<Store> store, QJsonObject body, bool value,
-       Writes::Turn turn) -> QCoro::Task<void> {
-        QCoro::Task<MemoryReply> call = writeMemory(std::move(body), turn);
-        const MemoryReply reply = co_await std::move(call);
-        if (reply.left) {
-            if (self) self->toggling_ = false;
-            co_return;
-        }
-        const J& record = reply.record ? *reply.record : *turn.held();
-        if (store && turn.newest()) store->fileMemory(record, self.data());
-        if (self && turn.newest()) {
-            self->apply(record);
-            self->rebuild();
-        }
-        if (store) {
-            if (!reply.record)
-                store->notify(L("Could not save"), std::nullopt, false);
-            else
-                store->notify(value ? L("Tavlen AI will remember new facts itself") : L("Automatic memory is off"));
-        }
+    [](QPointer<MemoryCard> self, QCoro::Task<MemoryRecord::Outcome> call) -> QCoro::Task<void> {
+        const MemoryRecord::Outcome outcome = co_await std::move(call);
         if (!self) co_return;
         self->toggling_ = false;
+        if (outcome != MemoryRecord::Outcome::left) {
+            self->follow();
+            self->rebuild();
+        }
         self->sync();
-    }(QPointer<MemoryCard>(this), &store_, body, value, std::move(turn));
+    }(QPointer<MemoryCard>(this), store_.memory().setAuto(value, this));
 }
 
 void MemoryCard::forget(int index) {
@@ -317,7 +233,7 @@ void MemoryCard::rebuild() {
     auto* col = new QVBoxLayout(body_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    right_->setVisible(loaded_ && !failed_);
+    right_->setVisible(state() == State::editing || state() == State::viewing);
     switch_->setOn(auto_);
 
     switch (state()) {

@@ -8,7 +8,6 @@
 #include "design/plain_label.h"
 #include "design/t_text_area.h"
 #include "design/text_block.h"
-#include "engine/write_line.h"
 #include "service/json.h"
 #include "settings/memory_facts_view.h"
 
@@ -23,9 +22,9 @@ class TSwitch;
 
 // What the service remembers about the user: the facts, each forgotten on
 // its own, the whole text in an editor, Clear after a confirm, and the
-// switch for automatic memory. It loads its record each time it is built;
-// a failed load says so and offers a retry instead of showing an empty
-// memory. The editor never cuts the text: past the limit its count turns
+// switch for automatic memory. It asks the store's record to read again
+// each time it is built and shows what the record files; a failed read says
+// so and offers a retry instead of showing an empty memory. The editor never cuts the text: past the limit its count turns
 // red and Save waits until the text fits.
 class MemoryCard : public QWidget {
     Q_OBJECT
@@ -67,22 +66,14 @@ private:
     void askClear();
     void rebuild();
     void sync();
-
-    // The text and the switch are one record on the service: their writes
-    // take turns, and only the newest shows its reply, which carries both;
-    // when it fails, the record the service last gave comes back. The line
-    // is the store's (`Store::memoryWrites`): a write goes out after the card
-    // has gone, and before those of the next card.
-    using Writes = WriteLine<J>;
-    // The record last loaded or written.
-    J record_;
+    // Takes what the store's record shows, once it has one.
+    void follow();
 
     Store& store_;
     QString text_;
     qint64 max_ = kDefaultMax;
     bool auto_ = true;
     std::optional<QString> updated_;
-    bool loaded_ = false, failed_ = false;
     std::optional<QString> draft_;
     bool busy_ = false;
     // The automatic memory switch's change is on its way.

@@ -10,7 +10,9 @@
 #include "engine/open_writes.h"
 #include "service/translation.h"
 #include "state/store.h"
+#include "state/ext_record.h"
 #include "state/key_settings_record.h"
+#include "state/memory_record.h"
 #include "state/providers_record.h"
 
 namespace tavlen {
@@ -67,7 +69,8 @@ bool Store::remindQuitWait() {
 void Store::leaveAccountWrites() {
     OpenWrites::instance().drop();
     // The next account's cards read their own records.
-    memoryShown_.reset();
+    memory_->forget();
+    extensions_->forget();
     keySettings_->forget();
     providers_->forget();
 }

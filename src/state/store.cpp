@@ -9,6 +9,8 @@
 #include "service/translation.h"
 #include "service/auth_flow.h"
 #include "state/key_settings_record.h"
+#include "state/ext_record.h"
+#include "state/memory_record.h"
 #include "state/providers_record.h"
 
 namespace tavlen {
@@ -53,6 +55,8 @@ Store::Store(QObject* parent) : QObject(parent) {
     });
     keySettings_ = new KeySettingsRecord(*this, *cacheModes_);
     providers_ = new ProvidersRecord(*this);
+    memory_ = new MemoryRecord(*this);
+    extensions_ = new ExtRecord(this);
 }
 
 Store::~Store() = default;
@@ -227,11 +231,6 @@ void Store::forget() {
     setShowMenu(false);
     // Nothing the account left had asked for or written is taken in now.
     leaveAccountWrites();
-}
-
-void Store::fileMemory(const J& record, const QObject* from) {
-    memoryShown_ = record;
-    Q_EMIT memoryFiled(from);
 }
 
 }  // namespace tavlen

@@ -37,7 +37,9 @@ struct ExportFile;
 
 class AuthFlow;
 class ChatSession;
+class ExtRecord;
 class KeySettingsRecord;
+class MemoryRecord;
 class ProvidersRecord;
 
 // The one central state object of the application. It lives on the main
@@ -216,15 +218,12 @@ public:
     // one place, which the settings page asks and shows.
     KeySettingsRecord& keySettings() const { return *keySettings_; }
     ProvidersRecord& providers() const { return *providers_; }
-    // The memory record's writes (its text and its automatic switch).
-    using MemoryWrites = WriteLine<J>;
-    MemoryWrites& memoryWrites() { return memoryWrites_; }
-    // The record as the writes decided: the user's newest change while it
-    // is out, then what the newest reply held. A card whose load was sent
-    // before a write ended shows this, not what the load read.
-    const std::optional<J>& memoryShown() const { return memoryShown_; }
-    // `from`, the card that made the change, shows it already.
-    void fileMemory(const J& record, const QObject* from);
+    // What the service remembers about the user, read and written in one
+    // place, which the memory card asks and shows.
+    MemoryRecord& memory() const { return *memory_; }
+    // The account's extension records, read and written in one place,
+    // which every showing of the Extensions page asks and shows.
+    ExtRecord& extensions() const { return *extensions_; }
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
@@ -309,7 +308,6 @@ public:
                      std::function<void(std::optional<Picture>, std::optional<QString>)> done = {});
 
 Q_SIGNALS:
-    void memoryFiled(const QObject* from);
     void phaseChanged();
     void accountChanged();
     void modelsChanged();
@@ -347,7 +345,7 @@ private:
     // Ends the account's era of writes (`OpenWrites::drop`): a write of it
     // not sent yet never is, a reply to one out, or to a read asked under
     // it, is taken by no one, and the lines and queues of the writes, and
-    // the memory they decided, hold nothing of it for the next account.
+    // the records they decided, hold nothing of it for the next account.
     void leaveAccountWrites();
     enum class StartOutcome { signedIn, unauthorized, failed, other };
     // The body of start(); tells sign-in how the start ended.
@@ -432,8 +430,8 @@ private:
     ChoiceQueue* cacheModes_ = nullptr;
     KeySettingsRecord* keySettings_ = nullptr;
     ProvidersRecord* providers_ = nullptr;
-    MemoryWrites memoryWrites_;
-    std::optional<J> memoryShown_;
+    MemoryRecord* memory_ = nullptr;
+    ExtRecord* extensions_ = nullptr;
 };
 
 }  // namespace tavlen

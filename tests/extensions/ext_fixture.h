@@ -93,7 +93,7 @@ protected:
     // From now on the double keeps back its replies to the writes of record
     // `id` until `takeReply` sends them.
     void holdWrites(const QString& id) {
-        const QByteArray path = ExtStore::path(id).toUtf8();
+        const QByteArray path = ExtRecord::path(id).toUtf8();
         svc.holdAnswers([path](const RecordedRequest& r) { return r.method != "GET" && r.pathOnly() == path; });
     }
     // Sends one reply to a write of `id` that the double kept back, the
@@ -103,10 +103,10 @@ protected:
     bool takeReply(ExtStore& ext, const QString& id, bool newest = false) {
         if (svc.answersKept() == 0) return false;
         QSignalSpy told(&ext, &ExtStore::changed);
-        const qsizetype sent = svc.requestsTo("PUT", ExtStore::path(id).toUtf8()).size();
+        const qsizetype sent = svc.requestsTo("PUT", ExtRecord::path(id).toUtf8()).size();
         svc.releaseAnswer(newest ? -1 : 0);
         return waitUntil([&] {
-            return told.count() > 0 || svc.requestsTo("PUT", ExtStore::path(id).toUtf8()).size() > sent ||
+            return told.count() > 0 || svc.requestsTo("PUT", ExtRecord::path(id).toUtf8()).size() > sent ||
                    !ext.writing(id);
         });
     }

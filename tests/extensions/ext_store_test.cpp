@@ -45,7 +45,8 @@ protected:
         return out;
     }
     std::unique_ptr<ExtensionsDouble> ext;
-    ExtStore store;
+    ExtRecord record;
+    ExtStore store{record};
 };
 
 }  // namespace
@@ -107,11 +108,11 @@ TEST_F(ExtStoreTest, AStaleLoadNeverOverwritesANewerOne) {
 }
 
 TEST_F(ExtStoreTest, PathEncodesTheIdAsOneSegment) {
-    EXPECT_EQ(ExtStore::path(QString::fromUtf8("my skill/ä")), QString::fromUtf8("/api/extensions/my%20skill%2Fä"));
-    EXPECT_EQ(ExtStore::path("mcp-ab12cd34"), "/api/extensions/mcp-ab12cd34");
-    EXPECT_EQ(ExtStore::path(".."), "/api/extensions/%2E%2E");
-    EXPECT_THROW(ExtStore::path(""), APIError);
-    const QString id = ExtStore::newId("mcp");
+    EXPECT_EQ(ExtRecord::path(QString::fromUtf8("my skill/ä")), QString::fromUtf8("/api/extensions/my%20skill%2Fä"));
+    EXPECT_EQ(ExtRecord::path("mcp-ab12cd34"), "/api/extensions/mcp-ab12cd34");
+    EXPECT_EQ(ExtRecord::path(".."), "/api/extensions/%2E%2E");
+    EXPECT_THROW(ExtRecord::path(""), APIError);
+    const QString id = ExtRecord::newId("mcp");
     EXPECT_EQ(id.size(), 12);
     EXPECT_TRUE(QRegularExpression("^mcp-[a-z0-9]{8}$").match(id).hasMatch()) << id.toStdString();
     // What reaches the service is one segment, the letter sent as UTF-8.
@@ -236,7 +237,7 @@ TEST_F(ExtStoreTest, PluginSwitchingLeavesSharedAndConnectedOnesAlone) {
         SCOPED_TRACE(c.name);
         ext->records.clear();
         for (const QJsonObject& r : c.before) ext->records[r["id"].toString()] = r;
-        ExtStore s;
+        ExtStore s(record);
         QCoro::waitFor(s.load());
         svc.clearRequests();
         QCoro::waitFor(s.setPlugin(c.plugin, c.on));

@@ -81,7 +81,7 @@ TEST_F(LateReply, ASwitchPressedTwiceEndsOnTheLastChoiceWhateverTheRepliesDo) {
             ext->failing.clear();
             svc.holdAnswers({});
             ASSERT_TRUE(w.open()) << "the switch's window did not open";
-            const QByteArray path = ExtStore::path(w.id).toUtf8();
+            const QByteArray path = ExtRecord::path(w.id).toUtf8();
             const auto on = [&] { return page->ext().item(w.id) && page->ext().item(w.id)->enabled; };
             const bool start = on();
             const qsizetype noticesBefore = toasts.all().size();

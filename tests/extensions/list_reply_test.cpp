@@ -19,6 +19,7 @@
 #include "chat/new_chat_screen.h"
 #include "chat/transcript.h"
 #include "design/btn.h"
+#include "design/capsule_button.h"
 #include "design/confirm_layer.h"
 #include "design/menu_button.h"
 #include "design/menu_card.h"
@@ -32,6 +33,7 @@
 #include "ext_fixture.h"
 #include "extensions/connector_sheet.h"
 #include "extensions/connectors_grid.h"
+#include "extensions/danger_link.h"
 #include "extensions/plugins_grid.h"
 #include "extensions/skills_grid.h"
 #include "service/cabinet.h"
@@ -48,6 +50,7 @@
 #include "shell/account_menu.h"
 #include "shell/chats_list.h"
 #include "state/key_settings_record.h"
+#include "state/memory_record.h"
 #include "state/providers_record.h"
 #include "support/dialog_keys.h"
 
@@ -155,7 +158,7 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
         {"a skill switched off and on, the page left and entered again before the second write goes", skill, true,
          [&] {
              ASSERT_TRUE(open(1180, "skills") && skillSwitch());
-             hold("PUT", ExtStore::path(skill));
+             hold("PUT", ExtRecord::path(skill));
              click(skillSwitch());
              click(skillSwitch());
              ASSERT_TRUE(leave());
@@ -165,8 +168,8 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
              ExtensionsPage* again = enter("skills");
              ASSERT_TRUE(again);
              ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 2; })) << "the new page asked for no list";
-             ASSERT_TRUE(release("PUT", ExtStore::path(skill)));
-             ASSERT_TRUE(release("PUT", ExtStore::path(skill))) << "the second write never went out";
+             ASSERT_TRUE(release("PUT", ExtRecord::path(skill)));
+             ASSERT_TRUE(release("PUT", ExtRecord::path(skill))) << "the second write never went out";
              ASSERT_TRUE(written(skill));
              ASSERT_TRUE(releaseList(again));
              ASSERT_TRUE(waitUntil([&] { return skillSwitch() != nullptr; }));
@@ -175,12 +178,12 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
         {"a skill switched off and on, the page left at once: the second write still goes", skill, true,
          [&] {
              ASSERT_TRUE(open(1180, "skills") && skillSwitch());
-             hold("PUT", ExtStore::path(skill));
+             hold("PUT", ExtRecord::path(skill));
              click(skillSwitch());
              click(skillSwitch());
              ASSERT_TRUE(leave());
-             ASSERT_TRUE(release("PUT", ExtStore::path(skill)));
-             ASSERT_TRUE(release("PUT", ExtStore::path(skill))) << "the second write never went out";
+             ASSERT_TRUE(release("PUT", ExtRecord::path(skill)));
+             ASSERT_TRUE(release("PUT", ExtRecord::path(skill))) << "the second write never went out";
              held.clear();
              ASSERT_TRUE(waitUntil([&] { return ext->records.value(skill)["enabled"].toBool(); }));
              ASSERT_TRUE(enter("skills"));
@@ -190,7 +193,7 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
         {"a plugin switched on, its reply late, one of its skills switched off meanwhile", skill, false,
          [&] {
              ASSERT_TRUE(open(1180) && page()->plugins());
-             hold("PUT", ExtStore::path(plugin));
+             hold("PUT", ExtRecord::path(plugin));
              click(page()->plugins()->toggleOf(plugin));
              ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the plugin's write never went out";
              for (Pill* p : page()->pills())
@@ -201,23 +204,23 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
              pump();
              EXPECT_FALSE(skillSwitch()->isOn()) << "the switch waited for the plugin";
              ASSERT_TRUE(written(skill));
-             ASSERT_TRUE(release("PUT", ExtStore::path(plugin)));
+             ASSERT_TRUE(release("PUT", ExtRecord::path(plugin)));
              // The rest of the plugin's skills are switched on.
              ASSERT_TRUE(waitUntil([&] {
                  return ext->records.value("tests")["enabled"].toBool() && !page()->ext().writing("tests");
              })) << "the plugin's skills were not switched";
-             const QList<RecordedRequest> puts = svc.requestsTo("PUT", ExtStore::path(skill).toUtf8());
+             const QList<RecordedRequest> puts = svc.requestsTo("PUT", ExtRecord::path(skill).toUtf8());
              ASSERT_EQ(puts.size(), 1) << "the plugin wrote the skill the user had switched itself";
          },
          skillSwitch},
         {"a plugin switched on, the page left before its reply: its skills are switched too", plugin, true,
          [&] {
              ASSERT_TRUE(open(1180) && page()->plugins());
-             hold("PUT", ExtStore::path(plugin));
+             hold("PUT", ExtRecord::path(plugin));
              click(page()->plugins()->toggleOf(plugin));
              ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the plugin's write never went out";
              ASSERT_TRUE(leave());
-             ASSERT_TRUE(release("PUT", ExtStore::path(plugin)));
+             ASSERT_TRUE(release("PUT", ExtRecord::path(plugin)));
              ASSERT_TRUE(waitUntil([&] {
                  for (const Cabinet::Plugin& p : Cabinet::shared().plugins)
                      if (p.id == plugin)
@@ -261,6 +264,27 @@ TEST_F(ListReply, AnItemWrittenWhileAListIsOnItsWayKeepsTheUsersChoice) {
         root.reset();
         pump();
     }
+}
+
+// A connector disconnected while a list read before the deletion is on its
+// way stays gone: the list holds it as the service did before.
+TEST_F(ListReply, AConnectorDisconnectedWhileTheListIsOnItsWayStaysGone) {
+    ext->records["web"] = record("web", "connector", true, true, 2);
+    ASSERT_TRUE(open(1180, "connectors") && page()->connectors());
+    holdList();
+    page()->ext().load();
+    ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the list was never asked for";
+    click(page()->connectors()->card("web"));
+    ASSERT_TRUE(waitUntil([&] { return sheet<ConnectorSheet>() && sheet<ConnectorSheet>()->disconnectButton(); }));
+    click(sheet<ConnectorSheet>()->disconnectButton());
+    ASSERT_TRUE(waitUntil([&] { return !ext->records.contains("web") && !page()->ext().writing("web"); }));
+    ASSERT_TRUE(releaseList(page()));
+    pump();
+    EXPECT_FALSE(page()->ext().item("web")) << "the window's store";
+    EXPECT_FALSE(store->extensions().item("web")) << "the store";
+    EXPECT_FALSE(ext->records.contains("web")) << "the service";
+    held.clear();
+    while (svc.answersKept() > 0) svc.releaseAnswer();
 }
 
 // The chats list reloaded as the window becomes active, a chat renamed while
@@ -727,7 +751,7 @@ TEST_F(ListReply, AccountLeftBehind) {
     };
     const auto childWrites = [&] {
         int n = 0;
-        for (const QString& c : children) n += int(svc.requestsTo("PUT", ExtStore::path(c).toUtf8()).size());
+        for (const QString& c : children) n += int(svc.requestsTo("PUT", ExtRecord::path(c).toUtf8()).size());
         return n;
     };
     const auto heldCount = [&](const QByteArray& method, const QString& path) {
@@ -821,14 +845,14 @@ TEST_F(ListReply, AccountLeftBehind) {
         {"a plugin switched on: its skills and connectors are not written",
          [&] {
              ASSERT_TRUE(enter("") && waitUntil([&] { return pluginSwitch() != nullptr; }));
-             hold("PUT", ExtStore::path(plugin));
+             hold("PUT", ExtRecord::path(plugin));
              click(pluginSwitch());
-             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", ExtStore::path(plugin)) == 1; }));
+             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", ExtRecord::path(plugin)) == 1; }));
          },
          [&] {
              ASSERT_TRUE(enter("") && waitUntil([&] { return pluginSwitch() != nullptr; }));
              const QMap<QString, QJsonObject> listed = ext->records;
-             ASSERT_TRUE(oldReply("PUT", ExtStore::path(plugin), [&] { return childWrites() > 0; }));
+             ASSERT_TRUE(oldReply("PUT", ExtRecord::path(plugin), [&] { return childWrites() > 0; }));
              EXPECT_EQ(childWrites(), 0) << "the service: a skill or connector of the plugin was written";
              QStringList changed;
              for (auto it = ext->records.cbegin(); it != ext->records.cend(); ++it)
@@ -841,14 +865,14 @@ TEST_F(ListReply, AccountLeftBehind) {
         {"a skill switched off: the next account's list shows its own",
          [&] {
              ASSERT_TRUE(enter("skills") && waitUntil([&] { return skillSwitch() != nullptr; }));
-             hold("PUT", ExtStore::path(skill));
+             hold("PUT", ExtRecord::path(skill));
              click(skillSwitch());
-             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", ExtStore::path(skill)) == 1; }));
+             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", ExtRecord::path(skill)) == 1; }));
          },
          [&] {
              ASSERT_TRUE(enter("skills") && waitUntil([&] { return skillSwitch() != nullptr; }));
              EXPECT_TRUE(skillSwitch()->isOn()) << "the next account's list showed the abandoned choice";
-             ASSERT_TRUE(oldReply("PUT", ExtStore::path(skill), [&] { return !skillSwitch()->isOn(); }));
+             ASSERT_TRUE(oldReply("PUT", ExtRecord::path(skill), [&] { return !skillSwitch()->isOn(); }));
              EXPECT_TRUE(skillSwitch()->isOn()) << "the switch";
              ASSERT_TRUE(page()->ext().item(skill));
              EXPECT_TRUE(page()->ext().item(skill)->enabled) << "the window's store";
@@ -874,8 +898,31 @@ TEST_F(ListReply, AccountLeftBehind) {
              ASSERT_TRUE(memoryCard());
              EXPECT_EQ(memoryCard()->text(), QStringLiteral("- Boris")) << "the card";
              EXPECT_TRUE(memoryCard()->autoSwitch()->isOn()) << "the switch";
-             EXPECT_FALSE(store->memoryShown() && (*store->memoryShown())["text"].str() == QStringLiteral("- Ada"))
+             EXPECT_FALSE(store->memory().shown() && (*store->memory().shown())["text"].str() == QStringLiteral("- Ada"))
                  << "the store";
+             EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").size(), 1) << "the service";
+             EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
+         }},
+        {"a memory fact forgotten: the next account's card keeps its own record, and no «Сохранено»",
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(viewing());
+             hold("PUT", QStringLiteral("/api/memory"));
+             ASSERT_TRUE(memoryCard()->factsView() && !memoryCard()->factsView()->forgetButtons().isEmpty());
+             click(memoryCard()->factsView()->forgetButtons().at(0));
+             ASSERT_TRUE(waitUntil([&] { return heldCount("PUT", QStringLiteral("/api/memory")) == 1; }));
+         },
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(viewing());
+             EXPECT_EQ(memoryCard()->text(), QStringLiteral("- Boris"));
+             ASSERT_TRUE(oldReply("PUT", QStringLiteral("/api/memory"), [&] {
+                 return !memoryCard() || memoryCard()->text() != QStringLiteral("- Boris");
+             }));
+             ASSERT_TRUE(memoryCard());
+             EXPECT_EQ(memoryCard()->facts(), QStringList{QStringLiteral("Boris")}) << "the card";
+             ASSERT_TRUE(store->memory().shown());
+             EXPECT_EQ((*store->memory().shown())["text"].str(), QStringLiteral("- Boris")) << "the store";
              EXPECT_EQ(svc.requestsTo("PUT", "/api/memory").size(), 1) << "the service";
              EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
          }},

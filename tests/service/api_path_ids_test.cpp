@@ -4,7 +4,7 @@
 // double receives, not on the text the client built.
 #include <functional>
 
-#include "extensions/ext_store.h"
+#include "state/ext_record.h"
 #include "service/api.h"
 #include "service/api_error.h"
 #include "service/cookie_jar.h"
@@ -47,7 +47,7 @@ protected:
     KeychainGuard keysBack;
     SharedApiGuard apiBack;
     ServiceDouble svc;
-    ExtStore ext;
+    ExtRecord ext;
 };
 
 }  // namespace

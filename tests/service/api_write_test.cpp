@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <functional>
 
-#include "extensions/ext_store.h"
+#include "state/ext_record.h"
 #include "service/api_test_fixture.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST_F(ApiWrites, AWriteWhoseRecordDoesNotParseFailsAndOneThatReadsNothingSuccee
     auto plain = [&shared](QString path, QByteArray method, std::optional<QJsonValue> body) {
         return [&shared, path, method, body]() -> QCoro::Task<void> { co_await shared.write(path, method, body); };
     };
-    ExtStore ext;
+    ExtRecord ext;
     // Bodies are made out here: the compiler mishandles a braced list inside a coroutine.
     const QJsonObject skillOn{{"kind", "skill"}, {"enabled", true}};
     const QJsonObject connector{{"kind", "connector"}, {"enabled", true}, {"token", "t"}};

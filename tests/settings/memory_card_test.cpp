@@ -8,6 +8,7 @@
 #include "settings/memory_card.h"
 #include "settings/memory_facts_view.h"
 #include "settings/memory_text.h"
+#include "state/memory_record.h"
 #include "card_fixture.h"
 
 using namespace tavlen;
@@ -260,7 +261,7 @@ TEST_F(MemoryCardTest, ACardOpenedWhileAnEarlierCardsWriteIsOutShowsTheUsersChoi
         MemoryCard* card = open(w);
         EXPECT_FALSE(card->autoSwitch()->isOn()) << "the load's record stood over the choice";
         svc.releaseAnswer(0);
-        ASSERT_TRUE(wait([&] { return store->memoryWrites().open(QStringLiteral("memory")) == false; }));
+        ASSERT_TRUE(wait([&] { return store->memory().writing() == false; }));
         pump();
         EXPECT_EQ(card->autoSwitch()->isOn(), row.endsOn);
         svc.holdAnswers({});
@@ -295,7 +296,7 @@ TEST_F(MemoryCardTest, ACardOpenedWhileTwoChangesAreOutShowsBoth) {
     svc.releaseAnswer(0);
     ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; })) << "the text's write never went out";
     svc.releaseAnswer(0);
-    ASSERT_TRUE(wait([&] { return !store->memoryWrites().open(QStringLiteral("memory")); }));
+    ASSERT_TRUE(wait([&] { return !store->memory().writing(); }));
     pump();
     EXPECT_FALSE(card->autoSwitch()->isOn());
     EXPECT_EQ(card->facts(), QStringList({"a", "b"}));

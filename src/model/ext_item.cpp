@@ -1,4 +1,4 @@
-#include "extensions/ext_item.h"
+#include "model/ext_item.h"
 
 namespace tavlen {
 
