@@ -15,7 +15,7 @@ using namespace tavlen;
 namespace {
 
 template <size_t N>
-QString u(const char16_t (&s)[N]) {
+QString s16(const char16_t (&s)[N]) {
     return QString::fromUtf16(s, N - 1);
 }
 
@@ -58,20 +58,20 @@ QList<QStringList> unicodeCases() {
 // The shapes Qt 6.4's finder parts, each one character, in several scripts.
 const QStringList& shapes() {
     static const QStringList all{
-        u(u"\u0915\u094D\u0937"),        // a Devanagari conjunct
-        u(u"\u0915\u094D\u200D\u0937"),  // one with a joiner
-        u(u"\u0995\u09CD\u09B7"),        // a Bengali one
-        u(u"\u0915\u093F"),              // a vowel sign that spaces
-        u(u"\u0E01\u0E33"),              // Thai SARA AM after its letter
-        u(u"\u0E19\u0E49\u0E33"),        // and after a tone mark
-        u(u"\u0E81\u0EB3"),              // Lao SARA AM
-        u(u"\u0600\u0661"),              // an Arabic prepended mark and its base
-        u(u"\u0D4E\u0D15"),              // a Malayalam one
-        u(u"\uFF76\uFF9E"),              // a half-width voiced mark
-        u(u"\uFF8A\uFF9F"),              // and semi-voiced
-        u(u"\u1100\u1161\u11A8"),        // Hangul in jamo
-        u(u"\uAC00\u11A8"),              // a syllable and a final jamo
-        u(u"🇷🇺"), u(u"🇺🇸"), u(u"👩‍👩‍👧"), u(u"👍🏽"), u(u"❤️"), u(u"1️⃣"), u(u"e\u0301"),
+        s16(u"\u0915\u094D\u0937"),        // a Devanagari conjunct
+        s16(u"\u0915\u094D\u200D\u0937"),  // one with a joiner
+        s16(u"\u0995\u09CD\u09B7"),        // a Bengali one
+        s16(u"\u0915\u093F"),              // a vowel sign that spaces
+        s16(u"\u0E01\u0E33"),              // Thai SARA AM after its letter
+        s16(u"\u0E19\u0E49\u0E33"),        // and after a tone mark
+        s16(u"\u0E81\u0EB3"),              // Lao SARA AM
+        s16(u"\u0600\u0661"),              // an Arabic prepended mark and its base
+        s16(u"\u0D4E\u0D15"),              // a Malayalam one
+        s16(u"\uFF76\uFF9E"),              // a half-width voiced mark
+        s16(u"\uFF8A\uFF9F"),              // and semi-voiced
+        s16(u"\u1100\u1161\u11A8"),        // Hangul in jamo
+        s16(u"\uAC00\u11A8"),              // a syllable and a final jamo
+        s16(u"🇷🇺"), s16(u"🇺🇸"), s16(u"👩‍👩‍👧"), s16(u"👍🏽"), s16(u"❤️"), s16(u"1️⃣"), s16(u"e\u0301"),
     };
     return all;
 }
@@ -135,19 +135,19 @@ TEST(TextCut, FindsUnicodesCharacters) {
     }
     for (const QString& shape : shapes()) {
         EXPECT_EQ(TextCut::count(shape), 1) << shape.toStdString();
-        EXPECT_EQ(TextCut::count(u(u"a") + shape + shape + u(u" ")), 4) << shape.toStdString();
+        EXPECT_EQ(TextCut::count(s16(u"a") + shape + shape + s16(u" ")), 4) << shape.toStdString();
     }
     // A conjunct ends where its consonants do: a space or a vowel of its
     // own stands apart.
-    EXPECT_EQ(TextCut::places(u(u"\u0915\u094D \u0937")), (QList<qsizetype>{0, 2, 3, 4}));
-    EXPECT_EQ(TextCut::places(u(u"\u0915\u094D\u0905")), (QList<qsizetype>{0, 2, 3}));
+    EXPECT_EQ(TextCut::places(s16(u"\u0915\u094D \u0937")), (QList<qsizetype>{0, 2, 3, 4}));
+    EXPECT_EQ(TextCut::places(s16(u"\u0915\u094D\u0905")), (QList<qsizetype>{0, 2, 3}));
     // Where a cut may fall near a place, the character there whole.
-    EXPECT_EQ(TextCut::placeBefore(u(u"ab🇷🇺c"), 4), 2);
-    EXPECT_EQ(TextCut::placeBefore(u(u"ab🇷🇺c"), 6), 6);
+    EXPECT_EQ(TextCut::placeBefore(s16(u"ab🇷🇺c"), 4), 2);
+    EXPECT_EQ(TextCut::placeBefore(s16(u"ab🇷🇺c"), 6), 6);
 }
 
 TEST(TextCut, CutsWholeCharactersAndEndsInOneMark) {
-    const QString flag = u(u"🇷🇺");
+    const QString flag = s16(u"🇷🇺");
     struct Case {
         const char* name;
         QString in;
@@ -155,35 +155,35 @@ TEST(TextCut, CutsWholeCharactersAndEndsInOneMark) {
         QString want;
     };
     const Case cases[] = {
-        {"a text that fits stays whole", u(u"Итоги."), 6, u(u"Итоги.")},
-        {"a flag is never split", u(u"Чатааа ") + flag + u(u" Россия"), 9, u(u"Чатааа ") + flag + u(u"…")},
-        {"nor cut after its first letter", u(u"Чат") + flag + flag + u(u"x"), 5, u(u"Чат") + flag + u(u"…")},
-        {"no stop before the ellipsis", u(u"Итоги. Следующий шаг"), 8, u(u"Итоги…")},
-        {"no space before it", u(u"Первая модель ответила"), 15, u(u"Первая модель…")},
-        {"nor a mark, a space and a mark", u(u"Not found. . Try again"), 14, u(u"Not found…")},
-        {"nor a colon, a comma, ! or ?", u(u"Стоп!? Да, нет: всё"), 8, u(u"Стоп…")},
-        {"nor a full-width stop", u(u"終わり。次へ進む"), 5, u(u"終わり…")},
-        {"Thai SARA AM stays with its letter", u(u"ก\u0E01\u0E33กก"), 3, u(u"ก\u0E01\u0E33…")},
-        {"Lao SARA AM too", u(u"\u0E81\u0EB3\u0E81\u0EB3x"), 2, u(u"\u0E81\u0EB3…")},
-        {"a prepended mark stays with its base", u(u"a\u0600\u0661\u0662\u0663"), 3, u(u"a\u0600\u0661…")},
-        {"a half-width voiced mark stays", u(u"\uFF76\uFF9E\uFF76\uFF9E\uFF76"), 2, u(u"\uFF76\uFF9E…")},
-        {"Hangul jamo stay one syllable", u(u"\u1100\u1161\u11A8\u1100\u1161x"), 2, u(u"\u1100\u1161\u11A8…")},
-        {"a conjunct stays whole", u(u"\u0915\u094D\u0937\u0915\u094D\u0937x"), 2, u(u"\u0915\u094D\u0937…")},
-        {"nothing of nothing", u(u"abc"), 0, QString()},
-        {"the ellipsis alone", u(u". abc"), 2, u(u"…")},
+        {"a text that fits stays whole", s16(u"Итоги."), 6, s16(u"Итоги.")},
+        {"a flag is never split", s16(u"Чатааа ") + flag + s16(u" Россия"), 9, s16(u"Чатааа ") + flag + s16(u"…")},
+        {"nor cut after its first letter", s16(u"Чат") + flag + flag + s16(u"x"), 5, s16(u"Чат") + flag + s16(u"…")},
+        {"no stop before the ellipsis", s16(u"Итоги. Следующий шаг"), 8, s16(u"Итоги…")},
+        {"no space before it", s16(u"Первая модель ответила"), 15, s16(u"Первая модель…")},
+        {"nor a mark, a space and a mark", s16(u"Not found. . Try again"), 14, s16(u"Not found…")},
+        {"nor a colon, a comma, ! or ?", s16(u"Стоп!? Да, нет: всё"), 8, s16(u"Стоп…")},
+        {"nor a full-width stop", s16(u"終わり。次へ進む"), 5, s16(u"終わり…")},
+        {"Thai SARA AM stays with its letter", s16(u"ก\u0E01\u0E33กก"), 3, s16(u"ก\u0E01\u0E33…")},
+        {"Lao SARA AM too", s16(u"\u0E81\u0EB3\u0E81\u0EB3x"), 2, s16(u"\u0E81\u0EB3…")},
+        {"a prepended mark stays with its base", s16(u"a\u0600\u0661\u0662\u0663"), 3, s16(u"a\u0600\u0661…")},
+        {"a half-width voiced mark stays", s16(u"\uFF76\uFF9E\uFF76\uFF9E\uFF76"), 2, s16(u"\uFF76\uFF9E…")},
+        {"Hangul jamo stay one syllable", s16(u"\u1100\u1161\u11A8\u1100\u1161x"), 2, s16(u"\u1100\u1161\u11A8…")},
+        {"a conjunct stays whole", s16(u"\u0915\u094D\u0937\u0915\u094D\u0937x"), 2, s16(u"\u0915\u094D\u0937…")},
+        {"nothing of nothing", s16(u"abc"), 0, QString()},
+        {"the ellipsis alone", s16(u". abc"), 2, s16(u"…")},
     };
     for (const Case& c : cases) EXPECT_EQ(TextCut::counted(c.in, c.most), c.want) << c.name;
 
     // Kept from the end or from both: no space after the ellipsis.
     const auto units = [](qsizetype room) { return [room](const QString& s) { return s.size() <= room; }; };
-    EXPECT_EQ(TextCut::fitted(u(u"src/a b/file.cpp"), units(9), Qt::ElideLeft), u(u"…file.cpp"));
-    EXPECT_EQ(TextCut::fitted(u(u"one two three"), units(7), Qt::ElideLeft), u(u"…three"));
-    EXPECT_EQ(TextCut::fitted(u(u"abc. def ghi"), units(8), Qt::ElideMiddle), u(u"abc…ghi"));
-    EXPECT_EQ(TextCut::fitted(u(u"ab") + flag + u(u"cd") + flag, units(6), Qt::ElideMiddle), u(u"a…") + flag);
+    EXPECT_EQ(TextCut::fitted(s16(u"src/a b/file.cpp"), units(9), Qt::ElideLeft), s16(u"…file.cpp"));
+    EXPECT_EQ(TextCut::fitted(s16(u"one two three"), units(7), Qt::ElideLeft), s16(u"…three"));
+    EXPECT_EQ(TextCut::fitted(s16(u"abc. def ghi"), units(8), Qt::ElideMiddle), s16(u"abc…ghi"));
+    EXPECT_EQ(TextCut::fitted(s16(u"ab") + flag + s16(u"cd") + flag, units(6), Qt::ElideMiddle), s16(u"a…") + flag);
     // A text known to go on ends in the mark although what was given fits.
-    EXPECT_EQ(TextCut::fitted(u(u"Итоги. "), units(20), Qt::ElideRight, true), u(u"Итоги…"));
+    EXPECT_EQ(TextCut::fitted(s16(u"Итоги. "), units(20), Qt::ElideRight, true), s16(u"Итоги…"));
     // Where not even the ellipsis fits, nothing shows.
-    EXPECT_EQ(TextCut::fitted(u(u"abc"), units(0)), QString());
+    EXPECT_EQ(TextCut::fitted(s16(u"abc"), units(0)), QString());
 }
 
 // At every length, by characters and by width, from the start and from the
@@ -193,13 +193,13 @@ TEST(TextCut, NoCutAtAnyLengthPartsACharacter) {
     Known unicode;
     for (const QStringList& characters : unicodeCases()) {
         for (const QString& c : characters) unicode.add(c);
-        unicode.add(u(u"\u0001"));  // a control: no character goes across it
+        unicode.add(s16(u"\u0001"));  // a control: no character goes across it
     }
     ASSERT_GT(unicode.text.size(), 1000);
     cutEverywhere(unicode, "Unicode's test");
 
-    const QStringList between{u(u" "), u(u"."), u(u" "), u(u","), u(u" "), u(u":"), u(u"!"), u(u" ")};
-    for (const QString letter : {u(u"a"), u(u"Ж"), u(u"क"), u(u"ก"), u(u"ກ"), u(u"ｶ"), u(u"가")}) {
+    const QStringList between{s16(u" "), s16(u"."), s16(u" "), s16(u","), s16(u" "), s16(u":"), s16(u"!"), s16(u" ")};
+    for (const QString letter : {s16(u"a"), s16(u"Ж"), s16(u"क"), s16(u"ก"), s16(u"ກ"), s16(u"ｶ"), s16(u"가")}) {
         Known k;
         for (int round = 0; round < 2; ++round)
             for (qsizetype i = 0; i < shapes().size(); ++i) {
