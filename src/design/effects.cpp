@@ -1,5 +1,6 @@
 #include "design/effects.h"
 
+#include <QFontInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -164,9 +165,13 @@ constexpr double kLetterStep = 1.0 / 16;
 
 const QImage& litLetters(const QString& text, const QFont& font, const QColor& colour, qreal dpr,
                          const QPointF& within, const QSizeF& size) {
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    // The face the font resolves to: one asked for before the window's
+    // faces were in place resolves to another.
+    const QFontInfo face(font);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                             .arg(text)
                             .arg(font.key())
+                            .arg(face.family() + u'/' + face.styleName())
                             .arg(colour.rgba(), 0, 16)
                             .arg(dpr)
                             .arg(within.x())
