@@ -10,7 +10,8 @@
 //
 // A busy sign for a second: the real window, signed in against the service
 // double, waits on a reply the double holds back: the help panel's dots
-// (its question sent), the chat's «Пишет…» (a message sent) and the
+// (its question sent; beside it the panel open and asked nothing, what the
+// dots are measured against), the chat's «Пишет…» (a message sent) and the
 // overview's spinner (its report asked for). BusySignSecond drives the
 // animation clock by hand through one second of display ticks and reports
 // the processor time that second took (cpu_per_s), the frames the drawings
@@ -182,7 +183,8 @@ struct PaintedPixels : QObject {
     }
 };
 
-enum class Sign { dots, shimmer, spinner };
+// `panel` is the yardstick of the dots: the help panel open, asked nothing.
+enum class Sign { dots, panel, shimmer, spinner };
 
 // The service: an account, models, an empty memory and chat list; the reply
 // the sign waits for is held back and never sent.
@@ -214,6 +216,13 @@ bool showSign(Sign sign, Store& store, TavlenApp& window) {
             return turnUntil([&] {
                 auto* open = window.findChild<HelpPanel*>();
                 return open && open->findChild<HelpCard*>()->conversation()->chat().busy();
+            });
+        }
+        case Sign::panel: {
+            store.setShowHelp(true);
+            return turnUntil([&] {
+                auto* open = window.findChild<HelpPanel*>();
+                return open && open->isVisible();
             });
         }
         case Sign::shimmer: {
@@ -262,7 +271,8 @@ void busySign(benchmark::State& state, Sign sign, bool simulated) {
         }
         // The sign shows as the request goes; the wait is for the double to
         // hold its reply.
-        if (!showSign(sign, store, window) || !turnUntil([&] { return service.svc.answersKept() == 1; })) {
+        const int held = sign == Sign::panel ? 0 : 1;
+        if (!showSign(sign, store, window) || !turnUntil([&] { return service.svc.answersKept() == held; })) {
             state.SkipWithError("the sign never showed");
             break;
         }
@@ -315,9 +325,11 @@ void BusySignLeft(benchmark::State& state, Sign sign) {
 #define BUSY_SIGN(kind, sign) \
     BENCHMARK_CAPTURE(kind, sign, Sign::sign)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
 BUSY_SIGN(BusySignSecond, dots);
+BUSY_SIGN(BusySignSecond, panel);
 BUSY_SIGN(BusySignSecond, shimmer);
 BUSY_SIGN(BusySignSecond, spinner);
 BUSY_SIGN(BusySignLeft, dots);
+BUSY_SIGN(BusySignLeft, panel);
 BUSY_SIGN(BusySignLeft, shimmer);
 BUSY_SIGN(BusySignLeft, spinner);
 
