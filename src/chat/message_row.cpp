@@ -24,6 +24,7 @@
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/reveal.h"
+#include "design/spinner_paint.h"
 #include "design/t.h"
 #include "design/theme.h"
 #include "engine/library.h"
@@ -555,6 +556,31 @@ bool MessageRow::animating() const {
 bool MessageRow::busySign() const {
     if (msg_.role != Message::Role::assistant) return false;
     return content() == Content::typing || (steps_ && steps_->animating());
+}
+
+QList<QRectF> MessageRow::movingParts(double t, double since) const {
+    QList<QRectF> out;
+    if (msg_.role != Message::Role::assistant) return out;
+    // The faces and the caret stand still under the reduce-motion wish.
+    const bool decoration = !(Motion::reduced() || AnimClock::instant());
+    auto withHalo = [](const QRectF& face) {
+        const qreal halo = TavlenFace::halo(face.width()) + 1;
+        return face.adjusted(-halo, -halo, halo, halo);
+    };
+    if (decoration && faceState() != FaceState::still)
+        out << withHalo(QRectF(0, header_.center().y() - kHeaderFace / 2, kHeaderFace, kHeaderFace));
+    if (content() == Content::typing) {
+        const QRectF face(0, content_.top() + kTypingPad, kTypingFace, kTypingFace);
+        if (decoration) out << withHalo(face);
+        const QFontMetricsF fm(Font::inter(kShimmerSize));
+        const QRectF line(face.right() + kTypingSpacing, face.center().y() - fm.height() / 2,
+                          fm.horizontalAdvance(QStringLiteral("Пишет…")), fm.height());
+        out << line.adjusted(-2, -2, 2, 2);
+    }
+    if (decoration && !caret_.isNull()) out << caret_.adjusted(-2, -2, 2, 2);
+    if (steps_ && steps_->animating() && SpinnerPaint::lead(t) != SpinnerPaint::lead(since))
+        out << stepsRect_.adjusted(-2, -2, 2, 2);
+    return out;
 }
 
 void MessageRow::appear() {

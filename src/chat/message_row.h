@@ -157,6 +157,11 @@ public:
     // True while what moves says "still working" (the shimmer, a step's or
     // the commit's spinner): it moves under the reduce-motion wish too.
     bool busySign() const;
+    // What a frame at time `t` repaints, in row coordinates with what each
+    // drawing reaches past its place: the faces and the caret while they
+    // move, the «Пишет…» line, and the steps when a spinner's spoke moved
+    // since the host's frame at `since`. A frame repaints these alone.
+    QList<QRectF> movingParts(double t, double since) const;
 
     // Starts the appear effect (a row that arrives while the view is shown).
     void appear();

@@ -66,6 +66,11 @@ Transcript::Transcript(Store& store, QWidget* parent)
     viewport()->setObjectName(QStringLiteral("tavlenTranscriptViewport"));
     TranscriptAccessible::install();
     frames_ = new FrameTicker(viewport());
+    // What moves in the rows (a face, the caret, «Пишет…», a step's
+    // spinner) is small in a wide view: a frame repaints those parts alone,
+    // at the rate the slowest-looking of them needs.
+    frames_->setMinInterval(kMovingFrame);
+    frames_->onFrame([this](double t) { frameMoving(t); });
 
     scrollAnim_.onStep([this] {
         const qreal v = scrollAnim_.value();
@@ -672,6 +677,21 @@ namespace {
 // How far beyond its slot a row may draw.
 constexpr qreal kPaintReach = 40;
 }  // namespace
+
+void Transcript::frameMoving(double t) {
+    QRegion dirty;
+    const qreal left = columnLeft();
+    const auto [a, b] = visibleRange(0);
+    for (int i = a; i < b; ++i) {
+        auto it = rows_.find(msgs_[i].id);
+        if (it == rows_.end()) continue;
+        const QPointF origin(left, tops_[i] - top_);
+        for (const QRectF& r : (*it)->movingParts(t, lastFrame_)) dirty += r.translated(origin).toAlignedRect();
+    }
+    lastFrame_ = t;
+    dirty &= viewport()->rect();
+    if (!dirty.isEmpty()) viewport()->update(dirty);
+}
 
 void Transcript::paintEvent(QPaintEvent* e) {
     {

@@ -52,6 +52,9 @@ public:
     static constexpr double kStepScroll = 0.3;
     static constexpr double kJumpScroll = 0.5;
     static constexpr int kKeepRows = 240;
+    // The rate of what moves by itself in the rows: a face, the caret, the
+    // «Пишет…» band and a step's spinner each look smooth at it.
+    static constexpr double kMovingFrame = 1.0 / 30;
 
     explicit Transcript(Store& store, QWidget* parent = nullptr);
     ~Transcript() override;
@@ -121,6 +124,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void scrollContentsBy(int dx, int dy) override;
+    // A frame of the ticker: repaints what moves in the rows shown.
+    void frameMoving(double t);
     bool viewportEvent(QEvent* e) override;
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -204,6 +209,7 @@ private:
     double lastReveal_ = 0;
     double revealCarry_ = 0;
     class FrameTicker* frames_ = nullptr;
+    double lastFrame_ = -1;  // the clock time of the ticker's last frame
     TranscriptJumpButton* jump_ = nullptr;
 
     // The painted button the keyboard is on: its row's id and its key.

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavlen {
 
@@ -154,7 +156,8 @@ AnimClock::AnimClock() : timer_(new QTimer(this)) {
     qreal hz = 60;
     if (auto* s = QGuiApplication::primaryScreen()) hz = s->refreshRate();
     if (!(hz >= 24 && hz <= 360)) hz = 60;
-    timer_->setInterval(qMax(1, int(std::lround(1000.0 / hz))));
+    displayMs_ = qMax(1, int(std::lround(1000.0 / hz)));
+    timer_->setInterval(displayMs_);
     connect(timer_, &QTimer::timeout, this, &AnimClock::tick);
 }
 
@@ -245,18 +248,53 @@ void AnimClock::forget(FrameTicker* f) {
     enrolled_.removeAll(f);
 }
 
+double AnimClock::nextWake() {
+    auto& c = instance();
+    bool every = !c.anims_.isEmpty();
+    double due = std::numeric_limits<double>::infinity();
+    for (const FrameTicker* f : std::as_const(c.tickers_)) {
+        if (!f->isTicking()) continue;
+        const double at = f->dueAt();
+        if (at < 0)
+            every = true;
+        else
+            due = std::min(due, at);
+    }
+    // Never sooner than the display's next tick (a clock set back, as a
+    // test's may be, does not wait for a tick of its future).
+    const double t = now();
+    const double soonest = c.lastTick_ <= t ? c.lastTick_ + c.displayMs_ / 1000.0 : t;
+    return every ? std::max(t, soonest) : std::max(due, soonest);
+}
+
 void AnimClock::ensureTimer() {
-    bool want = !anims_.isEmpty();
-    for (const FrameTicker* f : std::as_const(tickers_)) want = want || f->isTicking();
-    if (manual_) want = false;
-    if (want && !timer_->isActive())
-        timer_->start();
-    else if (!want && timer_->isActive())
+    if (manual_) {
         timer_->stop();
+        return;
+    }
+    const double wake = nextWake();
+    if (!std::isfinite(wake)) {
+        timer_->stop();
+        return;
+    }
+    bool every = !anims_.isEmpty();
+    for (const FrameTicker* f : std::as_const(tickers_)) every = every || (f->isTicking() && f->dueAt() < 0);
+    if (every) {
+        // At the display's rate: a running timer keeps its beat.
+        if (!timer_->isActive() || timer_->interval() != displayMs_) timer_->start(displayMs_);
+        return;
+    }
+    // Only drawings of their own rate run: the clock sleeps until the first
+    // frame due. A tick a millisecond late is not seen; one early would
+    // make no frame, so the wait is rounded up.
+    const double wait = wake - now();
+    const int ms = std::clamp(int(std::ceil(wait * 1000)), 1, 60000);
+    timer_->start(ms);
 }
 
 void AnimClock::tick() {
     const double t = now();
+    lastTick_ = t;
     const auto list = anims_;
     for (Anim* a : list) {
         if (!anims_.contains(a)) continue;  // removed by an earlier callback
@@ -408,10 +446,29 @@ void FrameTicker::sync() {
     }
 }
 
+namespace {
+// A tick may come a little early; a millisecond of slack keeps a 30 Hz
+// drawing from skipping every other frame of a 60 Hz clock.
+constexpr double kTickSlack = 1e-3;
+}  // namespace
+
+double FrameTicker::dueAt() const {
+    // Half the slack: a tick at the very time due makes its frame, whatever
+    // the rounding of the sums.
+    if (step_ > 0) return lastStep_ < 0 ? 0 : (lastStep_ + 1) * step_ - kTickSlack / 2;
+    if (minInterval_ > 0) return last_ < 0 ? 0 : last_ + minInterval_ - kTickSlack / 2;
+    return -1;
+}
+
 void FrameTicker::frame(double t) {
-    // A tick may come a little early; a millisecond of slack keeps a 30 Hz
-    // drawing from skipping every other frame of a 60 Hz clock.
-    if (minInterval_ > 0 && last_ >= 0 && t >= last_ && t - last_ < minInterval_ - 1e-3) return;
+    if (step_ > 0) {
+        // A new step of the clock's time, or time set back (a test's clock).
+        const double step = std::floor((t + kTickSlack) / step_);
+        if (step == lastStep_) return;
+        lastStep_ = step;
+    } else if (minInterval_ > 0 && last_ >= 0 && t >= last_ && t - last_ < minInterval_ - kTickSlack) {
+        return;
+    }
     last_ = t;
     if (tickerFrameCounts())
         (*tickerFrameCounts())[QString::fromLatin1(owner_->metaObject()->className())

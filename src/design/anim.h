@@ -78,6 +78,12 @@ public:
     static void advance(double seconds);
     // Whether the timer currently runs (false when nothing animates).
     static bool running();
+    // When the clock wakes next, on its own time: the display's next tick
+    // while an animation or a drawing wants every tick, else the first
+    // frame a drawing of its own rate has due (a spinner's next spoke), so
+    // a window that shows only such drawings is not woken in between.
+    // Infinity when nothing runs.
+    static double nextWake();
     static int activeCount();
 
     void add(Anim* a);
@@ -96,6 +102,8 @@ private:
     static void throwSwitch(bool on, bool busySignsMove);
 
     QTimer* timer_;
+    int displayMs_ = 16;
+    double lastTick_ = 0;
     QList<Anim*> anims_;
     QList<FrameTicker*> tickers_;
     QList<FrameTicker*> enrolled_;
@@ -165,8 +173,16 @@ public:
     bool isTicking() const { return ticking_; }
     // A drawing that makes fewer frames than the display shows is repainted
     // only when its next frame is due, not on every tick: each repaint also
-    // repaints whatever lies over it.
+    // repaints whatever lies over it. While only such drawings run, the
+    // clock sleeps until the first one is due.
     void setMinInterval(double seconds) { minInterval_ = seconds; }
+    // A drawing whose look changes only at whole steps of the clock's time
+    // (a spinner's leading spoke, eight a second) makes its frame as a step
+    // begins, and none in between.
+    void setStep(double seconds) { step_ = seconds; }
+    // The clock time the next frame is due at; 0 for one due at once, -1
+    // for a drawing that takes every tick of the display.
+    double dueAt() const;
     // A drawing that knows which part of it a frame changes draws that frame
     // itself and repaints only that part; without this the whole widget is
     // repainted.
@@ -190,7 +206,9 @@ private:
     bool busySign_ = false;
     bool ticking_ = false;
     double minInterval_ = 0;
+    double step_ = 0;
     double last_ = -1;
+    double lastStep_ = -1;
     std::function<void(double)> onFrame_;
 };
 

@@ -19,6 +19,7 @@ Btn::Btn(const QString& title, BtnKind kind, QWidget* parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(title_);
     spin_.setBusySign(true);
+    spin_.setStep(SpinnerPaint::kStep);
 }
 
 void Btn::setTitle(const QString& t) {

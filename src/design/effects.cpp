@@ -1,5 +1,6 @@
 #include "design/effects.h"
 
+#include <QFontInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 #include "design/drawn_text.h"
 #include "design/face.h"
 #include "design/fonts.h"
+#include "design/kept_images.h"
 #include "design/t.h"
 #include "design/theme.h"
 
@@ -114,6 +116,7 @@ Shimmer::Shimmer(const QString& text, qreal size, QWidget* parent)
     // The sweep is how the line says "still working": it goes on under the
     // reduce-motion wish, and only the switch a test throws stops it.
     ticker_->setBusySign(true);
+    ticker_->setMinInterval(kFrame);
     ticker_->setEnabled(true);
 }
 
@@ -136,6 +139,63 @@ double Shimmer::phase(double t) {
     return std::fmod(t, kPeriod) / kPeriod;
 }
 
+namespace {
+
+// The band's light across its width: clear at both ends, whole in the middle.
+QLinearGradient bandLight(const QRectF& band, const QColor& colour) {
+    QLinearGradient g(band.topLeft(), band.topRight());
+    g.setColorAt(0, QColor(colour.red(), colour.green(), colour.blue(), 0));
+    g.setColorAt(0.5, colour);
+    g.setColorAt(1, QColor(colour.red(), colour.green(), colour.blue(), 0));
+    return g;
+}
+
+// The letters of a waiting line filled in the band's colour, as the band
+// clipped to their outline lights them: built once for a text, size,
+// colour, pixel ratio and place within a device pixel, so a frame of the
+// sweep only cuts its band out of this picture (building the outline of
+// the glyphs and clipping to it was most of what a frame cost).
+KeptImages<QString>& keptLetters() {
+    static KeptImages<QString> kept(1 << 20);
+    return kept;
+}
+
+// A place within a device pixel, in steps finer than a smoothed edge shows.
+constexpr double kLetterStep = 1.0 / 16;
+
+const QImage& litLetters(const QString& text, const QFont& font, const QColor& colour, qreal dpr,
+                         const QPointF& within, const QSizeF& size) {
+    // The face the font resolves to: one asked for before the window's
+    // faces were in place resolves to another.
+    const QFontInfo face(font);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                            .arg(text)
+                            .arg(font.key())
+                            .arg(face.family() + u'/' + face.styleName())
+                            .arg(colour.rgba(), 0, 16)
+                            .arg(dpr)
+                            .arg(within.x())
+                            .arg(within.y());
+    if (const QImage* hit = keptLetters().find(key)) return *hit;
+    // Room on each side: a glyph may reach past its advance and its line.
+    const int pad = int(std::ceil(dpr));
+    const QSize pixels(int(std::ceil(size.width() * dpr)) + 2 * pad + 1, int(std::ceil(size.height() * dpr)) + 2 * pad + 1);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.translate(within + QPointF(pad, pad));
+        ip.scale(dpr, dpr);
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(0, QFontMetricsF(font).ascent()), font, text);
+        ip.fillPath(glyphs, colour);
+    }
+    return keptLetters().keep(key, std::move(image));
+}
+
+}  // namespace
+
 void Shimmer::paint(QPainter& p, const QPointF& topLeft, const QString& text, qreal size, double phase) {
     const QFont font = Font::inter(size);
     const QFontMetricsF fm(font);
@@ -147,17 +207,43 @@ void Shimmer::paint(QPainter& p, const QPointF& topLeft, const QString& text, qr
     p.setPen(T::muted());
     DrawnText::line(p, QRectF(topLeft, QSizeF(w, h)), Qt::AlignLeft | Qt::AlignTop, text);
 
-    // The band, clipped to the glyphs so only the letters light up.
-    QPainterPath glyphs;
-    glyphs.addText(topLeft + QPointF(0, fm.ascent()), font, text);
+    // The band: the lit letters under it, faded in and out across it.
     const QRectF band(topLeft.x() + bandLeft(w, phase), topLeft.y(), 0.6 * w, h);
-    QLinearGradient g(band.topLeft(), band.topRight());
     const QColor fg = T::fg();
-    g.setColorAt(0, QColor(fg.red(), fg.green(), fg.blue(), 0));
-    g.setColorAt(0.5, fg);
-    g.setColorAt(1, QColor(fg.red(), fg.green(), fg.blue(), 0));
-    p.setClipPath(glyphs);
-    p.fillRect(band, g);
+    const QTransform world = p.worldTransform();
+    if (world.type() > QTransform::TxTranslate) {
+        // Scaled or turned: the letters' outline itself is the clip.
+        QPainterPath glyphs;
+        glyphs.addText(topLeft + QPointF(0, fm.ascent()), font, text);
+        p.setClipPath(glyphs);
+        p.fillRect(band, bandLight(band, fg));
+        p.restore();
+        return;
+    }
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Where the text starts on the device: a whole pixel and a remainder.
+    const QPointF device = world.map(topLeft) * dpr;
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    const QPointF within(std::floor((device.x() - whole.x()) / kLetterStep) * kLetterStep,
+                         std::floor((device.y() - whole.y()) / kLetterStep) * kLetterStep);
+    const QImage& letters = litLetters(text, font, fg, dpr, within, QSizeF(w, h));
+    const int pad = int(std::ceil(dpr));
+    // The letters' picture starts `pad` device pixels above and left of the text.
+    const QPointF origin(whole.x() - pad, whole.y() - pad);
+    const QRectF bandDevice(world.map(band.topLeft()) * dpr, band.size() * dpr);
+    const QRect cut = bandDevice.translated(-origin).toAlignedRect().intersected(letters.rect());
+    if (!cut.isEmpty()) {
+        QImage lit = letters.copy(cut);
+        {
+            QPainter lp(&lit);
+            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            const QRectF local = bandDevice.translated(-origin - QPointF(cut.topLeft()));
+            lp.fillRect(lit.rect(), bandLight(local, Qt::black));
+        }
+        lit.setDevicePixelRatio(dpr);
+        p.setWorldTransform(QTransform());
+        p.drawImage(QPointF((origin.x() + cut.left()) / dpr, (origin.y() + cut.top()) / dpr), lit);
+    }
     p.restore();
 }
 

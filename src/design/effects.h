@@ -45,6 +45,9 @@ class Shimmer : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kPeriod = 2.2;
+    // The band moves a pixel or so a frame at this rate over a line of
+    // secondary text; more frames would repaint much the same pixels.
+    static constexpr double kFrame = 1.0 / 30;
 
     Shimmer(const QString& text, qreal size, QWidget* parent = nullptr);
     void setText(const QString& text);

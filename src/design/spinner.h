@@ -18,6 +18,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QRectF disc() const;
     FrameTicker ticker_;
 };
 

@@ -6,11 +6,19 @@ namespace tavlen {
 
 namespace SpinnerPaint {
 
+int lead(double seconds) {
+    return int(std::floor(std::fmod(seconds, 1.0) * kSpokes)) % kSpokes;
+}
+
+QRect drawn(const QRectF& r) {
+    return r.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 void paint(QPainter& p, const QRectF& r, const QColor& tint, double seconds) {
-    constexpr int spokes = 8;
+    constexpr int spokes = kSpokes;
     const qreal d = qMin(r.width(), r.height());
     const QPointF c = r.center();
-    const int lead = int(std::floor(std::fmod(seconds, 1.0) * spokes)) % spokes;
+    const int lead = SpinnerPaint::lead(seconds);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < spokes; ++i) {

@@ -47,15 +47,18 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(int(kSide + 2 * ExtensionsPage::kSpinnerPad));
         ticker_.setBusySign(true);
+        // A frame as the leading spoke moves, of the disc alone.
+        ticker_.setStep(SpinnerPaint::kStep);
+        ticker_.onFrame([this](double) { update(SpinnerPaint::drawn(disc())); });
         ticker_.setEnabled(true);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        SpinnerPaint::paint(p, QRectF((width() - kSide) / 2, ExtensionsPage::kSpinnerPad, kSide, kSide), T::muted(),
-                            AnimClock::now());
+        SpinnerPaint::paint(p, disc(), T::muted(), AnimClock::now());
     }
+    QRectF disc() const { return QRectF((width() - kSide) / 2, ExtensionsPage::kSpinnerPad, kSide, kSide); }
 
 private:
     FrameTicker ticker_;

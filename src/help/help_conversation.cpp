@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QUrl>
@@ -73,6 +74,14 @@ QPainterPath helpBubblePath(const QRectF& r) {
 
 HelpConversation::HelpConversation(std::shared_ptr<HelpChat> chat, QWidget* parent)
     : QAbstractScrollArea(parent), chat_(std::move(chat)), ticker_(new FrameTicker(viewport())) {
+    // The viewport is not opaque: a repaint of it paints the card and the
+    // window under the panel there too, so a frame asks for the moving
+    // parts alone.
+    ticker_->setMinInterval(kLiveFrame);
+    ticker_->onFrame([this](double) {
+        const QRegion moving = liveMoving();
+        if (!moving.isEmpty()) viewport()->update(moving);
+    });
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -188,6 +197,28 @@ QList<QRectF> HelpConversation::rowRects() {
         live_.reset();
     }
     return out;
+}
+
+QRectF HelpConversation::liveRect() {
+    if (!chat_->live()) return {};
+    const QList<QRectF> rects = rowRects();
+    return rects.isEmpty() ? QRectF() : rects.last();
+}
+
+QRegion HelpConversation::liveMoving() {
+    const QRectF r = liveRect().translated(0, -verticalScrollBar()->value());
+    if (r.isNull()) return {};
+    QRegion out;
+    // The face's eyes and their glow stay within its halo.
+    if (!(Motion::reduced() || AnimClock::instant())) {
+        const qreal halo = TavlenFace::halo(kFace) + 1;
+        out += QRectF(r.left(), r.top() + kFaceDrop, kFace, kFace).adjusted(-halo, -halo, halo, halo).toAlignedRect();
+    }
+    if (chat_->live()->isEmpty()) {
+        const QRectF dots(r.left() + kFace + kFaceGap, r.top() + kDotsPad, 3 * kDot + 2 * kDotGap, kDot);
+        out += dots.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    return out & viewport()->rect();
 }
 
 qreal HelpConversation::contentHeight() {

@@ -31,6 +31,9 @@ public:
     static constexpr qreal kFace = 18, kFaceDrop = 2, kFaceGap = 10;
     static constexpr qreal kDot = 6, kDotGap = 4, kDotsPad = 8;
     static constexpr double kDotPeriod = 1.2, kDotLag = 0.15;
+    // The reply under way moves at this rate (its dots fade, its face
+    // thinks): a frame repaints those two and nothing else.
+    static constexpr double kLiveFrame = 1.0 / 30;
     static constexpr double kGlide = 0.35;
     static constexpr double kArrive = 0.42;
     static constexpr qreal kArriveDistance = 10;
@@ -45,6 +48,9 @@ public:
     // Where each message row stands in content coordinates, in order, then
     // the reply under way when there is one.
     QList<QRectF> rowRects();
+    // What a frame of the reply under way repaints, in the viewport: the
+    // dots while they show, the face while it moves.
+    QRegion liveMoving();
     qreal contentHeight();
 
 protected:
@@ -60,6 +66,7 @@ private:
     qreal columnWidth() const;
     void relayout();
     void syncTicker();
+    QRectF liveRect();
     void follow(bool glide);
     void placeEmpty();
     QString linkAt(const QPoint& viewportPos);

@@ -32,6 +32,7 @@ DropZone::DropZone(QWidget* parent) : ShellButton(kPressScale, 0, parent), ticke
     setAccessibleName(L("Drop a session file here or tap to choose"));
     setAccessibleDescription(L(".jsonl · .json · or a whole folder"));
     ticker_.setBusySign(true);
+    ticker_.setStep(SpinnerPaint::kStep);
 }
 
 QString DropZone::firstLine() const {

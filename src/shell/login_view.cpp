@@ -164,8 +164,13 @@ public:
 LoginView::LoginView(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     // The service's domain is painted in the footer.
     setAccessibleDescription(QStringLiteral(TAVLEN_DOMAIN));
-    // Its frames are the spinners'.
+    // Its frames are the spinners': the two buttons, as a spoke moves.
     ticker_.setBusySign(true);
+    ticker_.setStep(SpinnerPaint::kStep);
+    ticker_.onFrame([this](double) {
+        google_->update();
+        submit_->update();
+    });
     dots_ = new DotGrid(22, this);
     dots_->setAttribute(Qt::WA_TransparentForMouseEvents);
     wordmark_ = new DotText("TAVLEN", 12, T::fg, this);
@@ -380,10 +385,6 @@ void LoginView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), T::bg());
-    if (ticker_.isTicking()) {
-        google_->update();
-        submit_->update();
-    }
     // Footer: a brand dot and the service's domain, at the content's
     // leading margin like the wordmark above.
     const QFont f = Font::mono(12);

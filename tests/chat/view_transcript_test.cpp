@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -623,6 +624,81 @@ TEST_F(TranscriptTest, UnderReducedMotionBusyLinesMoveAndACaretAloneStandsStill)
             EXPECT_EQ(count.paints, 0);
             EXPECT_EQ(shown(), before);
         }
+        view.reset();
+    }
+}
+
+namespace {
+// The paint events a widget receives and the rectangles they cover.
+struct PaintedParts : QObject {
+    int paints = 0;
+    QList<QRect> parts;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) parts << r;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+// What moves by itself in an answer is repainted alone, at most thirty
+// times a second, with motion or under the reduce-motion wish: the
+// «Пишет…» line and its face, a running step's spinner as its spoke
+// moves. Nothing of the view outside the answer is painted for them, and
+// the answer still moves.
+TEST_F(TranscriptTest, AFrameRepaintsOnlyWhatMovesInTheAnswer) {
+    Message typing = answer("a1", QString(), true);
+    Message stepping = answer("a1", QString(), true);
+    stepping.steps = {step("s1", "read_file", ToolStep::Status::running, QStringLiteral("src/main.cpp"))};
+    const struct {
+        const char* name;
+        Message last;
+        bool reduced;
+    } cases[] = {
+        {"the typing line", typing, false},
+        {"the typing line, reduced motion", typing, true},
+        {"a running step", stepping, false},
+        {"a running step, reduced motion", stepping, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MotionWishKept kept(500.0);
+        Motion::set(c.reduced);
+        Transcript& t = open({user("u1", QStringLiteral("Вопрос")), c.last});
+        // The rows' entrance ends first.
+        for (int i = 0; i < 60; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        auto shown = [&t] { return t.screen()->grabWindow(t.winId()).toImage(); };
+        const QImage before = shown();
+        PaintedParts painted;
+        t.viewport()->installEventFilter(&painted);
+        for (int i = 0; i < 60; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        t.viewport()->removeEventFilter(&painted);
+        // Half a second on: a whole second brings a spinner round to where
+        // it was.
+        for (int i = 0; i < 30; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        EXPECT_GT(painted.paints, 0);
+        EXPECT_LE(painted.paints, 31) << "frames in a second";
+        // The answer's box, with what its faces' glow reaches past it.
+        const MessageRow* row = t.row("a1");
+        ASSERT_TRUE(row);
+        const qreal reach = 24;
+        const QRectF answerBox(t.columnLeft() - reach, t.rowTop("a1") - t.scrollTop() - reach,
+                               t.viewport()->width() - t.columnLeft() + 2 * reach, row->height() + 2 * reach);
+        for (const QRect& part : painted.parts)
+            EXPECT_TRUE(answerBox.contains(QRectF(part))) << "painted outside the answer: " << part.x() << ","
+                                                          << part.y() << " " << part.width() << "x" << part.height();
+        EXPECT_NE(shown(), before) << "the answer stood still";
         view.reset();
     }
 }

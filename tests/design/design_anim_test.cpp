@@ -10,6 +10,7 @@
 #include "design/effects.h"
 #include "design/face.h"
 #include "design/spinner.h"
+#include "design/spinner_paint.h"
 #include "design/t_switch.h"
 #include "design/theme.h"
 #include "support/motion_wish.h"
@@ -284,4 +285,105 @@ TEST_F(ManualClock, UnderReducedMotionOnlyTheBusySignsKeepMoving) {
         EXPECT_EQ(frames.value(QStringLiteral("TavlenFace")) > 0, c.faceMoves);
     }
     FrameTicker::countFrames(false);
+}
+
+namespace {
+// The paint events a widget receives and the rectangles they cover.
+struct PaintedParts : QObject {
+    int paints = 0;
+    QList<QRect> parts;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) parts << r;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+// A busy sign repaints its own pixels at its own rate, with motion or under
+// the reduce-motion wish: a spinner as wide as its column repaints its disc
+// as the leading spoke moves, eight times a second; the waiting line's
+// sweep thirty times. Each still moves.
+TEST_F(ManualClock, ABusySignRepaintsItsOwnPixelsAtItsOwnRate) {
+    MotionWishKept kept;
+    QWidget column;
+    column.resize(600, 120);
+    auto* spinner = new Spinner(&column);
+    spinner->setGeometry(0, 0, 600, spinner->sizeHint().height());
+    auto* shimmer = new Shimmer(QStringLiteral("Пишет…"), 13, &column);
+    shimmer->setGeometry(QRect(QPoint(0, 60), shimmer->sizeHint()));
+    column.show();
+    const QRect disc =
+        SpinnerPaint::drawn(QRectF(0, Spinner::kPadY, SpinnerPaint::kSmall, SpinnerPaint::kSmall));
+    const struct {
+        const char* name;
+        QWidget* sign;
+        QRect own;
+        int least, most;
+    } signs[] = {
+        {"spinner", spinner, disc, 7, 9},
+        {"shimmer", shimmer, shimmer->rect(), 25, 31},
+    };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Motion::set(reduced);
+        AnimClock::advance(1.0 / 60);
+        QCoreApplication::processEvents();
+        PaintedParts painted[2];
+        QImage before[2];
+        for (int i = 0; i < 2; ++i) {
+            before[i] = signs[i].sign->grab().toImage();
+            signs[i].sign->installEventFilter(&painted[i]);
+        }
+        for (int i = 0; i < 60; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 2; ++i) signs[i].sign->removeEventFilter(&painted[i]);
+        // Half a second on: a whole second brings the spinner round to
+        // where it was.
+        for (int i = 0; i < 30; ++i) AnimClock::advance(1.0 / 60);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(signs[i].name);
+            EXPECT_GE(painted[i].paints, signs[i].least);
+            EXPECT_LE(painted[i].paints, signs[i].most);
+            for (const QRect& part : painted[i].parts) EXPECT_TRUE(signs[i].own.contains(part));
+            EXPECT_NE(signs[i].sign->grab().toImage(), before[i]) << "it stood still";
+        }
+    }
+}
+
+// While only drawings of their own rate run, the clock wakes when one of
+// them has a frame due, never at the display's every tick: a spinner alone
+// wakes it as its spoke moves, and each wake makes that frame. A running
+// animation brings the display's rate back.
+TEST_F(ManualClock, TheClockSleepsUntilAFrameIsDue) {
+    Spinner spinner;
+    spinner.show();
+    int frames = 0;
+    FrameTicker::countFrames(true);
+    FrameTicker::takeFrameCounts();
+    const double start = AnimClock::now();
+    int wakes = 0;
+    while (AnimClock::now() < start + 1) {
+        const double next = AnimClock::nextWake();
+        ASSERT_TRUE(std::isfinite(next));
+        AnimClock::advance(std::max(0.0, next - AnimClock::now()));
+        ++wakes;
+    }
+    for (int n : FrameTicker::takeFrameCounts()) frames += n;
+    FrameTicker::countFrames(false);
+    // The first frame, a spoke every eighth of a second, and the one due
+    // as the second ends.
+    EXPECT_LE(wakes, 10);
+    EXPECT_GE(frames, 8);
+    EXPECT_EQ(frames, wakes) << "a wake that made no frame";
+
+    Anim fade(&w, 0);
+    fade.to(1, 0.5, Curve::linear());
+    EXPECT_LE(AnimClock::nextWake() - AnimClock::now(), 1.0 / 24);
+    fade.set(1);
+    EXPECT_GT(AnimClock::nextWake() - AnimClock::now(), 0.0);
 }

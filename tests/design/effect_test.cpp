@@ -6,9 +6,14 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 
 #include "design/anim.h"
+#include "design/drawn_text.h"
+#include "design/fonts.h"
 #include "design/t.h"
 #include "svg_shots.h"
 #include "support/shared_state.h"
@@ -248,5 +253,82 @@ TEST(Shimmer, BandSweepsAcrossTheText) {
             Shimmer::paint(p, QPointF(10, 6 + 30 * i++), "Думаю над ответом", 14, ph);
         p.end();
         saveShot(img, dark ? "effect_shimmer_dark.png" : "effect_shimmer_light.png");
+    }
+}
+
+// A frame of the sweep lays its band over a kept picture of the letters:
+// it draws what the band clipped to the letters' outline drew, at a whole
+// pixel and between pixels, at one and two device pixels a point, and in
+// a painter that is moved (a row of the transcript) or scaled (a row
+// rising into view).
+TEST(Shimmer, TheKeptLettersDrawWhatTheOutlineClipDrew) {
+    const QString text = QStringLiteral("Пишет…");
+    const qreal size = 13;
+    // The band as it was drawn: the letters' outline made the clip.
+    auto clipped = [&](QPainter& p, const QPointF& at, double phase) {
+        const QFont font = Font::inter(size);
+        const QFontMetricsF fm(font);
+        const qreal w = fm.horizontalAdvance(text), h = fm.height();
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(font);
+        p.setPen(T::muted());
+        DrawnText::line(p, QRectF(at, QSizeF(w, h)), Qt::AlignLeft | Qt::AlignTop, text);
+        QPainterPath glyphs;
+        glyphs.addText(at + QPointF(0, fm.ascent()), font, text);
+        const QRectF band(at.x() + Shimmer::bandLeft(w, phase), at.y(), 0.6 * w, h);
+        QLinearGradient g(band.topLeft(), band.topRight());
+        const QColor fg = T::fg();
+        g.setColorAt(0, QColor(fg.red(), fg.green(), fg.blue(), 0));
+        g.setColorAt(0.5, fg);
+        g.setColorAt(1, QColor(fg.red(), fg.green(), fg.blue(), 0));
+        p.setClipPath(glyphs);
+        p.fillRect(band, g);
+        p.restore();
+    };
+    const struct {
+        const char* name;
+        qreal dpr;
+        QPointF at;
+        qreal scale;
+    } cases[] = {
+        {"a whole pixel", 1, {10, 6}, 1},
+        {"between pixels", 1, {10.4, 6.7}, 1},
+        {"two pixels a point", 2, {10.25, 6.5}, 1},
+        {"scaled", 1, {10, 6}, 0.95},
+    };
+    for (const bool dark : {true, false}) {
+        ThemeScope theme(dark);
+        for (const auto& c : cases) {
+            for (const double phase : {0.2, 0.45, 0.7}) {
+                SCOPED_TRACE(testing::Message() << c.name << (dark ? " dark" : " light") << " phase " << phase);
+                QImage kept(int(120 * c.dpr), int(30 * c.dpr), QImage::Format_ARGB32_Premultiplied);
+                kept.setDevicePixelRatio(c.dpr);
+                kept.fill(T::bg.resolve(dark));
+                QImage outline = kept.copy();
+                {
+                    QPainter p(&kept);
+                    p.translate(3, 1);
+                    p.scale(c.scale, c.scale);
+                    Shimmer::paint(p, c.at, text, size, phase);
+                }
+                {
+                    QPainter p(&outline);
+                    p.translate(3, 1);
+                    p.scale(c.scale, c.scale);
+                    clipped(p, c.at, phase);
+                }
+                int worst = 0;
+                for (int y = 0; y < kept.height(); ++y)
+                    for (int x = 0; x < kept.width(); ++x) {
+                        const QRgb a = kept.pixel(x, y), b = outline.pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                    }
+                // A sixteenth of a pixel's place and the rounding of two
+                // blends apart: no eye tells them.
+                EXPECT_LE(worst, 12);
+            }
+        }
     }
 }

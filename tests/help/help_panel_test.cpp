@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QImage>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include "help/help_intake.h"
 #include "help/help_panel.h"
 #include "help/help_send_button.h"
+#include "model/message.h"
 #include "shell/shell_fixture.h"
 #include "shell/top_bar.h"
 #include "support/dialog_keys.h"
@@ -501,6 +503,87 @@ TEST_F(HelpPanelTest, TheDotsOfAReplyOnItsWayPulseUnderReducedMotion) {
     EXPECT_NE(shown(), before) << "the dots stood still";
     svc.answerHeld(Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"}));
     ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
+}
+
+namespace {
+// The paint events a widget receives and the rectangles they cover.
+struct PaintedParts : QObject {
+    int paints = 0;
+    QList<QRect> parts;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) parts << r;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+// While a reply is on its way a frame repaints the dots and the face beside
+// them, nothing else of the panel (under it lies the card and the window),
+// at most thirty times a second, with motion and under the reduce-motion
+// wish alike; and the dots still pulse.
+TEST_F(HelpPanelTest, AReplyOnItsWayRepaintsItsDotsAlone) {
+    Answer held = Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"});
+    held.stallBeforeHead = true;
+    svc.on("POST", "/api/support/chat", held);
+    // A finished conversation under the panel: the new-chat screen's dot
+    // field would move under it and repaint the panel where it moves.
+    Message question;
+    question.id = QStringLiteral("u1");
+    question.text = QStringLiteral("Вопрос");
+    Message reply;
+    reply.id = QStringLiteral("a1");
+    reply.role = Message::Role::assistant;
+    reply.text = QStringLiteral("Ответ.");
+    store->setMessages({question, reply});
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        MotionWishKept kept(400.0);
+        Motion::set(reduced);
+        open();
+        HelpConversation* list = card()->conversation();
+        type(reduced ? "Вопрос с тишиной" : "Вопрос");
+        QTest::keyClick(RealInput::windowOf(shell.get()), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return chat().live() == QString(); }));
+        // The panel's entrance and the question's rise end first.
+        for (int i = 0; i < 60; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        const QRect view(list->viewport()->mapTo(shell.get(), QPoint()), list->viewport()->size());
+        auto shown = [&] { return shell->screen()->grabWindow(shell->winId()).toImage().copy(view); };
+        const QImage before = shown();
+        PaintedParts painted;
+        list->viewport()->installEventFilter(&painted);
+        for (int i = 0; i < 60; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        list->viewport()->removeEventFilter(&painted);
+        for (int i = 0; i < 30; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        EXPECT_GT(painted.paints, 0);
+        EXPECT_LE(painted.paints, 31) << "frames in a second";
+        // The reply's row: the face and the dots, with the face's glow.
+        const QRectF live = list->rowRects().last().translated(0, -list->verticalScrollBar()->value());
+        const qreal reach = 24;
+        const QRectF own(live.left() - reach, live.top() - reach,
+                         HelpConversation::kFace + HelpConversation::kFaceGap + 3 * HelpConversation::kDot +
+                             2 * HelpConversation::kDotGap + 2 * reach,
+                         live.height() + 2 * reach);
+        for (const QRect& part : painted.parts)
+            EXPECT_TRUE(own.contains(QRectF(part))) << "painted beyond the dots: " << part.x() << "," << part.y()
+                                                    << " " << part.width() << "x" << part.height();
+        EXPECT_NE(shown(), before) << "the dots stood still";
+        svc.answerHeld(Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"}));
+        ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
+        shell.reset();
+        RealInput::turn();
+    }
 }
 
 TEST(HelpDots, PulseOneBehindTheOther) {
