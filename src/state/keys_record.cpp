@@ -38,7 +38,8 @@ QCoro::Task<void> KeysRecord::load() {
     loading_ = true;
     std::optional<QList<J>> items;
     try {
-        const API::Raw raw = co_await API::shared().load(QStringLiteral("/api/account/keys"));
+        QCoro::Task<API::Raw> call = API::shared().load(QStringLiteral("/api/account/keys"));
+        const API::Raw raw = co_await std::move(call);
         const J list = raw.json["items"];
         if (list.raw && list.raw->isArray()) items = list.array();
     } catch (...) {
@@ -118,25 +119,33 @@ QCoro::Task<void> KeysRecord::run(Kind kind, qint64 userId, QString text) {
     const QString seg = API::segment(QString::number(userId));
     std::optional<QString> failure;
     std::optional<QString> issued;
+    // Each call is named before it is awaited: a temporary built inside a
+    // co_await is destroyed twice by the compiler we build with.
     try {
         switch (kind) {
             case Kind::select: {
-                const QJsonObject body{{"user_id", userId}};
-                co_await API::shared().write(QStringLiteral("/api/account/keys/select"), "POST", QJsonValue(body));
+                QCoro::Task<void> call = API::shared().write(QStringLiteral("/api/account/keys/select"), "POST",
+                                                             QJsonValue(QJsonObject{{"user_id", userId}}));
+                co_await std::move(call);
                 break;
             }
             case Kind::link: {
-                const QJsonObject body{{"key", text}};
-                co_await API::shared().write(QStringLiteral("/api/account/keys"), "POST", QJsonValue(body));
+                QCoro::Task<void> call = API::shared().write(QStringLiteral("/api/account/keys"), "POST",
+                                                             QJsonValue(QJsonObject{{"key", text}}));
+                co_await std::move(call);
                 break;
             }
-            case Kind::unlink:
-                co_await API::shared().write(QStringLiteral("/api/account/keys/") + seg, "DELETE", std::nullopt);
+            case Kind::unlink: {
+                QCoro::Task<void> call =
+                    API::shared().write(QStringLiteral("/api/account/keys/") + seg, "DELETE", std::nullopt);
+                co_await std::move(call);
                 break;
+            }
             case Kind::reissue: {
-                const API::Raw raw =
-                    co_await API::shared().write(QStringLiteral("/api/account/keys/") + seg + QStringLiteral("/reissue"),
-                                                 "POST", std::nullopt, API::Expect::object);
+                QCoro::Task<API::Raw> call =
+                    API::shared().write(QStringLiteral("/api/account/keys/") + seg + QStringLiteral("/reissue"), "POST",
+                                        std::nullopt, API::Expect::object);
+                const API::Raw raw = co_await std::move(call);
                 issued = raw.json["api_key"].str().value_or(QString());
                 break;
             }

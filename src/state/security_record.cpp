@@ -14,7 +14,24 @@ namespace {
 const QString kSessions = QStringLiteral("sessions");
 }  // namespace
 
-SecurityRecord::SecurityRecord(Store& store) : QObject(&store), store_(store) {}
+SecurityRecord::SecurityRecord(Store& store) : QObject(&store), store_(store) {
+    // An account that has no report shows none, whatever the last one read.
+    connect(&store, &Store::accountChanged, this, [this] {
+        if (absent() == absentTold_) return;
+        absentTold_ = absent();
+        Q_EMIT changed();
+    });
+}
+
+bool SecurityRecord::absent() const {
+    const auto& account = store_.account();
+    return !account || !account->profile;
+}
+
+const std::optional<J>& SecurityRecord::report() const {
+    static const std::optional<J> none;
+    return absent() ? none : report_;
+}
 
 void SecurityRecord::forget(bool keyOnly) {
     ++generation_;
@@ -33,31 +50,30 @@ void SecurityRecord::forget(bool keyOnly) {
 QCoro::Task<void> SecurityRecord::load() {
     QPointer<SecurityRecord> self(this);
     const quint64 generation = ++generation_;
-    const auto& account = store_.account();
-    const bool absent = !account || !account->profile;
-    if (absent) {
+    if (absent()) {
         loading_ = false;
-        if (!absent_) {
-            absent_ = true;
-            Q_EMIT changed();
-        }
+        report_.reset();
+        failed_ = false;
         co_return;
     }
-    absent_ = false;
     const Store::Under under = store_.under();
     const Writes::Asked asked = writes_.ask();
     loading_ = true;
     Q_EMIT changed();
     std::optional<J> read;
     try {
-        const API::Raw raw = co_await API::shared().load(QStringLiteral("/api/account/security"));
+        QCoro::Task<API::Raw> call = API::shared().load(QStringLiteral("/api/account/security"));
+        const API::Raw raw = co_await std::move(call);
         read = raw.json;
     } catch (...) {
     }
     if (!self || generation != self->generation_) co_return;
     loading_ = false;
     // Asked under an account or a key left since: it tells nothing of this one.
-    if (store_.left(under)) co_return;
+    if (store_.left(under)) {
+        Q_EMIT changed();
+        co_return;
+    }
     // A report that did not come is not shown as if it had: the cards
     // show the failure and its retry.
     if (!read) {
@@ -125,7 +141,8 @@ QCoro::Task<void> SecurityRecord::run(QString path, QString done, quint64 action
     const Store::Under under = store_.under();
     std::optional<QString> failure;
     try {
-        co_await API::shared().write(path, method, std::nullopt);
+        QCoro::Task<void> call = API::shared().write(path, method, std::nullopt);
+        co_await std::move(call);
     } catch (...) {
         failure = failureText(std::current_exception());
     }

@@ -29,13 +29,14 @@ class SecurityRecord : public QObject {
 public:
     explicit SecurityRecord(Store& store);
 
-    // The whole reply of "/api/account/security"; none until one came in.
-    const std::optional<J>& report() const { return report_; }
+    // The whole reply of "/api/account/security"; none until one came in,
+    // and none while the account has no report.
+    const std::optional<J>& report() const;
     // The last read failed; cleared by the next one that comes in.
-    bool failed() const { return failed_; }
-    // The account has no sign-in profile (it signed in with a key): there
-    // is no report to read.
-    bool absent() const { return absent_; }
+    bool failed() const { return failed_ && !absent(); }
+    // The account signed in has no sign-in profile (it signed in with a
+    // key): there is no report to read.
+    bool absent() const;
     bool loading() const { return loading_; }
     // A session write, and the read after it, is under way; a second one
     // starts nothing meanwhile.
@@ -69,7 +70,8 @@ private:
     Writes writes_;
     std::optional<J> report_;
     bool failed_ = false;
-    bool absent_ = false;
+    // What `absent` said when last told.
+    bool absentTold_ = false;
     bool loading_ = false;
     bool acting_ = false;
     // Counts the writes, so one left with its account ends no newer one.

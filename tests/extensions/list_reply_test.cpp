@@ -638,7 +638,8 @@ TEST_F(ListReply, SettingsPairs) {
         const qsizetype before = gets("/api/account/security");
         tab(QString());
         tab(QStringLiteral("security"));
-        ASSERT_TRUE(waitUntil([&] { return gets("/api/account/security") > before; })) << "no read was asked for";
+        // Each tab asks for the report once the key's settings are in.
+        ASSERT_TRUE(waitUntil([&] { return gets("/api/account/security") > before + 1; })) << "no read was asked for";
         ASSERT_TRUE(waitUntil([&] {
             pump();
             return sessionsCard() && sessionsCard()->rowWidgets().size() == 3;
