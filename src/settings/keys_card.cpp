@@ -15,9 +15,6 @@
 #include "design/t.h"
 #include "design/t_field.h"
 #include "design/text_block.h"
-#include "engine/chat_session.h"
-#include "engine/failure_text.h"
-#include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
@@ -26,6 +23,7 @@
 #include "settings/path_id.h"
 #include "settings/rows.h"
 #include "design/flow_layout.h"
+#include "state/keys_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -46,7 +44,7 @@ KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     HeightFollower::follow(empty_);
     section->addWidget(empty_);
     failure_ = new LoadFailure(L("Could not load the keys"), [this] {
-        if (!loading_) reload();
+        if (!store_.keys().loading()) reload();
     });
     section->addWidget(failure_);
     rows_ = new Rows;
@@ -72,6 +70,13 @@ KeysCard::KeysCard(Store& store, QWidget* parent) : QWidget(parent), store_(stor
     HeightFollower::follow(form);
     section->addWidget(form);
 
+    connect(&store_.keys(), &KeysRecord::changed, this, &KeysCard::sync);
+    connect(&store_.keys(), &KeysRecord::linked, this, [this] {
+        key_.clear();
+        field_->setText(QString());
+        syncButtons();
+    });
+    connect(&store_.keys(), &KeysRecord::reissued, this, &KeysCard::showFresh);
     connect(&store_, &Store::accountChanged, this, [this] {
         showInPlace(this, present());
         if (present() && !loadedOnce_) reload();
@@ -94,62 +99,73 @@ QString KeysCard::trimmedKey(const QString& text) {
     return text.mid(a, b - a);
 }
 
-QCoro::Task<void> KeysCard::reload() {
-    QPointer<KeysCard> self(this);
-    const quint64 generation = ++generation_;
-    loading_ = true;
+const std::optional<QList<J>>& KeysCard::keys() const {
+    return store_.keys().keys();
+}
+
+bool KeysCard::busy() const {
+    return store_.keys().busy();
+}
+
+bool KeysCard::failed() const {
+    return store_.keys().failed();
+}
+
+const std::optional<QString>& KeysCard::fresh() const {
+    return store_.keys().fresh();
+}
+
+void KeysCard::reload() {
     loadedOnce_ = true;
     failure_->setBusy(true);
-    std::optional<QList<J>> items;
-    try {
-        const API::Raw raw =
-            co_await API::shared().load(QString::fromUtf8("/api/account/keys"));
-        items = raw.json["items"].array();
-    } catch (...) {
-    }
-    if (!self || generation != self->generation_) co_return;
-    self->loading_ = false;
-    self->failure_->setBusy(false);
-    // A failed load says so and offers a retry; the list it had stays.
-    self->failed_ = !items;
-    if (items) self->keys_ = std::move(items);
-    self->sync();
+    store_.keys().load();
 }
 
 void KeysCard::sync() {
-    spinner_->setVisible(!keys_ && !failed_);
-    failure_->setVisible(failed_);
-    empty_->setVisible(keys_ && keys_->isEmpty() && !failed_);
-    // A key unlinked by keys leaves the focus on the next key's Unlink; the
-    // last one gone, on the field that links one.
-    rows_->refill(
-        [&] {
-            rowViews_.clear();
-            if (!keys_) return;
-            for (int i = 0; i < keys_->size(); ++i) {
-                if (i > 0) rows_->addWidget(new Hairline);
-                const RowView v = row(keys_->at(i));
-                rowViews_ << v;
-                rows_->addWidget(v.row);
-            }
-            syncButtons();
-        },
-        field_);
+    const KeysRecord& record = store_.keys();
+    const std::optional<QList<J>>& keys = record.keys();
+    const bool failed = record.failed();
+    if (!record.loading()) failure_->setBusy(false);
+    spinner_->setVisible(!keys && !failed);
+    failure_->setVisible(failed);
+    empty_->setVisible(keys && keys->isEmpty() && !failed);
+    // Made again only from a new list: a change of the action under way
+    // leaves the rows, and the control the keyboard is on, as they are.
+    if (rowsFrom_ != record.listVersion()) {
+        rowsFrom_ = record.listVersion();
+        // A key unlinked by keys leaves the focus on the next key's Unlink;
+        // the last one gone, on the field that links one.
+        rows_->refill(
+            [&] {
+                rowViews_.clear();
+                if (!keys) return;
+                for (int i = 0; i < keys->size(); ++i) {
+                    if (i > 0) rows_->addWidget(new Hairline);
+                    const RowView v = row(keys->at(i));
+                    rowViews_ << v;
+                    rows_->addWidget(v.row);
+                }
+                syncButtons();
+            },
+            field_);
+    }
     // A place carried over the window's rebuild after a key action waits for
     // this list: a load that failed or left no key hands it to what the card
     // offers instead, so the wait does not read on.
-    if (failed_ || (keys_ && keys_->isEmpty())) KeepPlace::takeUp(this, failed_ ? static_cast<QWidget*>(failure_->retryButton()) : field_);
+    if (failed || (keys && keys->isEmpty()))
+        KeepPlace::takeUp(this, failed ? static_cast<QWidget*>(failure_->retryButton()) : field_);
     syncButtons();
 }
 
 void KeysCard::syncButtons() {
     // Waiting, not disabled, while an action runs: the button pressed keeps
     // the focus. Link is disabled only while there is nothing to link.
+    const bool busy = store_.keys().busy();
     for (const RowView& v : rowViews_)
         for (Btn* b : {v.use, v.reissue, v.unlink})
-            if (b) b->setPending(busy_);
+            if (b) b->setPending(busy);
     link_->setDisabled(trimmedKey(key_).isEmpty());
-    link_->setPending(busy_);
+    link_->setPending(busy);
 }
 
 KeysCard::RowView KeysCard::row(const J& k) {
@@ -195,67 +211,37 @@ KeysCard::RowView KeysCard::row(const J& k) {
         v.use->setAccessibleName(A11y::inRow(L("Use"), prefix));
         const qint64 id = *userId;
         KeepPlace::key(v.use, QString::number(id), QStringLiteral("use"));
-        v.use->setAction([this, id] {
-            const QJsonObject body{{"user_id", id}};
-            QPointer<Store> store(&store_);
-            act(
-                [body, store]() -> QCoro::Task<void> {
-                    // The chats' saves go out under the key they were made
-                    // under, before the service answers with another.
-                    if (store) {
-                        QCoro::Task<void> saves = store->settleSaves(Store::Leaving::switchKey);
-                        co_await std::move(saves);
-                    }
-                    co_await API::shared().write(QString::fromUtf8("/api/account/keys/select"), "POST", body);
-                },
-                QString::fromUtf8("Key switched"));
-        });
+        v.use->setAction([this, id] { store_.keys().select(id); });
         cl->addWidget(v.use);
     }
     if (userId) {
-        const QString seg = API::segment(QString::number(*userId));
+        const qint64 id = *userId;
         v.reissue = new Btn(L("Re-issue"), BtnKind::ghost, controls);
         v.reissue->setSmall(true);
         v.reissue->setAccessibleName(A11y::inRow(L("Re-issue"), prefix));
-        KeepPlace::key(v.reissue, QString::number(*userId), QStringLiteral("reissue"));
-        QPointer<KeysCard> self(this);
-        v.reissue->setAction([this, self, seg, prefix] {
+        KeepPlace::key(v.reissue, QString::number(id), QStringLiteral("reissue"));
+        QPointer<Store> store(&store_);
+        v.reissue->setAction([this, store, id, prefix] {
             store_.confirm(
                 // clang-format off
                 L("Re-issue this key? The current key {key} stops working immediately; the balance and history move to the new key.",
                   // clang-format on
                   {{"key", prefix}}),
-                std::nullopt, L("Re-issue"), true, [self, seg] {
-                    if (!self) return;
-                    self->act(
-                        [self, seg]() -> QCoro::Task<void> {
-                            const API::Raw raw = co_await API::shared().write(
-                                QString::fromUtf8("/api/account/keys/") + seg + QString::fromUtf8("/reissue"), "POST",
-                                std::nullopt, API::Expect::object);
-                            if (!self) co_return;
-                            self->fresh_ = raw.json["api_key"].str().value_or(QString());
-                            self->showFresh();
-                        },
-                        QString(), false);
+                std::nullopt, L("Re-issue"), true, [store, id] {
+                    if (store) store->keys().reissue(id);
                 });
         });
         cl->addWidget(v.reissue);
         v.unlink = new Btn(L("Unlink"), BtnKind::ghost, controls);
         v.unlink->setSmall(true);
         v.unlink->setAccessibleName(A11y::inRow(L("Unlink"), prefix));
-        KeepPlace::key(v.unlink, QString::number(*userId), QStringLiteral("unlink"));
-        v.unlink->setAction([this, self, seg] {
+        KeepPlace::key(v.unlink, QString::number(id), QStringLiteral("unlink"));
+        v.unlink->setAction([this, store, id] {
             // clang-format off
             store_.confirm(L("Unlink this key from the account? The key and its balance stay; chats stay in the account."),
                 // clang-format on
-                std::nullopt, L("Unlink"), true, [self, seg] {
-                    if (!self) return;
-                    self->act(
-                        [seg]() -> QCoro::Task<void> {
-                            co_await API::shared().write(QString::fromUtf8("/api/account/keys/") + seg, "DELETE",
-                                                         std::nullopt);
-                        },
-                        QString::fromUtf8("Key unlinked"));
+                std::nullopt, L("Unlink"), true, [store, id] {
+                    if (store) store->keys().unlink(id);
                 });
         });
         cl->addWidget(v.unlink);
@@ -267,74 +253,24 @@ KeysCard::RowView KeysCard::row(const J& k) {
 
 void KeysCard::link() {
     const QString text = trimmedKey(key_);
-    if (text.isEmpty() || busy_) return;
-    QPointer<KeysCard> self(this);
-    const QJsonObject body{{"key", text}};
-    act(
-        [self, body]() -> QCoro::Task<void> {
-            co_await API::shared().write(QString::fromUtf8("/api/account/keys"), "POST", body);
-            if (!self) co_return;
-            self->key_.clear();
-            self->field_->setText(QString());
-            self->syncButtons();
-        },
-        QString::fromUtf8("Key linked"));
-}
-
-void KeysCard::act(std::function<QCoro::Task<void>()> work, QString ok, bool restart) {
-    // A second tap while an action runs starts nothing.
-    if (busy_) return;
-    busy_ = true;
-    syncButtons();
-    runAct(std::move(work), std::move(ok), restart);
-}
-
-QCoro::Task<void> KeysCard::restartStore(QPointer<KeysCard> self, QPointer<Store> store) {
-    // The restart rebuilds the window, this card included.
-    if (!store) co_return;
-    co_await store->start();
-    if (self) co_await self->reload();
-}
-
-QCoro::Task<void> KeysCard::runAct(std::function<QCoro::Task<void>()> work, QString ok, bool restart) {
-    QPointer<KeysCard> self(this);
-    QPointer<Store> store(&store_);
-    std::optional<QString> failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    // A store that went with its window while the request ran hears nothing.
-    if (!store) co_return;
-    if (failure) {
-        store->notify(QString::fromUtf8("Не получилось"), *failure, false);
-    } else {
-        if (!ok.isEmpty()) store->notify(L(ok));
-        // The whole window follows the key that pays now.
-        if (restart) co_await restartStore(self, store);
-    }
-    if (!self) co_return;
-    self->busy_ = false;
-    self->syncButtons();
+    if (text.isEmpty() || busy()) return;
+    store_.keys().link(text);
 }
 
 void KeysCard::showFresh() {
-    QPointer<KeysCard> self(this);
-    QPointer<Store> store(&store_);
+    Store& store = store_;
     Show* show = Show::of(this);
-    if (!fresh_) return;
-    if (!show) {
-        restartStore(self, store);
-        return;
-    }
-    const QString value = *fresh_;
+    if (!fresh()) return;
+    // Nowhere to show it: the window follows the new key at once.
+    if (!show) return store.keys().putAway();
+    const QString value = *fresh();
     const int ideal = std::max(1, std::min(NewKeySheet::kMaxWidth, window()->width() - 48));
+    QPointer<Store> kept(&store);
     // The key is shown once: only Done closes the sheet, never a stray
     // click beside it or Escape.
     show->keptSheet(
-        [store, value](QWidget* parent) -> QWidget* {
-            auto* sheet = new NewKeySheet(*store, value, {}, parent);
+        [kept, value](QWidget* parent) -> QWidget* {
+            auto* sheet = new NewKeySheet(*kept, value, {}, parent);
             sheet->doneButton()->setAction([sheet] {
                 if (Show* s = Show::of(sheet)) s->closeSheet(sheet);
             });
@@ -345,9 +281,8 @@ void KeysCard::showFresh() {
         QSize(std::min(NewKeySheet::kMinWidth, ideal), 0), QSize(ideal, 0),
         // The store restarts only once the key is put away: a restart
         // rebuilds the window, and with it would go the one sight of the key.
-        [self, store] {
-            if (self) self->fresh_.reset();
-            restartStore(self, store);
+        [kept] {
+            if (kept) kept->keys().putAway();
         });
 }
 

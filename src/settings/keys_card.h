@@ -21,9 +21,10 @@ class LoadFailure;
 // The keys linked to the account: each with its masked text and balance,
 // the key in use marked; Use switches the key in use, Re-issue shows a new
 // key once (after a question), Unlink drops a key (after a question), and a
-// pasted key can be linked. Every successful action restarts the store so
-// the whole window follows the key that now pays. Only for an account with
-// a sign-in profile.
+// pasted key can be linked. The store's `KeysRecord` reads the list and
+// makes the actions (each that succeeds restarts the store, so the whole
+// window follows the key that now pays); the card asks it and shows what it
+// files. Only for an account with a sign-in profile.
 class KeysCard : public QWidget {
     Q_OBJECT
 public:
@@ -33,11 +34,12 @@ public:
     KeysCard(Store& store, QWidget* parent = nullptr);
 
     bool present() const;
-    const std::optional<QList<J>>& keys() const { return keys_; }
-    bool busy() const { return busy_; }
-    bool failed() const { return failed_; }
+    // What the store's record of the keys holds (`Store::keys`).
+    const std::optional<QList<J>>& keys() const;
+    bool busy() const;
+    bool failed() const;
     // The new key shown in the sheet, while it is open.
-    const std::optional<QString>& fresh() const { return fresh_; }
+    const std::optional<QString>& fresh() const;
 
     // The row widgets of the list, in order, and the buttons of one row.
     struct RowView {
@@ -61,25 +63,16 @@ public:
 private:
     void sync();
     void syncButtons();
-    QCoro::Task<void> reload();
+    void reload();
     void link();
-    // Runs one action; a success restarts the store unless `restart` is off
-    // (a re-issue restarts it when its sheet is closed).
-    void act(std::function<QCoro::Task<void>()> work, QString ok, bool restart = true);
-    QCoro::Task<void> runAct(std::function<QCoro::Task<void>()> work, QString ok, bool restart);
-    static QCoro::Task<void> restartStore(QPointer<KeysCard> self, QPointer<Store> store);
     RowView row(const J& k);
     void showFresh();
 
     Store& store_;
-    std::optional<QList<J>> keys_;
     QString key_;
-    bool busy_ = false;
-    bool failed_ = false;
-    bool loading_ = false;
-    std::optional<QString> fresh_;
-    quint64 generation_ = 0;
     bool loadedOnce_ = false;
+    // The record's list the rows were made from.
+    std::optional<quint64> rowsFrom_;
 
     Spinner* spinner_;
     TextBlock* empty_;

@@ -154,7 +154,7 @@ void ProfileCard::sync() {
     githubMark_->setVisible(s.github);
     googleMark_->setVisible(!s.github);
     method_->setText(s.github ? QStringLiteral("GitHub") : QStringLiteral("Google"));
-    failure_->setBusy(false);
+    failure_->setBusy(state_.secLoading());
     failure_->setVisible(!state_.sec() && state_.secFailed());
     created_->setText(s.created);
     last_->setText(s.last);

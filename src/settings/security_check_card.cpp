@@ -53,7 +53,7 @@ void SecurityCheckCard::sync() {
     const bool absent = !sec && state_.secAbsent();
     const bool failed = (!sec && !absent && state_.secFailed()) || (!settings && state_.settingsFailed());
     const bool ready = (sec || absent) && settings;
-    failure_->setBusy(false);
+    failure_->setBusy(state_.secLoading());
     failure_->setVisible(!ready && failed);
     spinner_->setVisible(!ready && !failed);
     rows_->clear();

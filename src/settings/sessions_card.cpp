@@ -15,8 +15,6 @@
 #include "design/spinner.h"
 #include "design/t.h"
 #include "design/text_block.h"
-#include "engine/failure_text.h"
-#include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
@@ -24,6 +22,7 @@
 #include "settings/path_id.h"
 #include "settings/rows.h"
 #include "settings/settings_state.h"
+#include "state/security_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -66,17 +65,11 @@ SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     signOut_ = new Btn(L("Sign out other devices"), BtnKind::outline);
     signOut_->setSmall(true);
-    QPointer<SessionsCard> self(this);
-    signOut_->setAction([this, self] {
+    QPointer<Store> kept(&store_);
+    signOut_->setAction([this, kept] {
         store_.confirm(L("Sign out on every other device? This browser stays signed in."), std::nullopt,
-                       L("Sign out other devices"), true, [self] {
-                           if (!self) return;
-                           self->run(
-                               []() -> QCoro::Task<void> {
-                                   co_await API::shared().write(QString::fromUtf8("/api/account/sessions/end-others"),
-                                                                "POST", std::nullopt);
-                               },
-                               QString::fromUtf8("Other devices signed out"));
+                       L("Sign out other devices"), true, [kept] {
+                           if (kept) kept->security().endOthers();
                        });
     });
     auto* section = new CardSection(L("Where you are signed in"),
@@ -105,6 +98,7 @@ SessionsCard::SessionsCard(Store& store, SettingsState& state, QWidget* parent)
     ll->addWidget(legacy_);
     section->addWidget(legacyBox);
     connect(&state_, &SettingsState::secChanged, this, &SessionsCard::sync);
+    connect(&store_.security(), &SecurityRecord::busyChanged, this, &SessionsCard::syncButtons);
     sync();
 }
 
@@ -133,7 +127,7 @@ QString SessionsCard::detail(const J& s) {
 
 void SessionsCard::sync() {
     const auto& sec = state_.sec();
-    failure_->setBusy(false);
+    failure_->setBusy(state_.secLoading());
     const bool absent = !sec && state_.secAbsent();
     none_->setVisible(absent);
     failure_->setVisible(!sec && !absent && state_.secFailed());
@@ -168,10 +162,15 @@ void SessionsCard::sync() {
     syncButtons();
 }
 
+bool SessionsCard::busy() const {
+    return store_.security().busy();
+}
+
 void SessionsCard::syncButtons() {
     // Waiting, not disabled: the button pressed keeps the focus.
-    signOut_->setPending(busy_);
-    for (Btn* b : ends_) b->setPending(busy_);
+    const bool busy = this->busy();
+    signOut_->setPending(busy);
+    for (Btn* b : ends_) b->setPending(busy);
 }
 
 QWidget* SessionsCard::row(const J& s) {
@@ -205,48 +204,15 @@ QWidget* SessionsCard::row(const J& s) {
         auto* end = new Btn(L("End"), BtnKind::ghost, r);
         end->setSmall(true);
         end->setAccessibleName(A11y::inRow(L("End"), device->text()));
-        end->setPending(busy_);
+        end->setPending(busy());
         KeepPlace::key(end, *seg, QStringLiteral("end"));
-        const QString path = QString::fromUtf8("/api/account/sessions/") + *seg;
-        end->setAction([this, path] {
-            run([path]() -> QCoro::Task<void> { co_await API::shared().write(path, "DELETE", std::nullopt); },
-                QString::fromUtf8("Session ended"));
-        });
+        const QString id = s["id"].str().value_or(QString());
+        end->setAction([this, id] { store_.security().endSession(id); });
         ends_ << end;
         hl->addWidget(end, 0, Qt::AlignVCenter);
     }
     HeightFollower::follow(r);
     return r;
-}
-
-void SessionsCard::run(std::function<QCoro::Task<void>()> work, QString done) {
-    if (busy_) return;
-    busy_ = true;
-    syncButtons();
-    runTask(std::move(work), std::move(done));
-}
-
-QCoro::Task<void> SessionsCard::runTask(std::function<QCoro::Task<void>()> work, QString done) {
-    QPointer<SessionsCard> self(this);
-    QPointer<Store> store(&store_);
-    SettingsState* state = &state_;
-    std::optional<QString> failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    // A store that went with its window while the request ran hears nothing.
-    if (!store) co_return;
-    if (failure) {
-        store->notify(QString::fromUtf8("Не получилось"), *failure, false);
-    } else {
-        store->notify(L(done));
-        if (self && state->reloadSec) co_await state->reloadSec();
-    }
-    if (!self) co_return;
-    self->busy_ = false;
-    self->syncButtons();
 }
 
 }  // namespace tavlen

@@ -17,8 +17,10 @@ class TextBlock;
 class LoadFailure;
 
 // The browser sessions signed in to the account: one can be ended, or every
-// one but this device's after a question. After a change the page loads the
-// security report again. A session without a usable id offers no End.
+// one but this device's after a question. The store's `SecurityRecord`
+// makes the writes and reads the report again after one; the card shows
+// the report the page's state holds. A session without a usable id offers
+// no End.
 class SessionsCard : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +34,7 @@ public:
     // The second line of a session row.
     static QString detail(const J& session);
 
-    bool busy() const { return busy_; }
+    bool busy() const;
     Btn* signOutButton() const { return signOut_; }
     const QList<Btn*>& endButtons() const { return ends_; }
     const QList<QWidget*>& rowWidgets() const { return rowWidgets_; }
@@ -45,13 +47,10 @@ public:
 private:
     void sync();
     void syncButtons();
-    void run(std::function<QCoro::Task<void>()> work, QString done);
-    QCoro::Task<void> runTask(std::function<QCoro::Task<void>()> work, QString done);
     QWidget* row(const J& session);
 
     Store& store_;
     SettingsState& state_;
-    bool busy_ = false;
     Btn* signOut_;
     Spinner* spinner_;
     LoadFailure* failure_;

@@ -17,7 +17,6 @@
 #include "design/pill_row.h"
 #include "design/t.h"
 #include "design/text_block.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "settings/cache_card.h"
 #include "settings/data_card.h"
@@ -34,6 +33,7 @@
 #include "settings/sessions_card.h"
 #include "design/flow_layout.h"
 #include "state/key_settings_record.h"
+#include "state/security_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -60,6 +60,7 @@ SettingsPage::SettingsPage(Store& store, Menus& menus, QWidget* parent)
     scroll_->addWidget(cards_);
 
     state_.follow(store_.keySettings());
+    state_.follow(store_.security());
     QPointer<SettingsPage> self(this);
     state_.reloadSettings = [self]() -> QCoro::Task<void> {
         if (self) co_await self->loadSettings();
@@ -224,25 +225,9 @@ QCoro::Task<void> SettingsPage::loadSettings() {
 }
 
 QCoro::Task<void> SettingsPage::loadSec() {
-    QPointer<SettingsPage> self(this);
-    const quint64 generation = ++secGeneration_;
-    const auto& account = store_.account();
-    state_.setSecAbsent(!account || !account->profile);
-    if (state_.secAbsent()) co_return;
-    std::optional<J> report;
-    try {
-        const API::Raw raw =
-            co_await API::shared().load(QString::fromUtf8("/api/account/security"));
-        report = raw.json;
-    } catch (...) {
-    }
-    if (!self || generation != self->secGeneration_) co_return;
-    if (report) {
-        self->state_.setSecFailed(false);
-        self->state_.setSec(report);
-    } else {
-        self->state_.setSecFailed(true);
-    }
+    // The store reads it and files what the read and the session writes decided.
+    QCoro::Task<void> read = store_.security().load();
+    co_await std::move(read);
 }
 
 }  // namespace tavlen

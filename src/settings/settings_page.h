@@ -73,7 +73,6 @@ private:
     QString shownIdentity_;
     QString shownSub_;
     bool built_ = false;
-    quint64 secGeneration_ = 0;
 };
 
 }  // namespace tavlen

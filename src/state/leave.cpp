@@ -12,8 +12,10 @@
 #include "state/store.h"
 #include "state/ext_record.h"
 #include "state/key_settings_record.h"
+#include "state/keys_record.h"
 #include "state/memory_record.h"
 #include "state/providers_record.h"
+#include "state/security_record.h"
 
 namespace tavlen {
 
@@ -66,19 +68,21 @@ bool Store::remindQuitWait() {
     return true;
 }
 
-void Store::leaveAccountWrites() {
+void Store::leaveAccountWrites(bool keyOnly) {
     OpenWrites::instance().drop();
     // The next account's cards read their own records.
     memory_->forget();
     extensions_->forget();
     keySettings_->forget();
     providers_->forget();
+    keys_->forget(keyOnly);
+    security_->forget(keyOnly);
 }
 
 QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     const bool quitting = leaving == Leaving::quit;
     if (!unsent()) {
-        if (!quitting) leaveAccountWrites();
+        if (!quitting) leaveAccountWrites(leaving == Leaving::switchKey);
         co_return;
     }
     QPointer<Store> self(this);
@@ -123,7 +127,7 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     if (wait->abandoned) session_->dropSaves();
     // Quitting that waited for everything stays with the account when the
     // service refused a choice meanwhile (the window stays).
-    if (wait->abandoned || !quitting) leaveAccountWrites();
+    if (wait->abandoned || !quitting) leaveAccountWrites(leaving == Leaving::switchKey);
 }
 
 QCoro::Task<bool> Store::settleBeforeQuit() {

@@ -10,8 +10,10 @@
 #include "service/auth_flow.h"
 #include "state/key_settings_record.h"
 #include "state/ext_record.h"
+#include "state/keys_record.h"
 #include "state/memory_record.h"
 #include "state/providers_record.h"
+#include "state/security_record.h"
 
 namespace tavlen {
 
@@ -57,6 +59,8 @@ Store::Store(QObject* parent) : QObject(parent) {
     providers_ = new ProvidersRecord(*this);
     memory_ = new MemoryRecord(*this);
     extensions_ = new ExtRecord(this);
+    keys_ = new KeysRecord(*this);
+    security_ = new SecurityRecord(*this);
 }
 
 Store::~Store() = default;

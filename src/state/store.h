@@ -39,6 +39,8 @@ class AuthFlow;
 class ChatSession;
 class ExtRecord;
 class KeySettingsRecord;
+class KeysRecord;
+class SecurityRecord;
 class MemoryRecord;
 class ProvidersRecord;
 
@@ -224,6 +226,12 @@ public:
     // The account's extension records, read and written in one place,
     // which every showing of the Extensions page asks and shows.
     ExtRecord& extensions() const { return *extensions_; }
+    // The keys linked to the account and their actions, read and written in
+    // one place, which the keys card asks and shows.
+    KeysRecord& keys() const { return *keys_; }
+    // The account's security report and the sessions signed in to it, read
+    // and written in one place, which the security cards ask and show.
+    SecurityRecord& security() const { return *security_; }
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
@@ -346,7 +354,9 @@ private:
     // not sent yet never is, a reply to one out, or to a read asked under
     // it, is taken by no one, and the lines and queues of the writes, and
     // the records they decided, hold nothing of it for the next account.
-    void leaveAccountWrites();
+    // A change of key (`keyOnly`) keeps the account's sign-in profile: its
+    // keys and its security report stay shown until they are read again.
+    void leaveAccountWrites(bool keyOnly = false);
     enum class StartOutcome { signedIn, unauthorized, failed, other };
     // The body of start(); tells sign-in how the start ended.
     QCoro::Task<StartOutcome> startUp();
@@ -432,6 +442,8 @@ private:
     ProvidersRecord* providers_ = nullptr;
     MemoryRecord* memory_ = nullptr;
     ExtRecord* extensions_ = nullptr;
+    KeysRecord* keys_ = nullptr;
+    SecurityRecord* security_ = nullptr;
 };
 
 }  // namespace tavlen

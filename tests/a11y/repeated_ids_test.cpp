@@ -279,11 +279,13 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              pump();
              auto* page = shownWidget<SettingsPage>();
              ASSERT_TRUE(page);
-             ASSERT_TRUE(wait([&] { return page->state().sec().has_value(); }));
+             // The store's report of an earlier case shows until this one's is in.
+             SessionsCard* card = nullptr;
+             ASSERT_TRUE(wait([&] {
+                 card = find<SessionsCard>();
+                 return page->state().sec().has_value() && card && card->endButtons().size() == 2;
+             }));
              pump();
-             SessionsCard* card = find<SessionsCard>();
-             ASSERT_TRUE(card);
-             ASSERT_EQ(card->endButtons().size(), 2);
              resizeBackAndForth();
              // The keyboard ends the second one: one request, and the focus
              // stays on the second row's button once the list is back.
@@ -500,9 +502,10 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              svc.on("DELETE", "/api/account/keys/9", Answer::json(200, "{}"));
              store->go(Page::settings, QString());
              KeysCard* card = nullptr;
+             // The store's list of an earlier case shows until this one's is in.
              ASSERT_TRUE(wait([&] {
                  card = find<KeysCard>();
-                 return card && card->rowViews().size() == 3;
+                 return card && card->rowViews().size() == 3 && card->rowViews()[2].unlink;
              }));
              resizeBackAndForth();
              ASSERT_TRUE(card->rowViews()[2].unlink);

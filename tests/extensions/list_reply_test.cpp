@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <functional>
@@ -45,13 +46,16 @@
 #include "settings/memory_card.h"
 #include "settings/provider_row.h"
 #include "settings/providers_section.h"
+#include "settings/sessions_card.h"
 #include "settings/settings_page.h"
 #include "settings/smart_block.h"
 #include "shell/account_menu.h"
 #include "shell/chats_list.h"
 #include "state/key_settings_record.h"
+#include "state/keys_record.h"
 #include "state/memory_record.h"
 #include "state/providers_record.h"
+#include "state/security_record.h"
 #include "support/dialog_keys.h"
 
 namespace {
@@ -420,16 +424,85 @@ TEST_F(ListReply, SettingsPairs) {
         return Answer::json(200, QJsonObject{{"items", providers}});
     });
     svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"items":[]})")));
+    // The account's keys and the browsers signed in to it, for an account
+    // with a sign-in profile; a key action restarts the window, which reads
+    // the account again.
+    QJsonArray keys;
+    QJsonArray sessions;
+    const auto keyOf = [](int id, bool selected) {
+        return QJsonObject{{"user_id", id},
+                           {"key_prefix", QStringLiteral("tv_live_%1…").arg(id)},
+                           {"balance", 100 * id},
+                           {"usable", true},
+                           {"selected", selected}};
+    };
+    const auto selectedKey = [&] {
+        for (const QJsonValue& k : keys)
+            if (k.toObject()["selected"].toBool()) return k.toObject()["user_id"].toInt();
+        return 0;
+    };
+    svc.on("GET", "/api/account", [&](const RecordedRequest&) {
+        return Answer::json(200, QJsonObject{{"id", selectedKey()},
+                                             {"balance", 5},
+                                             {"key_prefix", "tv_live_ab12"},
+                                             {"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}}});
+    });
+    svc.on("GET", "/api/account/keys", [&](const RecordedRequest&) {
+        return Answer::json(200, QJsonObject{{"items", keys}});
+    });
+    svc.on("POST", "/api/account/keys", [&](const RecordedRequest&) {
+        keys.append(keyOf(11, false));
+        return Answer::json(200, QJsonObject{});
+    });
+    svc.on("DELETE", "/api/account/keys/9", [&](const RecordedRequest&) {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keys[i].toObject()["user_id"].toInt() == 9) keys.removeAt(i--);
+        return Answer::json(200, QJsonObject{});
+    });
+    svc.on("POST", "/api/account/keys/select", [&](const RecordedRequest& r) {
+        const int chosen = r.json()["user_id"].toInt();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QJsonObject k = keys[i].toObject();
+            k["selected"] = k["user_id"].toInt() == chosen;
+            keys[i] = k;
+        }
+        return Answer::json(200, QJsonObject{});
+    });
+    svc.on("GET", "/api/account/security", [&](const RecordedRequest&) {
+        return Answer::json(200, QJsonObject{{"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}},
+                                             {"sessions", sessions},
+                                             {"logins", QJsonArray{}},
+                                             {"legacy", false}});
+    });
+    svc.on("DELETE", "/api/account/sessions/s2", [&](const RecordedRequest&) {
+        for (qsizetype i = 0; i < sessions.size(); ++i)
+            if (sessions[i].toObject()["id"].toString() == "s2") sessions.removeAt(i--);
+        return Answer::json(200, QJsonObject{});
+    });
+    svc.on("POST", "/api/account/sessions/end-others", [&](const RecordedRequest&) {
+        for (qsizetype i = 0; i < sessions.size(); ++i)
+            if (!sessions[i].toObject()["current"].toBool()) sessions.removeAt(i--);
+        return Answer::json(200, QJsonObject{});
+    });
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
 
     const auto settingsPage = [&]() -> SettingsPage* { return root ? root->findChild<SettingsPage*>() : nullptr; };
     const auto cacheCard = [&]() -> CacheCard* { return root ? root->findChild<CacheCard*>() : nullptr; };
     const auto limitCard = [&]() -> LimitCard* { return root ? root->findChild<LimitCard*>() : nullptr; };
     const auto section = [&]() -> ProvidersSection* { return root ? root->findChild<ProvidersSection*>() : nullptr; };
-    // The window on the settings page's tab `sub`, with an account of key 7.
-    const auto openSettings = [&](const QString& sub) {
+    const auto keysCard = [&]() -> KeysCard* { return root ? root->findChild<KeysCard*>() : nullptr; };
+    const auto sessionsCard = [&]() -> SessionsCard* { return root ? root->findChild<SessionsCard*>() : nullptr; };
+    // The window on the settings page's tab `sub`, with an account of key 7
+    // (signed in through a sign-in profile when `profile`).
+    const auto openSettings = [&](const QString& sub, bool profile) {
         Account a;
         a.key_prefix = QStringLiteral("tv_live_ab12");
         a.id = 7;
+        if (profile) {
+            Profile p;
+            p.email = QStringLiteral("anna@example.com");
+            a.profile = p;
+        }
         store->setAccount(a);
         store->setPhase(Store::Phase::signedIn);
         root = std::make_unique<AppRoot>(*store);
@@ -465,8 +538,12 @@ TEST_F(ListReply, SettingsPairs) {
         if (kept().isEmpty()) return;
         QSignalSpy told(&store->keySettings(), &KeySettingsRecord::changed);
         QSignalSpy listed(&store->providers(), &ProvidersRecord::changed);
+        QSignalSpy keysListed(&store->keys(), &KeysRecord::changed);
+        QSignalSpy reported(&store->security(), &SecurityRecord::changed);
         svc.releaseAnswer(kept().first());
-        EXPECT_TRUE(waitUntil([&] { return told.count() > 0 || listed.count() > 0; })) << "the read never came";
+        EXPECT_TRUE(waitUntil([&] {
+            return told.count() > 0 || listed.count() > 0 || keysListed.count() > 0 || reported.count() > 0;
+        })) << "the read never came";
         pump();
     };
     const auto shownMode = [&]() -> QString {
@@ -500,12 +577,109 @@ TEST_F(ListReply, SettingsPairs) {
         EXPECT_EQ(mode, "off") << "the service";
     };
 
+    // The keys card with the list in, and no action or read of it out.
+    const auto keysShown = [&] {
+        return waitUntil([&] {
+            pump();
+            return keysCard() && keysCard()->keys() && !keysCard()->busy() && !store->keys().loading();
+        });
+    };
+    // Leaves the tab and comes back with the list's read held: the card
+    // built again asks for it.
+    const auto keysReadHeld = [&] {
+        ASSERT_TRUE(keysShown());
+        hold("GET", QStringLiteral("/api/account/keys"));
+        const qsizetype before = gets("/api/account/keys");
+        tab(QStringLiteral("security"));
+        tab(QString());
+        ASSERT_TRUE(waitUntil([&] { return gets("/api/account/keys") > before; })) << "no read was asked for";
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return keysCard() && keysCard()->keys() && keysCard()->rowViews().size() == 2;
+        })) << "the list the store holds is not shown while it is read again";
+    };
+    // Waits until the key action has ended and the restart read the list
+    // again (held too), then lets every read go.
+    const auto keyActionAnswered = [&] {
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return !store->keys().busy() && svc.answersKept() >= 2;
+        })) << "the action never ended";
+        releaseReads(QStringLiteral("/api/account/keys"));
+        ASSERT_TRUE(keysShown());
+    };
+    // The keys, everywhere: the window's rows, the store's list, the service's.
+    const auto keysAre = [&](const QList<int>& ids, int selected) {
+        QList<int> shown, filed, held;
+        ASSERT_TRUE(keysCard() && keysCard()->keys());
+        static const QRegularExpression prefix(QStringLiteral("tv_live_(\\d+)"));
+        for (const KeysCard::RowView& v : keysCard()->rowViews())
+            if (v.reissue) shown << prefix.match(v.reissue->accessibleName()).captured(1).toInt();
+        for (const J& k : *store->keys().keys()) filed << int(k["user_id"].num().value_or(0));
+        for (const QJsonValue& k : keys) held << k.toObject()["user_id"].toInt();
+        EXPECT_EQ(shown, ids) << "the window";
+        EXPECT_EQ(filed, ids) << "the store";
+        EXPECT_EQ(held, ids) << "the service";
+        const int at = int(ids.indexOf(selected));
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at, keysCard()->rowViews().size());
+        EXPECT_TRUE(keysCard()->rowViews()[at].inUse) << "the window: the key in use";
+        EXPECT_EQ(selectedKey(), selected) << "the service: the key in use";
+    };
+    // The security tab with the report in and no write of the sessions out;
+    // then the report's read held, and the tab left and entered again.
+    qsizetype reportsAsked = 0;
+    const auto reportReadHeld = [&] {
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return sessionsCard() && sessionsCard()->rowWidgets().size() == 3 && !store->security().loading();
+        }));
+        hold("GET", QStringLiteral("/api/account/security"));
+        const qsizetype before = gets("/api/account/security");
+        tab(QString());
+        tab(QStringLiteral("security"));
+        // Each tab asks for the report once the key's settings are in.
+        ASSERT_TRUE(waitUntil([&] { return gets("/api/account/security") > before + 1; })) << "no read was asked for";
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return sessionsCard() && sessionsCard()->rowWidgets().size() == 3;
+        })) << "the report the store holds is not shown while it is read again";
+        reportsAsked = gets("/api/account/security");
+    };
+    // Waits until the write has ended and the report was asked for again
+    // (held too), then lets every read go.
+    const auto sessionWriteAnswered = [&] {
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return gets("/api/account/security") > reportsAsked;
+        })) << "the report was not read again";
+        releaseReads(QStringLiteral("/api/account/security"));
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return !store->security().busy();
+        }));
+    };
+    // The sessions, everywhere.
+    const auto sessionsAre = [&](const QStringList& ids) {
+        ASSERT_TRUE(sessionsCard());
+        EXPECT_EQ(sessionsCard()->rowWidgets().size(), ids.size()) << "the window";
+        QStringList filed, held;
+        ASSERT_TRUE(store->security().report());
+        for (const J& v : (*store->security().report())["sessions"].array()) filed << v["id"].str().value_or("");
+        for (const QJsonValue& v : sessions) held << v.toObject()["id"].toString();
+        EXPECT_EQ(filed, ids) << "the store";
+        EXPECT_EQ(held, ids) << "the service";
+    };
+
     const struct Row {
         const char* name;
         QString tab;
         std::function<void()> play;
         // The window, the store and the service, each on the user's choice.
         std::function<void()> check;
+        // The account signed in through a sign-in profile: its keys and its
+        // security report are shown.
+        bool profile = false;
     } rows[] = {
         {"the cache mode tapped twice, a settings tab switched while the first write is out", QString(),
          [&] {
@@ -594,6 +768,57 @@ TEST_F(ListReply, SettingsPairs) {
              EXPECT_TRUE(store->providers().list()->at(0)["smart"]["on"].boolean()) << "the store";
              EXPECT_TRUE(providers[0].toObject()["smart"].toObject()["on"].toBool()) << "the service";
          }},
+        {"a key linked while the keys list is read again", QString(),
+         [&] {
+             keysReadHeld();
+             type(keysCard()->keyField(), "tv_live_new");
+             click(keysCard()->linkButton());
+             keyActionAnswered();
+         },
+         [&] { keysAre({7, 9, 11}, 7); }, true},
+        {"a key unlinked while the keys list is read again", QString(),
+         [&] {
+             keysReadHeld();
+             click(keysCard()->rowViews()[1].unlink);
+             AskLayer* ask = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 pump();
+                 ask = root->findChild<AskLayer*>();
+                 return ask && ask->isVisible() && ask->shown();
+             }));
+             click(ask->confirmButton());
+             keyActionAnswered();
+         },
+         [&] { keysAre({7}, 7); }, true},
+        {"another key chosen while the keys list is read again", QString(),
+         [&] {
+             keysReadHeld();
+             click(keysCard()->rowViews()[1].use);
+             keyActionAnswered();
+         },
+         [&] { keysAre({7, 9}, 9); }, true},
+        {"a session ended while the security report is read again", QStringLiteral("security"),
+         [&] {
+             reportReadHeld();
+             ASSERT_EQ(sessionsCard()->endButtons().size(), 2);
+             click(sessionsCard()->endButtons()[0]);
+             sessionWriteAnswered();
+         },
+         [&] { sessionsAre({"s1", "s3"}); }, true},
+        {"every other device signed out while the security report is read again", QStringLiteral("security"),
+         [&] {
+             reportReadHeld();
+             click(sessionsCard()->signOutButton());
+             AskLayer* ask = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 pump();
+                 ask = root->findChild<AskLayer*>();
+                 return ask && ask->isVisible() && ask->shown();
+             }));
+             click(ask->confirmButton());
+             sessionWriteAnswered();
+         },
+         [&] { sessionsAre({"s1"}); }, true},
     };
 
     for (const Row& row : rows) {
@@ -603,12 +828,17 @@ TEST_F(ListReply, SettingsPairs) {
         providers = row.name == std::string_view("smart routing switched on while the providers list is read again")
                         ? QJsonArray{provider(1, "Mine", false)}
                         : QJsonArray{};
+        keys = QJsonArray{keyOf(7, true), keyOf(9, false)};
+        const auto session = [](const char* id, bool current) {
+            return QJsonObject{{"id", id}, {"current", current}, {"ua", "Mozilla/5.0 Firefox/120"}, {"ip", "203.0.113.9"}};
+        };
+        sessions = QJsonArray{session("s1", true), session("s2", false), session("s3", false)};
         held.clear();
         svc.clearRequests();
         store = std::make_unique<Store>();
         toasts.watch(*store);
         if (row.tab == QLatin1String("providers") && providers.isEmpty()) hold("GET", QStringLiteral("/api/providers"));
-        ASSERT_TRUE(openSettings(row.tab));
+        ASSERT_TRUE(openSettings(row.tab, row.profile));
         if (row.tab.isEmpty())
             ASSERT_TRUE(waitUntil([&] { return store->keySettings().settings().has_value(); }));
 
@@ -711,6 +941,10 @@ TEST_F(ListReply, AccountLeftBehind) {
     svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
     svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
     svc.on("DELETE", "/api/auth/token", Answer::empty(204));
+    // The left account's key actions: whatever the service does with them,
+    // the next account hears nothing of their replies.
+    svc.on("POST", "/api/account/keys", Answer::json(200, QByteArray("{}")));
+    svc.on("DELETE", "/api/account/keys/9", Answer::json(200, QByteArray("{}")));
 
     const auto shownOf = [&]<class W>(W*) -> W* {
         if (!root) return nullptr;
@@ -834,6 +1068,32 @@ TEST_F(ListReply, AccountLeftBehind) {
         return true;
     };
 
+    // The keys card of the next account, its list in and no read of it out.
+    const auto keysListed = [&] {
+        return waitUntil([&] {
+            pump();
+            return keysCard() && keysCard()->keys() && !store->keys().loading() && !keysCard()->busy();
+        });
+    };
+    // A key action of the left account held, answered once the next one
+    // signed in: no notice, no restart of the window, and its own card as
+    // it was.
+    const auto keyActionAfter = [&](const QByteArray& method, const QString& path) {
+        store->go(Page::settings);
+        ASSERT_TRUE(keysListed());
+        const qsizetype rows = keysCard()->rowViews().size();
+        const qsizetype accounts = svc.requestsTo("GET", "/api/account").size();
+        QSignalSpy taken(&store->keys(), &KeysRecord::changed);
+        ASSERT_TRUE(oldReply(method, path, [&] { return taken.count() > 0 || !toasts.all().isEmpty(); }));
+        EXPECT_GT(taken.count(), 0) << "the reply was never taken";
+        EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
+        EXPECT_EQ(svc.requestsTo("GET", "/api/account").size(), accounts) << "the window restarted";
+        ASSERT_TRUE(keysCard());
+        EXPECT_EQ(keysCard()->rowViews().size(), rows) << "the card";
+        EXPECT_FALSE(keysCard()->busy()) << "the card";
+        EXPECT_FALSE(keysCard()->linkButton()->pending()) << "the card";
+    };
+
     const struct Row {
         const char* name;
         // Makes the choice whose reply the double keeps.
@@ -841,6 +1101,9 @@ TEST_F(ListReply, AccountLeftBehind) {
         // With the next account signed in: opens its page, lets the old
         // reply come, and checks.
         std::function<void()> after;
+        // Left only by signing out: a key action under way holds the keys
+        // card's «Выбрать» back.
+        bool signOutOnly = false;
     } subjects[] = {
         {"a plugin switched on: its skills and connectors are not written",
          [&] {
@@ -946,6 +1209,30 @@ TEST_F(ListReply, AccountLeftBehind) {
              EXPECT_EQ(svc.requestsTo("POST", "/api/settings").size(), 1);
              EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
          }},
+        {"«Привязать ключ»: answered after the next account's sign-in, no «Ключ привязан» and no restart",
+         [&] {
+             store->go(Page::settings);
+             ASSERT_TRUE(keysListed());
+             hold("POST", QStringLiteral("/api/account/keys"));
+             type(keysCard()->keyField(), "tv_live_left");
+             click(keysCard()->linkButton());
+             ASSERT_TRUE(waitUntil([&] { return heldCount("POST", QStringLiteral("/api/account/keys")) == 1; }));
+         },
+         [&] { keyActionAfter("POST", QStringLiteral("/api/account/keys")); }, true},
+        {"«Отвязать»: answered after the next account's sign-in, no «Ключ отвязан» and no restart",
+         [&] {
+             store->go(Page::settings);
+             ASSERT_TRUE(keysListed());
+             hold("DELETE", QStringLiteral("/api/account/keys/9"));
+             click(keysCard()->rowViews()[1].unlink);
+             ASSERT_TRUE(waitUntil([&] {
+                 pump();
+                 return ask() != nullptr;
+             }));
+             click(ask()->confirmButton());
+             ASSERT_TRUE(waitUntil([&] { return heldCount("DELETE", QStringLiteral("/api/account/keys/9")) == 1; }));
+         },
+         [&] { keyActionAfter("DELETE", QStringLiteral("/api/account/keys/9")); }, true},
     };
 
     const auto cleanUp = [&] {
@@ -957,6 +1244,7 @@ TEST_F(ListReply, AccountLeftBehind) {
     };
     for (const Leave how : {Leave::signOut, Leave::switchKey}) {
         for (const Row& row : subjects) {
+            if (row.signOutOnly && how != Leave::signOut) continue;
             SCOPED_TRACE(std::string(row.name) + (how == Leave::signOut ? ", «Выйти сейчас»" : ", «Переключить сейчас»"));
             first();
             held.clear();

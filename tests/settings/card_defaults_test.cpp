@@ -6,6 +6,7 @@
 #include "settings/runs_text.h"
 #include "settings/sessions_card.h"
 #include "settings/settings_state.h"
+#include "state/security_record.h"
 #include "card_fixture.h"
 
 using namespace tavlen;
@@ -57,13 +58,10 @@ TEST_F(CardDefaults, AFreshProviderFormStartsAsTheOpenAIPreset) {
 
 TEST_F(CardDefaults, SigningOutTheOtherDevicesAsksThenReloads) {
     SettingsState state;
-    int reloads = 0;
-    state.reloadSec = [&]() -> QCoro::Task<void> {
-        ++reloads;
-        co_return;
-    };
     state.setSec(J::parse(R"({"sessions":[{"id":"s1","current":true},{"id":"s2","current":false}],"logins":[]})"));
     svc.on("POST", "/api/account/sessions/end-others", Answer::json(200, QByteArray(R"({"ok":true})")));
+    svc.on("GET", "/api/account/security",
+           Answer::json(200, QByteArray(R"({"sessions":[{"id":"s1","current":true}],"logins":[]})")));
     Window w(*store, 1180);
     auto* card = w.hold(new SessionsCard(*store, state));
     click(card->signOutButton());
@@ -76,7 +74,9 @@ TEST_F(CardDefaults, SigningOutTheOtherDevicesAsksThenReloads) {
 
     click(card->signOutButton());
     answer(w, true);
-    ASSERT_TRUE(wait([&] { return reloads == 1; }));
+    // The store's record reads the report again once the write is in.
+    ASSERT_TRUE(wait([&] { return store->security().report().has_value() && !card->busy(); }));
+    EXPECT_EQ(svc.requestsTo("GET", "/api/account/security").size(), 1);
     const auto sent = svc.requestsTo("POST", "/api/account/sessions/end-others");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(toastText(), "Выход на других устройствах выполнен");
