@@ -7,6 +7,7 @@
 
 #include "engine/chat_document.h"
 #include "engine/chat_session.h"
+#include "engine/next_signal.h"
 #include "engine/open_writes.h"
 #include "service/translation.h"
 #include "state/store.h"
@@ -95,7 +96,10 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
         QCoro::Task<void> saves = self->session_->finishSaves();
         co_await std::move(saves);
         while (OpenWrites::instance().count() > 0) {
-            co_await qCoro(&OpenWrites::instance(), &OpenWrites::drained);
+            // `drained` can come twice in a turn of the loop (a leave and a hold
+            // ending together): it is waited for as a one-shot.
+            QCoro::Task<void> drained = nextSignal(&OpenWrites::instance(), &OpenWrites::drained);
+            co_await std::move(drained);
             // A chat saved meanwhile is waited for as well.
             if (!self) co_return;
             if (!self->session_->savingChats().isEmpty()) {
