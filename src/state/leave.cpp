@@ -53,7 +53,8 @@ void Store::remind(const std::shared_ptr<SaveWait>& wait) {
 }
 
 bool Store::unsent() const {
-    return !session_->savingChats().isEmpty() || OpenWrites::instance().count() > 0;
+    // An answer still coming is a write too: a leave stops it and saves it.
+    return session_->turnRunning() || !session_->savingChats().isEmpty() || OpenWrites::instance().count() > 0;
 }
 
 void Store::showWaitAgain() {
@@ -92,6 +93,11 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     // once the choices' writes have ended too: they go out under the
     // account they were made under.
     [](QPointer<Store> self, TaskHandle done) -> QCoro::Task<void> {
+        if (!self) co_return;
+        // An answer still coming stops as «Стоп» stops it, and its save
+        // joins the wait, under the account it was made under.
+        QCoro::Task<void> stopped = self->session_->stopTurn();
+        co_await std::move(stopped);
         if (!self) co_return;
         QCoro::Task<void> saves = self->session_->finishSaves();
         co_await std::move(saves);
@@ -147,7 +153,7 @@ void Store::showSaveWait(SaveWait& wait) {
     t.id = QUuid::createUuid();
     t.text = L("Saving the chat…");
     const bool choices = OpenWrites::instance().count() > 0;
-    if (session_->savingChats().isEmpty()) t.text = L("Saving your changes…");
+    if (session_->savingChats().isEmpty() && !session_->turnRunning()) t.text = L("Saving your changes…");
     switch (wait.leaving) {
         case Leaving::signOut:
             t.detail = choices ? L("You will be signed out once everything reaches the service.")
@@ -168,7 +174,11 @@ void Store::showSaveWait(SaveWait& wait) {
 
 void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
     QStringList names;
-    for (const QString& chat : session_->savingChats()) {
+    QStringList chats = session_->savingChats();
+    // The chat whose answer is being stopped has its save still to come.
+    if (session_->turnRunning() && session_->currentId() && !chats.contains(*session_->currentId()))
+        chats << *session_->currentId();
+    for (const QString& chat : chats) {
         QString title;
         for (const ChatMeta& c : chats_)
             if (c.id == chat) title = c.title.simplified();

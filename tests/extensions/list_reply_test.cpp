@@ -711,6 +711,21 @@ TEST_F(ListReply, AccountLeftBehind) {
     svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
     svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
     svc.on("DELETE", "/api/auth/token", Answer::empty(204));
+    svc.onPrefix("PUT", "/api/chats/", [](const RecordedRequest&) { return Answer::json(200, QByteArray("{}")); });
+    // An answer that shows its first words and then waits, until the test
+    // lets it end.
+    const auto event = [](const QJsonObject& o) {
+        return "data: " + QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n\n";
+    };
+    Answer coming = Answer::stream({event({{"type", "content_block_delta"},
+                                           {"index", 0},
+                                           {"delta", QJsonObject{{"type", "text_delta"}, {"text", "partial"}}}}),
+                                    event({{"type", "content_block_delta"},
+                                           {"index", 0},
+                                           {"delta", QJsonObject{{"type", "text_delta"}, {"text", " rest"}}}}),
+                                    event({{"type", "message_stop"}})});
+    coming.stallAfterChunk = 0;
+    svc.on("POST", "/api/messages", coming);
 
     const auto shownOf = [&]<class W>(W*) -> W* {
         if (!root) return nullptr;
@@ -834,6 +849,17 @@ TEST_F(ListReply, AccountLeftBehind) {
         return true;
     };
 
+    // Where the account was left in what the service heard: the sign-out's
+    // DELETE or the key's select; -1 before it.
+    const auto leftAt = [&] {
+        const QList<RecordedRequest> heard = svc.requests();
+        for (qsizetype i = 0; i < heard.size(); ++i)
+            if ((heard[i].method == "DELETE" && heard[i].pathOnly() == "/api/auth/token") ||
+                (heard[i].method == "POST" && heard[i].pathOnly() == "/api/account/keys/select"))
+                return i;
+        return qsizetype(-1);
+    };
+
     const struct Row {
         const char* name;
         // Makes the choice whose reply the double keeps.
@@ -945,6 +971,47 @@ TEST_F(ListReply, AccountLeftBehind) {
              EXPECT_EQ(holds.cacheMode, QStringLiteral("off")) << "the service";
              EXPECT_EQ(svc.requestsTo("POST", "/api/settings").size(), 1);
              EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
+         }},
+        {"an answer still coming: stopped as «Стоп» stops it, its turn saved before the leave",
+         [&] {
+             store->go(Page::code);
+             store->newChat();
+             pump();
+             auto* view = root->findChild<ChatView*>();
+             ASSERT_TRUE(view && view->showsNewChat() && view->newChatScreen());
+             Composer* c = view->newChatScreen()->composer();
+             ASSERT_TRUE(c && c->field());
+             type(c->field(), QStringLiteral("question"));
+             RealInput::key(c->field(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] {
+                 pump();
+                 return store->running() && !store->messages().isEmpty() &&
+                        store->messages().last().text == QStringLiteral("partial");
+             })) << "the answer's first words never came";
+         },
+         [&] {
+             const qsizetype left = leftAt();
+             ASSERT_GE(left, 0);
+             // The stream the double held ends now, after the leave.
+             svc.resumeStalled();
+             pump();
+             EXPECT_FALSE(store->running());
+             const QList<RecordedRequest> heard = svc.requests();
+             std::optional<QJsonObject> saved;
+             for (qsizetype i = 0; i < heard.size(); ++i) {
+                 const bool ofTheChat = (heard[i].method == "PUT" && heard[i].pathOnly().startsWith("/api/chats/")) ||
+                                        (heard[i].method == "POST" && heard[i].pathOnly() == "/api/messages");
+                 if (!ofTheChat) continue;
+                 EXPECT_LT(i, left) << "after the leave: " << heard[i].method.toStdString() << ' '
+                                    << heard[i].pathOnly().toStdString();
+                 if (heard[i].method == "PUT") saved = heard[i].json();
+             }
+             ASSERT_TRUE(saved) << "the turn never reached the service";
+             QStringList turn;
+             for (const QJsonValue& m : (*saved)["messages"].toArray())
+                 turn << m["role"].toString() + ": " + m["content"].toString();
+             EXPECT_EQ(turn.join(" | ").toStdString(), "user: question | assistant: partial") << "the service";
+             for (const Toast& t : toasts.all()) EXPECT_FALSE(t.text == L("Could not save the chat"));
          }},
     };
 
