@@ -83,6 +83,21 @@ void ChatSaver::drop() {
     for (const Queue& q : queues) q.ended->cancel();
 }
 
+void ChatSaver::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {
+    const auto fits = [&](const Body& b) { return b.title != to && (!onlyFrom || b.title == *onlyFrom); };
+    if (const auto failed = unsaved_.find(chat); failed != unsaved_.end() && fits(*failed)) failed->title = to;
+    const auto it = chats_.find(chat);
+    if (it == chats_.end()) return;
+    if (it->pending) {
+        if (fits(*it->pending)) it->pending->title = to;
+        return;
+    }
+    if (!fits(it->out)) return;
+    Body again = it->out;
+    again.title = to;
+    it->pending = std::move(again);
+}
+
 void ChatSaver::close(const QString& chat) {
     const auto it = chats_.find(chat);
     if (it == chats_.end()) return;

@@ -53,6 +53,11 @@ public:
     // The service may still hold an older version, so a chat opened
     // meanwhile is opened from this, never read.
     std::optional<Body> newest(const QString& chat) const;
+    // The chat was renamed (with `onlyFrom`, only a body that still has that
+    // title): the body waiting carries the new title, and one under way,
+    // built before the rename, is followed by one that carries it, so the
+    // service ends with the newest title whichever it applies last.
+    void retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom = std::nullopt);
     // Told of each body the service took, as it takes it.
     std::function<void(const QString& chat)> stored;
     // Ends when every save under way or waiting has ended, the newest body

@@ -204,6 +204,8 @@ void ChatSession::dropSaves() {
 }
 
 void ChatSession::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {
+    // The saves taken of the chat carry its newest title too, open or not.
+    if (saver_) saver_->retitle(chat, to, onlyFrom);
     if (currentId_ != chat) return;
     if (onlyFrom && title_ != *onlyFrom) return;
     title_ = to;

@@ -102,8 +102,9 @@ public:
     // running (a leave has stopped and saved it before) and every save not
     // yet sent.
     void forget();
-    // The open chat's title follows a rename; with `onlyFrom`, only while
-    // the title is still that text.
+    // The open chat's title, and the saves of the chat taken or waiting,
+    // follow a rename; with `onlyFrom`, only while the title is still that
+    // text.
     void retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom = std::nullopt);
 
     // ---- The turn machinery ------------------------------------------------

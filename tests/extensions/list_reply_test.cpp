@@ -1122,6 +1122,12 @@ TEST_F(ListReply, ChatsListPairs) {
         service.remove(idOf(r));
         return Answer::json(200, QByteArray("{}"));
     });
+    svc.onPrefix("PATCH", "/api/chats/", [&](const RecordedRequest& r) {
+        const auto it = service.find(idOf(r));
+        if (it == service.end()) return Answer::json(404, QByteArray(R"({"error":"not_found"})"));
+        it->title = r.json()["title"].toString();
+        return Answer::json(200, QByteArray("{}"));
+    });
     const auto event = [](const QJsonObject& o) {
         return "data: " + QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n\n";
     };
@@ -1291,6 +1297,40 @@ TEST_F(ListReply, ChatsListPairs) {
          },
          {"c", "other"},
          {"zero", "one", "two"}},
+        {"a chat renamed while its first save is out and the second waits",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the first save never went out";
+             say("two");
+             store->rename("c", "Renamed");
+             ASSERT_TRUE(waitUntil([&] { return service.value("c").title == "Renamed"; })) << "the rename never ended";
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(releaseSave("c")) << "the second save never went out";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             EXPECT_EQ(service.value("c").title, "Renamed") << "the service";
+             EXPECT_EQ(store->chats().value(0).title, "Renamed") << "the store";
+         },
+         {"c", "other"},
+         {"zero", "one", "two"}},
+        {"a chat renamed while its only save, built before, is out",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the save never went out";
+             store->rename("c", "Renamed");
+             ASSERT_TRUE(waitUntil([&] { return service.value("c").title == "Renamed"; })) << "the rename never ended";
+             // The service applies the save taken before the rename after it.
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(releaseSave("c")) << "no save carried the new title after the old one";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             EXPECT_EQ(service.value("c").title, "Renamed") << "the service";
+             EXPECT_EQ(store->chats().value(0).title, "Renamed") << "the store";
+         },
+         {"c", "other"},
+         {"zero", "one"}},
         {"a chat opened again after its save failed for good",
          [&] {
              pick("c");
