@@ -6,18 +6,19 @@
 #include <optional>
 
 #include "engine/cancel_flag.h"
-#include "engine/next_signal.h"
 #include "service/stream.h"
 
 namespace tavlen {
 
-// The next event of a streamed answer. The stream's own signal can fire
-// several times before the turn resumes: it is waited for as a one-shot.
+// The next event of a streamed answer. Waits on a one-shot flag rather than
+// on the stream's own signal, which can fire several times before the turn
+// resumes; a one-shot wake-up leaves nothing pending behind the wait.
 template <class T>
 QCoro::Task<std::optional<T>> nextEvent(std::shared_ptr<Stream<T>> stream) {
     while (!stream->hasEvents() && !stream->isFinished()) {
-        QCoro::Task<void> changed = nextSignal(static_cast<StreamBase*>(stream.get()), &StreamBase::changed);
-        co_await std::move(changed);
+        auto woke = std::make_shared<CancelFlag>();
+        QObject::connect(stream.get(), &StreamBase::changed, woke.get(), &CancelFlag::cancel);
+        co_await qCoro(woke.get(), &CancelFlag::cancelled);
     }
     co_return co_await stream->next();
 }
