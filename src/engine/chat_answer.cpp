@@ -98,7 +98,7 @@ std::shared_ptr<CancelFlag> ChatSession::beginTurn(const QString& aid, const QSt
     store_.setMessages(std::move(list));
     store_.setRunning(true);
     auto flag = std::make_shared<CancelFlag>();
-    task_ = flag;
+    openTurn(flag);
     return flag;
 }
 

@@ -55,7 +55,7 @@ void ChatSession::makePicture(const QString& text, const std::optional<QString>&
     store_.setMessages(std::move(list));
     store_.setRunning(true);
     auto flag = std::make_shared<CancelFlag>();
-    task_ = flag;
+    openTurn(flag);
     pictureTurn(this, flag, text, aspect, chat, aid, title_);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/back_off.h"
 #include "engine/failure_text.h"
+#include "engine/open_writes.h"
 #include "service/api.h"
 #include "service/translation.h"
 #include "state/store.h"
@@ -34,6 +35,7 @@ ChatSaver::~ChatSaver() {
 }
 
 void ChatSaver::save(Store* store, const QString& chat, Body body) {
+    if (!OpenWrites::instance().current(body.era)) return;
     auto it = chats_.find(chat);
     if (it != chats_.end()) {
         it->pending = std::move(body);
@@ -81,6 +83,21 @@ void ChatSaver::drop() {
     for (const Queue& q : queues) q.ended->cancel();
 }
 
+void ChatSaver::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {
+    const auto fits = [&](const Body& b) { return b.title != to && (!onlyFrom || b.title == *onlyFrom); };
+    if (const auto failed = unsaved_.find(chat); failed != unsaved_.end() && fits(*failed)) failed->title = to;
+    const auto it = chats_.find(chat);
+    if (it == chats_.end()) return;
+    if (it->pending) {
+        if (fits(*it->pending)) it->pending->title = to;
+        return;
+    }
+    if (!fits(it->out)) return;
+    Body again = it->out;
+    again.title = to;
+    it->pending = std::move(again);
+}
+
 void ChatSaver::close(const QString& chat) {
     const auto it = chats_.find(chat);
     if (it == chats_.end()) return;
@@ -101,11 +118,11 @@ void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Bod
     [](ChatSaver* saver, std::shared_ptr<bool> gone, QPointer<Store> store, QString chat, quint64 generation,
        Body body) -> QCoro::Task<void> {
         const TaskHandle dropped = saver->chats_.value(chat).dropped;
-        // A body goes out only while its queue stands and the account it was
-        // made under is still the store's.
+        // A body goes out only while its queue stands and the account era it
+        // was made in lasts.
         auto current = [&] {
             return !*gone && store && !dropped->isCancelled() && saver->alive(chat, generation) &&
-                   store->scope() == body.scope;
+                   OpenWrites::instance().current(body.era);
         };
         // The queue ends with this body when nothing newer may follow it.
         auto end = [&] {
@@ -121,6 +138,10 @@ void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Bod
                 }
             }
             failure = nullptr;
+            if (!current()) {
+                end();
+                co_return;
+            }
             try {
                 co_await API::shared().putChat(chat, body.title, body.created, body.updated, body.messages);
             } catch (...) {
@@ -146,7 +167,7 @@ void ChatSaver::run(QPointer<Store> store, QString chat, quint64 generation, Bod
         co_await store->refreshBalance();
         if (*gone || !saver->alive(chat, generation)) co_return;
         auto it = saver->chats_.find(chat);
-        if (store && it->pending && !it->dropped->isCancelled() && store->scope() == it->pending->scope) {
+        if (store && it->pending && !it->dropped->isCancelled() && OpenWrites::instance().current(it->pending->era)) {
             Body next = std::move(*it->pending);
             it->pending.reset();
             saver->run(store, chat, generation, std::move(next));

@@ -21,12 +21,14 @@ class Store;
 // after a short wait; when it fails for good the user is told. After each
 // save, successful or not, the balance the turn spent is re-read.
 //
-// Every body belongs to the account it was made under and goes out only
-// while that account is still the store's. Before a sign-out or a change of
-// account lets go of the credentials, `finish` sends what waits; before a
-// chat is deleted, `settle` drops its waiting body and lets the one under
-// way end, so a save never lands under another session, no finished turn
-// is lost, and no late save brings a deleted chat back.
+// Every body belongs to the account era it was made in (`OpenWrites::era`)
+// and goes out only while that era lasts: a leave moves the era on before
+// the session serves anyone else, whenever the next account's reply comes.
+// Before a sign-out or a change of account lets go of the credentials,
+// `finish` sends what waits; before a chat is deleted, `settle` drops its
+// waiting body and lets the one under way end, so a save never lands under
+// another session, no finished turn is lost, and no late save brings a
+// deleted chat back.
 class ChatSaver {
 public:
     struct Body {
@@ -34,12 +36,13 @@ public:
         double created = 0;
         double updated = 0;
         QJsonArray messages;
-        // The account scope the body was made under.
-        std::optional<QString> scope;
+        // The account era the body was made in.
+        quint64 era = 0;
     };
 
     ~ChatSaver();
 
+    // Queues `body`; one of an era already left is dropped.
     void save(Store* store, const QString& chat, Body body);
     // True while a save of `chat` is under way or waiting.
     bool busy(const QString& chat) const { return chats_.contains(chat); }
@@ -50,6 +53,11 @@ public:
     // The service may still hold an older version, so a chat opened
     // meanwhile is opened from this, never read.
     std::optional<Body> newest(const QString& chat) const;
+    // The chat was renamed (with `onlyFrom`, only a body that still has that
+    // title): the body waiting carries the new title, and one under way,
+    // built before the rename, is followed by one that carries it, so the
+    // service ends with the newest title whichever it applies last.
+    void retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom = std::nullopt);
     // Told of each body the service took, as it takes it.
     std::function<void(const QString& chat)> stored;
     // Ends when every save under way or waiting has ended, the newest body

@@ -3,6 +3,7 @@
 #include "engine/chat_session.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QtConcurrent>
@@ -12,6 +13,7 @@
 #include "engine/chat_document.h"
 #include "engine/chat_saver.h"
 #include "engine/failure_reason.h"
+#include "engine/open_writes.h"
 #include "engine/provider_history.h"
 #include "engine/system_prompt.h"
 #include "model/graphemes.h"
@@ -177,7 +179,10 @@ void ChatSession::leave() {
 }
 
 void ChatSession::forget() {
-    if (task_) task_->cancel();  // the handle keeps the cancelled turn
+    // A turn still running here was not met by a leave (the account changed
+    // behind the window's back): it is cancelled, and its save, of an era
+    // now left, goes nowhere.
+    if (task_) task_->cancel();
     clear();
     // A save made under the account that is gone must not reach the service
     // under the next one. (A sign-out has let every save finish before.)
@@ -199,6 +204,8 @@ void ChatSession::dropSaves() {
 }
 
 void ChatSession::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {
+    // The saves taken of the chat carry its newest title too, open or not.
+    if (saver_) saver_->retitle(chat, to, onlyFrom);
     if (currentId_ != chat) return;
     if (onlyFrom && title_ != *onlyFrom) return;
     title_ = to;
@@ -226,6 +233,19 @@ void ChatSession::stop() {
     if (!task_) return;
     stopped_ = task_;
     task_->cancel();
+}
+
+void ChatSession::openTurn(const TaskHandle& flag) {
+    task_ = flag;
+    turnEra_ = OpenWrites::instance().era();
+    turnClosed_ = std::make_shared<CancelFlag>();
+}
+
+QCoro::Task<void> ChatSession::stopTurn() {
+    if (!turnRunning()) co_return;
+    const TaskHandle closed = turnClosed_;
+    stop();
+    if (!closed->isCancelled()) co_await qCoro(closed.get(), &CancelFlag::cancelled);
 }
 
 void ChatSession::edit(const QString& id) {
@@ -285,6 +305,14 @@ QString ChatSession::ensureChat(const QString& titleFrom, double now) {
 
 void ChatSession::finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
                          const QList<ToolStep>& steps, const QList<QJsonObject>& wire) {
+    // Whoever waits for the turn to close (a leave) is told on every way out,
+    // once its save, if any, has been taken.
+    struct Closed {
+        TaskHandle flag;
+        ~Closed() {
+            if (flag) flag->cancel();
+        }
+    } closed{std::exchange(turnClosed_, nullptr)};
     store_.setRunning(false);
     // The answer of a chat that is no longer open is dropped: it must never
     // be written under another chat's id.
@@ -333,7 +361,7 @@ void ChatSession::finish(const QString& chat, const QString& aid, const QString&
     body.created = created_;
     body.updated = updated;
     body.messages = stored();
-    body.scope = store_.scope();
+    body.era = turnEra_;
     if (!saver_) {
         saver_ = std::make_unique<ChatSaver>();
         saver_->stored = [this](const QString& c) { unstored_.remove(c); };

@@ -81,6 +81,13 @@ public:
     // ---- Operations (the store's forward here) -----------------------------
     void send();
     void stop();
+    // Whether a turn runs in the open chat (from its start until `finish`
+    // has closed it and taken its save).
+    bool turnRunning() const { return turnClosed_ && !turnClosed_->isCancelled(); }
+    // Stops the running turn as «Стоп» does and ends once it is closed, its
+    // save taken: a leave runs it, so the turn reaches the service under the
+    // account it was made under before the account goes.
+    QCoro::Task<void> stopTurn();
     void edit(const QString& id);
     void regenerate();
     // A picture made as a turn of the open chat.
@@ -91,11 +98,13 @@ public:
     void reload();
     // Lets go of the open chat (cancelling its turn): a new chat follows.
     void leave();
-    // Lets go of everything bound to the account: the open chat and every
-    // save not yet sent.
+    // Lets go of everything bound to the account: the open chat, a turn still
+    // running (a leave has stopped and saved it before) and every save not
+    // yet sent.
     void forget();
-    // The open chat's title follows a rename; with `onlyFrom`, only while
-    // the title is still that text.
+    // The open chat's title, and the saves of the chat taken or waiting,
+    // follow a rename; with `onlyFrom`, only while the title is still that
+    // text.
     void retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom = std::nullopt);
 
     // ---- The turn machinery ------------------------------------------------
@@ -131,6 +140,8 @@ private:
     // Shows a streaming assistant message `aid` for `model`, stores its
     // placeholder and marks the store running; the flag cancels the turn.
     std::shared_ptr<CancelFlag> beginTurn(const QString& aid, const QString& model, double now);
+    // Makes `flag` the running turn's handle, in the account era of now.
+    void openTurn(const TaskHandle& flag);
     // The in-chat picture turn, after its entries were prepared.
     static QCoro::Task<void> pictureTurn(QPointer<ChatSession> self, TaskHandle flag, QString prompt,
                                          std::optional<QString> aspect, QString chat, QString aid, QString chatTitle);
@@ -161,6 +172,10 @@ private:
     TaskHandle task_;
     // The turn the user stopped (not one left by opening another chat).
     TaskHandle stopped_;
+    // Fired as `finish` closes the running turn.
+    TaskHandle turnClosed_;
+    // The account era the running turn began in: its save goes only in it.
+    quint64 turnEra_ = 0;
     Load load_ = Load::ready;
     // The transfer of the chat being loaded, ended when the chat is left:
     // a body that never ends would otherwise grow until the time limit.

@@ -51,7 +51,9 @@ public:
     QStringList what() const;
 
 Q_SIGNALS:
-    // The last open write has ended (told from the event loop).
+    // The last open write has ended (told from the event loop). It can come
+    // twice in one turn of the loop (a leave and a hold of the account left
+    // ending together): a wait for it is a one-shot (`nextSignal`).
     void drained();
 
 private:

@@ -1,9 +1,9 @@
 // The copy of the account's data that the data card offers to save.
-#include <QCoroSignal>
 #include <QPointer>
 
 #include "engine/chat_session.h"
 #include "engine/export_file.h"
+#include "engine/next_signal.h"
 #include "engine/open_writes.h"
 #include "service/api.h"
 #include "state/store.h"
@@ -18,7 +18,8 @@ QCoro::Task<void> Store::writesIn() {
             QCoro::Task<void> saves = session_->finishSaves();
             co_await std::move(saves);
         } else if (OpenWrites::instance().count() > 0) {
-            co_await qCoro(&OpenWrites::instance(), &OpenWrites::drained);
+            QCoro::Task<void> drained = nextSignal(&OpenWrites::instance(), &OpenWrites::drained);
+            co_await std::move(drained);
         } else {
             co_return;
         }

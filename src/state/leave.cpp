@@ -7,6 +7,7 @@
 
 #include "engine/chat_document.h"
 #include "engine/chat_session.h"
+#include "engine/next_signal.h"
 #include "engine/open_writes.h"
 #include "service/translation.h"
 #include "state/store.h"
@@ -54,7 +55,8 @@ void Store::remind(const std::shared_ptr<SaveWait>& wait) {
 }
 
 bool Store::unsent() const {
-    return !session_->savingChats().isEmpty() || OpenWrites::instance().count() > 0;
+    // An answer still coming is a write too: a leave stops it and saves it.
+    return session_->turnRunning() || !session_->savingChats().isEmpty() || OpenWrites::instance().count() > 0;
 }
 
 void Store::showWaitAgain() {
@@ -96,10 +98,18 @@ QCoro::Task<void> Store::settleSaves(Leaving leaving) {
     // account they were made under.
     [](QPointer<Store> self, TaskHandle done) -> QCoro::Task<void> {
         if (!self) co_return;
+        // An answer still coming stops as «Стоп» stops it, and its save
+        // joins the wait, under the account it was made under.
+        QCoro::Task<void> stopped = self->session_->stopTurn();
+        co_await std::move(stopped);
+        if (!self) co_return;
         QCoro::Task<void> saves = self->session_->finishSaves();
         co_await std::move(saves);
         while (OpenWrites::instance().count() > 0) {
-            co_await qCoro(&OpenWrites::instance(), &OpenWrites::drained);
+            // `drained` can come twice in a turn of the loop (a leave and a hold
+            // ending together): it is waited for as a one-shot.
+            QCoro::Task<void> drained = nextSignal(&OpenWrites::instance(), &OpenWrites::drained);
+            co_await std::move(drained);
             // A chat saved meanwhile is waited for as well.
             if (!self) co_return;
             if (!self->session_->savingChats().isEmpty()) {
@@ -147,7 +157,7 @@ void Store::showSaveWait(SaveWait& wait) {
     t.id = QUuid::createUuid();
     t.text = L("Saving the chat…");
     const bool choices = OpenWrites::instance().count() > 0;
-    if (session_->savingChats().isEmpty()) t.text = L("Saving your changes…");
+    if (session_->savingChats().isEmpty() && !session_->turnRunning()) t.text = L("Saving your changes…");
     switch (wait.leaving) {
         case Leaving::signOut:
             t.detail = choices ? L("You will be signed out once everything reaches the service.")
@@ -168,7 +178,11 @@ void Store::showSaveWait(SaveWait& wait) {
 
 void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
     QStringList names;
-    for (const QString& chat : session_->savingChats()) {
+    QStringList chats = session_->savingChats();
+    // The chat whose answer is being stopped has its save still to come.
+    if (session_->turnRunning() && session_->currentId() && !chats.contains(*session_->currentId()))
+        chats << *session_->currentId();
+    for (const QString& chat : chats) {
         QString title;
         for (const ChatMeta& c : chats_)
             if (c.id == chat) title = c.title.simplified();

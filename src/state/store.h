@@ -158,7 +158,8 @@ public:
     // What leaves the account's credentials behind (or ends the program),
     // for the texts of the wait.
     enum class Leaving { signOut, switchKey, quit };
-    // Ends once every finished turn and every write of the user's choices
+    // Stops an answer still coming (as «Стоп» does), then ends once every
+    // finished turn, that one's too, and every write of the user's choices
     // (`OpenWrites`) has reached the service under the account it was made
     // under, or once the user chose to go on without those still out (they
     // are dropped: none goes out afterwards, under any key). Leaving an
@@ -167,8 +168,9 @@ public:
     // a notice says so; past `saveWaitLimitMs` the user is told which chats
     // and choices wait, by name, and asked whether to wait on.
     QCoro::Task<void> settleSaves(Leaving leaving);
-    // Whether leaving now would lose something the user made: a chat's
-    // save or a choice's write is still on its way to the service.
+    // Whether leaving now would lose something the user made: an answer is
+    // still coming, or a chat's save or a choice's write is still on its way
+    // to the service.
     bool unsent() const;
     // The quit's wait (`settleSaves(Leaving::quit)`); true when the program
     // may end: everything arrived, or the user chose to quit without it. A

@@ -3,6 +3,7 @@
 
 #include "engine/chat_session.h"
 #include "engine/chat_saver.h"
+#include "engine/open_writes.h"
 #include "chat_engine_fixture.h"
 
 using namespace tavlen;
@@ -115,7 +116,7 @@ TEST_F(ChatOpenSave, SavesOfOneChatAreSerialisedAndOnlyTheLatestWaits) {
     ChatSaver saver;
     auto body = [](const QString& t) {
         ChatSaver::Body b;
-        b.scope = QString("u1");
+        b.era = OpenWrites::instance().era();
         b.title = t;
         b.created = 1;
         b.updated = 2;
@@ -138,7 +139,7 @@ TEST_F(ChatOpenSave, AFailedSaveIsTriedOnceMoreThenTheUserIsTold) {
     store->setAccount(account);
     ChatSaver saver;
     ChatSaver::Body b;
-    b.scope = QString("u1");
+    b.era = OpenWrites::instance().era();
     b.title = "t";
     saver.save(store.get(), "c", b);
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));

@@ -9,6 +9,7 @@
 #include "chat_engine_fixture.h"
 #include "engine/chat_saver.h"
 #include "engine/chat_session.h"
+#include "engine/open_writes.h"
 
 using namespace tavlen;
 
@@ -20,13 +21,19 @@ protected:
         a.scope = QString::fromLatin1(scope);
         store->setAccount(a);
     }
-    static ChatSaver::Body body(const QString& title, const char* scope) {
+    // A body made now, in the account era of now.
+    static ChatSaver::Body body(const QString& title) {
         ChatSaver::Body b;
         b.title = title;
         b.created = 1;
         b.updated = 2;
-        b.scope = QString::fromLatin1(scope);
+        b.era = OpenWrites::instance().era();
         return b;
+    }
+    // The account is left (its era ends) and another signs in.
+    void leaveFor(const char* scope) {
+        OpenWrites::instance().drop();
+        signInAs(scope);
     }
     // Answers the PUTs of `chat` with `status` after `delayMs`, noting when
     // each arrived.
@@ -60,10 +67,10 @@ TEST_F(ChatSaves, AChangeOfAccountDropsTheWaitingSave) {
     signInAs("u1");
     answerPuts("c", 200, 300);
     ChatSaver saver;
-    saver.save(store.get(), "c", body("one", "u1"));
-    saver.save(store.get(), "c", body("two", "u1"));
+    saver.save(store.get(), "c", body("one"));
+    saver.save(store.get(), "c", body("two"));
     ASSERT_TRUE(svc.waitForRequests(1));
-    signInAs("u2");
+    leaveFor("u2");
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));
     QTest::qWait(200);
     EXPECT_EQ(arrivals.size(), 1);
@@ -73,9 +80,9 @@ TEST_F(ChatSaves, ARetryDoesNotOutliveTheAccount) {
     signInAs("u1");
     answerPuts("c", 503);
     ChatSaver saver;
-    saver.save(store.get(), "c", body("one", "u1"));
+    saver.save(store.get(), "c", body("one"));
     ASSERT_TRUE(waitUntil([&] { return arrivals.size() == 1; }));
-    signInAs("u2");
+    leaveFor("u2");
     QTest::qWait(ChatSaver::kRetryDelayMs + 300);
     EXPECT_EQ(arrivals.size(), 1);
     EXPECT_FALSE(store->toast());
@@ -85,7 +92,7 @@ TEST_F(ChatSaves, OnlyAFailureWorthRetryingIsTriedAgainAfterAPause) {
     signInAs("u1");
     answerPuts("c", 503);
     ChatSaver saver;
-    saver.save(store.get(), "c", body("one", "u1"));
+    saver.save(store.get(), "c", body("one"));
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("c"); }));
     ASSERT_EQ(arrivals.size(), 2);
     EXPECT_GE(arrivals[1] - arrivals[0], ChatSaver::kRetryDelayMs - 100);
@@ -95,7 +102,7 @@ TEST_F(ChatSaves, OnlyAFailureWorthRetryingIsTriedAgainAfterAPause) {
     arrivals.clear();
     toasts.clear();
     answerPuts("d", 400);
-    saver.save(store.get(), "d", body("two", "u1"));
+    saver.save(store.get(), "d", body("two"));
     ASSERT_TRUE(waitUntil([&] { return !saver.busy("d"); }));
     QTest::qWait(200);
     EXPECT_EQ(arrivals.size(), 1);

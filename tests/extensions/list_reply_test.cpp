@@ -945,6 +945,21 @@ TEST_F(ListReply, AccountLeftBehind) {
     // the next account hears nothing of their replies.
     svc.on("POST", "/api/account/keys", Answer::json(200, QByteArray("{}")));
     svc.on("DELETE", "/api/account/keys/9", Answer::json(200, QByteArray("{}")));
+    svc.onPrefix("PUT", "/api/chats/", [](const RecordedRequest&) { return Answer::json(200, QByteArray("{}")); });
+    // An answer that shows its first words and then waits, until the test
+    // lets it end.
+    const auto event = [](const QJsonObject& o) {
+        return "data: " + QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n\n";
+    };
+    Answer coming = Answer::stream({event({{"type", "content_block_delta"},
+                                           {"index", 0},
+                                           {"delta", QJsonObject{{"type", "text_delta"}, {"text", "partial"}}}}),
+                                    event({{"type", "content_block_delta"},
+                                           {"index", 0},
+                                           {"delta", QJsonObject{{"type", "text_delta"}, {"text", " rest"}}}}),
+                                    event({{"type", "message_stop"}})});
+    coming.stallAfterChunk = 0;
+    svc.on("POST", "/api/messages", coming);
 
     const auto shownOf = [&]<class W>(W*) -> W* {
         if (!root) return nullptr;
@@ -1093,6 +1108,16 @@ TEST_F(ListReply, AccountLeftBehind) {
         EXPECT_FALSE(keysCard()->busy()) << "the card";
         EXPECT_FALSE(keysCard()->linkButton()->pending()) << "the card";
     };
+    // Where the account was left in what the service heard: the sign-out's
+    // DELETE or the key's select; -1 before it.
+    const auto leftAt = [&] {
+        const QList<RecordedRequest> heard = svc.requests();
+        for (qsizetype i = 0; i < heard.size(); ++i)
+            if ((heard[i].method == "DELETE" && heard[i].pathOnly() == "/api/auth/token") ||
+                (heard[i].method == "POST" && heard[i].pathOnly() == "/api/account/keys/select"))
+                return i;
+        return qsizetype(-1);
+    };
 
     const struct Row {
         const char* name;
@@ -1233,6 +1258,47 @@ TEST_F(ListReply, AccountLeftBehind) {
              ASSERT_TRUE(waitUntil([&] { return heldCount("DELETE", QStringLiteral("/api/account/keys/9")) == 1; }));
          },
          [&] { keyActionAfter("DELETE", QStringLiteral("/api/account/keys/9")); }, true},
+        {"an answer still coming: stopped as «Стоп» stops it, its turn saved before the leave",
+         [&] {
+             store->go(Page::code);
+             store->newChat();
+             pump();
+             auto* view = root->findChild<ChatView*>();
+             ASSERT_TRUE(view && view->showsNewChat() && view->newChatScreen());
+             Composer* c = view->newChatScreen()->composer();
+             ASSERT_TRUE(c && c->field());
+             type(c->field(), QStringLiteral("question"));
+             RealInput::key(c->field(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] {
+                 pump();
+                 return store->running() && !store->messages().isEmpty() &&
+                        store->messages().last().text == QStringLiteral("partial");
+             })) << "the answer's first words never came";
+         },
+         [&] {
+             const qsizetype left = leftAt();
+             ASSERT_GE(left, 0);
+             // The stream the double held ends now, after the leave.
+             svc.resumeStalled();
+             pump();
+             EXPECT_FALSE(store->running());
+             const QList<RecordedRequest> heard = svc.requests();
+             std::optional<QJsonObject> saved;
+             for (qsizetype i = 0; i < heard.size(); ++i) {
+                 const bool ofTheChat = (heard[i].method == "PUT" && heard[i].pathOnly().startsWith("/api/chats/")) ||
+                                        (heard[i].method == "POST" && heard[i].pathOnly() == "/api/messages");
+                 if (!ofTheChat) continue;
+                 EXPECT_LT(i, left) << "after the leave: " << heard[i].method.toStdString() << ' '
+                                    << heard[i].pathOnly().toStdString();
+                 if (heard[i].method == "PUT") saved = heard[i].json();
+             }
+             ASSERT_TRUE(saved) << "the turn never reached the service";
+             QStringList turn;
+             for (const QJsonValue& m : (*saved)["messages"].toArray())
+                 turn << m["role"].toString() + ": " + m["content"].toString();
+             EXPECT_EQ(turn.join(" | ").toStdString(), "user: question | assistant: partial") << "the service";
+             for (const Toast& t : toasts.all()) EXPECT_FALSE(t.text == L("Could not save the chat"));
+         }},
     };
 
     const auto cleanUp = [&] {
@@ -1341,6 +1407,12 @@ TEST_F(ListReply, ChatsListPairs) {
     });
     svc.onPrefix("DELETE", "/api/chats/", [&](const RecordedRequest& r) {
         service.remove(idOf(r));
+        return Answer::json(200, QByteArray("{}"));
+    });
+    svc.onPrefix("PATCH", "/api/chats/", [&](const RecordedRequest& r) {
+        const auto it = service.find(idOf(r));
+        if (it == service.end()) return Answer::json(404, QByteArray(R"({"error":"not_found"})"));
+        it->title = r.json()["title"].toString();
         return Answer::json(200, QByteArray("{}"));
     });
     const auto event = [](const QJsonObject& o) {
@@ -1512,6 +1584,40 @@ TEST_F(ListReply, ChatsListPairs) {
          },
          {"c", "other"},
          {"zero", "one", "two"}},
+        {"a chat renamed while its first save is out and the second waits",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the first save never went out";
+             say("two");
+             store->rename("c", "Renamed");
+             ASSERT_TRUE(waitUntil([&] { return service.value("c").title == "Renamed"; })) << "the rename never ended";
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(releaseSave("c")) << "the second save never went out";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             EXPECT_EQ(service.value("c").title, "Renamed") << "the service";
+             EXPECT_EQ(store->chats().value(0).title, "Renamed") << "the store";
+         },
+         {"c", "other"},
+         {"zero", "one", "two"}},
+        {"a chat renamed while its only save, built before, is out",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             say("one");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the save never went out";
+             store->rename("c", "Renamed");
+             ASSERT_TRUE(waitUntil([&] { return service.value("c").title == "Renamed"; })) << "the rename never ended";
+             // The service applies the save taken before the rename after it.
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(releaseSave("c")) << "no save carried the new title after the old one";
+             ASSERT_TRUE(waitUntil([&] { return !store->session().saving("c"); }));
+             EXPECT_EQ(service.value("c").title, "Renamed") << "the service";
+             EXPECT_EQ(store->chats().value(0).title, "Renamed") << "the store";
+         },
+         {"c", "other"},
+         {"zero", "one"}},
         {"a chat opened again after its save failed for good",
          [&] {
              pick("c");

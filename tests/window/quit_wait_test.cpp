@@ -379,3 +379,41 @@ TEST_F(QuitWait, SigningOutSendsTheQueuedChoicesFirstOrDropsThemWhenTheUserLeave
         }
     }
 }
+
+// Ctrl+Q while an answer is still coming: it stops as «Стоп» stops it, its
+// turn (the question and the words that came) reaches the service before
+// the window closes, and nothing of it goes out after, as the stream ends.
+TEST_F(QuitWait, AnAnswerStillComingIsStoppedAndItsTurnSavedBeforeTheWindowCloses) {
+    Answer coming = Answer::stream(
+        {R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"partial"}})"
+         "\n\n",
+         R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":" rest"}})"
+         "\n\n",
+         "data: {\"type\":\"message_stop\"}\n\n"});
+    coming.stallAfterChunk = 0;
+    svc.on("POST", "/api/messages", coming);
+    store->session().hold(QString("c"), {}, QString::fromUtf8("Отчёт"), 5);
+    store->setDraft(QStringLiteral("question"));
+    store->send();
+    ASSERT_TRUE(settleUntil([&] {
+        return store->running() && !store->messages().isEmpty() && store->messages().last().text == "partial";
+    })) << "the answer's first words never came";
+    svc.clearRequests();
+
+    quit();
+    EXPECT_FALSE(closed()) << "the turn was left behind";
+    ASSERT_NO_FATAL_FAILURE(releaseUntilClosed());
+    EXPECT_FALSE(store->running());
+    const QList<RecordedRequest> puts = svc.requestsTo("PUT", "/api/chats/c");
+    ASSERT_EQ(puts.size(), 1) << "the turn never reached the service";
+    QStringList turn;
+    for (const QJsonValue& m : puts[0].json()["messages"].toArray())
+        turn << m["role"].toString() + ": " + m["content"].toString();
+    EXPECT_EQ(turn.join(" | ").toStdString(), "user: question | assistant: partial");
+
+    // The stream the double held ends after the window closed.
+    svc.resumeStalled();
+    settle();
+    EXPECT_EQ(svc.requestsTo("PUT", "/api/chats/c").size(), 1);
+    EXPECT_TRUE(svc.requestsTo("POST", "/api/messages").isEmpty());
+}
