@@ -646,7 +646,7 @@ TEST_F(ListReply, SettingsPairs) {
          },
          [&] {
              ASSERT_TRUE(root->findChild<TopUpPill*>());
-             EXPECT_EQ(root->findChild<TopUpPill*>()->balanceButton()->accessibleName(), "Баланс: 5 100 токенов")
+             EXPECT_EQ(root->findChild<TopUpPill*>()->balanceButton()->accessibleName().toStdString(), "Баланс: 5 100 токенов")
                  << "the window";
              ASSERT_TRUE(store->account() && store->account()->balance);
              EXPECT_EQ(*store->account()->balance, 5100.0) << "the store";
