@@ -18,10 +18,6 @@
 namespace tavlen {
 
 namespace {
-QJsonObject redeemBody(const QString& key) {
-    return QJsonObject{{"key", key}};
-}
-
 // The service's codes for a key it does not know (or that was used) and for
 // the key in use itself.
 const QString kUnknownKey = QStringLiteral("invalid_key");
@@ -134,31 +130,28 @@ QCoro::Task<void> MergePage::run(QStringList keys) {
     busy_ = true;
     results_.clear();
     sync();
-    QStringList failed;
+    auto failed = std::make_shared<QStringList>();
     // One key at a time, in order: the next is sent only when the previous
-    // one has been answered. Leaving the page does not stop the run.
-    for (const QString& key : keys) {
+    // one has been answered. Leaving the page does not stop the run; the
+    // store reads the balance once the last key is answered.
+    QCoro::Task<void> redeeming = store_.redeem(std::move(keys), [self, failed](const Store::Redeemed& r) {
         MergeResult result;
-        result.key = key;
-        try {
-            const API::Raw raw = co_await API::shared().write(QString::fromLatin1("/api/redeem"), "POST",
-                                                              QJsonValue(redeemBody(key)), API::Expect::object);
-            result.ok = true;
-            result.text = QLatin1Char('+') + Fmt::tok(raw.json["redeemed"].num(0));
-        } catch (...) {
-            result.text = errorText(std::current_exception());
-            failed << key;
+        result.key = r.key;
+        result.ok = !r.failure;
+        if (r.failure) {
+            result.text = errorText(r.failure);
+            *failed << r.key;
+        } else {
+            result.text = QLatin1Char('+') + Fmt::tok(r.tokens);
         }
         if (self) {
             self->results_ << result;
             self->sync();
         }
-    }
-    if (self) self->setText(failed.join(QLatin1Char('\n')));
-    // The run outlives the page, but not the store: a closed window asks
-    // for no balance.
-    if (store) co_await store->refreshBalance();
+    });
+    co_await std::move(redeeming);
     if (!self) co_return;
+    self->setText(failed->join(QLatin1Char('\n')));
     self->busy_ = false;
     self->sync();
 }

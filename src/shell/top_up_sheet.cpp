@@ -219,30 +219,36 @@ void TopUpSheet::redeem() {
 QCoro::Task<void> TopUpSheet::runRedeem(QPointer<TopUpSheet> self, QPointer<Store> store, QString key) {
     // The window, and the store with it, may be gone by the time the answer
     // comes: then there is nobody left to tell.
-    std::optional<QString> failure, detail;
-    try {
-        QJsonObject body;
-        body.insert("key", key);
-        const API::Raw raw = co_await API::shared().write("/api/redeem", "POST", QJsonValue(body), API::Expect::object);
-        const double redeemed = raw.json["redeemed"].num(0);
-        if (self) {
-            self->done_ = "+" + Fmt::tok(redeemed) + " " + L("tokens");
-            self->key_->setText({});
-            self->sync();
+    if (!store) co_return;
+    QStringList keys{key};
+    QCoro::Task<void> run = store->redeem(std::move(keys), [self, store](const Store::Redeemed& r) {
+        std::optional<QString> failure, detail;
+        if (!r.failure) {
+            if (self) {
+                self->done_ = "+" + Fmt::tok(r.tokens) + " " + L("tokens");
+                self->key_->setText({});
+                self->sync();
+            }
+            return;
         }
-        if (store) co_await store->refreshBalance();
-    } catch (const ServerMessage& e) {
-        const bool unknown = e.code == QStringLiteral("invalid_key");
-        failure = unknown ? L("Key not found or already used") : QStringLiteral("Не получилось");
-        if (!unknown) detail = e.errorDescription();
-    } catch (const APIError& e) {
-        failure = QStringLiteral("Не получилось");
-        detail = e.errorDescription();
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Не получилось");
-        detail = QString::fromUtf8(e.what());
-    }
-    if (failure && store) store->notify(*failure, detail, false);
+        try {
+            std::rethrow_exception(r.failure);
+        } catch (const ServerMessage& e) {
+            const bool unknown = e.code == QStringLiteral("invalid_key");
+            failure = unknown ? L("Key not found or already used") : QStringLiteral("Не получилось");
+            if (!unknown) detail = e.errorDescription();
+        } catch (const APIError& e) {
+            failure = QStringLiteral("Не получилось");
+            detail = e.errorDescription();
+        } catch (const std::exception& e) {
+            failure = QStringLiteral("Не получилось");
+            detail = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("Не получилось");
+        }
+        if (store) store->notify(*failure, detail, false);
+    });
+    co_await std::move(run);
     if (self) {
         self->busy_ = false;
         self->sync();

@@ -89,13 +89,18 @@ QCoro::Task<void> Store::refreshBalance() {
     QPointer<Store> self(this);
     // The account left meanwhile is not the one held now.
     const quint64 era = OpenWrites::instance().era();
+    const BalanceWrites::Asked asked = balanceWrites_.ask();
     Account fetched;
     try {
         fetched = co_await API::shared().account();
     } catch (...) {
         co_return;
     }
-    if (self && OpenWrites::instance().current(era)) setAccount(fetched);
+    if (!self || !OpenWrites::instance().current(era)) co_return;
+    // A redeem out, or sent since, may have changed the balance after this
+    // read was answered: its own read, asked once it ended, shows it.
+    if (balanceWrites_.decided(asked) && account_) fetched.balance = account_->balance;
+    setAccount(fetched);
 }
 
 QCoro::Task<void> Store::refreshOnActivation() {

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QUrl>
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,7 @@
 #include "service/chat_meta.h"
 #include "service/json.h"
 #include "service/model_info.h"
+#include "state/balance_writes.h"
 
 namespace tavlen {
 
@@ -140,8 +143,24 @@ public:
     // Chooses between the demo set, the sign-in screen and a signed-in
     // account; binds per-account state to the scope; loads models and chats.
     QCoro::Task<void> start();
-    // Re-reads the account quietly; failures change nothing.
+    // Re-reads the account quietly; failures change nothing. A read asked
+    // while a write that changes the balance was out, or before one was
+    // sent (`balanceWrites`), keeps the balance shown: that write's own read
+    // brings the balance.
     QCoro::Task<void> refreshBalance();
+    // How one top-up key's redeeming ended: the tokens it brought, or why it
+    // did not.
+    struct Redeemed {
+        QString key;
+        double tokens = 0;
+        std::exception_ptr failure;
+    };
+    // Redeems top-up keys one after another, each sent once the one before
+    // has been answered, and reads the balance again after the last; `each`
+    // hears how each key ended as it does. A key not sent yet when the
+    // account is left is never sent, and nothing of it is told.
+    QCoro::Task<void> redeem(QStringList keys, std::function<void(const Redeemed&)> each);
+    const BalanceWrites& balanceWrites() const { return balanceWrites_; }
     // What the application runs each time it becomes active: while signed
     // in, the balance and then the chats list (nothing in demo mode).
     QCoro::Task<void> refreshOnActivation();
@@ -446,6 +465,7 @@ private:
     ExtRecord* extensions_ = nullptr;
     KeysRecord* keys_ = nullptr;
     SecurityRecord* security_ = nullptr;
+    BalanceWrites balanceWrites_;
 };
 
 }  // namespace tavlen

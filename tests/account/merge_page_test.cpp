@@ -1,6 +1,7 @@
 // Key merging: finding keys in pasted text, the run against the service
 // double one key at a time, the result rows and what stays in the text.
 #include "account/merge_page.h"
+#include "engine/open_writes.h"
 #include "design/paint_log.h"
 #include "account_fixture.h"
 #include "support/shots.h"
@@ -257,5 +258,25 @@ TEST_F(MergePageTest, AWindowClosedMidRunLeavesTheStoreAlone) {
     store.reset();
     ASSERT_TRUE(wait([&] { return svc.requestsTo("POST", "/api/redeem").size() == 2; }));
     QTest::qWait(450);
+    EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
+}
+
+// The account is left while the first key is out: its answer tells nobody,
+// the keys after it are never sent under the next account, and no balance
+// is read for an account gone.
+TEST_F(MergePageTest, KeysLeftWhenTheAccountIsLeftAreNeverSent) {
+    svc.on("POST", "/api/redeem", Answer::json(200, QByteArray(R"({"redeemed":1000})")));
+    svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5})")));
+    svc.holdAnswers([](const RecordedRequest& r) { return r.path == "/api/redeem"; });
+    Window w(1180, 780);
+    MergePage* p = open(w);
+    paste(p, kA + "\n" + kB + "\n" + kC);
+    click(p->mergeButton());
+    ASSERT_TRUE(wait([&] { return svc.answersKept() == 1; }));
+    OpenWrites::instance().drop();
+    svc.holdAnswers({});
+    svc.releaseAnswer();
+    ASSERT_TRUE(wait([&] { return !p->busy(); }));
+    EXPECT_EQ(svc.requestsTo("POST", "/api/redeem").size(), 1);
     EXPECT_TRUE(svc.requestsTo("GET", "/api/account").isEmpty());
 }

@@ -51,6 +51,9 @@
 #include "settings/smart_block.h"
 #include "shell/account_menu.h"
 #include "shell/chats_list.h"
+#include "shell/top_up_pill.h"
+#include "shell/top_up_sheet.h"
+#include "design/shell_button.h"
 #include "state/key_settings_record.h"
 #include "state/keys_record.h"
 #include "state/memory_record.h"
@@ -441,9 +444,10 @@ TEST_F(ListReply, SettingsPairs) {
             if (k.toObject()["selected"].toBool()) return k.toObject()["user_id"].toInt();
         return 0;
     };
+    double balance = 0;
     svc.on("GET", "/api/account", [&](const RecordedRequest&) {
         return Answer::json(200, QJsonObject{{"id", selectedKey()},
-                                             {"balance", 5},
+                                             {"balance", balance},
                                              {"key_prefix", "tv_live_ab12"},
                                              {"profile", QJsonObject{{"provider", "github"}, {"name", "Anna"}}}});
     });
@@ -485,6 +489,11 @@ TEST_F(ListReply, SettingsPairs) {
         return Answer::json(200, QJsonObject{});
     });
     svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
+    svc.on("POST", "/api/redeem", [&](const RecordedRequest&) {
+        balance += 5000;
+        return Answer::json(200, QJsonObject{{"redeemed", 5000}});
+    });
+    svc.on("GET", "/api/chats", Answer::json(200, QByteArray(R"({"items":[]})")));
 
     const auto settingsPage = [&]() -> SettingsPage* { return root ? root->findChild<SettingsPage*>() : nullptr; };
     const auto cacheCard = [&]() -> CacheCard* { return root ? root->findChild<CacheCard*>() : nullptr; };
@@ -819,10 +828,57 @@ TEST_F(ListReply, SettingsPairs) {
              sessionWriteAnswered();
          },
          [&] { sessionsAre({"s1"}); }, true},
+        {"a top-up key redeemed while the window's activation reads the account", QStringLiteral("providers"),
+         [&] {
+             const auto keptAccountReads = [&] {
+                 QList<int> at;
+                 for (int i = 0; i < svc.answersKept(); ++i)
+                     if (svc.keptRequest(i).method == "GET" && svc.keptRequest(i).pathOnly() == "/api/account") at << i;
+                 return at;
+             };
+             hold("GET", QStringLiteral("/api/account"));
+             store->refreshOnActivation();
+             ASSERT_TRUE(waitUntil([&] { return keptAccountReads().size() == 1; })) << "the activation read nothing";
+             TopUpPill* pill = root->findChild<TopUpPill*>();
+             ASSERT_TRUE(pill);
+             ShellButton* topUp = nullptr;
+             for (auto* b : pill->findChildren<ShellButton*>())
+                 if (b->accessibleName() == QStringLiteral("Пополнить")) topUp = b;
+             ASSERT_TRUE(topUp);
+             click(topUp);
+             ASSERT_TRUE(waitUntil([&] {
+                 auto* sheet = root->findChild<TopUpSheet*>();
+                 return sheet && sheet->keyField()->isVisible();
+             }));
+             auto* sheet = root->findChild<TopUpSheet*>();
+             type(sheet->keyField(), "tv_live_topup");
+             click(sheet->redeemButton());
+             // The redeem is answered, and its own read of the balance...
+             ASSERT_TRUE(waitUntil([&] { return keptAccountReads().size() == 2; })) << "no read after the redeem";
+             EXPECT_EQ(balance, 5100);
+             svc.releaseAnswer(keptAccountReads().last());
+             ASSERT_TRUE(waitUntil([&] { return store->account() && store->account()->balance == 5100.0; }))
+                 << "the redeem's read was not shown";
+             // ...then the read asked before the redeem comes.
+             held.remove("GET /api/account");
+             QSignalSpy filed(store.get(), &Store::accountChanged);
+             svc.releaseAnswer(keptAccountReads().first());
+             ASSERT_TRUE(waitUntil([&] { return filed.count() > 0; })) << "the older read never came";
+             pump();
+         },
+         [&] {
+             ASSERT_TRUE(root->findChild<TopUpPill*>());
+             EXPECT_EQ(root->findChild<TopUpPill*>()->balanceButton()->accessibleName().toStdString(), "Баланс: 5 100 токенов")
+                 << "the window";
+             ASSERT_TRUE(store->account() && store->account()->balance);
+             EXPECT_EQ(*store->account()->balance, 5100.0) << "the store";
+             EXPECT_EQ(balance, 5100) << "the service";
+         }},
     };
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        balance = 100;
         mode = QStringLiteral("auto");
         limit = 2000000;
         providers = row.name == std::string_view("smart routing switched on while the providers list is read again")

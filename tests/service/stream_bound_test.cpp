@@ -6,6 +6,7 @@
 #include <QFile>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "api_test_fixture.h"
 #include "service/agent_stream.h"
@@ -150,4 +151,67 @@ TEST_F(StreamBoundTest, AFailedLongReplyGivesItsMemoryBack) {
 #endif
     const ChildTest run = runChildTest(QStringLiteral("StreamBoundTest.DISABLED_AFailedLongReplyGivesItsMemoryBackAlone"));
     EXPECT_TRUE(run.passed()) << run.out.toStdString();
+}
+
+namespace {
+
+struct ReadEnd {
+    bool done = false;
+    std::optional<APIError> error;
+};
+
+// Shared with the read: a test that stops early leaves it somewhere to end.
+QCoro::Task<void> readInto(API& api, QString path, std::shared_ptr<ReadEnd> end) {
+    try {
+        co_await api.load(path);
+    } catch (const APIError& e) {
+        end->error = e;
+    }
+    end->done = true;
+}
+
+}  // namespace
+
+// An endless body for one of a page's reads, asked in the same turn as two
+// others: each time, the reply is bounded from its first byte, so the read
+// fails as too long once it passes the longest body, the other two come
+// back whole, and the process never holds much more than that body. Qt's
+// transfer thread, once reading an answer it had no bound for, reads for as
+// long as bytes come; the double's count of what it sent shows it as well
+// as the memory does.
+TEST_F(StreamBoundTest, AnEndlessReadAmongOthersIsBoundedEveryTime) {
+    constexpr qint64 kLongest = 8 << 20;
+    constexpr qint64 kMostMore = 64 << 20;
+    api->setLongestBodyForTests(kLongest);
+    svc.on("GET", "/api/settings", Answer::unending());
+    svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
+    svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":"","auto":true})")));
+    const bool peaks = resetPeakResident();
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        resetPeakResident();
+        const qint64 before = residentBytes();
+        const qint64 sentBefore = svc.bytesSent();
+        auto settingsEnd = std::make_shared<ReadEnd>(), providersEnd = std::make_shared<ReadEnd>(),
+             memoryEnd = std::make_shared<ReadEnd>();
+        const ReadEnd &settings = *settingsEnd, &providers = *providersEnd, &memory = *memoryEnd;
+        readInto(*api, QStringLiteral("/api/settings"), settingsEnd);
+        readInto(*api, QStringLiteral("/api/providers"), providersEnd);
+        readInto(*api, QStringLiteral("/api/memory"), memoryEnd);
+        // Unbounded, the double goes on sending for as long as the test
+        // waited: the wait ends at the first sign of it.
+        ASSERT_TRUE(waitUntil([&] {
+            return (settings.done && providers.done && memory.done) || svc.bytesSent() - sentBefore > 4 * kMostMore;
+        }));
+        EXPECT_LT(svc.bytesSent() - sentBefore, kLongest + kMostMore);
+        ASSERT_TRUE(settings.done) << "the endless read never ended";
+        ASSERT_TRUE(settings.error);
+        EXPECT_EQ(settings.error->errorDescription(), APIError::undecodable().errorDescription());
+        ASSERT_TRUE(providers.done && memory.done);
+        EXPECT_FALSE(providers.error);
+        EXPECT_FALSE(memory.error);
+        EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
+        if (peaks) EXPECT_LT(peakResidentBytes() - before, kLongest + kMostMore);
+        if (HasFailure()) return;
+    }
 }
