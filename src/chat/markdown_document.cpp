@@ -172,6 +172,11 @@ void MarkdownDocument::setText(const QString& text) {
     if (Theme::dark() != dark_) {
         themeChanged();
     }
+    // The same text again, as a view asks on every painting, costs nothing.
+    if (parser_.holds(text) && !items_.empty() && (pending_ == 0 || deferring())) {
+        relaid_ = 0;
+        return;
+    }
     const std::vector<MarkdownBlock>& blocks = parser_.update(text);
     chars_ = text.size();
     const bool defer = deferring();

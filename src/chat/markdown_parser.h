@@ -37,6 +37,11 @@ public:
     const std::vector<MarkdownBlock>& update(const QString& text);
 
     const std::vector<MarkdownBlock>& blocks() const { return blocks_; }
+    // Whether `text` is the one the last `update` was given, by its buffer:
+    // a buffer the parser shares is never written, so it holds that text.
+    bool holds(const QString& text) const {
+        return text.constData() == input_.constData() && text.size() == input_.size();
+    }
     // Blocks before this index are identical (same content, same position)
     // to those of the previous `update`; the ones from here on may differ.
     // After a full re-parse it is 0.

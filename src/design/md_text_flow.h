@@ -79,9 +79,13 @@ private:
     bool layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing);
     void layPiece(Piece& p, const QFont& font, qreal width, qreal spacing, bool keepAll);
     void place();
-    // Lets go of the glyphs of all but the last `kShapedPieces` pieces drawn.
-    void keepFewShaped() const;
-    static constexpr size_t kShapedPieces = 8;
+    // Lets go of the lines and glyphs of all but the last `kLaidPieces`
+    // pieces laid out or drawn: a long text keeps its characters, heights
+    // and counts of lines, and lays out again only what is drawn.
+    void keepFewLaid() const;
+    // Lays a piece's lines out again when they were let go.
+    void restoreLines(Piece& p) const;
+    static constexpr size_t kLaidPieces = 4;
     mutable quint64 drawnCount_ = 0;
     std::vector<std::unique_ptr<Piece>> pieces_;
     bool deferred_ = false;

@@ -141,7 +141,11 @@ HelpConversation::Row& HelpConversation::rowFor(int index) {
         slot->arrive->to(1, kArrive, Curve::standard());
         for (const QByteArray& data : m.thumbs) slot->thumbs << QImage::fromData(data);
         if (!slot->user) {
-            slot->doc = std::make_unique<MarkdownDocument>(kText);
+            // The reply that just ended keeps the document it was shown in:
+            // its text goes on from what that one holds, so only its end is
+            // read again, however long the reply.
+            const bool ended = live_ && !chat_->live() && index + 1 == chat_->msgs().size();
+            slot->doc = ended ? std::move(live_) : std::make_unique<MarkdownDocument>(kText);
             slot->doc->setText(m.content);
         }
     }
