@@ -151,6 +151,7 @@ public:
 
 private:
     void layoutItem(Item& item) const;
+    void close(Item& item);
     void estimateItem(Item& item) const;
     // Lays the block out or, in a document that defers, estimates it unless
     // it is the last.

@@ -13,6 +13,7 @@ namespace tavlen {
 
 struct MdTextFlow::Piece {
     int start = 0;                            // offset of the piece in the whole text
+    QString whole;                            // the text `text` points into, when it does
     QString text;                             // up to kPieceChars characters from `start`
     QList<QTextLayout::FormatRange> formats;  // relative to `text`
     bool last = false;                        // the piece reaches the end of the text
@@ -139,7 +140,7 @@ qreal MdTextFlow::layoutRange(qreal from, qreal to, qreal keep) {
 }
 
 qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                         qreal width, qreal spacing) {
+                         qreal width, qreal spacing, bool stays) {
     const bool same = font == font_ && width == width_ && spacing == spacing_;
     if (deferred_ && formats.isEmpty() && text.size() > kDeferChars) {
         // Laid out again only when something changed: the pieces laid out
@@ -170,8 +171,13 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
         int end = std::min(n, pos + kPieceChars);
         if (end < n && text[end].isLowSurrogate()) ++end;
         const bool last = end >= n;
-        // A text of one piece is kept once, shared with the caller's.
-        QString pieceText = pos == 0 && last ? text : text.sliced(pos, end - pos);
+        // A text of one piece is kept once, shared with the caller's; the
+        // pieces of a text that stays point into it, which they hold (a
+        // buffer held by two is never written).
+        const bool whole = pos == 0 && last;
+        QString pieceText = whole   ? text
+                            : stays ? QString::fromRawData(text.constData() + pos, end - pos)
+                                    : text.sliced(pos, end - pos);
         QList<QTextLayout::FormatRange> pieceFormats;
         while (fi < formats.size() && formats[fi].start + formats[fi].length <= pos) ++fi;
         for (qsizetype j = fi; j < formats.size() && formats[j].start < end; ++j) {
@@ -181,9 +187,11 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
         }
         if (k >= pieces_.size()) pieces_.push_back(std::make_unique<Piece>());
         Piece& p = *pieces_[k];
-        if (!(same && p.lines > 0 && p.start == pos && p.last == last && p.text == pieceText &&
+        const bool pointed = whole || !stays || p.whole.constData() == text.constData();
+        if (!(same && pointed && p.lines > 0 && p.start == pos && p.last == last && p.text == pieceText &&
               p.formats == pieceFormats)) {
             p.start = pos;
+            p.whole = stays && !whole ? text : QString();
             p.text = std::move(pieceText);
             p.formats = std::move(pieceFormats);
             p.last = last;

@@ -34,9 +34,12 @@ public:
     ~MdTextFlow();
 
     // Lays out `text` (line feeds break lines) wrapped to `width`, with
-    // `spacing` between lines. Returns the height.
+    // `spacing` between lines. Returns the height. A text that `stays` (it
+    // will not grow again) is not copied into the pieces: they hold it and
+    // point into it. A growing one is copied, so that a piece kept from an
+    // earlier frame holds no earlier whole text.
     qreal layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats, qreal width,
-                 qreal spacing);
+                 qreal spacing, bool stays = false);
     qreal height() const { return height_; }
     // Width of the first line's text (a list marker's own width).
     qreal firstLineWidth() const;
