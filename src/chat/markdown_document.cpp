@@ -183,7 +183,7 @@ void MarkdownDocument::close(Item& item) {
     ++relaid_;
 }
 
-void MarkdownDocument::setText(const QString& text) {
+void MarkdownDocument::setText(const QString& text, bool grows) {
     if (Theme::dark() != dark_) {
         themeChanged();
     }
@@ -192,7 +192,7 @@ void MarkdownDocument::setText(const QString& text) {
         relaid_ = 0;
         return;
     }
-    const std::vector<MarkdownBlock>& blocks = parser_.update(text);
+    const std::vector<MarkdownBlock>& blocks = parser_.update(text, grows);
     chars_ = text.size();
     const bool defer = deferring();
     const size_t unchanged = std::min(parser_.unchangedCount(), items_.size());

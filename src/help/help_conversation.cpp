@@ -184,7 +184,8 @@ QList<QRectF> HelpConversation::rowRects() {
         if (!live->isEmpty()) {
             if (!live_) live_ = std::make_unique<MarkdownDocument>(kText);
             live_->setWidth(std::max<qreal>(1, w - kFace - kFaceGap));
-            live_->setText(*live);
+            // The reply under way is only ever added to.
+            live_->setText(*live, true);
             h = live_->height();
         }
         out << QRectF(kPad, y, w, std::max(h, kFace + kFaceDrop));
