@@ -118,6 +118,17 @@ TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
         ASSERT_TRUE(settleUntil([&] { return svc.bytesSent() - before > (8 << 20) && shown() > 100; }, 60000));
         ASSERT_TRUE(store->running());
         ASSERT_EQ(svc.endlessWriting(), 1);
+        // Keys typed meanwhile reach the composer.
+        ComposerField* typing = nullptr;
+        for (ComposerField* f : root.findChildren<ComposerField*>())
+            if (f->isVisible()) typing = f;
+        ASSERT_NE(typing, nullptr);
+        QTest::keyClicks(typing, "ok");
+        ASSERT_TRUE(settleUntil([&] {
+            for (ComposerField* f : root.findChildren<ComposerField*>())
+                if (f->isVisible() && f->draft() == "ok") return true;
+            return false;
+        }));
 
         SendButton* stop = composerOf(root)->sendButton();
         ASSERT_TRUE(stop->running());
