@@ -200,11 +200,12 @@ TEST_F(FastAnswerView, DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone) {
     returnFreedMemory();
     const qint64 held = residentBytes() - before;
     const qint64 text = store->messages().last().text.size() * 2;
-    std::printf("text %lld MB, peak while streaming %lld MB (%.1f times), held %lld MB (%.1f times)\n", text >> 20,
+    std::printf("text %lld MB, peak %lld MB (%.1f times), held %lld MB (%.1f times)\n", text >> 20,
                 (peak - before) >> 20, double(peak - before) / double(text), held >> 20, double(held) / double(text));
     // While it pours, the part revealed so far is a copy of its own and the
-    // turn's text is copied once a frame as it grows past a showing: more
-    // than after, but still a fixed multiple.
+    // turn's text is copied once a frame as it grows past a showing, and once
+    // stopped the chat's record and the body of its save hold it a moment
+    // too: more than after, but still a fixed multiple.
     EXPECT_LT(peak - before, 6 * text);
     EXPECT_LT(held, 4 * text);
 }
