@@ -222,7 +222,7 @@ void BM_StreamBatch(benchmark::State& state) {
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        doc.setText(text);
+        doc.setText(text, true);
         QPainter p(&frame);
         const qreal top = std::max<qreal>(0, doc.height() - frame.height());
         doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));

@@ -29,6 +29,7 @@ struct MarkdownDocument::Item {
     bool laid = false;  // false while the height is an estimate
     size_t waiting = 0; // blocks up to this one (itself included) not laid out
     int breaks = -1;    // line feeds of the shown text, once counted
+    bool open = false;  // the last block, which may still grow
 };
 
 namespace {
@@ -74,12 +75,13 @@ void MarkdownDocument::layoutItem(Item& item) const {
     switch (b.kind) {
         case MarkdownBlock::Kind::para:
             item.height =
-                item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_), width_, spacing);
+                item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_), width_, spacing,
+                                 !item.open);
             break;
         case MarkdownBlock::Kind::heading: {
             QFont font = Font::inter(size_ + headingGrowth(b.level), QFont::DemiBold);
             font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-            item.height = item.text.layout(item.inl.text, font, inlineFormats(item.inl, size_), width_, 0);
+            item.height = item.text.layout(item.inl.text, font, inlineFormats(item.inl, size_), width_, 0, !item.open);
             break;
         }
         case MarkdownBlock::Kind::bullet: {
@@ -90,14 +92,14 @@ void MarkdownDocument::layoutItem(Item& item) const {
             item.markerX = indent + box - natural;
             item.textX = indent + box + kMarkerSpacing;
             const qreal textHeight = item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_),
-                                                      width_ - item.textX, spacing);
+                                                      width_ - item.textX, spacing, !item.open);
             item.height = std::max(markerHeight, textHeight);
             break;
         }
         case MarkdownBlock::Kind::quote:
             item.textX = kQuoteBar + kQuoteSpacing;
             item.height = item.text.layout(item.inl.text, Font::inter(size_), inlineFormats(item.inl, size_),
-                                           width_ - item.textX, spacing);
+                                           width_ - item.textX, spacing, !item.open);
             break;
         case MarkdownBlock::Kind::rule:
             item.height = 1;
@@ -168,14 +170,33 @@ qreal MarkdownDocument::layoutRange(qreal from, qreal to, qreal keep) {
         items_, pending_, from, to, keep, [this](Item& item) { layoutItem(item); }, [this, first] { place(first); });
 }
 
-void MarkdownDocument::setText(const QString& text) {
+void MarkdownDocument::close(Item& item) {
+    // The growing end, now followed by another block, is laid out once more
+    // (to the same height) so that its pieces keep its characters once.
+    const bool text = item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule;
+    if (!item.open || !item.laid || !text) {
+        item.open = false;
+        return;
+    }
+    item.open = false;
+    layoutItem(item);
+    ++relaid_;
+}
+
+void MarkdownDocument::setText(const QString& text, bool grows) {
     if (Theme::dark() != dark_) {
         themeChanged();
     }
-    const std::vector<MarkdownBlock>& blocks = parser_.update(text);
+    // The same text again, as a view asks on every painting, costs nothing.
+    if (parser_.holds(text) && !items_.empty() && (pending_ == 0 || deferring())) {
+        relaid_ = 0;
+        return;
+    }
+    const std::vector<MarkdownBlock>& blocks = parser_.update(text, grows);
     chars_ = text.size();
     const bool defer = deferring();
     const size_t unchanged = std::min(parser_.unchangedCount(), items_.size());
+    const size_t wasOpen = items_.empty() ? 0 : items_.size() - 1;
     relaid_ = 0;
     items_.resize(std::max(unchanged, blocks.size()));
     for (size_t i = unchanged; i < blocks.size(); ++i) {
@@ -184,7 +205,13 @@ void MarkdownDocument::setText(const QString& text) {
         Item& item = *items_[i];
         const bool waits = defer && i + 1 < blocks.size();
         const bool same = item.block == blocks[i] && (item.height > 0 || item.block.kind == MarkdownBlock::Kind::rule);
-        if (same && (item.laid || waits)) continue;
+        const bool last = i + 1 == blocks.size();
+        if (same && (item.laid || waits)) {
+            if (!last) close(item);
+            item.open = last;
+            continue;
+        }
+        item.open = last;
         if (!same) {
             item.block = blocks[i];
             item.breaks = -1;
@@ -197,6 +224,7 @@ void MarkdownDocument::setText(const QString& text) {
         layOutOrEstimate(item, i + 1 == blocks.size());
     }
     items_.resize(blocks.size());
+    if (wasOpen + 1 < items_.size()) close(*items_[wasOpen]);
     // Blocks left waiting when the document was longer are laid out now.
     if (!defer && pending_ > 0) {
         for (auto& item : items_)
@@ -238,6 +266,7 @@ void MarkdownDocument::adopt(Parsed parsed) {
     items_ = std::move(parsed.items);
     relaid_ = 0;
     selBlock_ = -1;
+    if (!items_.empty()) items_.back()->open = true;
     for (size_t i = 0; i < items_.size(); ++i) layOutOrEstimate(*items_[i], i + 1 == items_.size());
     place();
 }

@@ -59,7 +59,9 @@ public:
     qreal size() const { return size_; }
 
     // Sets the Markdown text (a growing prefix while an answer is revealed).
-    void setText(const QString& text);
+    // `grows`: the text only ever grew since the last call (an answer still
+    // streaming), see `MarkdownParser::update`.
+    void setText(const QString& text, bool grows = false);
     // Sets the width the blocks wrap to; a new width lays everything out again.
     void setWidth(qreal width);
     qreal width() const { return width_; }
@@ -151,6 +153,7 @@ public:
 
 private:
     void layoutItem(Item& item) const;
+    void close(Item& item);
     void estimateItem(Item& item) const;
     // Lays the block out or, in a document that defers, estimates it unless
     // it is the last.

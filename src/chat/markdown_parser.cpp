@@ -198,15 +198,18 @@ void MarkdownParser::reset() {
 namespace {
 
 // Whether `a` and `b` begin with the same `n` units. Two strings that share
-// their buffer do without looking: a shared buffer is never written.
-bool samePrefix(const QString& a, const QString& b, qsizetype n) {
+// their buffer do without looking: a shared buffer is never written. Of a
+// text that only grows, the last `kPiece` units before `n` are looked at.
+bool samePrefix(const QString& a, const QString& b, qsizetype n, bool grows) {
     if (a.size() < n || b.size() < n) return false;
-    return a.constData() == b.constData() || QStringView(a).first(n) == QStringView(b).first(n);
+    if (a.constData() == b.constData()) return true;
+    const qsizetype from = grows ? std::max<qsizetype>(0, n - MarkdownParser::kPiece) : 0;
+    return QStringView(a).sliced(from, n - from) == QStringView(b).sliced(from, n - from);
 }
 
 }  // namespace
 
-const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input) {
+const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, bool grows) {
     // A text that goes on from the last one as it was given, with no CR in
     // that one, is read as it comes and only its new part is looked at for
     // a CR: normalising the whole answer on every frame costs its length.
@@ -215,12 +218,13 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input) {
     // What decided the kept state may reach past it (where a cut looked
     // for a space): that part must be the same too.
     const qsizetype checked = std::max(resumeAt_, resume_.decided);
-    if (resumeAt_ > 0 && input_.constData() == text_.constData() && samePrefix(input, input_, checked)) {
+    grows = grows && input.size() >= input_.size();
+    if (resumeAt_ > 0 && input_.constData() == text_.constData() && samePrefix(input, input_, checked, grows)) {
         resume = true;
         t = QStringView(input).sliced(resumeAt_).contains(u'\r') ? MdChars::normalizeLineEnds(input) : input;
     } else {
         t = MdChars::normalizeLineEnds(input);
-        resume = resumeAt_ > 0 && samePrefix(t, text_, checked);
+        resume = resumeAt_ > 0 && samePrefix(t, text_, checked, grows);
     }
     input_ = input;
     if (!resume) {

@@ -33,10 +33,18 @@ public:
     static std::vector<MarkdownBlock> parse(const QString& text);
 
     // Parses `text`, resuming from the previous call where it can. Returns
-    // the blocks of `text`.
-    const std::vector<MarkdownBlock>& update(const QString& text);
+    // the blocks of `text`. A caller whose text only `grows` (an answer
+    // still streaming, written only by appending) spares the comparison of
+    // all that was read before: only the last piece of it is compared, and
+    // a text that differs there, or is shorter, is read from the start.
+    const std::vector<MarkdownBlock>& update(const QString& text, bool grows = false);
 
     const std::vector<MarkdownBlock>& blocks() const { return blocks_; }
+    // Whether `text` is the one the last `update` was given, by its buffer:
+    // a buffer the parser shares is never written, so it holds that text.
+    bool holds(const QString& text) const {
+        return text.constData() == input_.constData() && text.size() == input_.size();
+    }
     // Blocks before this index are identical (same content, same position)
     // to those of the previous `update`; the ones from here on may differ.
     // After a full re-parse it is 0.

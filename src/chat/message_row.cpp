@@ -160,7 +160,8 @@ bool MessageRow::updateDocument() {
         return false;
     }
     // Resumes from the parse where the text only grew since.
-    doc_->setText(text);
+    // A streaming answer is only ever added to.
+    doc_->setText(text, msg_.streaming);
     docDirty_ = false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "chat/reveal.h"
 
+#include <algorithm>
+
 #include "chat/md_chars.h"
 
 namespace tavlen {
@@ -63,14 +65,20 @@ void RevealState::sync(const QString& input) {
     // for a CR in its new part only: every frame of a long answer comes here.
     QString text;
     bool continues = false;
-    if (input_.constData() == text_.constData() && input.size() >= stableUnits_ &&
-        QStringView(input).first(stableUnits_) == QStringView(input_).first(stableUnits_)) {
+    // A message still streaming is only ever added to: what was counted is
+    // compared near its end only, not whole on every frame.
+    const qsizetype from =
+        !final_ && input.size() >= input_.size() ? std::max<qsizetype>(0, stableUnits_ - kChecked) : 0;
+    const auto same = [&](const QString& a, const QString& b) {
+        return a.size() >= stableUnits_ && b.size() >= stableUnits_ &&
+               QStringView(a).sliced(from, stableUnits_ - from) == QStringView(b).sliced(from, stableUnits_ - from);
+    };
+    if (input_.constData() == text_.constData() && same(input, input_)) {
         continues = true;
         text = QStringView(input).sliced(stableUnits_).contains(u'\r') ? MdChars::normalizeLineEnds(input) : input;
     } else {
         text = MdChars::normalizeLineEnds(input);
-        continues = text.size() >= stableUnits_ &&
-                    QStringView(text).first(stableUnits_) == QStringView(text_).first(stableUnits_);
+        continues = same(text, text_);
     }
     input_ = input;
     if (!continues) {

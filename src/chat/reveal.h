@@ -60,6 +60,9 @@ public:
 
 private:
     void sync(const QString& text);
+    // How much of what was counted a streaming message's next text is
+    // compared over.
+    static constexpr qsizetype kChecked = 16'384;
     qsizetype unitsFor(qint64 chars);
 
     qint64 shown_ = kRevealAll;

@@ -13,6 +13,7 @@ namespace tavlen {
 
 struct MdTextFlow::Piece {
     int start = 0;                            // offset of the piece in the whole text
+    QString whole;                            // the text `text` points into, when it does
     QString text;                             // up to kPieceChars characters from `start`
     QList<QTextLayout::FormatRange> formats;  // relative to `text`
     bool last = false;                        // the piece reaches the end of the text
@@ -50,7 +51,15 @@ void MdTextFlow::layPiece(Piece& p, const QFont& font, qreal width, qreal spacin
     }
     p.height = p.lines > 0 ? p.layout.lineAt(p.lines - 1).rect().bottom() : 0;
     p.laid = true;
+    p.drawn = ++drawnCount_;
     ++relaid_;
+}
+
+void MdTextFlow::restoreLines(Piece& p) const {
+    if (p.lines > 0 && p.layout.lineCount() == 0) {
+        DrawnText::breakLines(p.layout, {.width = width_, .spacing = spacing_});
+        p.drawn = ++drawnCount_;
+    }
 }
 
 bool MdTextFlow::layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing) {
@@ -123,13 +132,15 @@ void MdTextFlow::place() {
 }
 
 qreal MdTextFlow::layoutRange(qreal from, qreal to, qreal keep) {
-    return layOutNear(
+    const qreal shift = layOutNear(
         pieces_, waiting_, from, to, keep, [this](Piece& p) { layPiece(p, font_, width_, spacing_, true); },
         [this] { place(); });
+    keepFewLaid();
+    return shift;
 }
 
 qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                         qreal width, qreal spacing) {
+                         qreal width, qreal spacing, bool stays) {
     const bool same = font == font_ && width == width_ && spacing == spacing_;
     if (deferred_ && formats.isEmpty() && text.size() > kDeferChars) {
         // Laid out again only when something changed: the pieces laid out
@@ -160,7 +171,13 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
         int end = std::min(n, pos + kPieceChars);
         if (end < n && text[end].isLowSurrogate()) ++end;
         const bool last = end >= n;
-        QString pieceText = text.sliced(pos, end - pos);
+        // A text of one piece is kept once, shared with the caller's; the
+        // pieces of a text that stays point into it, which they hold (a
+        // buffer held by two is never written).
+        const bool whole = pos == 0 && last;
+        QString pieceText = whole   ? text
+                            : stays ? QString::fromRawData(text.constData() + pos, end - pos)
+                                    : text.sliced(pos, end - pos);
         QList<QTextLayout::FormatRange> pieceFormats;
         while (fi < formats.size() && formats[fi].start + formats[fi].length <= pos) ++fi;
         for (qsizetype j = fi; j < formats.size() && formats[j].start < end; ++j) {
@@ -170,9 +187,11 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
         }
         if (k >= pieces_.size()) pieces_.push_back(std::make_unique<Piece>());
         Piece& p = *pieces_[k];
-        if (!(same && p.lines > 0 && p.start == pos && p.last == last && p.text == pieceText &&
+        const bool pointed = whole || !stays || p.whole.constData() == text.constData();
+        if (!(same && pointed && p.lines > 0 && p.start == pos && p.last == last && p.text == pieceText &&
               p.formats == pieceFormats)) {
             p.start = pos;
+            p.whole = stays && !whole ? text : QString();
             p.text = std::move(pieceText);
             p.formats = std::move(pieceFormats);
             p.last = last;
@@ -187,11 +206,13 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
     } while (pos < n);
     pieces_.resize(k);
     height_ = y;
+    keepFewLaid();
     return y;
 }
 
 qreal MdTextFlow::firstLineWidth() const {
     if (pieces_.empty() || pieces_.front()->lines == 0) return 0;
+    restoreLines(*pieces_.front());
     return pieces_.front()->layout.lineAt(0).naturalTextWidth();
 }
 
@@ -211,7 +232,7 @@ QList<QTextLayout::FormatRange> selectionFormats(int selStart, int selEnd, int s
 
 void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int selStart, int selEnd,
                       const QColor& selection) const {
-    bool shapedMore = false;
+    bool kept = false;
     for (const auto& piece : pieces_) {
         const qreal top = at.y() + piece->top;
         if (piece->lines == 0 || (!clip.isNull() && (top > clip.bottom() || top + piece->height < clip.top())))
@@ -220,41 +241,46 @@ void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int se
         // Only the kept lines: the clip ends just above the dropped last line.
         QRectF keep(at.x() - 1e6, top, 2e6, piece->height - 0.01);
         if (!clip.isNull()) keep = keep.intersected(clip);
-        // Kept shaped once drawn: a piece is drawn again whenever anything
-        // over it moves (a face in a panel above the transcript, many times a
-        // second), and shaping it again each time costs more than its glyphs
-        // take to keep. Only the last few drawn keep them.
-        if (!piece->layout.cacheEnabled()) {
+        // Kept laid out and shaped once drawn: a piece is drawn again
+        // whenever anything over it moves (a face in a panel above the
+        // transcript, many times a second), and shaping it again each time
+        // costs more than its glyphs take to keep. Only the last few drawn
+        // keep them.
+        if (!piece->layout.cacheEnabled() || piece->layout.lineCount() == 0) {
+            restoreLines(*piece);
             piece->layout.setCacheEnabled(true);
-            shapedMore = true;
+            kept = true;
         }
         piece->drawn = ++drawnCount_;
         piece->layout.draw(p, QPointF(at.x(), top), selections, keep);
         DrawnText::noteLaidOut(*p, piece->layout, QPointF(at.x(), top), TextFit::whole, keep);
     }
-    if (shapedMore) keepFewShaped();
+    if (kept) keepFewLaid();
 }
 
-void MdTextFlow::keepFewShaped() const {
-    std::vector<Piece*> shaped;
+void MdTextFlow::keepFewLaid() const {
+    std::vector<Piece*> laid;
     for (const auto& piece : pieces_)
-        if (piece->layout.cacheEnabled()) shaped.push_back(piece.get());
-    if (shaped.size() <= kShapedPieces) return;
-    std::sort(shaped.begin(), shaped.end(), [](const Piece* a, const Piece* b) { return a->drawn > b->drawn; });
-    // The same text laid out again at the same width has the same lines and,
-    // uncached, lets go of its glyphs.
-    for (size_t k = kShapedPieces; k < shaped.size(); ++k) {
-        shaped[k]->layout.setCacheEnabled(false);
-        DrawnText::breakLines(shaped[k]->layout, {.width = width_, .spacing = spacing_});
+        if (piece->layout.lineCount() > 0) laid.push_back(piece.get());
+    if (laid.size() <= kLaidPieces) return;
+    std::sort(laid.begin(), laid.end(), [](const Piece* a, const Piece* b) { return a->drawn > b->drawn; });
+    // An empty layout, uncached, lets go of its lines and glyphs; the piece
+    // keeps its height and count of lines, and the same text laid out again
+    // at the same width has the same lines when it is drawn or pointed at.
+    for (size_t k = kLaidPieces; k < laid.size(); ++k) {
+        laid[k]->layout.setCacheEnabled(false);
+        laid[k]->layout.beginLayout();
+        laid[k]->layout.endLayout();
     }
 }
 
 int MdTextFlow::cursorAt(const QPointF& local) const {
     if (pieces_.empty()) return 0;
     for (size_t k = 0; k < pieces_.size(); ++k) {
-        const Piece& piece = *pieces_[k];
+        Piece& piece = *pieces_[k];
         const bool lastPiece = k + 1 == pieces_.size();
         if (local.y() >= piece.top + piece.height && !lastPiece) continue;
+        restoreLines(piece);
         for (int i = 0; i < piece.lines; ++i) {
             const QTextLine line = piece.layout.lineAt(i);
             if (local.y() < piece.top + line.y() + line.height() || i + 1 == piece.lines)
@@ -268,6 +294,7 @@ int MdTextFlow::cursorAt(const QPointF& local) const {
 int MdTextFlow::offsetAt(const QPointF& local) const {
     for (const auto& piece : pieces_) {
         if (local.y() < piece->top || local.y() >= piece->top + piece->height) continue;
+        restoreLines(*piece);
         for (int i = 0; i < piece->lines; ++i) {
             const QTextLine line = piece->layout.lineAt(i);
             const QRectF r = line.naturalTextRect().translated(0, piece->top);

@@ -34,9 +34,12 @@ public:
     ~MdTextFlow();
 
     // Lays out `text` (line feeds break lines) wrapped to `width`, with
-    // `spacing` between lines. Returns the height.
+    // `spacing` between lines. Returns the height. A text that `stays` (it
+    // will not grow again) is not copied into the pieces: they hold it and
+    // point into it. A growing one is copied, so that a piece kept from an
+    // earlier frame holds no earlier whole text.
     qreal layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats, qreal width,
-                 qreal spacing);
+                 qreal spacing, bool stays = false);
     qreal height() const { return height_; }
     // Width of the first line's text (a list marker's own width).
     qreal firstLineWidth() const;
@@ -79,9 +82,13 @@ private:
     bool layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing);
     void layPiece(Piece& p, const QFont& font, qreal width, qreal spacing, bool keepAll);
     void place();
-    // Lets go of the glyphs of all but the last `kShapedPieces` pieces drawn.
-    void keepFewShaped() const;
-    static constexpr size_t kShapedPieces = 8;
+    // Lets go of the lines and glyphs of all but the last `kLaidPieces`
+    // pieces laid out or drawn: a long text keeps its characters, heights
+    // and counts of lines, and lays out again only what is drawn.
+    void keepFewLaid() const;
+    // Lays a piece's lines out again when they were let go.
+    void restoreLines(Piece& p) const;
+    static constexpr size_t kLaidPieces = 4;
     mutable quint64 drawnCount_ = 0;
     std::vector<std::unique_ptr<Piece>> pieces_;
     bool deferred_ = false;

@@ -133,7 +133,7 @@ QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonOb
         // `finish` shows the whole text.
         pace.drop();
     }
-    chat->finish(received, error);
+    chat->finish(std::move(received), error);
 }
 
 void HelpChat::seed(const QList<Msg>& msgs, const std::optional<QString>& live) {
@@ -143,14 +143,16 @@ void HelpChat::seed(const QList<Msg>& msgs, const std::optional<QString>& live) 
     emit liveChanged();
 }
 
-void HelpChat::finish(const QString& received, const std::optional<QString>& error) {
-    QString content;
-    if (error)
-        content = received.isEmpty() ? *error : received + QStringLiteral("\n\n") + *error;
-    else
-        content = received.isEmpty() ? kNoAnswer : received;
-    msgs_.append(Msg{QUuid::createUuid(), QStringLiteral("assistant"), content, {}});
+void HelpChat::finish(QString received, const std::optional<QString>& error) {
+    // The shown text lets go of the answer first, so that the reason is
+    // added to the answer itself rather than to a copy of tens of megabytes.
     live_.reset();
+    QString content = std::move(received);
+    if (content.isEmpty())
+        content = error ? *error : kNoAnswer;
+    else if (error)
+        content.append(QStringLiteral("\n\n")).append(*error);
+    msgs_.append(Msg{QUuid::createUuid(), QStringLiteral("assistant"), std::move(content), {}});
     emit msgsChanged();
     emit liveChanged();
 }

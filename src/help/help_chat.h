@@ -70,7 +70,7 @@ private:
     void setLive(std::optional<QString> live);
     // Reads the support stream to its end, holding the chat all along.
     static QCoro::Task<void> answer(std::shared_ptr<HelpChat> chat, QList<QJsonObject> wire);
-    void finish(const QString& received, const std::optional<QString>& error);
+    void finish(QString received, const std::optional<QString>& error);
 
     QList<Msg> msgs_;
     std::optional<QString> live_;

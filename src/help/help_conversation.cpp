@@ -150,7 +150,11 @@ HelpConversation::Row& HelpConversation::rowFor(int index) {
         slot->arrive->to(1, kArrive, Curve::standard());
         for (const QByteArray& data : m.thumbs) slot->thumbs << QImage::fromData(data);
         if (!slot->user) {
-            slot->doc = std::make_unique<MarkdownDocument>(kText);
+            // The reply that just ended keeps the document it was shown in:
+            // its text goes on from what that one holds, so only its end is
+            // read again, however long the reply.
+            const bool ended = live_ && !chat_->live() && index + 1 == chat_->msgs().size();
+            slot->doc = ended ? std::move(live_) : std::make_unique<MarkdownDocument>(kText);
             slot->doc->setText(m.content);
         }
     }
@@ -189,7 +193,8 @@ QList<QRectF> HelpConversation::rowRects() {
         if (!live->isEmpty()) {
             if (!live_) live_ = std::make_unique<MarkdownDocument>(kText);
             live_->setWidth(std::max<qreal>(1, w - kFace - kFaceGap));
-            live_->setText(*live);
+            // The reply under way is only ever added to.
+            live_->setText(*live, true);
             h = live_->height();
         }
         out << QRectF(kPad, y, w, std::max(h, kFace + kFaceDrop));

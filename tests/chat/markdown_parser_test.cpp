@@ -176,3 +176,26 @@ TEST(MarkdownParser, RandomGrowthAgreesWithFreshParses) {
 }
 
 }  // namespace
+
+// A text said to grow is compared with the last one only near where the
+// parse goes on: grown, it gives a whole parse's blocks; shorter, or changed
+// within that last piece, it is read again from the start.
+TEST(MarkdownParser, AGrowingTextIsCheckedNearItsEnd) {
+    const QString words = QStringLiteral("Слово за словом, a word after a word. ").repeated(2000);
+    const QString text = words + "\n\n# Итоги\n\n- один\n- два\n\nконец";
+    const struct {
+        const char* what;
+        QString next;
+    } kCases[] = {
+        {"grown", text + QStringLiteral(" и ещё\n\n```\ncode")},
+        {"shorter", text.first(text.size() - 300)},
+        {"changed near the end", QString(text).replace(text.size() - 40, 6, QStringLiteral("# Шапка\n"))},
+        {"changed in the last piece of a paragraph", QString(text).replace(words.size() - 100, 1, QStringLiteral("\n\n"))},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MarkdownParser parser;
+        parser.update(text, true);
+        EXPECT_EQ(parser.update(c.next, true), MarkdownParser::parse(c.next));
+    }
+}

@@ -164,3 +164,28 @@ TEST(RevealPace, StatesLiveByMessageIdOutsideTheRow) {
 }
 
 }  // namespace
+
+// A streaming message is compared with what was counted near its end only:
+// grown it is counted on, and shorter or changed there it is counted again.
+TEST(RevealPace, AStreamingTextIsCheckedNearItsEnd) {
+    const QString start = QStringLiteral("слово ").repeated(10000);
+    const struct {
+        const char* what;
+        QString next;
+        qint64 count;
+    } kCases[] = {
+        {"grown", start + QStringLiteral("e\u0301b"), 60002},
+        {"shorter", start.first(600), 600},
+        {"a character joined near the end", QString(start).replace(59990, 1, QStringLiteral("\r\n")), 60000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        RevealState r;
+        r.begin(false);
+        QString text = start;
+        r.tick(text, false);
+        EXPECT_EQ(r.count(c.next), c.count);
+        r.setShownForTests(c.count);
+        EXPECT_EQ(r.prefix(c.next), QString(c.next).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+}

@@ -118,6 +118,17 @@ TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
         ASSERT_TRUE(settleUntil([&] { return svc.bytesSent() - before > (8 << 20) && shown() > 100; }, 60000));
         ASSERT_TRUE(store->running());
         ASSERT_EQ(svc.endlessWriting(), 1);
+        // Keys typed meanwhile reach the composer.
+        ComposerField* typing = nullptr;
+        for (ComposerField* f : root.findChildren<ComposerField*>())
+            if (f->isVisible()) typing = f;
+        ASSERT_NE(typing, nullptr);
+        QTest::keyClicks(typing, "ok");
+        ASSERT_TRUE(settleUntil([&] {
+            for (ComposerField* f : root.findChildren<ComposerField*>())
+                if (f->isVisible() && f->draft() == "ok") return true;
+            return false;
+        }));
 
         SendButton* stop = composerOf(root)->sendButton();
         ASSERT_TRUE(stop->running());
@@ -140,10 +151,10 @@ TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
 }
 
 // Run alone by the test below: the heap of a process that ran other tests
-// says nothing. Megabytes of one paragraph are streamed, stopped and shown
-// whole; what the process then holds for them (the freed heap handed back
-// first) is a few times the text as the program keeps it (two bytes a
-// character), not tens of times.
+// says nothing. Tens of megabytes of one paragraph are streamed, stopped and
+// shown whole; what the process holds for them meanwhile, and then (the
+// freed heap handed back first), is a few times the text as the program
+// keeps it (two bytes a character), not tens of times.
 TEST_F(FastAnswerView, DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone) {
     LongestBodyGuard bound(256 << 20);
     routes();
@@ -170,10 +181,18 @@ TEST_F(FastAnswerView, DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone) {
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return store->running() && composerOf(root); }));
     const QString aid = store->messages().last().id;
-    ASSERT_TRUE(settleUntil([&] { return store->messages().last().text.size() > (4 << 20); }, 120000));
-    RealInput::click(composerOf(root)->sendButton());
-    ASSERT_TRUE(settleUntil([&] { return !store->running() && svc.endlessWriting() == 0; }));
+    qint64 peak = before;
     ASSERT_TRUE(settleUntil([&] {
+        peak = std::max(peak, residentBytes());
+        return store->messages().last().text.size() > (4 << 20);
+    }, 120000));
+    RealInput::click(composerOf(root)->sendButton());
+    ASSERT_TRUE(settleUntil([&] {
+        peak = std::max(peak, residentBytes());
+        return !store->running() && svc.endlessWriting() == 0;
+    }));
+    ASSERT_TRUE(settleUntil([&] {
+        peak = std::max(peak, residentBytes());
         MessageRow* row = transcriptOf(root) ? transcriptOf(root)->row(aid) : nullptr;
         return row && row->revealedChars() == MdChars::count(store->messages().last().text);
     }, 60000));
@@ -181,7 +200,13 @@ TEST_F(FastAnswerView, DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone) {
     returnFreedMemory();
     const qint64 held = residentBytes() - before;
     const qint64 text = store->messages().last().text.size() * 2;
-    std::printf("text %lld MB, held %lld MB (%.1f times)\n", text >> 20, held >> 20, double(held) / double(text));
+    std::printf("text %lld MB, peak %lld MB (%.1f times), held %lld MB (%.1f times)\n", text >> 20,
+                (peak - before) >> 20, double(peak - before) / double(text), held >> 20, double(held) / double(text));
+    // While it pours, the part revealed so far is a copy of its own and the
+    // turn's text is copied once a frame as it grows past a showing, and once
+    // stopped the chat's record and the body of its save hold it a moment
+    // too: more than after, but still a fixed multiple.
+    EXPECT_LT(peak - before, 6 * text);
     EXPECT_LT(held, 4 * text);
 }
 

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "chat/composer_field.h"
@@ -35,12 +36,15 @@
 #include "help/help_panel.h"
 #include "help/help_send_button.h"
 #include "model/message.h"
+#include "service/memory_return.h"
 #include "shell/shell_fixture.h"
+#include "support/child_test.h"
 #include "shell/top_bar.h"
 #include "support/dialog_keys.h"
 #include "support/longest_body_guard.h"
 #include "support/motion_wish.h"
 #include "support/real_input.h"
+#include "support/resident_bytes.h"
 #include "support/shots.h"
 #include "window/app_shell.h"
 #include "support/shared_state.h"
@@ -624,4 +628,45 @@ TEST_F(HelpPanelTest, AReplyPouredAsFastAsItComesLeavesThePanelTheUsers) {
     ASSERT_EQ(chat().msgs().size(), 2);
     EXPECT_TRUE(chat().msgs()[1].content.startsWith("поток поток"));
     EXPECT_TRUE(chat().msgs()[1].content.endsWith("Ответ сервиса не удалось прочитать."));
+}
+
+// Run alone by the test below: the heap of a process that ran other tests
+// says nothing. Tens of megabytes of one paragraph pour into the panel until
+// the bound on a reply's length ends them; what the process holds for them
+// meanwhile and after (the freed heap handed back first) is a few times the
+// text as the program keeps it (two bytes a character), not tens of times.
+TEST_F(HelpPanelTest, DISABLED_ALongReplyHoldsAFewTimesItsTextAlone) {
+    LongestBodyGuard bound(40 << 20);
+    Answer pouring = Answer::unendingEvents();
+    pouring.endlessItem = "data: {\"t\":\"" + QByteArray("поток ").repeated(64) + "\"}\n\n";
+    svc.on("POST", "/api/support/chat", pouring);
+    open();
+    type("Вопрос");
+    returnFreedMemory();
+    const qint64 before = residentBytes();
+    QTest::keyClick(RealInput::windowOf(shell.get()), Qt::Key_Return);
+    qint64 peak = before;
+    ASSERT_TRUE(waitUntil([&] {
+        RealInput::turn();
+        peak = std::max(peak, residentBytes());
+        return !chat().live() && svc.endlessWriting() == 0;
+    }, 170000));
+    ASSERT_EQ(chat().msgs().size(), 2);
+    RealInput::turn();
+    returnFreedMemory();
+    const qint64 held = residentBytes() - before;
+    const qint64 text = chat().msgs()[1].content.size() * 2;
+    std::printf("text %lld MB, peak %lld MB (%.1f times), held %lld MB (%.1f times)\n", text >> 20,
+                (peak - before) >> 20, double(peak - before) / double(text), held >> 20, double(held) / double(text));
+    EXPECT_GT(text, 32 << 20);
+    EXPECT_LT(peak - before, 4 * text);
+    EXPECT_LT(held, 4 * text);
+}
+
+TEST_F(HelpPanelTest, ALongReplyHoldsAFewTimesItsText) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine by design";
+#endif
+    const ChildTest run = runChildTest(QStringLiteral("HelpPanelTest.DISABLED_ALongReplyHoldsAFewTimesItsTextAlone"));
+    EXPECT_TRUE(run.passed()) << run.out.toStdString();
 }
