@@ -159,14 +159,14 @@ void RepoChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
     x += kWideIcon + kGap;
     const QFont font = Font::inter(kText);
     const qreal cw = captionWidth();
-    const QFontMetricsF fm(font);
-    // Repository and branch names come from GitHub: drawn as plain text. A
-    // caption longer than the chip's most may be cut; a shorter one is whole.
+    // Repository and branch names come from GitHub: drawn as plain text. The
+    // caption is cut where it runs past the chip's most, and where the
+    // composer's one toolbar row takes room from it before the model's name.
     p.setFont(font);
     p.setPen(T::fg());
     const QString caption = title(ws);
     DrawnText::line(p, QRectF(x, face.top(), cw + 0.5, face.height()), Qt::AlignLeft | Qt::AlignVCenter, caption,
-                    fm.horizontalAdvance(caption) > kMaxCaption ? TextFit::elide : TextFit::whole);
+                    TextFit::elide);
     x += cw + kGap;
     if (!b.isEmpty()) {
         const QFont bf = Font::inter(kBadgeText, QFont::DemiBold);

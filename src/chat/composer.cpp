@@ -117,14 +117,6 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     wait->addWidget(retry_, 0, Qt::AlignVCenter);
     col->addWidget(waitRow_);
 
-    upper_ = new QWidget(this);
-    upperLay_ = new QHBoxLayout(upper_);
-    upperLay_->setContentsMargins(4, 4, 4, 0);
-    upperLay_->setSpacing(6);
-    upperLay_->addStretch(1);
-    upper_->hide();
-    col->addWidget(upper_);
-
     auto* toolbar = new QWidget(this);
     toolbar_ = toolbar;
     tools_ = new QHBoxLayout(toolbar);
@@ -258,15 +250,18 @@ void Composer::setFocused(bool on) {
 }
 
 void Composer::fitChips() {
-    // A box layout shrinks every chip at once; the design shortens only the
-    // chips that carry text, while the attach, mode and send buttons keep
-    // their size. The repository chip and the model chip share what is
-    // missing, each keeping a readable caption as long as both fit; below
-    // that they still give alike.
+    // The toolbar is one row whatever the names it shows. A box layout
+    // shrinks every chip at once; here only the chips that carry text give
+    // way, in an order, while the attach, mode and send buttons keep their
+    // size: the mode chip shows its icon alone first (the icon says the
+    // mode), then the repository chip's caption is cut, down to a readable
+    // one and then to its least, and only then the model's name, which the
+    // model chip keeps whole for as long as the row can hold it (in a narrow
+    // window the repository chip is a square with nothing to give).
     const QMargins m = tools_->contentsMargins();
     const int inner = toolbar_->width() - m.left() - m.right();
     // What the row holds besides the chips that carry text, and how many
-    // items it has with the repository chip in it or not.
+    // items it has.
     int fixed = 0, items = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{clip_, flex_, send_}) {
         if (w->isHidden()) continue;
@@ -275,45 +270,13 @@ void Composer::fitChips() {
     }
     const bool repoShown = !repo_->isHidden();
     const bool modeShown = !mode_->isHidden();
-    items += 1 + (modeShown ? 1 : 0);  // the model chip and the mode chip
-    const int spacing = tools_->spacing();
+    items += 1 + (modeShown ? 1 : 0) + (repoShown ? 1 : 0);
+    const int gaps = tools_->spacing() * std::max(0, items - 1);
     const int repoW = repoShown ? repo_->sizeHint().width() : 0;
     const int modelW = model_->sizeHint().width();
-    auto fits = [&](bool withRepo, bool label) {
-        const int n = items + (withRepo && repoShown ? 1 : 0);
-        const int modeW = modeShown ? mode_->widthWith(label) : 0;
-        return fixed + modeW + modelW + (withRepo ? repoW : 0) + spacing * std::max(0, n - 1) <= inner;
-    };
-    // The mode chip gives up its label (its icon says the mode) before the
-    // model's name or the repository's caption loses a letter; where that
-    // is not enough, the repository chip takes a line of its own above.
-    const bool inline_ = fits(true, true);
-    const bool wrap = repoShown && !inline_ && !fits(true, false);
-    // With the repository chip on its own line the label may come back.
-    const bool label = inline_ || (wrap && fits(false, true));
+    const bool label = !modeShown || fixed + mode_->widthWith(true) + modelW + repoW + gaps <= inner;
     mode_->setLabelShown(label);
-    const bool wrapped = upperLay_->indexOf(repo_) >= 0;
-    if (wrap != wrapped) {
-        if (wrap) {
-            tools_->removeWidget(repo_);
-            upperLay_->insertWidget(0, repo_, 0, Qt::AlignVCenter);
-        } else {
-            upperLay_->removeWidget(repo_);
-            tools_->insertWidget(1, repo_, 0, Qt::AlignVCenter);
-        }
-        // A widget taken to another parent is hidden; it keeps what it was.
-        repo_->setVisible(repoShown);
-    }
-    upper_->setVisible(wrap);
-    int room = inner - fixed - (modeShown ? mode_->widthWith(label) : 0) -
-               spacing * std::max(0, items + (repoShown && !wrap ? 1 : 0) - 1);
-    if (wrap) {
-        // On its own line the repository chip has the composer's width.
-        if (repo_->maximumWidth() != QWIDGETSIZE_MAX) repo_->setMaximumWidth(QWIDGETSIZE_MAX);
-        const int modelMax = modelW > room ? std::max(model_->minimumSizeHint().width(), room) : QWIDGETSIZE_MAX;
-        if (model_->maximumWidth() != modelMax) model_->setMaximumWidth(modelMax);
-        return;
-    }
+    const int room = inner - fixed - (modeShown ? mode_->widthWith(label) : 0) - gaps;
     struct Chip {
         int want = 0, readable = 0, least = 0, cut = 0;
     };
@@ -327,19 +290,15 @@ void Composer::fitChips() {
     };
     Chip repo = chipOf(repo_), model = chipOf(model_);
     int over = repo.want + model.want - room;
-    // Half each, down to a readable caption, then down to the least; what
-    // one cannot give, the other does.
-    const auto share = [&over](Chip& a, Chip& b, int aFloor, int bFloor) {
-        if (over <= 0) return;
-        const int aSpare = std::max(0, a.want - a.cut - aFloor), bSpare = std::max(0, b.want - b.cut - bFloor);
-        const int aCut = std::min(aSpare, std::max(over - over / 2, over - bSpare));
-        const int bCut = std::min(bSpare, over - aCut);
-        a.cut += aCut;
-        b.cut += bCut;
-        over -= aCut + bCut;
+    const auto give = [&over](Chip& c, int floor) {
+        const int cut = std::clamp(over, 0, std::max(0, c.want - c.cut - floor));
+        c.cut += cut;
+        over -= cut;
     };
-    share(repo, model, repo.readable, model.readable);
-    share(repo, model, repo.least, model.least);
+    give(repo, repo.readable);
+    give(repo, repo.least);
+    give(model, model.readable);
+    give(model, model.least);
     const int repoMax = repo.cut > 0 ? repo.want - repo.cut : QWIDGETSIZE_MAX;
     const int modelMax = model.cut > 0 ? model.want - model.cut : QWIDGETSIZE_MAX;
     if (repo_->maximumWidth() != repoMax) repo_->setMaximumWidth(repoMax);

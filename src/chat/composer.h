@@ -113,8 +113,6 @@ private:
     QHBoxLayout* tools_ = nullptr;
     // The line above the toolbar that takes the repository chip where the
     // toolbar cannot hold it and the model chip whole.
-    QWidget* upper_ = nullptr;
-    QHBoxLayout* upperLay_ = nullptr;
     ClipButton* clip_;
     RepoChip* repo_;
     ModelChip* model_;

@@ -15,6 +15,7 @@
 #include "design/menu_button.h"
 #include "design/menu_row.h"
 #include "design/menus.h"
+#include "service/outside_words.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -96,7 +97,9 @@ const QHash<QString, QString>& ModelChip::providerNames() {
 }
 
 QString ModelChip::groupTitle(const QString& key) {
-    if (key.startsWith(QLatin1String("own:"))) return key.mid(4) + QStringLiteral(" · свой провайдер");
+    // An own provider's name is the user's words as the service sent them.
+    if (key.startsWith(QLatin1String("own:")))
+        return OutsideWords::shown(key.mid(4), OutsideWords::Lines::join) + QStringLiteral(" · свой провайдер");
     return providerNames().value(key, key);
 }
 
@@ -207,9 +210,11 @@ void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
     if (lock) x = face.left() + std::max(pad, (face.width() - (logo + kGap + textW)) / 2);
     Logos::paintProvider(p, QRectF(x, face.center().y() - logo / 2, logo, logo), store_.modelProvider(), T::fg());
     x += logo + kGap;
-    // The model's name may be cut in a narrow window only.
+    // The name is cut only where the toolbar's one row has no room for it
+    // whole: in a narrow window, or in a wide one once the repository chip
+    // has given all it can.
     ComposerPaint::line(p, QRectF(x, face.top(), std::max<qreal>(0, textW) + 1, face.height()), name, font, T::fg(),
-                        Qt::AlignLeft | Qt::AlignVCenter, narrow ? TextFit::elide : TextFit::whole);
+                        Qt::AlignLeft | Qt::AlignVCenter, TextFit::elide);
     if (!lock) {
         const qreal cx = narrow ? face.right() - pad - kCaret : x + textW + kGap;
         Icon::paint(p, QRectF(cx, face.center().y() - kCaret / 2, kCaret, kCaret), Ph::caretDown, PhWeight::regular,

@@ -108,7 +108,7 @@ void TSwitch::paintAt(QPainter& p, const QRectF& track, qreal position) {
 
 void TSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (pending()) p.setOpacity(kDimmedOpacity);
+    if (dimmed()) p.setOpacity(kDimmedOpacity);
     paint(p, QRectF((width() - kWidth) / 2, (height() - kHeight) / 2, kWidth, kHeight), pos_.value());
 }
 

@@ -15,13 +15,20 @@ struct KeySettings {
     // Tokens the key spent in the last 24 hours.
     double spent24h = 0;
 
-    // Reads a reply of GET "/api/settings"; members that are missing or of
-    // another kind take the defaults above.
-    static KeySettings fromJson(const J& reply) {
+    // Reads a reply of GET "/api/settings": none when it is not an object or
+    // a member has the wrong kind (a mode that is not a text, a figure that
+    // is not a number), so a reply of another shape is a failure and never
+    // a pill or a limit read out of nothing; members that are missing or
+    // null take the defaults above.
+    static std::optional<KeySettings> fromJson(const J& reply) {
+        if (!reply.raw || !reply.raw->isObject()) return std::nullopt;
+        const J mode = reply["cache_mode"], limit = reply["daily_limit"], spent = reply["spent_24h"];
+        const auto figure = [](const J& v) { return v.missing() || (!v.raw->isBool() && v.num()); };
+        if ((!mode.missing() && !mode.raw->isString()) || !figure(limit) || !figure(spent)) return std::nullopt;
         KeySettings s;
-        if (const auto mode = reply["cache_mode"].str()) s.cacheMode = *mode;
-        s.dailyLimit = reply["daily_limit"].num();
-        s.spent24h = reply["spent_24h"].num().value_or(0);
+        if (!mode.missing()) s.cacheMode = mode.raw->toString();
+        s.dailyLimit = limit.num();
+        s.spent24h = spent.num().value_or(0);
         return s;
     }
     bool operator==(const KeySettings&) const = default;

@@ -12,6 +12,7 @@
 #include "design/plain_label.h"
 #include "design/spinner.h"
 #include "design/t_field.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "model/key_settings.h"
@@ -61,14 +62,17 @@ LimitCard::LimitCard(Store& store, SettingsState& settings, QWidget* parent)
     : QWidget(parent), store_(store), settings_(&settings) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    const QString prefix = store_.account() ? store_.account()->key_prefix.value_or(QString()) : QString();
-    section_ = new CardSection(
-        L("Daily spending limit"),
-        // clang-format off
-                               L("A cap for the key in use ({key}) per rolling 24 hours. When it is reached, requests get a clear error until older spending drops out of the window. Applies everywhere: cabinet, Claude Code, API.",
-          // clang-format on
-          {{"key", prefix}}),
-        false, true, nullptr, this);
+    const QString prefix =
+        store_.account() ? OutsideWords::shown(store_.account()->key_prefix.value_or(QString()), OutsideWords::Lines::join)
+                         : QString();
+    // clang-format off
+    // A record without the key's prefix names no key: no empty brackets.
+    const QString about = prefix.isEmpty()
+        ? L("A cap for the key in use per rolling 24 hours. When it is reached, requests get a clear error until older spending drops out of the window. Applies everywhere: cabinet, Claude Code, API.")
+        : L("A cap for the key in use ({key}) per rolling 24 hours. When it is reached, requests get a clear error until older spending drops out of the window. Applies everywhere: cabinet, Claude Code, API.",
+            {{"key", prefix}});
+    // clang-format on
+    section_ = new CardSection(L("Daily spending limit"), about, false, true, nullptr, this);
     col->addWidget(section_);
 
     spinner_ = new Spinner;

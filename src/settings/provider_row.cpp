@@ -16,6 +16,7 @@
 #include "design/t.h"
 #include "design/text_block.h"
 #include "service/api.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/path_id.h"
@@ -30,6 +31,12 @@ namespace tavlen {
 namespace {
 QString providerText(const J& v) {
     return v.str().value_or(QString());
+}
+
+// The provider's name, address, key hint and model names come from whoever
+// set the provider up: shown on one line, nothing in them steering the text.
+QString providerWords(const J& v) {
+    return OutsideWords::shown(providerText(v), OutsideWords::Lines::join);
 }
 
 // The API format beside the provider's name: mono text in a thin frame.
@@ -86,7 +93,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, QWid
     auto* nl = new QHBoxLayout(nameLine);
     nl->setContentsMargins(0, 0, 0, 0);
     nl->setSpacing(int(kGap));
-    const QString name = providerText(p["name"]);
+    const QString name = providerWords(p["name"]);
     auto* title = new TextBlock(name, Font::inter(14, QFont::Medium), T::fg, nameLine);
     title->setSingleLine(true, TextFit::elide);
     nl->addWidget(title, 0, Qt::AlignVCenter);
@@ -94,8 +101,8 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, QWid
     nl->addStretch(1);
     tl->addWidget(nameLine);
     // Without a hint of the key the word alone would say nothing: it goes.
-    const QString hint = providerText(p["key_hint"]).trimmed();
-    QString line = providerText(p["base"]);
+    const QString hint = providerWords(p["key_hint"]);
+    QString line = providerWords(p["base"]);
     if (!hint.isEmpty()) line += QString::fromUtf8(" · ") + L("key") + QString::fromUtf8(" ") + hint;
     auto* address = new TextBlock(line, Font::mono(12), T::muted, texts);
     address->setSingleLine(true, TextFit::elide);
@@ -150,7 +157,7 @@ ProviderRow::ProviderRow(Store& store, Menus& menus, const J& p, bool open, QWid
     pills_ = new PillFlow(kPillGap);
     pills_->setAccessibleName(LN(QString::fromUtf8("{n} model|{n} models"), n));
     QList<PillFlow::Item> items;
-    for (const J& m : p["models"].array()) items << PillFlow::Item{providerText(m["name"]), providerText(m["id"])};
+    for (const J& m : p["models"].array()) items << PillFlow::Item{providerWords(m["name"]), providerText(m["id"])};
     pills_->setItems(std::move(items));
     pills_->setCurrent(store_.model());
     connect(pills_, &PillFlow::activated, this, [this](int i) { store_.useModel(pills_->item(i).value); });

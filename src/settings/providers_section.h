@@ -61,6 +61,7 @@ public:
     bool manual() const { return manual_; }
 
     const QList<ProviderRow*>& rows() const { return rowViews_; }
+    LoadFailure* failure() const { return failure_; }
     const QList<Pill*>& presetPills() const { return presetPills_; }
     TField* nameField() const { return nameField_; }
     TField* baseField() const { return baseField_; }

@@ -20,6 +20,7 @@
 #include "design/t.h"
 #include "design/t_switch.h"
 #include "design/text_block.h"
+#include "service/outside_words.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/path_id.h"
@@ -33,6 +34,11 @@ namespace tavlen {
 namespace {
 QString smartText(const J& v) {
     return v.str().value_or(QString());
+}
+// A model's name as the provider gave it, for the eye only: what is sent
+// back stays as it came.
+QString shownName(const QString& name) {
+    return OutsideWords::shown(name, OutsideWords::Lines::join);
 }
 }  // namespace
 
@@ -86,7 +92,6 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, QWidget* parent)
     hl->setSpacing(int(kGap));
     switch_ = new TSwitch(on_, header);
     switch_->setAccessibleName(L("Smart routing"));
-    // Without a usable provider id the switch only shows the state.
     if (id_) {
         const bool was = on_;
         const qint64 id = *id_;
@@ -94,6 +99,11 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, QWidget* parent)
             store_.providers().setSmart(id, QJsonObject{{"on", !was}},
                                         QString(was ? "Smart routing is off" : "Smart routing is on"));
         });
+    } else {
+        // Without a usable provider id nothing can be asked of the service:
+        // the switch only shows the state, looks it, and says why.
+        switch_->setEnabled(false);
+        switch_->setToolTip(L("The service sent this provider without an id: its smart routing cannot be changed here"));
     }
     hl->addWidget(switch_, 0, Qt::AlignVCenter);
     auto* texts = new QWidget(header);
@@ -145,7 +155,7 @@ SmartBlock::SmartBlock(Store& store, Menus& menus, const J& p, QWidget* parent)
     }
     wrap->addWidget(pickAll_);
     auto* api = new RunsText(
-        {TextRun{L("In the API:") + QString::fromUtf8(" "), T::muted}, TextRun{autoId_, T::fg, 0.8, false, true}},
+        {TextRun{L("In the API:") + QString::fromUtf8(" "), T::muted}, TextRun{shownName(autoId_), T::fg, 0.8, false, true}},
         Font::inter(13), footer);
     wrap->addWidget(api);
     HeightFollower::follow(footer);
@@ -161,7 +171,7 @@ void SmartBlock::syncUse() {
 
 QString SmartBlock::shownFor(const QString& role) const {
     const QString current = smartText(p_["smart"]["roles"][role]);
-    if (!current.isEmpty()) return current;
+    if (!current.isEmpty()) return shownName(current);
     return role == QLatin1String("general") ? L("First model of the list") : L("Same as everyday requests");
 }
 
@@ -248,7 +258,7 @@ QWidget* SmartBlock::roleMenu(Menus& menus, const QString& role, const QStringLi
         MenuRow::Options o;
         o.checked = c == current;
         o.monoTitle = true;
-        lay->addWidget(new MenuRow(menus, c, o, [self, role, c] {
+        lay->addWidget(new MenuRow(menus, shownName(c), o, [self, role, c] {
             if (self) self->set(role, c);
         }));
     }

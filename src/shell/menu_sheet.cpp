@@ -1,7 +1,6 @@
 #include "shell/menu_sheet.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +24,12 @@ constexpr int kClearAfterMs = 300;
 constexpr qreal kDragMin = 12;
 constexpr qreal kCloseTravel = -70;
 constexpr qreal kClosePredicted = -160;
+// The speed a flick ends with is read from the pointer's last movements only,
+// as a fling would carry it: the moves of the last tenth of a second, and none
+// from before a rest of the pointer (a gap in its moves).
+constexpr qint64 kSpeedWindowMs = 100;
+constexpr qint64 kRestGapMs = 40;
+constexpr qreal kCarryMs = 250;
 }  // namespace
 
 MenuSheet::MenuSheet(Store& store, Menus& menus, qreal width, QWidget* parent)
@@ -140,6 +145,30 @@ void MenuSheet::mousePressEvent(QMouseEvent* e) {
     if (!panelRect().contains(e->position())) close();
 }
 
+void MenuSheet::remember(quint64 ms, qreal x) {
+    // Events from another source may carry an older clock; the track stays in
+    // order so a speed is never read from a step back in time.
+    if (!track_.empty() && ms < track_.back().ms) ms = track_.back().ms;
+    track_.push_back({ms, x});
+    // Only the newest moves are ever read; older ones are dropped as they age.
+    while (track_.size() > 1 && track_.back().ms - track_.front().ms > quint64(kSpeedWindowMs)) track_.pop_front();
+}
+
+qreal MenuSheet::endSpeed() const {
+    if (track_.size() < 2) return 0;
+    const Sample& last = track_.back();
+    std::size_t first = track_.size() - 1;
+    while (first > 0) {
+        const Sample& before = track_[first - 1];
+        if (last.ms - before.ms > quint64(kSpeedWindowMs)) break;
+        if (track_[first].ms - before.ms > quint64(kRestGapMs)) break;
+        --first;
+    }
+    const quint64 span = last.ms - track_[first].ms;
+    if (span == 0) return 0;
+    return (last.x - track_[first].x) / qreal(span);
+}
+
 bool MenuSheet::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
@@ -148,7 +177,8 @@ bool MenuSheet::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::LeftButton) {
                 dragFrom_ = e->globalPosition();
-                dragStartMs_ = QDateTime::currentMSecsSinceEpoch();
+                track_.clear();
+                track_.push_back({e->timestamp(), e->globalPosition().x()});
                 dragging_ = false;
             }
             break;
@@ -157,6 +187,7 @@ bool MenuSheet::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (!dragFrom_) break;
             const QPointF d = e->globalPosition() - *dragFrom_;
+            remember(e->timestamp(), e->globalPosition().x());
             if (!dragging_ && QLineF(QPointF(), d).length() >= kDragMin) dragging_ = true;
             if (dragging_) {
                 drag_ = d.x();
@@ -170,10 +201,11 @@ bool MenuSheet::eventFilter(QObject* watched, QEvent* event) {
             if (!dragFrom_) break;
             const bool wasDragging = dragging_;
             const qreal travel = e->globalPosition().x() - dragFrom_->x();
-            const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - dragStartMs_);
+            remember(e->timestamp(), e->globalPosition().x());
             // A flick's end is predicted from its speed, as a fling would carry it.
-            const qreal predicted = travel + travel / ms * 250;
+            const qreal predicted = travel + endSpeed() * kCarryMs;
             dragFrom_.reset();
+            track_.clear();
             dragging_ = false;
             drag_ = 0;
             place();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <deque>
 #include <optional>
 
 #include "design/anim.h"
@@ -49,6 +50,11 @@ private:
     // Gives the focus back to the opener when it is inside the sheet (or
     // nowhere), then takes the rows out of Tab's reach while the panel goes.
     void release();
+    // Notes where the pointer was at an event's time during a drag.
+    void remember(quint64 ms, qreal x);
+    // Points per millisecond the drag moved at over its last movements; 0
+    // when the pointer rested before the release.
+    qreal endSpeed() const;
 
     Store& store_;
     qreal width_;
@@ -56,7 +62,11 @@ private:
     Anim shown_{this, 0};
     qreal drag_ = 0;
     std::optional<QPointF> dragFrom_;
-    qint64 dragStartMs_ = 0;
+    struct Sample {
+        quint64 ms;
+        qreal x;
+    };
+    std::deque<Sample> track_;
     bool dragging_ = false;
     bool closing_ = false;
     bool appeared_ = false;

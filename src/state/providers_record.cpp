@@ -1,6 +1,7 @@
 #include "state/providers_record.h"
 
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +27,22 @@ std::optional<qint64> providerWhole(const J& v) {
 
 bool listed(const J& items) {
     return items.raw && items.raw->isArray();
+}
+
+// A list the rows can be built from: providers, each an object, no two of
+// them answering to one id (a row's actions would address both). Providers
+// without a usable id are kept: their rows offer no action.
+bool wellFormed(const J& items) {
+    if (!listed(items)) return false;
+    QSet<qint64> ids;
+    for (const J& item : items.array()) {
+        if (!item.raw || !item.raw->isObject()) return false;
+        const std::optional<qint64> id = providerWhole(item["id"]);
+        if (!id || *id < 1) continue;
+        if (ids.contains(*id)) return false;
+        ids.insert(*id);
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,7 +94,7 @@ QCoro::Task<void> ProvidersRecord::load() {
     }
     if (!self || generation != self->generation_) co_return;
     loading_ = false;
-    if (!reply || !listed((*reply)["items"])) {
+    if (!reply || !wellFormed((*reply)["items"])) {
         failed_ = true;
         Q_EMIT changed();
         co_return;
@@ -153,7 +170,17 @@ QCoro::Task<void> ProvidersRecord::send(QString path, QByteArray method, std::op
         co_return;
     }
     const J items = (*reply)["items"];
-    if (listed(items)) file(items);
+    if (wellFormed(items)) {
+        file(items);
+    } else if (listed(items)) {
+        // The write was taken, but the list it sent back cannot be shown:
+        // the list shown before it is out of date, so it goes, and the page
+        // offers to read it again.
+        list_.reset();
+        listRaw_ = QJsonValue();
+        ++listVersion_;
+        failed_ = true;
+    }
     Q_EMIT changed();
     if (adding) {
         Q_EMIT added();

@@ -23,8 +23,11 @@ class Store;
 //
 // A list read while a write was on its way, or before one was made, may
 // hold the providers as they were before it: the list shown then stays what
-// the writes filed (`WriteLine::decided`). A read that fails or does not
-// parse files nothing and is told as a failure with a retry.
+// the writes filed (`WriteLine::decided`). A read that fails, does not
+// parse or brings a list of another shape (an item that is no object, two
+// providers with one id) files nothing and is told as a failure with a
+// retry; a write's reply with such a list drops the list shown, which it
+// has made out of date, and is told the same way.
 class ProvidersRecord : public QObject {
     Q_OBJECT
 public:

@@ -27,6 +27,7 @@
 #include "design/menu_button.h"
 #include "design/menu_row.h"
 #include "design/pill.h"
+#include "settings/load_failure.h"
 #include "engine/chat_session.h"
 #include "engine/library.h"
 #include "engine/workspace.h"
@@ -333,19 +334,18 @@ TEST_F(RepeatedIds, EveryViewShowsBothItemsOfARepeatedIdAndActsOnTheOnePressed) 
              svc.on("GET", "/api/providers", Answer::json(200, two));
              svc.on("DELETE", "/api/providers/5", Answer::json(200, QByteArray(R"({"items":[]})")));
              store->go(Page::settings, "providers");
+             // Two providers answering to one id would each offer to update
+             // and delete the same one: the list is of the wrong shape, told
+             // as a failure with a retry, and no row acts on either.
              ProvidersSection* section = nullptr;
              ASSERT_TRUE(wait([&] {
                  section = find<ProvidersSection>();
-                 return section && section->rows().size() == 2;
+                 return section && section->failure()->isVisible();
              }));
              resizeBackAndForth();
-             ASSERT_EQ(section->rows().size(), 2);
-             // The second one's Delete, confirmed: one request.
-             svc.clearRequests();
-             click(section->rows()[1]->deleteButton());
-             confirmAsk();
-             ASSERT_TRUE(wait([&] { return section->rows().isEmpty(); }));
-             EXPECT_EQ(svc.requestsTo("DELETE", "/api/providers/5").size(), 1);
+             EXPECT_TRUE(section->rows().isEmpty());
+             EXPECT_TRUE(section->failure()->isVisible());
+             EXPECT_TRUE(svc.requestsTo("DELETE", "/api/providers/5").isEmpty());
          }},
         {"an imported session",
          [&] {

@@ -45,7 +45,8 @@ TEST_F(RepoChipTest, NarrowWindowsGetTheSquareAndWideOnesTheCaption) {
 }
 
 // Between 768 and 900 with the side panel open the toolbar is short of
-// room: the repository chip and the model chip share the cut, and the
+// room: it stays one row, the repository chip gives way before the model's
+// name (which a wide window keeps whole while the row can hold it), and the
 // repository keeps a caption one can read.
 TEST_F(RepoChipTest, AShortToolbarLeavesTheRepositoryAReadableCaption) {
     for (const int width : {768, 800, 840, 900, 1180}) {
@@ -57,21 +58,17 @@ TEST_F(RepoChipTest, AShortToolbarLeavesTheRepositoryAReadableCaption) {
         auto* chip = visible<RepoChip>();
         auto* model = visible<ModelChip>();
         ASSERT_TRUE(chip && model);
+        EXPECT_EQ(chip->parentWidget(), model->parentWidget()) << "one row";
         // What the chip paints of its caption: a few letters at the least.
         const QString shown = DrawnText::elided(RepoChip::title(store->workspace()),
                                                 QFontMetricsF(Font::inter(RepoChip::kText)), chip->captionWidth() + 0.5);
         EXPECT_GE(shown.size(), 5) << shown.toStdString();
-        // Both chips give alike: while one keeps more than a readable
-        // caption, the other is not cut below one.
-        const auto readable = [](QWidget* w) {
-            return std::min(w->sizeHint().width(), w->minimumSizeHint().width() + Composer::kReadableCaption);
-        };
         const int repoCut = chip->sizeHint().width() - chip->width();
         const int modelCut = model->sizeHint().width() - model->width();
-        if (chip->width() > readable(chip) && model->width() > readable(model))
-            EXPECT_LE(std::abs(repoCut - modelCut), 1);
-        if (chip->width() < readable(chip)) EXPECT_LE(model->width(), readable(model));
-        if (model->width() < readable(model)) EXPECT_LE(chip->width(), readable(chip));
+        // The model's name loses a letter only once the repository gave
+        // all it can.
+        if (modelCut > 0) EXPECT_LE(chip->width(), chip->minimumSizeHint().width());
+        EXPECT_EQ(modelCut, 0);
         if (width == 1180) EXPECT_EQ(repoCut, 0);
     }
 }

@@ -20,52 +20,50 @@ using namespace tavlen;
 class ComposerFitTest : public ComposerFixture {};
 
 // The toolbar between 768 and 830 wide windows with the side panel open
-// leaves the composer about 440 to 520 wide: the attach face and the send
-// circle keep their size and stay inside; the repository chip and the model
-// chip share the cut, each keeping a readable caption while there is room
-// for both.
+// leaves the composer about 440 to 520 wide: the toolbar stays one row, the
+// attach face and the send circle keep their size and stay inside, and the
+// chips give way in order: the mode chip's label first, then the repository
+// chip's caption, down to a readable one and then to its least, and the
+// model's name, which a wide window keeps whole, only after that; a long
+// model name is cut with the one cut, never put on a row of its own.
 TEST_F(ComposerFitTest, ShortToolbarShortensTheChipsAndKeepsTheButtons) {
     const QString longName = QString("a-repository-with-a-very-long-name");
-    for (int boxWidth : {720, 560, 520, 480, 440, 400}) {
-        store = std::make_unique<Store>();
-        store->workspace().setConnected(true);
-        store->workspace().setRepo(RepoSel{"owner", longName, "feature/branch", "main"});
-        Host host(800);
-        auto* composer = place(host, QRect(0, 0, boxWidth + 2 * 28, 260));
-        settle();
-        const auto where = testing::Message() << "box " << boxWidth;
-        QWidget* bar = composer->sendButton()->parentWidget();
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{composer->clipButton(), composer->repoChip(), composer->modelChip(),
-                                             composer->modeChip(), composer->sendButton()})
-            EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
-                << where << " " << w->metaObject()->className();
-        EXPECT_EQ(composer->clipButton()->size(), QSize(32, 32)) << where;
-        EXPECT_EQ(composer->sendButton()->size(), QSize(36, 36)) << where;
-        EXPECT_EQ(composer->modeChip()->width(), composer->modeChip()->sizeHint().width()) << where;
-        QWidget* repo = composer->repoChip();
-        QWidget* model = composer->modelChip();
-        const auto readable = [](QWidget* chip) {
-            return std::min(chip->sizeHint().width(), chip->minimumSizeHint().width() + Composer::kReadableCaption);
-        };
-        const int repoCut = repo->sizeHint().width() - repo->width();
-        const int modelCut = model->sizeHint().width() - model->width();
-        // Above their readable widths both give the same; the model's name
-        // goes below its readable width only once the repository has given
-        // all it can.
-        if (repo->width() > readable(repo) && model->width() > readable(model))
-            EXPECT_LE(std::abs(repoCut - modelCut), 1) << where;
-        // Below that, neither keeps more than a readable caption while the
-        // other has less.
-        if (model->width() < readable(model)) EXPECT_LE(repo->width(), readable(repo)) << where;
-        if (repo->width() < readable(repo)) EXPECT_LE(model->width(), readable(model)) << where;
-        if (boxWidth == 720) EXPECT_EQ(repoCut, 0) << where;
-        // Where the row cannot hold both whole even with the mode's icon
-        // alone, the repository takes a line of its own and neither is cut.
-        if (boxWidth == 400) {
-            EXPECT_NE(repo->parentWidget(), bar) << where;
-            EXPECT_EQ(modelCut, 0) << where;
-            EXPECT_EQ(repoCut, 0) << where;
+    for (const bool longModel : {false, true}) {
+        for (int boxWidth : {720, 560, 520, 480, 440, 400}) {
+            store = std::make_unique<Store>();
+            store->workspace().setConnected(true);
+            store->workspace().setRepo(RepoSel{"owner", longName, "feature/branch", "main"});
+            if (longModel) store->setModel("qwen/qwen3-coder-480b-a35b-instruct-turbo-long-context");
+            Host host(800);
+            auto* composer = place(host, QRect(0, 0, boxWidth + 2 * 28, 260));
+            settle();
+            const auto where = testing::Message() << "box " << boxWidth << (longModel ? " long model" : "");
+            QWidget* bar = composer->sendButton()->parentWidget();
+            auto* repo = composer->repoChip();
+            auto* model = composer->modelChip();
+            auto* mode = composer->modeChip();
+            int right = -1;
+            for (QWidget* w : std::initializer_list<QWidget*>{composer->clipButton(), repo, model, mode,
+                                                              composer->sendButton()}) {
+                // One row: every control in the toolbar, side by side, none
+                // over another.
+                EXPECT_EQ(w->parentWidget(), bar) << where << " " << w->metaObject()->className();
+                EXPECT_TRUE(bar->rect().contains(w->geometry())) << where << " " << w->metaObject()->className();
+                EXPECT_GE(w->x(), right) << where << " " << w->metaObject()->className();
+                right = w->geometry().right();
+            }
+            EXPECT_EQ(composer->clipButton()->size(), QSize(32, 32)) << where;
+            EXPECT_EQ(composer->sendButton()->size(), QSize(36, 36)) << where;
+            EXPECT_EQ(mode->width(), mode->sizeHint().width()) << where;
+            const int repoCut = repo->sizeHint().width() - repo->width();
+            const int modelCut = model->sizeHint().width() - model->width();
+            // Nothing is cut while the mode chip can still give its label;
+            // the model's name only once the repository gave all it can.
+            if (repoCut > 0 || modelCut > 0) EXPECT_FALSE(mode->labelShown()) << where;
+            if (modelCut > 0) EXPECT_LE(repo->width(), repo->minimumSizeHint().width()) << where;
+            if (boxWidth == 720 && !longModel) EXPECT_EQ(repoCut, 0) << where;
+            if (!longModel && boxWidth >= 440) EXPECT_EQ(modelCut, 0) << where;
+            if (longModel && boxWidth == 400) EXPECT_GT(modelCut, 0) << where;
         }
     }
 }

@@ -1,6 +1,7 @@
 // The daily limit card: reading the typed amount, saving and removing the
 // cap against the service double, and the field following the stored limit.
 #include "design/spinner.h"
+#include "design/text_block.h"
 #include "model/key_settings.h"
 #include "settings/load_failure.h"
 #include "settings/settings_state.h"
@@ -148,4 +149,43 @@ TEST_F(LimitCardTest, HiddenForAnAccountWithoutId) {
     Window w(*store, 900);
     auto* card = w.hold(new LimitCard(*store, state));
     EXPECT_FALSE(card->isVisible());
+}
+
+// The card's words name the key in use by its prefix; a record without one,
+// or with one that holds nothing to show, names no key and leaves no empty
+// brackets.
+TEST_F(LimitCardTest, TheWordsNameTheKeyOnlyWhenThePrefixSaysOne) {
+    const struct {
+        std::optional<QString> prefix;
+        const char* named;  // what stands in the brackets, or none
+    } cases[] = {
+        {QStringLiteral("tv_live_ab12"), "tv_live_ab12"},
+        {std::nullopt, nullptr},
+        {QString(), nullptr},
+        {QStringLiteral("  "), nullptr},
+        {QStringLiteral("\u202e\u2066"), nullptr},
+        {QStringLiteral("\u202etv_live_21ba"), "tv_live_21ba"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix.value_or("(none)").toStdString());
+        Account a;
+        a.id = 7;
+        a.key_prefix = c.prefix;
+        store->setAccount(a);
+        Window w(*store, 900);
+        auto* card = w.hold(new LimitCard(*store, state));
+        QString words;
+        for (QWidget* w : card->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<TextBlock*>(w); t && t->text().startsWith(QString::fromUtf8("Потолок")))
+                words = t->text();
+        ASSERT_FALSE(words.isEmpty());
+        EXPECT_FALSE(words.contains(QStringLiteral("()")));
+        if (c.named)
+            EXPECT_TRUE(words.startsWith(QString::fromUtf8("Потолок для ключа в работе (%1) за скользящие 24 часа.")
+                                             .arg(QString::fromUtf8(c.named))))
+                << words.toStdString();
+        else
+            EXPECT_TRUE(words.startsWith(QString::fromUtf8("Потолок для ключа в работе за скользящие 24 часа.")))
+                << words.toStdString();
+    }
 }

@@ -17,6 +17,7 @@
 #include "settings/providers_section.h"
 #include "settings/runs_text.h"
 #include "settings/smart_block.h"
+#include "state/providers_record.h"
 #include "settings_fixture.h"
 #include "support/real_input.h"
 #include "support/seen_texts.h"
@@ -137,6 +138,24 @@ TEST_F(ProvidersTest, RowActionsAddressTheProviderAndAnIdlessOneOffersNone) {
     EXPECT_FALSE(idless->updateButton());
     EXPECT_FALSE(idless->deleteButton());
     EXPECT_FALSE(idless->smart()->pickAll()->isEnabled());
+    // Its smart routing switch shows the state but looks and reads as one
+    // that cannot be worked, and a reader hears why; a click asks nothing.
+    TSwitch* shownOnly = idless->smart()->toggle();
+    EXPECT_FALSE(shownOnly->isEnabled());
+    EXPECT_TRUE(shownOnly->dimmed());
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(shownOnly);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->state().disabled);
+    EXPECT_EQ(heard->text(QAccessible::Description),
+              "Сервис прислал этого провайдера без идентификатора: его умную маршрутизацию здесь не изменить");
+    EXPECT_TRUE(row->smart()->toggle()->isEnabled());
+    EXPECT_TRUE(heard = QAccessible::queryAccessibleInterface(row->smart()->toggle()));
+    EXPECT_FALSE(heard->state().disabled);
+    EXPECT_TRUE(heard->text(QAccessible::Description).isEmpty());
+    svc.clearRequests();
+    click(shownOnly);
+    pump();
+    EXPECT_TRUE(svc.requests().isEmpty());
 
     svc.on("POST", "/api/providers/3/models", Answer::json(200, QByteArray(R"({"ok":true})")));
     svc.clearRequests();
@@ -341,4 +360,114 @@ TEST_F(ProvidersTest, AListOfManyModelsScrollsAndPicks) {
     RealInput::key(pills, Qt::Key_Right);
     RealInput::key(pills, Qt::Key_Return);
     EXPECT_EQ(store->model(), "my-1/model-3");
+}
+
+// A list the rows cannot be built from is no list: two providers answering
+// to one id would each offer to update and delete the same one. Whatever the
+// shape, the page shows the failure with its retry and no row, and a write
+// whose reply brings such a list drops the list it made out of date.
+TEST_F(ProvidersTest, AListOfAnotherShapeIsAFailureWithARetry) {
+    QJsonObject textId = provider(std::nullopt, false);
+    textId.insert("id", "3");
+    QJsonObject fraction = provider(std::nullopt, false);
+    fraction.insert("id", 3.5);
+    const QJsonArray twice{provider(3, true), provider(3, false)};
+    const struct {
+        const char* name;
+        QJsonObject reply;
+    } cases[] = {
+        {"two providers with one id", {{"max", 10}, {"items", twice}}},
+        {"one id as a number and as a text", {{"max", 10}, {"items", QJsonArray{provider(3, true), textId}}}},
+        {"one id, once with a fraction", {{"max", 10}, {"items", QJsonArray{provider(3, true), fraction}}}},
+        {"an item that is no provider", {{"max", 10}, {"items", QJsonArray{provider(3, true), 7}}}},
+        {"providers that are no list", {{"max", 10}, {"items", QJsonObject{{"3", provider(3, true)}}}}},
+    };
+    routeAll();
+    svc.on("GET", "/api/models", Answer::json(200, QByteArray(R"({"items":[]})")));
+    svc.on("GET", "/api/providers", Answer::json(200, cases[0].reply));
+    open(1180, "providers", 1400);
+    auto* s = find<ProvidersSection>();
+    ASSERT_TRUE(s);
+    const auto readAgain = [&] {
+        const qsizetype asked = svc.requestsTo("GET", "/api/providers").size();
+        click(s->failure()->retryButton());
+        return wait([&] {
+            return svc.requestsTo("GET", "/api/providers").size() > asked && !store->providers().loading();
+        });
+    };
+    const auto offersUpdate = [&] {
+        for (Btn* b : root->findChildren<Btn*>())
+            if (b->isVisible() && b->title() == "Обновить модели") return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc.on("GET", "/api/providers", Answer::json(200, c.reply));
+        if (&c == &cases[0])
+            ASSERT_TRUE(wait([&] { return store->providers().failed() && !store->providers().loading(); }));
+        else
+            ASSERT_TRUE(readAgain());
+        pump();
+        EXPECT_TRUE(store->providers().failed());
+        EXPECT_FALSE(s->list());
+        EXPECT_TRUE(s->failure()->isVisible());
+        EXPECT_TRUE(s->rows().isEmpty());
+        EXPECT_FALSE(offersUpdate());
+    }
+
+    svc.on("GET", "/api/providers",
+           Answer::json(200, QJsonObject{{"max", 10}, {"items", QJsonArray{provider(3, true), provider(4, false)}}}));
+    ASSERT_TRUE(readAgain());
+    pump();
+    ASSERT_TRUE(s->list());
+    ASSERT_EQ(s->rows().size(), 2);
+    EXPECT_FALSE(s->failure()->isVisible());
+
+    svc.on("POST", "/api/providers/3/models", Answer::json(200, QJsonObject{{"items", twice}}));
+    click(s->rows()[0]->updateButton());
+    ASSERT_TRUE(wait([&] { return !s->busy(); }));
+    pump();
+    EXPECT_EQ(toastText(), "Список моделей обновлён");
+    EXPECT_FALSE(s->list());
+    EXPECT_TRUE(s->rows().isEmpty());
+    EXPECT_TRUE(s->failure()->isVisible());
+    EXPECT_FALSE(offersUpdate());
+}
+
+// A provider's name, address, key hint and model names are the words of
+// whoever set it up: shown as they read, an override in them steers nothing,
+// in the row, in its models, in its smart routing and in the question before
+// it is deleted.
+TEST_F(ProvidersTest, AProvidersWordsAreShownAsTheyReadNotAsTheySteer) {
+    QJsonObject item = provider(3, true);
+    item["name"] = "\u202eeniM";
+    item["base"] = "https://llm.example/\u202ev1";
+    item["key_hint"] = "…\u20661234\u2069";
+    item["models"] = QJsonArray{QJsonObject{{"name", "\u202em-a"}, {"id", "my-1/m-a"}}};
+    item["smart"] = QJsonObject{{"on", true}, {"auto_id", "my-1/\u202eauto"}, {"roles", QJsonObject{{"code", "\u202em-a"}}}};
+    ProvidersSection* s = section({item});
+    ASSERT_TRUE(s);
+    ProviderRow* row = s->rows()[0];
+    click(row->countButton());
+    ASSERT_TRUE(row->open());
+    const auto steers = [](const QString& t) {
+        for (const QChar c : t)
+            if ((c.unicode() >= 0x202a && c.unicode() <= 0x202e) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069) ||
+                c.unicode() == 0x200e || c.unicode() == 0x200f || c.unicode() == 0x061c)
+                return true;
+        return false;
+    };
+    const auto texts = SeenTexts::paintedIn(root.get(), row);
+    for (const SeenTexts::Seen& t : texts) EXPECT_FALSE(steers(t.shown)) << t.shown.toStdString();
+    EXPECT_EQ(SeenTexts::named(texts, "eniM").size(), 1);
+    QStringList shown;
+    for (const SeenTexts::Seen& t : texts) shown << t.shown;
+    const QString all = shown.join('\n');
+    for (const char* words : {"https://llm.example/v1", "…1234", "m-a", "my-1/auto"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(words))) << words << "\n" << all.toStdString();
+    EXPECT_EQ(row->models()->item(0).value, "my-1/m-a");
+
+    click(row->deleteButton());
+    ASSERT_TRUE(store->ask());
+    EXPECT_EQ(store->ask()->title, "Удалить провайдера eniM? Его ключ будет удалён из Tavlen.");
 }

@@ -13,6 +13,7 @@
 #include "settings/logins_card.h"
 #include "settings/profile_card.h"
 #include "settings/sessions_card.h"
+#include "state/key_settings_record.h"
 #include "settings_fixture.h"
 
 using namespace tavlen;
@@ -36,14 +37,24 @@ TEST(KeySettingsTest, ReadsTheReplyAndFallsBackPerMember) {
         {R"({"daily_limit":"2000000"})", "auto", 2000000, 0},
         {R"({"cache_mode":"off","daily_limit":null,"spent_24h":12.5})", "off", std::nullopt, 12.5},
         {R"({"cache_mode":"force","daily_limit":0})", "force", 0, 0},
-        {R"([1,2])", "auto", std::nullopt, 0},
     };
     for (const auto& c : cases) {
-        const KeySettings s = KeySettings::fromJson(J::parse(c.reply));
-        EXPECT_EQ(s.cacheMode, c.mode) << c.reply;
-        EXPECT_EQ(s.dailyLimit, c.limit) << c.reply;
-        EXPECT_EQ(s.spent24h, c.spent) << c.reply;
+        const std::optional<KeySettings> s = KeySettings::fromJson(J::parse(c.reply));
+        ASSERT_TRUE(s) << c.reply;
+        EXPECT_EQ(s->cacheMode, c.mode) << c.reply;
+        EXPECT_EQ(s->dailyLimit, c.limit) << c.reply;
+        EXPECT_EQ(s->spent24h, c.spent) << c.reply;
     }
+}
+
+// A reply of another shape is no settings at all: the card shows a failure
+// with a retry, never a mode or a limit made up from it.
+TEST(KeySettingsTest, AReplyOfAnotherShapeIsNone) {
+    for (const char* reply : {R"([1,2])", R"("auto")", R"({"cache_mode":1})", R"({"cache_mode":true})",
+                              R"({"cache_mode":["auto"]})", R"({"cache_mode":{"id":"auto"}})",
+                              R"({"daily_limit":true})", R"({"daily_limit":"a lot"})", R"({"daily_limit":{}})",
+                              R"({"spent_24h":[3]})", R"({"spent_24h":false})"})
+        EXPECT_FALSE(KeySettings::fromJson(J::parse(reply))) << reply;
 }
 
 class SettingsPageTest : public SettingsFixture {};
@@ -183,6 +194,46 @@ TEST_F(SettingsPageTest, AFailedSettingsLoadShowsAFailureAndItsRetry) {
     svc.on("GET", "/api/settings", Answer::json(200, QByteArray(R"({"cache_mode":"force"})")));
     click(failure->retryButton());
     ASSERT_TRUE(wait([&] { return page->state().settings().has_value(); }));
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_TRUE(cache->pills()[1]->active());
+}
+
+// A settings reply of another shape is a failure as a reply that does not
+// parse is: the caching card shows no pill and offers its retry, never a
+// mode or a limit made up from what came.
+TEST_F(SettingsPageTest, ASettingsReplyOfAnotherShapeShowsAFailureAndItsRetry) {
+    const char* replies[] = {R"({"cache_mode":3,"spent_24h":10})", R"({"cache_mode":true})",
+                             R"({"cache_mode":{"id":"force"}})", R"({"cache_mode":"force","daily_limit":true})",
+                             R"({"cache_mode":"force","spent_24h":"ten"})", R"({"cache_mode":"force)"};
+    routeAll();
+    svc.on("GET", "/api/settings", Answer::json(200, QByteArray(replies[0])));
+    SettingsPage* page = open();
+    const auto read = [&] { return !svc.requestsTo("GET", "/api/settings").isEmpty() && !store->keySettings().loading(); };
+    ASSERT_TRUE(wait(read));
+    auto* cache = find<CacheCard>();
+    ASSERT_TRUE(cache);
+    LoadFailure* failure = nullptr;
+    for (QWidget* w : cache->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<LoadFailure*>(w)) failure = f;
+    ASSERT_TRUE(failure);
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        if (reply != replies[0]) {
+            svc.on("GET", "/api/settings", Answer::json(200, QByteArray(reply)));
+            svc.clearRequests();
+            click(failure->retryButton());
+            ASSERT_TRUE(wait(read));
+        }
+        pump();
+        EXPECT_TRUE(page->state().settingsFailed());
+        EXPECT_FALSE(page->state().settings());
+        EXPECT_TRUE(failure->isVisible());
+        for (Pill* p : cache->pills()) EXPECT_FALSE(p->isVisible());
+    }
+    svc.on("GET", "/api/settings", Answer::json(200, QByteArray(R"({"cache_mode":"force"})")));
+    click(failure->retryButton());
+    ASSERT_TRUE(wait([&] { return page->state().settings().has_value(); }));
+    pump();
     EXPECT_FALSE(failure->isVisible());
     EXPECT_TRUE(cache->pills()[1]->active());
 }

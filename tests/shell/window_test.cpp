@@ -8,8 +8,10 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "window/app_root.h"
 #include "window/app_shell.h"
@@ -215,6 +217,65 @@ TEST_F(WindowTest, TheMenuSheetSlidesOutWhenClosedByItsButton) {
     AnimClock::setManualTime(std::nullopt);
     AnimClock::setInstant(true);
     EXPECT_FALSE(sheet) << "gone once out";
+}
+
+// A swipe on the menu sheet closes it by how far and how fast it ends: the
+// speed is the pointer's over its last movements, read from the events' own
+// times, so a flick after a rest closes and a slow drag or a flick held still
+// before the release does not. Each drag is a press, moves with the button
+// held and a release, sent through the window at the times given.
+TEST_F(WindowTest, TheMenuSheetClosesOnAFlickJudgedByItsLastMovements) {
+    struct Step {
+        int afterMs;  // since the previous event
+        int x;        // from the press, to the left when negative
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> moves;  // the release comes at the last one's place and time
+        int releaseAfterMs;
+        bool closes;
+    } cases[] = {
+        {"a flick of 55 px in 40 ms", {{10, -14}, {10, -28}, {10, -42}, {10, -55}}, 0, true},
+        {"a rest of 0.7 s, then the same flick", {{710, -14}, {10, -28}, {10, -42}, {10, -55}}, 0, true},
+        {"55 px over a second", {{200, -14}, {200, -25}, {200, -36}, {200, -46}, {200, -55}}, 0, false},
+        {"a flick held still, then let go", {{10, -14}, {10, -28}, {10, -42}, {10, -55}}, 200, false},
+        {"a slow drag past 70 px", {{300, -20}, {300, -40}, {300, -60}, {300, -75}}, 0, true},
+        {"a flick to the right", {{10, 14}, {10, 28}, {10, 42}, {10, 55}}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_unique<Store>();
+        AppRoot root(*store);
+        AppShell* shell = openDemo(root, 600, 700);
+        store->setShowMenu(true);
+        settle();
+        QPointer<MenuSheet> sheet = shell->menuSheet();
+        ASSERT_TRUE(sheet);
+        QWindow* window = RealInput::windowOf(&root);
+        const QPoint from = sheet->mapTo(&root, QPoint(int(sheet->sheetWidth() / 2), sheet->height() / 2));
+        // Times of their own, after any QTest has used, and handed back so
+        // later clicks are not read as doubles.
+        int t = QTest::lastMouseTimestamp + 10000;
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::MouseButton button) {
+            qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, button, type, {}, t);
+            RealInput::turn();
+        };
+        send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        t += 1000;
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        QPoint at = from;
+        for (const Step& s : c.moves) {
+            t += s.afterMs;
+            at = from + QPoint(s.x, 0);
+            send(QEvent::MouseMove, at, Qt::LeftButton, Qt::NoButton);
+        }
+        t += c.releaseAfterMs;
+        send(QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::LeftButton);
+        QTest::lastMouseTimestamp = t + 1000;
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->closing(), c.closes);
+        if (!c.closes) EXPECT_EQ(sheet->panelRect().left(), 0) << "back in its place";
+    }
 }
 
 // Crossing 768 the side panel moves in from the leading edge and out again.

@@ -3,13 +3,17 @@
 // summaries keep their whole texts, by a fresh start at the width and by a
 // live resize to it.
 #include <QScrollBar>
+#include <algorithm>
 #include <set>
 
 #include "account/model_grid.h"
 #include "account/models_page.h"
 #include "agent/repo_chip.h"
+#include "chat/clip_button.h"
+#include "chat/composer.h"
 #include "chat/mode_chip.h"
 #include "chat/model_chip.h"
+#include "chat/send_button.h"
 #include "connect/connect_page.h"
 #include "connect/connect_stepper.h"
 #include "connect/connect_tool_step.h"
@@ -84,19 +88,84 @@ TEST_F(ScreensWidths, TheProviderFormsChoicesKeepTheirWholeTitles) {
     });
 }
 
-TEST_F(ScreensWidths, TheComposersModelAndRepositoryChipsKeepTheirWholeCaptions) {
+// The toolbar's one row keeps the model's whole name in a wide window; the
+// repository chip, which gives way first, keeps a readable caption.
+TEST_F(ScreensWidths, TheComposersModelChipKeepsItsWholeNameAndTheRepositoryAReadableCaption) {
     for (const DemoEnv& env : {kChat, kAgentRun}) {
         atWidths(env, {1024, 900, 768}, [&](int width) {
             auto* model = shown<ModelChip>();
             ASSERT_TRUE(model);
             EXPECT_GE(model->width(), model->sizeHint().width()) << "the model chip at " << width;
-            if (auto* repo = shown<RepoChip>())
-                EXPECT_GE(repo->width(), repo->sizeHint().width()) << "the repository chip at " << width;
+            if (auto* repo = shown<RepoChip>()) {
+                EXPECT_EQ(repo->parentWidget(), model->parentWidget()) << "one row at " << width;
+                EXPECT_GE(repo->width(), std::min(repo->sizeHint().width(),
+                                                  repo->minimumSizeHint().width() + Composer::kReadableCaption))
+                    << "the repository chip at " << width;
+            }
             auto* mode = shown<ModeChip>();
             ASSERT_TRUE(mode);
             EXPECT_GE(mode->width(), mode->sizeHint().width());
             if (width == 768) shot(QString("widths-composer-%1-768").arg(env.size()));
         });
+    }
+}
+
+// With a model of a long name the composer's toolbar stays one row at every
+// width from 400 to 1180: the attach button, the repository chip, the model
+// chip, the mode chip and the send button side by side in it, and the name,
+// where it is cut, cut once with the ellipsis.
+TEST_F(ScreensWidths, TheComposersToolbarStaysOneRowWithALongModelName) {
+    const QString name = QStringLiteral("qwen/qwen3-coder-480b-a35b-instruct-turbo-long-context");
+    const auto check = [&](int width) {
+        store->setModel(name);
+        loaded();
+        auto* model = shown<ModelChip>();
+        ASSERT_TRUE(model);
+        QWidget* bar = model->parentWidget();
+        QList<QWidget*> row;
+        for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(win.get()) && (dynamic_cast<ClipButton*>(w) || dynamic_cast<RepoChip*>(w) ||
+                                              dynamic_cast<ModelChip*>(w) || dynamic_cast<ModeChip*>(w) ||
+                                              dynamic_cast<SendButton*>(w)))
+                row << w;
+        for (QWidget* w : {static_cast<QWidget*>(model), static_cast<QWidget*>(shown<ModeChip>())})
+            EXPECT_TRUE(row.contains(w)) << width;
+        if (auto* repo = shown<RepoChip>()) EXPECT_EQ(repo->parentWidget(), bar) << "the repository chip at " << width;
+        EXPECT_GE(row.size(), 4) << width;
+        std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        for (int i = 0; i < row.size(); ++i) {
+            QWidget* w = row[i];
+            EXPECT_TRUE(bar->rect().contains(w->geometry())) << w->metaObject()->className() << " at " << width;
+            EXPECT_NEAR(w->geometry().center().y(), bar->rect().center().y(), 2)
+                << w->metaObject()->className() << " at " << width;
+            if (i > 0) EXPECT_GT(w->x(), row[i - 1]->geometry().right()) << w->metaObject()->className() << " at " << width;
+        }
+        bool named = false;
+        for (const SeenTexts::Seen& t : SeenTexts::paintedIn(win.get(), model)) {
+            if (t.text != name) continue;
+            named = true;
+            if (t.shown != t.text) {
+                EXPECT_TRUE(t.shown.endsWith(QChar(0x2026))) << t.shown.toStdString();
+                EXPECT_EQ(t.shown.count(QChar(0x2026)), 1) << t.shown.toStdString();
+                EXPECT_TRUE(name.startsWith(t.shown.chopped(1))) << t.shown.toStdString();
+            }
+        }
+        EXPECT_TRUE(named) << width;
+        if (width == 400 || width == 768) shot(QString("widths-composer-long-model-%1").arg(width));
+    };
+    const std::initializer_list<int> widths{400, 480, 560, 639, 640, 700, 767, 768, 900, 1024, 1180};
+    for (const DemoEnv& env : {kChat, kAgentRun}) {
+        for (int width : widths) {
+            SCOPED_TRACE(QString("fresh at %1").arg(width).toStdString());
+            open(env, width);
+            check(width);
+        }
+        open(env, 1180);
+        for (int width : widths) {
+            SCOPED_TRACE(QString("resized to %1").arg(width).toStdString());
+            resizeTo(width);
+            check(width);
+        }
     }
 }
 
