@@ -41,6 +41,8 @@ class ExtRecord;
 class KeySettingsRecord;
 class KeysRecord;
 class SecurityRecord;
+class PaymentsRecord;
+class DeletionRecord;
 class MemoryRecord;
 class ProvidersRecord;
 
@@ -232,6 +234,12 @@ public:
     // The account's security report and the sessions signed in to it, read
     // and written in one place, which the security cards ask and show.
     SecurityRecord& security() const { return *security_; }
+    // The payments of the key in use, read in one place, which the key in
+    // use card asks and shows.
+    PaymentsRecord& payments() const { return *payments_; }
+    // The deletion of the account, asked for in one place, which the
+    // delete-account card asks and shows.
+    DeletionRecord& deletion() const { return *deletion_; }
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
@@ -444,6 +452,8 @@ private:
     ExtRecord* extensions_ = nullptr;
     KeysRecord* keys_ = nullptr;
     SecurityRecord* security_ = nullptr;
+    PaymentsRecord* payments_ = nullptr;
+    DeletionRecord* deletion_ = nullptr;
 };
 
 }  // namespace tavlen
