@@ -1,18 +1,15 @@
 #include "settings/delete_account_card.h"
 
-#include <QJsonObject>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "design/card_section.h"
 #include "design/t_field.h"
-#include "engine/failure_text.h"
-#include "service/api.h"
 #include "service/translation.h"
 #include "settings/delete_account_button.h"
 #include "settings/flow_row.h"
 #include "settings/trim_blanks.h"
+#include "state/deletion_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -44,17 +41,18 @@ DeleteAccountCard::DeleteAccountCard(Store& store, QWidget* parent) : QWidget(pa
         sync();
     });
     field_->onSubmit([this] {
-        if (matches(word_) && !busy_) remove();
+        if (matches(word_) && !busy()) remove();
     });
     button_ = new DeleteAccountButton(L("Delete account"));
     button_->setAction([this] {
-        if (matches(word_) && !busy_) remove();
+        if (matches(word_) && !busy()) remove();
     });
     row->add(field_);
     row->add(button_);
     section_->addWidget(row);
 
     connect(&store_, &Store::accountChanged, this, [this] { sync(); });
+    connect(&store_.deletion(), &DeletionRecord::busyChanged, this, [this] { sync(); });
     sync();
 }
 
@@ -66,28 +64,15 @@ void DeleteAccountCard::sync() {
         hide();
     else if (parentWidget() && isHidden())
         show();
-    button_->setDimmed(!matches(word_) || busy_);
+    button_->setDimmed(!matches(word_) || busy());
+}
+
+bool DeleteAccountCard::busy() const {
+    return store_.deletion().busy();
 }
 
 void DeleteAccountCard::remove() {
-    busy_ = true;
-    sync();
-    // The service expects the English word, whatever the user typed.
-    QJsonObject body;
-    body.insert(QStringLiteral("confirm"), QStringLiteral("DELETE"));
-    [](QPointer<DeleteAccountCard> self, QPointer<Store> store, QJsonObject body) -> QCoro::Task<void> {
-        try {
-            co_await API::shared().write(QString("/api/account"), "DELETE", QJsonValue(body));
-            if (!store) co_return;
-            store->notify(L("Account deleted"));
-            store->signOut();
-        } catch (...) {
-            if (store) store->notify(QString("Не получилось"), failureText(std::current_exception()), false);
-            if (!self) co_return;
-            self->busy_ = false;
-            self->sync();
-        }
-    }(QPointer<DeleteAccountCard>(this), &store_, body);
+    store_.deletion().remove();
 }
 
 }  // namespace tavlen

@@ -24,7 +24,8 @@ public:
     // Whether `typed` is the word: blanks and tabs around it and case ignored.
     static bool matches(const QString& typed);
 
-    bool busy() const { return busy_; }
+    // The store's deletion is under way (or succeeded, and the sign-out follows).
+    bool busy() const;
     TField* field() const { return field_; }
     DeleteAccountButton* button() const { return button_; }
 
@@ -34,7 +35,6 @@ private:
 
     Store& store_;
     QString word_;
-    bool busy_ = false;
     CardSection* section_;
     TField* field_;
     DeleteAccountButton* button_;

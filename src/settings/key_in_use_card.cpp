@@ -13,13 +13,13 @@
 #include "design/hairline.h"
 #include "design/t.h"
 #include "design/text_block.h"
-#include "service/api.h"
 #include "service/fmt.h"
 #include "service/translation.h"
 #include "design/height_follower.h"
 #include "settings/rows.h"
 #include "settings/runs_text.h"
 #include "design/flow_layout.h"
+#include "state/payments_record.h"
 #include "state/store.h"
 
 namespace tavlen {
@@ -98,7 +98,7 @@ KeyInUseCard::KeyInUseCard(Store& store, QWidget* parent) : QWidget(parent), sto
     retry_ = new Btn(L("Try again"), BtnKind::ghost, failure_);
     retry_->setSmall(true);
     retry_->setAction([this] {
-        if (!loading_) load();
+        if (!store_.payments().loading()) store_.payments().load();
     });
     fl->addWidget(retry_, 0, Qt::AlignVCenter);
     fl->addStretch(1);
@@ -120,6 +120,7 @@ KeyInUseCard::KeyInUseCard(Store& store, QWidget* parent) : QWidget(parent), sto
     section->addWidget(summary_);
 
     connect(&store_, &Store::accountChanged, this, &KeyInUseCard::syncAccount);
+    connect(&store_.payments(), &PaymentsRecord::changed, this, &KeyInUseCard::syncPay);
     syncAccount();
     syncPay();
 }
@@ -143,7 +144,11 @@ QString KeyInUseCard::summaryText(const J& pay) {
 
 void KeyInUseCard::syncAccount() {
     showInPlace(this, present());
-    if (!present()) return;
+    if (!present()) {
+        // The next account's key loads its own payments, whatever its prefix.
+        loadedFor_.reset();
+        return;
+    }
     const Account& a = *store_.account();
     prefix_->setText(a.key_prefix.value_or(QString::fromUtf8("—")));
     // A key without its date says so with a dash rather than leaving the line out.
@@ -154,41 +159,28 @@ void KeyInUseCard::syncAccount() {
     const QString key = a.key_prefix.value_or(QString());
     if (!loadedFor_ || *loadedFor_ != key) {
         loadedFor_ = key;
-        load();
+        store_.payments().load();
     }
 }
 
-QCoro::Task<void> KeyInUseCard::load() {
-    QPointer<KeyInUseCard> self(this);
-    const quint64 generation = ++generation_;
-    loading_ = true;
-    retry_->setBusy(true);
-    std::optional<J> reply;
-    try {
-        const API::Raw raw = co_await API::shared().load(QString::fromUtf8("/api/payments"));
-        reply = raw.json;
-    } catch (...) {
-    }
-    if (!self || generation != self->generation_) co_return;
-    self->loading_ = false;
-    self->retry_->setBusy(false);
-    if (reply) {
-        self->pay_ = reply;
-        // A later success clears the failure line.
-        self->failed_ = false;
-    } else {
-        self->failed_ = true;
-    }
-    self->syncPay();
+const std::optional<J>& KeyInUseCard::pay() const {
+    return store_.payments().payments();
+}
+
+bool KeyInUseCard::failed() const {
+    return store_.payments().failed();
 }
 
 void KeyInUseCard::syncPay() {
-    failure_->setVisible(failed_);
-    summary_->setVisible(pay_.has_value());
+    const PaymentsRecord& record = store_.payments();
+    retry_->setBusy(record.loading());
+    failure_->setVisible(record.failed());
+    summary_->setVisible(record.payments().has_value());
     rows_->clear();
-    if (!pay_) return;
-    summary_->findChild<RunsText*>(QString::fromUtf8("summary"))->setRuns(summaryRuns(*pay_));
-    const QList<J> items = (*pay_)["items"].array();
+    if (!record.payments()) return;
+    const J& pay = *record.payments();
+    summary_->findChild<RunsText*>(QString::fromUtf8("summary"))->setRuns(summaryRuns(pay));
+    const QList<J> items = pay["items"].array();
     empty_->setVisible(items.isEmpty());
     rows_->setVisible(!items.isEmpty());
     for (int i = 0; i < items.size(); ++i) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <QCoroTask>
 #include <QWidget>
 #include <optional>
 
@@ -27,8 +26,9 @@ public:
     KeyInUseCard(Store& store, QWidget* parent = nullptr);
 
     bool present() const;
-    const std::optional<J>& pay() const { return pay_; }
-    bool failed() const { return failed_; }
+    // What the store's payments record holds.
+    const std::optional<J>& pay() const;
+    bool failed() const;
 
     // The balance as shown: rounded half away from zero, grouped.
     static QString balanceText(std::optional<double> balance);
@@ -46,14 +46,10 @@ public:
 private:
     void syncAccount();
     void syncPay();
-    QCoro::Task<void> load();
 
     Store& store_;
-    std::optional<J> pay_;
-    bool failed_ = false;
-    quint64 generation_ = 0;
+    // The key prefix the payments were last asked for by this card.
     std::optional<QString> loadedFor_;
-    bool loading_ = false;
 
     TextBlock* prefix_;
     TextBlock* issued_;

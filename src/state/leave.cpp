@@ -17,6 +17,8 @@
 #include "state/memory_record.h"
 #include "state/providers_record.h"
 #include "state/security_record.h"
+#include "state/payments_record.h"
+#include "state/deletion_record.h"
 
 namespace tavlen {
 
@@ -79,6 +81,8 @@ void Store::leaveAccountWrites(bool keyOnly) {
     providers_->forget();
     keys_->forget(keyOnly);
     security_->forget(keyOnly);
+    payments_->forget();
+    deletion_->forget();
 }
 
 QCoro::Task<void> Store::settleSaves(Leaving leaving) {

@@ -14,6 +14,8 @@
 #include "state/memory_record.h"
 #include "state/providers_record.h"
 #include "state/security_record.h"
+#include "state/payments_record.h"
+#include "state/deletion_record.h"
 
 namespace tavlen {
 
@@ -61,6 +63,8 @@ Store::Store(QObject* parent) : QObject(parent) {
     extensions_ = new ExtRecord(this);
     keys_ = new KeysRecord(*this);
     security_ = new SecurityRecord(*this);
+    payments_ = new PaymentsRecord(*this);
+    deletion_ = new DeletionRecord(*this);
 }
 
 Store::~Store() = default;

@@ -44,6 +44,8 @@ class ExtRecord;
 class KeySettingsRecord;
 class KeysRecord;
 class SecurityRecord;
+class PaymentsRecord;
+class DeletionRecord;
 class MemoryRecord;
 class ProvidersRecord;
 
@@ -253,6 +255,12 @@ public:
     // The account's security report and the sessions signed in to it, read
     // and written in one place, which the security cards ask and show.
     SecurityRecord& security() const { return *security_; }
+    // The payments of the key in use, read in one place, which the key in
+    // use card asks and shows.
+    PaymentsRecord& payments() const { return *payments_; }
+    // The deletion of the account, asked for in one place, which the
+    // delete-account card asks and shows.
+    DeletionRecord& deletion() const { return *deletion_; }
     // Deletes on the service, then from the list; a refusal of the service
     // keeps the entry and shows a notice.
     void deleteChat(const QString& id);
@@ -466,6 +474,8 @@ private:
     KeysRecord* keys_ = nullptr;
     SecurityRecord* security_ = nullptr;
     BalanceWrites balanceWrites_;
+    PaymentsRecord* payments_ = nullptr;
+    DeletionRecord* deletion_ = nullptr;
 };
 
 }  // namespace tavlen

@@ -41,6 +41,9 @@
 #include "settings/cache_card.h"
 #include "settings/data_card.h"
 #include "settings/data_row.h"
+#include "settings/delete_account_button.h"
+#include "settings/delete_account_card.h"
+#include "settings/key_in_use_card.h"
 #include "settings/keys_card.h"
 #include "settings/limit_card.h"
 #include "settings/memory_card.h"
@@ -54,9 +57,11 @@
 #include "shell/top_up_pill.h"
 #include "shell/top_up_sheet.h"
 #include "design/shell_button.h"
+#include "state/deletion_record.h"
 #include "state/key_settings_record.h"
 #include "state/keys_record.h"
 #include "state/memory_record.h"
+#include "state/payments_record.h"
 #include "state/providers_record.h"
 #include "state/security_record.h"
 #include "support/dialog_keys.h"
@@ -994,9 +999,17 @@ TEST_F(ListReply, AccountLeftBehind) {
         {"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":true},
         {"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":false}]})")));
     svc.on("POST", "/api/account/keys/select", Answer::json(200, QByteArray("{}")));
-    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
+    // The payments of the key signed in when the read is asked.
+    svc.on("GET", "/api/payments", [&](const RecordedRequest&) {
+        const bool left = holds.memory == QStringLiteral("- Ada");
+        const QJsonArray items = left ? QJsonArray{QJsonObject{{"id", "tp_left"}, {"tokens", 700}}} : QJsonArray{};
+        return Answer::json(200, QJsonObject{{"received", left ? 700 : 0}, {"spent", 0}, {"requests", 0}, {"items", items}});
+    });
     svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
     svc.on("DELETE", "/api/auth/token", Answer::empty(204));
+    // The left account's deletion: whatever the service does with it, the
+    // next account is not signed out for its reply.
+    svc.on("DELETE", "/api/account", Answer::json(200, QByteArray("{}")));
     // The left account's key actions: whatever the service does with them,
     // the next account hears nothing of their replies.
     svc.on("POST", "/api/account/keys", Answer::json(200, QByteArray("{}")));
@@ -1026,6 +1039,8 @@ TEST_F(ListReply, AccountLeftBehind) {
     const auto memoryCard = [&] { return shownOf(static_cast<MemoryCard*>(nullptr)); };
     const auto cacheCard = [&] { return shownOf(static_cast<CacheCard*>(nullptr)); };
     const auto keysCard = [&] { return shownOf(static_cast<KeysCard*>(nullptr)); };
+    const auto deleteCard = [&] { return shownOf(static_cast<DeleteAccountCard*>(nullptr)); };
+    const auto keyInUseCard = [&] { return shownOf(static_cast<KeyInUseCard*>(nullptr)); };
     const auto ask = [&]() -> AskLayer* {
         auto* layer = root ? root->findChild<AskLayer*>() : nullptr;
         return layer && layer->isVisible() && layer->shown() && layer->progress() > 0 ? layer : nullptr;
@@ -1355,6 +1370,39 @@ TEST_F(ListReply, AccountLeftBehind) {
              EXPECT_EQ(turn.join(" | ").toStdString(), "user: question | assistant: partial") << "the service";
              for (const Toast& t : toasts.all()) EXPECT_FALSE(t.text == L("Could not save the chat"));
          }},
+        {"«Удалить аккаунт»: answered after the next account's sign-in, no «Аккаунт удалён» and no sign-out",
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(waitUntil([&] {
+                 pump();
+                 return deleteCard() != nullptr;
+             }));
+             hold("DELETE", QStringLiteral("/api/account"));
+             type(deleteCard()->field(), QString::fromUtf8("удалить"));
+             click(deleteCard()->button());
+             ASSERT_TRUE(waitUntil([&] { return heldCount("DELETE", QStringLiteral("/api/account")) == 1; }));
+             EXPECT_TRUE(deleteCard()->busy());
+         },
+         [&] {
+             store->go(Page::settings, QStringLiteral("data"));
+             ASSERT_TRUE(waitUntil([&] {
+                 pump();
+                 return deleteCard() != nullptr;
+             }));
+             EXPECT_FALSE(deleteCard()->busy()) << "the next account's card waits on the left one's deletion";
+             const qsizetype signOuts = svc.requestsTo("DELETE", "/api/auth/token").size();
+             QSignalSpy taken(&store->deletion(), &DeletionRecord::busyChanged);
+             ASSERT_TRUE(oldReply("DELETE", QStringLiteral("/api/account"), [&] {
+                 return taken.count() > 0 || !toasts.all().isEmpty() || store->signingOut();
+             }));
+             EXPECT_GT(taken.count(), 0) << "the reply was never taken";
+             EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
+             EXPECT_FALSE(store->signingOut()) << "the next account is signed out";
+             EXPECT_EQ(store->phase(), Store::Phase::signedIn);
+             EXPECT_EQ(svc.requestsTo("DELETE", "/api/auth/token").size(), signOuts) << "the service";
+             ASSERT_TRUE(deleteCard());
+             EXPECT_FALSE(deleteCard()->busy()) << "the card";
+         }},
     };
 
     const auto cleanUp = [&] {
@@ -1406,6 +1454,46 @@ TEST_F(ListReply, AccountLeftBehind) {
         pump();
         ASSERT_EQ(store->chats().size(), 1) << "the store";
         EXPECT_EQ(store->chats()[0].id, QStringLiteral("b1")) << "the store";
+        cleanUp();
+    }
+
+    // The payments of the left key, asked for on its settings page, come
+    // after the next account signed in: filed by no one, and the next key's
+    // card shows its own.
+    {
+        SCOPED_TRACE("the payments of the account left");
+        first();
+        held.clear();
+        QCoro::waitFor(store->start());
+        ASSERT_TRUE(open(1180));
+        hold("GET", QStringLiteral("/api/payments"));
+        store->go(Page::settings);
+        ASSERT_TRUE(waitUntil([&] { return heldCount("GET", QStringLiteral("/api/payments")) == 1; }));
+        // The next account is shown another page: nothing of it reads the
+        // payments before the left one's reply comes.
+        store->go(Page::code);
+        pump();
+        next(false);
+        leaveNow(Leave::signOut);
+        if (HasFatalFailure()) return cleanUp();
+        ASSERT_EQ(heldCount("GET", QStringLiteral("/api/payments")), 1);
+        QSignalSpy taken(&store->payments(), &PaymentsRecord::changed);
+        ASSERT_TRUE(release("GET", QStringLiteral("/api/payments")));
+        ASSERT_TRUE(waitUntil([&] { return taken.count() > 0 && !store->payments().loading(); }))
+            << "the reply was never taken";
+        EXPECT_FALSE(store->payments().payments().has_value()) << "the store";
+        EXPECT_FALSE(store->payments().failed()) << "the store";
+
+        held.clear();
+        store->go(Page::settings);
+        ASSERT_TRUE(waitUntil([&] {
+            pump();
+            return keyInUseCard() && keyInUseCard()->pay() && !store->payments().loading();
+        })) << "the next key's payments never came";
+        EXPECT_EQ((*keyInUseCard()->pay())["received"].num().value_or(-1), 0) << "the card";
+        EXPECT_TRUE((*keyInUseCard()->pay())["items"].array().isEmpty()) << "the card";
+        EXPECT_TRUE(keyInUseCard()->emptyLine()->isVisible()) << "the card";
+        EXPECT_FALSE(keyInUseCard()->failureLine()->isVisible()) << "the card";
         cleanUp();
     }
 }

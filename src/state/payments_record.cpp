@@ -1,0 +1,49 @@
+#include "state/payments_record.h"
+
+#include <QPointer>
+
+#include "service/api.h"
+
+namespace tavlen {
+
+PaymentsRecord::PaymentsRecord(Store& store) : QObject(&store), store_(store) {}
+
+void PaymentsRecord::forget() {
+    // A read still out is not made stale here: its reply is taken, and
+    // filed by no one, once it comes (`Store::left`).
+    loading_ = false;
+    payments_.reset();
+    failed_ = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> PaymentsRecord::load() {
+    QPointer<PaymentsRecord> self(this);
+    const quint64 generation = ++generation_;
+    const Store::Under under = store_.under();
+    loading_ = true;
+    Q_EMIT changed();
+    std::optional<J> read;
+    try {
+        QCoro::Task<API::Raw> call = API::shared().load(QStringLiteral("/api/payments"));
+        const API::Raw raw = co_await std::move(call);
+        read = raw.json;
+    } catch (...) {
+    }
+    if (!self || generation != self->generation_) co_return;
+    loading_ = false;
+    // Asked under an account or a key left since: it tells nothing of this one.
+    if (store_.left(under)) {
+        Q_EMIT changed();
+        co_return;
+    }
+    if (read) {
+        payments_ = std::move(read);
+        failed_ = false;
+    } else {
+        failed_ = true;
+    }
+    Q_EMIT changed();
+}
+
+}  // namespace tavlen
