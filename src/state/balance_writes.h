@@ -1,5 +1,6 @@
 #pragma once
 #include <QtGlobal>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -19,6 +20,10 @@ class BalanceWrites {
     struct Counts {
         quint64 taken = 0;
         int open = 0;
+        // Reads of the account, numbered as they are asked, and the newest
+        // of them filed so far.
+        quint64 readsAsked = 0;
+        quint64 readFiled = 0;
         quint64 era = OpenWrites::instance().era();
         // Forgets the writes of an account left.
         void fresh() {
@@ -71,14 +76,21 @@ public:
     struct Asked {
         quint64 mark = 0;
         bool open = false;
+        quint64 read = 0;
     };
     Asked ask() const {
         counts_->fresh();
-        return {counts_->taken, counts_->open > 0};
+        return {counts_->taken, counts_->open > 0, ++counts_->readsAsked};
     }
     // Whether the read asked at `asked` may bring the balance as it was
     // before a write: one was out then, or was sent since.
     bool decided(const Asked& asked) const { return asked.open || counts_->taken > asked.mark; }
+    // Whether a read asked after this one was filed first: every write that
+    // changes the balance (an answer, a picture, a model's check) reads it
+    // once it ended, so an older read that comes later would put back the
+    // balance from before that write.
+    bool overtaken(const Asked& asked) const { return counts_->readFiled > asked.read; }
+    void filed(const Asked& asked) { counts_->readFiled = std::max(counts_->readFiled, asked.read); }
 
 private:
     // Never counted back, so a mark noted under an account left stays below

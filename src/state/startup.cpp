@@ -99,7 +99,11 @@ QCoro::Task<void> Store::refreshBalance() {
     if (!self || !OpenWrites::instance().current(era)) co_return;
     // A redeem out, or sent since, may have changed the balance after this
     // read was answered: its own read, asked once it ended, shows it.
-    if (balanceWrites_.decided(asked) && account_) fetched.balance = account_->balance;
+    // A read asked later and filed first holds a newer balance.
+    if ((balanceWrites_.decided(asked) || balanceWrites_.overtaken(asked)) && account_)
+        fetched.balance = account_->balance;
+    else
+        balanceWrites_.filed(asked);
     setAccount(fetched);
 }
 

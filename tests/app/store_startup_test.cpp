@@ -119,6 +119,37 @@ TEST_F(StoreStartup, RefreshReplacesTheAccountQuietly) {
     EXPECT_FALSE(store->error());
 }
 
+// A write that changes the balance (an answer, a picture, a model's check)
+// reads it again once it ended; a read asked before that one and answered
+// after it holds the balance from before the write.
+TEST_F(StoreStartup, AnOlderReadOfTheBalanceDoesNotPutItBack) {
+    serveAccount("1", 10);
+    QCoro::waitFor(store->start());
+    svc.holdAnswers([](const RecordedRequest& r) { return r.pathOnly() == "/api/account"; });
+    bool olderDone = false, newerDone = false;
+    [](Store* s, bool& done) -> QCoro::Task<void> {
+        co_await s->refreshBalance();
+        done = true;
+    }(store.get(), olderDone);
+    ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; }));
+    serveAccount("1", 30);
+    [](Store* s, bool& done) -> QCoro::Task<void> {
+        co_await s->refreshBalance();
+        done = true;
+    }(store.get(), newerDone);
+    ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 2; }));
+    svc.releaseAnswer(1);
+    ASSERT_TRUE(waitUntil([&] { return newerDone; }));
+    EXPECT_EQ(store->account()->balance, 30);
+    svc.releaseAnswer(0);
+    ASSERT_TRUE(waitUntil([&] { return olderDone; }));
+    EXPECT_EQ(store->account()->balance, 30);
+    svc.holdAnswers({});
+    // In the order asked, each read is filed as it comes.
+    QCoro::waitFor(store->refreshBalance());
+    EXPECT_EQ(store->account()->balance, 30);
+}
+
 TEST_F(StoreStartup, ActivationRefreshesOnlyWhileSignedIn) {
     QCoro::waitFor(store->refreshOnActivation());
     EXPECT_TRUE(svc.requests().isEmpty());
