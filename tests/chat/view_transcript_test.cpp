@@ -46,6 +46,7 @@
 #include "support/motion_wish.h"
 #include "support/real_input.h"
 #include "support/service_double.h"
+#include "support/painted_parts.h"
 
 using namespace tavlen;
 
@@ -627,21 +628,6 @@ TEST_F(TranscriptTest, UnderReducedMotionBusyLinesMoveAndACaretAloneStandsStill)
         view.reset();
     }
 }
-
-namespace {
-// The paint events a widget receives and the rectangles they cover.
-struct PaintedParts : QObject {
-    int paints = 0;
-    QList<QRect> parts;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) parts << r;
-        }
-        return false;
-    }
-};
-}  // namespace
 
 // What moves by itself in an answer is repainted alone, at most thirty
 // times a second, with motion or under the reduce-motion wish: the

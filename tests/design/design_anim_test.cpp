@@ -15,6 +15,7 @@
 #include "design/theme.h"
 #include "support/motion_wish.h"
 #include "support/shared_state.h"
+#include "support/painted_parts.h"
 
 using namespace tavlen;
 
@@ -286,21 +287,6 @@ TEST_F(ManualClock, UnderReducedMotionOnlyTheBusySignsKeepMoving) {
     }
     FrameTicker::countFrames(false);
 }
-
-namespace {
-// The paint events a widget receives and the rectangles they cover.
-struct PaintedParts : QObject {
-    int paints = 0;
-    QList<QRect> parts;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) parts << r;
-        }
-        return false;
-    }
-};
-}  // namespace
 
 // A busy sign repaints its own pixels at its own rate, with motion or under
 // the reduce-motion wish: a spinner as wide as its column repaints its disc

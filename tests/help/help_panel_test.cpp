@@ -48,6 +48,7 @@
 #include "support/shots.h"
 #include "window/app_shell.h"
 #include "support/shared_state.h"
+#include "support/painted_parts.h"
 
 using namespace tavlen;
 
@@ -508,21 +509,6 @@ TEST_F(HelpPanelTest, TheDotsOfAReplyOnItsWayPulseUnderReducedMotion) {
     svc.answerHeld(Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"}));
     ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
 }
-
-namespace {
-// The paint events a widget receives and the rectangles they cover.
-struct PaintedParts : QObject {
-    int paints = 0;
-    QList<QRect> parts;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) parts << r;
-        }
-        return false;
-    }
-};
-}  // namespace
 
 // While a reply is on its way a frame repaints the dots and the face beside
 // them, nothing else of the panel (under it lies the card and the window),
