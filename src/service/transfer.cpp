@@ -1,12 +1,7 @@
 #include "service/transfer.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QNetworkCookieJar>
-#include <QSemaphore>
-#include <QThread>
-#include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace tavlen {
@@ -33,50 +28,13 @@ std::vector<QNetworkAccessManager*>& lastingManagers() {
     return managers;
 }
 
-// An object living on a lasting manager's transfer thread, learned from
-// the first reply it sent: a call queued to it runs on that thread.
-QHash<const QNetworkAccessManager*, QPointer<QObject>>& threadAnchors() {
-    static QHash<const QNetworkAccessManager*, QPointer<QObject>> anchors;
-    return anchors;
-}
-
 void endLastingManagers() {
     auto& managers = lastingManagers();
     while (!managers.empty()) {
-        // Deleted on its own thread as that thread ends with the manager.
-        if (QObject* anchor = threadAnchors().take(managers.back())) anchor->deleteLater();
         delete managers.back();
         managers.pop_back();
     }
 }
-
-// The object whose signal the current slot of `receiver` runs for.
-struct SenderOf : QObject {
-    static QObject* of(const QObject* receiver) { return (receiver->*(&SenderOf::sender))(); }
-};
-
-// Keeps a manager's transfer thread waiting, from before Qt asks it to
-// start a request until the bound of that request's reply is queued after
-// that ask: the thread then hears of the bound before it can write the
-// request, let alone read a byte of the answer.
-class ThreadPause {
-public:
-    explicit ThreadPause(const QNetworkAccessManager* manager) {
-        const QPointer<QObject> anchor = threadAnchors().value(manager);
-        if (!anchor) return;
-        gate_ = std::make_shared<QSemaphore>();
-        QMetaObject::invokeMethod(
-            anchor, [gate = gate_] { gate->acquire(); }, Qt::QueuedConnection);
-    }
-    ~ThreadPause() {
-        if (gate_) gate_->release();
-    }
-    ThreadPause(const ThreadPause&) = delete;
-    ThreadPause& operator=(const ThreadPause&) = delete;
-
-private:
-    std::shared_ptr<QSemaphore> gate_;
-};
 
 }  // namespace
 
@@ -136,44 +94,19 @@ void Transfer::send() {
     QNetworkRequest http = request_.http;
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     http.setTransferTimeout(request_.timeoutMs);
-    // The reply is bounded in this one place, always just after Qt has asked
-    // its transfer thread to start the request, which drops a bound heard
-    // before it. Qt's transfer thread reads an unbounded answer for as long
-    // as the socket has bytes, deaf to everything queued to it meanwhile: a
-    // bound that reached it after the answer began would never be heard.
-    QNetworkReply* reply = nullptr;
+    QNetworkReply* reply = request_.body ? manager->sendCustomRequest(http, request_.method, *request_.body)
+                                         : manager->sendCustomRequest(http, request_.method);
+    reply->setParent(this);
+    reply->setReadBufferSize(kReadBuffer);
     if (request_.body) {
-        // Qt asks for the start of a request with a body on a later turn of
-        // the event loop: a call queued now runs just after that ask, and
-        // the thread asks this thread for the body before it has written
-        // it, so the bound is queued to the thread ahead of the body.
-        reply = manager->sendCustomRequest(http, request_.method, *request_.body);
+        // Qt starts a request with a body on a later turn of the event loop
+        // and drops a bound set before that start: its transfer thread would
+        // read the reply as fast as it comes, gigabytes ahead of its reader,
+        // deaf to an abort until the reader caught up. A call queued now runs
+        // just after that start, so the thread hears the bound before it has
+        // even written the request.
         QMetaObject::invokeMethod(
             reply, [reply] { reply->setReadBufferSize(kReadBuffer); }, Qt::QueuedConnection);
-    } else {
-        // Qt asks for the start at once, and a thread started on a
-        // connection kept open writes the request and may be reading the
-        // answer before this thread has queued the bound: the thread waits
-        // until it is queued. (The first request of a manager, before its
-        // thread is known, opens a connection, which takes the thread
-        // through its queue again before the request is written.)
-        ThreadPause pause(manager);
-        reply = manager->sendCustomRequest(http, request_.method);
-        reply->setReadBufferSize(kReadBuffer);
-    }
-    reply->setParent(this);
-    const auto& lasting = lastingManagers();
-    if (std::find(lasting.begin(), lasting.end(), manager) != lasting.end() && !threadAnchors().value(manager)) {
-        // The thread is learned from the first signal the reply relays from
-        // it: the slot relaying it runs for the object that lives there.
-        connect(reply, &QNetworkReply::metaDataChanged, this, [manager = QPointer(manager), reply] {
-            if (!manager || threadAnchors().value(manager)) return;
-            QObject* inThread = SenderOf::of(reply);
-            if (!inThread || inThread->thread() == QThread::currentThread()) return;
-            auto* anchor = new QObject;
-            anchor->moveToThread(inThread->thread());
-            threadAnchors().insert(manager, anchor);
-        });
     }
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaData);
@@ -190,6 +123,10 @@ void Transfer::send() {
 
 void Transfer::onMetaData() {
     if (head_ || finished_ || !reply_) return;
+    // Should the queued bound above ever miss the start (a start Qt puts off
+    // further), the head is the latest point it is set again; what the
+    // thread read before that is counted, once taken, as room freed.
+    reply_->setReadBufferSize(kReadBuffer);
     const int status = NetworkError::httpStatus(reply_);
     if (status == 0) return;
     const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
