@@ -47,6 +47,9 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent, const AppShell* 
     if (replacing && replacing->help_ && !replacing->help_->closing())
         carriedChat_ = replacing->help_->chat().shared_from_this();
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Built at the size it shows at: laid out first at a new widget's width,
+    // the whole shell would be built narrow only to be laid out again wide.
+    if (parent) setGeometry(parent->rect());
     Breakpoints::set(this, width());
     top_ = new TopBar(store_, menus_, this);
     pages_ = new PageView(store_, menus_, this);
