@@ -95,7 +95,9 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent, const AppShell* 
     connect(&store_, &Store::showHelpChanged, this, [this] {
         if (store_.showHelp() && help_) help_->reopen();
     });
-    wasNarrow_ = narrow();
+    // A new shell counts as one that grew from narrow: a menu sheet asked for
+    // while it is wide is dropped at its first layout, as when a window widens.
+    wasNarrow_ = true;
     relayout();
     syncOverlays();
     carriedChat_.reset();
