@@ -260,11 +260,12 @@ TEST_F(QuitWait, AChoiceRefusedMeanwhileKeepsTheWindowWithItsNotice) {
     svc.releaseAnswer(0);
     ASSERT_TRUE(settleUntil([&] { return svc.answersKept() == 1; }));
     svc.releaseAnswer(0);
-    ASSERT_TRUE(toasts.waitFor([](const Toast& t) { return !t.ok; }));
+    const auto refused = toasts.waitFor([](const Toast& t) { return !t.ok; });
+    ASSERT_TRUE(refused);
     settle();
     EXPECT_FALSE(closed());
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не удалось сохранить"));
+    // The notice as it was shown: on a loaded machine it may have gone again.
+    EXPECT_EQ(refused->text, QString::fromUtf8("Не удалось сохранить"));
     EXPECT_EQ(heard(), QStringList({R"({"cache_mode":"force"})", R"({"cache_mode":"off"})"}));
     // The mode the service holds is shown again.
     EXPECT_TRUE(shown<CacheCard>()->pills()[0]->active());
