@@ -495,7 +495,7 @@ TEST_F(ListReply, SettingsPairs) {
             if (!sessions[i].toObject()["current"].toBool()) sessions.removeAt(i--);
         return Answer::json(200, QJsonObject{});
     });
-    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"balance":0,"items":[]})")));
     svc.on("POST", "/api/redeem", [&](const RecordedRequest&) {
         balance += 5000;
         return Answer::json(200, QJsonObject{{"redeemed", 5000}});
@@ -1005,7 +1005,7 @@ TEST_F(ListReply, AccountLeftBehind) {
     svc.on("GET", "/api/payments", [&](const RecordedRequest&) {
         const bool left = holds.memory == QStringLiteral("- Ada");
         const QJsonArray items = left ? QJsonArray{QJsonObject{{"id", "tp_left"}, {"tokens", 700}}} : QJsonArray{};
-        return Answer::json(200, QJsonObject{{"received", left ? 700 : 0}, {"spent", 0}, {"requests", 0}, {"items", items}});
+        return Answer::json(200, QJsonObject{{"received", left ? 700 : 0}, {"spent", 0}, {"requests", 0}, {"balance", left ? 700 : 0}, {"items", items}});
     });
     svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
     svc.on("DELETE", "/api/auth/token", Answer::empty(204));
