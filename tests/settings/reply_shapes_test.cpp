@@ -15,6 +15,7 @@
 #include "state/keys_record.h"
 #include "state/payments_record.h"
 #include "state/security_record.h"
+#include "support/shots.h"
 
 using namespace tavlen;
 
@@ -131,16 +132,19 @@ TEST_F(ReplyShapes, ARecordOfAnotherShapeFailsWithItsRetryAndKeepsWhatWasShown) 
             return holder && showsText(holder, r.kept);
         })) << "the good reply was never shown";
         ASSERT_TRUE(r.holdsGood(*store));
-
-        for (const QByteArray& reply : r.bad) {
-            SCOPED_TRACE(reply.toStdString());
+        // The page built again asks its records to read again, answered with `reply`.
+        const auto readAgain = [&](const QByteArray& reply) {
             svc.on("GET", r.path, Answer::json(200, reply));
-            // The page built again asks its records to read again.
             const qsizetype before = svc.requestsTo("GET", r.path).size();
             store->go(Page::code);
             pump();
             store->go(Page::settings, r.sub);
-            ASSERT_TRUE(wait([&] { return svc.requestsTo("GET", r.path).size() > before && !r.loading(*store); }));
+            return wait([&] { return svc.requestsTo("GET", r.path).size() > before && !r.loading(*store); });
+        };
+
+        for (const QByteArray& reply : r.bad) {
+            SCOPED_TRACE(reply.toStdString());
+            ASSERT_TRUE(readAgain(reply));
             pump();
             EXPECT_TRUE(r.failed(*store)) << "filed as if it had said something";
             EXPECT_TRUE(r.holdsGood(*store)) << "what was filed before went";
@@ -148,6 +152,11 @@ TEST_F(ReplyShapes, ARecordOfAnotherShapeFailsWithItsRetryAndKeepsWhatWasShown) 
             ASSERT_TRUE(holder);
             EXPECT_TRUE(retryIn(holder)) << "no retry";
             EXPECT_TRUE(showsText(holder, r.kept)) << "what was shown went";
+            // The failure beside what stays, to be looked at once laid out.
+            if (&reply == &r.bad.front()) {
+                for (int i = 0; i < 20; ++i) pump();
+                root->grab().save(shotPath(QStringLiteral("reply-shape-%1").arg(QString(r.name).replace(' ', '-'))));
+            }
         }
 
         // The retry, answered properly, clears the failure.
@@ -161,12 +170,7 @@ TEST_F(ReplyShapes, ARecordOfAnotherShapeFailsWithItsRetryAndKeepsWhatWasShown) 
         // What the service may leave out is read as the cards read it.
         for (const QByteArray& reply : r.fine) {
             SCOPED_TRACE(reply.toStdString());
-            svc.on("GET", r.path, Answer::json(200, reply));
-            const qsizetype before = svc.requestsTo("GET", r.path).size();
-            store->go(Page::code);
-            pump();
-            store->go(Page::settings, r.sub);
-            ASSERT_TRUE(wait([&] { return svc.requestsTo("GET", r.path).size() > before && !r.loading(*store); }));
+            ASSERT_TRUE(readAgain(reply));
             EXPECT_FALSE(r.failed(*store));
             EXPECT_FALSE(r.holdsGood(*store));
         }

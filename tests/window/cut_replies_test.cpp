@@ -106,6 +106,10 @@ TEST_F(CutReplies, EveryLoadFailsWithItsRetryAndNeverShowsEmptyData) {
     for (const Load& l : loads) {
         SCOPED_TRACE(l.name);
         root.reset();
+        // A store of its own: a record keeps what an earlier load showed
+        // beside a failure, and no text here may come of one.
+        store = std::make_unique<Store>();
+        toasts.watch(*store);
         svc.clearRoutes();
         routeAll();
         routeRest();
