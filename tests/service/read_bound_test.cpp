@@ -64,6 +64,15 @@ QCoro::Task<void> runRead(QCoro::Task<T> task, WindowReadPtr end) {
     end->done = true;
 }
 
+// A streamed read whose events are taken as they come, as the window takes
+// them.
+template <class S>
+void readStream(std::shared_ptr<S> stream, const WindowReadPtr& end) {
+    S* s = stream.get();
+    QObject::connect(s, &StreamBase::changed, s, [s] { s->take(); });
+    end->stream = std::move(stream);
+}
+
 // A read by a manager of its own, its first request: the reader takes what
 // comes and stops past the longest body.
 void readByOwnManager(const QUrl& url, const WindowReadPtr& end) {
@@ -146,11 +155,39 @@ const WindowRead kWindowReads[] = {
     {"GitHubWrite", "a GitHub write", "POST", "/api/github/api/repos/o/r/git/blobs", true, true, ThreadedService::endless(),
      [](API& api, const QUrl&, const WindowReadPtr& e) { runRead(api.github("/repos/o/r/git/blobs", "POST", kWrittenRecord), e); }},
     {"ChatAnswer", "a chat's answer", "POST", "/api/messages", true, true, ThreadedService::endlessEvents(),
-     [](API& api, const QUrl&, const WindowReadPtr& e) { e->stream = api.stream("m1", "", kReadAsked); }},
+     [](API& api, const QUrl&, const WindowReadPtr& e) { readStream(api.stream("m1", "", kReadAsked), e); }},
     {"AgentRound", "an agent's round", "POST", "/api/messages", true, true, ThreadedService::endlessEvents(),
-     [](API& api, const QUrl&, const WindowReadPtr& e) { e->stream = api.agentStream("m2", "agent", kReadAsked, {}); }},
+     [](API& api, const QUrl&, const WindowReadPtr& e) { readStream(api.agentStream("m2", "agent", kReadAsked, {}), e); }},
     {"HelpChatAnswer", "the help chat's answer", "POST", "/api/support/chat", true, true, ThreadedService::endlessEvents(),
-     [](API& api, const QUrl&, const WindowReadPtr& e) { e->stream = api.support(kReadAsked, "conv-1"); }},
+     [](API& api, const QUrl&, const WindowReadPtr& e) { readStream(api.support(kReadAsked, "conv-1"), e); }},
+};
+
+// The most the process held while a round ran, over what it held as the
+// round began: the kernel's count of its peak, or under AddressSanitizer
+// the live heap, sampled while the round is waited for.
+class RoundPeak {
+public:
+    RoundPeak() {
+        counted_ = resetPeakResident();
+        before_ = held();
+        most_ = before_;
+    }
+    void sample() { most_ = std::max(most_, held()); }
+    // -1 where neither count can be had.
+    qint64 grown() {
+        sample();
+        if (liveHeapBytes() >= 0) return most_ - before_;
+        return counted_ ? peakResidentBytes() - before_ : -1;
+    }
+
+private:
+    static qint64 held() {
+        const qint64 live = liveHeapBytes();
+        return live >= 0 ? live : residentBytes();
+    }
+    bool counted_ = false;
+    qint64 before_ = 0;
+    qint64 most_ = 0;
 };
 
 class ReadBoundTest : public ::testing::TestWithParam<WindowRead> {
@@ -183,9 +220,18 @@ protected:
 TEST_P(ReadBoundTest, AnEndlessAnswerIsBoundedFromItsFirstByte) {
     const WindowRead& read = GetParam();
     svc.on("GET", "/api/providers", ThreadedService::json(R"({"max":10,"items":[]})"));
+    // The read once with a short answer first: what its first use loads
+    // for the rest of the run (a library, a thread's first stack) is no
+    // part of a round's memory.
+    svc.on("GET", "/outside/picture", ThreadedService::json("{}"));
+    svc.on(read.method, read.path, read.answer.location.isEmpty() ? ThreadedService::json("{}") : read.answer);
+    {
+        auto first = std::make_shared<WindowReadEnd>();
+        read.start(*api, svc.origin(), first);
+        ASSERT_TRUE(waitUntil([&] { return first->ended(); }));
+    }
     svc.on("GET", "/outside/picture", ThreadedService::endless());
     svc.on(read.method, read.path, read.answer);
-    const bool peaks = resetPeakResident();
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
         const qint64 sentBefore = svc.bytesSent();
@@ -194,8 +240,7 @@ TEST_P(ReadBoundTest, AnEndlessAnswerIsBoundedFromItsFirstByte) {
             while (!held() && svc.bytesSent() - sentBefore < kLongestRead + kReadMargin && !patience.hasExpired())
                 std::this_thread::yield();
         });
-        resetPeakResident();
-        const qint64 before = residentBytes();
+        RoundPeak peak;
         const int asked = svc.requestCount();
         auto end = std::make_shared<WindowReadEnd>();
         auto other = std::make_shared<WindowReadEnd>();
@@ -204,6 +249,7 @@ TEST_P(ReadBoundTest, AnEndlessAnswerIsBoundedFromItsFirstByte) {
         // Unbounded, the server goes on sending for as long as the test
         // waited: the wait ends at the first sign of it.
         ASSERT_TRUE(waitUntil([&] {
+            peak.sample();
             return (end->ended() && other->done) || svc.bytesSent() - sentBefore > 4 * kReadMargin;
         }));
         EXPECT_LT(svc.bytesSent() - sentBefore, kLongestRead + kReadMargin);
@@ -214,18 +260,18 @@ TEST_P(ReadBoundTest, AnEndlessAnswerIsBoundedFromItsFirstByte) {
         end->stream.reset();
         end->manager.reset();
         EXPECT_TRUE(waitUntil([&] { return svc.endlessWriting() == 0; }));
-        if (peaks) EXPECT_LT(peakResidentBytes() - before, kLongestRead + kReadMargin);
+        EXPECT_LT(peak.grown(), kLongestRead + kReadMargin);
 
         // The request went as it was written: a read without a body
         // carries neither a length nor a coding of one.
-        const QList<ThreadedService::Seen> seen = svc.requests().mid(asked);
-        const auto mine = std::find_if(seen.begin(), seen.end(), [&](const ThreadedService::Seen& s) {
-            return s.target.startsWith(read.path);
+        const QList<RecordedRequest> seen = svc.requests().mid(asked);
+        const auto mine = std::find_if(seen.begin(), seen.end(), [&](const RecordedRequest& s) {
+            return s.path.startsWith(read.path);
         });
         ASSERT_NE(mine, seen.end());
         EXPECT_EQ(mine->method, read.method);
-        EXPECT_EQ(mine->has("Content-Length"), read.body);
-        EXPECT_FALSE(mine->has("Transfer-Encoding"));
+        EXPECT_EQ(mine->hasHeader("Content-Length"), read.body);
+        EXPECT_FALSE(mine->hasHeader("Transfer-Encoding"));
         EXPECT_EQ(mine->body.isEmpty(), !read.body);
         if (HasFailure()) return;
     }

@@ -20,14 +20,6 @@ struct ThreadedService::Connection {
     bool closed = false;
 };
 
-namespace {
-
-bool sameName(const QByteArray& a, const QByteArray& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
 ThreadedService::Reply ThreadedService::endlessEvents() {
     Reply r;
     r.endless = true;
@@ -36,12 +28,6 @@ ThreadedService::Reply ThreadedService::endlessEvents() {
     r.item = R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"endless "}})"
              "\n\n";
     return r;
-}
-
-bool ThreadedService::Seen::has(const QByteArray& header) const {
-    for (const auto& h : headers)
-        if (sameName(h.first, header)) return true;
-    return false;
 }
 
 ThreadedService::ThreadedService() {
@@ -79,7 +65,7 @@ void ThreadedService::on(const QByteArray& method, const QByteArray& path, const
     routes_[{method, path}] = reply;
 }
 
-QList<ThreadedService::Seen> ThreadedService::requests() const {
+QList<RecordedRequest> ThreadedService::requests() const {
     QMutexLocker locked(&lock_);
     return seen_;
 }
@@ -131,26 +117,10 @@ void ThreadedService::run() {
 // endless answer ends the connection's requests.
 void ThreadedService::answer(Connection& c) {
     while (!c.endless) {
-        const qsizetype end = c.in.indexOf("\r\n\r\n");
-        if (end < 0) return;
-        Seen seen;
-        const QList<QByteArray> lines = c.in.left(end).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        seen.method = first.value(0);
-        seen.target = first.value(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) continue;
-            seen.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-            if (sameName(seen.headers.back().first, "Content-Length")) length = seen.headers.back().second.toLongLong();
-        }
-        if (c.in.size() < end + 4 + length) return;
-        seen.body = c.in.mid(end + 4, length);
-        c.in.remove(0, end + 4 + length);
-
-        const QByteArray path = seen.target.left(seen.target.indexOf('?') < 0 ? seen.target.size() : seen.target.indexOf('?'));
+        std::optional<RecordedRequest> taken = takeRequest(c.in);
+        if (!taken) return;
+        const RecordedRequest& seen = *taken;
+        const QByteArray path = seen.pathOnly();
         Reply reply;
         bool found = false;
         {

@@ -15,8 +15,8 @@
 // A whole answer keeps its connection open for the next request; an endless
 // one is a chunked body written as fast as the socket takes it until the
 // client closes the connection; a redirect is a 302 without a body.
-// Unmatched requests get 404. The thread is
-// ended and joined when the server goes.
+// Unmatched requests get 404. Requests are recorded as the double records
+// them. The thread is ended and joined when the server goes.
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -26,6 +26,8 @@
 #include <memory>
 #include <thread>
 #include <utility>
+
+#include "support/service_double.h"
 
 class ThreadedService {
 public:
@@ -47,14 +49,6 @@ public:
     // An event stream whose events never end.
     static Reply endlessEvents();
 
-    struct Seen {
-        QByteArray method;
-        QByteArray target;  // the path with its query, as written
-        QList<std::pair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-        bool has(const QByteArray& header) const;
-    };
-
     ThreadedService();
     ~ThreadedService();
     ThreadedService(const ThreadedService&) = delete;
@@ -65,7 +59,7 @@ public:
     void on(const QByteArray& method, const QByteArray& path, const Reply& reply);
 
     // Every request read so far, in order.
-    QList<Seen> requests() const;
+    QList<RecordedRequest> requests() const;
     int requestCount() const { return count_.load(); }
     // The bytes of endless bodies written so far.
     qint64 bytesSent() const { return sent_.load(); }
@@ -88,6 +82,6 @@ private:
     std::atomic<int> writing_{0};
     mutable QMutex lock_;  // routes_ and seen_
     std::map<std::pair<QByteArray, QByteArray>, Reply> routes_;
-    QList<Seen> seen_;
+    QList<RecordedRequest> seen_;
     std::thread thread_;
 };
