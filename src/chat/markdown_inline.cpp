@@ -122,7 +122,16 @@ public:
 
     Text run();
 
+    // Brackets still within reach whose fate a later "]" decided (it took
+    // them as text, or a link it closed made them inert): where they start
+    // and where that "]" is. What lies past an unsettled place may yet hide
+    // that "]", so their fate is as open as that place.
+    const std::vector<std::pair<qsizetype, qsizetype>>& decidedLater() const { return decidedLater_; }
+
 private:
+    void decideLater(const Bracket& b, qsizetype at) {
+        if (bounds_ && b.at + kReach > n_) decidedLater_.push_back({b.at, at});
+    }
     void hold(qsizetype from, qsizetype to) {
         if (bounds_ && to - from >= 2) bounds_->held.push_back({from, to});
     }
@@ -170,6 +179,7 @@ private:
     std::vector<Span> linkSpans_;
     QStringList links_;
     std::unique_ptr<BacktickRuns> backticks_;
+    std::vector<std::pair<qsizetype, qsizetype>> decidedLater_;
 };
 
 qsizetype Parser::codeSpan(qsizetype i) {
@@ -323,6 +333,7 @@ qsizetype Parser::closeBracket(qsizetype i) {
     const Tail tail = open.active ? linkTail(i + 1, open.at, end, dest) : Tail::none;
     if (tail != Tail::link) {
         if (tail == Tail::open) unsettle(open.at);
+        if (open.active) decideLater(open, i);
         pushText(i, i + 1);
         return i + 1;
     }
@@ -340,7 +351,10 @@ qsizetype Parser::closeBracket(qsizetype i) {
     // Links do not nest: brackets opened before this link can no longer
     // form one. The walk stops at the first inactive bracket, which already
     // had its earlier neighbours switched off, so each bracket is visited once.
-    for (auto it = brackets_.rbegin(); it != brackets_.rend() && it->active; ++it) it->active = false;
+    for (auto it = brackets_.rbegin(); it != brackets_.rend() && it->active; ++it) {
+        it->active = false;
+        decideLater(*it, i);
+    }
     return end;
 }
 
@@ -613,7 +627,8 @@ Bounds bounds(QStringView source, Edges edges) {
         out.settled = 0;
         return out;
     }
-    Parser(source, edges, &out).run();
+    Parser parser(source, edges, &out);
+    parser.run();
     // Constructs come inner ones first; what matters is what they cover.
     std::vector<std::pair<qsizetype, qsizetype>>& held = out.held;
     std::sort(held.begin(), held.end());
@@ -625,10 +640,15 @@ Bounds bounds(QStringView source, Edges edges) {
             held[kept++] = h;
     }
     held.resize(kept);
-    // A construct around the first unsettled place may be undone with it.
-    const auto around = std::upper_bound(held.begin(), held.end(), out.settled,
-                                         [](qsizetype at, const auto& h) { return at < h.second; });
-    if (around != held.end() && around->first < out.settled) out.settled = around->first;
+    // What was decided at or past the first unsettled place may be undone
+    // with it: a construct around it, a bracket a later "]" decided. Each
+    // moves the place back to where it starts, which may bring in more;
+    // taken from the latest decision back, one pass finds where it rests.
+    std::vector<std::pair<qsizetype, qsizetype>> decided = parser.decidedLater();
+    for (const auto& h : held) decided.push_back({h.first, h.second - 1});
+    std::sort(decided.begin(), decided.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [from, at] : decided)
+        if (at >= out.settled && from < out.settled) out.settled = from;
     return out;
 }
 

@@ -247,6 +247,9 @@ TEST(MarkdownInline, BoundsTellWhereACutMayFall) {
         {"an opener a closer may still reach", "x **a b", {{2, 4}}, 2},
         {"a construct around what may still change", "**a `b** c", {{0, 8}}, 0},
         {"a code span may still close", "x `a", {}, 2},
+        // A code span yet to close may hide the "]" that decided a bracket.
+        {"a bracket a later link made inert", "[a `b [c](http://x.example)", {{6, 27}}, 0},
+        {"a bracket a later \"]\" took as text", "[a `b] c", {}, 0},
         {"a link cut off by the end", "x [a](http://y", {}, 2},
         {"a link without its tail yet", "x [a]", {}, 2},
         {"a link that is not one", "x [a] (y) z", {}, 11},
