@@ -111,12 +111,14 @@ bool findCut(const QString& t, qsizetype start, const Reading& r, qsizetype& cut
         return std::upper_bound(held.begin(), held.end(), p - r.base,
                                 [](qsizetype at, const Held& h) { return at < h.second; });
     };
-    // Walks from `p` over the places outside every construct, up to where
-    // the reading is settled or ends; `take` says whether a place is the one.
+    // Walks from `p` to `stop` over the places outside every construct;
+    // `take` says whether a place is the one. -1 where the walk reaches
+    // what the reading has not settled, or the end of a stretch that goes on.
     auto walk = [&](qsizetype p, qsizetype stop, auto take) -> qsizetype {
         auto h = firstAfter(p);
         while (p < stop) {
-            if (p > settled || p >= r.end) return -1;
+            if (p > settled) return -1;
+            if (p >= r.end) return r.goesOn ? -1 : stop;
             while (h != held.end() && h->second <= p - r.base) ++h;
             if (h != held.end() && h->first < p - r.base) {
                 p = r.base + h->second;
@@ -141,9 +143,9 @@ bool findCut(const QString& t, qsizetype start, const Reading& r, qsizetype& cut
         return p > start && !t[p].isLowSurrogate() && (spaceOrFeed(t[p]) || p >= half || !joined(t, p));
     });
     if (place < 0 || place >= r.end) return false;
-    const qsizetype near = walk(place, std::min(r.end, place + kNear), [&](qsizetype p) { return spaceOrFeed(t[p]); });
+    const qsizetype near = walk(place, place + kNear, [&](qsizetype p) { return spaceOrFeed(t[p]); });
     if (near < 0) return false;
-    cut = near < std::min(r.end, place + kNear) ? near : place;
+    cut = near < place + kNear ? near : place;
     next = spaceOrFeed(t[cut]) ? cut + 1 : cut;
     return true;
 }
