@@ -59,27 +59,33 @@ std::string describe(const std::vector<Shown>& v, size_t at) {
 // "The same as one whole parse": the blocks, each read as the document
 // reads it (its text with the characters beside it), show the characters of
 // the whole paragraph read at once, in order, each with the same style and
-// the same link; the only characters the blocks may lack are unstyled
-// spaces and line feeds where the paragraph was cut, which the boundary
-// between two blocks stands for. Every block is a paragraph and all but the
+// the same link; the only characters the blocks lack are the spaces and
+// line feeds of the source where the paragraph was cut (the boundary
+// between two blocks stands for them), which the whole shows unstyled.
+// Every block is a paragraph, a stretch of the source, and all but the
 // first follow on. Empty when so, else where they part.
 std::string differs(const QString& paragraph, const std::vector<MarkdownBlock>& blocks) {
-    const std::vector<Shown> whole = shownOf(MarkdownInline::parse(paragraph.trimmed()));
+    const QString source = paragraph.trimmed();
+    const std::vector<Shown> whole = shownOf(MarkdownInline::parse(source));
     size_t w = 0;
+    qsizetype end = 0;  // where the block before ended in the source
     for (size_t i = 0; i < blocks.size(); ++i) {
         const MarkdownBlock& b = blocks[i];
         if (b.kind != MarkdownBlock::Kind::para || b.follows != (i > 0))
             return "block " + std::to_string(i) + " is not a paragraph that follows on";
-        if (i > 0)
-            while (w < whole.size() && loose(whole[w])) ++w;
+        const qsizetype start = source.indexOf(b.text, end);
+        if (start < 0) return "block " + std::to_string(i) + " is not in the source";
+        for (qsizetype gap = start - end; gap > 0; --gap, ++w)
+            if (w >= whole.size() || !loose(whole[w]))
+                return "block " + std::to_string(i) + " is cut where the whole shows " + describe(whole, w);
+        end = start + b.text.size();
         const std::vector<Shown> part = shownOf(MarkdownInline::parse(b));
         for (size_t k = 0; k < part.size(); ++k, ++w)
             if (w >= whole.size() || !(part[k] == whole[w]))
                 return "block " + std::to_string(i) + " at " + std::to_string(k) + ": " + describe(part, k) +
                        "\n whole: " + describe(whole, w);
     }
-    while (w < whole.size() && loose(whole[w])) ++w;
-    if (w != whole.size()) return "the whole goes on: " + describe(whole, w);
+    if (end != source.size() || w != whole.size()) return "the whole goes on: " + describe(whole, w);
     return {};
 }
 
@@ -124,8 +130,10 @@ std::vector<CutCase> cutCases() {
         {"link with a long address", placed(near, "[см.](" + address + ")"), "см.", Plain, true},
         {"link with a long title", placed(near, "[" + words + "](http://tavlen.example \"за " + words + "\")"), start,
          Plain, true},
-        {"image with long text", placed(near, "![" + longWords + "](http://tavlen.example/p.png)"), start, Plain, false},
-        {"image with a long address", placed(near, "смотри ![рисунок](" + address + ")"), "смотри рисунок", Plain, false},
+        {"image with long text", placed(near, "![" + longWords + "](http://tavlen.example/p.png)"), start, Plain,
+         false},
+        {"image with a long address", placed(near, "смотри ![рисунок](" + address + ")"), "смотри рисунок", Plain,
+         false},
         {"code span", placed(near, "`" + words + "`"), start, Code, false},
         {"code span of two backticks", placed(near, "``" + words + " ` " + words + "``"), "` " + start, Code, false},
         {"autolink", placed(near, "<" + address + ">"), address.first(30), Plain, true},
@@ -144,8 +152,8 @@ std::vector<CutCase> cutCases() {
          Plain, false},
         {"construct starting at the cut", filler(kCutPiece) + "**жирный**, " + filler(3 * kCutPiece), "жирный", Strong,
          false},
-        {"construct ending at the cut", filler(kCutPiece - 10) + "**жирный** " + filler(3 * kCutPiece), "жирный", Strong,
-         false},
+        {"construct ending at the cut", filler(kCutPiece - 10) + "**жирный** " + filler(3 * kCutPiece), "жирный",
+         Strong, false},
         {"markup in a word longer than a piece", word + "**жирный**" + word + "`код`" + word + " " + filler(kCutPiece),
          "жирный", Strong, false},
         {"an underscore inside a word, where the word is cut",
@@ -213,6 +221,151 @@ TEST(MarkdownCut, AStreamedParagraphReadsAsOneWholeParseAtEveryStep) {
             EXPECT_TRUE(d.empty()) << d;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An endless paragraph whose markup never closes still comes as blocks of
+// about a piece at every step, while the opener is within reach and after,
+// and ends as a whole parse does.
+TEST(MarkdownCut, MarkupThatNeverClosesLeavesTheBlocksBounded) {
+    const QString words = filler(MarkdownInline::kReach + 8 * kCutPiece);
+    QString everySentence = words;
+    everySentence.replace(QStringLiteral("ещё"), QStringLiteral("*ещё"));
+    const struct {
+        const char* name;
+        QString text;
+    } kShapes[] = {
+        {"strong", "**" + words},
+        {"a code span", "`" + words},
+        {"a link", "[" + words},
+        {"an autolink of one long word",
+         "<https://tavlen.example/" + QString(MarkdownInline::kReach, 'a') + " " + words},
+        {"emphasis opened in every sentence", everySentence},
+    };
+    // A piece, the half piece a space is looked for in, and the few
+    // characters a cut between two moves on to a space.
+    constexpr qsizetype kMost = kCutPiece + kCutPiece / 2 + 64;
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        MarkdownParser parser;
+        for (qsizetype n = 8191; n < shape.text.size() + 8191; n += 8191) {
+            const std::vector<MarkdownBlock>& got =
+                parser.update(shape.text.first(std::min(n, shape.text.size())), true);
+            for (size_t i = 0; i + 1 < got.size(); ++i) ASSERT_LE(got[i].text.size(), kMost) << n << " " << i;
+            ASSERT_LE(got.back().text.size(), 2 * kCutPiece + kMost) << n;
+        }
+        ASSERT_EQ(parser.blocks(), MarkdownParser::parse(shape.text));
+        const std::string d = differs(shape.text, parser.blocks());
+        EXPECT_TRUE(d.empty()) << d;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Long paragraphs of random markup, whole and streamed in random pieces:
+// their blocks always read as the paragraph read whole.
+TEST(MarkdownCut, RandomMarkupReadsAsOneWholeParse) {
+    const QStringList tokens = {
+        "**",
+        "*",
+        "_",
+        "__",
+        "~~",
+        "`",
+        "``",
+        "[",
+        "](http://tavlen.example/a)",
+        "](",
+        ")",
+        "<https://tavlen.example>",
+        "<http://",
+        "\\*",
+        "\\",
+        "!",
+        "![",
+        "\"",
+        " ",
+        " ",
+        " ",
+        "слово",
+        "word",
+        "x",
+        "\nслово",
+        "ж*",
+        "*ж",
+        "_ж_",
+        ".",
+        "***",
+        "****",
+        "___",
+        "`` ",
+        " `",
+        "[[",
+        "]]",
+        "](<http://x.example>)",
+        "](http://x.example \"t i\")",
+        "'",
+        "<",
+        ">",
+        "(",
+        "\\[",
+        "\\`",
+        "~",
+        "~~~",
+        "**ж",
+        "ж**",
+        "__ж",
+        "ж__",
+        "<a@b.example>",
+        "](http://x.example/(a))",
+    };
+    quint32 seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    constexpr int kRounds = 40;
+    int cut = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        QString text;
+        const qsizetype size = 2 * kCutPiece + qsizetype(next() % (4 * kCutPiece));
+        // Some rounds have few spaces: long words, cut between characters.
+        const bool dense = round % 3 == 0;
+        while (text.size() < size) {
+            const QString& t = tokens[int(next() % tokens.size())];
+            if (dense && t == " ") continue;
+            text += t;
+            // Now and then a stretch of plain words, or a long word.
+            if (next() % 97 == 0)
+                text += dense ? QString(int(next() % 9000), QLatin1Char('y')) : filler(next() % 9000 + 1);
+            if (next() % 53 == 0) text += filler(next() % 30000 + 1);
+        }
+        text = QStringLiteral("начало ") + text;
+        const std::vector<MarkdownBlock> whole = MarkdownParser::parse(text);
+        // One construct may hold a whole paragraph: it is then one block.
+        cut += whole.size() > 1 ? 1 : 0;
+        const std::string d = differs(text, whole);
+        ASSERT_TRUE(d.empty()) << d;
+        MarkdownParser parser;
+        for (qsizetype n = 0; n < text.size();) {
+            n = std::min(text.size(), n + 1 + qsizetype(next() % 4000));
+            const QString prefix = text.first(n);
+            const std::vector<MarkdownBlock>& got = parser.update(prefix, true);
+            ASSERT_EQ(got, MarkdownParser::parse(prefix)) << n;
+            if (next() % 8 == 0) {
+                const std::string p = differs(prefix, got);
+                ASSERT_TRUE(p.empty()) << n << ": " << p;
+            }
+        }
+        ASSERT_EQ(parser.blocks(), whole);
+    }
+    EXPECT_GT(cut, kRounds / 2);
 }
 
 }  // namespace
