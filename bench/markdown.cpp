@@ -75,6 +75,21 @@ void BM_ParseBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseBlocks)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
+// One long paragraph split into blocks, each cut read for where no
+// construct is open: plain words, and a "*" opening every sentence.
+void BM_ParseParagraph(benchmark::State& state) {
+    QString text = paragraph(state.range(0));
+    if (state.range(1)) text.replace(QStringLiteral("Слово"), QStringLiteral("*Слово"));
+    for (auto _ : state) benchmark::DoNotOptimize(MarkdownParser::parse(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_ParseParagraph)
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({10 << 20, 1})
+    ->ArgNames({"chars", "opened"})
+    ->Unit(benchmark::kMillisecond);
+
 // Blocks and the inline markup of every block: the whole text model.
 void BM_ParseBlocksAndInline(benchmark::State& state) {
     const QString text = answer(state.range(0));
