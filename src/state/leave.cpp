@@ -188,8 +188,9 @@ void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
     for (const QString& chat : chats) {
         QString title;
         for (const ChatMeta& c : chats_)
-            if (c.id == chat) title = c.title.simplified();
-        if (chat == session_->currentId() && title.isEmpty()) title = session_->title().simplified();
+            if (c.id == chat) title = ChatMeta::shownTitle(c.title).simplified();
+        if (chat == session_->currentId() && title.isEmpty())
+            title = ChatMeta::shownTitle(session_->title()).simplified();
         names << QStringLiteral("«") + (title.isEmpty() ? ChatDocument::defaultTitle() : title) + QStringLiteral("»");
     }
     const QStringList writes = OpenWrites::instance().what();

@@ -311,7 +311,9 @@ TEST_F(QuitWait, AChatStillBeingSavedIsNamedBesideTheChoices) {
     store->send();
     ASSERT_TRUE(settleUntil([&] { return !store->running() && svc.answersKept() == 1; }));
     ASSERT_TRUE(store->session().saving("c"));
-    store->rename(QStringLiteral("c"), QStringLiteral("Two"));
+    // The question names the chat as the list shows it: an override in the
+    // title turns nothing round there, and the service gets it as typed.
+    store->rename(QStringLiteral("c"), QStringLiteral("\u202ETwo"));
     settle();
 
     quit();
@@ -324,7 +326,8 @@ TEST_F(QuitWait, AChatStillBeingSavedIsNamedBesideTheChoices) {
     // Everything arrives while the question is open: the question goes and the window closes.
     ASSERT_NO_FATAL_FAILURE(releaseUntilClosed());
     EXPECT_FALSE(store->ask().has_value());
-    EXPECT_EQ(svc.requestsTo("PATCH", "/api/chats/c").size(), 1);
+    ASSERT_EQ(svc.requestsTo("PATCH", "/api/chats/c").size(), 1);
+    EXPECT_EQ(svc.requestsTo("PATCH", "/api/chats/c")[0].json()["title"].toString(), QStringLiteral("\u202ETwo"));
     EXPECT_FALSE(svc.requestsTo("PUT", "/api/chats/c").isEmpty());
 }
 
