@@ -217,6 +217,10 @@ void AnimClock::advance(double seconds) {
 bool AnimClock::running() {
     return instance().timer_->isActive();
 }
+double AnimClock::frameInterval() {
+    return instance().displayMs_ / 1000.0;
+}
+
 int AnimClock::activeCount() {
     auto& c = instance();
     int n = c.anims_.size();
@@ -428,12 +432,21 @@ void FrameTicker::setBusySign(bool on) {
     sync();
 }
 
+void FrameTicker::wake() {
+    if (rest_ < 0) return;
+    rest_ = -1;
+    // The clock may sleep until the rest's end: it wakes on the next tick.
+    if (ticking_) AnimClock::instance().add(this);
+}
+
 void FrameTicker::sync() {
     const bool shown = enabled_ && owner_ && owner_->isVisible();
     const bool still = busySign_ ? AnimClock::busySignsStill() : AnimClock::instant();
     const bool want = shown && !still;
     if (want == ticking_) return;
     ticking_ = want;
+    // A rest said before the drawing stopped may not hold when it starts.
+    rest_ = -1;
     if (want) {
         AnimClock::instance().add(this);
     } else {
@@ -455,12 +468,20 @@ constexpr double kTickSlack = 1e-3;
 double FrameTicker::dueAt() const {
     // Half the slack: a tick at the very time due makes its frame, whatever
     // the rounding of the sums.
-    if (step_ > 0) return lastStep_ < 0 ? 0 : (lastStep_ + 1) * step_ - kTickSlack / 2;
-    if (minInterval_ > 0) return last_ < 0 ? 0 : last_ + minInterval_ - kTickSlack / 2;
-    return -1;
+    double due = -1;
+    if (step_ > 0)
+        due = lastStep_ < 0 ? 0 : (lastStep_ + 1) * step_ - kTickSlack / 2;
+    else if (minInterval_ > 0)
+        due = last_ < 0 ? 0 : last_ + minInterval_ - kTickSlack / 2;
+    if (rest_ >= 0) due = std::max(due, rest_ - kTickSlack / 2);
+    return due;
 }
 
 void FrameTicker::frame(double t) {
+    // Resting: no frame before its look changes. Time set back (a test's
+    // clock) ends the rest.
+    if (rest_ >= 0 && t >= last_ && t + kTickSlack / 2 < rest_) return;
+    rest_ = -1;
     if (step_ > 0) {
         // A new step of the clock's time, or time set back (a test's clock).
         const double step = std::floor((t + kTickSlack) / step_);
