@@ -255,15 +255,22 @@ void AnimClock::forget(FrameTicker* f) {
 double AnimClock::nextWake() {
     auto& c = instance();
     bool every = !c.anims_.isEmpty();
-    double due = std::numeric_limits<double>::infinity();
+    const double inf = std::numeric_limits<double>::infinity();
+    double due = inf, rest = inf;
     for (const FrameTicker* f : std::as_const(c.tickers_)) {
         if (!f->isTicking()) continue;
         const double at = f->dueAt();
         if (at < 0)
             every = true;
+        else if (f->isResting())
+            rest = std::min(rest, at);
         else
             due = std::min(due, at);
     }
+    // A rest that ends within a display frame of another drawing's frame
+    // ends with it: the two cost one wake and one repaint of the window,
+    // and the resting drawing's change shows a frame later at most.
+    if (rest < due && due - rest > c.displayMs_ / 1000.0) due = rest;
     // Never sooner than the display's next tick (a clock set back, as a
     // test's may be, does not wait for a tick of its future).
     const double t = now();

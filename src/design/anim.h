@@ -186,7 +186,10 @@ public:
     // time `t` (a face between its glances, a pixel of float apart) says so
     // from its frame: it makes no frame before then, and the clock does not
     // wake for it. Each frame takes it back; the drawing says it again.
+    // A rest's end may come a display frame late: the clock wakes for it
+    // with the next frame of another drawing due within one.
     void restUntil(double t) { rest_ = t; }
+    bool isResting() const { return rest_ >= 0; }
     // The look changes now, whatever rest was said (a new state): the next
     // tick makes a frame.
     void wake();
