@@ -13,10 +13,11 @@
 // (its question sent; beside it the panel open and asked nothing, what the
 // dots are measured against), the chat's «Пишет…» (a message sent) and the
 // overview's spinner (its report asked for). BusySignSecond drives the
-// animation clock by hand through one second of display ticks and reports
-// the processor time that second took (cpu_per_s), the frames the drawings
-// asked for (frames_per_s) and the pixels every widget painted for them
-// (painted_px_per_s); BusySignLeft lets the clock run for ten seconds of
+// animation clock by hand through one second, waking it when it would wake
+// on its own (wakes_per_s), and reports the processor time that second took
+// (cpu_per_s), the frames the drawings made (frames_per_s), the pixels
+// every widget painted for them (painted_px_per_s) and the times the window
+// was repainted (repaints_per_s); BusySignLeft lets the clock run for ten seconds of
 // wall time and reports the process's processor time per second, which the
 // timer's wake-ups are part of. Each with the reduce-motion wish off (0)
 // and on (1).
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
 #include <unistd.h>
 
@@ -119,6 +121,11 @@ void NewChatLeftAlone(benchmark::State& state) {
 void HelpPanelLeftAlone(benchmark::State& state) {
     leftAlone(state, {"TAVLEN_TAB=help"});
 }
+// The help panel open over the new-chat screen: its faces, and the dot
+// field and the face moving under its scrim.
+void HelpOverNewChatLeftAlone(benchmark::State& state) {
+    leftAlone(state, {"TAVLEN_TAB=help", "TAVLEN_EMPTY=1"});
+}
 // The help panel over a finished conversation: the header's face.
 void HelpChatLeftAlone(benchmark::State& state) {
     leftAlone(state, {"TAVLEN_TAB=help", "TAVLEN_SUB=chat"});
@@ -131,6 +138,7 @@ void ChatPageLeftAlone(benchmark::State& state) {
 #define LEFT_ALONE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)
 LEFT_ALONE(NewChatLeftAlone);
 LEFT_ALONE(HelpPanelLeftAlone);
+LEFT_ALONE(HelpOverNewChatLeftAlone);
 LEFT_ALONE(HelpChatLeftAlone);
 LEFT_ALONE(ChatPageLeftAlone);
 
@@ -173,12 +181,17 @@ void typeAndSend(ComposerField* field, const QString& text) {
 }
 
 // The pixels painted, every widget of the window counted (a repaint of a
-// sign also paints what lies under it and over it).
+// sign also paints what lies under it and over it), and how many times the
+// window was repainted: each costs a turn of the event loop and a trip to
+// the display server, whatever its size.
 struct PaintedPixels : QObject {
     double pixels = 0;
+    int repaints = 0;
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Paint && o->isWidgetType())
             for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += double(r.width()) * r.height();
+        if (e->type() == QEvent::UpdateRequest && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            ++repaints;
         return false;
     }
 };
@@ -283,13 +296,19 @@ void busySign(benchmark::State& state, Sign sign, bool simulated) {
         FrameTicker::countFrames(true);
         FrameTicker::takeFrameCounts();
         double seconds = 0, cpu = 0;
+        int wakes = 0;
         if (simulated) {
-            constexpr int kTicks = 60;
             AnimClock::setManualTime(AnimClock::now());
+            const double from = AnimClock::now();
             const double cpu0 = ownCpuSeconds();
-            for (int i = 0; i < kTicks; ++i) {
-                AnimClock::advance(1.0 / kTicks);
+            // The clock wakes when it would on its own: at the display's
+            // rate while a drawing takes every frame, else when the first
+            // one has a frame due.
+            while (AnimClock::now() < from + 1) {
+                const double next = std::min(AnimClock::nextWake(), from + 1);
+                AnimClock::advance(std::max(0.0, next - AnimClock::now()));
                 QCoreApplication::processEvents();
+                ++wakes;
             }
             cpu = ownCpuSeconds() - cpu0;
             AnimClock::setManualTime(std::nullopt);
@@ -311,6 +330,8 @@ void busySign(benchmark::State& state, Sign sign, bool simulated) {
         state.counters["cpu_per_s"] = cpu / seconds;
         state.counters["frames_per_s"] = frames / seconds;
         state.counters["painted_px_per_s"] = painted.pixels / seconds;
+        state.counters["repaints_per_s"] = painted.repaints / seconds;
+        if (simulated) state.counters["wakes_per_s"] = wakes / seconds;
     }
     Motion::set(false);
 }

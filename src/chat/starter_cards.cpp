@@ -67,18 +67,30 @@ void StarterCard::paintEvent(QPaintEvent* e) {
     const bool narrow = ComposerPaint::narrow(this);
     if (h > 0.001) p.fillRect(rect(), fgAt(0.035 * h));
 
+    // A repaint of a corner alone (the field moving under the panel's
+    // smoothed edge) draws neither the tile nor the texts: laying the texts
+    // out is most of what a card's paint costs. Two pixels more on each
+    // side hold them while a press shrinks the drawing.
+    const QRegion& parts = e->region();
     const QRectF tile(kPad, kPad, kTile, kTile);
-    p.setPen(Qt::NoPen);
-    p.setBrush(mix(fgAt(0.06), T::brand(0.12), h));
-    p.drawRoundedRect(tile, kTileRadius, kTileRadius);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(mix(T::line(), T::brand(0.3), h), 1));
-    p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius - 0.5, kTileRadius - 0.5);
-    Icon::paint(p, QRectF(tile.center().x() - kTileIcon / 2, tile.center().y() - kTileIcon / 2, kTileIcon, kTileIcon),
-                starter_.icon, PhWeight::duotone, mix(T::muted(), T::brand(), h));
+    if (parts.intersects(tile.toAlignedRect().adjusted(-2, -2, 2, 2))) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(mix(fgAt(0.06), T::brand(0.12), h));
+        p.drawRoundedRect(tile, kTileRadius, kTileRadius);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(mix(T::line(), T::brand(0.3), h), 1));
+        p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius - 0.5, kTileRadius - 0.5);
+        Icon::paint(p,
+                    QRectF(tile.center().x() - kTileIcon / 2, tile.center().y() - kTileIcon / 2, kTileIcon, kTileIcon),
+                    starter_.icon, PhWeight::duotone, mix(T::muted(), T::brand(), h));
+    }
 
     const qreal x = kPad + kTile + kGap;
     const qreal textW = std::max<qreal>(1, width() - x - kPad);
+    // The hover's arrow may follow a full title past the texts' side.
+    const QRect texts =
+        QRectF(x, 0, (h > 0.001 ? width() : x + textW) - x, height()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (!parts.intersects(texts)) return;
     const QFont title = Font::inter(narrow ? kNarrowTitle : kWideTitle, QFont::Medium);
     QTextLayout titleLayout;
     const qreal titleH = layoutCard(titleLayout, starter_.id, title, textW, 0);

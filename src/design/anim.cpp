@@ -217,6 +217,10 @@ void AnimClock::advance(double seconds) {
 bool AnimClock::running() {
     return instance().timer_->isActive();
 }
+double AnimClock::frameInterval() {
+    return instance().displayMs_ / 1000.0;
+}
+
 int AnimClock::activeCount() {
     auto& c = instance();
     int n = c.anims_.size();
@@ -251,15 +255,22 @@ void AnimClock::forget(FrameTicker* f) {
 double AnimClock::nextWake() {
     auto& c = instance();
     bool every = !c.anims_.isEmpty();
-    double due = std::numeric_limits<double>::infinity();
+    const double inf = std::numeric_limits<double>::infinity();
+    double due = inf, rest = inf;
     for (const FrameTicker* f : std::as_const(c.tickers_)) {
         if (!f->isTicking()) continue;
         const double at = f->dueAt();
         if (at < 0)
             every = true;
+        else if (f->isResting())
+            rest = std::min(rest, at);
         else
             due = std::min(due, at);
     }
+    // A rest that ends within a display frame of another drawing's frame
+    // ends with it: the two cost one wake and one repaint of the window,
+    // and the resting drawing's change shows a frame later at most.
+    if (rest < due && due - rest > c.displayMs_ / 1000.0) due = rest;
     // Never sooner than the display's next tick (a clock set back, as a
     // test's may be, does not wait for a tick of its future).
     const double t = now();
@@ -428,12 +439,21 @@ void FrameTicker::setBusySign(bool on) {
     sync();
 }
 
+void FrameTicker::wake() {
+    if (rest_ < 0) return;
+    rest_ = -1;
+    // The clock may sleep until the rest's end: it wakes on the next tick.
+    if (ticking_) AnimClock::instance().add(this);
+}
+
 void FrameTicker::sync() {
     const bool shown = enabled_ && owner_ && owner_->isVisible();
     const bool still = busySign_ ? AnimClock::busySignsStill() : AnimClock::instant();
     const bool want = shown && !still;
     if (want == ticking_) return;
     ticking_ = want;
+    // A rest said before the drawing stopped may not hold when it starts.
+    rest_ = -1;
     if (want) {
         AnimClock::instance().add(this);
     } else {
@@ -455,12 +475,20 @@ constexpr double kTickSlack = 1e-3;
 double FrameTicker::dueAt() const {
     // Half the slack: a tick at the very time due makes its frame, whatever
     // the rounding of the sums.
-    if (step_ > 0) return lastStep_ < 0 ? 0 : (lastStep_ + 1) * step_ - kTickSlack / 2;
-    if (minInterval_ > 0) return last_ < 0 ? 0 : last_ + minInterval_ - kTickSlack / 2;
-    return -1;
+    double due = -1;
+    if (step_ > 0)
+        due = lastStep_ < 0 ? 0 : (lastStep_ + 1) * step_ - kTickSlack / 2;
+    else if (minInterval_ > 0)
+        due = last_ < 0 ? 0 : last_ + minInterval_ - kTickSlack / 2;
+    if (rest_ >= 0) due = std::max(due, rest_ - kTickSlack / 2);
+    return due;
 }
 
 void FrameTicker::frame(double t) {
+    // Resting: no frame before its look changes. Time set back (a test's
+    // clock) ends the rest.
+    if (rest_ >= 0 && t >= last_ && t + kTickSlack / 2 < rest_) return;
+    rest_ = -1;
     if (step_ > 0) {
         // A new step of the clock's time, or time set back (a test's clock).
         const double step = std::floor((t + kTickSlack) / step_);

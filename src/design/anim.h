@@ -85,6 +85,8 @@ public:
     // Infinity when nothing runs.
     static double nextWake();
     static int activeCount();
+    // The time between two ticks of the display, in seconds.
+    static double frameInterval();
 
     void add(Anim* a);
     void remove(Anim* a);
@@ -180,6 +182,17 @@ public:
     // (a spinner's leading spoke, eight a second) makes its frame as a step
     // begins, and none in between.
     void setStep(double seconds) { step_ = seconds; }
+    // A drawing whose look, as it knows, stays as drawn until the clock's
+    // time `t` (a face between its glances, a pixel of float apart) says so
+    // from its frame: it makes no frame before then, and the clock does not
+    // wake for it. Each frame takes it back; the drawing says it again.
+    // A rest's end may come a display frame late: the clock wakes for it
+    // with the next frame of another drawing due within one.
+    void restUntil(double t) { rest_ = t; }
+    bool isResting() const { return rest_ >= 0; }
+    // The look changes now, whatever rest was said (a new state): the next
+    // tick makes a frame.
+    void wake();
     // The clock time the next frame is due at; 0 for one due at once, -1
     // for a drawing that takes every tick of the display.
     double dueAt() const;
@@ -209,6 +222,7 @@ private:
     double step_ = 0;
     double last_ = -1;
     double lastStep_ = -1;
+    double rest_ = -1;
     std::function<void(double)> onFrame_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "design/anim.h"
 #include "design/face.h"
+#include "design/solid_cover.h"
 #include "design/theme.h"
 
 namespace tavlen {
@@ -81,10 +82,15 @@ Sprite makeSprite(double fx, double fy, double r) {
     return t;
 }
 
-double waveAt(double angle) {
-    const double s = std::max(0.0, std::sin(angle));
+// The wave's brightening for the sine of its angle at a dot.
+double waveOf(double sine) {
+    const double s = std::max(0.0, sine);
     const double s2 = s * s;
     return 0.22 * s2 * s2 * s2;
+}
+
+double waveAt(double angle) {
+    return waveOf(std::sin(angle));
 }
 
 // A dot's look as drawn: radius step, red or not, and opacity out of 255.
@@ -107,6 +113,7 @@ struct DotField::Frame {
     QSizeF size;
     Grid grid{0, 0, 0, 0};
     std::vector<float> masks;
+    std::vector<double> placeSin, placeCos;
     std::vector<quint32> drawn;
     std::vector<QRect> areas;
     std::vector<QRect> changed;  // a frame's repainted parts, kept for the next
@@ -132,6 +139,16 @@ struct DotField::Frame {
                 masks[size_t(j) * grid.columns + i] = float(mask(grid.ox + i * p, grid.oy + j * p, s));
         drawn.assign(masks.size(), 0);
         areas.assign(masks.size(), QRect());
+        // The wave's angle at a dot is its place less the phase: from the
+        // place's sine and cosine, a frame's sine is two products.
+        placeSin.resize(masks.size());
+        placeCos.resize(masks.size());
+        for (int j = 0; j < grid.rows; ++j)
+            for (int i = 0; i < grid.columns; ++i) {
+                const double a = 0.18 * i + 0.12 * j;
+                placeSin[size_t(j) * grid.columns + i] = std::sin(a);
+                placeCos[size_t(j) * grid.columns + i] = std::cos(a);
+            }
     }
     const Sprite& sprite(double cx, double cy, int radius) {
         const int fx = int(std::floor((cx - std::floor(cx)) * kPlaceSteps));
@@ -191,6 +208,7 @@ struct DotField::Frame {
         }
         if (pitch <= 0 || px.isEmpty()) return;
         const double phase = style.reducedMotion ? 0 : wavePhase(t);
+        const double phaseSin = std::sin(phase), phaseCos = std::cos(phase);
         int runRow = -1, runEnd = -2;
         uchar* bits = image.bits();
         const qsizetype stride = image.bytesPerLine();
@@ -205,7 +223,8 @@ struct DotField::Frame {
                 Dot d{0, false, 0};
                 int radius = 0, alpha = 0;
                 if (m > 0) {
-                    const double w = style.reducedMotion ? 0 : waveAt(0.18 * i + 0.12 * j - phase);
+                    const double w =
+                        style.reducedMotion ? 0 : waveOf(placeSin[n] * phaseCos - placeCos[n] * phaseSin);
                     // Most dots are out of the pointer's reach on either axis.
                     const bool reach =
                         pointer && std::abs(x - pointer->x) < kReach && std::abs(y - pointer->y) < kReach;
@@ -320,8 +339,7 @@ void DotField::render(QImage& image, const QSizeF& size, qreal dpr, qreal pitch,
     image = std::move(f.image);
 }
 
-bool DotField::stale() const {
-    const qreal dpr = devicePixelRatioF();
+bool DotField::stale(qreal dpr) const {
     const bool still = Motion::reduced() || AnimClock::instant();
     return !fresh_ || Theme::dark() != frameDark_ || still != frameStill_ ||
            !frame_->fits(QSizeF(size()), dpr, pitch_);
@@ -329,8 +347,10 @@ bool DotField::stale() const {
 
 void DotField::step(double t) {
     // A frame on a changed geometry or theme starts from a clear image and
-    // repaints the whole field.
-    if (stale()) {
+    // repaints the whole field. A screen of another pixel ratio repaints
+    // the field whole, and its paint makes the frame afresh: asking the
+    // widget for its ratio looks its screen up, on every frame.
+    if (stale(frame_->dpr)) {
         fresh_ = false;
         update();
         return;
@@ -353,6 +373,9 @@ void DotField::step(double t) {
     QRegion region;
     region.setRects(changed.data(), int(changed.size()));
     if (cover_) region -= cover_();
+    // Cards of the window's other layers over the field (the help panel's)
+    // hide it as its own boxes do.
+    region -= SolidCover::over(this);
     if (!region.isEmpty()) update(region);
 }
 
@@ -365,7 +388,7 @@ void DotField::changeEvent(QEvent* e) {
 }
 
 void DotField::paintEvent(QPaintEvent* e) {
-    if (stale()) {
+    if (stale(devicePixelRatioF())) {
         const bool still = Motion::reduced() || AnimClock::instant();
         frameDark_ = Theme::dark();
         frameStill_ = still;

@@ -45,7 +45,9 @@ public:
 
     // The part of the field (in its own coordinates) that solid surfaces
     // over it hide, asked on every frame: its dots are drawn into the frame
-    // but not repainted, so what hides them is not repainted either.
+    // but not repainted, so what hides them is not repainted either. The
+    // surfaces marked solid anywhere above it in the window (`SolidCover`)
+    // are left out the same way.
     void setCover(std::function<QRegion()> cover) { cover_ = std::move(cover); }
 
     struct Style {
@@ -86,7 +88,7 @@ protected:
 private:
     struct Frame;
     void step(double t);
-    bool stale() const;
+    bool stale(qreal dpr) const;
 
     qreal pitch_;
     std::shared_ptr<FieldPointer> pointer_;

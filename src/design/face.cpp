@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QRadialGradient>
 
@@ -54,8 +55,9 @@ const QImage& discImage(double size, qreal dpr, QPointF* origin) {
         QImage image;
         QPointF origin;
     };
-    static QHash<QString, Entry> cache;
-    const QString key = QString::number(size) + QLatin1Char('@') + QString::number(dpr);
+    // Asked for on every paint of a face: found by its numbers, no text.
+    static QHash<std::pair<qint64, qint64>, Entry> cache;
+    const std::pair<qint64, qint64> key(qRound64(size * 1024), qRound64(dpr * 1024));
     auto it = cache.find(key);
     if (it == cache.end()) {
         const double halo = TavlenFace::halo(size);
@@ -359,12 +361,14 @@ TavlenFace::TavlenFace(qreal size, FaceState state, QWidget* parent)
 void TavlenFace::setState(FaceState state) {
     if (state == state_) return;
     state_ = state;
+    ticker_->wake();
     sync();
     update();
 }
 
 void TavlenFace::setFaceSize(qreal size) {
     size_ = size;
+    ticker_->wake();
     setFixedSize(sizeHint());
     update();
 }
@@ -425,19 +429,47 @@ void TavlenFace::nextFrame() {
     // screen up, on every tick of the display; a change of screen repaints
     // the face whole anyway.
     const qreal dpr = drawnDpr_ > 0 ? drawnDpr_ : devicePixelRatioF();
-    const EyesPlace next = placeEyes(faceRect(), frameTime_, state_, dpr);
-    if (!drawnEyes_.isNull() && lookOf(next) == drawnLook_) return;
-    update(drawnEyes_.isNull() ? rect() : (widgetRect(next) | drawnEyes_));
+    const QRectF frame = faceRect();
+    const EyesPlace next = placeEyes(frame, frameTime_, state_, dpr);
+    const auto look = lookOf(next);
+    if (drawnEyes_.isNull() || look != drawnLook_)
+        update(drawnEyes_.isNull() ? rect() : (widgetRect(next) | drawnEyes_));
+    // Between its glances and blinks a face at rest only floats, a quarter
+    // of a pixel every several display frames: the clock need not wake for
+    // it before the first frame of the display whose eyes differ.
+    const double step = AnimClock::frameInterval();
+    const double clock = AnimClock::now();
+    int ahead = 1;
+    while (ahead < kRestLookAhead && lookOf(placeEyes(frame, frameTime_ + ahead * step, state_, dpr)) == look) ++ahead;
+    if (ahead > 1) ticker_->restUntil(clock + ahead * step);
 }
 
-void TavlenFace::paintEvent(QPaintEvent*) {
+void TavlenFace::setFrameStep(double seconds) {
+    ticker_->setStep(seconds);
+    ticker_->wake();
+}
+
+void TavlenFace::setBackdrop(const Color& colour) {
+    backdrop_ = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    update();
+}
+
+void TavlenFace::paintEvent(QPaintEvent* e) {
     QPainter p(this);
+    if (backdrop_) {
+        const QColor under = (*backdrop_)();
+        for (const QRect& r : e->region()) p.fillRect(r, under);
+    }
     p.setRenderHint(QPainter::Antialiasing);
     // A ticking face draws the time its last frame asked for, so the eyes
     // land inside the part that frame repainted.
     const double now = ticker_->isTicking() && frameTime_ >= 0 ? frameTime_ : FaceMotion::now();
     const auto [state, t] = drawn(state_, Motion::reduced() || AnimClock::instant(), now);
     paint(p, faceRect(), t, state);
+    // On another screen the eyes lie on other pixels: a rest reckoned on
+    // the old ones does not hold.
+    if (drawnDpr_ > 0 && deviceRatio(p) != drawnDpr_) ticker_->wake();
     drawnDpr_ = deviceRatio(p);
     const EyesPlace drawn = placeEyes(faceRect(), t, state, drawnDpr_);
     drawnEyes_ = widgetRect(drawn);

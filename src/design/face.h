@@ -6,14 +6,18 @@
 // pulsing glow), speaks (the eyes grow and shrink out of step) or stands
 // still. Every frame is a pure function of the time, the state and the size.
 // The disc is drawn once per size and kept; a frame repaints the eyes' part
-// alone, and the eyes of a face at rest come from kept pictures.
+// alone, and the eyes of a face at rest come from kept pictures. A face at
+// rest asks for no frame until its eyes next look or lie otherwise.
 
 #include <QPointF>
 #include <QSizeF>
 #include <QWidget>
 
+#include <optional>
 #include <span>
 #include <utility>
+
+#include "design/t.h"
 
 namespace tavlen {
 
@@ -75,12 +79,25 @@ public:
     // Whether frames are being produced now (animated, shown, motion allowed).
     bool isAnimating() const;
 
+    // The face stands on a surface of this one colour (a card): it paints
+    // the colour behind itself and is opaque, so a frame repaints the face
+    // alone, never what lies under the surface.
+    void setBackdrop(const Color& colour);
+    // A face beside a busy sign moves at the sign's rate, on the same whole
+    // steps of the clock's time, so the two make their frames together
+    // (0: at the display's rate).
+    void setFrameStep(double seconds);
+
     // Paints the whole face (shadow, disc, rim, eyes) into the square `frame`
     // at time t. The shadow spreads halo(size) beyond it.
     static void paint(QPainter& p, const QRectF& frame, double t, FaceState state);
     // The state and time actually drawn: still and 0 when reduced motion is
     // on or the state is still.
     static std::pair<FaceState, double> drawn(FaceState state, bool reducedMotion, double t);
+
+    // How far ahead, in display frames, a face at rest looks for the frame
+    // whose eyes first look or lie otherwise: the clock sleeps until then.
+    static constexpr int kRestLookAhead = 60;
 
     // The most the kept pictures of the eyes take, and what they take now,
     // in bytes.
@@ -101,6 +118,7 @@ private:
     QRect drawnEyes_;
     std::array<qint64, 13> drawnLook_{};
     qreal drawnDpr_ = 0;
+    std::optional<Color> backdrop_;
 };
 
 }  // namespace tavlen

@@ -1,5 +1,7 @@
 #include "design/plain_scroll.h"
 
+#include <QEvent>
+
 namespace tavlen {
 
 PlainScroll::PlainScroll(QWidget* parent, Qt::ScrollBarPolicy vertical) : QScrollArea(parent) {
@@ -10,6 +12,12 @@ PlainScroll::PlainScroll(QWidget* parent, Qt::ScrollBarPolicy vertical) : QScrol
     setVerticalScrollBarPolicy(vertical);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+}
+
+bool PlainScroll::event(QEvent* e) {
+    // No frame, and no corner between two bars (never a sideways one).
+    if (e->type() == QEvent::Paint) return true;
+    return QScrollArea::event(e);
 }
 
 }  // namespace tavlen

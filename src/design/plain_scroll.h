@@ -12,6 +12,11 @@ namespace tavlen {
 class PlainScroll : public QScrollArea {
 public:
     explicit PlainScroll(QWidget* parent = nullptr, Qt::ScrollBarPolicy vertical = Qt::ScrollBarAsNeeded);
+
+protected:
+    // It draws nothing of its own: a repaint of what lies under it (a
+    // moving field) does not set up a painter and a style for it.
+    bool event(QEvent* e) override;
 };
 
 }  // namespace tavlen

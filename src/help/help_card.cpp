@@ -11,6 +11,8 @@
 #include "design/face.h"
 #include "design/fonts.h"
 #include "design/ph.h"
+#include "design/solid_cover.h"
+#include "design/solid_shape.h"
 #include "design/t.h"
 #include "help/help_chat.h"
 #include "help/help_close_button.h"
@@ -38,13 +40,36 @@ HelpCard::HelpCard(std::shared_ptr<HelpChat> chat, std::function<void()> close, 
     // The header is painted: its subtitle is the card's description.
     setAccessibleDescription(kHelpSubtitle);
     face_ = new TavlenFace(kFace, FaceState::idle, this);
+    face_->setBackdrop(T::card);
     close_ = new HelpCloseButton(std::move(close), this);
     conversation_ = new HelpConversation(chat_, this);
     composer_ = new HelpComposer(chat_, std::move(attach), this);
     connect(composer_, &HelpComposer::heightChanged, this, &HelpCard::place);
-    connect(chat_.get(), &HelpChat::liveChanged, this,
-            [this] { face_->setState(chat_->busy() ? FaceState::thinking : FaceState::idle); });
-    face_->setState(chat_->busy() ? FaceState::thinking : FaceState::idle);
+    connect(chat_.get(), &HelpChat::liveChanged, this, &HelpCard::syncFace);
+    syncFace();
+    // The card is filled with one opaque colour: the moving field of the
+    // new-chat screen under it is not repainted there for its frames.
+    SolidCover::mark(this, [this] { return solid(); });
+}
+
+void HelpCard::syncFace() {
+    // While a reply is on its way the face thinks beside the reply's dots
+    // and face, and makes its frames with theirs.
+    const bool busy = chat_->busy();
+    face_->setState(busy ? FaceState::thinking : FaceState::idle);
+    face_->setFrameStep(busy ? HelpConversation::kLiveFrame : 0);
+}
+
+QRegion HelpCard::solid() {
+    if (size() != solidSize_ || full_ != solidFull_ || solid_.isEmpty()) {
+        solidSize_ = size();
+        solidFull_ = full_;
+        const qreal r = full_ ? 0 : kRadius;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), r, r);
+        solid_ = coveredPixels(path);
+    }
+    return solid_;
 }
 
 void HelpCard::setFull(bool full) {
@@ -75,7 +100,24 @@ void HelpCard::paintEvent(QPaintEvent* e) {
     const QRectF box(rect());
     QPainterPath path;
     path.addRoundedRect(box, r, r);
-    p.fillPath(path, T::card());
+    // What moves under the card's rounded corners (the new-chat screen's
+    // field) repaints their smoothed edge in small parts far apart: each is
+    // filled and outlined on its own, since through one clip of them all
+    // the whole outline is laid down again.
+    const QRegion& parts = e->region();
+    const bool apart = parts.rectCount() > 1;
+    auto partByPart = [&](const auto& draw) {
+        if (!apart) {
+            draw();
+            return;
+        }
+        for (const QRect& part : parts) {
+            p.setClipRect(part);
+            draw();
+        }
+        p.setClipping(false);
+    };
+    partByPart([&] { p.fillPath(path, T::card()); });
     // The header: title and subtitle beside the face, a rule beneath.
     const qreal x = kHeaderLeft + kFace + kHeaderGap;
     const qreal right = close_->geometry().left() - kHeaderGap;
@@ -98,7 +140,7 @@ void HelpCard::paintEvent(QPaintEvent* e) {
     if (!full_) {
         p.setPen(QPen(T::line(), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+        partByPart([&] { p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5); });
     }
 }
 

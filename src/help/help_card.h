@@ -1,4 +1,5 @@
 #pragma once
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ protected:
 
 private:
     void place();
+    void syncFace();
+    // The pixels the card's fill paints fully: what it hides of the window.
+    QRegion solid();
 
     std::shared_ptr<HelpChat> chat_;
     bool full_ = false;
@@ -48,6 +52,9 @@ private:
     HelpCloseButton* close_;
     HelpConversation* conversation_;
     HelpComposer* composer_;
+    QRegion solid_;
+    QSize solidSize_;
+    bool solidFull_ = false;
 };
 
 }  // namespace tavlen

@@ -74,10 +74,10 @@ QPainterPath helpBubblePath(const QRectF& r) {
 
 HelpConversation::HelpConversation(std::shared_ptr<HelpChat> chat, QWidget* parent)
     : QAbstractScrollArea(parent), chat_(std::move(chat)), ticker_(new FrameTicker(viewport())) {
-    // The viewport is not opaque: a repaint of it paints the card and the
-    // window under the panel there too, so a frame asks for the moving
-    // parts alone.
-    ticker_->setMinInterval(kLiveFrame);
+    // A frame asks for the moving parts alone, on whole steps of the
+    // clock's time: the header's thinking face makes its frames on the
+    // same ones, so the two cost one repaint of the window, not two.
+    ticker_->setStep(kLiveFrame);
     ticker_->onFrame([this](double) {
         const QRegion moving = liveMoving();
         if (!moving.isEmpty()) viewport()->update(moving);
@@ -87,6 +87,10 @@ HelpConversation::HelpConversation(std::shared_ptr<HelpChat> chat, QWidget* pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // The column lies on the card's one colour and paints it itself: a
+    // repaint of a part of it (the dots of a reply on its way) paints that
+    // part alone, never the card, the scrim and the window under them.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     HelpConversationAccessible::install();
     setAccessibleName(QStringLiteral("Переписка с поддержкой"));
@@ -306,6 +310,8 @@ void HelpConversation::mouseReleaseEvent(QMouseEvent* e) {
 
 void HelpConversation::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
+    const QColor card = T::card();
+    for (const QRect& r : e->region()) p.fillRect(r, card);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal y0 = verticalScrollBar()->value();

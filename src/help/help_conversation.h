@@ -32,7 +32,8 @@ public:
     static constexpr qreal kDot = 6, kDotGap = 4, kDotsPad = 8;
     static constexpr double kDotPeriod = 1.2, kDotLag = 0.15;
     // The reply under way moves at this rate (its dots fade, its face
-    // thinks): a frame repaints those two and nothing else.
+    // thinks), on whole steps of the clock's time: a frame repaints those
+    // two and nothing else.
     static constexpr double kLiveFrame = 1.0 / 30;
     static constexpr double kGlide = 0.35;
     static constexpr double kArrive = 0.42;

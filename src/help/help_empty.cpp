@@ -26,6 +26,7 @@ HelpEmpty::HelpEmpty(std::function<void(const QString&)> ask, QWidget* parent) :
     column->setSpacing(kSpacing);
 
     auto* face = new TavlenFace(kFace, FaceState::idle, this);
+    face->setBackdrop(T::card);
     column->addWidget(face, 0, Qt::AlignLeft);
 
     QFont titleFont = Font::inter(17, QFont::DemiBold);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
@@ -162,18 +163,23 @@ void HelpPanel::resizeEvent(QResizeEvent*) {
     place();
 }
 
-void HelpPanel::paintEvent(QPaintEvent*) {
+void HelpPanel::paintEvent(QPaintEvent* e) {
     if (full_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = shown_.value();
-    p.fillRect(rect(), QColor(0, 0, 0, int(std::round(255 * kScrim * s))));
+    // What moves under the scrim (the new-chat screen's field) repaints it
+    // in many small parts: each is filled and shadowed on its own, since
+    // one fill through a clip of many parts costs the raster engine more.
+    const QRegion& parts = e->region();
+    const QColor scrim(0, 0, 0, int(std::round(255 * kScrim * s)));
+    for (const QRect& r : parts) p.fillRect(r, scrim);
     // The shadow follows the card as drawn.
     const QRectF laid(card_->geometry());
     QRectF drawn(laid.topLeft(), laid.size() * scale());
     drawn.moveTopRight(laid.topRight());
     CardShadow::paint(p, drawn, 16, QColor(0, 0, 0, int(std::round(255 * kShadowOpacity * s))), kShadowBlur,
-                      QPointF(0, kShadowDrop));
+                      QPointF(0, kShadowDrop), parts);
 }
 
 void HelpPanel::mousePressEvent(QMouseEvent* e) {

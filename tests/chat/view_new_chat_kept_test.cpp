@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "chat/new_chat_screen.h"
+#include "chat/starter_cards.h"
 #include "chat/starter_chip.h"
 #include "design/kept_look.h"
 #include "design/paint_log.h"
@@ -159,6 +160,50 @@ TEST_F(NewChatKeptTest, RestingPartsRepaintFromTheirKeptLook) {
             EXPECT_EQ(worstChannel(partly.copy(r), whole.copy(r)), 0) << theme << " " << w->metaObject()->className();
             EXPECT_LE(worstChannel(partly.copy(r), direct.copy(r)), kRounding) << theme << " " << w->metaObject()->className();
         }
+    }
+}
+
+// The field moves under the starter cards' panel and repaints its
+// rounded corners' smoothed edge, in parts of the cards: a card repainted
+// in parts, wherever they fall (a corner, the tile, a line of text), shows
+// what painting it whole shows.
+TEST_F(NewChatKeptTest, AStarterCardRepaintedInPartsShowsWhatAWholePaintShows) {
+    startDemo();
+    store->newChat();
+    HandClock clock(700.0);
+    auto root = window(1180);
+    for (int i = 0; i < 90; ++i) {  // the entrance is over
+        AnimClock::advance(DotField::kMinInterval);
+        settle();
+    }
+    NewChatScreen* s = screen(*root);
+    ASSERT_TRUE(s);
+    const QList<StarterCard*> cards = s->cards()->cards();
+    ASSERT_FALSE(cards.isEmpty());
+    // The field stands still while the parts are repainted and compared.
+    AnimClock::setInstant(true);
+    settle();
+    // Whole first, then in parts; a card that left a part undrawn would show
+    // there only the panel under it.
+    for (StarterCard* c : cards) c->update();
+    settle();
+    const QImage whole = shown(*root);
+    for (StarterCard* c : cards) {
+        const int w = c->width(), h = c->height();
+        const int text = int(StarterCard::kPad + StarterCard::kTile + StarterCard::kGap) + 2;
+        const int middle = int(StarterCard::kPad + StarterCard::kTile / 2);
+        // Each part painted on its own: the corners, the tile, the title,
+        // the description, the room between them.
+        for (const QPoint at : {QPoint(0, 0), QPoint(w - 3, 0), QPoint(0, h - 3), QPoint(w - 3, h - 3),
+                                QPoint(middle, middle), QPoint(text, int(StarterCard::kPad) + 4),
+                                QPoint(text, h - int(StarterCard::kPad) - 6), QPoint(w / 2, h / 2)}) {
+            c->update(QRect(at, QSize(3, 3)));
+            settle();
+        }
+    }
+    for (StarterCard* c : cards) {
+        const QRect r(c->mapTo(root.get(), QPoint()), c->size());
+        EXPECT_EQ(worstChannel(shown(*root).copy(r), whole.copy(r)), 0) << c->starter().id.toStdString();
     }
 }
 

@@ -373,3 +373,45 @@ TEST_F(ManualClock, TheClockSleepsUntilAFrameIsDue) {
     fade.set(1);
     EXPECT_GT(AnimClock::nextWake() - AnimClock::now(), 0.0);
 }
+
+// A drawing at rest whose rest ends within a display frame before another
+// drawing's frame makes its frame with that one, in the same wake; a rest
+// that ends sooner, or with nothing else due, wakes the clock at its end.
+TEST_F(ManualClock, ARestEndingJustBeforeAnotherFrameEndsWithIt) {
+    const double frame = AnimClock::frameInterval();
+    const struct {
+        const char* name;
+        double restBefore;  // how long before the other's frame the rest ends
+        bool other;         // whether another drawing has a frame due
+        bool atOther;       // the clock wakes at the other's frame, not the rest's end
+    } cases[] = {
+        {"half a frame before", frame / 2, true, true},
+        {"just within a frame", frame * 0.9, true, true},
+        {"two frames before", frame * 2, true, false},
+        {"after it", -frame, true, true},
+        {"nothing else due", frame / 2, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget restingOwner, otherOwner;
+        restingOwner.show();
+        otherOwner.show();
+        FrameTicker resting(&restingOwner), other(&otherOwner);
+        int restingFrames = 0;
+        resting.onFrame([&](double) { ++restingFrames; });
+        other.onFrame([](double) {});
+        other.setMinInterval(0.05);
+        resting.setEnabled(true);
+        other.setEnabled(c.other);
+        AnimClock::advance(frame);  // each makes its first frame
+        const double otherDue = AnimClock::now() + 0.05;
+        const double restEnd = otherDue - c.restBefore;
+        resting.restUntil(restEnd);
+        const double wake = AnimClock::nextWake();
+        EXPECT_NEAR(wake, c.atOther ? otherDue : restEnd, 2e-3);
+        // The wake makes the resting drawing's frame when its rest is over.
+        restingFrames = 0;
+        AnimClock::advance(wake - AnimClock::now());
+        EXPECT_EQ(restingFrames, wake + 1e-3 >= restEnd ? 1 : 0);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 
 #include "design/anim.h"
 #include "design/face.h"
+#include "design/solid_cover.h"
 #include "design/solid_shape.h"
 #include "design/theme.h"
 #include "repaint_probe.h"
@@ -312,6 +314,98 @@ TEST(DotField, AFrameRepaintsTheDotsUnderARoundedCornersEdge) {
     EXPECT_TRUE((cover - QRegion(r)).isEmpty());
     EXPECT_GT(RepaintProbe::area(cover), qint64(r.width()) * r.height() * 9 / 10);
     AnimClock::setManualTime(std::nullopt);
+}
+
+// A card marked solid anywhere above the field (a layer of the window over
+// the screen the field is in) hides the dots under it as the field's own
+// cover does: its frames repaint nothing there. Not a card stacked under
+// the field, a hidden one, one fading in (drawn through an effect), nor one
+// not marked.
+TEST(DotField, ACardMarkedSolidAboveItHidesItsDots) {
+    const AnimClockGuard animRestored;
+    AnimClock::setInstant(false);
+    const struct {
+        const char* name;
+        bool marked, above, shown, fading;
+        bool hides;
+    } cases[] = {
+        {"marked, in a layer above", true, true, true, false, true},
+        {"marked, under the field", true, false, true, false, false},
+        {"marked, hidden", true, true, false, false, false},
+        {"marked, fading in", true, true, true, true, false},
+        {"not marked", false, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimClock::setManualTime(500.0);
+        QWidget host;
+        host.resize(480, 320);
+        auto* screen = new QWidget(&host);
+        screen->setGeometry(host.rect());
+        auto* layer = new QWidget(&host);
+        layer->setGeometry(host.rect());
+        // The glow easing across the card's middle changes dots under it
+        // on every frame, wherever the wave stands.
+        auto pointer = std::make_shared<FieldPointer>();
+        pointer->x = 170;
+        pointer->y = 160;
+        pointer->tx = 310;
+        pointer->ty = 160;
+        auto* field = new DotField(24, pointer, screen);
+        field->setGeometry(screen->rect());
+        auto* box = new RoundedBox(c.above ? layer : screen);
+        box->setGeometry(100, 60, 280, 200);
+        if (!c.above) box->stackUnder(field);
+        box->setVisible(c.shown);
+        if (c.fading) {
+            auto* fade = new QGraphicsOpacityEffect(box);
+            fade->setOpacity(0.5);
+            box->setGraphicsEffect(fade);
+        }
+        if (c.marked)
+            SolidCover::mark(box, [box] {
+                QPainterPath shape;
+                shape.addRoundedRect(QRectF(box->rect()), RoundedBox::kRadius, RoundedBox::kRadius);
+                return coveredPixels(shape);
+            });
+        EXPECT_EQ(SolidCover::stackedAbove(box, field), c.above);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        RepaintProbe probe(field);
+        QRegion painted;
+        for (int i = 0; i < 15; ++i) painted += probe.tick(DotField::kMinInterval);
+        const QRect inside = QRect(box->mapTo(&host, QPoint()), box->size()).adjusted(16, 16, -16, -16);
+        EXPECT_FALSE(painted.isEmpty()) << "the wave stood still";
+        EXPECT_EQ(painted.intersects(inside), !c.hides);
+    }
+}
+
+// Which of two widgets of a window is painted over the other: a child over
+// its parent and all it holds, a later sibling's whole branch over an
+// earlier one's; nothing over a widget of another window.
+TEST(SolidCoverOrder, LaterBranchesAndChildrenLieAbove) {
+    QWidget window;
+    auto* under = new QWidget(&window);
+    auto* deep = new QWidget(new QWidget(under));
+    auto* over = new QWidget(&window);
+    auto* child = new QWidget(over);
+    QWidget elsewhere;
+    const struct {
+        const char* name;
+        const QWidget *a, *b;
+        bool above;
+    } cases[] = {
+        {"a child over its parent", child, over, true},
+        {"a parent under its child", over, child, false},
+        {"a later sibling over an earlier", over, under, true},
+        {"its child over the earlier sibling's grandchild", child, deep, true},
+        {"a grandchild under a later sibling's child", deep, child, false},
+        {"a widget of another window", &elsewhere, under, false},
+        {"a widget and itself", over, over, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SolidCover::stackedAbove(c.a, c.b), c.above) << c.name;
+    under->raise();
+    EXPECT_TRUE(SolidCover::stackedAbove(deep, child)) << "raised, the earlier branch lies above";
 }
 
 // The wave alone moves at 20 frames a second; while the glow follows the

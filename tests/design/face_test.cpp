@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "design/anim.h"
@@ -232,4 +233,41 @@ TEST_F(FaceFrames, AFrameWhoseEyesStayRepaintsNothing) {
     }
     EXPECT_GT(repainted, 0);
     EXPECT_LT(repainted, frames / 2);
+}
+
+// A face at rest asks the clock for a frame only when its eyes will look or
+// lie otherwise: over ten seconds (glances and blinks among them) the clock
+// sleeps through most display frames, each of which would have shown what
+// the face showed when the clock last woke. A new state wakes it at once.
+TEST_F(FaceFrames, AFaceAtRestLetsTheClockSleepUntilItsEyesChange) {
+    RepaintProbe probe(face.get());
+    probe.tick(1.0 / 60);
+    const double step = AnimClock::frameInterval();
+    // The face as a paint at the clock's time `clock` draws it.
+    auto drawnAt = [&](double clock) {
+        QImage img(face->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        TavlenFace::paint(p, face->faceRect(), FaceMotion::now() - AnimClock::now() + clock, FaceState::idle);
+        return img;
+    };
+    const double start = AnimClock::now();
+    int wakes = 0, sleptThrough = 0;
+    while (AnimClock::now() < start + 10) {
+        const double woke = AnimClock::now();
+        const double next = AnimClock::nextWake();
+        ASSERT_TRUE(std::isfinite(next));
+        ASSERT_GE(next - woke, step - 1e-3) << "sooner than the display's next frame";
+        const QImage shown = drawnAt(woke);
+        for (double t = woke + step; t < next - 1e-3; t += step, ++sleptThrough)
+            ASSERT_EQ(drawnAt(t), shown) << "slept through a change at " << t - start << " s";
+        probe.tick(next - woke);
+        ++wakes;
+    }
+    EXPECT_GT(wakes, 30) << "the face stood still";
+    EXPECT_GT(sleptThrough, wakes) << "the clock woke for most display frames";
+
+    face->setState(FaceState::thinking);
+    EXPECT_LE(AnimClock::nextWake() - AnimClock::now(), step + 1e-3);
 }

@@ -20,8 +20,11 @@
 
 #include "chat/composer_field.h"
 #include "design/anim.h"
+#include "design/dot_field.h"
+#include "design/face.h"
 #include "design/paint_log.h"
 #include "design/reveal.h"
+#include "design/solid_shape.h"
 #include "design/icon_button.h"
 #include "design/menus.h"
 #include "help/help_attachment_chip.h"
@@ -551,12 +554,25 @@ TEST_F(HelpPanelTest, AReplyOnItsWayRepaintsItsDotsAlone) {
         auto shown = [&] { return windowShows(*shell).copy(view); };
         const QImage before = shown();
         PaintedParts painted;
+        PaintedWidgets window;
         list->viewport()->installEventFilter(&painted);
+        qApp->installEventFilter(&window);
         for (int i = 0; i < 60; ++i) {
             AnimClock::advance(1.0 / 60);
             QApplication::processEvents();
         }
+        qApp->removeEventFilter(&window);
         list->viewport()->removeEventFilter(&painted);
+        // Nothing else of the window is painted for them: not the card, the
+        // scrim or what lies under the panel. The header's face thinks and
+        // paints itself; the caret may blink in the composer meanwhile.
+        const QRect typing(composer()->mapTo(shell.get(), QPoint()), composer()->size());
+        for (auto it = window.painted.cbegin(); it != window.painted.cend(); ++it) {
+            QWidget* w = it.key();
+            if (w == list->viewport() || (qobject_cast<TavlenFace*>(w) && card()->isAncestorOf(w))) continue;
+            const QRegion there = it.value().translated(w->mapTo(shell.get(), QPoint()));
+            EXPECT_TRUE((there - typing).isEmpty()) << "painted for the dots: " << w->metaObject()->className();
+        }
         for (int i = 0; i < 30; ++i) {
             AnimClock::advance(1.0 / 60);
             QApplication::processEvents();
@@ -579,6 +595,42 @@ TEST_F(HelpPanelTest, AReplyOnItsWayRepaintsItsDotsAlone) {
         ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
         shell.reset();
         RealInput::turn();
+    }
+}
+
+// Open over the new-chat screen, whose dot field moves under the scrim: the
+// field's frames repaint the scrim where the field shows through, and of
+// the card nothing but its rounded corners' smoothed edge; the faces in the
+// card, glancing and blinking meanwhile, paint themselves alone.
+TEST_F(HelpPanelTest, OverTheNewChatTheFieldsFramesLeaveTheCardAlone) {
+    MotionWishKept kept(400.0);
+    Motion::set(false);
+    open();
+    auto ticks = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            AnimClock::advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+    };
+    ticks(120);  // the panel's entrance and the new-chat screen's are over
+    ASSERT_FALSE(card()->graphicsEffect());
+    auto* field = shell->findChild<DotField*>();
+    ASSERT_TRUE(field && field->isVisible() && field->isAnimating());
+    PaintedWidgets window;
+    qApp->installEventFilter(&window);
+    ticks(120);
+    qApp->removeEventFilter(&window);
+    EXPECT_FALSE(window.painted.value(field).isEmpty()) << "the field stood still";
+    EXPECT_FALSE(window.painted.value(shell->helpPanel()).isEmpty()) << "the scrim over it was not painted";
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card()->rect()), HelpCard::kRadius, HelpCard::kRadius);
+    const QRegion solid = coveredPixels(shape);
+    for (auto it = window.painted.cbegin(); it != window.painted.cend(); ++it) {
+        QWidget* w = it.key();
+        if (w == card())
+            EXPECT_FALSE(it.value().intersects(solid)) << "the card painted inside its edge";
+        else if (card()->isAncestorOf(w) && !qobject_cast<TavlenFace*>(w))
+            ADD_FAILURE() << "painted for the field's frames: " << w->metaObject()->className();
     }
 }
 
