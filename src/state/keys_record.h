@@ -72,6 +72,9 @@ private:
     void begin(Kind kind, qint64 userId, QString text);
     QCoro::Task<void> run(Kind kind, qint64 userId, QString text);
     QCoro::Task<void> restart(Store::Under under);
+    // The key of `userId` made the one in use: the account changes from
+    // the tap to the next account's page (`Store::changing`).
+    QCoro::Task<void> choose(qint64 userId);
     // The action under way ended, or was left with its account.
     void ended(quint64 action);
 
@@ -84,6 +87,8 @@ private:
     bool acting_ = false;
     // Counts the actions, so one left with its account ends no newer one.
     quint64 action_ = 0;
+    // The store's change of account the key's choice began.
+    quint64 change_ = 0;
     // A read came while an action was out and was not filed: the list is
     // read again when the action ends.
     bool readDropped_ = false;
