@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "design/a11y.h"
@@ -39,11 +37,20 @@ AccountChangeSheet::AccountChangeSheet(Store& store, QWidget* parent) : QWidget(
     lay->addLayout(row);
 
     lay->addSpacing(int(kButtonTop));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    now_ = new Btn(QString(), BtnKind::danger);
+    now_->setAction([this] { store_.askChangeWaitAgain(); });
+    buttons->addWidget(now_);
     retry_ = new Btn(L("Try again"), BtnKind::primary);
     retry_->setAction([this] { store_.retryChange(); });
-    lay->addWidget(retry_, 0, Qt::AlignRight);
+    buttons->addWidget(retry_);
+    lay->addLayout(buttons);
 
     connect(&store_, &Store::changingChanged, this, &AccountChangeSheet::sync);
+    // The wait's question comes and goes above the sign.
+    connect(&store_, &Store::askChanged, this, &AccountChangeSheet::sync);
     sync();
 }
 
@@ -68,17 +75,20 @@ void AccountChangeSheet::sync() {
         detail_->setText(L("The window opens under the chosen key once the service answers."));
     }
     spinner_->setVisible(!failure);
-    const bool hadFocus = retry_->hasFocus();
-    // The retry goes while the next account is read again: the keyboard
-    // stays in the layer, never falls through to the window under it.
-    if (!failure && hadFocus && parentWidget()) parentWidget()->setFocus(Qt::OtherFocusReason);
-    retry_->setVisible(bool(failure));
-    // The retry, once offered, has the keyboard, so Return answers it; the
-    // layer names itself by the title again for a reader.
-    if (failure && !hadFocus && parentWidget()) {
+    now_->setTitle(signingOut ? L("Sign out now") : L("Switch now"));
+    // A button that goes while it has the keyboard leaves it in the layer,
+    // never to the window under it; one that comes, while the keyboard is
+    // in the layer, takes it, so Return answers it.
+    const auto offer = [this](Btn* b, bool on) {
+        const bool had = b->hasFocus();
+        if (!on && had && parentWidget()) parentWidget()->setFocus(Qt::OtherFocusReason);
+        b->setVisible(on);
         const QWidget* f = QApplication::focusWidget();
-        if (!f || f == parentWidget() || parentWidget()->isAncestorOf(f)) retry_->setFocus(Qt::OtherFocusReason);
-    }
+        if (on && !had && parentWidget() && (!f || f == parentWidget() || parentWidget()->isAncestorOf(f)))
+            b->setFocus(Qt::OtherFocusReason);
+    };
+    offer(now_, !failure && store_.changeWaitOverdue() && !store_.ask());
+    offer(retry_, bool(failure));
     updateGeometry();
     if (auto* layer = qobject_cast<SheetLayer*>(parentWidget())) {
         layer->refit();
@@ -87,14 +97,7 @@ void AccountChangeSheet::sync() {
 }
 
 void AccountChangeSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath card;
-    card.addRoundedRect(r, kRadius, kRadius);
-    p.fillPath(card, T::card());
-    p.setPen(QPen(T::line2(), 1));
-    p.drawPath(card);
+    SheetLayer::paintCard(this);
 }
 
 }  // namespace tavlen

@@ -19,7 +19,7 @@ class AccountChangeSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 400, kMinWidth = 280;
-    static constexpr qreal kPad = 24, kRadius = 18;
+    static constexpr qreal kPad = 24;
     static constexpr qreal kTitleFont = 16, kTitleTracking = -0.2;
     static constexpr qreal kDetailTop = 10, kDetailFont = 13, kButtonTop = 18;
 
@@ -27,6 +27,9 @@ public:
 
     QString title() const;
     Btn* retryButton() const { return retry_; }
+    // Shown once the wait for the saves is past its limit and its question
+    // was put aside: asks it again.
+    Btn* nowButton() const { return now_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -38,6 +41,7 @@ private:
     PlainLabel* title_;
     Spinner* spinner_;
     TextBlock* detail_;
+    Btn* now_;
     Btn* retry_;
 };
 

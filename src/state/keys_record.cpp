@@ -233,19 +233,9 @@ QCoro::Task<void> KeysRecord::choose(qint64 userId) {
     store_.notify(L("Key switched"));
     // The whole window follows the key that pays now, whatever read of
     // either key was out when it was chosen: none of them files anything.
-    keys_.reset();
-    ++listVersion_;
-    failed_ = false;
-    readDropped_ = false;
-    acting_ = false;
-    const quint64 generation = ++generation_;
-    QCoro::Task<void> started = store_.startNext(change);
-    co_await std::move(started);
-    if (!self) co_return;
-    if (generation == generation_ && store_.takesWork()) {
-        QCoro::Task<void> read = load();
-        co_await std::move(read);
-    }
+    std::function<QCoro::Task<void>()> next = [this, change] { return store_.startNext(change); };
+    QCoro::Task<void> followed = follow(std::move(next));
+    co_await std::move(followed);
     if (self) ended(action);
 }
 
@@ -256,8 +246,14 @@ void KeysRecord::putAway() {
 }
 
 QCoro::Task<void> KeysRecord::restart(Store::Under under) {
-    QPointer<KeysRecord> self(this);
     if (store_.left(under)) co_return;
+    std::function<QCoro::Task<void>()> start = [this] { return store_.start(); };
+    QCoro::Task<void> followed = follow(std::move(start));
+    co_await std::move(followed);
+}
+
+QCoro::Task<void> KeysRecord::follow(std::function<QCoro::Task<void>()> start) {
+    QPointer<KeysRecord> self(this);
     // The restart builds the window anew, and its card starts from the list
     // the restart reads, as a card made anew does: the list and the action
     // are let go here unannounced, since the screen that goes keeps what it
@@ -268,7 +264,7 @@ QCoro::Task<void> KeysRecord::restart(Store::Under under) {
     readDropped_ = false;
     acting_ = false;
     const quint64 generation = ++generation_;
-    QCoro::Task<void> started = store_.start();
+    QCoro::Task<void> started = start();
     co_await std::move(started);
     if (!self) co_return;
     // No card asked for the list meanwhile (none was built again): read it.

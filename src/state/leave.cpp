@@ -90,6 +90,15 @@ void Store::cancelChange(quint64 change) {
     start();
 }
 
+bool Store::changeWaitOverdue() const {
+    return changing_ && lastWait_ && lastWait_->leaving == *changing_ && lastWait_->overdue &&
+           !lastWait_->done->isCancelled();
+}
+
+void Store::askChangeWaitAgain() {
+    if (changeWaitOverdue()) askAboutSaves(lastWait_);
+}
+
 void Store::retryChange() {
     if (!changing_ || !changeFailure_) return;
     changeFailure_.reset();

@@ -196,6 +196,11 @@ public:
     const std::optional<QString>& changeFailure() const { return changeFailure_; }
     // Reads the next account again after `changeFailure`.
     void retryChange();
+    // The wait of the change's saves is past its limit and its question was
+    // put aside («Подождать»): the window, taking nothing else, offers the
+    // question again (`askChangeWaitAgain`).
+    bool changeWaitOverdue() const;
+    void askChangeWaitAgain();
     // A change of key begins (the keys record's choice); its number, which
     // the steps below take.
     quint64 beginChange(Leaving leaving);

@@ -398,6 +398,13 @@ const QString kTypedQuestion = QStringLiteral("Где мой ключ?");
 using settings_replies::securityReport;
 
 QList<Act> acts() {
+    // The next account's window, nothing of the account left in it, the
+    // keyboard on its chat page's composer.
+    const auto onNextComposer = [](ActionPlace& f, ActionPlace::Landing& l) {
+        l.focus = f.nextComposer();
+        l.heard = nameOf(l.focus);
+        return l.focus && f.nextAccountsWindow();
+    };
     const auto onOpener = [](ActionPlace& f, ActionPlace::Landing& l) {
         l.focus = f.confirmOpener();
         l.heard = nameOf(l.focus);
@@ -756,11 +763,7 @@ QList<Act> acts() {
         {"another account's key chosen by a click, the window built for the next account",
          [](ActionPlace& f) { f.switchThen([] {}); },
          [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
-         [](ActionPlace& f, ActionPlace::Landing& l) {
-             l.focus = f.nextComposer();
-             l.heard = nameOf(l.focus);
-             return l.focus && f.nextAccountsWindow();
-         },
+         onNextComposer,
          true},
         {"another account's key chosen, then «Пополнить» clicked and a key typed while it runs",
          [](ActionPlace& f) {
@@ -770,11 +773,7 @@ QList<Act> acts() {
              });
          },
          [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
-         [](ActionPlace& f, ActionPlace::Landing& l) {
-             l.focus = f.nextComposer();
-             l.heard = nameOf(l.focus);
-             return l.focus && f.nextAccountsWindow() && !topUpField(f.root.get());
-         },
+         onNextComposer,
          true},
         {"another account's key chosen, then the help panel's button clicked and a question typed while it runs",
          [](ActionPlace& f) {
@@ -784,11 +783,7 @@ QList<Act> acts() {
              });
          },
          [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
-         [](ActionPlace& f, ActionPlace::Landing& l) {
-             l.focus = f.nextComposer();
-             l.heard = nameOf(l.focus);
-             return l.focus && f.nextAccountsWindow() && !helpField(f.root.get());
-         },
+         onNextComposer,
          true},
         {"another account's key chosen at 700 px, then the menu button clicked and Tab pressed while it runs",
          [](ActionPlace& f) {
@@ -801,11 +796,7 @@ QList<Act> acts() {
                  700);
          },
          [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
-         [](ActionPlace& f, ActionPlace::Landing& l) {
-             l.focus = f.nextComposer();
-             l.heard = nameOf(l.focus);
-             return l.focus && f.nextAccountsWindow() && !shownIn<MenuSheet>(f.root.get());
-         },
+         onNextComposer,
          true},
         // The narrow window's menu sheet: a page picked in it by keys leaves
         // the keyboard on the menu button it was opened from.

@@ -126,18 +126,8 @@ public:
     }
     // «Выйти» in the account menu.
     void signOutByMenu() {
-        AccountMenu* menu = shown<AccountMenu>();
-        ASSERT_TRUE(menu);
-        click(menu->button());
-        MenuRow* out = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            pump();
-            auto* layer = root->findChild<MenuLayer*>();
-            if (layer && layer->card())
-                for (auto* row : layer->card()->findChildren<MenuRow*>())
-                    if (row->title() == QString::fromUtf8("Выйти") && row->isVisible()) out = row;
-            return out != nullptr;
-        }));
+        MenuRow* out = accountMenuRow(QString::fromUtf8("Выйти"));
+        ASSERT_TRUE(out) << "the account menu offers no «Выйти»";
         click(out);
     }
     // The question of the wait, answered «…сейчас».
@@ -490,4 +480,29 @@ TEST_F(AccountChange, ANextAccountNotReadIsRetriedNeverShownAsTheOldOne) {
     two->failing.clear();
     RealInput::key(root.get(), Qt::Key_Return);
     nextAccountsWindow();
+}
+
+// The service refuses the key chosen: the account was not left. The change
+// ends, says why, and the window comes back as the account's, built anew
+// (what it was reading went with the account's requests), with the
+// keyboard on the key's Use again.
+TEST_F(AccountChange, ARefusedKeyGivesTheWindowBackToItsAccount) {
+    signedIn();
+    if (HasFatalFailure()) return;
+    two->failing.insert("POST /api/account/keys/select");
+    const QPointer<AppShell> before = shell();
+    chooseOtherKey();
+    ASSERT_TRUE(toasts.waitFor([](const Toast& t) { return !t.ok && t.text == QString::fromUtf8("Не получилось"); }))
+        << "the refusal was not told";
+    KeysCard* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pump();
+        card = shown<KeysCard>();
+        return !before && !store->changing() && card && card->rowViews().size() == 2 && card->rowViews()[1].use &&
+               QApplication::focusWidget() == card->rowViews()[1].use;
+    })) << "the keyboard is not on the key's Use in the window built anew: " << story();
+    EXPECT_EQ(store->account()->id, 42);
+    EXPECT_EQ(two->serving, QStringLiteral("a"));
+    EXPECT_TRUE(two->landedIn("b", "").isEmpty());
+    EXPECT_EQ(chats()->rowOf("a1"), 0);
 }

@@ -1093,18 +1093,8 @@ TEST_F(ListReply, AccountLeftBehind) {
         const qsizetype selects = svc.requestsTo("POST", "/api/account/keys/select").size();
         const qsizetype accounts = svc.requestsTo("GET", "/api/account").size();
         if (how == Leave::signOut) {
-            const auto menus = root->findChildren<AccountMenu*>();
-            ASSERT_FALSE(menus.isEmpty());
-            click(menus[0]->button());
-            MenuRow* out = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                pump();
-                auto* layer = root->findChild<MenuLayer*>();
-                if (layer && layer->card())
-                    for (auto* row : layer->card()->findChildren<MenuRow*>())
-                        if (row->title() == QString::fromUtf8("Выйти") && row->isVisible()) out = row;
-                return out != nullptr;
-            }));
+            MenuRow* out = accountMenuRow(QString::fromUtf8("Выйти"));
+            ASSERT_TRUE(out);
             click(out);
         } else {
             store->go(Page::settings);

@@ -78,6 +78,8 @@ TwoAccounts::TwoAccounts(ServiceDouble& svc) {
            }));
     svc.on("POST", "/api/account/keys/select", [this](const RecordedRequest& r) {
         if (serving.isEmpty()) return Answer::json(401, QByteArray(R"({"error":"unauthorized"})"));
+        if (failing.contains("POST /api/account/keys/select"))
+            return Answer::json(500, QByteArray(R"({"error":"unavailable"})"));
         const int to = r.json()["user_id"].toInt();
         // The session serves the chosen key's account from now on, whenever
         // the client hears of it.
