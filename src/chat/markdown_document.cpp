@@ -216,7 +216,7 @@ void MarkdownDocument::setText(const QString& text, bool grows) {
             item.block = blocks[i];
             item.breaks = -1;
             if (item.block.kind != MarkdownBlock::Kind::code && item.block.kind != MarkdownBlock::Kind::rule) {
-                item.inl = MarkdownInline::parse(item.block.text);
+                item.inl = MarkdownInline::parse(item.block);
                 // Text without markup is kept once: a long answer is mostly that.
                 if (item.inl.text == item.block.text) item.inl.text = item.block.text;
             }
@@ -251,7 +251,7 @@ MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
         auto item = std::make_unique<Item>();
         item->block = b;
         if (b.kind != MarkdownBlock::Kind::code && b.kind != MarkdownBlock::Kind::rule) {
-            item->inl = MarkdownInline::parse(b.text);
+            item->inl = MarkdownInline::parse(b);
             item->breaks = int(item->inl.text.count(QLatin1Char('\n')));
         }
         out.items.push_back(std::move(item));

@@ -4,6 +4,7 @@
 
 #include "engine/back_off.h"
 #include "engine/stream_wait.h"
+#include "engine/unless_stopped.h"
 #include "engine/chat_document.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
@@ -33,7 +34,10 @@ void showText(ChatSession& session, const QString& chat, const QString& aid, con
 QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat, QString aid, QString model,
                       QList<QJsonObject> messages) {
     QString text;
-    const QString memory = co_await API::shared().memory();
+    QCoro::Task<QString> asked = API::shared().memory();
+    QCoro::Task<std::optional<QString>> fetched = unlessStopped(std::move(asked), flag);
+    const std::optional<QString> fetchedMemory = co_await std::move(fetched);
+    const QString memory = fetchedMemory.value_or(QString());
     if (!self) co_return;
     int attempt = 0;
     for (;;) {

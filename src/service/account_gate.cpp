@@ -5,12 +5,12 @@
 namespace tavlen {
 
 namespace {
-struct Gate {
+struct AccountEra {
     quint64 era = 1;
     bool closed = false;
 };
-Gate& gate() {
-    static Gate g;
+AccountEra& gate() {
+    static AccountEra g;
     return g;
 }
 }  // namespace
