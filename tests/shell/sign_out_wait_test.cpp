@@ -201,6 +201,8 @@ TEST_F(SignOutWait, WaitingOnSignsOutOnceTheChatIsSaved) {
     // or by Return: the button has the keyboard once the question is gone.
     ASSERT_TRUE(settleUntil([&] { return changeSheet() && changeSheet()->nowButton()->isVisible(); }));
     EXPECT_EQ(changeSheet()->nowButton()->title(), QString::fromUtf8("Выйти сейчас"));
+    EXPECT_EQ(QApplication::focusWidget(), changeSheet()->nowButton());
+    root->grab().save(shotPath("sign-out-wait-ask-again"));
     RealInput::click(changeSheet()->nowButton());
     ASSERT_TRUE(settleUntil([&] { return ask() != nullptr; }));
     EXPECT_EQ(ask()->confirmButton()->title(), QString::fromUtf8("Выйти сейчас"));
