@@ -31,7 +31,8 @@ std::vector<QNetworkAccessManager*>& lastingManagers() {
     return managers;
 }
 
-// Every transfer that exists, for a leave to abort.
+// Every transfer that exists, for a leave to abort and a program's end to
+// wait for. Made and ended on the main thread only.
 std::vector<Transfer*>& everyTransfer() {
     static std::vector<Transfer*> all;
     return all;
@@ -70,6 +71,10 @@ Transfer::Transfer(QNetworkAccessManager* session, HttpRequest request, QObject*
     });
     if (request_.totalTimeoutMs > 0) total_.start(request_.totalTimeoutMs);
     everyTransfer().push_back(this);
+}
+
+int Transfer::live() {
+    return int(everyTransfer().size());
 }
 
 Transfer::~Transfer() {

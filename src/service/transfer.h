@@ -99,6 +99,10 @@ public:
     // `cancel` does, once Qt's transfer threads have heard of it: what Qt
     // queued behind busy connections, or is writing, never goes out after.
     static void abortAccountWork();
+    // How many transfers exist now. A program ends its transfers before it
+    // takes the managers apart: one still out then keeps its own manager's
+    // thread alive past the end.
+    static int live();
 
 Q_SIGNALS:
     void head();
