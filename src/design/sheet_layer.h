@@ -30,6 +30,8 @@ public:
     QWidget* opener() const { return before_; }
     void setOpener(QWidget* w);
     QWidget* sheet() const { return sheet_; }
+    // Places the sheet again, for one whose content changed its height.
+    void refit() { place(); }
     // Paints a sheet's card over the whole of the sheet, for the sheet's own
     // paintEvent; its content lies on top.
     static void paintCard(QWidget* sheet);

@@ -40,7 +40,8 @@ void OpenWrites::Hold::release() {
 }
 
 void OpenWrites::drop() {
-    ++era_;
+    // The client's era: a request built for the account left is not sent.
+    AccountGate::next();
     if (open_.isEmpty()) return;
     // The holds of the account left release nothing when they end.
     open_.clear();

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <utility>
 
+#include "service/account_gate.h"
+
 namespace tavlen {
 
 // The writes of the user's choices that have not had their reply yet, in
@@ -43,8 +45,11 @@ public:
     // nothing, shows nothing and tells nothing. The lines and queues of the
     // writes forget what they held of the account, and its writes no longer
     // count as open. A read asked in an ended era files nothing either.
-    quint64 era() const { return era_; }
-    bool current(quint64 era) const { return era == era_; }
+    // The era is the client's (`AccountGate`): a request is sent only in the
+    // era it was built in, and while the gate is closed between two
+    // accounts no era is current.
+    quint64 era() const { return AccountGate::era(); }
+    bool current(quint64 era) const { return era == AccountGate::era() && !AccountGate::closed(); }
     void drop();
     // What the open writes change, each item once, in the order of its first
     // open write.
@@ -64,7 +69,6 @@ private:
     };
     QList<Entry> open_;
     quint64 next_ = 0;
-    quint64 era_ = 0;
 };
 
 }  // namespace tavlen

@@ -74,7 +74,7 @@ public:
         QCoro::Task<bool> ready() {
             const std::shared_ptr<CancelFlag> before = std::exchange(before_, nullptr);
             if (before && !before->isCancelled()) co_await qCoro(before.get(), &CancelFlag::cancelled);
-            co_return era_ == OpenWrites::instance().era();
+            co_return OpenWrites::instance().current(era_);
         }
         // No write of the item was begun after this one, and the account it
         // was taken under is still the one signed in.

@@ -13,6 +13,7 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include "service/account_gate.h"
 #include "service/json_writer.h"
 #include "service/paths.h"
 #include "service/cookie_jar.h"
@@ -109,6 +110,7 @@ void API::resetSharedForTests(const QUrl& base) {
     api.base_ = base;
     APIError::setServiceHost(base.host());
     api.setKey(std::nullopt);
+    AccountGate::resetForTests();
 }
 
 API::API(const QUrl& base) : base_(base), key_(Keychain::read()) {}
@@ -172,6 +174,7 @@ HttpRequest API::request(const QString& path, const QByteArray& method, const st
     HttpRequest r;
     r.http.setUrl(base_.resolved(QUrl(path)));
     r.method = method;
+    r.era = AccountGate::era();
     r.setHeader("Accept", "application/json");
     if (const auto k = key()) r.setHeader("Authorization", "Bearer " + k->toUtf8());
     r.setHeader("User-Agent", userAgent());
@@ -299,6 +302,11 @@ QCoro::Task<API::Raw> API::callRaw(QString path, QByteArray method, std::optiona
 
 QCoro::Task<API::Raw> API::exchange(QString path, QByteArray method, std::optional<QJsonValue> body) {
     HttpRequest req = request(path, method, body);
+    QCoro::Task<Raw> call = exchange(std::move(req));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<API::Raw> API::exchange(HttpRequest req) {
     const Response r = co_await perform(std::move(req));
     if (r.status == 401) throw APIError::unauthorized();
     const J json = topLevel(r.body);
@@ -348,6 +356,17 @@ QCoro::Task<API::Raw> API::write(QString path, QByteArray method, std::optional<
 
 QCoro::Task<void> API::write(QString path, QByteArray method, std::optional<QJsonValue> body) {
     QCoro::Task<Raw> call = callRaw(std::move(path), std::move(method), std::move(body));
+    co_await std::move(call);
+}
+
+QCoro::Task<void> API::endAccount(QString path, QByteArray method, std::optional<QJsonValue> body) {
+    if (qEnvironmentVariable("TAVLEN_DEMO") == QLatin1String("1")) {
+        demoAnswer(path, method, body);
+        co_return;
+    }
+    HttpRequest req = request(path, method, body);
+    req.endsAccount = true;
+    QCoro::Task<Raw> call = exchange(std::move(req));
     co_await std::move(call);
 }
 
@@ -547,6 +566,7 @@ QCoro::Task<void> API::signIn(QString typed) {
 QCoro::Task<void> API::signOut() {
     if (!key()) {
         HttpRequest req = request(QStringLiteral("/api/auth/token"), "DELETE");
+        req.endsAccount = true;
         try {
             co_await send(std::move(req));
         } catch (...) {

@@ -154,6 +154,10 @@ public:
     // A write whose reply the caller does not read: any 2xx reply is success,
     // whatever its body, and there is nothing to read from it.
     QCoro::Task<void> write(QString path, QByteArray method, std::optional<QJsonValue> body);
+    // The write that ends the account in use (the key chosen): the one
+    // request that goes while the gate is closed (`AccountGate`). Throws as
+    // `send` throws.
+    QCoro::Task<void> endAccount(QString path, QByteArray method, std::optional<QJsonValue> body);
 
     // Typed GETs. Throw what `send` throws, or `DecodingError`.
     QCoro::Task<Account> account();
@@ -189,8 +193,9 @@ public:
     // server("invalid_key", 401).
     QCoro::Task<void> signIn(QString key);
     // Ends either kind of session; never throws. Without a key the service is
-    // told first (DELETE "/api/auth/token"), then the key, the keychain item
-    // and the origin's cookies are dropped.
+    // told first (DELETE "/api/auth/token", which goes while the gate is
+    // closed), then the key, the keychain item and the origin's cookies are
+    // dropped.
     QCoro::Task<void> signOut();
     // Deletes every cookie that the process holds for the service origin.
     void clearServiceCookies() const;
@@ -231,6 +236,8 @@ public:
 
 private:
     QCoro::Task<QByteArray> get(QString path);
+    // The pages' call for a request already built.
+    QCoro::Task<Raw> exchange(HttpRequest request);
 
     QUrl base_;
     qsizetype longestBody_ = longestBody;

@@ -4,6 +4,7 @@
 #include <QNetworkCookieJar>
 #include <vector>
 
+#include "service/account_gate.h"
 #include "service/bounded_start.h"
 
 namespace tavlen {
@@ -19,9 +20,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 
 constexpr int maxRedirects = 20;
 
-// Made and ended on the main thread only.
-int liveTransfers = 0;
-
 // The most of a reply Qt holds before the client has read it. Qt's transfer
 // thread reads a socket for as long as it has bytes: a body sent faster
 // than it is taken would keep that thread reading, deaf to an abort, and
@@ -31,6 +29,13 @@ constexpr qint64 kReadBuffer = 1 << 20;
 std::vector<QNetworkAccessManager*>& lastingManagers() {
     static std::vector<QNetworkAccessManager*> managers;
     return managers;
+}
+
+// Every transfer that exists, for a leave to abort and a program's end to
+// wait for. Made and ended on the main thread only.
+std::vector<Transfer*>& everyTransfer() {
+    static std::vector<Transfer*> all;
+    return all;
 }
 
 void endLastingManagers() {
@@ -58,7 +63,6 @@ Transfer* Transfer::start(QNetworkAccessManager* session, HttpRequest request, Q
 
 Transfer::Transfer(QNetworkAccessManager* session, HttpRequest request, QObject* parent)
     : QObject(parent), session_(session), request_(std::move(request)), origin_(request_.http.url()) {
-    ++liveTransfers;
     total_.setSingleShot(true);
     connect(&total_, &QTimer::timeout, this, [this] {
         if (finished_ || !reply_) return;
@@ -66,14 +70,15 @@ Transfer::Transfer(QNetworkAccessManager* session, HttpRequest request, QObject*
         reply_->abort();
     });
     if (request_.totalTimeoutMs > 0) total_.start(request_.totalTimeoutMs);
+    everyTransfer().push_back(this);
 }
 
 int Transfer::live() {
-    return liveTransfers;
+    return int(everyTransfer().size());
 }
 
 Transfer::~Transfer() {
-    --liveTransfers;
+    std::erase(everyTransfer(), this);
     // The reply goes before the manager it was sent on.
     if (QNetworkReply* reply = reply_) {
         reply->disconnect(this);
@@ -99,6 +104,13 @@ QNetworkAccessManager* Transfer::manager() {
 void Transfer::send() {
     if (!session_) {
         finish(APIError::network());
+        return;
+    }
+    // The last step before the wire: a request of an account left, or asked
+    // while none is signed in, never goes.
+    if (!AccountGate::admits(request_)) {
+        ending_ = NetworkError::Ending::cancelled;
+        finish(APIError::connection(NetworkError::cancelled));
         return;
     }
     QNetworkAccessManager* manager = this->manager();
@@ -222,6 +234,32 @@ QByteArray Transfer::read(qint64 maxSize) {
 
 QByteArray Transfer::readAll() {
     return reply_ && head_ ? reply_->readAll() : QByteArray();
+}
+
+void Transfer::abortAccountWork() {
+    std::vector<QPointer<Transfer>> out;
+    for (Transfer* t : everyTransfer())
+        if (!t->finished_ && !t->request_.endsAccount) out.emplace_back(t);
+    // A reader woken by its abort may end or start others: each is looked
+    // at through a pointer that shows its deletion.
+    for (const QPointer<Transfer>& t : out)
+        if (t) t->cancel();
+    for (const QPointer<Transfer>& t : out)
+        if (t) t->endOwnConnection();
+}
+
+void Transfer::endOwnConnection() {
+    // Qt hands the abort to the transfer thread of the reply's manager. The
+    // client's own manager hears it before the ending request, which goes
+    // through the same thread after it; a fresh connection's manager has a
+    // thread of its own, which ends with the manager once it has dealt
+    // with what was handed to it.
+    if (!own_) return;
+    if (QNetworkReply* reply = reply_) {
+        reply->disconnect(this);
+        delete reply;
+    }
+    own_.reset();
 }
 
 void Transfer::cancel() {

@@ -30,6 +30,12 @@ struct HttpRequest {
     // if it were whole when that connection is reset: a streamed answer,
     // whose end must be told from a cut, never goes over such a connection.
     bool freshConnection = false;
+    // The account era the request was built in (`AccountGate`); none for a
+    // request of no account's (a sign-in's grant).
+    std::optional<quint64> era;
+    // The request that ends an account: the one that goes while the gate
+    // is closed.
+    bool endsAccount = false;
 
     void setHeader(const QByteArray& name, const QByteArray& value) { http.setRawHeader(name, value); }
     QByteArray header(const QByteArray& name) const { return http.rawHeader(name); }
@@ -89,6 +95,10 @@ public:
     // The reply in flight now (it changes on a redirect).
     QNetworkReply* reply() const { return reply_; }
 
+    // Aborts every transfer still out but an account's ending request, as
+    // `cancel` does, once Qt's transfer threads have heard of it: what Qt
+    // queued behind busy connections, or is writing, never goes out after.
+    static void abortAccountWork();
     // How many transfers exist now. A program ends its transfers before it
     // takes the managers apart: one still out then keeps its own manager's
     // thread alive past the end.
@@ -108,6 +118,9 @@ private:
     void onFinished();
     bool followRedirect();
     void finish(std::optional<APIError> failure);
+    // The abort has reached the transfer thread of a fresh connection: its
+    // manager goes, its thread with it.
+    void endOwnConnection();
 
     QPointer<QNetworkAccessManager> session_;
     // The manager of a request that wants a fresh connection: it shares the

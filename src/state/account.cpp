@@ -4,6 +4,7 @@
 
 #include "service/fmt.h"
 #include "engine/open_writes.h"
+#include "service/account_gate.h"
 #include "service/paths.h"
 #include "state/store.h"
 
@@ -13,6 +14,10 @@ Store::Under Store::under() const {
     Under u{OpenWrites::instance().era(), std::nullopt};
     if (account_ && account_->id) u.key = *account_->id;
     return u;
+}
+
+bool Store::left(const Under& asked) const {
+    return asked != under() || AccountGate::closed();
 }
 
 QString Store::userName() const {

@@ -15,7 +15,9 @@ QString refusedText(const QStringList& names) {
 }
 }  // namespace
 
+// No turn of either account starts while the account changes.
 void Store::send() {
+    if (changing_) return;
     session_->send();
 }
 
@@ -24,10 +26,12 @@ void Store::stop() {
 }
 
 void Store::edit(const QString& id) {
+    if (changing_) return;
     session_->edit(id);
 }
 
 void Store::regenerate() {
+    if (changing_) return;
     session_->regenerate();
 }
 

@@ -10,8 +10,9 @@
 namespace tavlen {
 
 QCoro::Task<void> Store::loadChats() {
-    // The demonstration set lives only in memory; nothing is fetched for it.
-    if (demoMode()) co_return;
+    // The demonstration set lives only in memory; nothing is fetched for it,
+    // nor for either account while the account changes.
+    if (demoMode() || !takesWork()) co_return;
     QPointer<Store> self(this);
     // A chat whose rename is on its way, or renamed after the list was asked
     // for, keeps the title the user gave it: the list may hold the old one.
@@ -54,6 +55,8 @@ QCoro::Task<void> Store::loadChats() {
 }
 
 void Store::newChat() {
+    // No chat of either account is taken while the account changes.
+    if (changing_) return;
     session_->leave();
     setSelection(std::nullopt);
     setMessages({});
@@ -66,6 +69,7 @@ void Store::newChat() {
 }
 
 void Store::openChat(const QString& id) {
+    if (changing_) return;
     setPage(Page::code);
     setShowMenu(false);
     setSelection(id);
@@ -73,7 +77,7 @@ void Store::openChat(const QString& id) {
 
 void Store::rename(const QString& id, const QString& to) {
     const QString t = to.trimmed();
-    if (t.isEmpty()) return;
+    if (t.isEmpty() || changing_) return;
     QString previous;
     QList<ChatMeta> list = chats_;
     for (ChatMeta& c : list)
@@ -120,6 +124,7 @@ QCoro::Task<void> Store::renameOnService(QString id, QString t, Renames::Turn tu
 }
 
 void Store::deleteChat(const QString& id) {
+    if (changing_) return;
     deleteOnService(id);
 }
 
@@ -169,7 +174,7 @@ QCoro::Task<Store::ChatDeletion> Store::deleteOne(QString id, bool general) {
 }
 
 void Store::deleteAllChats() {
-    if (deletingAll_ || chats_.isEmpty()) return;
+    if (deletingAll_ || chats_.isEmpty() || changing_) return;
     deletingAll_ = true;
     Q_EMIT deletingAllChatsChanged();
     deleteAllOnService(chats_);

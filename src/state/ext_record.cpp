@@ -10,6 +10,7 @@
 #include "service/api_error.h"
 #include "service/cabinet.h"
 #include "service/outside_words.h"
+#include "state/store.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -140,6 +141,9 @@ QString ExtRecord::path(const QString& id) {
 }
 
 QCoro::Task<ExtRecord::Read> ExtRecord::load() {
+    // Asked while the account changes: neither account's list is read; the
+    // next account's window asks again.
+    if (const auto* store = qobject_cast<const Store*>(parent()); store && !store->takesWork()) co_return Read::stale;
     fresh();
     const quint64 gen = ++loadGen_;
     // A list of an account left is not this account's.

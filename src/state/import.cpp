@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 
+#include "engine/open_writes.h"
 #include "engine/session_importer.h"
 #include "engine/session_script.h"
 #include "service/api.h"
@@ -38,6 +39,9 @@ QString sourceLabels(const QList<ImportedChat>& records) {
 QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
     QPointer<Store> self(this);
     const std::optional<QString> account = scope();
+    // The account's era: a run left with it stores and tells nothing more.
+    const quint64 era = OpenWrites::instance().era();
+    const auto left = [&] { return scope() != account || !OpenWrites::instance().current(era); };
 
     // Folders are searched off the main thread; so are reading and parsing.
     // Named before the wait: a temporary inside the co_await expression would
@@ -75,7 +79,7 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
         const QJsonValue id = record.value(QLatin1StringView("id"));
         if (!id.isString() || !record.hasMessages()) continue;
         // A run that outlives its account stores nothing more for the next one.
-        if (scope() != account) break;
+        if (left()) break;
         const QJsonValue createdAt = record.value(QLatin1StringView("createdAt"));
         const double createdMs = createdAt.isDouble() ? createdAt.toDouble() : nowMs();
         const QJsonValue t = record.value(QLatin1StringView("title"));
@@ -94,6 +98,9 @@ QCoro::Task<int> Store::importSessions(QList<QUrl> urls) {
         }
     }
 
+    // Its failures, the aborted stores of the account left among them, are
+    // told to no one else.
+    if (left()) co_return 0;
     if (!stored.isEmpty()) {
         co_await loadChats();
         if (!self) co_return 0;

@@ -42,6 +42,9 @@ void KeySettingsRecord::forget() {
 }
 
 QCoro::Task<void> KeySettingsRecord::load() {
+    // Asked while the account changes: neither account's is read; the next
+    // account's window asks again.
+    if (!store_.takesWork()) co_return;
     QPointer<KeySettingsRecord> self(this);
     const std::optional<qint64> key = store_.under().key;
     const quint64 generation = ++generation_;

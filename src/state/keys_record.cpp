@@ -46,6 +46,9 @@ void KeysRecord::forget(bool keyOnly) {
 }
 
 QCoro::Task<void> KeysRecord::load() {
+    // Asked while the account changes: neither account's is read; the next
+    // account's window asks again.
+    if (!store_.takesWork()) co_return;
     QPointer<KeysRecord> self(this);
     const quint64 generation = ++generation_;
     const Store::Under under = store_.under();
@@ -98,12 +101,18 @@ void KeysRecord::reissue(qint64 userId) {
 }
 
 void KeysRecord::begin(Kind kind, qint64 userId, QString text) {
-    // A second tap while an action runs starts nothing.
-    if (acting_) return;
+    // A second tap while an action runs starts nothing, nor one while the
+    // account changes.
+    if (acting_ || !store_.takesWork()) return;
     acting_ = true;
     ++action_;
+    // Choosing a key changes the account from this tap on.
+    change_ = kind == Kind::select ? store_.beginChange(Store::Leaving::switchKey) : 0;
     Q_EMIT changed();
-    run(kind, userId, std::move(text));
+    if (kind == Kind::select)
+        choose(userId);
+    else
+        run(kind, userId, std::move(text));
 }
 
 void KeysRecord::ended(quint64 action) {
@@ -115,13 +124,6 @@ void KeysRecord::ended(quint64 action) {
 QCoro::Task<void> KeysRecord::run(Kind kind, qint64 userId, QString text) {
     QPointer<KeysRecord> self(this);
     const quint64 action = action_;
-    if (kind == Kind::select) {
-        // The chats' saves and the choices' writes go out under the key they
-        // were made under, before the service answers with another.
-        QCoro::Task<void> saves = store_.settleSaves(Store::Leaving::switchKey);
-        co_await std::move(saves);
-        if (!self || action != action_) co_return;
-    }
     // Ended before the reply is told, so the card waits no more when it hears.
     std::optional<Writes::Turn> turn(writes_.take(kKeys, true, L("the keys")));
     if (!co_await turn->ready()) {
@@ -137,12 +139,8 @@ QCoro::Task<void> KeysRecord::run(Kind kind, qint64 userId, QString text) {
     // co_await is destroyed twice by the compiler we build with.
     try {
         switch (kind) {
-            case Kind::select: {
-                QCoro::Task<void> call = API::shared().write(QStringLiteral("/api/account/keys/select"), "POST",
-                                                             QJsonValue(QJsonObject{{"user_id", userId}}));
-                co_await std::move(call);
+            case Kind::select:  // `choose`
                 break;
-            }
             case Kind::link: {
                 QCoro::Task<void> call = API::shared().write(QStringLiteral("/api/account/keys"), "POST",
                                                              QJsonValue(QJsonObject{{"key", text}}));
@@ -183,7 +181,6 @@ QCoro::Task<void> KeysRecord::run(Kind kind, qint64 userId, QString text) {
     }
     switch (kind) {
         case Kind::select:
-            store_.notify(L("Key switched"));
             break;
         case Kind::link:
             Q_EMIT linked();
@@ -207,6 +204,55 @@ QCoro::Task<void> KeysRecord::run(Kind kind, qint64 userId, QString text) {
     if (self) ended(action);
 }
 
+QCoro::Task<void> KeysRecord::choose(qint64 userId) {
+    QPointer<KeysRecord> self(this);
+    const quint64 action = action_;
+    const quint64 change = change_;
+    // The chats' saves and the choices' writes go out under the key they
+    // were made under, before the service answers with another.
+    QCoro::Task<void> saves = store_.settleSaves(Store::Leaving::switchKey);
+    co_await std::move(saves);
+    if (!self) co_return;
+    if (!store_.changeCurrent(change)) {
+        ended(action);
+        co_return;
+    }
+    std::optional<QString> failure;
+    {
+        // Ended before the reply is told, so the card waits no more when it hears.
+        Writes::Turn turn = writes_.take(kKeys, true, L("the keys"));
+        // Nothing of the key in use goes after this: what of it is still out
+        // is aborted before the select is sent.
+        store_.closeAccount();
+        try {
+            QCoro::Task<void> call = API::shared().endAccount(QStringLiteral("/api/account/keys/select"), "POST",
+                                                              QJsonValue(QJsonObject{{"user_id", userId}}));
+            co_await std::move(call);
+        } catch (...) {
+            failure = failureText(std::current_exception());
+        }
+    }
+    if (!self) co_return;
+    if (!store_.changeCurrent(change)) {
+        ended(action);
+        co_return;
+    }
+    if (failure) {
+        // The service still serves the key in use: its window comes back.
+        ended(action);
+        store_.notify(QString::fromUtf8("Не получилось"), *failure, false);
+        store_.cancelChange(change);
+        co_return;
+    }
+    store_.notify(L("Key switched"));
+    // The whole window follows the key that pays now, whatever read of
+    // either key was out when it was chosen: none of them files anything.
+    std::function<QCoro::Task<void>()> next = [this, change] { return store_.startNext(change); };
+    QCoro::Task<void> followed = follow(std::move(next));
+    co_await std::move(followed);
+    if (self) ended(action);
+}
+
 void KeysRecord::putAway() {
     if (!fresh_) return;
     fresh_.reset();
@@ -214,8 +260,14 @@ void KeysRecord::putAway() {
 }
 
 QCoro::Task<void> KeysRecord::restart(Store::Under under) {
-    QPointer<KeysRecord> self(this);
     if (store_.left(under)) co_return;
+    std::function<QCoro::Task<void>()> start = [this] { return store_.start(); };
+    QCoro::Task<void> followed = follow(std::move(start));
+    co_await std::move(followed);
+}
+
+QCoro::Task<void> KeysRecord::follow(std::function<QCoro::Task<void>()> start) {
+    QPointer<KeysRecord> self(this);
     // The restart builds the window anew, and its card starts from the list
     // the restart reads, as a card made anew does: the list and the action
     // are let go here unannounced, since the screen that goes keeps what it
@@ -226,7 +278,7 @@ QCoro::Task<void> KeysRecord::restart(Store::Under under) {
     readDropped_ = false;
     acting_ = false;
     const quint64 generation = ++generation_;
-    QCoro::Task<void> started = store_.start();
+    QCoro::Task<void> started = start();
     co_await std::move(started);
     if (!self) co_return;
     // No card asked for the list meanwhile (none was built again): read it.

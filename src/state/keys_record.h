@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "engine/write_line.h"
@@ -72,6 +73,12 @@ private:
     void begin(Kind kind, qint64 userId, QString text);
     QCoro::Task<void> run(Kind kind, qint64 userId, QString text);
     QCoro::Task<void> restart(Store::Under under);
+    // Lets the list and the action go and follows the window `start` builds
+    // anew, then reads the list if no card asked for it meanwhile.
+    QCoro::Task<void> follow(std::function<QCoro::Task<void>()> start);
+    // The key of `userId` made the one in use: the account changes from
+    // the tap to the next account's page (`Store::changing`).
+    QCoro::Task<void> choose(qint64 userId);
     // The action under way ended, or was left with its account.
     void ended(quint64 action);
 
@@ -84,6 +91,8 @@ private:
     bool acting_ = false;
     // Counts the actions, so one left with its account ends no newer one.
     quint64 action_ = 0;
+    // The store's change of account the key's choice began.
+    quint64 change_ = 0;
     // A read came while an action was out and was not filed: the list is
     // read again when the action ends.
     bool readDropped_ = false;

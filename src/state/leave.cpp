@@ -9,6 +9,7 @@
 #include "engine/chat_session.h"
 #include "engine/next_signal.h"
 #include "engine/open_writes.h"
+#include "service/account_gate.h"
 #include "service/translation.h"
 #include "state/store.h"
 #include "state/ext_record.h"
@@ -45,8 +46,64 @@ void Store::signOut() {
         if (saveWait_) remind(saveWait_);
         return;
     }
+    // Another key is being chosen: the window takes nothing meanwhile.
+    if (changing_) return;
     setSigningOut(true);
+    beginChange(Leaving::signOut);
     runSignOut();
+}
+
+quint64 Store::beginChange(Leaving leaving) {
+    changing_ = leaving;
+    arrived_ = false;
+    changeFailure_.reset();
+    ++changes_;
+    Q_EMIT changingChanged();
+    return changes_;
+}
+
+void Store::endChange() {
+    if (!changing_ && !changeFailure_) return;
+    changing_.reset();
+    arrived_ = false;
+    changeFailure_.reset();
+    Q_EMIT changingChanged();
+}
+
+void Store::closeAccount() {
+    AccountGate::close();
+}
+
+QCoro::Task<void> Store::startNext(quint64 change) {
+    if (!changeCurrent(change)) co_return;
+    AccountGate::open();
+    QCoro::Task<StartOutcome> started = startUp();
+    co_await std::move(started);
+}
+
+void Store::cancelChange(quint64 change) {
+    if (!changeCurrent(change)) return;
+    AccountGate::open();
+    endChange();
+    // What the window was reading went with the account's requests: the
+    // window is built anew, and reads it again.
+    start();
+}
+
+bool Store::changeWaitOverdue() const {
+    return changing_ && lastWait_ && lastWait_->leaving == *changing_ && lastWait_->overdue &&
+           !lastWait_->done->isCancelled();
+}
+
+void Store::askChangeWaitAgain() {
+    if (changeWaitOverdue()) askAboutSaves(lastWait_);
+}
+
+void Store::retryChange() {
+    if (!changing_ || !changeFailure_) return;
+    changeFailure_.reset();
+    Q_EMIT changingChanged();
+    start();
 }
 
 void Store::remind(const std::shared_ptr<SaveWait>& wait) {

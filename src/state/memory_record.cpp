@@ -32,6 +32,9 @@ void MemoryRecord::file(const J& record, const QObject* from) {
 }
 
 QCoro::Task<MemoryRecord::Outcome> MemoryRecord::load() {
+    // Asked while the account changes: neither account's is read; the next
+    // account's window asks again.
+    if (!store_.takesWork()) co_return Outcome::stale;
     QPointer<MemoryRecord> self(this);
     const quint64 generation = ++generation_;
     const Store::Under under = store_.under();

@@ -1,5 +1,6 @@
 #include <QPointer>
 
+#include "engine/open_writes.h"
 #include "service/api.h"
 #include "service/outside_words.h"
 #include "service/translation.h"
@@ -12,14 +13,17 @@ const QString kFallbackModel = QStringLiteral("claude-sonnet-5-5");
 }
 
 QCoro::Task<void> Store::loadModels() {
+    if (!takesWork()) co_return;
     QPointer<Store> self(this);
+    // A list of an account left is never shown to the next one.
+    const quint64 era = OpenWrites::instance().era();
     QList<ModelInfo> reply;
     try {
         reply = co_await API::shared().models();
     } catch (...) {
         co_return;  // the previous list stays
     }
-    if (!self || reply.isEmpty()) co_return;
+    if (!self || !OpenWrites::instance().current(era) || reply.isEmpty()) co_return;
     // The account's own provider keys come after the service's models.
     QList<ModelInfo> ordered, own;
     for (const ModelInfo& m : reply) (m.provider == QStringLiteral("own") ? own : ordered) << m;

@@ -37,6 +37,9 @@ void PaymentsRecord::forget() {
 }
 
 QCoro::Task<void> PaymentsRecord::load() {
+    // Asked while the account changes: neither account's is read; the next
+    // account's window asks again.
+    if (!store_.takesWork()) co_return;
     QPointer<PaymentsRecord> self(this);
     const quint64 generation = ++generation_;
     const Store::Under under = store_.under();

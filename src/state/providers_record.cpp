@@ -75,6 +75,9 @@ void ProvidersRecord::file(const J& items) {
 }
 
 QCoro::Task<void> ProvidersRecord::load() {
+    // Asked while the account changes: neither account's is read; the next
+    // account's window asks again.
+    if (!store_.takesWork()) co_return;
     QPointer<ProvidersRecord> self(this);
     const std::optional<qint64> key = store_.under().key;
     if (!key) co_return;

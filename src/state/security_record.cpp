@@ -77,6 +77,9 @@ void SecurityRecord::forget(bool keyOnly) {
 }
 
 QCoro::Task<void> SecurityRecord::load() {
+    // Asked while the account changes: neither account's is read; the next
+    // account's window asks again.
+    if (!store_.takesWork()) co_return;
     QPointer<SecurityRecord> self(this);
     const quint64 generation = ++generation_;
     if (absent()) {

@@ -3,6 +3,8 @@
 
 #include "engine/chat_session.h"
 #include "engine/failure_text.h"
+#include "engine/open_writes.h"
+#include "service/account_gate.h"
 #include "service/paths.h"
 #include "service/api.h"
 #include "service/auth_flow.h"
@@ -11,18 +13,30 @@
 namespace tavlen {
 
 QCoro::Task<void> Store::start() {
+    // A start after the last account was left is a new session's: its own
+    // requests go, in an era of their own. (A change under way has opened
+    // the gate for the next account itself.)
+    if (AccountGate::closed() && !changing_) AccountGate::open();
     co_await startUp();
 }
 
 QCoro::Task<Store::StartOutcome> Store::startUp() {
     QPointer<Store> self(this);
+    // A change of account begun after this start stops it: nothing more of
+    // it is asked for, under any key.
+    const quint64 changes = changes_;
+    const auto overtaken = [&] { return !self || changes != self->changes_; };
     const QString demoVar = qEnvironmentVariable("TAVLEN_DEMO");
     if (qEnvironmentVariableIsSet("TAVLEN_DEMO") && demoVar == "login") {
         setPhase(Phase::signedOut);
+        endChange();
         co_return StartOutcome::other;
     }
     if (demoVar == "1") {
+        // The demonstration set is the next account's page.
+        arrived_ = true;
         demo();
+        endChange();
         co_return StartOutcome::other;
     }
     const bool probing = qEnvironmentVariable("TAVLEN_PROBE") == "1";
@@ -34,7 +48,7 @@ QCoro::Task<Store::StartOutcome> Store::startUp() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return StartOutcome::other;
+    if (overtaken()) co_return StartOutcome::other;
     if (failure) {
         bool unauthorized = false;
         try {
@@ -43,12 +57,23 @@ QCoro::Task<Store::StartOutcome> Store::startUp() {
             unauthorized = e.isUnauthorized();
         } catch (...) {
         }
+        if (changing_ && !unauthorized) {
+            // The key was chosen: the account left is not shown again, and
+            // the change stands, with why and a retry, until the next one
+            // is read.
+            changeFailure_ = failureText(failure);
+            Q_EMIT changingChanged();
+            co_return StartOutcome::failed;
+        }
         if (unauthorized) {
+            // The key chosen let no one in: signed out, as a sign-out leaves.
+            if (changing_) closeAccount();
             setPhase(Phase::signedOut);
         } else {
             setPhase(account_ ? Phase::signedIn : Phase::signedOut);
             setError(failureText(failure));
         }
+        endChange();
         // A probe run must not wait forever on a sign-in screen.
         if (probing) {
             probeFailed(failureDiagnostic(failure), failureText(failure));
@@ -71,11 +96,16 @@ QCoro::Task<Store::StartOutcome> Store::startUp() {
         const QVariant storedOpen = Paths::prefs().value("chatsOpen." + *s);
         setChatsOpen(storedOpen.typeId() == QMetaType::Bool ? storedOpen.toBool() : true);
     }
+    // The next account's page: the change ends once it is built, so the
+    // window built carries the keyboard over from the sign of the change;
+    // what it shows it reads meanwhile.
+    arrived_ = true;
     setPhase(Phase::signedIn);
+    endChange();
     co_await loadModels();
-    if (!self) co_return StartOutcome::other;
+    if (overtaken()) co_return StartOutcome::other;
     co_await loadChats();
-    if (!self) co_return StartOutcome::other;
+    if (overtaken()) co_return StartOutcome::other;
     if (probing) {
         const int status = co_await probe();
         if (self) endProbe(status);
@@ -84,8 +114,9 @@ QCoro::Task<Store::StartOutcome> Store::startUp() {
 }
 
 QCoro::Task<void> Store::refreshBalance() {
-    // The demonstration account is not on the service.
-    if (demoMode()) co_return;
+    // The demonstration account is not on the service; while the account
+    // changes, neither account's balance is asked for.
+    if (demoMode() || !takesWork()) co_return;
     QPointer<Store> self(this);
     // The account left meanwhile is not the one held now.
     const quint64 era = OpenWrites::instance().era();
@@ -111,15 +142,20 @@ QCoro::Task<void> Store::refreshBalance() {
 }
 
 QCoro::Task<void> Store::refreshOnActivation() {
-    if (demoMode() || phase_ != Phase::signedIn) co_return;
+    if (demoMode() || phase_ != Phase::signedIn || !takesWork()) co_return;
     QPointer<Store> self(this);
+    const quint64 era = OpenWrites::instance().era();
     co_await refreshBalance();
-    if (!self) co_return;
+    // The account left meanwhile: nothing more of it is read.
+    if (!self || !OpenWrites::instance().current(era)) co_return;
     co_await loadChats();
 }
 
 void Store::signIn(const QString& provider) {
     if (signingIn_) return;
+    // Closed since the last account was left: the sign-in's own requests
+    // go, in an era of their own.
+    if (AccountGate::closed()) AccountGate::open();
     setSigningIn(true);
     setError(std::nullopt);
     runWebSignIn(provider);
@@ -127,6 +163,7 @@ void Store::signIn(const QString& provider) {
 
 void Store::signInKey(const QString& key) {
     if (signingIn_) return;
+    if (AccountGate::closed()) AccountGate::open();
     setSigningIn(true);
     setError(std::nullopt);
     runKeySignIn(key);
@@ -188,11 +225,16 @@ QCoro::Task<void> Store::runSignOut() {
     QCoro::Task<void> saves = settleSaves(Leaving::signOut);
     co_await std::move(saves);
     if (!self) co_return;
+    // Nothing of the account goes after the request that ends it; the gate
+    // stays closed until a sign-in, so no request without a key leaves but
+    // the sign-in screen's own.
+    closeAccount();
     co_await API::shared().signOut();
     if (!self) co_return;
     forget();
     setAccount(std::nullopt);
     setPhase(Phase::signedOut);
+    endChange();
     setSigningOut(false);
 }
 

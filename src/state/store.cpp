@@ -132,7 +132,8 @@ void Store::setSelection(std::optional<QString> v) {
 
 void Store::openSelected() {
     [](QPointer<Store> self) -> QCoro::Task<void> {
-        if (!self) co_return;
+        // A chat chosen while the account changes is of neither account.
+        if (!self || self->changing_) co_return;
         co_await self->open(self->selection_);
     }(this);
 }
@@ -237,6 +238,10 @@ void Store::forget() {
     setShowStudio(false);
     setShowHelp(false);
     setShowMenu(false);
+    // A top-up key or sessions chosen under the account left are not
+    // redeemed or stored under the next one: their sheets close.
+    setShowTopUp(false);
+    setShowImport(false);
     // Nothing the account left had asked for or written is taken in now.
     leaveAccountWrites();
 }

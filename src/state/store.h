@@ -81,7 +81,8 @@ public:
         bool operator==(const Under&) const = default;
     };
     Under under() const;
-    bool left(const Under& asked) const { return asked != under(); }
+    // Between two accounts (`AccountGate::closed`) nothing asked is filed.
+    bool left(const Under& asked) const;
     void setAccount(std::optional<Account> v);
     const QList<ModelInfo>& models() const { return models_; }
     void setModels(QList<ModelInfo> v);
@@ -179,6 +180,43 @@ public:
     // What leaves the account's credentials behind (or ends the program),
     // for the texts of the wait.
     enum class Leaving { signOut, switchKey, quit };
+    // A change of account is a state, not a moment: from the ask of a
+    // sign-out or of another key until the next account's page shows (the
+    // sign-in screen after a sign-out), the window takes no work of either
+    // account. The store refuses it, the window shows the change over
+    // everything but the notices and the wait's question, and the client
+    // lets nothing of the account left go after the request that ends it
+    // (`AccountGate`). Empty while no change runs.
+    const std::optional<Leaving>& changing() const { return changing_; }
+    // Whether work of an account may start now: no change is under way, or
+    // the next account is known and its window is being built.
+    bool takesWork() const { return !changing_ || arrived_; }
+    // The next account could not be read once the key was chosen: why. The
+    // change stands, shown with a retry, until it can.
+    const std::optional<QString>& changeFailure() const { return changeFailure_; }
+    // Reads the next account again after `changeFailure`.
+    void retryChange();
+    // The wait of the change's saves is past its limit and its question was
+    // put aside («Подождать»): the window, taking nothing else, offers the
+    // question again (`askChangeWaitAgain`).
+    bool changeWaitOverdue() const;
+    void askChangeWaitAgain();
+    // A change of key begins (the keys record's choice); its number, which
+    // the steps below take.
+    quint64 beginChange(Leaving leaving);
+    // Whether the change numbered `change` is the one under way.
+    bool changeCurrent(quint64 change) const { return changing_ && change == changes_; }
+    // The request that ends the account goes next: every request of it still
+    // out is aborted, and none but that one starts until the next account's
+    // start (or a sign-in).
+    void closeAccount();
+    // The request that ended the account was answered: the next account's
+    // window, read afresh. The change ends as its page shows.
+    QCoro::Task<void> startNext(quint64 change);
+    // The request failed and the account was not left: the change ends, and
+    // the window is the account's again, read afresh (what was out of it was
+    // aborted).
+    void cancelChange(quint64 change);
     // Stops an answer still coming (as «Стоп» does), then ends once every
     // finished turn, that one's too, and every write of the user's choices
     // (`OpenWrites`) has reached the service under the account it was made
@@ -374,6 +412,8 @@ Q_SIGNALS:
     // chatLoading or chatLoadFailed changed.
     void chatLoadChanged();
     void signingOutChanged();
+    // `changing` or `changeFailure` changed.
+    void changingChanged();
     void deletingAllChatsChanged();
 
 private:
@@ -455,6 +495,14 @@ private:
     QSet<QString> deletedChats_;
     bool deletingAll_ = false;
     bool signingOut_ = false;
+    std::optional<Leaving> changing_;
+    // The next account is known: its window, built now, reads what it shows.
+    bool arrived_ = false;
+    std::optional<QString> changeFailure_;
+    // Counts the changes begun: a start that one began after stops.
+    quint64 changes_ = 0;
+    // Ends the change under way (if any) and tells.
+    void endChange();
     int saveWaitLimitMs_ = kSaveWaitLimitMs;
     std::shared_ptr<SaveWait> saveWait_;  // the sign-out's wait, while it lasts
     std::shared_ptr<SaveWait> quitWait_;  // the quit's wait, while it lasts

@@ -12,6 +12,7 @@
 #include "design/a11y.h"
 #include "design/face.h"
 #include "design/keep_place.h"
+#include "design/sheet_layer.h"
 #include "design/shell_button.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -107,6 +108,16 @@ void AppRoot::showPhase() {
     if (clicked && !(content_ && content_->isAncestorOf(clicked))) clicked = nullptr;
     const QWidget* focus = hadFocus ? f : nullptr;
     const auto* oldShell = qobject_cast<const AppShell*>(content_.data());
+    // The sign of a change of account holds the keyboard for the control the
+    // change began from (the key's Use, the account menu): that is the place
+    // the next account's window takes up.
+    bool signHeld = false;
+    if (const SheetLayer* sign = oldShell ? oldShell->changeLayer() : nullptr;
+        focus && sign && (focus == sign || sign->isAncestorOf(focus))) {
+        signHeld = true;
+        focus = sign->opener();
+        if (clicked && (clicked == sign || sign->isAncestorOf(clicked))) clicked = nullptr;
+    }
     QWidget* next = nullptr;
     switch (store_.phase()) {
         case Store::Phase::loading:
@@ -120,7 +131,7 @@ void AppRoot::showPhase() {
             break;
     }
     auto* shell = qobject_cast<AppShell*>(next);
-    const bool again = (clicked || focus) && oldShell && shell;
+    const bool again = (clicked || focus || signHeld) && oldShell && shell;
     QPointer<QWidget> old = content_;
     if (old) {
         // The leaving content fades out from a picture while the new one

@@ -16,6 +16,7 @@
 #include "import/import_session_sheet.h"
 #include "library/studio_view.h"
 #include "design/menu_layer.h"
+#include "shell/account_change_sheet.h"
 #include "shell/menu_sheet.h"
 #include "design/sheet_layer.h"
 #include "shell/side_panel.h"
@@ -60,6 +61,9 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent, const AppShell* 
                             [this] { store_.setShowTopUp(false); }, QSize(360, 420), QSize(460, -1), this);
     studio_ = new SheetLayer([this](QWidget* p) { return new StudioView(store_, menus_, p); },
                              [this] { store_.setShowStudio(false); }, QSize(720, 600), QSize(960, 760), this);
+    // Nothing dismisses it: it goes once the account has changed.
+    change_ = new SheetLayer([this](QWidget* p) { return new AccountChangeSheet(store_, p); }, {},
+                             QSize(AccountChangeSheet::kMinWidth, 0), QSize(AccountChangeSheet::kWidth, -1), this);
     toasts_ = new ToastLayer(this);
     asks_ = new AskLayer(this);
     bindToasts(store_, toasts_);
@@ -91,6 +95,14 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent, const AppShell* 
     for (auto signal : {&Store::showMenuChanged, &Store::showHelpChanged, &Store::showImportChanged,
                         &Store::showTopUpChanged, &Store::showStudioChanged})
         connect(&store_, signal, this, &AppShell::syncOverlays);
+    // The sign comes as the account starts to change. A window built while
+    // it changes is the next account's page, which ends the change: it
+    // carries the keyboard over from the old window's sign and shows none
+    // of its own.
+    connect(&store_, &Store::changingChanged, this, [this] {
+        change_->setOpen(store_.changing().has_value());
+        syncOverlays();
+    });
     // Asked for again while it plays its closing motion: it stays.
     connect(&store_, &Store::showHelpChanged, this, [this] {
         if (store_.showHelp() && help_) help_->reopen();
@@ -244,7 +256,7 @@ void AppShell::syncOverlays() {
     import_->setOpen(store_.showImport());
     topUp_->setOpen(store_.showTopUp());
     studio_->setOpen(store_.showStudio());
-    for (QWidget* layer : std::initializer_list<QWidget*>{import_, topUp_, studio_, toasts_, asks_, menuLayer_})
+    for (QWidget* layer : std::initializer_list<QWidget*>{import_, topUp_, studio_, change_, toasts_, asks_, menuLayer_})
         layer->setGeometry(rect());
     for (const PageSheet& s : pageSheets_)
         if (s.layer) s.layer->setGeometry(rect());
@@ -257,6 +269,9 @@ void AppShell::syncOverlays() {
     studio_->raise();
     for (const PageSheet& s : pageSheets_)
         if (s.layer) s.layer->raise();
+    // Over everything of the account; its notices and the wait's question
+    // stay above it.
+    change_->raise();
     toasts_->raise();
     asks_->raise();
     menuLayer_->raise();

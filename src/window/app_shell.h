@@ -56,6 +56,8 @@ public:
     HelpPanel* helpPanel() const { return help_; }
     MenuLayer* menuLayer() const { return menuLayer_; }
     SheetLayer* topUpLayer() const { return topUp_; }
+    // Shown while the account changes (`Store::changing`).
+    SheetLayer* changeLayer() const { return change_; }
 
     // Show: pages' own sheets stand above the shell's sheets, in the order opened.
     void sheet(Build build, QSize minimum, QSize ideal, std::function<void()> closed = {}) override;
@@ -103,6 +105,7 @@ private:
     SheetLayer* import_;
     SheetLayer* topUp_;
     SheetLayer* studio_;
+    SheetLayer* change_;
     ToastLayer* toasts_;
     AskLayer* asks_;
     struct PageSheet {

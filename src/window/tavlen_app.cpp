@@ -174,13 +174,17 @@ void TavlenApp::buildMenus() {
     connect(help, &QAction::triggered, this, [this] { store_.setShowHelp(!store_.showHelp()); });
 
     // The sheets of the signed-in window open only there: a flag set while
-    // signed out would spring a sheet on the next account.
-    const auto signedInOnly = [this, import, studio] {
+    // signed out would spring a sheet on the next account. While the account
+    // changes the window takes nothing of either account, by keys neither.
+    const auto signedInOnly = [this, import, studio, newChat, topUp, library, help] {
         const bool in = store_.phase() == Store::Phase::signedIn;
-        import->setEnabled(in);
-        studio->setEnabled(in);
+        const bool taking = in && !store_.changing();
+        import->setEnabled(taking);
+        studio->setEnabled(taking);
+        for (QAction* a : {newChat, topUp, library, help}) a->setEnabled(!store_.changing());
     };
     connect(&store_, &Store::phaseChanged, this, signedInOnly);
+    connect(&store_, &Store::changingChanged, this, signedInOnly);
     signedInOnly();
 }
 

@@ -58,6 +58,15 @@ const Screen kScreens[] = {
          s.setError(QStringLiteral("Недостаточно токенов. Пополните баланс."));
      }},
     {"top-up-sheet", "1", 1180, [](Store& s) { s.setShowTopUp(true); }},
+    {"key-switching", "1", 1180, [](Store& s) { s.beginChange(Store::Leaving::switchKey); }},
+    {"signing-out", "1", 400, [](Store& s) { s.beginChange(Store::Leaving::signOut); }},
+    {"key-switch-failed", "1", 900,
+     [](Store& s) {
+         const quint64 change = s.beginChange(Store::Leaving::switchKey);
+         // The next account is read from the service double, which knows none.
+         qunsetenv("TAVLEN_DEMO");
+         QCoro::waitFor(s.startNext(change));
+     }},
     {"rail", "1", 1180,
      [](Store& s) {
          s.setSidebarOpen(false);

@@ -2,10 +2,13 @@
 // on the way: a confirmation cancelled by Escape, a sheet closed by Escape, a
 // chat renamed or deleted from its row's menu, hidden steps brought in, a
 // settings list built again after its request, a key unlinked by keys or one
-// chosen by a click (either builds the whole window again), also when the user
-// went on to another control while its request ran (a layer opened and typed
-// in included: the window built again keeps the keyboard and the words in
-// it), a page picked by keys in the narrow window's menu sheet. The focus
+// chosen or linked by a click (each builds the whole window again), also when
+// the user went on to another control while a link's request ran (a layer
+// opened and typed in included: the window built again under the same
+// account keeps the keyboard and the words in it), another account's key
+// chosen while the user tries to go on (the sign of the change keeps the
+// keyboard, and nothing of the account left comes over), a page picked by
+// keys in the narrow window's menu sheet. The focus
 // lands on the
 // control the user acted from (or its neighbour when that one is gone), the
 // reader's last word is that control or item, it never hears of a control
@@ -272,22 +275,81 @@ public:
     // The window's shell before the action, which builds it again.
     QPointer<QWidget> shellBefore;
 
-    // A key's Use clicked with the keyboard on the field that links a key,
-    // the request held; then `meanwhile` (another click, a Tab) before the
-    // service answers and the store's restart builds the window again.
-    void useThen(const std::function<void()>& meanwhile, int width = 1180) {
+    // A key typed into the field that links one and «Привязать ключ»
+    // clicked, the keyboard left on the field, the request held; then
+    // `meanwhile` (another click, a Tab) before the service answers and the
+    // store's restart builds the window again, under the same account.
+    void linkThen(const std::function<void()>& meanwhile, int width = 1180) {
         settings(
             "", [&] { svc.on("GET", "/api/account/keys", Answer::json(200, action_place::keys({action_place::kKey7, action_place::kKey9, action_place::kKey11}))); },
-            "POST", "/api/account/keys/select", width);
+            "POST", "/api/account/keys", width);
         ASSERT_TRUE(wait([&] { return action_place::keyUse(root.get(), 2) != nullptr; }));
         ASSERT_TRUE(tabTo([&] { return action_place::keyField(root.get()); }));
-        RealInput::click(action_place::keyUse(root.get(), 1));
-        ASSERT_TRUE(wait([&] { return !svc.requestsTo("POST", "/api/account/keys/select").isEmpty(); }));
+        type(QStringLiteral("tv_live_new9"));
+        auto* card = action_place::shownIn<KeysCard>(root.get());
+        ASSERT_TRUE(card);
+        RealInput::click(card->linkButton());
+        ASSERT_TRUE(wait([&] { return !svc.requestsTo("POST", "/api/account/keys").isEmpty(); }));
         shellBefore = action_place::shownIn<AppShell>(root.get());
         ASSERT_TRUE(shellBefore);
         meanwhile();
         if (HasFatalFailure()) return;
         pump();
+    }
+    // Another account's key chosen by a click, its select held; then
+    // `meanwhile` while the account changes, before the service answers and
+    // the window is built for the next account.
+    void switchThen(const std::function<void()>& meanwhile, int width = 1180) {
+        settings(
+            "", [&] { svc.on("GET", "/api/account/keys", Answer::json(200, action_place::keys({action_place::kKey7, action_place::kKey9, action_place::kKey11}))); },
+            "POST", "/api/account/keys/select", width);
+        ASSERT_TRUE(wait([&] { return action_place::keyUse(root.get(), 2) != nullptr; }));
+        pump();
+        RealInput::click(action_place::keyUse(root.get(), 1));
+        ASSERT_TRUE(wait([&] { return !svc.requestsTo("POST", "/api/account/keys/select").isEmpty(); }));
+        shellBefore = action_place::shownIn<AppShell>(root.get());
+        ASSERT_TRUE(shellBefore);
+        signHeard();
+        // The service serves the chosen key's account from now on.
+        QJsonObject next = account();
+        next.insert("id", 77);
+        next.insert("scope", "77");
+        next.insert("key_prefix", "tv_live_cd34…1a2b");
+        next.insert("profile", QJsonObject{{"provider", "github"}, {"name", "Boris"}, {"login", "boris"}});
+        svc.on("GET", "/api/account", Answer::json(200, next));
+        svc.on("GET", "/api/account/keys",
+               Answer::json(200, action_place::keys({R"({"user_id":7,"key_prefix":"tv_live_ab12…9f0e","balance":1234,"usable":true,"selected":false})",
+                                                      R"({"user_id":9,"key_prefix":"tv_live_cd34…1a2b","balance":500,"usable":true,"selected":true})",
+                                                      action_place::kKey11})));
+        meanwhile();
+        if (HasFatalFailure()) return;
+        pump();
+        // Nothing the user did meanwhile was taken.
+        EXPECT_FALSE(store->showTopUp() || store->showHelp() || store->showMenu()) << "a layer opened";
+        EXPECT_TRUE(store->changing());
+    }
+    // The sign of the change holds the keyboard, and a reader heard it.
+    void signHeard() {
+        ASSERT_TRUE(wait([&] {
+            auto* shell = action_place::shownIn<AppShell>(root.get());
+            QWidget* f = QApplication::focusWidget();
+            return shell && shell->changeLayer()->isVisible() && f &&
+                   (f == shell->changeLayer() || shell->changeLayer()->isAncestorOf(f)) &&
+                   reader->last() == QStringLiteral("Переключаем ключ…");
+        })) << "the sign of the change does not hold the keyboard; heard " << reader->story().toStdString();
+    }
+    // The composer of the next account's chat page.
+    QWidget* nextComposer() const {
+        for (ComposerField* c : root->findChildren<ComposerField*>())
+            if (c->isVisible() && !(shellBefore && shellBefore->isAncestorOf(c))) return c;
+        return nullptr;
+    }
+    // The next account's window, with no layer of the account left and no
+    // sign of the change.
+    bool nextAccountsWindow() const {
+        auto* shell = action_place::shownIn<AppShell>(root.get());
+        return !shellBefore && shell && store->account() && store->account()->id == 77 && !store->changing() &&
+               !store->showTopUp() && !store->showHelp() && !store->showMenu() && !shell->changeLayer()->isVisible();
     }
     // The page's background: a point of the page no control is under.
     void clickBackground() {
@@ -336,6 +398,13 @@ const QString kTypedQuestion = QStringLiteral("Где мой ключ?");
 using settings_replies::securityReport;
 
 QList<Act> acts() {
+    // The next account's window, nothing of the account left in it, the
+    // keyboard on its chat page's composer.
+    const auto onNextComposer = [](ActionPlace& f, ActionPlace::Landing& l) {
+        l.focus = f.nextComposer();
+        l.heard = nameOf(l.focus);
+        return l.focus && f.nextAccountsWindow();
+    };
     const auto onOpener = [](ActionPlace& f, ActionPlace::Landing& l) {
         l.focus = f.confirmOpener();
         l.heard = nameOf(l.focus);
@@ -547,6 +616,7 @@ QList<Act> acts() {
              // long after it.
              RealInput::click(keyUse(f.root.get(), 1));
              ASSERT_TRUE(f.wait([&] { return !f.svc.requestsTo("POST", "/api/account/keys/select").isEmpty(); }));
+             f.signHeard();
              f.svc.on("GET", "/api/account/keys",
                       Answer::json(200, keys({listed7.constData(), selected9.constData(), kKey11})));
          },
@@ -559,11 +629,12 @@ QList<Act> acts() {
              return l.focus && !keyUse(f.root.get(), 1) && l.heard.contains(QStringLiteral("3c4d"));
          },
          true},
-        // The user goes on while the key's request runs: the window built
-        // again puts the keyboard on what they went on to, built again.
-        {"key chosen by a click, then a page tab clicked while it runs",
+        // The user goes on while a key's request runs (a key linked, the
+        // account kept): the window built again puts the keyboard on what
+        // they went on to, built again.
+        {"key linked by a click, then a page tab clicked while it runs",
          [](ActionPlace& f) {
-             f.useThen([&] { RealInput::click(named(f.root.get(), QStringLiteral("Безопасность"))); });
+             f.linkThen([&] { RealInput::click(named(f.root.get(), QStringLiteral("Безопасность"))); });
          },
          [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
          [](ActionPlace& f, ActionPlace::Landing& l) {
@@ -572,9 +643,9 @@ QList<Act> acts() {
              return l.focus && !f.shellBefore;
          },
          true},
-        {"key chosen by a click, then a side row clicked while it runs",
+        {"key linked by a click, then a side row clicked while it runs",
          [](ActionPlace& f) {
-             f.useThen([&] { RealInput::click(named(f.root.get(), QStringLiteral("Расширения"))); });
+             f.linkThen([&] { RealInput::click(named(f.root.get(), QStringLiteral("Расширения"))); });
          },
          [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
          [](ActionPlace& f, ActionPlace::Landing& l) {
@@ -584,8 +655,8 @@ QList<Act> acts() {
              return l.focus && !f.shellBefore && f.store->page() == Page::extensions;
          },
          true},
-        {"key chosen by a click, then the page's background clicked while it runs",
-         [](ActionPlace& f) { f.useThen([&] { f.clickBackground(); }); },
+        {"key linked by a click, then the page's background clicked while it runs",
+         [](ActionPlace& f) { f.linkThen([&] { f.clickBackground(); }); },
          [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
          [](ActionPlace& f, ActionPlace::Landing& l) {
              l.focus = keyField(f.root.get());
@@ -593,9 +664,9 @@ QList<Act> acts() {
              return l.focus && !f.shellBefore && l.heard == QStringLiteral("Привязать ключ");
          },
          true},
-        {"key chosen by a click, then Tab to the field that links a key while it runs",
+        {"key linked by a click, then Tab to the field that links a key while it runs",
          [](ActionPlace& f) {
-             f.useThen([&] {
+             f.linkThen([&] {
                  // Away from the field and back to it by keys.
                  f.key(Qt::Key_Tab);
                  ASSERT_TRUE(f.tabTo([&] { return keyField(f.root.get()); }, Qt::Key_Backtab));
@@ -609,11 +680,12 @@ QList<Act> acts() {
          },
          true},
         // A layer opened and typed in while the key's request runs is shown
-        // again by the window built again, with the keyboard and the words
-        // in it, and it gives the keyboard back to its opener there.
-        {"key chosen by a click, then the top-up sheet opened and a key typed while it runs",
+        // again by the window built again under the same account, with the
+        // keyboard and the words in it, and it gives the keyboard back to
+        // its opener there.
+        {"key linked by a click, then the top-up sheet opened and a key typed while it runs",
          [](ActionPlace& f) {
-             f.useThen([&] {
+             f.linkThen([&] {
                  RealInput::click(bar(f.root.get())->pill()->topUpButton());
                  ASSERT_TRUE(f.wait([&] { return topUpField(f.root.get()) != nullptr; }));
                  ASSERT_TRUE(f.tabTo([&] { return topUpField(f.root.get()); }));
@@ -632,9 +704,9 @@ QList<Act> acts() {
              f.keptIn([&] { return topUpLayer(f.root.get()); },
                       [&] { return static_cast<QWidget*>(bar(f.root.get())->pill()->topUpButton()); });
          }},
-        {"key chosen by a click, then the help panel opened and a question typed while it runs",
+        {"key linked by a click, then the help panel opened and a question typed while it runs",
          [](ActionPlace& f) {
-             f.useThen([&] {
+             f.linkThen([&] {
                  RealInput::click(bar(f.root.get())->helpButton());
                  ASSERT_TRUE(f.wait([&] { return helpField(f.root.get()) != nullptr; }));
                  ASSERT_TRUE(f.tabTo([&] { return static_cast<QWidget*>(helpField(f.root.get())); }));
@@ -653,9 +725,9 @@ QList<Act> acts() {
              f.keptIn([&] { return static_cast<QWidget*>(shownIn<HelpPanel>(f.root.get())); },
                       [&] { return static_cast<QWidget*>(bar(f.root.get())->helpButton()); });
          }},
-        {"key chosen by a click, then the menu sheet opened at 700 px while it runs",
+        {"key linked by a click, then the menu sheet opened at 700 px while it runs",
          [](ActionPlace& f) {
-             f.useThen(
+             f.linkThen(
                  [&] {
                      RealInput::click(bar(f.root.get())->menuButton());
                      ASSERT_TRUE(f.wait([&] {
@@ -681,6 +753,51 @@ QList<Act> acts() {
              f.keptIn([&] { return static_cast<QWidget*>(shownIn<MenuSheet>(f.root.get())); },
                       [&] { return static_cast<QWidget*>(bar(f.root.get())->menuButton()); });
          }},
+        // Another account's key chosen: from the click until the next
+        // account's window, the window takes nothing of either account. The
+        // sign of the change holds the keyboard (a click on a layer's button
+        // opens nothing, the keys typed go nowhere), and the next account's
+        // window, which opens on its chat page, gives it to the page's first
+        // named control, its composer. No layer of the account left comes
+        // over to the next one.
+        {"another account's key chosen by a click, the window built for the next account",
+         [](ActionPlace& f) { f.switchThen([] {}); },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         onNextComposer,
+         true},
+        {"another account's key chosen, then «Пополнить» clicked and a key typed while it runs",
+         [](ActionPlace& f) {
+             f.switchThen([&] {
+                 RealInput::click(bar(f.root.get())->pill()->topUpButton());
+                 f.type(kTypedKey);
+             });
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         onNextComposer,
+         true},
+        {"another account's key chosen, then the help panel's button clicked and a question typed while it runs",
+         [](ActionPlace& f) {
+             f.switchThen([&] {
+                 RealInput::click(bar(f.root.get())->helpButton());
+                 f.type(kTypedQuestion);
+             });
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         onNextComposer,
+         true},
+        {"another account's key chosen at 700 px, then the menu button clicked and Tab pressed while it runs",
+         [](ActionPlace& f) {
+             f.switchThen(
+                 [&] {
+                     RealInput::click(bar(f.root.get())->menuButton());
+                     f.key(Qt::Key_Tab);
+                     f.key(Qt::Key_Backtab);
+                 },
+                 700);
+         },
+         [](ActionPlace& f) { f.svc.answerHeld(Answer::json(200, QByteArray("{}"))); },
+         onNextComposer,
+         true},
         // The narrow window's menu sheet: a page picked in it by keys leaves
         // the keyboard on the menu button it was opened from.
         {"a page picked by keys in the menu sheet at 700 px",

@@ -10,6 +10,7 @@
 #include "engine/chat_saver.h"
 #include "engine/chat_session.h"
 #include "engine/open_writes.h"
+#include "service/account_gate.h"
 
 using namespace tavlen;
 
@@ -119,6 +120,9 @@ TEST_F(ChatSaves, SignOutSendsTheLastTurnUnderItsOwnCredentialsFirst) {
         SCOPED_TRACE(key ? "key" : "web");
         svc.clearRequests();
         arrivals.clear();
+        // Signed in again as a sign-in does it: the client, closed since the
+        // last sign-out, takes requests again.
+        AccountGate::resetForTests();
         API::shared().setKey(key);
         store->setPhase(Store::Phase::signedIn);
         signInAs("u1");

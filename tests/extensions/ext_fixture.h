@@ -9,9 +9,14 @@
 #include <QTest>
 #include <memory>
 
+#include "design/menu_button.h"
+#include "design/menu_card.h"
+#include "design/menu_layer.h"
+#include "design/menu_row.h"
 #include "extensions/ext_store.h"
 #include "extensions/extensions_page.h"
 #include "extensions/sheet_frame.h"
+#include "shell/account_menu.h"
 #include "shell/shell_fixture.h"
 #include "support/extensions_double.h"
 #include "support/real_input.h"
@@ -74,6 +79,26 @@ protected:
                                 Qt::NoModifier);
         }
         pump();
+    }
+
+    // The row `title` of the account menu, opened by a click on its button;
+    // none when it never shows.
+    MenuRow* accountMenuRow(const QString& title) {
+        AccountMenu* menu = nullptr;
+        for (AccountMenu* m : root->findChildren<AccountMenu*>())
+            if (m->isVisible()) menu = m;
+        if (!menu) return nullptr;
+        RealInput::click(menu->button());
+        MenuRow* row = nullptr;
+        waitUntil([&] {
+            pump();
+            auto* layer = root->findChild<MenuLayer*>();
+            if (layer && layer->card())
+                for (auto* r : layer->card()->findChildren<MenuRow*>())
+                    if (r->title() == title && r->isVisible()) row = r;
+            return row != nullptr;
+        });
+        return row;
     }
 
     template <class S>

@@ -8,6 +8,7 @@
 #include "design/keep_place.h"
 #include "design/t_switch.h"
 #include "ext_fixture.h"
+#include "extensions/card_shell.h"
 #include "extensions/plugins_grid.h"
 #include "extensions/skills_grid.h"
 #include "support/focus_heard.h"

@@ -1089,21 +1089,14 @@ TEST_F(ListReply, AccountLeftBehind) {
     // question's «…сейчас». Returns once the next account is signed in.
     const auto leaveNow = [&](Leave how) {
         store->setSaveWaitLimitMs(0);
+        // The row's choices still out, which the leave asks about (the
+        // select's own write is none of them).
+        const bool choicesOut = OpenWrites::instance().count() > 0;
         const qsizetype selects = svc.requestsTo("POST", "/api/account/keys/select").size();
         const qsizetype accounts = svc.requestsTo("GET", "/api/account").size();
         if (how == Leave::signOut) {
-            const auto menus = root->findChildren<AccountMenu*>();
-            ASSERT_FALSE(menus.isEmpty());
-            click(menus[0]->button());
-            MenuRow* out = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                pump();
-                auto* layer = root->findChild<MenuLayer*>();
-                if (layer && layer->card())
-                    for (auto* row : layer->card()->findChildren<MenuRow*>())
-                        if (row->title() == QString::fromUtf8("Выйти") && row->isVisible()) out = row;
-                return out != nullptr;
-            }));
+            MenuRow* out = accountMenuRow(QString::fromUtf8("Выйти"));
+            ASSERT_TRUE(out);
             click(out);
         } else {
             store->go(Page::settings);
@@ -1114,7 +1107,7 @@ TEST_F(ListReply, AccountLeftBehind) {
             }));
             click(keysCard()->rowViews()[1].use);
         }
-        if (OpenWrites::instance().count() > 0) {
+        if (choicesOut) {
             ASSERT_TRUE(waitUntil([&] {
                 pump();
                 return ask() != nullptr;
@@ -1141,17 +1134,20 @@ TEST_F(ListReply, AccountLeftBehind) {
         })) << "the next account never came";
         pump();
     };
-    // Sends the left account's kept reply to `method` at `path`; returns once
-    // the client has taken it (its write has ended) or `shown` holds (what
-    // the reply must not bring about).
+    // The left account's kept reply to `method` at `path`: the client gave
+    // its request up as the account was left (it closed the connection), so
+    // the reply, sent now all the same, reaches no one; returns once the
+    // window has turned after it, or `shown` holds (what the reply must not
+    // bring about).
     const auto oldReply = [&](const QByteArray& method, const QString& path, const std::function<bool()>& shown) {
-        QSignalSpy ended(&OpenWrites::instance(), &OpenWrites::drained);
         toasts.clear();
-        if (!release(method, path)) return false;
-        waitUntil([&] {
-            pump();
-            return ended.count() > 0 || shown();
-        });
+        int at = -1;
+        for (int i = 0; i < svc.answersKept(); ++i)
+            if (svc.keptRequest(i).method == method && svc.keptRequest(i).pathOnly() == path.toUtf8()) at = i;
+        if (at < 0) return false;
+        EXPECT_TRUE(waitUntil([&] { return svc.keptAbandoned(at); })) << "the request was not aborted by the leave";
+        svc.releaseAnswer(at);
+        for (int i = 0; i < 10 && !shown(); ++i) pump();
         pump();
         return true;
     };
@@ -1171,9 +1167,7 @@ TEST_F(ListReply, AccountLeftBehind) {
         ASSERT_TRUE(keysListed());
         const qsizetype rows = keysCard()->rowViews().size();
         const qsizetype accounts = svc.requestsTo("GET", "/api/account").size();
-        QSignalSpy taken(&store->keys(), &KeysRecord::changed);
-        ASSERT_TRUE(oldReply(method, path, [&] { return taken.count() > 0 || !toasts.all().isEmpty(); }));
-        EXPECT_GT(taken.count(), 0) << "the reply was never taken";
+        ASSERT_TRUE(oldReply(method, path, [&] { return !toasts.all().isEmpty(); }));
         EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
         EXPECT_EQ(svc.requestsTo("GET", "/api/account").size(), accounts) << "the window restarted";
         ASSERT_TRUE(keysCard());
@@ -1393,11 +1387,9 @@ TEST_F(ListReply, AccountLeftBehind) {
              }));
              EXPECT_FALSE(deleteCard()->busy()) << "the next account's card waits on the left one's deletion";
              const qsizetype signOuts = svc.requestsTo("DELETE", "/api/auth/token").size();
-             QSignalSpy taken(&store->deletion(), &DeletionRecord::busyChanged);
              ASSERT_TRUE(oldReply("DELETE", QStringLiteral("/api/account"), [&] {
-                 return taken.count() > 0 || !toasts.all().isEmpty() || store->signingOut();
+                 return !toasts.all().isEmpty() || store->signingOut();
              }));
-             EXPECT_GT(taken.count(), 0) << "the reply was never taken";
              EXPECT_TRUE(toasts.all().isEmpty()) << toasts.all().first().text.toStdString();
              EXPECT_FALSE(store->signingOut()) << "the next account is signed out";
              EXPECT_EQ(store->phase(), Store::Phase::signedIn);
@@ -1479,10 +1471,15 @@ TEST_F(ListReply, AccountLeftBehind) {
         leaveNow(Leave::signOut);
         if (HasFatalFailure()) return cleanUp();
         ASSERT_EQ(heldCount("GET", QStringLiteral("/api/payments")), 1);
-        QSignalSpy taken(&store->payments(), &PaymentsRecord::changed);
+        // Given up as the account was left; its reply comes to no one.
+        EXPECT_TRUE(waitUntil([&] {
+            for (int i = 0; i < svc.answersKept(); ++i)
+                if (svc.keptRequest(i).pathOnly() == "/api/payments") return svc.keptAbandoned(i);
+            return false;
+        })) << "the read was not aborted by the leave";
         ASSERT_TRUE(release("GET", QStringLiteral("/api/payments")));
-        ASSERT_TRUE(waitUntil([&] { return taken.count() > 0 && !store->payments().loading(); }))
-            << "the reply was never taken";
+        pump();
+        EXPECT_FALSE(store->payments().loading()) << "the store";
         EXPECT_FALSE(store->payments().payments().has_value()) << "the store";
         EXPECT_FALSE(store->payments().failed()) << "the store";
 

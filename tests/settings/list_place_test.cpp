@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "design/capsule_button.h"
+#include "design/sheet_layer.h"
 #include "design/t_switch.h"
 #include "settings/keys_card.h"
 #include "settings/memory_card.h"
@@ -21,6 +22,7 @@
 #include "support/focus_heard.h"
 #include "support/real_input.h"
 #include "support/widget_probe.h"
+#include "window/app_shell.h"
 
 using namespace tavlen;
 
@@ -85,6 +87,9 @@ struct Act {
     Answer answer;
     // Where the focus lands once the list is built again.
     std::function<QWidget*(QWidget* root)> landing;
+    // The action changes the account: while it runs the sign of the change
+    // holds the keyboard, not the control pressed.
+    bool changes = false;
 };
 
 const QJsonArray kThreeSessions = settings_replies::threeSessions();
@@ -150,7 +155,7 @@ QList<Act> acts() {
          },
          Answer::json(200, QByteArray("{}")),
          // The key now in use offers no Use; the other key does.
-         [](QWidget* root) { return keyButton(root, 0, &KeysCard::RowView::use); }},
+         [](QWidget* root) { return keyButton(root, 0, &KeysCard::RowView::use); }, true},
         {"end a session", "security",
          [](ServiceDouble& svc) {
              svc.on("GET", "/api/account/security", Answer::json(200, securityReport(kThreeSessions)));
@@ -285,19 +290,35 @@ TEST_P(ListPlaceAct, KeepsTheFocusThroughItsRequest) {
     FocusHeard heard;
     QPointer<QWidget> pressed = pressUntilHeld(a);
     ASSERT_TRUE(pressed) << "the request was not sent";
-    // While it runs: the pressed control keeps the focus, reads as busy and
-    // unavailable, and a second Space sends nothing.
-    auto* button = qobject_cast<ShellButton*>(pressed.data());
-    ASSERT_TRUE(button) << "the focus is on " << list_place::readAs(pressed).toStdString();
-    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(read->state().busy);
-    EXPECT_TRUE(read->state().disabled);
-    EXPECT_TRUE(read->state().focused);
-    const QString held = list_place::readAs(button);
-    space();
-    pump();
-    EXPECT_EQ(QApplication::focusWidget(), button);
+    QString held;
+    if (a.changes) {
+        // While the account changes, the sign of it holds the keyboard and
+        // reads as what goes on; a second Space sends nothing.
+        auto* shell = list_place::shownIn<AppShell>(root.get());
+        ASSERT_TRUE(shell);
+        const SheetLayer* sign = shell->changeLayer();
+        EXPECT_TRUE(pressed == sign || sign->isAncestorOf(pressed))
+            << "the focus is on " << list_place::readAs(pressed).toStdString();
+        held = list_place::readAs(pressed);
+        EXPECT_EQ(held, QString::fromUtf8("Переключаем ключ…"));
+        space();
+        pump();
+        EXPECT_EQ(QApplication::focusWidget(), pressed.data());
+    } else {
+        // While it runs: the pressed control keeps the focus, reads as busy
+        // and unavailable, and a second Space sends nothing.
+        auto* button = qobject_cast<ShellButton*>(pressed.data());
+        ASSERT_TRUE(button) << "the focus is on " << list_place::readAs(pressed).toStdString();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->state().busy);
+        EXPECT_TRUE(read->state().disabled);
+        EXPECT_TRUE(read->state().focused);
+        held = list_place::readAs(button);
+        space();
+        pump();
+        EXPECT_EQ(QApplication::focusWidget(), button);
+    }
 
     a.after(svc);
     svc.answerHeld(a.answer);

@@ -14,6 +14,7 @@
 #include "design/theme.h"
 #include "library/picture_grid.h"
 #include "library/thumb_cache.h"
+#include "shell/account_change_sheet.h"
 #include "service/api.h"
 #include "state/store.h"
 #include "support/service_double.h"
@@ -81,11 +82,15 @@ protected:
 
     // What the window loads arrives before it is used and looked at: the
     // library's pictures too, whose files and thumbnails come a moment later.
+    // The sign of a change of account turns until the service answers: it
+    // is what the window shows meanwhile, not a load.
     void loaded(QWidget& window) {
         settleUntil(
             [&] {
                 for (QWidget* w : window.findChildren<QWidget*>())
-                    if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&window)) return false;
+                    if (dynamic_cast<Spinner*>(w) && w->isVisibleTo(&window) &&
+                        !qobject_cast<AccountChangeSheet*>(w->parentWidget()))
+                        return false;
                 for (PictureGrid* grid : window.findChildren<PictureGrid*>())
                     if (grid->isVisibleTo(&window) && (store->library().demoFilesDue() || grid->thumbs().busy()))
                         return false;

@@ -62,8 +62,14 @@ TEST_F(ShowTest, SheetsCloseByEscapeBackdropOrTheirOwnButtonAndTellOnce) {
     // Escape sent through the window.
     show->sheet(build, QSize(300, 200), QSize(400, 300), [&] { ++closed; });
     settle();
-    auto* layer = shell->findChildren<SheetLayer*>().last();
-    ASSERT_TRUE(layer->isOpen());
+    // The sheet just opened: the one layer open (the shell keeps others, shut).
+    const auto openLayer = [&]() -> SheetLayer* {
+        for (SheetLayer* l : shell->findChildren<SheetLayer*>())
+            if (l->isOpen()) return l;
+        return nullptr;
+    };
+    auto* layer = openLayer();
+    ASSERT_TRUE(layer && layer->isOpen());
     QTest::keyClick(root.window()->focusWidget() ? root.window()->focusWidget() : layer, Qt::Key_Escape);
     settle();
     EXPECT_EQ(closed, 2);
@@ -72,7 +78,8 @@ TEST_F(ShowTest, SheetsCloseByEscapeBackdropOrTheirOwnButtonAndTellOnce) {
     // A click on the dimmed backdrop; a click inside the sheet does nothing.
     show->sheet(build, QSize(300, 200), QSize(400, 300), [&] { ++closed; });
     settle();
-    layer = shell->findChildren<SheetLayer*>().last();
+    layer = openLayer();
+    ASSERT_TRUE(layer);
     QTest::mousePress(layer, Qt::LeftButton, {}, layer->sheet()->geometry().center());
     QTest::mouseRelease(layer, Qt::LeftButton, {}, layer->sheet()->geometry().center());
     settle();

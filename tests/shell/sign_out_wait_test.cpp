@@ -1,8 +1,9 @@
 // "Выйти" while a chat's last turn is still on its way to the service: the
-// wait shows in a notice and in the menu row, a second "Выйти" starts no
-// second wait, and past the limit the user learns which chat waits and
-// chooses between waiting on and signing out without it. Clicked through the
-// window, against the service double.
+// wait shows in a notice and the sign of the change holds the window, so no
+// second "Выйти" can start a second wait; past the limit the user learns
+// which chat waits and chooses between waiting on and signing out without
+// it, and the sign offers the question again once it was put aside.
+// Clicked through the window, against the service double.
 #include <QJsonDocument>
 #include <QTest>
 
@@ -15,6 +16,8 @@
 #include "design/toast_layer.h"
 #include "engine/chat_saver.h"
 #include "engine/chat_session.h"
+#include "design/sheet_layer.h"
+#include "shell/account_change_sheet.h"
 #include "shell/account_menu.h"
 #include "shell_fixture.h"
 #include "support/real_input.h"
@@ -91,6 +94,12 @@ protected:
         settle();
         return said;
     }
+    // The sign of the change over the window, while it shows.
+    AccountChangeSheet* changeSheet() const {
+        auto* shell = qobject_cast<AppShell*>(root->content());
+        if (!shell || !shell->changeLayer()->isVisible()) return nullptr;
+        return qobject_cast<AccountChangeSheet*>(shell->changeLayer()->sheet());
+    }
     AskLayer* ask() const {
         auto* layer = root->findChild<AskLayer*>();
         return layer && layer->isVisible() && layer->shown() && layer->progress() > 0 ? layer : nullptr;
@@ -126,11 +135,16 @@ TEST_F(SignOutWait, TheWaitIsShownAndASecondSignOutStartsNoSecondWait) {
     EXPECT_EQ(signOutsSent(), 0);
     root->grab().save(shotPath("sign-out-wait-notice"));
 
-    // The menu says what the sign-out waits for; picking the row again
-    // shows the wait again and starts nothing new.
-    store->setToast(std::nullopt);
+    // The window takes nothing while the sign-out waits: the account menu
+    // does not open again, the sign says what goes on, the notice stays.
+    const auto accounts = root->findChildren<AccountMenu*>();
+    ASSERT_FALSE(accounts.isEmpty());
+    RealInput::click(accounts[0]->button());
     settle();
-    EXPECT_EQ(pickSignOut(), QString::fromUtf8("Сохраняем чат…"));
+    EXPECT_FALSE(accountRow(QString::fromUtf8("Выйти"))) << "the account menu opened while the sign-out waits";
+    ASSERT_TRUE(changeSheet());
+    EXPECT_EQ(changeSheet()->title(), QString::fromUtf8("Выходим из аккаунта…"));
+    EXPECT_FALSE(changeSheet()->nowButton()->isVisible()) << "offered before the limit";
     EXPECT_TRUE(busyNoticeShown());
 
     // The save fails once, is tried again and taken: then the sign-out
@@ -183,9 +197,15 @@ TEST_F(SignOutWait, WaitingOnSignsOutOnceTheChatIsSaved) {
     ASSERT_TRUE(settleUntil([&] { return ask() == nullptr; }));
     EXPECT_EQ(store->phase(), Store::Phase::signedIn);
 
-    // "Выйти" again, past the limit, asks again rather than waiting twice.
-    pickSignOut();
+    // Past the limit, the sign offers the question again, by the pointer
+    // or by Return: the button has the keyboard once the question is gone.
+    ASSERT_TRUE(settleUntil([&] { return changeSheet() && changeSheet()->nowButton()->isVisible(); }));
+    EXPECT_EQ(changeSheet()->nowButton()->title(), QString::fromUtf8("Выйти сейчас"));
+    EXPECT_EQ(QApplication::focusWidget(), changeSheet()->nowButton());
+    root->grab().save(shotPath("sign-out-wait-ask-again"));
+    RealInput::click(changeSheet()->nowButton());
     ASSERT_TRUE(settleUntil([&] { return ask() != nullptr; }));
+    EXPECT_EQ(ask()->confirmButton()->title(), QString::fromUtf8("Выйти сейчас"));
 
     // The chat reaches the service while the question is open: the
     // question goes and the sign-out ends, once, after the save.

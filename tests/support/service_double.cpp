@@ -307,6 +307,11 @@ void ServiceDouble::releaseAnswer(int index) {
     write(k.connection, k.answer);
 }
 
+bool ServiceDouble::keptAbandoned(int index) const {
+    const ConnectionPtr& c = kept_.at(size_t(index)).connection;
+    return c->closed || !c->socket || c->socket->state() != QAbstractSocket::ConnectedState;
+}
+
 int ServiceDouble::openConnections() const {
     int n = 0;
     for (const auto& c : connections_)

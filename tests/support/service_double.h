@@ -196,6 +196,9 @@ public:
     const RecordedRequest& keptRequest(int index) const { return kept_.at(size_t(index)).request; }
     // Sends one waiting answer: `index` 0 is the oldest, -1 the newest.
     void releaseAnswer(int index = 0);
+    // Whether the client gave up a waiting answer's request: it closed the
+    // connection (an abort).
+    bool keptAbandoned(int index) const;
 
 Q_SIGNALS:
     void requestRecorded();

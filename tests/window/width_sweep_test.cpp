@@ -223,6 +223,20 @@ const std::vector<Screen>& screens() {
          [](Store&, AppRoot& root) { pickAgentRow(root, "Другой репозиторий…"); }},
         {"menu-sheet", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "menu"}}},
         {"top-up", {{"TAVLEN_DEMO", "1"}}, [](Store& store, AppRoot&) { store.setShowTopUp(true); }},
+        // The sign over the window while its account changes, and the same
+        // when the next account could not be read.
+        {"key-switching", {{"TAVLEN_DEMO", "1"}},
+         [](Store& store, AppRoot&) { store.beginChange(Store::Leaving::switchKey); }},
+        {"signing-out", {{"TAVLEN_DEMO", "1"}, {"TAVLEN_TAB", "settings"}},
+         [](Store& store, AppRoot&) { store.beginChange(Store::Leaving::signOut); }},
+        {"key-switch-failed", {{"TAVLEN_DEMO", "1"}},
+         [](Store& store, AppRoot&) {
+             const quint64 change = store.beginChange(Store::Leaving::switchKey);
+             // The next account is read from the service double, which knows none.
+             qunsetenv("TAVLEN_DEMO");
+             QCoro::waitFor(store.startNext(change));
+             ASSERT_TRUE(store.changeFailure());
+         }},
         // The collapse is kept for this screen alone: the screens after it
         // start with the sidebar open.
         {"rail",
