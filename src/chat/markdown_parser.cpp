@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chat/md_chars.h"
+#include "service/shared_text.h"
 
 namespace tavlen {
 
@@ -17,7 +18,7 @@ const QString kBulletMarker = QStringLiteral("\u2022");
 void flushPara(const QString& t, State& s, Blocks& out) {
     if (s.paraStart < 0) return;
     const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
-    if (!v.isEmpty()) out.push_back(MarkdownBlock::para(v.toString(), s.follows));
+    if (!v.isEmpty()) out.push_back(MarkdownBlock::para(SharedText::part(t, v), s.follows));
     s.paraStart = s.paraEnd = -1;
     s.follows = false;
 }
@@ -61,10 +62,33 @@ void cutLongPara(const QString& t, State& s, Blocks& out, qsizetype end) {
         }
         const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, cut - s.paraStart));
         if (!v.isEmpty()) {
-            out.push_back(MarkdownBlock::para(v.toString(), s.follows));
+            out.push_back(MarkdownBlock::para(SharedText::part(t, v), s.follows));
             s.follows = true;
         }
         s.paraStart = next;
+    }
+}
+
+// Cuts the pending quote, while it is longer than two pieces, as a long
+// paragraph is cut, and emits what is before the cut.
+void cutLongQuote(State& s, Blocks& out) {
+    constexpr qsizetype kPiece = MarkdownParser::kPiece;
+    while (s.quote.size() > 2 * kPiece) {
+        const qsizetype limit = kPiece + kPiece / 2;
+        qsizetype cut = kPiece;
+        while (cut < limit && s.quote[cut] != u' ' && s.quote[cut] != u'\n') ++cut;
+        qsizetype next = cut + 1;
+        if (cut == limit) {
+            cut = kPiece;
+            while (cut > 1 && joined(s.quote, cut)) --cut;
+            next = cut;
+        }
+        const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(s.quote).first(cut));
+        if (!v.isEmpty()) {
+            out.push_back(MarkdownBlock::quote(v.toString(), s.follows));
+            s.follows = true;
+        }
+        s.quote = s.quote.sliced(next);
     }
 }
 
@@ -72,14 +96,34 @@ void flush(const QString& t, State& s, Blocks& out) {
     flushPara(t, s, out);
     if (s.quoteLines > 0) {
         const QStringView v = MdChars::trimmedSpacesAndBreaks(s.quote);
-        if (!v.isEmpty()) out.push_back(MarkdownBlock::quote(v.toString()));
+        if (!v.isEmpty()) out.push_back(MarkdownBlock::quote(v.toString(), s.follows));
         s.quote.clear();
         s.quoteLines = 0;
+        s.follows = false;
     }
 }
 
+// The code of the pending fence shares the text's characters: a code block
+// still streaming is handed on every frame.
 QString codeText(const QString& t, const State& s) {
-    return s.codeStart < 0 ? QString() : t.sliced(s.codeStart, s.codeEnd - s.codeStart);
+    return s.codeStart < 0 ? QString() : SharedText::part(t, s.codeStart, s.codeEnd - s.codeStart);
+}
+
+// A list item or a heading whose text is longer than two pieces: its first
+// piece is the block itself, and the rest goes on as a paragraph that
+// follows it, cut as a long paragraph is.
+void longLine(const QString& t, State& s, Blocks& out, QStringView text, qsizetype e, MarkdownBlock first) {
+    s.paraStart = text.data() - t.constData();
+    s.paraEnd = e;
+    s.follows = false;
+    const size_t at = out.size();
+    cutLongPara(t, s, out, e);
+    if (out.size() > at) {
+        first.text = out[at].text;
+        out[at] = std::move(first);
+    } else {
+        out.push_back(std::move(first));
+    }
 }
 
 qsizetype indentOf(QStringView raw) {
@@ -141,7 +185,11 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         while (h < line.size() && line[h] == u'#') ++h;
         if (h <= 6 && h < line.size() && line[h] == u' ') {
             flush(t, s, out);
-            out.push_back(MarkdownBlock::heading(line.sliced(h + 1).toString(), int(h)));
+            const QStringView text = line.sliced(h + 1);
+            MarkdownBlock heading = MarkdownBlock::heading(QString(), int(h));
+            if (text.size() > 2 * MarkdownParser::kPiece) return longLine(t, s, out, text, e, std::move(heading));
+            heading.text = SharedText::part(t, text);
+            out.push_back(std::move(heading));
             return;
         }
     }
@@ -155,17 +203,33 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         if (s.quoteLines > 0) s.quote += u'\n';
         if (line.size() > 1) s.quote += line.sliced(2);
         ++s.quoteLines;
+        cutLongQuote(s, out);
+        // A quote that holds a piece goes on in a block of its own from the
+        // next line, so the state kept between lines holds little of it.
+        if (s.quote.size() >= MarkdownParser::kPiece) {
+            const QStringView v = MdChars::trimmedSpacesAndBreaks(s.quote);
+            if (!v.isEmpty()) out.push_back(MarkdownBlock::quote(v.toString(), s.follows));
+            s.quote.clear();
+            s.follows = true;
+        }
         return;
     }
     if (line.startsWith(u"- ") || line.startsWith(u"* ") || line.startsWith(u"+ ")) {
         flush(t, s, out);
-        out.push_back(MarkdownBlock::bullet(line.sliced(2).toString(), int(indentOf(raw) / 2), kBulletMarker));
+        const QStringView text = line.sliced(2);
+        MarkdownBlock item = MarkdownBlock::bullet(QString(), int(indentOf(raw) / 2), kBulletMarker);
+        if (text.size() > 2 * MarkdownParser::kPiece) return longLine(t, s, out, text, e, std::move(item));
+        item.text = SharedText::part(t, text);
+        out.push_back(std::move(item));
         return;
     }
     if (const qsizetype dot = numberedDot(line); dot > 0) {
         flush(t, s, out);
-        out.push_back(MarkdownBlock::bullet(line.sliced(dot + 2).toString(), int(indentOf(raw) / 2),
-                                            line.first(dot + 1).toString()));
+        const QStringView text = line.sliced(dot + 2);
+        MarkdownBlock item = MarkdownBlock::bullet(QString(), int(indentOf(raw) / 2), line.first(dot + 1).toString());
+        if (text.size() > 2 * MarkdownParser::kPiece) return longLine(t, s, out, text, e, std::move(item));
+        item.text = SharedText::part(t, text);
+        out.push_back(std::move(item));
         return;
     }
     if (!line.isEmpty()) {
@@ -231,11 +295,17 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
         resume_ = State();
         resumeBlocks_ = 0;
         resumeAt_ = 0;
+        marks_.clear();
+        if (first_ > 0) {
+            // What was released is not compared with.
+            blocks_.clear();
+            first_ = 0;
+        }
     }
 
     // Blocks up to the checkpoint stay; the rest is parsed again and compared
     // with what was there, so the caller learns which blocks changed.
-    const size_t kept = resumeBlocks_;
+    const size_t kept = resumeBlocks_ - first_;
     Blocks previous(std::make_move_iterator(blocks_.begin() + qMin(kept, blocks_.size())),
                     std::make_move_iterator(blocks_.end()));
     blocks_.resize(qMin(kept, blocks_.size()));
@@ -243,9 +313,18 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
     State s = resume_;
     qsizetype pos = resumeAt_;
     const qsizetype n = t.size();
-    for (qsizetype lf; (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1) parseLine(t, pos, lf, s, blocks_);
+    qsizetype marked = marks_.empty() ? 0 : marks_.back().at;
+    for (qsizetype lf; (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1) {
+        parseLine(t, pos, lf, s, blocks_);
+        // A mark keeps the state, so none is made while it holds much of a
+        // quote: one comes within a piece, once the quote gives its block.
+        if (lf + 1 - marked >= kMarkEvery && s.quote.size() < 1024) {
+            marked = lf + 1;
+            marks_.push_back(Mark{marked, s, first_ + blocks_.size()});
+        }
+    }
     resume_ = s;
-    resumeBlocks_ = blocks_.size();
+    resumeBlocks_ = first_ + blocks_.size();
     resumeAt_ = pos;
     parseLine(t, pos, n, s, blocks_);
     // A paragraph cut inside the unfinished line: its pieces before the cut
@@ -253,7 +332,7 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
     if (s.paraStart > pos && s.paraEnd == n && !s.inCode) {
         resume_ = s;
         resume_.midLine = true;
-        resumeBlocks_ = blocks_.size();
+        resumeBlocks_ = first_ + blocks_.size();
         resumeAt_ = s.paraStart;
     }
     finish(t, s, blocks_);
@@ -261,8 +340,23 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
 
     size_t same = kept;
     while (same < blocks_.size() && same - kept < previous.size() && blocks_[same] == previous[same - kept]) ++same;
-    unchanged_ = same;
+    unchanged_ = first_ + same;
     return blocks_;
+}
+
+void MarkdownParser::release(size_t block) {
+    block = std::min(block, resumeBlocks_);
+    if (block <= first_) return;
+    blocks_.erase(blocks_.begin(), blocks_.begin() + qsizetype(std::min(block - first_, blocks_.size())));
+    first_ = block;
+}
+
+std::vector<MarkdownBlock> MarkdownParser::read(const QString& text, const Mark& from, qsizetype to) {
+    Blocks out;
+    State s = from.state;
+    for (qsizetype pos = from.at, lf; pos < to && (lf = text.indexOf(u'\n', pos)) >= 0; pos = lf + 1)
+        parseLine(text, pos, lf, s, out);
+    return out;
 }
 
 }  // namespace tavlen
