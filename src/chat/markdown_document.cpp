@@ -321,8 +321,11 @@ void MarkdownDocument::setText(const QString& text, qsizetype length, bool grows
     // read a stretch of steps at a time, so that only a few stretches'
     // blocks are held on the way.
     constexpr qsizetype kStep = 1 << 20;
+    // The parser goes on from what it read when the text grows from it, or
+    // holds it in the same buffer (a buffer shared is never written).
     const qsizetype read = parser_.text().size();
-    const bool continues = grows && read > 0 && input.size() >= read;
+    const bool continues =
+        read > 0 && input.size() >= read && (grows || input.constData() == parser_.text().constData());
     if (deferred_ && input.size() > kDeferChars && input.size() - (continues ? read : 0) > 2 * kStep) {
         for (qsizetype at = (continues ? read : 0) + kStep; at + kStep < input.size(); at += kStep)
             absorb(SharedText::part(input, 0, at), continues || at > kStep);

@@ -1,6 +1,8 @@
 #pragma once
+#include <QFuture>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace tavlen {
 
@@ -30,11 +32,18 @@ QString part(const QString& text, QStringView within);
 // whole at its next append once a copy of it was handed out, so a stream
 // shown once a frame copied its whole answer once a frame.
 //
-// The buffer grows by half again when full (its characters copied once,
-// which readers holding the old one keep until they let it go); the room
-// not yet written is not touched, so the system gives it no memory.
+// The buffer doubles when full; the room not yet written is not touched,
+// so the system gives it no memory. A long text's characters are copied to
+// the next buffer on a thread of their own while the text still fits the
+// one it has (the part written meanwhile follows when it is taken), since
+// copying tens of megabytes and touching their fresh pages held the window
+// for a good part of a second; readers holding the old one keep it until
+// they let it go.
 class GrowingText {
 public:
+    // From this length on, the next buffer is made on another thread.
+    static constexpr qsizetype kAside = 1 << 18;
+
     GrowingText() = default;
     explicit GrowingText(const QString& start) { append(start); }
     GrowingText(const GrowingText&) = delete;
@@ -51,13 +60,27 @@ public:
     QString text() const { return buf_; }
     // The text so far, and the writer lets go of it: the holder may change
     // it without a copy when it is the only one left.
-    QString take() { return std::exchange(buf_, QString()); }
+    QString take() {
+        next_.reset();
+        return std::exchange(buf_, QString());
+    }
     qsizetype size() const { return buf_.size(); }
     bool isEmpty() const { return buf_.isEmpty(); }
-    void clear() { buf_ = QString(); }
+    void clear() {
+        next_.reset();
+        buf_ = QString();
+    }
 
 private:
+    // The next buffer, being made aside with the first `from` characters.
+    struct Next {
+        QFuture<QString> copy;
+        qsizetype from = 0;
+    };
+    void takeNext();
+
     QString buf_;
+    std::optional<Next> next_;
 };
 
 }  // namespace tavlen
