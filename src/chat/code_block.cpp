@@ -8,6 +8,7 @@
 #include "chat/md_chars.h"
 #include "design/drawn_text.h"
 #include "design/fonts.h"
+#include "design/laid_parts.h"
 #include "design/md_text_flow.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -37,7 +38,7 @@ QColor tokenColor(Highlighter::Token t) {
 
 }  // namespace
 
-struct CodeBlockLayout::Chunk {
+struct CodeBlockLayout::Chunk : LaidPart {
     qsizetype start = 0;        // offset of the chunk in the code
     qsizetype end = 0;          // end of its last line (its line feed not included)
     qsizetype next = 0;         // where the next chunk starts
@@ -51,7 +52,10 @@ struct CodeBlockLayout::Chunk {
     int firstLine = 0;          // lines of the chunks before it
     qreal width = 0;            // its widest line: measured once laid out, else estimated
     qreal widthBefore = 0;      // the widest of the chunks before it
-    quint64 drawn = 0;
+
+protected:
+    // Its height is its count of lines: nothing else is kept of a layout.
+    void letGo() override { layout.reset(); }
 };
 
 CodeBlockLayout::CodeBlockLayout() = default;
@@ -113,10 +117,7 @@ void CodeBlockLayout::layoutChunk(Chunk& c) const {
     const std::vector<Highlighter::Span> spans = Highlighter::highlightPart(code_, c.start, c.end, lang_, carry);
     QString shown = code_.sliced(c.start, c.end - c.start);
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    if (!c.layout) {
-        c.layout = std::make_unique<QTextLayout>();
-        laid_.push_back(&c);
-    }
+    if (!c.layout) c.layout = std::make_unique<QTextLayout>();
     QTextLayout& layout = *c.layout;
     layout.clearLayout();
     layout.setText(shown);
@@ -151,28 +152,13 @@ void CodeBlockLayout::layoutChunk(Chunk& c) const {
     layout.endLayout();
     c.width = width;
     width_ = std::max(width_, width);
-    c.drawn = ++drawn_;
+    c.used(c.end - c.start);
 }
 
 QTextLayout& CodeBlockLayout::laidOut(Chunk& c) const {
     if (!c.layout || c.dark != Theme::dark()) layoutChunk(c);
-    c.drawn = ++drawn_;
+    c.used(c.end - c.start);
     return *c.layout;
-}
-
-void CodeBlockLayout::keepFewLaid() const {
-    // The chunks laid out are found among the last ones touched, never by
-    // walking a code block of thousands of chunks.
-    laid_.erase(std::remove_if(laid_.begin(), laid_.end(), [](const Chunk* c) { return !c->layout; }), laid_.end());
-    if (laid_.size() <= size_t(kLaidChunks)) return;
-    std::sort(laid_.begin(), laid_.end(), [](const Chunk* a, const Chunk* b) { return a->drawn > b->drawn; });
-    for (size_t k = kLaidChunks; k < laid_.size(); ++k) laid_[k]->layout.reset();
-    laid_.resize(kLaidChunks);
-}
-
-void CodeBlockLayout::forget(size_t from) {
-    for (size_t k = from; k < chunks_.size(); ++k) std::erase(laid_, chunks_[k].get());
-    chunks_.resize(std::min(from, chunks_.size()));
 }
 
 qreal CodeBlockLayout::topOf(const Chunk& c) const {
@@ -180,7 +166,7 @@ qreal CodeBlockLayout::topOf(const Chunk& c) const {
 }
 
 int CodeBlockLayout::laidChunks() const {
-    return int(laid_.size());
+    return int(std::count_if(chunks_.begin(), chunks_.end(), [](const auto& c) { return c->layout != nullptr; }));
 }
 
 void CodeBlockLayout::set(const QString& code, const QString& lang) {
@@ -204,7 +190,7 @@ void CodeBlockLayout::set(const QString& code, const QString& lang) {
     relaid_ = 0;
     if (unchanged) return;
     if (!grows) {
-        forget(0);
+        chunks_.clear();
         width_ = 0;
     }
     const bool dark = Theme::dark();
@@ -232,6 +218,7 @@ void CodeBlockLayout::set(const QString& code, const QString& lang) {
         } else {
             if (!same) {
                 c.layout.reset();
+                c.dropped();
                 c.width = c.longest * charWidth_;
             }
             Highlighter::highlightPart(code_, c.start, c.next, lang_, carry);
@@ -241,13 +228,13 @@ void CodeBlockLayout::set(const QString& code, const QString& lang) {
         if (c.last) break;
         start = c.next;
     }
-    forget(index);
+    chunks_.resize(index);
     place();
-    keepFewLaid();
 }
 
 void CodeBlockLayout::relayColors() {
-    for (Chunk* c : std::vector<Chunk*>(laid_)) layoutChunk(*c);
+    for (auto& c : chunks_)
+        if (c->layout) layoutChunk(*c);
     place();
 }
 
@@ -291,7 +278,6 @@ int CodeBlockLayout::cursorAt(const QPointF& local, qreal scrollX) const {
             break;
         }
     }
-    keepFewLaid();
     return result;
 }
 
@@ -322,20 +308,17 @@ void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, cons
         it = std::partition_point(chunks_.begin(), chunks_.end(), [&](const std::unique_ptr<Chunk>& c) {
             return origin.y() + topOf(*c) + c->lines * step < clip.top();
         });
-    bool drew = false;
     for (; it != chunks_.end(); ++it) {
         Chunk& c = **it;
         const qreal top = origin.y() + topOf(c);
         if (!clip.isNull() && top > clip.bottom()) break;
         QTextLayout& layout = laidOut(c);
-        drew = true;
         const auto selections = selectionFormats(selStart, selEnd, int(c.start), int(c.end), selection);
         layout.draw(p, QPointF(origin.x(), top), selections);
         // A line scrolls sideways inside the card: what the card shows of it is seen.
         DrawnText::noteLaidOut(*p, layout, QPointF(origin.x(), top), TextFit::scrolls,
                                area.intersected(clip.isNull() ? area : clip));
     }
-    if (drew) keepFewLaid();
     p->restore();
 
     p->save();

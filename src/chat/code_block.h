@@ -23,7 +23,8 @@ namespace tavlen {
 // fixed step below the last, so the card's height is known from its count
 // of lines alone. While an answer streams into a long code block only its
 // last chunk is coloured and laid out again; a chunk is laid out when it is
-// drawn or pointed at, and only the last few drawn keep their layout.
+// drawn or pointed at, and only the parts laid out or drawn last in the
+// window keep their layouts (`LaidPart`).
 //
 // The copy button is a widget of the message view, placed over
 // `copyButtonArea()`; it copies `code()` exactly as the parser gave it.
@@ -80,16 +81,12 @@ public:
     int relaidChunks() const { return relaid_; }
     // Chunks that hold a layout now (tests).
     int laidChunks() const;
-    static constexpr int kLaidChunks = 8;
 
 private:
     struct Chunk;
     void layoutChunk(Chunk& c) const;
     // The chunk's layout, made again when it was let go.
     QTextLayout& laidOut(Chunk& c) const;
-    void keepFewLaid() const;
-    // Drops the chunks from `from` on.
-    void forget(size_t from);
     qreal topOf(const Chunk& c) const;
     void place();
 
@@ -101,8 +98,7 @@ private:
     qreal lineHeight_ = 0;
     qreal charWidth_ = 0;
     int relaid_ = 0;
-    mutable quint64 drawn_ = 0;
-    mutable std::vector<Chunk*> laid_;  // the chunks that hold a layout
+
 };
 
 }  // namespace tavlen

@@ -8,6 +8,7 @@
 
 #include "chat/code_block.h"
 #include "chat/markdown_document.h"
+#include "design/laid_parts.h"
 #include "support/shots.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -187,12 +188,15 @@ TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines) {
     EXPECT_NEAR(card.height(), chrome + 1501 * step - CodeBlockLayout::kLineSpacing, 0.01);
     EXPECT_EQ(card.code(), code + "let last2");
 
-    // Drawn whole, every chunk is laid out on the way; few keep it.
+    // Drawn whole, every chunk is laid out on the way; the last few keep
+    // their layouts, within what the window keeps of all it lays out.
     QImage image(600, int(card.height()) + 1, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     card.paint(&p, QRectF(0, 0, 600, card.height()), 0, QRectF());
     p.end();
-    EXPECT_EQ(card.laidChunks(), CodeBlockLayout::kLaidChunks);
+    EXPECT_GT(card.laidChunks(), 1);
+    EXPECT_LT(card.laidChunks(), 1501 / CodeBlockLayout::kChunkLines);
+    EXPECT_LE(LaidPart::keptChars(), LaidPart::kChars + CodeBlockLayout::kChunkChars);
     EXPECT_GT(card.contentWidth(), 100);
     // A chunk let go is laid out again where it is pointed at.
     const qreal middle = chrome / 2 + card.height() / 2;
