@@ -48,7 +48,7 @@ struct MarkdownDocument::Stretch {
     size_t first = 0;           // the number of its first block
     size_t count = 0;           // its blocks (the open one: as many as it holds)
     MarkdownParser::Mark mark;  // where its blocks are read from again
-    qsizetype end = 0;          // where the next one's are
+    MarkdownParser::Mark next;  // where the next one's are
     qreal top = 0;              // the bottom of the one before
     qreal height = 0;           // to its last block's bottom (a rule's padding included)
     bool laid = false;          // let go with every block laid out at the width
@@ -260,6 +260,11 @@ void MarkdownDocument::close(Item& item) {
 
 // ---- The text ---------------------------------------------------------------
 
+namespace {
+// How much of a long text is read at once when the document takes it whole.
+constexpr qsizetype kStep = 1 << 16;
+}  // namespace
+
 QString MarkdownDocument::Source::input(const QString& text, qsizetype n, bool grows) {
     n = std::clamp<qsizetype>(n, 0, text.size());
     // The text it holds, as a view asks on every painting: nothing to read.
@@ -318,9 +323,8 @@ void MarkdownDocument::setText(const QString& text, qsizetype length, bool grows
         return;
     }
     // A long way at once (a whole answer shown, the reveal far behind) is
-    // read a stretch of steps at a time, so that only a few stretches'
-    // blocks are held on the way.
-    constexpr qsizetype kStep = 1 << 20;
+    // read a step at a time, so that only a few stretches' blocks are held
+    // on the way, and one endless line is marked as it is read.
     // The parser goes on from what it read when the text grows from it, or
     // holds it in the same buffer (a buffer shared is never written).
     const qsizetype read = parser_.text().size();
@@ -411,7 +415,7 @@ void MarkdownDocument::absorb(const QString& input, bool grows) {
         done.first = t.first;
         done.count = m.block - t.first;
         done.mark = t.mark;
-        done.end = m.at;
+        done.next = m;
         done.used = ++used_;
         const qreal codeLine = metrics(-1).height();
         for (size_t i = 0; i < done.count; ++i) {
@@ -462,7 +466,7 @@ MarkdownDocument::Item* MarkdownDocument::item(size_t block) const {
 
 void MarkdownDocument::hold(Stretch& s) {
     if (s.held()) return;
-    std::vector<MarkdownBlock> blocks = MarkdownParser::read(parser_.text(), s.mark, s.end);
+    std::vector<MarkdownBlock> blocks = MarkdownParser::read(parser_.text(), s.mark, s.next);
     // The same text read from the same place gives the same blocks; should
     // it not, the stretch shows what it reads now.
     blocks.resize(s.count);
@@ -627,7 +631,6 @@ MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
     // Read a step at a time, each stretch closed as its mark comes and its
     // blocks let go of, so that a text of many small blocks never holds
     // them all at once.
-    constexpr qsizetype kStep = 1 << 20;
     const qreal codeLine = QFontMetricsF(Font::mono(CodeBlockLayout::kCodeSize)).height();
     Stretch tail;
     for (qsizetype at = std::min(kStep, input.size());; at = std::min(at + kStep, input.size())) {
@@ -643,7 +646,7 @@ MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
             done.first = tail.first;
             done.count = m.block - tail.first;
             done.mark = tail.mark;
-            done.end = m.at;
+            done.next = m;
             const auto& blocks = out.parser.blocks();
             for (size_t i = 0; i < done.count; ++i)
                 summarize(done.sum, blocks[done.first - out.parser.first() + i], done.first + i, 16, codeLine);
@@ -750,7 +753,7 @@ std::vector<MarkdownBlock> MarkdownDocument::blocks() const {
         if (s.held()) {
             for (const auto& item : s.items) out.push_back(item->block);
         } else {
-            std::vector<MarkdownBlock> read = MarkdownParser::read(parser_.text(), s.mark, s.end);
+            std::vector<MarkdownBlock> read = MarkdownParser::read(parser_.text(), s.mark, s.next);
             read.resize(s.count);
             for (MarkdownBlock& b : read) out.push_back(std::move(b));
         }

@@ -141,7 +141,7 @@ public:
     // them, and how many the document keeps besides the ones near the area
     // last laid out and the one that holds the selection.
     size_t heldStretches() const;
-    static constexpr size_t kHeld = 4;
+    static constexpr size_t kHeld = 2;
 
     // A document of more than `kDeferChars` characters that defers lays out
     // only the blocks asked for by `layoutRange` (and always its last block);

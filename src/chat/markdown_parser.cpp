@@ -320,7 +320,7 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
         // quote: one comes within a piece, once the quote gives its block.
         if (lf + 1 - marked >= kMarkEvery && s.quote.size() < 1024) {
             marked = lf + 1;
-            marks_.push_back(Mark{marked, s, first_ + blocks_.size()});
+            marks_.push_back(Mark{marked, s, first_ + blocks_.size(), marked});
         }
     }
     resume_ = s;
@@ -334,6 +334,8 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
         resume_.midLine = true;
         resumeBlocks_ = first_ + blocks_.size();
         resumeAt_ = s.paraStart;
+        // A line of one endless paragraph has no line starts to mark.
+        if (resumeAt_ - marked >= kMarkEvery) marks_.push_back(Mark{resumeAt_, resume_, resumeBlocks_, n});
     }
     finish(t, s, blocks_);
     text_ = t;
@@ -351,11 +353,16 @@ void MarkdownParser::release(size_t block) {
     first_ = block;
 }
 
-std::vector<MarkdownBlock> MarkdownParser::read(const QString& text, const Mark& from, qsizetype to) {
+std::vector<MarkdownBlock> MarkdownParser::read(const QString& text, const Mark& from, const Mark& to) {
+    // A mark inside a line is reached reading the text as far as it was
+    // when the mark was taken: the blocks before it were decided by that.
+    const QString t = to.read > to.at ? SharedText::part(text, 0, std::min(to.read, text.size())) : text;
     Blocks out;
     State s = from.state;
-    for (qsizetype pos = from.at, lf; pos < to && (lf = text.indexOf(u'\n', pos)) >= 0; pos = lf + 1)
-        parseLine(text, pos, lf, s, out);
+    qsizetype pos = from.at;
+    for (qsizetype lf; pos < to.at && (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1) parseLine(t, pos, lf, s, out);
+    if (pos < to.at) parseLine(t, pos, t.size(), s, out);
+    out.resize(std::min(out.size(), to.block - from.block));
     return out;
 }
 

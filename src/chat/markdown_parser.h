@@ -32,10 +32,11 @@ namespace tavlen {
 // it as written.
 //
 // A long text is read in stretches: every `kMarkEvery` characters or so, at
-// the start of a line, the parser notes where it was (`marks`). The blocks
-// between two marks can be read again from the first (`read`), so a
-// holder of a long answer may let go of blocks it does not show
-// (`release`) and read them again when it needs them.
+// the start of a line, or where it goes on inside a paragraph's line cut
+// into blocks, the parser notes where it was (`marks`). The blocks between
+// two marks can be read again from the first (`read`), so a holder of a
+// long answer may let go of blocks it does not show (`release`) and read
+// them again when it needs them.
 class MarkdownParser {
 public:
     static constexpr qsizetype kPiece = 16'384;
@@ -86,20 +87,23 @@ public:
         qsizetype decided = 0;     // the end of the text the state was decided by
     };
 
-    // Where the parser was at the start of a line: block `block` is the
-    // first one emitted after it.
+    // Where the parser was at the start of a line, or inside a cut line:
+    // block `block` is the first one emitted after it. A mark inside a
+    // line was taken when the text reached `read`, and what was emitted
+    // before it was decided by that much of the text.
     struct Mark {
         qsizetype at = 0;
         State state;
         size_t block = 0;
+        qsizetype read = 0;
     };
     // The marks of the text so far, in order; none at its start.
     const std::vector<Mark>& marks() const { return marks_; }
     // Lets go of the blocks before number `block` (at most `settled()`).
     void release(size_t block);
-    // The blocks emitted from `from` on until the start of line `to` (a
-    // later mark's place) in `text`, the text the marks were taken in.
-    static std::vector<MarkdownBlock> read(const QString& text, const Mark& from, qsizetype to);
+    // The blocks emitted after mark `from` and before mark `to` in `text`,
+    // the text the marks were taken in.
+    static std::vector<MarkdownBlock> read(const QString& text, const Mark& from, const Mark& to);
 
 private:
     QString input_;            // the text of the last update as it was given
