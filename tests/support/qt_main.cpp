@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "design/theme.h"
+#include "service/memory_return.h"
 #include "service/cookie_jar.h"
 #include "service/paths.h"
 #include "service/keychain.h"
@@ -47,6 +48,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program's main does: the memory tests count what it holds.
+    giveLargeBlocksBack();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
     {

@@ -363,6 +363,9 @@ void ServiceDouble::onData(const ConnectionPtr& c) {
         if (c->buffer.size() < end + 4 + length) return;  // the body has not all arrived
         req.body = c->buffer.mid(end + 4, length);
         c->buffer.remove(0, end + 4 + length);
+        // A buffer read to its end lets go of its room: a body of tens of
+        // megabytes would stay with the connection, counted as the client's.
+        if (c->buffer.isEmpty()) c->buffer = QByteArray();
 
         requests_.append(req);
         Q_EMIT requestRecorded();
