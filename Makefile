@@ -6,9 +6,11 @@ PACKAGES := cmake ninja-build g++ make pkg-config python3 ccache \
 	qcoro-qt6-dev qtkeychain-qt6-dev \
 	libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	fontconfig libfontconfig1 libxkbcommon0 xkb-data dbus-daemon \
-	xvfb at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi locales unicode-data
+	xvfb at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi locales unicode-data valgrind
 # unicode-data: the Unicode test of user-perceived characters the cutting
 # tests check the cut against (the table itself is committed: tools/graphemes.py).
+# valgrind: the start's cost is counted in instructions (tools/start_cost.py),
+# and the start-up code's list is made from what a start runs (tools/start_order.py).
 # The program's own locale: the tests check that numbers read and written
 # under it are the same as under C.
 LOCALE := ru_RU.UTF-8

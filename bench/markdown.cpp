@@ -77,6 +77,21 @@ void BM_ParseBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseBlocks)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
+// One long paragraph split into blocks, each cut read for where no
+// construct is open: plain words, and a "*" opening every sentence.
+void BM_ParseParagraph(benchmark::State& state) {
+    QString text = paragraph(state.range(0));
+    if (state.range(1)) text.replace(QStringLiteral("Слово"), QStringLiteral("*Слово"));
+    for (auto _ : state) benchmark::DoNotOptimize(MarkdownParser::parse(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_ParseParagraph)
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({10 << 20, 1})
+    ->ArgNames({"chars", "opened"})
+    ->Unit(benchmark::kMillisecond);
+
 // Blocks and the inline markup of every block: the whole text model.
 void BM_ParseBlocksAndInline(benchmark::State& state) {
     const QString text = answer(state.range(0));
@@ -84,7 +99,7 @@ void BM_ParseBlocksAndInline(benchmark::State& state) {
         const auto blocks = MarkdownParser::parse(text);
         for (const MarkdownBlock& b : blocks)
             if (b.kind != MarkdownBlock::Kind::code && b.kind != MarkdownBlock::Kind::rule)
-                benchmark::DoNotOptimize(MarkdownInline::parse(b.text));
+                benchmark::DoNotOptimize(MarkdownInline::parse(b));
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
@@ -124,7 +139,7 @@ void BM_RevealTickModel(benchmark::State& state) {
             if (blocks[i].kind == MarkdownBlock::Kind::code)
                 benchmark::DoNotOptimize(Highlighter::highlight(blocks[i].text, blocks[i].lang));
             else
-                benchmark::DoNotOptimize(MarkdownInline::parse(blocks[i].text));
+                benchmark::DoNotOptimize(MarkdownInline::parse(blocks[i]));
         }
         if (reveal.shown() >= total - 10) reveal.setShownForTests(total - 20000);
     }
@@ -196,10 +211,7 @@ BENCHMARK(BM_DocumentFullLayout)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicros
 // piece), so a frame costs about the same at 10 KB and at megabytes of
 // answer. The text itself grows outside the timing: it is the connection's,
 // not the document's. The second argument: 1 for an answer of one paragraph.
-void BM_StreamBatch(benchmark::State& state) {
-    const bool one = state.range(1) != 0;
-    const QString start = one ? paragraph(state.range(0)) : answer(state.range(0));
-    const QString more = one ? paragraph(256 << 10) : answer(256 << 10);
+void streamFrames(benchmark::State& state, const QString& start, const QString& more) {
     constexpr int kPieces = 64;
     constexpr int kPiece = 8;
     MarkdownDocument doc(16);
@@ -233,6 +245,12 @@ void BM_StreamBatch(benchmark::State& state) {
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+void BM_StreamBatch(benchmark::State& state) {
+    const bool one = state.range(1) != 0;
+    streamFrames(state, one ? paragraph(state.range(0)) : answer(state.range(0)),
+                 one ? paragraph(256 << 10) : answer(256 << 10));
 }
 BENCHMARK(BM_StreamBatch)
     ->Args({10 << 10, 0})
@@ -291,6 +309,37 @@ BENCHMARK(BM_RevealFrame)
                    benchmark::CreateDenseRange(0, int(std::size(kAnswerShapes)) - 1, 1)})
     ->ArgNames({"chars", "shape"})
     ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same frames of one endless paragraph with markup that never closes:
+// a "**", a "`" or a "[" at its start (the cut cannot know it stays open
+// until it is out of reach, and meanwhile reads back to it on each frame),
+// or a "*" opening every sentence, so that one is always still open. A
+// frame costs about the same at 10 KB and at 10 MB of answer; at 200 KB the
+// "**" of the start is still within reach, the dearest length.
+void BM_StreamUnclosed(benchmark::State& state) {
+    const QString opener[] = {QStringLiteral("**"), QStringLiteral("`"), QStringLiteral("[")};
+    const qsizetype shape = state.range(1);
+    if (shape < 3) {
+        streamFrames(state, opener[shape] + paragraph(state.range(0)), paragraph(256 << 10));
+        return;
+    }
+    const QString every = paragraph(state.range(0) + (256 << 10)).replace(QStringLiteral("Слово"), QStringLiteral("*Слово"));
+    const qsizetype start = std::min<qsizetype>(every.size(), state.range(0));
+    streamFrames(state, every.first(start), every.sliced(start));
+}
+BENCHMARK(BM_StreamUnclosed)
+    ->Args({10 << 10, 0})
+    ->Args({200 << 10, 0})
+    ->Args({10 << 20, 0})
+    ->Args({10 << 10, 1})
+    ->Args({10 << 20, 1})
+    ->Args({10 << 10, 2})
+    ->Args({10 << 20, 2})
+    ->Args({10 << 10, 3})
+    ->Args({200 << 10, 3})
+    ->Args({10 << 20, 3})
+    ->ArgNames({"chars", "opener"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

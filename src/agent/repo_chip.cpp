@@ -90,7 +90,7 @@ QString RepoChip::badge() const {
 }
 
 qreal RepoChip::naturalCaption() const {
-    return std::min(kMaxCaption, QFontMetricsF(Font::inter(kText)).horizontalAdvance(title(store_.workspace())));
+    return std::min(kMaxCaption, caption_.of(Font::inter(kText), title(store_.workspace())));
 }
 
 qreal RepoChip::captionWidth() const {

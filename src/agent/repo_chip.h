@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "design/text_width.h"
+
 namespace tavlen {
 
 class Store;
@@ -65,6 +67,7 @@ private:
     Store& store_;
     bool quiet_;
     MenuButton* button_;
+    TextWidth caption_;
 };
 
 }  // namespace tavlen

@@ -111,7 +111,9 @@ Composer::Composer(Store& store, Menus& menus, bool embedded, QWidget* parent)
     waitText_ = new TextBlock(QString(), Font::inter(kWaitFont), T::muted, waitRow_);
     HeightFollower::follow(waitText_);
     wait->addWidget(waitText_, 1, Qt::AlignVCenter);
-    retry_ = new Btn(L("Retry"), BtnKind::ghost, waitRow_);
+    // Named when it first shows: its word is the only one a start would
+    // otherwise look up in the catalog, for a button it never shows.
+    retry_ = new Btn(QString(), BtnKind::ghost, waitRow_);
     retry_->setSmall(true);
     retry_->setAction([this] { store_.reloadChat(); });
     wait->addWidget(retry_, 0, Qt::AlignVCenter);
@@ -217,7 +219,9 @@ void Composer::syncButtons() {
     const bool news = waiting && said != waitText_->text();
     waitText_->setText(said);
     // A chat the service cannot take as asked never loads: no retry then.
-    retry_->setVisible(store_.chatLoadFailed() && store_.chatLoadRetryable());
+    const bool retry = store_.chatLoadFailed() && store_.chatLoadRetryable();
+    if (retry && retry_->title().isEmpty()) retry_->setTitle(L("Retry"));
+    retry_->setVisible(retry);
     waitRow_->setVisible(waiting);
     // A failed load has no error line above: this line tells a reader.
     if (news && store_.chatLoadFailed()) A11y::announce(waitText_);

@@ -28,6 +28,11 @@ struct MarkdownBlock {
     // out again only at its end: a paragraph follows a paragraph, a list
     // item or a heading it was cut from, a quote a quote.
     bool follows = false;
+    // para: where a paragraph was cut inside a word, the characters beside
+    // the block there, which a run of marks at its edge is read with; 0 at
+    // a space, a line break or the paragraph's own edge.
+    char32_t before = 0;
+    char32_t after = 0;
 
     static MarkdownBlock para(const QString& text, bool follows = false) {
         return {Kind::para, text, {}, 0, {}, follows};
@@ -46,7 +51,7 @@ struct MarkdownBlock {
 };
 
 inline size_t qHash(const MarkdownBlock& b, size_t seed = 0) {
-    return qHashMulti(seed, int(b.kind), b.text, b.lang, b.level, b.marker, b.follows);
+    return qHashMulti(seed, int(b.kind), b.text, b.lang, b.level, b.marker, b.follows, uint(b.before), uint(b.after));
 }
 
 }  // namespace tavlen

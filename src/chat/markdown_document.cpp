@@ -373,7 +373,7 @@ void MarkdownDocument::absorb(const QString& input, bool grows) {
             item.breaks = -1;
             item.indent = item.block.follows && i > 0 ? items[i - 1]->textX : 0;
             if (textKind(item.block.kind)) {
-                item.inl = MarkdownInline::parse(item.block.text);
+                item.inl = MarkdownInline::parse(item.block);
                 // Text without markup is kept once: a long answer is mostly that.
                 if (item.inl.text == item.block.text) item.inl.text = item.block.text;
             }
@@ -481,7 +481,7 @@ void MarkdownDocument::hold(Stretch& s) {
         const Item* prev = i > 0 ? s.items.back().get() : before;
         item->indent = item->block.follows && prev ? prev->textX : 0;
         if (textKind(item->block.kind)) {
-            item->inl = MarkdownInline::parse(item->block.text);
+            item->inl = MarkdownInline::parse(item->block);
             if (item->inl.text == item->block.text) item->inl.text = item->block.text;
         }
         if (const auto scrolled = s.scrolls.find(s.first + i); scrolled != s.scrolls.end())
@@ -663,7 +663,7 @@ MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
         auto item = std::make_unique<Item>();
         item->block = b;
         if (textKind(b.kind)) {
-            item->inl = MarkdownInline::parse(b.text);
+            item->inl = MarkdownInline::parse(b);
             if (item->inl.text == item->block.text) item->inl.text = item->block.text;
             item->breaks = int(item->inl.text.count(QLatin1Char('\n')));
         }

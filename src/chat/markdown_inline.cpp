@@ -50,6 +50,7 @@ struct Node {
 // linked stack threaded through a vector.
 struct Delim {
     int node = -1;
+    qsizetype at = 0;  // where the run starts in the source
     char16_t ch = 0;
     int len = 0;
     int origLen = 0;
@@ -63,8 +64,13 @@ struct Bracket {
     int node = -1;
     int delimBelow = -1;  // the delimiter on top of the stack when "[" was seen
     bool active = true;
-    int bang = -1;  // the text node ending in the "!" of an image, or -1
+    int bang = -1;     // the text node ending in the "!" of an image, or -1
+    qsizetype at = 0;  // where the construct would start: its "[" or "!"
 };
+
+// How a link's tail "(destination "title")" reads: whole, not a tail at
+// all, or cut off by the end of the text before it could tell.
+enum class Tail { link, none, open };
 
 struct Span {
     int from = 0;  // first node inside
@@ -108,32 +114,63 @@ private:
 
 class Parser {
 public:
-    explicit Parser(QStringView s) : s_(s), n_(s.size()) {}
+    // With `bounds`, the parse notes where its constructs lie instead of
+    // making the visible text.
+    Parser(QStringView s, Edges edges, Bounds* bounds) : s_(s), n_(s.size()), edges_(edges), bounds_(bounds) {
+        if (bounds_) bounds_->settled = n_;
+    }
 
     Text run();
 
+    // Brackets still within reach whose fate a later "]" decided (it took
+    // them as text, or a link it closed made them inert): where they start
+    // and where that "]" is. What lies past an unsettled place may yet hide
+    // that "]", so their fate is as open as that place.
+    const std::vector<std::pair<qsizetype, qsizetype>>& decidedLater() const { return decidedLater_; }
+
 private:
+    void decideLater(const Bracket& b, qsizetype at) {
+        if (bounds_ && b.at + kReach > n_) decidedLater_.push_back({b.at, at});
+    }
+    void hold(qsizetype from, qsizetype to) {
+        if (bounds_ && to - from >= 2) bounds_->held.push_back({from, to});
+    }
+    // A run of marks [from, to): no cut that would leave a part of it short
+    // enough to be markup.
+    void holdRun(qsizetype from, qsizetype to, qsizetype longest) {
+        if (to - from <= longest) {
+            hold(from, to);
+        } else {
+            hold(from, from + longest + 1);
+            hold(to - longest - 1, to);
+        }
+    }
+    void unsettle(qsizetype at) {
+        if (bounds_) bounds_->settled = std::min(bounds_->settled, at);
+    }
     void pushText(qsizetype from, qsizetype to) {
         if (to > from) nodes_.push_back({int(from), int(to - from), false});
     }
     char32_t before(qsizetype i) const {
-        if (i <= 0) return u'\n';
+        if (i <= 0) return edges_.before;
         if (QChar::isLowSurrogate(s_[i - 1].unicode()) && i >= 2) return MdChars::codePointAt(s_, i - 2);
         return s_[i - 1].unicode();
     }
-    char32_t at(qsizetype i) const { return i >= n_ ? U'\n' : MdChars::codePointAt(s_, i); }
+    char32_t at(qsizetype i) const { return i >= n_ ? edges_.after : MdChars::codePointAt(s_, i); }
 
     qsizetype codeSpan(qsizetype i);
     qsizetype delimiterRun(qsizetype i);
     qsizetype closeBracket(qsizetype i);
     qsizetype autolink(qsizetype i);
-    bool linkTail(qsizetype p, qsizetype& end, QStringView& dest) const;
-    void processEmphasis(int bottom);
+    Tail linkTail(qsizetype p, qsizetype from, qsizetype& end, QStringView& dest) const;
+    void processEmphasis(int bottom, bool last = false);
     void removeDelim(int d);
     int addLink(QStringView url);
 
     QStringView s_;
     qsizetype n_;
+    Edges edges_;
+    Bounds* bounds_ = nullptr;
     std::vector<Node> nodes_;
     std::vector<Delim> delims_;
     int delimTop_ = -1;
@@ -142,18 +179,30 @@ private:
     std::vector<Span> linkSpans_;
     QStringList links_;
     std::unique_ptr<BacktickRuns> backticks_;
+    std::vector<std::pair<qsizetype, qsizetype>> decidedLater_;
 };
 
 qsizetype Parser::codeSpan(qsizetype i) {
     qsizetype k = i;
     while (k < n_ && s_[k] == u'`') ++k;
     const qsizetype len = k - i;
-    if (!backticks_) backticks_ = std::make_unique<BacktickRuns>(s_);
-    const qsizetype close = backticks_->find(len, k);
-    if (close < 0) {
+    holdRun(i, k, kLongestRun);
+    // A run at the end may grow into another length.
+    if (k == n_) unsettle(i);
+    if (len > kLongestRun) {
         pushText(i, k);
         return k;
     }
+    if (!backticks_) backticks_ = std::make_unique<BacktickRuns>(s_);
+    const qsizetype close = backticks_->find(len, k);
+    // The first closing run decides: a later one is farther still.
+    if (close < 0 || close + len - i > kReach) {
+        if (close < 0 && i + kReach > n_) unsettle(i);
+        pushText(i, k);
+        return k;
+    }
+    if (close + len == n_) unsettle(i);
+    hold(i, close + len);
     qsizetype a = k, b = close;
     // One space on each side is padding when both are there and the span
     // is not only spaces.
@@ -173,7 +222,15 @@ qsizetype Parser::delimiterRun(qsizetype i) {
     const char16_t ch = s_[i].unicode();
     qsizetype k = i;
     while (k < n_ && s_[k] == ch) ++k;
-    const int len = int(qMin<qsizetype>(k - i, 1 << 30));
+    // More than two tildes strike nothing through.
+    const qsizetype longest = ch == u'~' ? 2 : kLongestRun;
+    holdRun(i, k, longest);
+    if (k == n_) unsettle(i);
+    if (k - i > longest) {
+        pushText(i, k);
+        return k;
+    }
+    const int len = int(k - i);
     const char32_t prev = before(i), next = at(k);
     const bool prevSpace = MdChars::isSpaceOrBreak(prev), nextSpace = MdChars::isSpaceOrBreak(next);
     const bool prevPunct = isPunctuation(prev), nextPunct = isPunctuation(next);
@@ -184,11 +241,11 @@ qsizetype Parser::delimiterRun(qsizetype i) {
         canOpen = left && (!right || prevPunct);
         canClose = right && (!left || nextPunct);
     }
-    if (ch == u'~' && len > 2) canOpen = canClose = false;
     nodes_.push_back({int(i), int(k - i), false});
     if (canOpen || canClose) {
         Delim d;
         d.node = int(nodes_.size()) - 1;
+        d.at = i;
         d.ch = ch;
         d.len = d.origLen = len;
         d.canOpen = canOpen;
@@ -202,53 +259,60 @@ qsizetype Parser::delimiterRun(qsizetype i) {
     return k;
 }
 
-// Reads "(destination "title")" at p. Destinations and titles never contain
-// brackets, so the scans of different "](" never overlap and the whole parse
-// stays linear.
-bool Parser::linkTail(qsizetype p, qsizetype& end, QStringView& dest) const {
-    if (p >= n_ || s_[p] != u'(') return false;
+// Reads "(destination "title")" at p, for a construct that starts at
+// `from`: within its reach. Destinations and titles never contain brackets,
+// so the scans of different "](" never overlap and the whole parse stays
+// linear.
+Tail Parser::linkTail(qsizetype p, qsizetype from, qsizetype& end, QStringView& dest) const {
+    const qsizetype n = std::min(n_, from + kReach);
+    // Cut off by the end of the text, not by the reach: more text may finish it.
+    const Tail cut = n_ < from + kReach ? Tail::open : Tail::none;
+    if (p >= n) return cut;
+    if (s_[p] != u'(') return Tail::none;
     qsizetype j = p + 1;
     auto skipSpace = [&] {
-        while (j < n_ && (s_[j] == u' ' || s_[j] == u'\t' || s_[j] == u'\n')) ++j;
+        while (j < n && (s_[j] == u' ' || s_[j] == u'\t' || s_[j] == u'\n')) ++j;
     };
     skipSpace();
     const qsizetype d0 = j;
     int depth = 0;
-    while (j < n_) {
+    while (j < n) {
         const char16_t c = s_[j].unicode();
         if (c <= u' ' || c == 0x7F) break;
-        if (c == u'[' || c == u']') return false;
-        if (c == u'\\' && j + 1 < n_ && isAsciiPunct(s_[j + 1].unicode()) && s_[j + 1] != u'[' && s_[j + 1] != u']') {
+        if (c == u'[' || c == u']') return Tail::none;
+        if (c == u'\\' && j + 1 < n && isAsciiPunct(s_[j + 1].unicode()) && s_[j + 1] != u'[' && s_[j + 1] != u']') {
             j += 2;
             continue;
         }
         if (c == u'(') {
-            if (++depth > 32) return false;
+            if (++depth > 32) return Tail::none;
         } else if (c == u')') {
             if (depth == 0) break;
             --depth;
         }
         ++j;
     }
-    if (depth != 0) return false;
+    if (j >= n) return cut;
+    if (depth != 0) return Tail::none;
     dest = s_.sliced(d0, j - d0);
     if (dest.size() >= 2 && dest.front() == u'<' && dest.back() == u'>') dest = dest.sliced(1, dest.size() - 2);
     const qsizetype afterDest = j;
     skipSpace();
-    if (j < n_ && (s_[j] == u'"' || s_[j] == u'\'') && j > afterDest) {
+    if (j < n && (s_[j] == u'"' || s_[j] == u'\'') && j > afterDest) {
         const char16_t q = s_[j].unicode();
         ++j;
-        while (j < n_ && s_[j] != q) {
-            if (s_[j] == u'[' || s_[j] == u']') return false;
-            j += (s_[j] == u'\\' && j + 1 < n_) ? 2 : 1;
+        while (j < n && s_[j] != q) {
+            if (s_[j] == u'[' || s_[j] == u']') return Tail::none;
+            j += (s_[j] == u'\\' && j + 1 < n) ? 2 : 1;
         }
-        if (j >= n_) return false;
+        if (j >= n) return cut;
         ++j;
         skipSpace();
     }
-    if (j >= n_ || s_[j] != u')') return false;
+    if (j >= n) return cut;
+    if (s_[j] != u')') return Tail::none;
     end = j + 1;
-    return true;
+    return Tail::link;
 }
 
 int Parser::addLink(QStringView url) {
@@ -266,10 +330,14 @@ qsizetype Parser::closeBracket(qsizetype i) {
     brackets_.pop_back();
     qsizetype end = 0;
     QStringView dest;
-    if (!open.active || !linkTail(i + 1, end, dest)) {
+    const Tail tail = open.active ? linkTail(i + 1, open.at, end, dest) : Tail::none;
+    if (tail != Tail::link) {
+        if (tail == Tail::open) unsettle(open.at);
+        if (open.active) decideLater(open, i);
         pushText(i, i + 1);
         return i + 1;
     }
+    hold(open.at, end);
     processEmphasis(open.delimBelow);
     nodes_[open.node].len = 0;  // the "[" itself is markup
     if (open.bang >= 0) {
@@ -283,18 +351,23 @@ qsizetype Parser::closeBracket(qsizetype i) {
     // Links do not nest: brackets opened before this link can no longer
     // form one. The walk stops at the first inactive bracket, which already
     // had its earlier neighbours switched off, so each bracket is visited once.
-    for (auto it = brackets_.rbegin(); it != brackets_.rend() && it->active; ++it) it->active = false;
+    for (auto it = brackets_.rbegin(); it != brackets_.rend() && it->active; ++it) {
+        it->active = false;
+        decideLater(*it, i);
+    }
     return end;
 }
 
 qsizetype Parser::autolink(qsizetype i) {
+    const qsizetype n = std::min(n_, i + kReach);
     qsizetype j = i + 1;
-    while (j < n_) {
+    while (j < n) {
         const char16_t c = s_[j].unicode();
         if (c == u'>' || c == u'<' || c <= u' ' || c == 0x7F) break;
         ++j;
     }
-    if (j >= n_ || s_[j] != u'>' || j == i + 1) {
+    if (j >= n && n_ < i + kReach) unsettle(i);
+    if (j >= n || s_[j] != u'>' || j == i + 1) {
         pushText(i, i + 1);
         return i + 1;
     }
@@ -310,6 +383,7 @@ qsizetype Parser::autolink(qsizetype i) {
         pushText(i, i + 1);
         return i + 1;
     }
+    hold(i, j + 1);
     links_.push_back(url);
     nodes_.push_back({int(i + 1), int(j - i - 1), false});
     const int node = int(nodes_.size()) - 1;
@@ -326,8 +400,10 @@ void Parser::removeDelim(int d) {
 
 // CommonMark's emphasis pass over the delimiters above `bottom`, with its
 // "openers bottom" memory so that each opener is looked at a bounded number
-// of times.
-void Parser::processEmphasis(int bottom) {
+// of times. An opener out of a closer's reach ends its search: the ones
+// below it are farther still, for every later closer too. The `last` pass,
+// at the end of the text, notes the openers a closer yet to come may reach.
+void Parser::processEmphasis(int bottom, bool last) {
     std::array<int, 3 * 2 * 3> openersBottom;
     openersBottom.fill(bottom);
     auto slot = [](const Delim& d) {
@@ -347,10 +423,12 @@ void Parser::processEmphasis(int bottom) {
             continue;
         }
         const int floor = openersBottom[slot(c)];
+        const qsizetype closerEnd = c.at + c.origLen;
         int opener = c.prev;
         bool found = false;
         while (opener >= 0 && opener != bottom && opener != floor) {
             const Delim& o = delims_[opener];
+            if (closerEnd - o.at > kReach) break;
             if (o.ch == c.ch && o.canOpen) {
                 if (c.ch == u'~') {
                     found = o.len == c.len;
@@ -378,6 +456,7 @@ void Parser::processEmphasis(int bottom) {
         c.len -= use;
         nodes_[c.node].start += use;
         nodes_[c.node].len -= use;
+        hold(nodes_[o.node].start + nodes_[o.node].len, nodes_[c.node].start);
         styles_.push_back({o.node + 1, c.node, style});
         // Delimiters between the pair can no longer match anything.
         o.next = closer;
@@ -389,6 +468,9 @@ void Parser::processEmphasis(int bottom) {
             closer = next;
         }
     }
+    if (last && bounds_)
+        for (int d = delimTop_; d >= 0 && d != bottom; d = delims_[d].prev)
+            if (delims_[d].canOpen && delims_[d].len > 0 && delims_[d].at + kReach > n_) unsettle(delims_[d].at);
     // Whatever is left above bottom stays literal text.
     delimTop_ = bottom;
     if (bottom >= 0) delims_[bottom].next = -1;
@@ -399,7 +481,7 @@ Text Parser::run() {
     // between them takes one more.
     qsizetype specials = 0;
     for (qsizetype i = 0; i < n_; ++i) specials += isSpecial(s_[i].unicode()) ? 1 : 0;
-    if (n_ == 0) return {};
+    if (n_ == 0 || (specials == 0 && bounds_)) return {};
     if (specials == 0) return {s_.toString(), {{0, n_, Plain, -1}}, {}};
     nodes_.reserve(2 * specials + 1);
     qsizetype textFrom = 0;
@@ -411,12 +493,14 @@ Text Parser::run() {
             continue;
         }
         if (c == u'\\' && !(i + 1 < n_ && isAsciiPunct(s_[i + 1].unicode()))) {
+            if (i + 1 == n_) unsettle(i);
             ++i;
             continue;
         }
         pushText(textFrom, i);
         switch (c) {
             case u'\\':
+                hold(i, i + 2);
                 pushText(i + 1, i + 2);
                 i += 2;
                 break;
@@ -438,8 +522,10 @@ Text Parser::run() {
                     if (!prev.code && prev.start + prev.len == i && s_[i - 1] == u'!' && !escaped)
                         bang = int(nodes_.size()) - 1;
                 }
+                // A cut between them would turn an image into a link.
+                if (bang >= 0) hold(i - 1, i + 1);
                 pushText(i, i + 1);
-                brackets_.push_back({int(nodes_.size()) - 1, delimTop_, true, bang});
+                brackets_.push_back({int(nodes_.size()) - 1, delimTop_, true, bang, bang >= 0 ? i - 1 : i});
                 ++i;
                 break;
             }
@@ -453,7 +539,12 @@ Text Parser::run() {
         textFrom = i;
     }
     pushText(textFrom, n_);
-    processEmphasis(-1);
+    processEmphasis(-1, true);
+    if (bounds_) {
+        for (const Bracket& b : brackets_)
+            if (b.active && b.at + kReach > n_) unsettle(b.at);
+        return {};
+    }
 
     // Turn the nested spans into per-node counts with one sweep.
     const int count = int(nodes_.size());
@@ -516,10 +607,49 @@ QString Text::linkAt(qsizetype pos) const {
     return links.at(it->link);
 }
 
-Text parse(QStringView source) {
+Text parse(QStringView source, Edges edges) {
     // Offsets are kept in 32 bits; no answer comes near that size.
     if (source.size() >= (qsizetype(1) << 30)) return {source.toString(), {{0, source.size(), Plain, -1}}, {}};
-    return Parser(source).run();
+    return Parser(source, edges, nullptr).run();
+}
+
+Text parse(const MarkdownBlock& block) {
+    Edges edges;
+    if (block.before) edges.before = block.before;
+    if (block.after) edges.after = block.after;
+    return parse(block.text, edges);
+}
+
+Bounds bounds(QStringView source, Edges edges) {
+    Bounds out;
+    if (source.size() >= (qsizetype(1) << 30)) {
+        out.held.push_back({0, source.size()});
+        out.settled = 0;
+        return out;
+    }
+    Parser parser(source, edges, &out);
+    parser.run();
+    // Constructs come inner ones first; what matters is what they cover.
+    std::vector<std::pair<qsizetype, qsizetype>>& held = out.held;
+    std::sort(held.begin(), held.end());
+    size_t kept = 0;
+    for (const auto& h : held) {
+        if (kept > 0 && h.first < held[kept - 1].second)
+            held[kept - 1].second = std::max(held[kept - 1].second, h.second);
+        else
+            held[kept++] = h;
+    }
+    held.resize(kept);
+    // What was decided at or past the first unsettled place may be undone
+    // with it: a construct around it, a bracket a later "]" decided. Each
+    // moves the place back to where it starts, which may bring in more;
+    // taken from the latest decision back, one pass finds where it rests.
+    std::vector<std::pair<qsizetype, qsizetype>> decided = parser.decidedLater();
+    for (const auto& h : held) decided.push_back({h.first, h.second - 1});
+    std::sort(decided.begin(), decided.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [from, at] : decided)
+        if (at >= out.settled && from < out.settled) out.settled = from;
+    return out;
 }
 
 bool isOpenable(QStringView url) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/markdown_inline.h"
 #include "chat/md_chars.h"
 #include "service/shared_text.h"
 
@@ -14,14 +15,15 @@ using State = MarkdownParser::State;
 
 const QString kBulletMarker = QStringLiteral("\u2022");
 
-// Emits the pending paragraph (if any); the pending quote stays.
-void flushPara(const QString& t, State& s, Blocks& out) {
-    if (s.paraStart < 0) return;
-    const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
-    if (!v.isEmpty()) out.push_back(MarkdownBlock::para(SharedText::part(t, v), s.follows));
-    s.paraStart = s.paraEnd = -1;
-    s.follows = false;
-}
+constexpr qsizetype kPiece = MarkdownParser::kPiece;
+// How much of a long paragraph is read at once for where it may be cut:
+// enough for several cuts past the reach of what is still open.
+constexpr qsizetype kWindow = 4 * MarkdownInline::kReach;
+// After a paragraph could not be cut for what is still open in it, how
+// much more of it comes before it is read again.
+constexpr qsizetype kRetry = kPiece / 4;
+// How near after a place between two characters a space takes the cut.
+constexpr qsizetype kNear = 64;
 
 bool regionalIndicator(char32_t cp) {
     return cp >= 0x1F1E6 && cp <= 0x1F1FF;
@@ -43,30 +45,155 @@ bool joined(const QString& t, qsizetype i) {
     return QChar::isMark(cp) || (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xFE00 && cp <= 0xFE0F);
 }
 
-// Cuts the pending paragraph, while it reaches more than two pieces before
-// `end`, at the first space or line feed a piece on (or, in a word longer
-// than a piece, between two characters), and emits what is before the cut.
-void cutLongPara(const QString& t, State& s, Blocks& out, qsizetype end) {
-    constexpr qsizetype kPiece = MarkdownParser::kPiece;
-    while (s.paraStart >= 0 && end - s.paraStart > 2 * kPiece) {
-        const qsizetype from = s.paraStart + kPiece;
-        const qsizetype limit = from + kPiece / 2;
-        qsizetype cut = from;
-        while (cut < limit && t[cut] != u' ' && t[cut] != u'\n') ++cut;
-        qsizetype next = cut + 1;
-        s.decided = std::max(s.decided, std::min(cut + 1, limit));
-        if (cut == limit) {
-            cut = from;
-            while (cut > s.paraStart + 1 && joined(t, cut)) --cut;
-            next = cut;
-        }
-        const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, cut - s.paraStart));
-        if (!v.isEmpty()) {
-            out.push_back(MarkdownBlock::para(SharedText::part(t, v), s.follows));
-            s.follows = true;
-        }
-        s.paraStart = next;
+bool spaceOrFeed(QChar c) {
+    return c == u' ' || c == u'\n';
+}
+
+// The code point that ends just before `i`.
+char32_t pointBefore(const QString& t, qsizetype i) {
+    if (i >= 2 && t[i - 1].isLowSurrogate() && t[i - 2].isHighSurrogate()) return MdChars::codePointAt(t, i - 2);
+    return t[i - 1].unicode();
+}
+
+// Emits the pending paragraph's text up to `cut` as a block; the paragraph
+// goes on at `next` (after the space cut at, or at `cut` itself where the
+// cut fell between two characters).
+void emitPiece(const QString& t, State& s, Blocks& out, qsizetype cut, qsizetype next) {
+    const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, cut - s.paraStart));
+    if (!v.isEmpty()) {
+        MarkdownBlock b = MarkdownBlock::para(SharedText::part(t, v), s.follows);
+        if (v.data() == t.constData() + s.paraStart) b.before = s.before;
+        if (next == cut && v.data() + v.size() == t.constData() + cut) b.after = MdChars::codePointAt(t, cut);
+        out.push_back(std::move(b));
+        s.follows = true;
     }
+    s.before = next == cut && cut > 0 && !MdChars::isSpaceOrBreak(pointBefore(t, cut)) ? pointBefore(t, cut) : 0;
+    s.paraStart = next;
+}
+
+// A stretch of a long paragraph read for where it may be cut: its
+// constructs, and how far what follows can no longer change them. A cut
+// that falls only between constructs, where that is settled, leaves every
+// piece reading as the whole paragraph does there, and the stretch after
+// it reading as it did.
+struct Reading {
+    qsizetype base = -1;
+    qsizetype end = -1;
+    bool goesOn = false;  // text may follow the stretch
+    MarkdownInline::Bounds bounds;
+
+    qsizetype settled() const { return goesOn ? base + bounds.settled : end; }
+};
+
+Reading readPara(const QString& t, qsizetype base, qsizetype end, bool goesOn, char32_t before) {
+    Reading r;
+    r.base = base;
+    r.end = end;
+    r.goesOn = goesOn;
+    MarkdownInline::Edges edges;
+    if (before) edges.before = before;
+    r.bounds = MarkdownInline::bounds(QStringView(t).sliced(base, end - base), edges);
+    return r;
+}
+
+// Where the paragraph that starts at `start` is cut next, by `r`: at the
+// first space or line feed a piece on that is outside every construct; where
+// none comes within half a piece, at the first place outside them between
+// two characters (or at a space just after it). Only a place the reading
+// has settled counts. False when the place is not known from this reading.
+bool findCut(const QString& t, qsizetype start, const Reading& r, qsizetype& cut, qsizetype& next) {
+    using Held = std::pair<qsizetype, qsizetype>;
+    const std::vector<Held>& held = r.bounds.held;
+    const qsizetype settled = r.settled();
+    const qsizetype from = start + kPiece;
+    const qsizetype half = from + kPiece / 2;
+    // The stretch held around or after `p`, as an iterator that only moves on.
+    auto firstAfter = [&](qsizetype p) {
+        return std::upper_bound(held.begin(), held.end(), p - r.base,
+                                [](qsizetype at, const Held& h) { return at < h.second; });
+    };
+    // Walks from `p` to `stop` over the places outside every construct;
+    // `take` says whether a place is the one. -1 where the walk reaches
+    // what the reading has not settled, or the end of a stretch that goes on.
+    auto walk = [&](qsizetype p, qsizetype stop, auto take) -> qsizetype {
+        auto h = firstAfter(p);
+        while (p < stop) {
+            if (p > settled) return -1;
+            if (p >= r.end) return r.goesOn ? -1 : stop;
+            while (h != held.end() && h->second <= p - r.base) ++h;
+            if (h != held.end() && h->first < p - r.base) {
+                p = r.base + h->second;
+                continue;
+            }
+            if (take(p)) return p;
+            ++p;
+        }
+        return stop;
+    };
+    const qsizetype space = walk(from, half, [&](qsizetype p) { return spaceOrFeed(t[p]); });
+    if (space < 0) return false;
+    if (space < half) {
+        cut = space;
+        next = space + 1;
+        return true;
+    }
+    // A word longer than half a piece, or constructs over every space: the
+    // first place between two characters, which a joined character (of any
+    // sane length) is not split at.
+    const qsizetype place = walk(from, r.end, [&](qsizetype p) {
+        return p > start && !t[p].isLowSurrogate() && (spaceOrFeed(t[p]) || p >= half || !joined(t, p));
+    });
+    if (place < 0 || place >= r.end) return false;
+    const qsizetype near = walk(place, place + kNear, [&](qsizetype p) { return spaceOrFeed(t[p]); });
+    if (near < 0) return false;
+    cut = near < place + kNear ? near : place;
+    next = spaceOrFeed(t[cut]) ? cut + 1 : cut;
+    return true;
+}
+
+// Cuts the pending paragraph, while it reaches more than two pieces before
+// `end`, into blocks of about a piece (see `findCut`) and emits what is
+// before each cut. Where text `more` may follow, only cuts that nothing to
+// come can move are made; a paragraph that cannot be cut yet is read again
+// once it has grown a little.
+void cutLongPara(const QString& t, State& s, Blocks& out, qsizetype end, bool more) {
+    if (more && end < s.retry) return;
+    Reading r;
+    while (s.paraStart >= 0 && end - s.paraStart > 2 * kPiece) {
+        if (r.base < 0) {
+            const qsizetype stop = std::min(end, s.paraStart + kWindow);
+            r = readPara(t, s.paraStart, stop, more || stop < end, s.before);
+        }
+        qsizetype cut = 0, next = 0;
+        if (!findCut(t, s.paraStart, r, cut, next)) {
+            if (r.end >= end) {
+                if (more) s.retry = end + kRetry;
+                return;
+            }
+            // Read on from here, further.
+            const qsizetype stop = std::min(end, s.paraStart + std::max(kWindow, 2 * (r.end - s.paraStart)));
+            r = readPara(t, s.paraStart, stop, more || stop < end, s.before);
+            continue;
+        }
+        s.decided = std::max(s.decided, r.end);
+        emitPiece(t, s, out, cut, next);
+    }
+}
+
+// Emits the pending paragraph (if any), cut where it is long; the pending
+// quote stays.
+void flushPara(const QString& t, State& s, Blocks& out) {
+    if (s.paraStart < 0) return;
+    cutLongPara(t, s, out, s.paraEnd, false);
+    const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
+    if (!v.isEmpty()) {
+        out.push_back(MarkdownBlock::para(SharedText::part(t, v), s.follows));
+        if (v.data() == t.constData() + s.paraStart) out.back().before = s.before;
+    }
+    s.paraStart = s.paraEnd = -1;
+    s.follows = false;
+    s.before = 0;
+    s.retry = 0;
 }
 
 // Cuts the pending quote, while it is longer than two pieces, as a long
@@ -111,19 +238,26 @@ QString codeText(const QString& t, const State& s) {
 
 // A list item or a heading whose text is longer than two pieces: its first
 // piece is the block itself, and the rest goes on as a paragraph that
-// follows it, cut as a long paragraph is.
+// follows it, cut as a long paragraph is. Where no cut is settled yet (a
+// construct still open), the whole line is the block.
 void longLine(const QString& t, State& s, Blocks& out, QStringView text, qsizetype e, MarkdownBlock first) {
     s.paraStart = text.data() - t.constData();
     s.paraEnd = e;
     s.follows = false;
+    s.before = 0;
+    s.retry = 0;
     const size_t at = out.size();
-    cutLongPara(t, s, out, e);
+    cutLongPara(t, s, out, e, true);
     if (out.size() > at) {
         first.text = out[at].text;
+        first.after = out[at].after;
         out[at] = std::move(first);
-    } else {
-        out.push_back(std::move(first));
+        return;
     }
+    first.text = SharedText::part(t, text);
+    out.push_back(std::move(first));
+    s.paraStart = s.paraEnd = -1;
+    s.follows = false;
 }
 
 qsizetype indentOf(QStringView raw) {
@@ -156,7 +290,7 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
     if (s.midLine) {
         s.midLine = false;
         s.paraEnd = e;
-        cutLongPara(t, s, out, e);
+        cutLongPara(t, s, out, e, true);
         return;
     }
     const QStringView raw = QStringView(t).sliced(b, e - b);
@@ -236,7 +370,7 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         if (s.quoteLines > 0) flush(t, s, out);
         if (s.paraStart < 0) s.paraStart = b;
         s.paraEnd = e;
-        cutLongPara(t, s, out, e);
+        cutLongPara(t, s, out, e, true);
         return;
     }
     flush(t, s, out);

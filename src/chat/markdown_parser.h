@@ -25,8 +25,14 @@ namespace tavlen {
 // A paragraph longer than twice `kPiece` is cut into blocks of about
 // `kPiece` at a space or line feed (the later ones marked `follows`), and
 // the parser keeps its state after each cut, inside a line too: an answer
-// of one endless line costs a frame the length of its last piece. A quote
-// is cut the same way, and a list item or heading that long keeps its
+// of one endless line costs a frame the length of its last piece. A cut
+// falls only between inline constructs (`MarkdownInline::bounds`), so each
+// block's inline Markdown, read with its `before` and `after`, reads as the
+// whole paragraph's does there; while a construct that text yet to come may
+// still close is open, the blocks after its start are cut as the text so
+// far reads and are made again on the next update (a construct reaches at
+// most `MarkdownInline::kReach`, so that is bounded too). A quote is cut
+// at a space a piece on, and a list item or heading that long keeps its
 // first piece and goes on as a paragraph that follows it. A block's text
 // shares the parsed text's characters (`SharedText`) where it is a part of
 // it as written.
@@ -83,8 +89,10 @@ public:
         qsizetype codeEnd = -1;    // end of the last line inside the fence
         QString lang;
         bool follows = false;      // the pending paragraph goes on from a cut one
+        char32_t before = 0;       // the character before it, where it was cut inside a word
         bool midLine = false;      // the state was kept at a cut inside a line
         qsizetype decided = 0;     // the end of the text the state was decided by
+        qsizetype retry = 0;       // a paragraph that could not be cut yet is read again from this end
     };
 
     // Where the parser was at the start of a line, or inside a cut line:

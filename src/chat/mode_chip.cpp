@@ -64,7 +64,7 @@ QSize ModeChip::sizeHint() const {
 int ModeChip::widthWith(bool label) const {
     if (ComposerPaint::narrow(this)) return int(kNarrowSide);
     qreal w = 2 * kWidePad + kWideIcon + kGap + kCaret;
-    if (label) w += QFontMetricsF(Font::inter(kText)).horizontalAdvance(look(store_.mode()).label) + kGap;
+    if (label) w += labelWidth_.of(Font::inter(kText), look(store_.mode()).label) + kGap;
     return int(std::ceil(w));
 }
 
@@ -99,7 +99,7 @@ void ModeChip::paintFace(QPainter& p, const QRectF& r, qreal hover, bool open) c
     x += kWideIcon + kGap;
     if (label_) {
         const QFont font = Font::inter(kText);
-        const qreal tw = QFontMetricsF(font).horizontalAdvance(l.label);
+        const qreal tw = labelWidth_.of(font, l.label);
         p.setFont(font);
         p.setPen(T::fg());
         DrawnText::line(p, QRectF(x, face.top(), tw + 1, face.height()), Qt::AlignLeft | Qt::AlignVCenter, l.label);

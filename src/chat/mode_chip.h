@@ -4,6 +4,7 @@
 
 #include "model/chat_mode.h"
 #include "design/ph.h"
+#include "design/text_width.h"
 
 namespace tavlen {
 
@@ -58,6 +59,7 @@ private:
     bool quiet_;
     bool label_ = true;
     MenuButton* button_;
+    TextWidth labelWidth_;
 };
 
 }  // namespace tavlen

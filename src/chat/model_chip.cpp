@@ -149,9 +149,8 @@ bool ModelChip::event(QEvent* e) {
 
 qreal ModelChip::naturalWidth() const {
     const bool narrow = ComposerPaint::narrow(this);
-    const QFontMetricsF fm(Font::inter(narrow ? kNarrowText : kWideText));
     qreal w = 2 * (narrow ? kNarrowPad : kWidePad) + (narrow ? kNarrowLogo : kWideLogo) + kGap +
-              fm.horizontalAdvance(store_.modelName());
+              name_.of(Font::inter(narrow ? kNarrowText : kWideText), store_.modelName());
     if (!locked()) w += kGap + kCaret;
     return std::ceil(w);
 }
@@ -204,7 +203,7 @@ void ModelChip::paintFace(QPainter& p, const QRectF& r, qreal hover) const {
     const QString name = store_.modelName();
     const qreal caret = lock ? 0 : kGap + kCaret;
     const qreal avail = face.width() - 2 * pad - logo - kGap - caret;
-    const qreal textW = std::min(avail, QFontMetricsF(font).horizontalAdvance(name));
+    const qreal textW = std::min(avail, name_.of(font, name));
     // Narrow and locked: the content sits centred in the stretched face.
     qreal x = face.left() + pad;
     if (lock) x = face.left() + std::max(pad, (face.width() - (logo + kGap + textW)) / 2);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "design/anim.h"
+#include "design/text_width.h"
 #include "design/menu_side.h"
 
 namespace tavlen {
@@ -62,6 +63,7 @@ private:
     bool quiet_;
     MenuButton* button_;
     Anim hover_{this, 0};
+    TextWidth name_;
 };
 
 }  // namespace tavlen

@@ -84,10 +84,10 @@ QString spokenAnswer(const QString& markdown) {
             case MarkdownBlock::Kind::rule:
                 break;
             case MarkdownBlock::Kind::bullet:
-                lines << b.marker + QLatin1Char(' ') + MarkdownInline::parse(b.text).text;
+                lines << b.marker + QLatin1Char(' ') + MarkdownInline::parse(b).text;
                 break;
             default:
-                lines << MarkdownInline::parse(b.text).text;
+                lines << MarkdownInline::parse(b).text;
         }
     }
     return lines.join(QLatin1Char('\n'));

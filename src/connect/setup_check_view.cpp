@@ -20,12 +20,16 @@
 #include "design/t_field.h"
 #include "design/text_block.h"
 #include "service/api.h"
+#include "service/bounded_start.h"
 #include "service/translation.h"
 #include "state/store.h"
 
 namespace tavlen {
 
 namespace {
+
+// The most of the check's answer Qt holds before it is let go.
+constexpr qint64 kReadBound = 1 << 20;
 
 // A cookie store that keeps nothing: the live test must not carry the
 // service's session, nor take one home.
@@ -244,7 +248,9 @@ QCoro::Task<void> SetupCheckView::liveTest(QString key, quint64 generation) {
     QNetworkRequest request(modelsUrl_);
     request.setRawHeader("Authorization", "Bearer " + key.toLatin1());
     request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = net->get(request);
+    QNetworkReply* reply = BoundedStart::send(net.get(), request, "GET", std::nullopt, kReadBound);
+    // Only the status counts: the body is let go as it comes.
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
     co_await qCoro(reply, &QNetworkReply::finished);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool transport = !status.isValid() && reply->error() != QNetworkReply::NoError;

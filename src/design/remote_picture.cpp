@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include "service/bounded_start.h"
 #include "service/transfer.h"
 
 namespace tavlen {
@@ -39,7 +40,9 @@ void RemotePicture::load(const QString& url) {
     if (!fetchable(url)) return;
     QNetworkRequest req{QUrl(url, QUrl::StrictMode)};
     req.setTransferTimeout(15000);
-    reply_ = outsidePictures().get(req);
+    // Read whole at the end: Qt holds what the largest picture takes, and
+    // one byte more, which tells of a larger one.
+    reply_ = BoundedStart::send(&outsidePictures(), req, "GET", std::nullopt, kMaxBytes + 1);
     QNetworkReply* r = reply_;
     connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 got, qint64 total) {
         if (got > kMaxBytes || total > kMaxBytes) r->abort();

@@ -10,6 +10,7 @@
 #include "engine/agent_tools.h"
 #include "engine/back_off.h"
 #include "engine/stream_wait.h"
+#include "engine/unless_stopped.h"
 #include "engine/chat_document.h"
 #include "engine/failure_text.h"
 #include "model/graphemes.h"
@@ -107,11 +108,16 @@ private:
 
 QCoro::Task<void> Turn::run() {
     Workspace* ws = &session->store().workspace();
-    const QString memory = co_await API::shared().memory();
+    QCoro::Task<QString> asked = API::shared().memory();
+    QCoro::Task<std::optional<QString>> fetched = unlessStopped(std::move(asked), flag);
+    const std::optional<QString> fetchedMemory = co_await std::move(fetched);
+    const QString memory = fetchedMemory.value_or(QString());
     if (!session) co_return;
     // The agent reads the top level of the repository from the tree.
-    if (ws->paths().isEmpty()) {
-        co_await ws->loadTree();
+    if (ws->paths().isEmpty() && !flag->isCancelled()) {
+        QCoro::Task<void> loading = ws->loadTree();
+        QCoro::Task<bool> loaded = unlessStopped(std::move(loading), flag);
+        co_await std::move(loaded);
         if (!session) co_return;
     }
     const std::optional<RepoSel> repo = ws->repo();

@@ -4,6 +4,7 @@
 
 #include "engine/back_off.h"
 #include "engine/stream_wait.h"
+#include "engine/unless_stopped.h"
 #include "engine/chat_document.h"
 #include "engine/failure_text.h"
 #include "service/api.h"
@@ -37,7 +38,10 @@ QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat,
     // and its document; a piece is written after what they hold, never
     // copying the answer.
     GrowingText text;
-    const QString memory = co_await API::shared().memory();
+    QCoro::Task<QString> asked = API::shared().memory();
+    QCoro::Task<std::optional<QString>> fetched = unlessStopped(std::move(asked), flag);
+    const std::optional<QString> fetchedMemory = co_await std::move(fetched);
+    const QString memory = fetchedMemory.value_or(QString());
     if (!self) co_return;
     int attempt = 0;
     for (;;) {

@@ -59,8 +59,11 @@ void ChatSession::makePicture(const QString& text, const std::optional<QString>&
     pictureTurn(this, flag, text, aspect, chat, aid, title_);
 }
 
-void ChatSession::linkPicture(const QString& aid, const QString& pictureId) {
-    for (QJsonObject& entry : raw_) {
+void ChatSession::linkPicture(const QString& chat, const QString& aid, const QString& pictureId) {
+    // The turn's own chat: the open one, or the one it was stopped in.
+    QList<QJsonObject>* raw = left_ && left_->id == chat ? &left_->raw : currentId_ == chat ? &raw_ : nullptr;
+    if (!raw) return;
+    for (QJsonObject& entry : *raw) {
         const QJsonValue id = entry.value(QStringLiteral("id"));
         if (id.isString() && id.toString() == aid) {
             entry.insert(QStringLiteral("appImage"), pictureId);
@@ -72,12 +75,11 @@ void ChatSession::linkPicture(const QString& aid, const QString& pictureId) {
 QCoro::Task<void> ChatSession::pictureTurn(QPointer<ChatSession> self, TaskHandle flag, QString prompt,
                                            std::optional<QString> aspect, QString chat, QString aid,
                                            QString chatTitle) {
-    // The request runs on by itself, so that Stop ends the turn at once; a
-    // picture that arrives after that is still kept in the library.
+    // The request runs on by itself, so that Stop ends the turn at once and
+    // ends the request with it.
     auto result = std::make_shared<PictureResult>();
     auto arrived = std::make_shared<CancelFlag>();
     auto transfer = std::make_shared<QPointer<Transfer>>();
-    QPointer<Library> library = &self->store_.library();
     [](std::shared_ptr<PictureResult> result, std::shared_ptr<CancelFlag> arrived,
        std::shared_ptr<QPointer<Transfer>> transfer, QString prompt,
        std::optional<QString> aspect) -> QCoro::Task<void> {
@@ -103,22 +105,12 @@ QCoro::Task<void> ChatSession::pictureTurn(QPointer<ChatSession> self, TaskHandl
     }
     if (!self) co_return;
 
-    if (!result->finished && self->stopped_ == flag) {
-        // Stopped by the user: the request ends here, so the picture is
-        // neither made to be paid for nor stored.
-        if (*transfer) (*transfer)->cancel();
-        showImage(*self, chat, aid, std::nullopt);
-        self->finish(chat, aid, QString(), true, {}, {});
-        co_return;
-    }
     if (!result->finished) {
-        // The chat was left while the picture was being made: it is still
-        // kept in the library when it arrives.
-        QObject::connect(
-            arrived.get(), &CancelFlag::cancelled, library.data(), [result, library, prompt, chat, chatTitle] {
-                if (library && result->picture)
-                    library->add(result->picture->data, result->picture->mediaType, prompt, chat, chatTitle);
-            });
+        // Stopped: by the user, by opening another chat, or with the account
+        // it was asked under. The request ends here, so the picture is
+        // neither made to be paid for nor stored (in a library that may be
+        // the next account's by the time it came).
+        if (*transfer) (*transfer)->cancel();
         showImage(*self, chat, aid, std::nullopt);
         self->finish(chat, aid, QString(), true, {}, {});
         co_return;
@@ -141,7 +133,7 @@ QCoro::Task<void> ChatSession::pictureTurn(QPointer<ChatSession> self, TaskHandl
         self->store_.library().add(result->picture->data, result->picture->mediaType, prompt, chat, chatTitle);
     showImage(*self, chat, aid, stored ? std::optional<QString>(stored->id) : std::nullopt);
     if (stored) {
-        self->linkPicture(aid, stored->id);
+        self->linkPicture(chat, aid, stored->id);
         self->finish(chat, aid, kSaved, false, {}, {});
     } else {
         // The picture came but the library could not keep it: the turn

@@ -110,6 +110,8 @@ ChatSession::Asked ChatSession::ask() const {
     Asked asked{written_, {}};
     for (const QString& chat : savingChats()) asked.open.insert(chat);
     if (currentId_ && unstored_.contains(*currentId_)) asked.open.insert(*currentId_);
+    // A turn still running is a save on its way, in a chat left too.
+    if (turnRunning()) asked.open.insert(turnChat_);
     return asked;
 }
 
@@ -173,8 +175,17 @@ void ChatSession::failLoad(std::exception_ptr failure) {
     setLoad(Load::failed);
 }
 
+void ChatSession::stopLeaving() {
+    // The question and what came of the answer are the user's: the turn ends
+    // as «Стоп» ends it and is saved to its own chat, whichever is open then.
+    // (A chat opened again while its turn closes holds nothing of it yet.)
+    if (turnRunning() && currentId_ == turnChat_ && !(left_ && left_->id == turnChat_))
+        left_ = LeftChat{turnChat_, raw_, foreign_, title_, created_};
+    stop();
+}
+
 void ChatSession::leave() {
-    if (task_) task_->cancel();
+    stopLeaving();
     clear();
 }
 
@@ -183,6 +194,7 @@ void ChatSession::forget() {
     // behind the window's back): it is cancelled, and its save, of an era
     // now left, goes nowhere.
     if (task_) task_->cancel();
+    left_.reset();
     clear();
     // A save made under the account that is gone must not reach the service
     // under the next one. (A sign-out has let every save finish before.)
@@ -192,6 +204,15 @@ void ChatSession::forget() {
 }
 
 QCoro::Task<void> ChatSession::deleting(QString chat) {
+    QPointer<ChatSession> self(this);
+    // A turn of the chat would save it again after the deletion: it is
+    // stopped, and its save taken, before the saves are settled (should the
+    // deletion fail, the chat keeps the turn).
+    if (turnRunning() && turnChat_ == chat) {
+        QCoro::Task<void> stopped = stopTurn();
+        co_await std::move(stopped);
+        if (!self) co_return;
+    }
     if (saver_) co_await saver_->settle(std::move(chat));
 }
 
@@ -204,8 +225,10 @@ void ChatSession::dropSaves() {
 }
 
 void ChatSession::retitle(const QString& chat, const QString& to, const std::optional<QString>& onlyFrom) {
-    // The saves taken of the chat carry its newest title too, open or not.
+    // The saves taken of the chat carry its newest title too, open or not,
+    // and so does the chat a stopped turn is still closing into.
     if (saver_) saver_->retitle(chat, to, onlyFrom);
+    if (left_ && left_->id == chat && (!onlyFrom || left_->title == *onlyFrom)) left_->title = to;
     if (currentId_ != chat) return;
     if (onlyFrom && title_ != *onlyFrom) return;
     title_ = to;
@@ -230,13 +253,13 @@ void ChatSession::send() {
 }
 
 void ChatSession::stop() {
-    if (!task_) return;
-    stopped_ = task_;
-    task_->cancel();
+    if (task_) task_->cancel();
 }
 
 void ChatSession::openTurn(const TaskHandle& flag) {
     task_ = flag;
+    // Every turn starts in the open chat, which `ensureChat` has made.
+    turnChat_ = currentId_.value_or(QString());
     turnEra_ = OpenWrites::instance().era();
     turnClosed_ = std::make_shared<CancelFlag>();
 }
@@ -314,11 +337,13 @@ void ChatSession::finish(const QString& chat, const QString& aid, const QString&
         }
     } closed{std::exchange(turnClosed_, nullptr)};
     store_.setRunning(false);
-    // The answer of a chat that is no longer open is dropped: it must never
-    // be written under another chat's id.
-    if (!currentId_ || *currentId_ != chat) return;
+    // A turn stopped because its chat was left closes into that chat as it
+    // stood; otherwise only into the open chat, never under another's id.
+    std::optional<LeftChat> left;
+    if (left_ && left_->id == chat) left = std::exchange(left_, std::nullopt);
+    if (!left && (!currentId_ || *currentId_ != chat)) return;
     const bool failedMark = failed && answer.isEmpty() && steps.isEmpty();
-    const qsizetype m = messageIndex(store_.messages(), aid);
+    const qsizetype m = currentId_ == chat ? messageIndex(store_.messages(), aid) : -1;
     if (m >= 0) {
         QList<Message> list = store_.messages();
         Message& msg = list[m];
@@ -328,12 +353,13 @@ void ChatSession::finish(const QString& chat, const QString& aid, const QString&
         msg.text = answer;
         store_.setMessages(std::move(list));
     }
-    const qsizetype e = entryIndex(raw_, aid);
+    QList<QJsonObject>& raw = left ? left->raw : raw_;
+    const qsizetype e = entryIndex(raw, aid);
     // A chat whose stored entries are not all here is never written back.
-    if (e < 0 || !canTakeTurn()) return;
+    if (e < 0 || (!left && !canTakeTurn())) return;
     QJsonArray wireItems;
     for (const QJsonObject& item : wire) wireItems.append(item);
-    ChatDocument::close(raw_[e], answer, failedMark, steps, wireItems);
+    ChatDocument::close(raw[e], answer, failedMark, steps, wireItems);
 
     const double updated = ChatDocument::nowMs();
     QList<ChatMeta> list = store_.chats();
@@ -348,19 +374,21 @@ void ChatSession::finish(const QString& chat, const QString& aid, const QString&
     }
     // The creation time always comes from the chat itself; only a chat
     // that carries none anywhere takes the time of this save.
-    if (created_ <= 0) {
-        created_ = updated;
+    double& created = left ? left->created : created_;
+    if (created <= 0) {
+        created = updated;
         for (const ChatMeta& c : store_.chats())
             if (c.id == chat && c.createdAt.value_or(0) > 0) {
-                created_ = *c.createdAt;
+                created = *c.createdAt;
                 break;
             }
     }
+    const QString& title = left ? left->title : title_;
     ChatSaver::Body body;
-    body.title = title_.isEmpty() ? ChatDocument::defaultTitle() : title_;
-    body.created = created_;
+    body.title = title.isEmpty() ? ChatDocument::defaultTitle() : title;
+    body.created = created;
     body.updated = updated;
-    body.messages = stored();
+    body.messages = left ? stored(left->raw, left->foreign) : stored(raw_, foreign_);
     body.era = turnEra_;
     if (!saver_) {
         saver_ = std::make_unique<ChatSaver>();
@@ -374,15 +402,15 @@ QList<QJsonObject> ChatSession::wire() const {
     return ProviderHistory::wire(raw_);
 }
 
-QJsonArray ChatSession::stored() const {
-    const QList<QJsonObject> entries = ChatDocument::forServer(raw_);
+QJsonArray ChatSession::stored(const QList<QJsonObject>& raw, const QList<QPair<qsizetype, QJsonValue>>& foreign) {
+    const QList<QJsonObject> entries = ChatDocument::forServer(raw);
     QJsonArray out;
     qsizetype f = 0;
     for (qsizetype i = 0; i <= entries.size(); ++i) {
-        while (f < foreign_.size() && foreign_.at(f).first <= i) out.append(foreign_.at(f++).second);
+        while (f < foreign.size() && foreign.at(f).first <= i) out.append(foreign.at(f++).second);
         if (i < entries.size()) out.append(entries.at(i));
     }
-    while (f < foreign_.size()) out.append(foreign_.at(f++).second);
+    while (f < foreign.size()) out.append(foreign.at(f++).second);
     return out;
 }
 
@@ -395,7 +423,7 @@ void ChatSession::reload() {
 
 QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     if (!id) co_return;
-    if (task_) task_->cancel();
+    stopLeaving();
     endLoad();
     const quint64 generation = loadGeneration_;
     currentId_ = *id;
@@ -415,6 +443,13 @@ QCoro::Task<void> ChatSession::open(std::optional<QString> id) {
     auto overtaken = [&] { return !self || self->loadGeneration_ != generation || self->currentId_ != chat; };
     std::optional<OpenedChat> opened;
     for (;;) {
+        // The chat's stopped turn is still closing: it opens from the save
+        // that turn makes, never from a read that lacks the turn.
+        if (left_ && left_->id == chat && turnClosed_) {
+            const TaskHandle closed = turnClosed_;
+            if (!closed->isCancelled()) co_await qCoro(closed.get(), &CancelFlag::cancelled);
+            if (overtaken()) co_return;
+        }
         const quint64 mark = written_;
         // A save of the chat under way or waiting holds turns the service may
         // not have yet, and the next save is built from what opens here: the

@@ -81,9 +81,11 @@ public:
     // ---- Operations (the store's forward here) -----------------------------
     void send();
     void stop();
-    // Whether a turn runs in the open chat (from its start until `finish`
-    // has closed it and taken its save).
+    // Whether a turn runs (from its start until `finish` has closed it and
+    // taken its save), in the open chat or in one the user has left.
     bool turnRunning() const { return turnClosed_ && !turnClosed_->isCancelled(); }
+    // The chat the running turn belongs to.
+    const QString& turnChat() const { return turnChat_; }
     // Stops the running turn as «Стоп» does and ends once it is closed, its
     // save taken: a leave runs it, so the turn reaches the service under the
     // account it was made under before the account goes.
@@ -96,7 +98,8 @@ public:
     QCoro::Task<void> open(std::optional<QString> id);
     // Fetches the open chat again after its load failed.
     void reload();
-    // Lets go of the open chat (cancelling its turn): a new chat follows.
+    // Lets go of the open chat (stopping its turn, which is still saved to
+    // it): a new chat follows.
     void leave();
     // Lets go of everything bound to the account: the open chat, a turn still
     // running (a leave has stopped and saved it before) and every save not
@@ -118,8 +121,9 @@ public:
     // when it has neither text nor steps.
     void finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
                 const QList<ToolStep>& steps, const QList<QJsonObject>& wire);
-    // The chat is being deleted: its waiting save is dropped, and this ends
-    // when the one under way has ended, so none lands after the deletion.
+    // The chat is being deleted: a turn running in it is stopped and closed,
+    // its waiting save is dropped, and this ends when the one under way has
+    // ended, so none lands after the deletion.
     QCoro::Task<void> deleting(QString chat);
     // Ends when every save under way or waiting has gone out: a sign-out or
     // a change of account runs it before the credentials go.
@@ -145,8 +149,12 @@ private:
     // The in-chat picture turn, after its entries were prepared.
     static QCoro::Task<void> pictureTurn(QPointer<ChatSession> self, TaskHandle flag, QString prompt,
                                          std::optional<QString> aspect, QString chat, QString aid, QString chatTitle);
-    // Links the answer entry `aid` to a stored picture.
-    void linkPicture(const QString& aid, const QString& pictureId);
+    // Links the answer entry `aid` of the turn's chat to a stored picture.
+    void linkPicture(const QString& chat, const QString& aid, const QString& pictureId);
+    // The running turn is stopped as «Стоп» stops it, before the open chat
+    // is let go: its chat's entries are kept aside, and it closes and is
+    // saved there.
+    void stopLeaving();
     void clear();
     // Ends the transfer of a load still under way.
     void endLoad();
@@ -159,7 +167,7 @@ private:
     void noteWritten(const QString& chat);
     // The stored "messages" as they go back to the service: the entries in
     // their saved form with the foreign elements in their places.
-    QJsonArray stored() const;
+    static QJsonArray stored(const QList<QJsonObject>& raw, const QList<QPair<qsizetype, QJsonValue>>& foreign);
 
     Store& store_;
     QList<QJsonObject> raw_;
@@ -170,12 +178,21 @@ private:
     // number of entries before it; they are written back where they were.
     QList<QPair<qsizetype, QJsonValue>> foreign_;
     TaskHandle task_;
-    // The turn the user stopped (not one left by opening another chat).
-    TaskHandle stopped_;
     // Fired as `finish` closes the running turn.
     TaskHandle turnClosed_;
     // The account era the running turn began in: its save goes only in it.
     quint64 turnEra_ = 0;
+    QString turnChat_;
+    // The chat of a turn stopped because the user opened another one, as it
+    // stood then, until the turn closes into it.
+    struct LeftChat {
+        QString id;
+        QList<QJsonObject> raw;
+        QList<QPair<qsizetype, QJsonValue>> foreign;
+        QString title;
+        double created = 0;
+    };
+    std::optional<LeftChat> left_;
     Load load_ = Load::ready;
     // The transfer of the chat being loaded, ended when the chat is left:
     // a body that never ends would otherwise grow until the time limit.

@@ -3,6 +3,7 @@
 #include "design/a11y.h"
 #include "design/painted_item_accessible.h"
 #include "library/picture_grid.h"
+#include "service/chat_meta.h"
 
 namespace tavlen {
 
@@ -18,7 +19,7 @@ public:
         if (i < 0) return {};
         const Picture& p = owner_->pictures()[i];
         if (t == QAccessible::Name) return p.prompt;
-        if (t == QAccessible::Description) return p.chatTitle.value_or(QString());
+        if (t == QAccessible::Description) return p.chatTitle ? ChatMeta::shownTitle(*p.chatTitle) : QString();
         return {};
     }
     QRect rect() const override {

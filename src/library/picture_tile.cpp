@@ -9,12 +9,13 @@
 #include "design/fonts.h"
 #include "design/icon.h"
 #include "design/t.h"
+#include "service/chat_meta.h"
 
 namespace tavlen {
 
 QString Tile::captionText(const Picture& picture) {
     if (!picture.chatId) return QStringLiteral("Sketchworks");
-    return picture.chatTitle.value_or(picture.prompt);
+    return ChatMeta::shownTitle(picture.chatTitle.value_or(picture.prompt));
 }
 
 QRectF Tile::coverSource(const QSizeF& image) {

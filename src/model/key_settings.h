@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "service/json.h"
+#include "service/reply_shape.h"
 
 namespace tavlen {
 
@@ -23,8 +24,8 @@ struct KeySettings {
     static std::optional<KeySettings> fromJson(const J& reply) {
         if (!reply.raw || !reply.raw->isObject()) return std::nullopt;
         const J mode = reply["cache_mode"], limit = reply["daily_limit"], spent = reply["spent_24h"];
-        const auto figure = [](const J& v) { return v.missing() || (!v.raw->isBool() && v.num()); };
-        if ((!mode.missing() && !mode.raw->isString()) || !figure(limit) || !figure(spent)) return std::nullopt;
+        if ((!mode.missing() && !mode.raw->isString()) || !ReplyShape::figure(limit) || !ReplyShape::figure(spent))
+            return std::nullopt;
         KeySettings s;
         if (!mode.missing()) s.cacheMode = mode.raw->toString();
         s.dailyLimit = limit.num();

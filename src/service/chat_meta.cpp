@@ -2,9 +2,14 @@
 
 #include <QJsonArray>
 
+#include "service/outside_words.h"
 #include "service/record_decoding.h"
 
 namespace tavlen {
+
+QString ChatMeta::shownTitle(const QString& title) {
+    return OutsideWords::shown(title, OutsideWords::Lines::join);
+}
 
 // Our overloads below hide the library's for built-in types otherwise.
 using ::qHash;

@@ -21,6 +21,12 @@ struct ChatMeta {
 
     bool operator==(const ChatMeta&) const = default;
 
+    // A chat's title as the window draws it and reads it to a screen
+    // reader: the words of whoever wrote it (the service, a model, the
+    // user), with nothing in them that steers how they are drawn, on one
+    // line (`OutsideWords::shown`). What is stored and sent stays as it came.
+    static QString shownTitle(const QString& title);
+
     // Strict decoding: `id` and `title` are required strings.
     static ChatMeta decode(const QJsonValue& value);
     // The reply of GET "/api/chats": an object whose required "items" array

@@ -80,16 +80,28 @@ QString OutsideWords::brief(const QString& text, qsizetype most) {
 QString OutsideWords::briefSentence(const QString& text, qsizetype most) {
     const QString words = brief(text, most);
     if (words.endsWith(QChar(TextCut::kEllipsis))) return words;
-    // The words without the spaces and marks they end on.
+    // The words without the spaces and marks they end on, nor a mark that
+    // goes before a character (it joins what follows it: the stop).
     qsizetype core = words.size();
-    while (core > 0 && (words.at(core - 1).isSpace() || TextCut::endMark(words.at(core - 1)))) --core;
+    QString end;
+    while (core > 0) {
+        const QChar c = words.at(core - 1);
+        const bool pair = c.isLowSurrogate() && core >= 2 && words.at(core - 2).isHighSurrogate();
+        const char32_t point = pair ? QChar::surrogateToUcs4(words.at(core - 2), c) : c.unicode();
+        if (TextCut::prepended(point)) {
+            core -= pair ? 2 : 1;
+        } else if (c.isSpace() || TextCut::endMark(c)) {
+            end.prepend(c);
+            --core;
+        } else {
+            break;
+        }
+    }
     if (core == 0) return QString();
-    const QStringView end = QStringView(words).sliced(core);
     // Marks of their own that close the sentence ("?!", "...") stay as they
     // are; one that leaves it open, or a space among them, gives way to the
     // last that closes it, else to a full stop.
-    const bool closed = !end.isEmpty() && std::all_of(end.begin(), end.end(), TextCut::closingMark);
-    if (closed) return words;
+    if (!end.isEmpty() && std::all_of(end.begin(), end.end(), TextCut::closingMark)) return words.first(core) + end;
     QChar mark = QLatin1Char('.');
     for (const QChar c : end)
         if (TextCut::closingMark(c)) mark = c;

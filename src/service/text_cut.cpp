@@ -46,8 +46,13 @@ bool isControl(Break b) {
 
 // A character that can go from before the ellipsis (or, a space only,
 // after it): a cut reads the same without it. A space, a line break (CR LF
-// is one), a stop of its own.
+// is one), a stop of its own. Marks written before the character they
+// belong to (an Arabic number sign, a Malayalam dot reph) join whatever
+// follows them, a space or a stop too: such a character is read by what it
+// ends in, and with nothing to go before it is loose too.
 bool loose(QStringView text, qsizetype from, qsizetype to, bool marks) {
+    qsizetype units = 0;
+    while (from < to && propsOf(pointAt(text, from, &units)).brk == Break::prepend) from += units;
     const QStringView c = text.sliced(from, to - from);
     if (std::all_of(c.begin(), c.end(), [](QChar u) { return u.isSpace(); })) return true;
     return marks && c.size() == 1 && TextCut::endMark(c.front());
@@ -144,6 +149,10 @@ bool TextCut::endMark(QChar c) {
 bool TextCut::closingMark(QChar c) {
     static const QString marks = QStringLiteral(".!?\u2026\u3002\uFF0E\uFF01\uFF1F\u061F\u06D4\u0964\u0965");
     return marks.contains(c);
+}
+
+bool TextCut::prepended(char32_t c) {
+    return propsOf(c).brk == Break::prepend;
 }
 
 QString TextCut::fitted(const QString& text, const Fits& fits, Qt::TextElideMode mode, bool more) {

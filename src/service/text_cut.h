@@ -46,6 +46,9 @@ QString counted(const QString& text, qsizetype most);
 bool endMark(QChar c);
 // Whether `c` closes a sentence ("." "!" "?" "…" in any script).
 bool closingMark(QChar c);
+// Whether `c` is written before the character it belongs to (an Arabic
+// number sign, a Malayalam dot reph): it joins whatever follows it.
+bool prepended(char32_t c);
 
 }  // namespace TextCut
 

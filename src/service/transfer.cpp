@@ -4,6 +4,8 @@
 #include <QNetworkCookieJar>
 #include <vector>
 
+#include "service/bounded_start.h"
+
 namespace tavlen {
 
 namespace {
@@ -94,20 +96,8 @@ void Transfer::send() {
     QNetworkRequest http = request_.http;
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     http.setTransferTimeout(request_.timeoutMs);
-    QNetworkReply* reply = request_.body ? manager->sendCustomRequest(http, request_.method, *request_.body)
-                                         : manager->sendCustomRequest(http, request_.method);
+    QNetworkReply* reply = BoundedStart::send(manager, http, request_.method, request_.body, kReadBuffer);
     reply->setParent(this);
-    reply->setReadBufferSize(kReadBuffer);
-    if (request_.body) {
-        // Qt starts a request with a body on a later turn of the event loop
-        // and drops a bound set before that start: its transfer thread would
-        // read the reply as fast as it comes, gigabytes ahead of its reader,
-        // deaf to an abort until the reader caught up. A call queued now runs
-        // just after that start, so the thread hears the bound before it has
-        // even written the request.
-        QMetaObject::invokeMethod(
-            reply, [reply] { reply->setReadBufferSize(kReadBuffer); }, Qt::QueuedConnection);
-    }
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -123,10 +113,6 @@ void Transfer::send() {
 
 void Transfer::onMetaData() {
     if (head_ || finished_ || !reply_) return;
-    // Should the queued bound above ever miss the start (a start Qt puts off
-    // further), the head is the latest point it is set again; what the
-    // thread read before that is counted, once taken, as room freed.
-    reply_->setReadBufferSize(kReadBuffer);
     const int status = NetworkError::httpStatus(reply_);
     if (status == 0) return;
     const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&

@@ -25,9 +25,6 @@
 namespace tavlen {
 
 namespace {
-// The payments reply's key of the tokens received on the key.
-const char* const kReceivedKey = "received";
-
 QList<TextRun> summaryRuns(const J& pay) {
     const qint64 count = Fmt::integer(std::trunc(pay["requests"].num().value_or(0))).value_or(0);
     auto figure = [](double v) { return TextRun{Fmt::tok(v), T::fg, 1, true}; };
@@ -38,7 +35,7 @@ QList<TextRun> summaryRuns(const J& pay) {
     QString requests = LN("{n} request|{n} requests", count);
     requests.replace(QLatin1Char(' '), QChar(0x00a0));
     return {plain(L("Received") + tie),
-            figure(pay[kReceivedKey].num().value_or(0)),
+            figure(pay[PaymentsRecord::kReceived].num().value_or(0)),
             plain(QString::fromUtf8(" · ") + L("spent") + tie),
             figure(pay["spent"].num().value_or(0)),
             plain(QString::fromUtf8(" (") + requests + QString::fromUtf8(") · ") + L("left") + tie),

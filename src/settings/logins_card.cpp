@@ -47,7 +47,8 @@ void LoginsCard::sync() {
     const QList<J> rows = logins.raw && logins.raw->isArray() ? logins.array() : QList<J>();
     list_->setLogins(rows);
     const bool absent = !sec && state_.secAbsent();
-    const bool failed = !sec && !absent && state_.secFailed();
+    // A failed read shows beside the report read before, which stays.
+    const bool failed = !absent && state_.secFailed();
     spinner_->setVisible(!sec && !failed && !absent);
     failure_->setVisible(failed);
     empty_->setVisible((sec && rows.isEmpty()) || absent);

@@ -155,7 +155,7 @@ void ProfileCard::sync() {
     googleMark_->setVisible(!s.github);
     method_->setText(s.github ? QStringLiteral("GitHub") : QStringLiteral("Google"));
     failure_->setBusy(state_.secLoading());
-    failure_->setVisible(!state_.sec() && state_.secFailed());
+    failure_->setVisible(state_.secFailed());
     created_->setText(s.created);
     last_->setText(s.last);
     createdCell_->setVisible(!s.created.isEmpty());

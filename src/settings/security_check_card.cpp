@@ -25,7 +25,7 @@ SecurityCheckCard::SecurityCheckCard(SettingsState& state, QWidget* parent) : QW
     failure_ = new LoadFailure(L("Could not load the security report"), [this] {
         failure_->setBusy(true);
         if (state_.settingsFailed() && state_.reloadSettings) state_.reloadSettings();
-        if (!state_.sec() && state_.reloadSec) state_.reloadSec();
+        if (state_.secFailed() && state_.reloadSec) state_.reloadSec();
     });
     section->addWidget(failure_);
     rows_ = new Rows;
@@ -51,10 +51,12 @@ void SecurityCheckCard::sync() {
     const auto settings = this->settings();
     const auto& sec = state_.sec();
     const bool absent = !sec && state_.secAbsent();
-    const bool failed = (!sec && !absent && state_.secFailed()) || (!settings && state_.settingsFailed());
+    const bool failed = (!absent && state_.secFailed()) || (!settings && state_.settingsFailed());
     const bool ready = (sec || absent) && settings;
     failure_->setBusy(state_.secLoading());
-    failure_->setVisible(!ready && failed);
+    // A failed read of the report shows beside the checks of the one read
+    // before, which stays.
+    failure_->setVisible(failed);
     spinner_->setVisible(!ready && !failed);
     rows_->clear();
     checks_.clear();

@@ -130,7 +130,8 @@ void SessionsCard::sync() {
     failure_->setBusy(state_.secLoading());
     const bool absent = !sec && state_.secAbsent();
     none_->setVisible(absent);
-    failure_->setVisible(!sec && !absent && state_.secFailed());
+    // A failed read beside the report read before, which stays.
+    failure_->setVisible(!absent && state_.secFailed());
     spinner_->setVisible(!sec && !absent && !state_.secFailed());
     const bool legacy = sec && (*sec)["legacy"].boolean();
     signOut_->setVisible(sec && (others(*sec) > 0 || legacy));

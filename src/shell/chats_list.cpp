@@ -151,8 +151,7 @@ void ChatsList::paintEvent(QPaintEvent* e) {
             right = d.left() - 4;
         }
         // Outside text: drawn as plain text, one line, cut at the end.
-        QString line = shownTitle(chat.title);
-        line.replace('\n', ' ').replace('\r', ' ');
+        const QString line = shownTitle(chat.title);
         p.setFont(tf);
         p.setPen(on || hovered ? T::fg() : T::muted());
         const qreal x = r.left() + 10;
@@ -175,7 +174,8 @@ int ChatsList::rowCount() const {
 }
 
 QString ChatsList::shownTitle(const QString& title) {
-    return title.isEmpty() ? QStringLiteral("Новый чат") : title;
+    const QString shown = ChatMeta::shownTitle(title);
+    return shown.isEmpty() ? QStringLiteral("Новый чат") : shown;
 }
 
 QString ChatsList::rowTitle(int index) const {

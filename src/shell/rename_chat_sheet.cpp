@@ -20,9 +20,8 @@ namespace tavlen {
 RenameChatSheet::RenameChatSheet(Store& store, const QString& id, QWidget* parent)
     : QWidget(parent), store_(&store), id_(id) {
     setAccessibleName(QStringLiteral("Переименовать чат"));
-    QString current;
     for (const ChatMeta& c : store.chats())
-        if (c.id == id) current = c.title;
+        if (c.id == id) shown_ = ChatMeta::shownTitle(c.title);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(int(kPad), int(kPad), int(kPad), int(kPad));
@@ -35,8 +34,9 @@ RenameChatSheet::RenameChatSheet(Store& store, const QString& id, QWidget* paren
 
     lay->addSpacing(int(kFieldTop));
     field_ = new TField(QStringLiteral("Название"));
-    // The title is the chat's own text, shown as typed.
-    field_->setText(current);
+    // The title as the list shows it: marks that would draw it reversed or
+    // hide part of it are not there to edit.
+    field_->setText(shown_);
     field_->onSubmit([this] { save(); });
     lay->addWidget(field_);
 
@@ -93,8 +93,9 @@ void RenameChatSheet::showEvent(QShowEvent* e) {
 void RenameChatSheet::save() {
     if (done_) return;
     done_ = true;
-    // Trimming and the empty check are the store's.
-    if (store_) store_->rename(id_, field_->text());
+    // Trimming and the empty check are the store's. A title saved as it
+    // was shown keeps what it held that the field could not show.
+    if (store_ && field_->text() != shown_) store_->rename(id_, field_->text());
     giveFocusBack();
     if (Show* show = Show::of(this)) show->closeSheet(this);
 }

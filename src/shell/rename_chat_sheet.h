@@ -47,6 +47,7 @@ private:
     // Where the focus goes when the sheet closes: the list it was opened from.
     QPointer<QWidget> back_;
     QString id_;
+    QString shown_;  // the title the field was given
     TField* field_;
     Btn* save_;
     Btn* cancel_;

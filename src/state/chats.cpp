@@ -87,7 +87,7 @@ void Store::rename(const QString& id, const QString& to) {
     renameOnService(id, t,
                     renames_.take(id, previous,
                                   L("the chat title {title}",
-                                    {{"title", QStringLiteral("«") + t.simplified() + QStringLiteral("»")}})));
+                                    {{"title", QStringLiteral("«") + ChatMeta::shownTitle(t).simplified() + QStringLiteral("»")}})));
 }
 
 QCoro::Task<void> Store::renameOnService(QString id, QString t, Renames::Turn turn) {

@@ -5,6 +5,7 @@
 
 #include "engine/failure_text.h"
 #include "service/api.h"
+#include "service/reply_shape.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -12,6 +13,20 @@ namespace tavlen {
 namespace {
 // The one item of the line: every action changes the list as a whole.
 const QString kKeys = QStringLiteral("keys");
+
+// A list the card can show: "items" of key objects, each member of the kind
+// the card reads it as. A key may leave members out (its row shows the
+// defaults, and without an id offers no action); a list of anything else is
+// a failure, never rows read out of nothing.
+bool keysWellFormed(const J& reply) {
+    const J items = reply["items"];
+    if (items.missing() || !ReplyShape::objects(items)) return false;
+    for (const J& k : items.array())
+        if (!ReplyShape::figure(k["user_id"]) || !ReplyShape::text(k["key_prefix"]) ||
+            !ReplyShape::figure(k["balance"]) || !ReplyShape::flag(k["usable"]) || !ReplyShape::flag(k["selected"]))
+            return false;
+    return true;
+}
 }  // namespace
 
 KeysRecord::KeysRecord(Store& store) : QObject(&store), store_(store) {}
@@ -40,8 +55,7 @@ QCoro::Task<void> KeysRecord::load() {
     try {
         QCoro::Task<API::Raw> call = API::shared().load(QStringLiteral("/api/account/keys"));
         const API::Raw raw = co_await std::move(call);
-        const J list = raw.json["items"];
-        if (list.raw && list.raw->isArray()) items = list.array();
+        if (keysWellFormed(raw.json)) items = raw.json["items"].array();
     } catch (...) {
     }
     if (!self || generation != self->generation_) co_return;

@@ -184,13 +184,13 @@ void Store::askAboutSaves(const std::shared_ptr<SaveWait>& wait) {
     QStringList names;
     QStringList chats = session_->savingChats();
     // The chat whose answer is being stopped has its save still to come.
-    if (session_->turnRunning() && session_->currentId() && !chats.contains(*session_->currentId()))
-        chats << *session_->currentId();
+    if (session_->turnRunning() && !chats.contains(session_->turnChat())) chats << session_->turnChat();
     for (const QString& chat : chats) {
         QString title;
         for (const ChatMeta& c : chats_)
-            if (c.id == chat) title = c.title.simplified();
-        if (chat == session_->currentId() && title.isEmpty()) title = session_->title().simplified();
+            if (c.id == chat) title = ChatMeta::shownTitle(c.title).simplified();
+        if (chat == session_->currentId() && title.isEmpty())
+            title = ChatMeta::shownTitle(session_->title()).simplified();
         names << QStringLiteral("«") + (title.isEmpty() ? ChatDocument::defaultTitle() : title) + QStringLiteral("»");
     }
     const QStringList writes = OpenWrites::instance().what();

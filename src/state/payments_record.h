@@ -14,12 +14,16 @@ namespace tavlen {
 //
 // A read is asked under the account's era and key: answered after either
 // was left, it files nothing and tells nothing of the account left behind.
-// A read that fails or does not parse is told as a failure with a retry;
-// the payments read before stay until a later read comes in.
+// A read that fails, does not parse or is of another shape (a total left
+// out, a member of another kind) is told as a failure with a retry; the
+// payments read before stay until a later read comes in.
 class PaymentsRecord : public QObject {
     Q_OBJECT
 public:
     explicit PaymentsRecord(Store& store);
+
+    // The member of the tokens received on the key.
+    static constexpr const char* kReceived = "received";
 
     // The whole reply of "/api/payments"; none until one came in.
     const std::optional<J>& payments() const { return payments_; }

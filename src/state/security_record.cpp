@@ -5,6 +5,7 @@
 
 #include "engine/failure_text.h"
 #include "service/api.h"
+#include "service/reply_shape.h"
 #include "service/translation.h"
 
 namespace tavlen {
@@ -12,6 +13,34 @@ namespace tavlen {
 namespace {
 // The one item of the line: every write changes the sessions as a whole.
 const QString kSessions = QStringLiteral("sessions");
+
+// Whether every member `keys` names in `o` is a text where present.
+bool reportTexts(const J& o, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (!ReplyShape::text(o[key])) return false;
+    return true;
+}
+
+// A report the cards can show: each part the cards read, where the reply
+// gives it, of the kind they read it as. Any part may be left out (an
+// account with no other sessions, no sign-ins recorded, no older ones);
+// one of another kind makes the report a failure, never a list read out
+// of nothing.
+bool reportWellFormed(const J& report) {
+    const J profile = report["profile"];
+    if (!ReplyShape::object(profile) ||
+        !reportTexts(profile, {"provider", "name", "email", "login", "picture", "created_at", "last_login"}))
+        return false;
+    const J sessions = report[kSessions];
+    if (!ReplyShape::objects(sessions)) return false;
+    for (const J& s : sessions.array())
+        if (!reportTexts(s, {"id", "ua", "ip", "last_seen", "created_at"}) || !ReplyShape::flag(s["current"])) return false;
+    const J logins = report["logins"];
+    if (!ReplyShape::objects(logins)) return false;
+    for (const J& l : logins.array())
+        if (!reportTexts(l, {"ua", "ip", "at"})) return false;
+    return ReplyShape::flag(report["legacy"]);
+}
 }  // namespace
 
 SecurityRecord::SecurityRecord(Store& store) : QObject(&store), store_(store) {
@@ -64,7 +93,7 @@ QCoro::Task<void> SecurityRecord::load() {
     try {
         QCoro::Task<API::Raw> call = API::shared().load(QStringLiteral("/api/account/security"));
         const API::Raw raw = co_await std::move(call);
-        read = raw.json;
+        if (reportWellFormed(raw.json)) read = raw.json;
     } catch (...) {
     }
     if (!self || generation != self->generation_) co_return;
@@ -74,11 +103,11 @@ QCoro::Task<void> SecurityRecord::load() {
         Q_EMIT changed();
         co_return;
     }
-    // A report that did not come is not shown as if it had: the cards
-    // show the failure and its retry.
+    // A report that did not come, or came of another shape, is not shown as
+    // if it had: the cards show the failure and its retry beside the report
+    // read before, which stays.
     if (!read) {
         failed_ = true;
-        report_.reset();
         Q_EMIT changed();
         co_return;
     }

@@ -22,8 +22,10 @@ namespace tavlen {
 // while one was on its way, or before one was made, may list the sessions
 // as they were before it: the sessions shown stay, the rest of the report
 // is the read's, and the report is read again once the write has ended. A
-// read that fails or does not parse is told as a failure with a retry, in
-// place of the report shown before.
+// read that fails, does not parse or is of another shape (a part of another
+// kind: sessions that are no list, a session that is no object) is told as
+// a failure with a retry; the report read before stays until a later read
+// comes in.
 class SecurityRecord : public QObject {
     Q_OBJECT
 public:

@@ -97,6 +97,9 @@ QCoro::Task<void> Store::refreshBalance() {
         co_return;
     }
     if (!self || !OpenWrites::instance().current(era)) co_return;
+    // A read of the balance that brings none failed as one that did not
+    // come: the balance shown stays, never blanked by it.
+    if (!fetched.balance) co_return;
     // A redeem out, or sent since, may have changed the balance after this
     // read was answered: its own read, asked once it ended, shows it.
     // A read asked later and filed first holds a newer balance.

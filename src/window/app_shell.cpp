@@ -47,6 +47,9 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent, const AppShell* 
     if (replacing && replacing->help_ && !replacing->help_->closing())
         carriedChat_ = replacing->help_->chat().shared_from_this();
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Built at the size it shows at: laid out first at a new widget's width,
+    // the whole shell would be built narrow only to be laid out again wide.
+    if (parent) setGeometry(parent->rect());
     Breakpoints::set(this, width());
     top_ = new TopBar(store_, menus_, this);
     pages_ = new PageView(store_, menus_, this);
@@ -92,7 +95,9 @@ AppShell::AppShell(Store& store, Menus& menus, QWidget* parent, const AppShell* 
     connect(&store_, &Store::showHelpChanged, this, [this] {
         if (store_.showHelp() && help_) help_->reopen();
     });
-    wasNarrow_ = narrow();
+    // A new shell counts as one that grew from narrow: a menu sheet asked for
+    // while it is wide is dropped at its first layout, as when a window widens.
+    wasNarrow_ = true;
     relayout();
     syncOverlays();
     carriedChat_.reset();

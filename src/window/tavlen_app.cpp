@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -94,6 +95,9 @@ void TavlenApp::start() {
     // real one shows the face while its request runs. The demo pictures are
     // in none of the first frame; their files are drawn once it is out.
     if (!firstFrameOut_) store_.library().holdDemoFiles(true);
+    // The root takes its place in the window first, so the screen the
+    // start-up builds is laid out once, at the size it shows at.
+    if (QLayout* l = layout()) l->activate();
     store_.start();
 }
 

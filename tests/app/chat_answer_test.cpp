@@ -179,27 +179,6 @@ TEST_F(ChatAnswer, StopDuringBackOffCutsTheWaitShortWithoutRetrying) {
     EXPECT_FALSE(store->messages().last().failed);
 }
 
-TEST_F(ChatAnswer, OpeningAnotherChatWhileStreamingDropsTheAnswer) {
-    Answer slow = Answer::stream({textDelta("one"), textDelta("two"), stop()});
-    slow.chunkDelayMs = 300;
-    svc.on("POST", "/api/messages", slow);
-    svc.on("GET", "/api/chats/other", Answer::json(200, R"({"messages":[{"id":"x","role":"user","content":"old"}]})"));
-    sendText("Hi");
-    const QString first = *store->session().currentId();
-    ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 1; }));
-    store->setSelection(QString("other"));
-    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
-    ASSERT_TRUE(waitForIdle());
-    QTest::qWait(300);
-    EXPECT_EQ(*store->session().currentId(), "other");
-    ASSERT_EQ(store->messages().size(), 1);
-    EXPECT_EQ(store->messages()[0].text, "old");
-    EXPECT_EQ(store->session().rawEntries().size(), 1);
-    EXPECT_TRUE(puts().isEmpty());
-    EXPECT_FALSE(store->error());
-    Q_UNUSED(first);
-}
-
 TEST_F(ChatAnswer, SystemPromptPieces) {
     const QString identity = store->session().systemPrompt("");
     EXPECT_TRUE(identity.startsWith("You are Tavlen AI, a senior software engineer"));

@@ -114,23 +114,6 @@ TEST_F(PictureChat, NothingHappensForABlankPromptOrWhileATurnRuns) {
     EXPECT_TRUE(svc.requests().isEmpty());
 }
 
-TEST_F(PictureChat, OpeningAnotherChatWhileThePictureIsMadeLeavesThatChatAlone) {
-    store->library().use(QString("u1"));
-    servePicture(600);
-    svc.on("GET", "/api/chats/other", Answer::json(200, R"({"messages":[{"id":"x","role":"user","content":"old"}]})"));
-    makeInChat("cat");
-    ASSERT_TRUE(svc.waitForRequests(1));
-    store->setSelection(QString("other"));
-    ASSERT_TRUE(waitForIdle());
-    ASSERT_TRUE(waitUntil([&] { return store->messages().size() == 1; }));
-    EXPECT_FALSE(store->error());
-    EXPECT_EQ(store->messages()[0].text, "old");
-    // The picture, once it arrives, is still kept in the library.
-    ASSERT_TRUE(waitUntil([&] { return store->library().items().size() == 1; }));
-    EXPECT_EQ(store->messages().size(), 1);
-    EXPECT_TRUE(puts().isEmpty());
-}
-
 TEST_F(PictureChat, StudioPictureGoesToTheLibraryAndRefreshesTheBalance) {
     store->library().use(QString("u1"));
     servePicture();

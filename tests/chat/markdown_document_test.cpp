@@ -8,6 +8,7 @@
 
 #include "chat/code_block.h"
 #include "chat/markdown_document.h"
+#include "chat/markdown_inline.h"
 #include "design/laid_parts.h"
 #include "support/shots.h"
 #include "design/fonts.h"
@@ -165,6 +166,37 @@ TEST_F(MarkdownDocumentTest, AnEndlessParagraphIsLaidOutOnlyAtItsEnd) {
         edited[kPiece + 2] = QLatin1Char('\n');
         edited.insert(kPiece + 3, QStringLiteral("\n# Заголовок\n"));
         EXPECT_EQ(parser.update(edited), MarkdownParser::parse(edited));
+    }
+}
+
+// A paragraph cut into blocks shows, streamed or whole, the characters the
+// paragraph read at once shows: strong text across a cut loses its marks,
+// and an underscore inside a word cut there stays one.
+TEST_F(MarkdownDocumentTest, AParagraphCutIntoBlocksShowsWhatTheWholeShows) {
+    constexpr qsizetype kPiece = MarkdownParser::kPiece;
+    const QString words = QStringLiteral("слово за словом ").repeated(int(kPiece / 16));
+    const QString kTexts[] = {
+        words + "**жирный " + words.first(3000) + "конец** " + words + words,
+        QString(kPiece, QLatin1Char('x')) + "_a_." + QString(kPiece, QLatin1Char('y')) + " " + words,
+    };
+    for (const QString& text : kTexts) {
+        QString whole = MarkdownInline::parse(text.trimmed()).text;
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(streamed);
+            MarkdownDocument doc(16);
+            doc.setWidth(500);
+            if (streamed)
+                for (qsizetype at = 0; at < text.size(); at += 4099) doc.setText(text.first(at), true);
+            doc.setText(text, streamed);
+            ASSERT_GE(doc.blocks().size(), 2u);
+            QString shown;
+            for (size_t i = 0; i < doc.blocks().size(); ++i) {
+                doc.select(int(i), 0, int(text.size()));
+                shown += doc.selectedText();
+            }
+            EXPECT_FALSE(shown.contains(QStringLiteral("**")));
+            EXPECT_EQ(shown.remove(QLatin1Char(' ')), QString(whole).remove(QLatin1Char(' ')));
+        }
     }
 }
 

@@ -178,3 +178,102 @@ TEST(MarkdownInline, RandomMarkupKeepsItsShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a construct depends on stays near it: the characters beside a cut
+// piece decide a run at its edge as they would inside the paragraph, a run
+// too long to be markup is text, and a construct reaches so far and no
+// farther.
+TEST(MarkdownInline, WhatAConstructDependsOnStaysNearIt) {
+    const QString a = QStringLiteral("a");
+    const auto reaching = [&](qsizetype total, const QString& open, const QString& close) {
+        return open + a.repeated(int(total - open.size() - close.size())) + close;
+    };
+    const QString reach = a.repeated(int(kReach - 3));
+    const struct {
+        const char* name;
+        QString source;
+        Edges edges;
+        QString shown;  // the visible text's start
+        quint8 style;   // of its first character
+        bool link;
+    } kCases[] = {
+        {"an underscore at the start of a word", "_a_", {}, "a", Emphasis, false},
+        {"one inside a word, at a piece's edges", "_a_", {U'x', U'x'}, "_a_", Plain, false},
+        {"a star inside a word, at a piece's edges", "*a*", {U'x', U'ж'}, "a", Emphasis, false},
+        {"one before a letter at a piece's end", "_a_", {U'\n', U'x'}, "_a_", Plain, false},
+        {"the longest run of marks", QString(kLongestRun, '*') + "a" + QString(kLongestRun, '*'), {}, "a", Strong,
+         false},
+        {"a longer one is text", QString(kLongestRun + 1, '*') + "a" + QString(kLongestRun + 1, '*'), {},
+         QString(kLongestRun + 1, '*'), Plain, false},
+        {"the longest run of backticks", QString(kLongestRun, '`') + "a" + QString(kLongestRun, '`'), {}, "a", Code,
+         false},
+        {"a longer one is text", QString(kLongestRun + 1, '`') + "a" + QString(kLongestRun + 1, '`'), {},
+         QString(kLongestRun + 1, '`'), Plain, false},
+        {"strong as far as it reaches", reaching(kReach, "**", "**"), {}, "aaa", Strong, false},
+        {"and no farther", reaching(kReach + 1, "**", "**"), {}, "**a", Plain, false},
+        {"a code span as far as it reaches", reaching(kReach, "`", "`"), {}, "aaa", Code, false},
+        {"and no farther", reaching(kReach + 1, "`", "`"), {}, "`a", Plain, false},
+        {"a link as far as it reaches", reaching(kReach, "[", "](http://x.example)"), {}, "aaa", Plain, true},
+        {"and no farther", reaching(kReach + 1, "[", "](http://x.example)"), {}, "[a", Plain, false},
+        {"an autolink as far as it reaches", reaching(kReach, "<http://", ">"), {}, "http://a", Plain, true},
+        {"and no farther", reaching(kReach + 1, "<http://", ">"), {}, "<http://a", Plain, false},
+        {"a closer out of reach leaves a nearer pair", "**" + reach + "**b**", {}, "**aaa", Plain, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Text t = parse(c.source, c.edges);
+        ASSERT_TRUE(t.text.startsWith(c.shown)) << t.text.first(std::min<qsizetype>(40, t.text.size())).toStdString();
+        ASSERT_FALSE(t.runs.empty());
+        EXPECT_EQ(t.runs.front().style, c.style);
+        EXPECT_EQ(t.runs.front().link >= 0, c.link);
+    }
+}
+
+// Where a paragraph may be cut: what no cut may fall inside, and up to where
+// text yet to come changes nothing.
+TEST(MarkdownInline, BoundsTellWhereACutMayFall) {
+    using Held = std::vector<std::pair<qsizetype, qsizetype>>;
+    const struct {
+        const char* name;
+        QString source;
+        Held held;
+        qsizetype settled;
+    } kCases[] = {
+        {"plain words", "a b c", {}, 5},
+        {"a closed construct", "x **a** y", {{2, 7}}, 9},
+        {"nested ones are one stretch", "**a *b* c** d", {{0, 11}}, 13},
+        {"an opener a closer may still reach", "x **a b", {{2, 4}}, 2},
+        {"a construct around what may still change", "**a `b** c", {{0, 8}}, 0},
+        {"a code span may still close", "x `a", {}, 2},
+        // A code span yet to close may hide the "]" that decided a bracket.
+        {"a bracket a later link made inert", "[a `b [c](http://x.example)", {{6, 27}}, 0},
+        {"a bracket a later \"]\" took as text", "[a `b] c", {}, 0},
+        {"a link cut off by the end", "x [a](http://y", {}, 2},
+        {"a link without its tail yet", "x [a]", {}, 2},
+        {"a link that is not one", "x [a] (y) z", {}, 11},
+        {"an autolink cut off", "x <http://a", {}, 2},
+        {"an escape", "x \\* y", {{2, 4}}, 6},
+        {"an escape yet to come", "x \\", {}, 2},
+        {"a run at the end", "x **", {{2, 4}}, 2},
+        {"an image's two marks", "x ![a] y", {{2, 4}}, 8},
+        {"a long run, near its ends", QString(100, '*') + " a", {{0, 33}, {67, 100}}, 102},
+        {"an opener out of reach", "**" + QString(kReach, 'a'), {{0, 2}}, kReach + 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Bounds b = bounds(c.source);
+        Held merged;
+        for (const auto& h : c.held) {
+            if (!merged.empty() && h.first < merged.back().second)
+                merged.back().second = std::max(merged.back().second, h.second);
+            else
+                merged.push_back(h);
+        }
+        EXPECT_EQ(b.held, merged);
+        EXPECT_EQ(b.settled, c.settled);
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "new_chat_fixture.h"
 #include "support/real_input.h"
 #include "support/shared_state.h"
+#include "support/window_shows.h"
 
 using namespace tavlen;
 
@@ -94,11 +95,7 @@ protected:
         QTest::mouseMove(handle, at);
         settle();
     }
-    // What the window shows now, read from its backing store: nothing is
-    // painted again for it.
-    static QImage shown(QWidget& root) {
-        return root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
-    }
+    static QImage shown(QWidget& root) { return windowShows(root); }
 };
 
 // The field moves for many frames: each resting widget is repainted for

@@ -11,6 +11,7 @@
 #include "design/face.h"
 #include "new_chat_fixture.h"
 #include "support/motion_wish.h"
+#include "support/window_shows.h"
 
 using namespace tavlen;
 
@@ -40,11 +41,7 @@ protected:
             settle();
         }
     }
-    // What the window shows now, read from its backing store: nothing is
-    // painted again for it.
-    static QImage shown(QWidget& root) {
-        return root.screen()->grabWindow(root.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
-    }
+    static QImage shown(QWidget& root) { return windowShows(root); }
     // The field beside the column, where nothing lies over it, and the face.
     static QRect bare(QWidget& root, NewChatScreen& s) {
         const QPoint at = s.mapTo(&root, QPoint());

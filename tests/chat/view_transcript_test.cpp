@@ -47,6 +47,7 @@
 #include "support/real_input.h"
 #include "support/service_double.h"
 #include "support/painted_parts.h"
+#include "support/window_shows.h"
 
 using namespace tavlen;
 
@@ -611,7 +612,7 @@ TEST_F(TranscriptTest, UnderReducedMotionBusyLinesMoveAndACaretAloneStandsStill)
         Transcript& t = open({user("u1", QStringLiteral("Вопрос")), c.last});
         // What the window shows, read from its backing store: nothing is
         // painted again for it.
-        auto shown = [&t] { return t.screen()->grabWindow(t.winId()).toImage(); };
+        auto shown = [&t] { return windowShows(t); };
         const QImage before = shown();
         PaintCount count;
         t.viewport()->installEventFilter(&count);
@@ -660,7 +661,7 @@ TEST_F(TranscriptTest, AFrameRepaintsOnlyWhatMovesInTheAnswer) {
             AnimClock::advance(1.0 / 60);
             QApplication::processEvents();
         }
-        auto shown = [&t] { return t.screen()->grabWindow(t.winId()).toImage(); };
+        auto shown = [&t] { return windowShows(t); };
         const QImage before = shown();
         PaintedParts painted;
         t.viewport()->installEventFilter(&painted);

@@ -16,6 +16,7 @@
 #include "repaint_probe.h"
 #include "svg_shots.h"
 #include "support/shared_state.h"
+#include "support/window_shows.h"
 
 using namespace tavlen;
 
@@ -284,14 +285,11 @@ TEST(DotField, AFrameRepaintsTheDotsUnderARoundedCornersEdge) {
     pointer->ty = box.geometry().center().y();
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    const auto shown = [&host] {
-        return host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
-    };
     for (int i = 0; i < 40; ++i) {
         AnimClock::advance(DotField::kMinInterval);
         QCoreApplication::processEvents();
     }
-    const QImage partly = shown();
+    const QImage partly = windowShows(host);
     // What a whole paint shows: the field's frame as it stands, the box
     // drawn over it.
     QImage whole = field.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);

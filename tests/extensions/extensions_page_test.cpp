@@ -88,8 +88,11 @@ TEST_F(ExtPage, ThePluginSwitchSendsItsRequestsAndToldWhatToConnect) {
     // A skill that did not switch makes the switch a failure.
     ext->failing << "PUT devops";
     click(page->plugins()->toggleOf("deploy"));
-    EXPECT_TRUE(toastIs(L("The plugin was not turned on"), false));
-    EXPECT_EQ(store->toast()->detail.value_or(""), "Сервис недоступен");
+    // The notice as it was shown: on a loaded machine it may have gone again.
+    const auto refused =
+        toasts.waitFor([](const Toast& t) { return t.text == L("The plugin was not turned on") && !t.ok; });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->detail.value_or(""), "Сервис недоступен");
     EXPECT_FALSE(page->plugins()->busy("deploy"));
 }
 

@@ -54,6 +54,8 @@
 #include "settings/smart_block.h"
 #include "shell/account_menu.h"
 #include "shell/chats_list.h"
+#include "shell/new_chat_button.h"
+#include "design/icon_button.h"
 #include "shell/top_up_pill.h"
 #include "shell/top_up_sheet.h"
 #include "design/shell_button.h"
@@ -493,7 +495,7 @@ TEST_F(ListReply, SettingsPairs) {
             if (!sessions[i].toObject()["current"].toBool()) sessions.removeAt(i--);
         return Answer::json(200, QJsonObject{});
     });
-    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"items":[]})")));
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":0,"spent":0,"requests":0,"balance":0,"items":[]})")));
     svc.on("POST", "/api/redeem", [&](const RecordedRequest&) {
         balance += 5000;
         return Answer::json(200, QJsonObject{{"redeemed", 5000}});
@@ -1003,7 +1005,7 @@ TEST_F(ListReply, AccountLeftBehind) {
     svc.on("GET", "/api/payments", [&](const RecordedRequest&) {
         const bool left = holds.memory == QStringLiteral("- Ada");
         const QJsonArray items = left ? QJsonArray{QJsonObject{{"id", "tp_left"}, {"tokens", 700}}} : QJsonArray{};
-        return Answer::json(200, QJsonObject{{"received", left ? 700 : 0}, {"spent", 0}, {"requests", 0}, {"items", items}});
+        return Answer::json(200, QJsonObject{{"received", left ? 700 : 0}, {"spent", 0}, {"requests", 0}, {"balance", left ? 700 : 0}, {"items", items}});
     });
     svc.on("GET", "/api/providers", Answer::json(200, QByteArray(R"({"max":10,"items":[]})")));
     svc.on("DELETE", "/api/auth/token", Answer::empty(204));
@@ -1562,11 +1564,15 @@ TEST_F(ListReply, ChatsListPairs) {
     const auto event = [](const QJsonObject& o) {
         return "data: " + QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n\n";
     };
-    svc.on("POST", "/api/messages",
-           Answer::stream({event({{"type", "content_block_delta"},
-                                  {"index", 0},
-                                  {"delta", QJsonObject{{"type", "text_delta"}, {"text", "answer"}}}}),
-                           event({{"type", "message_stop"}})}));
+    const auto delta = [&](const char* text) {
+        return event({{"type", "content_block_delta"},
+                      {"index", 0},
+                      {"delta", QJsonObject{{"type", "text_delta"}, {"text", text}}}});
+    };
+    const Answer whole = Answer::stream({delta("answer"), event({{"type", "message_stop"}})});
+    // An answer that stops coming after its first words, until the user stops it.
+    Answer part = Answer::stream({delta("part")});
+    part.stallAfterChunk = 0;
     svc.on("GET", "/api/memory", Answer::json(200, QByteArray(R"({"text":""})")));
     svc.on("GET", "/api/account", Answer::json(200, QByteArray(R"({"balance":5,"scope":"u1"})")));
     svc.on("GET", "/api/account/security", Answer::json(200, QByteArray(R"({"logins":[]})")));
@@ -1653,6 +1659,33 @@ TEST_F(ListReply, ChatsListPairs) {
                    store->messages().last().text == "answer";
         })) << "the answer to " << text.toStdString() << " never came";
         pump();
+    };
+    // Types a question and sends it with Return; its answer's first words
+    // come and no more.
+    const auto askPart = [&](const QString& text) {
+        svc.on("POST", "/api/messages", part);
+        Composer* c = composer();
+        ASSERT_TRUE(c && c->field());
+        type(c->field(), text);
+        RealInput::key(c->field(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] {
+            return store->running() && !store->messages().isEmpty() && store->messages().last().text == "part";
+        })) << "the answer to " << text.toStdString() << " never began";
+        pump();
+    };
+    // The chat the row made, for the list's expectations ("+").
+    QString made;
+    // The last question and answer the service holds of `chat`.
+    const auto lastTurnAt = [&](const QString& chat) {
+        QStringList turn;
+        const QJsonArray messages = service.value(chat).messages;
+        for (qsizetype i = std::max<qsizetype>(0, messages.size() - 2); i < messages.size(); ++i)
+            turn << messages[i]["content"].toString();
+        return turn.join(QStringLiteral(" | ")).toStdString();
+    };
+    // The stopped turn has closed and its save has reached the service.
+    const auto turnSaved = [&](const QString& chat) {
+        return waitUntil([&] { return !store->running() && !store->session().saving(chat); });
     };
     // Lists compared as text, so that a failure reads.
     const auto joined = [](const QStringList& list) { return list.join(QStringLiteral(", ")).toStdString(); };
@@ -1850,6 +1883,108 @@ TEST_F(ListReply, ChatsListPairs) {
          },
          {"c", "other"},
          {"zero", "one"}},
+        {"a chat's answer stopped by a click on another chat in the side panel",
+         [&] {
+             pick("c");
+             askPart("one");
+             pick("other");
+             ASSERT_TRUE(turnSaved("c"));
+             EXPECT_EQ(lastTurnAt("c"), "one | part");
+         },
+         {"c", "other"},
+         {"elsewhere"}},
+        {"a new chat's first answer stopped by a click on another chat",
+         [&] {
+             askPart("new");
+             made = store->session().currentId().value_or(QString());
+             pick("other");
+             ASSERT_TRUE(turnSaved(made));
+             EXPECT_EQ(lastTurnAt(made), "new | part");
+         },
+         {"+", "other", "c"},
+         {"elsewhere"}},
+        {"«Новый чат» pressed while a chat's answer streams",
+         [&] {
+             pick("c");
+             askPart("one");
+             NewChatButton* button = nullptr;
+             for (NewChatButton* b : root->findChildren<NewChatButton*>())
+                 if (b->isVisible()) button = b;
+             ASSERT_TRUE(button);
+             click(button);
+             ASSERT_TRUE(turnSaved("c"));
+             EXPECT_EQ(lastTurnAt("c"), "one | part");
+             pump();
+             auto* view = root->findChild<ChatView*>();
+             ASSERT_TRUE(view && view->showsNewChat());
+             EXPECT_TRUE(store->messages().isEmpty());
+         },
+         {"c", "other"},
+         {}},
+        {"a chat opened from the narrow window's menu sheet while another's answer streams",
+         [&] {
+             pick("c");
+             askPart("one");
+             root->resize(600, 780);
+             settle();
+             IconButton* menu = nullptr;
+             for (IconButton* b : root->findChildren<IconButton*>())
+                 if (b->isVisible() && b->accessibleName() == "Меню") menu = b;
+             ASSERT_TRUE(menu);
+             click(menu);
+             ASSERT_TRUE(waitUntil([&] { return store->showMenu() && panel(); }));
+             pump();
+             pick("other");
+             ASSERT_TRUE(turnSaved("c"));
+             EXPECT_EQ(lastTurnAt("c"), "one | part");
+             EXPECT_FALSE(store->showMenu());
+             root->resize(1180, 780);
+             settle();
+         },
+         {"c", "other"},
+         {"elsewhere"}},
+        {"a chat's answer stopped by opening another, then opened again while its save is held",
+         [&] {
+             pick("c");
+             hold("PUT", QStringLiteral("/api/chats/c"));
+             askPart("one");
+             pick("other");
+             ASSERT_TRUE(waitUntil([&] { return svc.answersKept() == 1; })) << "the save never went out";
+             pick("c");
+             EXPECT_EQ(userTexts(store->messages()), "zero, one");
+             EXPECT_EQ(store->messages().last().text, "part");
+             ASSERT_TRUE(releaseSave("c"));
+             ASSERT_TRUE(turnSaved("c"));
+             EXPECT_EQ(lastTurnAt("c"), "one | part");
+         },
+         {"c", "other"},
+         {"zero", "one"}},
+        // A chat of its own: the chats a row deletes stay deleted for the run.
+        {"a new chat deleted from the side panel while its first answer streams",
+         [&] {
+             askPart("new");
+             made = store->session().currentId().value_or(QString());
+             const QByteArray path = "/api/chats/" + made.toUtf8();
+             ChatsList* l = panel();
+             ASSERT_TRUE(l);
+             const int row = l->rowOf(made);
+             ASSERT_GE(row, 0);
+             QTest::mouseMove(l, l->rowRect(row).center().toPoint());
+             pump();
+             RealInput::click(l, l->deleteRect(row).center().toPoint());
+             ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("DELETE", path).isEmpty(); }));
+             ASSERT_TRUE(waitUntil([&] { return !store->session().currentId(); }));
+             // The stopped turn's save went first, and the deletion after its
+             // reply: the deletion is the service's last word.
+             QStringList order;
+             for (const RecordedRequest& r : svc.requests())
+                 if (r.pathOnly() == path) order << QString::fromLatin1(r.method);
+             EXPECT_EQ(joined(order), "PUT, DELETE");
+             EXPECT_FALSE(store->running());
+             EXPECT_TRUE(store->messages().isEmpty());
+         },
+         {"other", "c"},
+         {}},
         // Last: the chats it deletes stay deleted for the rest of the run.
         {"every chat deleted from the data card while the list's reload is on its way",
          [&] {
@@ -1886,6 +2021,8 @@ TEST_F(ListReply, ChatsListPairs) {
         service["other"] = {"Other", 1, 2, turn("o", "elsewhere", 1)};
         service["c"] = {"Chat", 1, 1, turn("z", "zero", 1)};
         held.clear();
+        made.clear();
+        svc.on("POST", "/api/messages", whole);
         Account account;
         account.scope = QStringLiteral("u1");
         store->setAccount(account);
@@ -1907,8 +2044,10 @@ TEST_F(ListReply, ChatsListPairs) {
             pump();
             // The newest chat: the one the row made, if it made one.
             QStringList expected = row.chats;
-            for (QString& id : expected)
+            for (QString& id : expected) {
                 if (id == "*") id = store->session().currentId().value_or(QString());
+                if (id == "+") id = made;
+            }
             QStringList inStore;
             for (const ChatMeta& c : store->chats()) inStore << c.id;
             EXPECT_EQ(joined(inStore), joined(expected)) << "the store's list";

@@ -49,6 +49,7 @@
 #include "window/app_shell.h"
 #include "support/shared_state.h"
 #include "support/painted_parts.h"
+#include "support/window_shows.h"
 
 using namespace tavlen;
 
@@ -499,13 +500,16 @@ TEST_F(HelpPanelTest, TheDotsOfAReplyOnItsWayPulseUnderReducedMotion) {
     // The conversation as the window shows it, read from its backing store:
     // nothing is painted again for it.
     const QRect view(list->viewport()->mapTo(shell.get(), QPoint()), list->viewport()->size());
-    auto shown = [&] { return shell->screen()->grabWindow(shell->winId()).toImage().copy(view); };
+    auto shown = [&] { return windowShows(*shell).copy(view); };
     const QImage before = shown();
     for (int i = 0; i < 30; ++i) {
         AnimClock::advance(1.0 / 60);
         QApplication::processEvents();
     }
     EXPECT_NE(shown(), before) << "the dots stood still";
+    // The question has reached the service, which holds its answer: only
+    // then can it be answered.
+    ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("POST", "/api/support/chat").isEmpty(); }));
     svc.answerHeld(Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"}));
     ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
 }
@@ -532,6 +536,7 @@ TEST_F(HelpPanelTest, AReplyOnItsWayRepaintsItsDotsAlone) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         MotionWishKept kept(400.0);
         Motion::set(reduced);
+        const qsizetype asked = svc.requestsTo("POST", "/api/support/chat").size();
         open();
         HelpConversation* list = card()->conversation();
         type(reduced ? "Вопрос с тишиной" : "Вопрос");
@@ -543,7 +548,7 @@ TEST_F(HelpPanelTest, AReplyOnItsWayRepaintsItsDotsAlone) {
             QApplication::processEvents();
         }
         const QRect view(list->viewport()->mapTo(shell.get(), QPoint()), list->viewport()->size());
-        auto shown = [&] { return shell->screen()->grabWindow(shell->winId()).toImage().copy(view); };
+        auto shown = [&] { return windowShows(*shell).copy(view); };
         const QImage before = shown();
         PaintedParts painted;
         list->viewport()->installEventFilter(&painted);
@@ -569,6 +574,7 @@ TEST_F(HelpPanelTest, AReplyOnItsWayRepaintsItsDotsAlone) {
             EXPECT_TRUE(own.contains(QRectF(part))) << "painted beyond the dots: " << part.x() << "," << part.y()
                                                     << " " << part.width() << "x" << part.height();
         EXPECT_NE(shown(), before) << "the dots stood still";
+        ASSERT_TRUE(waitUntil([&] { return svc.requestsTo("POST", "/api/support/chat").size() == asked + 1; }));
         svc.answerHeld(Answer::stream({"data: {\"t\":\"Проверьте ключ\"}\n\n"}));
         ASSERT_TRUE(waitUntil([&] { return !chat().busy(); }));
         shell.reset();

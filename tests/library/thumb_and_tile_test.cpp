@@ -58,7 +58,10 @@ TEST(TileTest, CaptionNamesWhereThePictureCameFrom) {
         QString caption;
     } cases[] = {{std::nullopt, std::nullopt, "Sketchworks"},
                  {QString("c1"), QString("Кофейня"), "Кофейня"},
-                 {QString("c1"), std::nullopt, "the prompt"}};
+                 {QString("c1"), std::nullopt, "the prompt"},
+                 // A chat's title is drawn as the chats list draws it: nothing
+                 // in it turns it round or breaks its line.
+                 {QString("c1"), QStringLiteral("\u202EКофейня\u2066 у\u2069\nдома"), "Кофейня у дома"}};
     for (const auto& c : cases)
         EXPECT_EQ(Tile::captionText(Picture{"p", "the prompt", "p.png", 1, c.chatId, c.chatTitle}), c.caption);
 }

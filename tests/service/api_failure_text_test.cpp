@@ -19,9 +19,10 @@ quint16 closedLocalPort() {
     return s.serverPort();
 }
 
+// Back to what every test finds: online (the test programs' main).
 struct OfflineForTest {
     explicit OfflineForTest(bool offline) { NetworkError::setOfflineForTests(offline); }
-    ~OfflineForTest() { NetworkError::setOfflineForTests(std::nullopt); }
+    ~OfflineForTest() { NetworkError::setOfflineForTests(false); }
 };
 
 }  // namespace

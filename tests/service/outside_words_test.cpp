@@ -158,6 +158,10 @@ TEST(OutsideWords, BriefSentenceEndsInOneMark) {
         {"a stop, a space and a stop too", u(u"Not found. ."), 40, u(u"Not found.")},
         {"marks that close stay as they are", u(u"Really?!"), 40, u(u"Really?!")},
         {"a question among open marks closes", u(u"Really? :"), 40, u(u"Really?")},
+        {"a mark written before a stop goes with it", u(u"Код \u0603:"), 40, u(u"Код.")},
+        {"and before a closing one", u(u"Код \u0600?"), 40, u(u"Код?")},
+        {"of another script, before a space", u(u"ഒരു \u0D4E "), 40, u(u"ഒരു.")},
+        {"one cut before its stop", u(u"Код \U000110BD. Дальше"), 6, u(u"Код…")},
         {"nothing stays nothing", u(u"\u202E"), 10, QString()},
         {"and marks alone are nothing", u(u":"), 10, QString()},
     };

@@ -80,6 +80,29 @@ bool allSpace(const QString& character) {
     return std::all_of(character.begin(), character.end(), [](QChar c) { return c.isSpace(); });
 }
 
+// A character as it reads at a text's end: a mark written before what
+// follows it joins a space or a stop, and reads as that.
+QString readAs(const QString& character) {
+    qsizetype from = 0;
+    while (from < character.size()) {
+        const bool pair = character.at(from).isHighSurrogate() && from + 1 < character.size();
+        const char32_t c = pair ? QChar::surrogateToUcs4(character.at(from), character.at(from + 1))
+                                : character.at(from).unicode();
+        if (!TextCut::prepended(c)) break;
+        from += pair ? 2 : 1;
+    }
+    return character.sliced(from);
+}
+
+// Marks written before the character they go with, of several scripts:
+// Arabic's number sign and end of ayah, Syriac's abbreviation mark,
+// Malayalam's dot reph, Kaithi's number sign.
+const QStringList& prependedMarks() {
+    static const QStringList all{s16(u"\u0600"), s16(u"\u0603"), s16(u"\u06DD"), s16(u"\u070F"), s16(u"\u0D4E"),
+                                 s16(u"\U000110BD")};
+    return all;
+}
+
 // The cut as a reader sees it: made of whole characters of `whole`, one
 // ellipsis where it was cut, and no space or stop of its own before it (nor
 // a space after it, where the text's end is kept).
@@ -93,7 +116,8 @@ void expectClean(const Known& whole, const QString& cut, Qt::TextElideMode mode,
             << where << ": " << cut.toStdString();
         const qsizetype first = whole.ends.indexOf(whole.text.size() - tail.size());
         if (first >= 0 && first + 1 < whole.ends.size())
-            EXPECT_FALSE(allSpace(whole.text.sliced(whole.ends[first], whole.ends[first + 1] - whole.ends[first])))
+            EXPECT_FALSE(
+                allSpace(readAs(whole.text.sliced(whole.ends[first], whole.ends[first + 1] - whole.ends[first]))))
                 << where << ": " << cut.toStdString();
         return;
     }
@@ -101,7 +125,7 @@ void expectClean(const Known& whole, const QString& cut, Qt::TextElideMode mode,
     EXPECT_TRUE(whole.text.startsWith(head) && whole.ends.contains(head.size())) << where << ": " << cut.toStdString();
     const qsizetype last = whole.ends.indexOf(head.size());
     if (last > 0) {
-        const QString c = whole.text.sliced(whole.ends[last - 1], head.size() - whole.ends[last - 1]);
+        const QString c = readAs(whole.text.sliced(whole.ends[last - 1], head.size() - whole.ends[last - 1]));
         EXPECT_FALSE(allSpace(c) || (c.size() == 1 && TextCut::endMark(c.front())))
             << where << ": " << cut.toStdString();
     }
@@ -169,6 +193,12 @@ TEST(TextCut, CutsWholeCharactersAndEndsInOneMark) {
         {"a half-width voiced mark stays", s16(u"\uFF76\uFF9E\uFF76\uFF9E\uFF76"), 2, s16(u"\uFF76\uFF9E…")},
         {"Hangul jamo stay one syllable", s16(u"\u1100\u1161\u11A8\u1100\u1161x"), 2, s16(u"\u1100\u1161\u11A8…")},
         {"a conjunct stays whole", s16(u"\u0915\u094D\u0937\u0915\u094D\u0937x"), 2, s16(u"\u0915\u094D\u0937…")},
+        {"a prepended mark goes with the stop it joins", s16(u"Код \u0603? Дальше"), 7, s16(u"Код…")},
+        {"and with a space", s16(u"Код \u0600 дальше"), 6, s16(u"Код…")},
+        {"with a comma, of another script", s16(u"ഒരു \u0D4E, അത്"), 6, s16(u"ഒരു…")},
+        {"a full-width stop", s16(u"終わり\u06DD。次へ"), 5, s16(u"終わり…")},
+        {"a mark that keeps nothing before it", s16(u"Код \U000110BD\u0001дальше"), 6, s16(u"Код…")},
+        {"other punctuation stays, as it would alone", s16(u"Код \u070F-дальше"), 6, s16(u"Код \u070F-…")},
         {"nothing of nothing", s16(u"abc"), 0, QString()},
         {"the ellipsis alone", s16(u". abc"), 2, s16(u"…")},
     };
@@ -178,6 +208,7 @@ TEST(TextCut, CutsWholeCharactersAndEndsInOneMark) {
     const auto units = [](qsizetype room) { return [room](const QString& s) { return s.size() <= room; }; };
     EXPECT_EQ(TextCut::fitted(s16(u"src/a b/file.cpp"), units(9), Qt::ElideLeft), s16(u"…file.cpp"));
     EXPECT_EQ(TextCut::fitted(s16(u"one two three"), units(7), Qt::ElideLeft), s16(u"…three"));
+    EXPECT_EQ(TextCut::fitted(s16(u"one \u0600 three"), units(7), Qt::ElideLeft), s16(u"…three"));
     EXPECT_EQ(TextCut::fitted(s16(u"abc. def ghi"), units(8), Qt::ElideMiddle), s16(u"abc…ghi"));
     EXPECT_EQ(TextCut::fitted(s16(u"ab") + flag + s16(u"cd") + flag, units(6), Qt::ElideMiddle), s16(u"a…") + flag);
     // A text known to go on ends in the mark although what was given fits.
@@ -209,4 +240,13 @@ TEST(TextCut, NoCutAtAnyLengthPartsACharacter) {
             }
         cutEverywhere(k, letter.toStdString());
     }
+
+    // A prepended mark before each mark and space a text may end in.
+    Known joined;
+    for (const QString& mark : prependedMarks())
+        for (const QString& then : between + QStringList{s16(u"?"), s16(u"\u3002"), s16(u"\u061F"), s16(u"-")}) {
+            for (const QChar letter : s16(u"Код")) joined.add(letter);
+            joined.add(mark + then);
+        }
+    cutEverywhere(joined, "prepended marks");
 }

@@ -61,7 +61,7 @@ TEST_F(KeyInUseTest, AFailedLoadSaysSoUntilALaterOneSucceeds) {
     EXPECT_EQ(card->balance()->text(), QString::fromUtf8("1\u00a0234"));
 
     // A new key in use loads the payments again; the success clears the failure.
-    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":10,"items":[
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":10,"spent":0,"requests":0,"balance":10,"items":[
         {"kind":"merge","tokens":5,"at":"2026-01-02T10:00:00Z"},
         {"kind":"Merge","id":"tp_9","tokens":5},{"tokens":1}]})")));
     QJsonObject next = account();
@@ -113,7 +113,7 @@ TEST_F(KeyInUseTest, ProfileReadsTheReportFirstThenTheAccount) {
 // gives no date for ends with its amount, not with a dot that leads nowhere.
 TEST_F(KeyInUseTest, APaymentWithoutADateEndsWithItsAmount) {
     routeAll();
-    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":10,"items":[
+    svc.on("GET", "/api/payments", Answer::json(200, QByteArray(R"({"received":10,"spent":0,"requests":0,"balance":10,"items":[
         {"id":"tp_1","tokens":5,"at":"2026-01-02T10:00:00Z"},
         {"id":"tp_2","tokens":6},
         {"id":"tp_3","tokens":7,"at":""}]})")));

@@ -390,6 +390,31 @@ TEST_F(WindowTest, TheMenuTabOpensItsSheetWhereTheReadmeSays) {
     }
 }
 
+// The program's own start lays its shell out once, at the window's size: a
+// window below 768 opens the demo's "menu" with its sheet; a wider one drops
+// the ask, as a window that widens does, and never makes a sheet at all.
+TEST_F(WindowTest, TheProgramsStartBuildsTheShellAtTheWindowsSize) {
+    const ProgramEnvGuard env;
+    const struct {
+        const char* size;
+        bool sheet;
+    } cases[] = {{"767x780", true}, {"768x780", false}, {"1180x780", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        qputenv("TAVLEN_DEMO", "1");
+        qputenv("TAVLEN_TAB", "menu");
+        qputenv("TAVLEN_SIZE", c.size);
+        store = std::make_unique<Store>();
+        TavlenApp window(*store);
+        window.start();
+        auto* shell = qobject_cast<AppShell*>(window.root()->content());
+        ASSERT_TRUE(shell);
+        EXPECT_EQ(shell->size(), TavlenApp::sizeFrom(c.size).toSize());
+        EXPECT_EQ(store->showMenu(), c.sheet);
+        EXPECT_EQ(shell->findChildren<MenuSheet*>().size(), c.sheet ? 1 : 0);
+    }
+}
+
 TEST_F(WindowTest, HelpPanelTakesTheWholeWindowBelow640) {
     AppRoot root(*store);
     openDemo(root, 639, 700);

@@ -13,9 +13,11 @@
 #include "service/cookie_jar.h"
 #include "service/paths.h"
 #include "service/keychain.h"
+#include "service/network_error.h"
 #include "service/qt_language.h"
 #include "support/shared_state.h"
 #include "support/thread_names.h"
+#include "support/threads_at_exit.h"
 
 using namespace tavlen;
 
@@ -50,6 +52,8 @@ private:
 int main(int argc, char** argv) {
     // As the program's main does: the memory tests count what it holds.
     giveLargeBlocksBack();
+    // Before anything of Qt's that has a thread of its own is made.
+    checkThreadsAtExit();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
     {
@@ -70,6 +74,11 @@ int main(int argc, char** argv) {
         Theme::instance().apply();
         // Tests never touch the user's secret store.
         Keychain::setStoreForTests(std::make_shared<MemorySecretStore>());
+        // Whether the machine the tests run on has a network is none of
+        // their business: a failed call is told as its own error, never as
+        // "no internet". The system's network monitor is never asked (its
+        // GLib backend leaves a thread running for the rest of the process).
+        NetworkError::setOfflineForTests(false);
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new PointerBack);
         result = RUN_ALL_TESTS();

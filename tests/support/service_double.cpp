@@ -142,6 +142,32 @@ Answer Answer::unendingLine() {
 
 // ---- RecordedRequest ----
 
+std::optional<RecordedRequest> takeRequest(QByteArray& buffer) {
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    RecordedRequest req;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    req.method = first.value(0);
+    req.path = first.value(1);
+    qint64 length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed(), value = line.mid(colon + 1).trimmed();
+        req.headers.append({name, value});
+        if (sameName(name, "Content-Length")) length = value.toLongLong();
+    }
+    if (buffer.size() < end + 4 + length) return std::nullopt;
+    req.body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    // A buffer read to its end lets go of its room: a body of tens of
+    // megabytes would stay with the connection, counted as the client's.
+    if (buffer.isEmpty()) buffer = QByteArray();
+    return req;
+}
+
 QByteArray RecordedRequest::header(const QByteArray& name) const {
     for (const auto& [n, v] : headers)
         if (sameName(n, name)) return v;
@@ -344,29 +370,9 @@ void ServiceDouble::onData(const ConnectionPtr& c) {
     if (c->closed || !c->socket) return;
     c->buffer += c->socket->readAll();
     while (!c->busy) {
-        const int end = c->buffer.indexOf("\r\n\r\n");
-        if (end < 0) return;
-        const QList<QByteArray> lines = c->buffer.left(end).split('\n');
-        RecordedRequest req;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        req.method = first.value(0);
-        req.path = first.value(1);
-        qint64 length = 0;
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const int colon = line.indexOf(':');
-            if (colon <= 0) continue;
-            const QByteArray name = line.left(colon).trimmed(), value = line.mid(colon + 1).trimmed();
-            req.headers.append({name, value});
-            if (sameName(name, "Content-Length")) length = value.toLongLong();
-        }
-        if (c->buffer.size() < end + 4 + length) return;  // the body has not all arrived
-        req.body = c->buffer.mid(end + 4, length);
-        c->buffer.remove(0, end + 4 + length);
-        // A buffer read to its end lets go of its room: a body of tens of
-        // megabytes would stay with the connection, counted as the client's.
-        if (c->buffer.isEmpty()) c->buffer = QByteArray();
-
+        std::optional<RecordedRequest> taken = takeRequest(c->buffer);
+        if (!taken) return;  // the head or the body has not all arrived
+        const RecordedRequest& req = *taken;
         requests_.append(req);
         Q_EMIT requestRecorded();
 

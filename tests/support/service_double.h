@@ -67,6 +67,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 
 struct Answer {
@@ -131,6 +132,10 @@ struct RecordedRequest {
     // The path without the query.
     QByteArray pathOnly() const;
 };
+
+// Takes the first request off what a connection has read, once its head and
+// its body (by its Content-Length) have all come.
+std::optional<RecordedRequest> takeRequest(QByteArray& buffer);
 
 class ServiceDouble : public QObject {
     Q_OBJECT

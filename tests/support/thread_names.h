@@ -1,16 +1,13 @@
 #pragma once
 // The names of the threads this process runs now, as the system knows them
 // (at most 15 characters each).
-#include <QDir>
-#include <QFile>
+#include <QString>
 #include <QStringList>
+
+#include "support/threads_at_exit.h"
 
 inline QStringList threadNames() {
     QStringList names;
-    const QString tasks = QStringLiteral("/proc/self/task");
-    for (const QString& id : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks + QLatin1Char('/') + id + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
+    for (const ThreadSeen& t : threadsNow()) names << QString::fromStdString(t.name);
     return names;
 }

@@ -90,7 +90,7 @@ TEST_F(CutReplies, EveryLoadFailsWithItsRetryAndNeverShowsEmptyData) {
         {"keys", "/api/account/keys", Page::settings, "", &shown<KeysCard>, {"Ключи пока не привязаны."},
          R"({"items":[]})"},
         {"payments", "/api/payments", Page::settings, "", &shown<KeyInUseCard>,
-         {"Пополнений этого ключа пока не было."}, R"({"items":[]})"},
+         {"Пополнений этого ключа пока не было."}, R"({"received":0,"spent":0,"requests":0,"balance":0,"items":[]})"},
         {"providers", "/api/providers", Page::settings, "providers", &shown<ProvidersSection>,
          {"Провайдеров пока нет. Добавьте первого ниже."}, R"({"max":10,"items":[]})"},
         {"security check", "/api/account/security", Page::settings, "security", &shown<SecurityCheckCard>, {},
@@ -106,6 +106,10 @@ TEST_F(CutReplies, EveryLoadFailsWithItsRetryAndNeverShowsEmptyData) {
     for (const Load& l : loads) {
         SCOPED_TRACE(l.name);
         root.reset();
+        // A store of its own: a record keeps what an earlier load showed
+        // beside a failure, and no text here may come of one.
+        store = std::make_unique<Store>();
+        toasts.watch(*store);
         svc.clearRoutes();
         routeAll();
         routeRest();

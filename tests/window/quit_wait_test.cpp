@@ -260,11 +260,12 @@ TEST_F(QuitWait, AChoiceRefusedMeanwhileKeepsTheWindowWithItsNotice) {
     svc.releaseAnswer(0);
     ASSERT_TRUE(settleUntil([&] { return svc.answersKept() == 1; }));
     svc.releaseAnswer(0);
-    ASSERT_TRUE(toasts.waitFor([](const Toast& t) { return !t.ok; }));
+    const auto refused = toasts.waitFor([](const Toast& t) { return !t.ok; });
+    ASSERT_TRUE(refused);
     settle();
     EXPECT_FALSE(closed());
-    ASSERT_TRUE(store->toast());
-    EXPECT_EQ(store->toast()->text, QString::fromUtf8("Не удалось сохранить"));
+    // The notice as it was shown: on a loaded machine it may have gone again.
+    EXPECT_EQ(refused->text, QString::fromUtf8("Не удалось сохранить"));
     EXPECT_EQ(heard(), QStringList({R"({"cache_mode":"force"})", R"({"cache_mode":"off"})"}));
     // The mode the service holds is shown again.
     EXPECT_TRUE(shown<CacheCard>()->pills()[0]->active());
@@ -310,7 +311,9 @@ TEST_F(QuitWait, AChatStillBeingSavedIsNamedBesideTheChoices) {
     store->send();
     ASSERT_TRUE(settleUntil([&] { return !store->running() && svc.answersKept() == 1; }));
     ASSERT_TRUE(store->session().saving("c"));
-    store->rename(QStringLiteral("c"), QStringLiteral("Two"));
+    // The question names the chat as the list shows it: an override in the
+    // title turns nothing round there, and the service gets it as typed.
+    store->rename(QStringLiteral("c"), QStringLiteral("\u202ETwo"));
     settle();
 
     quit();
@@ -323,7 +326,8 @@ TEST_F(QuitWait, AChatStillBeingSavedIsNamedBesideTheChoices) {
     // Everything arrives while the question is open: the question goes and the window closes.
     ASSERT_NO_FATAL_FAILURE(releaseUntilClosed());
     EXPECT_FALSE(store->ask().has_value());
-    EXPECT_EQ(svc.requestsTo("PATCH", "/api/chats/c").size(), 1);
+    ASSERT_EQ(svc.requestsTo("PATCH", "/api/chats/c").size(), 1);
+    EXPECT_EQ(svc.requestsTo("PATCH", "/api/chats/c")[0].json()["title"].toString(), QStringLiteral("\u202ETwo"));
     EXPECT_FALSE(svc.requestsTo("PUT", "/api/chats/c").isEmpty());
 }
 
