@@ -69,7 +69,7 @@ namespace {
 
 // Where a chunk from `start` ends: after `kChunkLines` lines or the line
 // that takes it to `kChunkChars` characters, or inside a line longer than
-// that, between two characters.
+// `kLineChars`, between two characters.
 struct ChunkEnd {
     qsizetype end = 0;
     qsizetype next = 0;
@@ -82,13 +82,13 @@ ChunkEnd chunkEnd(QStringView code, qsizetype start) {
     const qsizetype n = code.size();
     ChunkEnd c;
     for (qsizetype pos = start;;) {
-        const qsizetype look = std::min(n, pos + CodeBlockLayout::kChunkChars + 1);
+        const qsizetype look = std::min(n, pos + CodeBlockLayout::kLineChars + 1);
         const qsizetype lf = code.sliced(pos, look - pos).indexOf(u'\n');
         ++c.lines;
         if (lf < 0 && look < n) {
             // A line longer than a chunk: cut where no character is parted.
             qsizetype cut = pos;
-            for (qsizetype at = pos; at < n && at - pos <= CodeBlockLayout::kChunkChars;
+            for (qsizetype at = pos; at < n && at - pos <= CodeBlockLayout::kLineChars;
                  at = MdChars::nextBoundary(code, at))
                 cut = at;
             if (cut == pos) cut = MdChars::nextBoundary(code, pos);

@@ -18,8 +18,10 @@ namespace tavlen {
 //
 // The code is laid out in chunks of lines, each its own QTextLayout, of at
 // most `kChunkLines` lines and about `kChunkChars` characters: a line longer
-// than that is shown in parts of that length, one under another, since no
-// layout can take a line of millions of characters. Every line is one
+// than `kLineChars` is shown in parts of that length, one under another,
+// since no layout can take a line of millions of characters, and a screen
+// of such parts stays within what the window keeps laid out (`LaidPart`)
+// rather than being laid out again on every paint. Every line is one
 // fixed step below the last, so the card's height is known from its count
 // of lines alone. While an answer streams into a long code block only its
 // last chunk is coloured and laid out again; a chunk is laid out when it is
@@ -40,6 +42,7 @@ public:
     static constexpr qreal kPadding = 16;
     static constexpr int kChunkLines = 48;
     static constexpr qsizetype kChunkChars = 16'384;
+    static constexpr qsizetype kLineChars = 256;
 
     CodeBlockLayout();
     ~CodeBlockLayout();

@@ -241,10 +241,19 @@ TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines) {
     EXPECT_EQ(card.relaidChunks(), 1) << "another language colours again what shows";
     EXPECT_EQ(card.laidChunks(), 1) << "and lets go of what was coloured before";
 
-    // A line of 40 000 characters shows in three parts.
+    // A long line shows in parts of `kLineChars`, one under another: one
+    // of 40 000 characters in 157.
     CodeBlockLayout line;
     line.set(QString(40000, QLatin1Char('x')) + QStringLiteral("\nend"), "");
-    EXPECT_NEAR(line.height(), chrome + 4 * step - CodeBlockLayout::kLineSpacing, 0.01);
+    const int parts = int((40000 + CodeBlockLayout::kLineChars - 1) / CodeBlockLayout::kLineChars);
+    EXPECT_NEAR(line.height(), chrome + (parts + 1) * step - CodeBlockLayout::kLineSpacing, 0.01);
+    // A tall screen of such parts keeps them all laid out from one paint
+    // to the next, rather than laying each out again.
+    QImage tall(600, 1400, QImage::Format_ARGB32_Premultiplied);
+    QPainter tp(&tall);
+    line.paint(&tp, QRectF(0, 0, 600, line.height()), 0, QRectF(0, 0, 600, 1400));
+    tp.end();
+    EXPECT_GE(line.laidChunks(), int((1400 - chrome) / step));
 
     CodeBlockLayout empty;
     empty.set("", "");
