@@ -220,8 +220,10 @@ protected:
             },
             60000));
         settle();
-        // The double keeps what it was sent: not the window's.
+        // The double keeps what it was sent and the answer it poured: not
+        // the window's.
         svc.clearRequests();
+        svc.on("POST", "/api/messages", Answer::json(500, "{}"));
     }
 };
 
