@@ -260,6 +260,12 @@ void longLine(const QString& t, State& s, Blocks& out, QStringView text, qsizety
     s.follows = false;
 }
 
+// Whether an unfinished line of code may yet turn out to close its fence.
+bool mayCloseFence(QStringView line) {
+    const QStringView start = MdChars::trimmedSpaces(line);
+    return start.size() < 3 ? QStringView(u"```").startsWith(start) : start.startsWith(u"```");
+}
+
 qsizetype indentOf(QStringView raw) {
     qsizetype n = 0;
     while (n < raw.size() && raw[n] == u' ') ++n;
@@ -287,6 +293,11 @@ qsizetype numberedDot(QStringView line) {
 void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out) {
     // The rest of a line cut inside a paragraph goes on with the paragraph,
     // whatever it starts with.
+    if (s.midLine && s.inCode) {
+        s.midLine = false;
+        s.codeEnd = e;
+        return;
+    }
     if (s.midLine) {
         s.midLine = false;
         s.paraEnd = e;
@@ -470,6 +481,13 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
         resumeAt_ = s.paraStart;
         // A line of one endless paragraph has no line starts to mark.
         if (resumeAt_ - marked >= kMarkEvery) marks_.push_back(Mark{resumeAt_, resume_, resumeBlocks_, n});
+    } else if (s.inCode && resume_.inCode && !mayCloseFence(QStringView(t).sliced(pos))) {
+        // A line of code that can no longer close its fence is read on from
+        // where it was, not from its start: one endless line of code costs
+        // a frame what came.
+        resume_ = s;
+        resume_.midLine = true;
+        resumeAt_ = n;
     }
     finish(t, s, blocks_);
     text_ = t;
