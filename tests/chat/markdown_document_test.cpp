@@ -10,6 +10,7 @@
 #include "chat/markdown_document.h"
 #include "chat/markdown_inline.h"
 #include "design/laid_parts.h"
+#include "support/answer_shapes.h"
 #include "support/shots.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -412,6 +413,29 @@ TEST_F(MarkdownDocumentTest, DeferredDocumentLaysOutWhatIsAskedFor) {
     EXPECT_GT(doc.waiting(), blocks / 2);
     doc.setText(text.left(2000));
     EXPECT_EQ(doc.waiting(), 0u);
+}
+
+// A long answer streamed into a document that defers, in every shape and
+// as one paragraph of markup (also with an opener that never closes), is
+// held as a few stretches, and the stretches let go read their blocks
+// again as a whole parse gives them, from marks at line starts and inside
+// one endless line alike.
+TEST_F(MarkdownDocumentTest, AStreamedAnswerOfEveryShapeReadsAgainAsAWholeParse) {
+    std::vector<std::pair<std::string, QString>> texts;
+    for (const AnswerShape& shape : kAnswerShapes) texts.emplace_back(shape.name, answerOfShape(shape, 200'000));
+    const QString marked = QStringLiteral("слово **жирное** и `код` и [ссылка](https://tavlen.example/a) _так_ ");
+    texts.emplace_back("markup", marked.repeated(200'000 / int(marked.size())));
+    texts.emplace_back("unclosed", "**" + marked.repeated(200'000 / int(marked.size())));
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        MarkdownDocument doc(16);
+        doc.setDeferred(true);
+        doc.setWidth(600);
+        for (qsizetype at = 0; at < text.size(); at += 7919) doc.setText(text.first(at), true);
+        doc.setText(text, true);
+        EXPECT_LE(doc.heldStretches(), MarkdownDocument::kHeld + 1);
+        ASSERT_EQ(doc.blocks(), MarkdownParser::parse(text));
+    }
 }
 
 TEST_F(MarkdownDocumentTest, RendersBothThemes) {
