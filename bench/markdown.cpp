@@ -146,6 +146,19 @@ void BM_RevealTickModel(benchmark::State& state) {
 }
 BENCHMARK(BM_RevealTickModel)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// One reveal frame: the reveal counts what came, the document reads the
+// revealed length of the text it holds, lays out what of it is in view and
+// near (as the transcript asks of a document that defers), and the end in
+// view is painted.
+void revealFrame(RevealState& reveal, MarkdownDocument& doc, const QString& text, QImage& frame) {
+    reveal.tick(text, false);
+    doc.setText(text, reveal.units(text), true);
+    doc.layoutRange(doc.height() - 1.5 * frame.height(), doc.height(), doc.height() - frame.height());
+    QPainter p(&frame);
+    const qreal top = std::max<qreal>(0, doc.height() - frame.height());
+    doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
+}
+
 // One whole reveal tick as the transcript runs it: pace, prefix, incremental
 // parse, layout of the changed blocks, and paint of the visible end of the
 // answer. Reports the median and the 99th percentile of the ticks.
@@ -165,12 +178,7 @@ void BM_RevealTickDocument(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        reveal.tick(text, false);
-        doc.setText(text, reveal.units(text), true);
-        QPainter p(&frame);
-        const qreal top = std::max<qreal>(0, doc.height() - frame.height());
-        doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
-        p.end();
+        revealFrame(reveal, doc, text, frame);
         ms.push_back(t.nsecsElapsed() / 1e6);
         if (reveal.shown() >= total - 10) {
             state.PauseTiming();
@@ -291,12 +299,7 @@ void BM_RevealFrame(benchmark::State& state) {
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        reveal.tick(now, false);
-        doc.setText(now, reveal.units(now), true);
-        QPainter p(&frame);
-        const qreal top = std::max<qreal>(0, doc.height() - frame.height());
-        doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
-        p.end();
+        revealFrame(reveal, doc, now, frame);
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());

@@ -58,6 +58,15 @@ struct MarkdownDocument::Stretch {
     std::map<size_t, qreal> scrolls;           // its code blocks scrolled sideways, while let go
     quint64 used = 0;
     bool held() const { return items.size() == count; }
+    // The stretch the open one `open` closes at mark `m`, without its blocks.
+    static Stretch closedAt(const Stretch& open, const MarkdownParser::Mark& m) {
+        Stretch done;
+        done.first = open.first;
+        done.count = m.block - open.first;
+        done.mark = open.mark;
+        done.next = m;
+        return done;
+    }
 };
 
 namespace {
@@ -411,11 +420,7 @@ void MarkdownDocument::absorb(const QString& input, bool grows) {
             t.mark = m;
             continue;
         }
-        Stretch done;
-        done.first = t.first;
-        done.count = m.block - t.first;
-        done.mark = t.mark;
-        done.next = m;
+        Stretch done = Stretch::closedAt(t, m);
         done.used = ++used_;
         const qreal codeLine = metrics(-1).height();
         for (size_t i = 0; i < done.count; ++i) {
@@ -642,11 +647,7 @@ MarkdownDocument::Parsed MarkdownDocument::parse(const QString& text) {
                 tail.mark = m;
                 continue;
             }
-            Stretch done;
-            done.first = tail.first;
-            done.count = m.block - tail.first;
-            done.mark = tail.mark;
-            done.next = m;
+            Stretch done = Stretch::closedAt(tail, m);
             const auto& blocks = out.parser.blocks();
             for (size_t i = 0; i < done.count; ++i)
                 summarize(done.sum, blocks[done.first - out.parser.first() + i], done.first + i, 16, codeLine);
