@@ -82,6 +82,12 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new PointerBack);
         result = RUN_ALL_TESTS();
+        // What the last test left queued is delivered while the application
+        // is whole: a call Qt's transfer thread waits on to be answered here,
+        // and what was handed to the loop to delete (a stream ended by the
+        // test, its connection's own manager and thread with it).
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // What is still running once the application is gone: a thread that
     // outlives it calls into an application taken apart (a test asks).
