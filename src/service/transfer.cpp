@@ -19,6 +19,9 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 
 constexpr int maxRedirects = 20;
 
+// Made and ended on the main thread only.
+int liveTransfers = 0;
+
 // The most of a reply Qt holds before the client has read it. Qt's transfer
 // thread reads a socket for as long as it has bytes: a body sent faster
 // than it is taken would keep that thread reading, deaf to an abort, and
@@ -55,6 +58,7 @@ Transfer* Transfer::start(QNetworkAccessManager* session, HttpRequest request, Q
 
 Transfer::Transfer(QNetworkAccessManager* session, HttpRequest request, QObject* parent)
     : QObject(parent), session_(session), request_(std::move(request)), origin_(request_.http.url()) {
+    ++liveTransfers;
     total_.setSingleShot(true);
     connect(&total_, &QTimer::timeout, this, [this] {
         if (finished_ || !reply_) return;
@@ -64,7 +68,12 @@ Transfer::Transfer(QNetworkAccessManager* session, HttpRequest request, QObject*
     if (request_.totalTimeoutMs > 0) total_.start(request_.totalTimeoutMs);
 }
 
+int Transfer::live() {
+    return liveTransfers;
+}
+
 Transfer::~Transfer() {
+    --liveTransfers;
     // The reply goes before the manager it was sent on.
     if (QNetworkReply* reply = reply_) {
         reply->disconnect(this);

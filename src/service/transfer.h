@@ -89,6 +89,11 @@ public:
     // The reply in flight now (it changes on a redirect).
     QNetworkReply* reply() const { return reply_; }
 
+    // How many transfers exist now. A program ends its transfers before it
+    // takes the managers apart: one still out then keeps its own manager's
+    // thread alive past the end.
+    static int live();
+
 Q_SIGNALS:
     void head();
     void readyRead();

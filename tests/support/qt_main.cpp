@@ -2,6 +2,7 @@
 // views, fonts, timers and the network stack behave as they do in the program.
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "service/keychain.h"
 #include "service/network_error.h"
 #include "service/qt_language.h"
+#include "service/transfer.h"
 #include "support/shared_state.h"
 #include "support/thread_names.h"
 #include "support/threads_at_exit.h"
@@ -82,12 +84,17 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new PointerBack);
         result = RUN_ALL_TESTS();
-        // What the last test left queued is delivered while the application
-        // is whole: a call Qt's transfer thread waits on to be answered here,
-        // and what was handed to the loop to delete (a stream ended by the
-        // test, its connection's own manager and thread with it).
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What the last test left under way ends while the application is
+        // whole: a call Qt's transfer thread waits on is answered here, a
+        // request to a test service that is gone fails, and what was handed
+        // to the loop to delete goes (a stream's transfer, its connection's
+        // own manager and thread with it). One that never ends fails the
+        // program at exit, its thread named.
+        const QDeadlineTimer enough(20000);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (Transfer::live() > 0 && !enough.hasExpired());
     }
     // What is still running once the application is gone: a thread that
     // outlives it calls into an application taken apart (a test asks).
