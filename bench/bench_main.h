@@ -6,12 +6,15 @@
 #include <QApplication>
 
 #include "design/fonts.h"
+#include "service/memory_return.h"
 
 using namespace tavlen;
 
 enum class BenchApp { core, views };
 
 inline int runBenchmarks(int argc, char** argv, BenchApp kind) {
+    // As the program's main does.
+    giveLargeBlocksBack();
     if (kind == BenchApp::core) {
         QCoreApplication app(argc, argv);
         benchmark::Initialize(&argc, argv);

@@ -97,7 +97,8 @@ void AgentBatch(benchmark::State& state) {
     int batches = 0;
     for (auto _ : state) {
         for (int i = 0; i < 64; ++i) texts.add(piece);
-        benchmark::DoNotOptimize(texts.round().size());
+        // What a showing takes: the answer as it is, shared.
+        benchmark::DoNotOptimize(texts.answer().size());
         if (++batches == 1000) {
             state.PauseTiming();
             texts = AgentTexts();

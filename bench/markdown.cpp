@@ -1,5 +1,6 @@
 // Speed of the answer text pipeline: block parsing, inline parsing, code
 // highlighting and one streaming reveal step, at growing sizes.
+#include "support/answer_shapes.h"
 #include "bench_main.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "chat/markdown_parser.h"
 #include "chat/md_chars.h"
 #include "chat/reveal.h"
+#include "service/shared_text.h"
 
 using namespace tavlen;
 
@@ -132,8 +134,7 @@ void BM_RevealTickModel(benchmark::State& state) {
     reveal.setShownForTests(total - 20000);
     for (auto _ : state) {
         reveal.tick(text, false);
-        const QString prefix = reveal.prefix(text);
-        const auto& blocks = parser.update(prefix);
+        const auto& blocks = parser.update(SharedText::part(text, 0, reveal.units(text)), true);
         for (size_t i = parser.unchangedCount(); i < blocks.size(); ++i) {
             if (blocks[i].kind == MarkdownBlock::Kind::code)
                 benchmark::DoNotOptimize(Highlighter::highlight(blocks[i].text, blocks[i].lang));
@@ -144,6 +145,19 @@ void BM_RevealTickModel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RevealTickModel)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One reveal frame: the reveal counts what came, the document reads the
+// revealed length of the text it holds, lays out what of it is in view and
+// near (as the transcript asks of a document that defers), and the end in
+// view is painted.
+void revealFrame(RevealState& reveal, MarkdownDocument& doc, const QString& text, QImage& frame) {
+    reveal.tick(text, false);
+    doc.setText(text, reveal.units(text), true);
+    doc.layoutRange(doc.height() - 1.5 * frame.height(), doc.height(), doc.height() - frame.height());
+    QPainter p(&frame);
+    const qreal top = std::max<qreal>(0, doc.height() - frame.height());
+    doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
+}
 
 // One whole reveal tick as the transcript runs it: pace, prefix, incremental
 // parse, layout of the changed blocks, and paint of the visible end of the
@@ -158,23 +172,18 @@ void BM_RevealTickDocument(benchmark::State& state) {
     reveal.setShownForTests(total - lag);
     MarkdownDocument doc(16);
     doc.setWidth(720);
-    doc.setText(reveal.prefix(text));
+    doc.setText(text, reveal.units(text), false);
     QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        reveal.tick(text, false);
-        doc.setText(reveal.prefix(text));
-        QPainter p(&frame);
-        const qreal top = std::max<qreal>(0, doc.height() - frame.height());
-        doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
-        p.end();
+        revealFrame(reveal, doc, text, frame);
         ms.push_back(t.nsecsElapsed() / 1e6);
         if (reveal.shown() >= total - 10) {
             state.PauseTiming();
             reveal.setShownForTests(total - lag);
-            doc.setText(reveal.prefix(text));
+            doc.setText(text, reveal.units(text), false);
             state.ResumeTiming();
         }
     }
@@ -257,6 +266,52 @@ BENCHMARK(BM_StreamBatch)
     ->Args({10 << 10, 1})
     ->Args({10 << 20, 1})
     ->ArgNames({"chars", "one_paragraph"})
+    ->Unit(benchmark::kMicrosecond);
+
+// One frame of an answer as it streams in, in every shape and at lengths
+// from 10 K to 30 M characters: the pieces that came since the last frame
+// (64 of 10 characters, added outside the timing to the text the stream
+// writes, which the document shares) are counted by the reveal, which
+// shows a tenth of what it trails by, the document reads the revealed
+// length of the text it holds, and the end in view is painted. A frame
+// costs what changed since the last, never what was revealed before it:
+// each row stays within twice its 10 K figure. The second argument is
+// the shape (`kAnswerShapes`).
+void BM_RevealFrame(benchmark::State& state) {
+    const AnswerShape& shape = kAnswerShapes[state.range(1)];
+    const qsizetype chars = state.range(0);
+    GrowingText text(answerOfShape(shape, chars));
+    const QString more = answerOfShape(shape, 1 << 20, false);
+    RevealState reveal;
+    reveal.begin(false);
+    reveal.setShownForTests(MdChars::count(text.text()) - 2000);
+    MarkdownDocument doc(16);
+    doc.setDeferred(true);
+    doc.setWidth(720);
+    doc.setText(text.text(), reveal.units(text.text()), true);
+    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    qsizetype at = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 64; ++i, at = (at + 10) % (more.size() - 10)) text.append(QStringView(more).sliced(at, 10));
+        const QString now = text.text();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        revealFrame(reveal, doc, now, frame);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.SetLabel(shape.name);
+}
+BENCHMARK(BM_RevealFrame)
+    ->ArgsProduct({{10'000, 1'000'000, 10'000'000, 30'000'000},
+                   benchmark::CreateDenseRange(0, int(std::size(kAnswerShapes)) - 1, 1)})
+    ->ArgNames({"chars", "shape"})
+    ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
 
 // The same frames of one endless paragraph with markup that never closes:

@@ -297,7 +297,7 @@ void BM_ImportOpen100MB(benchmark::State& state) {
             if (store.session().load() == ChatSession::Load::failed) return loop.quit();
             if (store.session().load() != ChatSession::Load::ready || store.messages().isEmpty()) return;
             const MessageRow* row = view.row(store.messages().last().id);
-            if (row && row->document() && !row->document()->blocks().empty()) loop.quit();
+            if (row && row->document() && row->document()->blockCount() > 0) loop.quit();
         });
         done.start(5);
         auto task = store.session().open(QStringLiteral("bench"));

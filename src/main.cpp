@@ -12,6 +12,7 @@
 #include "design/anim.h"
 #include "design/fonts.h"
 #include "design/theme.h"
+#include "service/memory_return.h"
 #include "service/auth_flow.h"
 #include "service/qt_language.h"
 #include "service/scheme_handoff.h"
@@ -84,6 +85,7 @@ void sayFrameCounts(QObject* owner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    giveLargeBlocksBack();
     // The probe run proves from the command line that a signed-in client can
     // stream an answer; it needs no window. Demo mode never reaches the probe.
     if (TavlenApp::probeRunsHeadless()) return runProbeHeadless(argc, argv);

@@ -3,10 +3,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "chat/md_chars.h"
 #include "design/drawn_text.h"
 #include "design/fonts.h"
+#include "design/laid_parts.h"
 #include "design/md_text_flow.h"
 #include "design/t.h"
 #include "design/theme.h"
@@ -36,15 +38,24 @@ QColor tokenColor(Highlighter::Token t) {
 
 }  // namespace
 
-struct CodeBlockLayout::Chunk {
-    int start = 0;                         // offset of the chunk in the code
-    QString text;                          // its lines joined by line feeds
-    std::vector<Highlighter::Span> spans;  // coloured spans, relative to `text`
-    bool dark = true;                      // the appearance its colours were taken for
-    QTextLayout layout;
-    qreal top = 0;
-    qreal height = 0;
-    qreal width = 0;
+struct CodeBlockLayout::Chunk : LaidPart {
+    qsizetype start = 0;        // offset of the chunk in the code
+    qsizetype end = 0;          // end of its last line (its line feed not included)
+    qsizetype next = 0;         // where the next chunk starts
+    int lines = 0;
+    qsizetype longest = 0;      // its longest line, in UTF-16 units
+    Highlighter::Carry carry;   // what the lexer is inside of at `start`
+    Highlighter::Carry after;   // ... and at `next`
+    bool last = false;          // the chunk reaches the end of the code
+    bool dark = true;           // the appearance its colours were taken for
+    std::unique_ptr<QTextLayout> layout;  // while laid out
+    int firstLine = 0;          // lines of the chunks before it
+    qreal width = 0;            // its widest line: measured once laid out, else estimated
+    qreal widthBefore = 0;      // the widest of the chunks before it
+
+protected:
+    // Its height is its count of lines: nothing else is kept of a layout.
+    void letGo() override { layout.reset(); }
 };
 
 CodeBlockLayout::CodeBlockLayout() = default;
@@ -54,112 +65,185 @@ QString CodeBlockLayout::label() const {
     return lang_.isEmpty() ? QStringLiteral("code") : lang_;
 }
 
+namespace {
+
+// Where a chunk from `start` ends: after `kChunkLines` lines or the line
+// that takes it to `kChunkChars` characters, or inside a line longer than
+// `kLineChars`, between two characters.
+struct ChunkEnd {
+    qsizetype end = 0;
+    qsizetype next = 0;
+    int lines = 0;
+    qsizetype longest = 0;
+    bool last = false;
+};
+
+ChunkEnd chunkEnd(QStringView code, qsizetype start) {
+    const qsizetype n = code.size();
+    ChunkEnd c;
+    for (qsizetype pos = start;;) {
+        const qsizetype look = std::min(n, pos + CodeBlockLayout::kLineChars + 1);
+        const qsizetype lf = code.sliced(pos, look - pos).indexOf(u'\n');
+        ++c.lines;
+        if (lf < 0 && look < n) {
+            // A line longer than a chunk: cut where no character is parted.
+            qsizetype cut = pos;
+            for (qsizetype at = pos; at < n && at - pos <= CodeBlockLayout::kLineChars;
+                 at = MdChars::nextBoundary(code, at))
+                cut = at;
+            if (cut == pos) cut = MdChars::nextBoundary(code, pos);
+            c.longest = std::max(c.longest, cut - pos);
+            c.end = c.next = cut;
+            return c;
+        }
+        if (lf < 0) {
+            c.longest = std::max(c.longest, n - pos);
+            c.end = c.next = n;
+            c.last = true;
+            return c;
+        }
+        c.longest = std::max(c.longest, lf);
+        c.end = pos + lf;
+        c.next = c.end + 1;
+        if (c.lines == CodeBlockLayout::kChunkLines || c.next - start >= CodeBlockLayout::kChunkChars) return c;
+        pos = c.next;
+    }
+}
+
+}  // namespace
+
 void CodeBlockLayout::layoutChunk(Chunk& c) const {
-    QString shown = c.text;
+    Highlighter::Carry carry = c.carry;
+    const std::vector<Highlighter::Span> spans = Highlighter::highlightPart(code_, c.start, c.end, lang_, carry);
+    QString shown = code_.sliced(c.start, c.end - c.start);
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    c.layout.clearLayout();
-    c.layout.setText(shown);
-    c.layout.setFont(Font::mono(kCodeSize));
+    if (!c.layout) c.layout = std::make_unique<QTextLayout>();
+    QTextLayout& layout = *c.layout;
+    layout.clearLayout();
+    layout.setText(shown);
+    layout.setFont(Font::mono(kCodeSize));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    c.layout.setTextOption(option);
+    layout.setTextOption(option);
     QList<QTextLayout::FormatRange> formats;
-    for (const Highlighter::Span& s : c.spans) {
+    for (const Highlighter::Span& s : spans) {
+        if (s.token == Highlighter::Token::plain) continue;
         QTextLayout::FormatRange r;
-        r.start = int(s.start);
+        r.start = int(s.start - c.start);
         r.length = int(s.length);
         r.format.setForeground(tokenColor(s.token));
         formats.append(r);
     }
-    c.layout.setFormats(formats);
+    layout.setFormats(formats);
+    // Kept shaped while it is one of the few laid out: it is drawn again
+    // whenever anything over it moves.
+    layout.setCacheEnabled(true);
     c.dark = Theme::dark();
-    qreal y = 0, width = 0;
-    bool first = true;
-    c.layout.beginLayout();
-    for (QTextLine line = c.layout.createLine(); line.isValid(); line = c.layout.createLine()) {
+    qreal width = 0;
+    int i = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++i) {
         line.setLineWidth(1e7);
-        if (!first) y += kLineSpacing;
-        first = false;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
+        // Every line one step below the last, whatever its glyphs: the
+        // card's height is known without laying it out.
+        line.setPosition(QPointF(0, i * (lineHeight_ + kLineSpacing)));
         width = std::max(width, line.naturalTextWidth());
     }
-    c.layout.endLayout();
-    c.height = y;
+    layout.endLayout();
     c.width = width;
+    width_ = std::max(width_, width);
+    c.used(c.end - c.start);
 }
 
-void CodeBlockLayout::set(const QString& input, const QString& lang) {
-    const QString code = MdChars::normalizeLineEnds(input);
+QTextLayout& CodeBlockLayout::laidOut(Chunk& c) const {
+    if (!c.layout || c.dark != Theme::dark()) layoutChunk(c);
+    c.used(c.end - c.start);
+    return *c.layout;
+}
+
+qreal CodeBlockLayout::topOf(const Chunk& c) const {
+    return c.firstLine * (lineHeight_ + kLineSpacing);
+}
+
+int CodeBlockLayout::laidChunks() const {
+    return int(std::count_if(chunks_.begin(), chunks_.end(), [](const auto& c) { return c->layout != nullptr; }));
+}
+
+void CodeBlockLayout::set(const QString& code, const QString& lang) {
+    if (lineHeight_ <= 0) {
+        const QFontMetricsF fm(Font::mono(kCodeSize));
+        lineHeight_ = fm.height();
+        charWidth_ = fm.averageCharWidth();
+    }
+    // Code that goes on from the last one is coloured and chunked again
+    // from the start of its last chunk; a buffer shared is never written,
+    // so one that holds the code before holds it still.
     const bool sameLang = lang == lang_;
+    const bool grows = sameLang && !chunks_.empty() && code.size() >= code_.size() &&
+                       (code.constData() == code_.constData() || QStringView(code).first(code_.size()) == code_);
+    size_t index = grows ? chunks_.size() - 1 : 0;
+    qsizetype start = grows ? chunks_[index]->start : 0;
+    Highlighter::Carry carry = grows ? chunks_[index]->carry : Highlighter::Carry{};
+    const bool unchanged = grows && code.size() == code_.size() && chunks_.back()->layout;
     code_ = code;
     lang_ = lang;
-    const Highlighter::Result hl = Highlighter::highlight(code_, lang_);
-    const bool dark = Theme::dark();
-
     relaid_ = 0;
-    size_t index = 0;
-    size_t span = 0;
-    qsizetype start = 0;
-    const qsizetype n = code_.size();
+    if (unchanged) return;
+    if (!grows) {
+        chunks_.clear();
+        width_ = 0;
+    }
+    const bool dark = Theme::dark();
     for (;;) {
-        // The chunk runs over kChunkLines lines from `start`.
-        qsizetype end = start;
-        int lines = 0;
-        for (;;) {
-            const qsizetype lf = code_.indexOf(QLatin1Char('\n'), end);
-            ++lines;
-            if (lf < 0) {
-                end = n;
-                break;
-            }
-            end = lf;
-            if (lines == kChunkLines) break;
-            end = lf + 1;
-        }
-        const bool last = end >= n;
-        Chunk fresh;
-        fresh.text = code_.sliced(start, end - start);
-        while (span < hl.spans.size() && hl.spans[span].start + hl.spans[span].length <= start) ++span;
-        for (size_t k = span; k < hl.spans.size() && hl.spans[k].start < end; ++k) {
-            const Highlighter::Span& s = hl.spans[k];
-            if (s.token == Highlighter::Token::plain) continue;
-            const qsizetype a = std::max(s.start, start), b = std::min(s.start + s.length, end);
-            if (b > a) fresh.spans.push_back({a - start, b - a, s.token});
-        }
+        const ChunkEnd end = chunkEnd(code_, start);
         if (index >= chunks_.size()) chunks_.push_back(std::make_unique<Chunk>());
         Chunk& c = *chunks_[index];
-        c.start = int(start);
-        if (!sameLang || c.dark != dark || c.text != fresh.text || c.spans != fresh.spans ||
-            c.layout.lineCount() == 0) {
-            c.text = std::move(fresh.text);
-            c.spans = std::move(fresh.spans);
-            layoutChunk(c);
-            ++relaid_;
+        const bool same = c.layout && c.start == start && c.end == end.end && c.carry == carry && c.dark == dark;
+        c.start = start;
+        c.end = end.end;
+        c.next = end.next;
+        c.lines = end.lines;
+        c.longest = end.longest;
+        c.last = end.last;
+        c.carry = carry;
+        c.widthBefore = index == 0 ? 0 : std::max(chunks_[index - 1]->widthBefore, chunks_[index - 1]->width);
+        c.firstLine = index == 0 ? 0 : chunks_[index - 1]->firstLine + chunks_[index - 1]->lines;
+        if (c.last) {
+            // The end of the code is what shows while it streams.
+            if (!same) {
+                layoutChunk(c);
+                ++relaid_;
+            }
+            Highlighter::highlightPart(code_, c.start, c.end, lang_, carry);
+        } else {
+            if (!same) {
+                c.layout.reset();
+                c.dropped();
+                c.width = c.longest * charWidth_;
+            }
+            Highlighter::highlightPart(code_, c.start, c.next, lang_, carry);
         }
+        c.after = carry;
         ++index;
-        if (last) break;
-        start = end + 1;
+        if (c.last) break;
+        start = c.next;
     }
     chunks_.resize(index);
     place();
 }
 
 void CodeBlockLayout::relayColors() {
-    for (auto& c : chunks_) layoutChunk(*c);
+    for (auto& c : chunks_)
+        if (c->layout) layoutChunk(*c);
     place();
 }
 
 void CodeBlockLayout::place() {
-    qreal y = 0;
-    width_ = 0;
-    for (size_t i = 0; i < chunks_.size(); ++i) {
-        if (i > 0) y += kLineSpacing;
-        chunks_[i]->top = y;
-        y += chunks_[i]->height;
-        width_ = std::max(width_, chunks_[i]->width);
-    }
-    linesHeight_ = y;
+    // Every line is a step below the last, so a chunk's top is its count of
+    // lines before it and the card's height its count of lines.
+    const int lines = chunks_.empty() ? 0 : chunks_.back()->firstLine + chunks_.back()->lines;
+    linesHeight_ = lines > 0 ? lines * (lineHeight_ + kLineSpacing) - kLineSpacing : 0;
+    width_ = chunks_.empty() ? 0 : std::max({width_, chunks_.back()->widthBefore, chunks_.back()->width});
 }
 
 qreal CodeBlockLayout::height() const {
@@ -179,18 +263,22 @@ QRectF CodeBlockLayout::copyButtonArea(qreal cardWidth) const {
 }
 
 int CodeBlockLayout::cursorAt(const QPointF& local, qreal scrollX) const {
+    if (chunks_.empty()) return 0;
     const QPointF at = local - QPointF(kPadding - scrollX, kHeaderHeight + kPadding);
-    for (size_t k = 0; k < chunks_.size(); ++k) {
-        const Chunk& c = *chunks_[k];
-        if (at.y() >= c.top + c.height && k + 1 < chunks_.size()) continue;
-        for (int i = 0; i < c.layout.lineCount(); ++i) {
-            const QTextLine line = c.layout.lineAt(i);
-            if (at.y() - c.top < line.y() + line.height() || i + 1 == c.layout.lineCount())
-                return c.start + line.xToCursor(at.x(), QTextLine::CursorBetweenCharacters);
+    // The last chunk that starts at or above the point.
+    auto it = std::partition_point(chunks_.begin(), chunks_.end(),
+                                   [&](const std::unique_ptr<Chunk>& c) { return topOf(*c) <= at.y(); });
+    Chunk& c = **(it == chunks_.begin() ? it : it - 1);
+    const QTextLayout& layout = laidOut(c);
+    int result = int(c.start);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (at.y() - topOf(c) < line.y() + line.height() || i + 1 == layout.lineCount()) {
+            result = int(c.start) + line.xToCursor(at.x(), QTextLine::CursorBetweenCharacters);
+            break;
         }
-        return c.start;
     }
-    return 0;
+    return result;
 }
 
 void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, const QRectF& clip, int selStart,
@@ -213,13 +301,22 @@ void CodeBlockLayout::paint(QPainter* p, const QRectF& card, qreal scrollX, cons
     p->setClipRect(area.intersected(clip.isNull() ? area : clip), Qt::IntersectClip);
     const QPointF origin(card.left() + kPadding - scrollX, area.top() + kPadding);
     p->setPen(T::fg());
-    for (const auto& c : chunks_) {
-        const qreal top = origin.y() + c->top;
-        if (!clip.isNull() && (top > clip.bottom() || top + c->height < clip.top())) continue;
-        const auto selections = selectionFormats(selStart, selEnd, c->start, c->start + int(c->text.size()), selection);
-        c->layout.draw(p, QPointF(origin.x(), top), selections);
+    const qreal step = lineHeight_ + kLineSpacing;
+    // The first chunk that reaches into the clip; tops are in order.
+    auto it = chunks_.begin();
+    if (!clip.isNull())
+        it = std::partition_point(chunks_.begin(), chunks_.end(), [&](const std::unique_ptr<Chunk>& c) {
+            return origin.y() + topOf(*c) + c->lines * step < clip.top();
+        });
+    for (; it != chunks_.end(); ++it) {
+        Chunk& c = **it;
+        const qreal top = origin.y() + topOf(c);
+        if (!clip.isNull() && top > clip.bottom()) break;
+        QTextLayout& layout = laidOut(c);
+        const auto selections = selectionFormats(selStart, selEnd, int(c.start), int(c.end), selection);
+        layout.draw(p, QPointF(origin.x(), top), selections);
         // A line scrolls sideways inside the card: what the card shows of it is seen.
-        DrawnText::noteLaidOut(*p, c->layout, QPointF(origin.x(), top), TextFit::scrolls,
+        DrawnText::noteLaidOut(*p, layout, QPointF(origin.x(), top), TextFit::scrolls,
                                area.intersected(clip.isNull() ? area : clip));
     }
     p->restore();

@@ -50,10 +50,14 @@ constexpr auto kAscii = asciiClasses();
 
 class Lexer {
 public:
-    Lexer(const QString& text, bool hash, bool sql)
-        : s_(text), p_(text.constData()), n_(text.size()), hash_(hash), sql_(sql) {}
+    // Lexes `text[from, to)`, going on from `carry` at `from`.
+    Lexer(QStringView text, qsizetype from, qsizetype to, bool hash, bool sql, Carry carry)
+        : s_(text.first(to)), p_(text.data()), n_(to), hash_(hash), sql_(sql), from_(from), carry_(carry),
+          plainStart_(from) {}
 
     std::vector<Span> run();
+    // What the lexer was inside of at the end.
+    Carry carry() const { return carry_; }
 
 private:
     // The end of the character at i (i < n).
@@ -90,18 +94,64 @@ private:
         plainStart_ = to;
     }
 
+    // A block comment's end from `from`, or the end; `closed` tells which.
+    qsizetype commentEnd(qsizetype from, bool& closed) const {
+        for (qsizetype k = from; (k = s_.indexOf(u'*', k)) >= 0 && k + 1 < n_; ++k) {
+            if (is(k + 1, u'/')) {
+                closed = true;
+                return k + 2;
+            }
+        }
+        closed = false;
+        return n_;
+    }
+    // A string's end from `j`, past the quote `q` that opened it, or the
+    // end; `closed` is false when it runs on past the end.
+    qsizetype stringEnd(qsizetype j, char16_t q, bool& closed) const {
+        closed = true;
+        if (j < n_ && !is(j, q)) {
+            for (;;) {
+                if (is(j, u'\\')) j = end(j);
+                if (j < n_ && p_[j] == u'\n' && q != u'`') break;
+                j = j < n_ ? end(j) : n_;
+                if (j >= n_ || is(j, q)) break;
+            }
+        }
+        if (j >= n_) {
+            closed = false;
+            return n_;
+        }
+        return end(j);
+    }
+
     QStringView s_;
     const QChar* p_;
     qsizetype n_;
     bool hash_;
     bool sql_;
+    qsizetype from_;
+    Carry carry_;
     std::vector<Span> spans_;
     qsizetype plainStart_ = 0;
     bool plainEndsInWord_ = false;  // the pending plain text ends in a letter or "_"
 };
 
 std::vector<Span> Lexer::run() {
-    qsizetype i = 0;
+    qsizetype i = from_;
+    // What the part before left open goes on first.
+    if (carry_.in == Carry::comment && i < n_) {
+        bool closed = false;
+        const qsizetype stop = commentEnd(i, closed);
+        emitToken(i, stop, Token::comment);
+        i = stop;
+        if (closed) carry_ = {};
+    } else if (carry_.in == Carry::string && i < n_) {
+        bool closed = false;
+        const qsizetype stop = stringEnd(i, carry_.quote, closed);
+        emitToken(i, stop, Token::string);
+        i = stop;
+        if (closed) carry_ = {};
+    }
     while (i < n_) {
         // Line comment.
         if ((is(i, u'/') && is(i + 1, u'/')) || (hash_ && is(i, u'#')) || (sql_ && is(i, u'-') && is(i + 1, u'-'))) {
@@ -113,33 +163,22 @@ std::vector<Span> Lexer::run() {
         }
         // Block comment; an unterminated one runs to the end.
         if (is(i, u'/') && is(i + 1, u'*')) {
-            qsizetype stop = n_;
-            for (qsizetype k = i + 2; (k = s_.indexOf(u'*', k)) >= 0 && k + 1 < n_; ++k) {
-                if (is(k + 1, u'/')) {
-                    stop = k + 2;
-                    break;
-                }
-            }
+            bool closed = false;
+            const qsizetype stop = commentEnd(i + 2, closed);
             emitToken(i, stop, Token::comment);
             i = stop;
+            if (!closed) carry_ = {Carry::comment, 0};
             continue;
         }
         // String literal: quoted ones end at the closing quote or with the
         // line feed that ends their line; backtick ones may span lines.
         if (is(i, u'"') || is(i, u'\'') || is(i, u'`')) {
             const char16_t q = p_[i].unicode();
-            qsizetype j = i + 1;
-            if (j < n_ && !is(j, q)) {
-                for (;;) {
-                    if (is(j, u'\\')) j = end(j);
-                    if (j < n_ && p_[j] == u'\n' && q != u'`') break;
-                    j = j < n_ ? end(j) : n_;
-                    if (j >= n_ || is(j, q)) break;
-                }
-            }
-            const qsizetype stop = j < n_ ? end(j) : n_;
+            bool closed = false;
+            const qsizetype stop = stringEnd(i + 1, q, closed);
             emitToken(i, stop, Token::string);
             i = stop;
+            if (!closed) carry_ = {Carry::string, q};
             continue;
         }
         // Number, unless it continues a word ("x1").
@@ -195,8 +234,17 @@ Result highlight(const QString& code, const QString& lang) {
     for (QStringView h : kHashLanguages) hash = hash || lower == h;
     Result r;
     r.text = MdChars::normalizeLineEnds(code);
-    r.spans = Lexer(r.text, hash, lower == u"sql").run();
+    r.spans = Lexer(r.text, 0, r.text.size(), hash, lower == u"sql", {}).run();
     return r;
+}
+
+std::vector<Span> highlightPart(QStringView code, qsizetype from, qsizetype to, const QString& lang, Carry& carry) {
+    bool hash = false;
+    for (QStringView h : kHashLanguages) hash = hash || lang.compare(h, Qt::CaseInsensitive) == 0;
+    Lexer lexer(code, from, to, hash, lang.compare(u"sql", Qt::CaseInsensitive) == 0, carry);
+    std::vector<Span> spans = lexer.run();
+    carry = lexer.carry();
+    return spans;
 }
 
 }  // namespace Highlighter

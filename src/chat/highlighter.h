@@ -43,6 +43,23 @@ struct Result {
 // Line ends are normalised (CR LF and CR become LF) before lexing.
 Result highlight(const QString& code, const QString& lang);
 
+// What the lexer is inside of where a part of the code starts: nothing, a
+// block comment, or a string opened by `quote`.
+struct Carry {
+    enum : quint8 { none, comment, string } in = none;
+    char16_t quote = 0;
+
+    bool operator==(const Carry&) const = default;
+};
+
+// Colours `code[from, to)` (line feeds only), going on from `carry` at
+// `from`, and leaves in `carry` what the lexer is inside of at `to`: a long
+// code block is coloured a part at a time, each part from where the one
+// before it left. Spans are counted from the start of `code`; a part that
+// starts or ends inside a line (one longer than a part) may colour a word
+// or number cut there as two.
+std::vector<Span> highlightPart(QStringView code, qsizetype from, qsizetype to, const QString& lang, Carry& carry);
+
 // The word sets, built once on first use, compared case-sensitively.
 const QSet<QStringView>& keywords();
 const QSet<QStringView>& builtins();

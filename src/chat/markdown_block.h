@@ -22,9 +22,11 @@ struct MarkdownBlock {
     // bullet: "•" for a bulleted item, the number with its full stop ("3.")
     // for a numbered one.
     QString marker;
-    // para: the block goes on from the paragraph before it. A paragraph of
-    // more than a few pages comes as several blocks, so that an answer of one
-    // endless paragraph is parsed and laid out again only at its end.
+    // para and quote: the block goes on from the block before it. A block of
+    // text of more than a few pages comes as several blocks, so that an
+    // answer of one endless paragraph, quote or list item is parsed and laid
+    // out again only at its end: a paragraph follows a paragraph, a list
+    // item or a heading it was cut from, a quote a quote.
     bool follows = false;
     // para: where a paragraph was cut inside a word, the characters beside
     // the block there, which a run of marks at its edge is read with; 0 at
@@ -40,7 +42,9 @@ struct MarkdownBlock {
     static MarkdownBlock bullet(const QString& text, int level, const QString& marker) {
         return {Kind::bullet, text, {}, level, marker};
     }
-    static MarkdownBlock quote(const QString& text) { return {Kind::quote, text, {}, 0, {}}; }
+    static MarkdownBlock quote(const QString& text, bool follows = false) {
+        return {Kind::quote, text, {}, 0, {}, follows};
+    }
     static MarkdownBlock rule() { return {Kind::rule, {}, {}, 0, {}}; }
 
     bool operator==(const MarkdownBlock&) const = default;

@@ -9,6 +9,7 @@
 
 #include "chat/markdown_block.h"
 #include "chat/markdown_parser.h"
+#include "service/shared_text.h"
 
 class QPainter;
 
@@ -23,7 +24,16 @@ class CodeBlockLayout;
 // `setText` re-parses incrementally and lays out again only the blocks whose
 // content changed, so a reveal tick of a long streaming answer costs about
 // the size of its last block. The document draws only the blocks that cross
-// the clip rectangle.
+// the clip rectangle. It takes the answer and the length of it to show, and
+// reads that part where it lies, never copying it.
+//
+// A long document (one that defers) holds its blocks by stretches of about
+// `MarkdownParser::kMarkEvery` characters: only the stretches near what was
+// last laid out or drawn, and the open one at the end, keep their blocks and
+// layouts (`kHeld`); the others keep their place and height alone and read
+// their blocks again from the text when they are needed. What a long answer
+// holds beside its text is then bounded by the stretches it keeps, whatever
+// the shape of its blocks.
 //
 // Text is never interpreted as HTML: every character of the answer that is
 // not Markdown markup is drawn as written. Links (http, https, mailto only)
@@ -34,7 +44,7 @@ class CodeBlockLayout;
 //
 // A streaming answer row keeps one document per message id (next to the
 // message's RevealState, outside any widget) and on every reveal tick does:
-//   if (reveal.tick(text, final)) { doc.setText(reveal.prefix(text)); update(); }
+//   if (reveal.tick(text, final)) { doc.setText(text, reveal.units(text), true); update(); }
 // then paints with `paint(&p, origin, event->rect())`. Only the blocks whose
 // content changed are laid out again (usually the last), and for a long last
 // paragraph or code block only its last piece or chunk of lines.
@@ -58,10 +68,13 @@ public:
 
     qreal size() const { return size_; }
 
-    // Sets the Markdown text (a growing prefix while an answer is revealed).
-    // `grows`: the text only ever grew since the last call (an answer still
-    // streaming), see `MarkdownParser::update`.
-    void setText(const QString& text, bool grows = false);
+    // Sets the Markdown text. `grows`: the text only ever grew since the
+    // last call (an answer still streaming), see `MarkdownParser::update`.
+    void setText(const QString& text, bool grows = false) { setText(text, text.size(), grows); }
+    // Shows the first `length` UTF-16 units of `text` (the part of an answer
+    // revealed so far), read where they lie: only a text with a CR is read
+    // through a copy of its own with line feeds only, made as it grows.
+    void setText(const QString& text, qsizetype length, bool grows);
     // Sets the width the blocks wrap to; a new width lays everything out again.
     void setWidth(qreal width);
     qreal width() const { return width_; }
@@ -69,8 +82,13 @@ public:
     void themeChanged();
 
     qreal height() const { return height_; }
-    const std::vector<MarkdownBlock>& blocks() const { return parser_.blocks(); }
-    // The area of block `i`, for following the end of a streaming answer.
+    // The number of blocks.
+    size_t blockCount() const;
+    // Every block as the parser gives it, those of the stretches let go read
+    // again (tests; it costs the length of the text).
+    std::vector<MarkdownBlock> blocks() const;
+    // The area of block `i`, for following the end of a streaming answer;
+    // of a block in a stretch let go, that stretch's area.
     QRectF blockRect(size_t i) const;
     // The last block that starts at or above `y` (0 when none does).
     size_t blockAt(qreal y) const;
@@ -88,6 +106,8 @@ public:
     QRectF codeCard(int block) const;
     QString codeOf(int block) const;
     QRectF copyButtonArea(int block) const;
+    // The code blocks whose cards are laid out now, for their copy buttons.
+    std::vector<int> laidCode() const;
     qreal codeScroll(int block) const;
     // Scrolls a code block sideways by `dx`, kept within its content.
     // Returns true when the offset changed.
@@ -117,6 +137,11 @@ public:
 
     // Blocks laid out again by the last setText/setWidth (tests, benchmarks).
     int relaidBlocks() const { return relaid_; }
+    // Stretches that hold their blocks now, the open one at the end among
+    // them, and how many the document keeps besides the ones near the area
+    // last laid out and the one that holds the selection.
+    size_t heldStretches() const;
+    static constexpr size_t kHeld = 2;
 
     // A document of more than `kDeferChars` characters that defers lays out
     // only the blocks asked for by `layoutRange` (and always its last block);
@@ -128,14 +153,17 @@ public:
     bool deferring() const { return deferred_ && chars_ > kDeferChars; }
     // The parse of a text, made on any thread: splitting tens of megabytes
     // into blocks takes a good part of a second, which the window must not
-    // wait for. `adopt` takes it as `setText(parsed.text)` would.
-    // Its blocks are made there too, ready for their estimates: making tens
-    // of thousands of them touches megabytes of fresh memory.
+    // wait for. `adopt` takes it as `setText(parsed.text)` would. Its
+    // stretches are made there, each let go with what its height is
+    // estimated from, and the last one's blocks ready for their estimates.
     struct Item;
+    struct Stretch;
     struct Parsed {
         QString text;
+        QString normal;  // the text with line feeds only, when it had a CR
         MarkdownParser parser;
-        std::vector<std::unique_ptr<Item>> items;
+        std::vector<Stretch> stretches;
+        size_t marks = 0;
         Parsed();
         ~Parsed();
         Parsed(Parsed&&) noexcept;
@@ -152,20 +180,53 @@ public:
     qreal layoutRange(qreal from, qreal to, qreal keep);
 
 private:
+    // The text the parser reads: the one given, or a copy of it with line
+    // feeds only once a CR was seen in it.
+    struct Source {
+        QString given;
+        qsizetype length = 0;
+        qsizetype scanned = 0;  // units of `given` known to hold no CR
+        bool crs = false;
+        GrowingText normal;     // `given` with line feeds only, once it had a CR
+        qsizetype normalFrom = 0;
+        bool lastCr = false;
+        QString input(const QString& text, qsizetype length, bool grows);
+    };
+    // Takes the parser's text after it changed: the open stretch's blocks
+    // as in the original streaming document, then the stretches the
+    // parser's new marks close.
+    void absorb(const QString& input, bool grows);
     void layoutItem(Item& item) const;
     void close(Item& item);
     void estimateItem(Item& item) const;
     // Lays the block out or, in a document that defers, estimates it unless
     // it is the last.
     void layOutOrEstimate(Item& item, bool last);
-    // Stacks the blocks from block `from` on; the ones before stay where they are.
-    void place(size_t from = 0);
+    // Stacks the stretches from `stretch` on, in it the blocks from its
+    // block `item` on; the ones before stay where they are.
+    void place(size_t stretch = 0, size_t item = 0);
+    // Stacks a held stretch's blocks from `from` on; returns its bottom.
+    qreal stack(Stretch& s, size_t from) const;
+    // Reads a stretch's blocks again and lays them out as they were.
+    void hold(Stretch& s);
+    // Lets go of the stretches kept longest unused past `kHeld`.
+    void letGo();
+    size_t stretchOf(size_t block) const;
+    size_t stretchAt(qreal y) const;
+    Item* item(size_t block) const;
+    qreal estimate(const Stretch& s) const;
+    const QFontMetricsF& metrics(int key) const;
 
     qreal size_;
     qreal width_ = 0;
     qreal height_ = 0;
+    Source source_;
     MarkdownParser parser_;
-    std::vector<std::unique_ptr<Item>> items_;
+    // Never empty once a text was set: the last one is open, its blocks the
+    // parser's `blocks()`.
+    std::vector<Stretch> stretches_;
+    size_t marksTaken_ = 0;
+    mutable quint64 used_ = 0;
     bool dark_ = true;
     int relaid_ = 0;
     bool deferred_ = false;

@@ -4,6 +4,7 @@
 
 #include "chat/markdown_inline.h"
 #include "chat/md_chars.h"
+#include "service/shared_text.h"
 
 namespace tavlen {
 
@@ -60,7 +61,7 @@ char32_t pointBefore(const QString& t, qsizetype i) {
 void emitPiece(const QString& t, State& s, Blocks& out, qsizetype cut, qsizetype next) {
     const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, cut - s.paraStart));
     if (!v.isEmpty()) {
-        MarkdownBlock b = MarkdownBlock::para(v.toString(), s.follows);
+        MarkdownBlock b = MarkdownBlock::para(SharedText::part(t, v), s.follows);
         if (v.data() == t.constData() + s.paraStart) b.before = s.before;
         if (next == cut && v.data() + v.size() == t.constData() + cut) b.after = MdChars::codePointAt(t, cut);
         out.push_back(std::move(b));
@@ -186,7 +187,7 @@ void flushPara(const QString& t, State& s, Blocks& out) {
     cutLongPara(t, s, out, s.paraEnd, false);
     const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(t).sliced(s.paraStart, s.paraEnd - s.paraStart));
     if (!v.isEmpty()) {
-        out.push_back(MarkdownBlock::para(v.toString(), s.follows));
+        out.push_back(MarkdownBlock::para(SharedText::part(t, v), s.follows));
         if (v.data() == t.constData() + s.paraStart) out.back().before = s.before;
     }
     s.paraStart = s.paraEnd = -1;
@@ -195,18 +196,74 @@ void flushPara(const QString& t, State& s, Blocks& out) {
     s.retry = 0;
 }
 
+// Cuts the pending quote, while it is longer than two pieces, as a long
+// paragraph is cut, and emits what is before the cut.
+void cutLongQuote(State& s, Blocks& out) {
+    constexpr qsizetype kPiece = MarkdownParser::kPiece;
+    while (s.quote.size() > 2 * kPiece) {
+        const qsizetype limit = kPiece + kPiece / 2;
+        qsizetype cut = kPiece;
+        while (cut < limit && s.quote[cut] != u' ' && s.quote[cut] != u'\n') ++cut;
+        qsizetype next = cut + 1;
+        if (cut == limit) {
+            cut = kPiece;
+            while (cut > 1 && joined(s.quote, cut)) --cut;
+            next = cut;
+        }
+        const QStringView v = MdChars::trimmedSpacesAndBreaks(QStringView(s.quote).first(cut));
+        if (!v.isEmpty()) {
+            out.push_back(MarkdownBlock::quote(v.toString(), s.follows));
+            s.follows = true;
+        }
+        s.quote = s.quote.sliced(next);
+    }
+}
+
 void flush(const QString& t, State& s, Blocks& out) {
     flushPara(t, s, out);
     if (s.quoteLines > 0) {
         const QStringView v = MdChars::trimmedSpacesAndBreaks(s.quote);
-        if (!v.isEmpty()) out.push_back(MarkdownBlock::quote(v.toString()));
+        if (!v.isEmpty()) out.push_back(MarkdownBlock::quote(v.toString(), s.follows));
         s.quote.clear();
         s.quoteLines = 0;
+        s.follows = false;
     }
 }
 
+// The code of the pending fence shares the text's characters: a code block
+// still streaming is handed on every frame.
 QString codeText(const QString& t, const State& s) {
-    return s.codeStart < 0 ? QString() : t.sliced(s.codeStart, s.codeEnd - s.codeStart);
+    return s.codeStart < 0 ? QString() : SharedText::part(t, s.codeStart, s.codeEnd - s.codeStart);
+}
+
+// A list item or a heading whose text is longer than two pieces: its first
+// piece is the block itself, and the rest goes on as a paragraph that
+// follows it, cut as a long paragraph is. Where no cut is settled yet (a
+// construct still open), the whole line is the block.
+void longLine(const QString& t, State& s, Blocks& out, QStringView text, qsizetype e, MarkdownBlock first) {
+    s.paraStart = text.data() - t.constData();
+    s.paraEnd = e;
+    s.follows = false;
+    s.before = 0;
+    s.retry = 0;
+    const size_t at = out.size();
+    cutLongPara(t, s, out, e, true);
+    if (out.size() > at) {
+        first.text = out[at].text;
+        first.after = out[at].after;
+        out[at] = std::move(first);
+        return;
+    }
+    first.text = SharedText::part(t, text);
+    out.push_back(std::move(first));
+    s.paraStart = s.paraEnd = -1;
+    s.follows = false;
+}
+
+// Whether an unfinished line of code may yet turn out to close its fence.
+bool mayCloseFence(QStringView line) {
+    const QStringView start = MdChars::trimmedSpaces(line);
+    return start.size() < 3 ? QStringView(u"```").startsWith(start) : start.startsWith(u"```");
 }
 
 qsizetype indentOf(QStringView raw) {
@@ -236,6 +293,11 @@ qsizetype numberedDot(QStringView line) {
 void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out) {
     // The rest of a line cut inside a paragraph goes on with the paragraph,
     // whatever it starts with.
+    if (s.midLine && s.inCode) {
+        s.midLine = false;
+        s.codeEnd = e;
+        return;
+    }
     if (s.midLine) {
         s.midLine = false;
         s.paraEnd = e;
@@ -268,7 +330,11 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         while (h < line.size() && line[h] == u'#') ++h;
         if (h <= 6 && h < line.size() && line[h] == u' ') {
             flush(t, s, out);
-            out.push_back(MarkdownBlock::heading(line.sliced(h + 1).toString(), int(h)));
+            const QStringView text = line.sliced(h + 1);
+            MarkdownBlock heading = MarkdownBlock::heading(QString(), int(h));
+            if (text.size() > 2 * MarkdownParser::kPiece) return longLine(t, s, out, text, e, std::move(heading));
+            heading.text = SharedText::part(t, text);
+            out.push_back(std::move(heading));
             return;
         }
     }
@@ -282,17 +348,33 @@ void parseLine(const QString& t, qsizetype b, qsizetype e, State& s, Blocks& out
         if (s.quoteLines > 0) s.quote += u'\n';
         if (line.size() > 1) s.quote += line.sliced(2);
         ++s.quoteLines;
+        cutLongQuote(s, out);
+        // A quote that holds a piece goes on in a block of its own from the
+        // next line, so the state kept between lines holds little of it.
+        if (s.quote.size() >= MarkdownParser::kPiece) {
+            const QStringView v = MdChars::trimmedSpacesAndBreaks(s.quote);
+            if (!v.isEmpty()) out.push_back(MarkdownBlock::quote(v.toString(), s.follows));
+            s.quote.clear();
+            s.follows = true;
+        }
         return;
     }
     if (line.startsWith(u"- ") || line.startsWith(u"* ") || line.startsWith(u"+ ")) {
         flush(t, s, out);
-        out.push_back(MarkdownBlock::bullet(line.sliced(2).toString(), int(indentOf(raw) / 2), kBulletMarker));
+        const QStringView text = line.sliced(2);
+        MarkdownBlock item = MarkdownBlock::bullet(QString(), int(indentOf(raw) / 2), kBulletMarker);
+        if (text.size() > 2 * MarkdownParser::kPiece) return longLine(t, s, out, text, e, std::move(item));
+        item.text = SharedText::part(t, text);
+        out.push_back(std::move(item));
         return;
     }
     if (const qsizetype dot = numberedDot(line); dot > 0) {
         flush(t, s, out);
-        out.push_back(MarkdownBlock::bullet(line.sliced(dot + 2).toString(), int(indentOf(raw) / 2),
-                                            line.first(dot + 1).toString()));
+        const QStringView text = line.sliced(dot + 2);
+        MarkdownBlock item = MarkdownBlock::bullet(QString(), int(indentOf(raw) / 2), line.first(dot + 1).toString());
+        if (text.size() > 2 * MarkdownParser::kPiece) return longLine(t, s, out, text, e, std::move(item));
+        item.text = SharedText::part(t, text);
+        out.push_back(std::move(item));
         return;
     }
     if (!line.isEmpty()) {
@@ -358,11 +440,17 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
         resume_ = State();
         resumeBlocks_ = 0;
         resumeAt_ = 0;
+        marks_.clear();
+        if (first_ > 0) {
+            // What was released is not compared with.
+            blocks_.clear();
+            first_ = 0;
+        }
     }
 
     // Blocks up to the checkpoint stay; the rest is parsed again and compared
     // with what was there, so the caller learns which blocks changed.
-    const size_t kept = resumeBlocks_;
+    const size_t kept = resumeBlocks_ - first_;
     Blocks previous(std::make_move_iterator(blocks_.begin() + qMin(kept, blocks_.size())),
                     std::make_move_iterator(blocks_.end()));
     blocks_.resize(qMin(kept, blocks_.size()));
@@ -370,9 +458,18 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
     State s = resume_;
     qsizetype pos = resumeAt_;
     const qsizetype n = t.size();
-    for (qsizetype lf; (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1) parseLine(t, pos, lf, s, blocks_);
+    qsizetype marked = marks_.empty() ? 0 : marks_.back().at;
+    for (qsizetype lf; (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1) {
+        parseLine(t, pos, lf, s, blocks_);
+        // A mark keeps the state, so none is made while it holds much of a
+        // quote: one comes within a piece, once the quote gives its block.
+        if (lf + 1 - marked >= kMarkEvery && s.quote.size() < 1024) {
+            marked = lf + 1;
+            marks_.push_back(Mark{marked, s, first_ + blocks_.size(), marked});
+        }
+    }
     resume_ = s;
-    resumeBlocks_ = blocks_.size();
+    resumeBlocks_ = first_ + blocks_.size();
     resumeAt_ = pos;
     parseLine(t, pos, n, s, blocks_);
     // A paragraph cut inside the unfinished line: its pieces before the cut
@@ -380,16 +477,45 @@ const std::vector<MarkdownBlock>& MarkdownParser::update(const QString& input, b
     if (s.paraStart > pos && s.paraEnd == n && !s.inCode) {
         resume_ = s;
         resume_.midLine = true;
-        resumeBlocks_ = blocks_.size();
+        resumeBlocks_ = first_ + blocks_.size();
         resumeAt_ = s.paraStart;
+        // A line of one endless paragraph has no line starts to mark.
+        if (resumeAt_ - marked >= kMarkEvery) marks_.push_back(Mark{resumeAt_, resume_, resumeBlocks_, n});
+    } else if (s.inCode && resume_.inCode && !mayCloseFence(QStringView(t).sliced(pos))) {
+        // A line of code that can no longer close its fence is read on from
+        // where it was, not from its start: one endless line of code costs
+        // a frame what came.
+        resume_ = s;
+        resume_.midLine = true;
+        resumeAt_ = n;
     }
     finish(t, s, blocks_);
     text_ = t;
 
     size_t same = kept;
     while (same < blocks_.size() && same - kept < previous.size() && blocks_[same] == previous[same - kept]) ++same;
-    unchanged_ = same;
+    unchanged_ = first_ + same;
     return blocks_;
+}
+
+void MarkdownParser::release(size_t block) {
+    block = std::min(block, resumeBlocks_);
+    if (block <= first_) return;
+    blocks_.erase(blocks_.begin(), blocks_.begin() + qsizetype(std::min(block - first_, blocks_.size())));
+    first_ = block;
+}
+
+std::vector<MarkdownBlock> MarkdownParser::read(const QString& text, const Mark& from, const Mark& to) {
+    // A mark inside a line is reached reading the text as far as it was
+    // when the mark was taken: the blocks before it were decided by that.
+    const QString t = to.read > to.at ? SharedText::part(text, 0, std::min(to.read, text.size())) : text;
+    Blocks out;
+    State s = from.state;
+    qsizetype pos = from.at;
+    for (qsizetype lf; pos < to.at && (lf = t.indexOf(u'\n', pos)) >= 0; pos = lf + 1) parseLine(t, pos, lf, s, out);
+    if (pos < to.at) parseLine(t, pos, t.size(), s, out);
+    out.resize(std::min(out.size(), to.block - from.block));
+    return out;
 }
 
 }  // namespace tavlen

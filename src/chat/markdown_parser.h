@@ -31,10 +31,22 @@ namespace tavlen {
 // whole paragraph's does there; while a construct that text yet to come may
 // still close is open, the blocks after its start are cut as the text so
 // far reads and are made again on the next update (a construct reaches at
-// most `MarkdownInline::kReach`, so that is bounded too).
+// most `MarkdownInline::kReach`, so that is bounded too). A quote is cut
+// at a space a piece on, and a list item or heading that long keeps its
+// first piece and goes on as a paragraph that follows it. A block's text
+// shares the parsed text's characters (`SharedText`) where it is a part of
+// it as written.
+//
+// A long text is read in stretches: every `kMarkEvery` characters or so, at
+// the start of a line, or where it goes on inside a paragraph's line cut
+// into blocks, the parser notes where it was (`marks`). The blocks between
+// two marks can be read again from the first (`read`), so a holder of a
+// long answer may let go of blocks it does not show (`release`) and read
+// them again when it needs them.
 class MarkdownParser {
 public:
     static constexpr qsizetype kPiece = 16'384;
+    static constexpr qsizetype kMarkEvery = 8192;
 
     static std::vector<MarkdownBlock> parse(const QString& text);
 
@@ -45,16 +57,23 @@ public:
     // a text that differs there, or is shorter, is read from the start.
     const std::vector<MarkdownBlock>& update(const QString& text, bool grows = false);
 
+    // The blocks from `first()` on: all of them while none were released.
     const std::vector<MarkdownBlock>& blocks() const { return blocks_; }
+    // The number of the first block `blocks()` holds.
+    size_t first() const { return first_; }
+    // The text the blocks were read from, line ends normalised.
+    const QString& text() const { return text_; }
     // Whether `text` is the one the last `update` was given, by its buffer:
     // a buffer the parser shares is never written, so it holds that text.
     bool holds(const QString& text) const {
         return text.constData() == input_.constData() && text.size() == input_.size();
     }
-    // Blocks before this index are identical (same content, same position)
+    // Blocks before this number are identical (same content, same position)
     // to those of the previous `update`; the ones from here on may differ.
     // After a full re-parse it is 0.
     size_t unchangedCount() const { return unchanged_; }
+    // Blocks before this number stay whatever the text goes on with.
+    size_t settled() const { return resumeBlocks_; }
 
     void reset();
 
@@ -76,13 +95,33 @@ public:
         qsizetype retry = 0;       // a paragraph that could not be cut yet is read again from this end
     };
 
+    // Where the parser was at the start of a line, or inside a cut line:
+    // block `block` is the first one emitted after it. A mark inside a
+    // line was taken when the text reached `read`, and what was emitted
+    // before it was decided by that much of the text.
+    struct Mark {
+        qsizetype at = 0;
+        State state;
+        size_t block = 0;
+        qsizetype read = 0;
+    };
+    // The marks of the text so far, in order; none at its start.
+    const std::vector<Mark>& marks() const { return marks_; }
+    // Lets go of the blocks before number `block` (at most `settled()`).
+    void release(size_t block);
+    // The blocks emitted after mark `from` and before mark `to` in `text`,
+    // the text the marks were taken in.
+    static std::vector<MarkdownBlock> read(const QString& text, const Mark& from, const Mark& to);
+
 private:
     QString input_;            // the text of the last update as it was given
     QString text_;             // the same, line ends normalised (shares input_'s buffer when it had no CR)
     State resume_;             // state after the last complete line
-    size_t resumeBlocks_ = 0;  // blocks emitted before that point
+    size_t resumeBlocks_ = 0;  // blocks emitted before that point (counting released ones)
     qsizetype resumeAt_ = 0;   // offset just after that line's line feed
-    std::vector<MarkdownBlock> blocks_;
+    std::vector<MarkdownBlock> blocks_;  // from block `first_` on
+    size_t first_ = 0;
+    std::vector<Mark> marks_;
     size_t unchanged_ = 0;
 };
 

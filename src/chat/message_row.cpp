@@ -29,6 +29,7 @@
 #include "design/theme.h"
 #include "engine/library.h"
 #include "chat/message_row_parts.h"
+#include "service/shared_text.h"
 
 namespace tavlen {
 
@@ -141,14 +142,15 @@ qint64 MessageRow::revealedChars() const {
 }
 
 bool MessageRow::updateDocument() {
-    RevealState& r = reveal();
-    const QString text = r.prefix(msg_.text);
+    // The document reads the revealed part where it lies in the message's
+    // text: a copy of it would cost every frame what the answer holds.
+    const qsizetype shown = reveal().units(msg_.text);
     if (parsing_ && parsing_->done) {
         doc_->adopt(std::move(*parsing_->done));
         parsing_.reset();
     } else if (parsing_) {
         return false;
-    } else if (doc_->blocks().empty() && text.size() > MarkdownDocument::kDeferChars) {
+    } else if (doc_->blockCount() == 0 && shown > MarkdownDocument::kDeferChars) {
         // The first parse of a long answer: the row waits for it.
         parsing_ = std::make_unique<Parsing>();
         QObject::connect(&parsing_->watcher, &QFutureWatcherBase::finished, [this] {
@@ -156,12 +158,12 @@ bool MessageRow::updateDocument() {
             dirty_ = true;
             if (host_) host_->update();
         });
-        parsing_->watcher.setFuture(QtConcurrent::run(&MarkdownDocument::parse, text));
+        parsing_->watcher.setFuture(QtConcurrent::run(&MarkdownDocument::parse, SharedText::part(msg_.text, 0, shown)));
         return false;
     }
     // Resumes from the parse where the text only grew since.
     // A streaming answer is only ever added to.
-    doc_->setText(text, msg_.streaming);
+    doc_->setText(msg_.text, shown, msg_.streaming);
     docDirty_ = false;
     return true;
 }
@@ -357,7 +359,7 @@ std::optional<MessageRow::Place> MessageRow::placeAt(qreal y) const {
         const size_t k = text_->pieceAt(y - textRect_.top());
         return Place{k, y - textRect_.top() - text_->pieceRect(k).top()};
     }
-    if (!doc_ || doc_->blocks().empty() || content_.isNull() || y <= content_.top()) return std::nullopt;
+    if (!doc_ || doc_->blockCount() == 0 || content_.isNull() || y <= content_.top()) return std::nullopt;
     const size_t k = doc_->blockAt(y - content_.top());
     return Place{k, y - content_.top() - doc_->blockRect(k).top()};
 }
@@ -370,7 +372,7 @@ std::optional<qreal> MessageRow::placeTop(const Place& place) const {
         part = text_->pieceRect(place.part);
         top = textRect_.top();
     } else {
-        if (!doc_ || content_.isNull() || place.part >= doc_->blocks().size()) return std::nullopt;
+        if (!doc_ || content_.isNull() || place.part >= doc_->blockCount()) return std::nullopt;
         part = doc_->blockRect(place.part);
         top = content_.top();
     }
@@ -419,18 +421,17 @@ qreal MessageRow::refine(qreal from, qreal to, qreal keep) {
 
 void MessageRow::placeCodeButtons() {
     if (!doc_) return;
-    const auto& blocks = doc_->blocks();
-    // Drop the buttons of blocks that are gone or no longer code.
+    // The code blocks the document holds laid out: a long answer's others
+    // get their buttons when they are laid out again.
+    const std::vector<int> code = doc_->laidCode();
     for (auto it = codeCopy_.begin(); it != codeCopy_.end();) {
-        if (size_t(it->first) >= blocks.size() || blocks[it->first].kind != MarkdownBlock::Kind::code)
+        if (!std::binary_search(code.begin(), code.end(), it->first))
             it = codeCopy_.erase(it);
         else
             ++it;
     }
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        // A block still waiting for its layout gets its button when laid out.
-        if (blocks[i].kind != MarkdownBlock::Kind::code || doc_->codeCard(int(i)).isNull()) continue;
-        auto& b = codeCopy_[int(i)];
+    for (const int i : code) {
+        auto& b = codeCopy_[i];
         if (!b) {
             b = std::make_unique<CopyLabelButton>(host_, QString());
             // "Скопировано" is wider than "Копировать": the face grows to the
@@ -440,8 +441,8 @@ void MessageRow::placeCodeButtons() {
                 if (host_) host_->update();
             };
         }
-        b->setText(doc_->codeOf(int(i)));
-        const QRectF area = doc_->copyButtonArea(int(i)).translated(content_.topLeft());
+        b->setText(doc_->codeOf(i));
+        const QRectF area = doc_->copyButtonArea(i).translated(content_.topLeft());
         const qreal w = b->width();
         b->rect =
             QRectF(area.right() - w, area.center().y() - CopyLabelButton::kHeight / 2, w, CopyLabelButton::kHeight);

@@ -44,13 +44,17 @@ qint64 RevealState::count(const QString& text) {
     return count_;
 }
 
-QString RevealState::prefix(const QString& text) {
-    // Shown whole, the text goes as it is: the Markdown parser reads CR LF
-    // itself, and scanning tens of megabytes for it would hold the window.
-    if (shown_ == kRevealAll) return text;
+qsizetype RevealState::units(const QString& text) {
+    // Shown whole: nothing to count (an answer can be tens of megabytes).
+    if (shown_ == kRevealAll) return text.size();
     sync(text);
-    if (shown_ >= count_) return text_;
-    return text_.first(unitsFor(shown_));
+    if (shown_ >= count_) return text.size();
+    return unitsFor(shown_);
+}
+
+QString RevealState::prefix(const QString& text) {
+    if (shown_ == kRevealAll) return text;
+    return MdChars::normalizeLineEnds(text.first(units(text)));
 }
 
 bool RevealState::caretVisible(const QString& text, bool final) {
@@ -60,26 +64,15 @@ bool RevealState::caretVisible(const QString& text, bool final) {
 }
 
 void RevealState::sync(const QString& input) {
-    if (input.constData() == text_.constData() && input.size() == text_.size()) return;
-    // A text that goes on from the last one, which had no CR, is looked at
-    // for a CR in its new part only: every frame of a long answer comes here.
-    QString text;
-    bool continues = false;
+    if (input.constData() == input_.constData() && input.size() == input_.size()) return;
     // A message still streaming is only ever added to: what was counted is
-    // compared near its end only, not whole on every frame.
+    // compared near its end only, not whole on every frame. A CR LF pair is
+    // one character, so the text is counted as it came.
     const qsizetype from =
         !final_ && input.size() >= input_.size() ? std::max<qsizetype>(0, stableUnits_ - kChecked) : 0;
-    const auto same = [&](const QString& a, const QString& b) {
-        return a.size() >= stableUnits_ && b.size() >= stableUnits_ &&
-               QStringView(a).sliced(from, stableUnits_ - from) == QStringView(b).sliced(from, stableUnits_ - from);
-    };
-    if (input_.constData() == text_.constData() && same(input, input_)) {
-        continues = true;
-        text = QStringView(input).sliced(stableUnits_).contains(u'\r') ? MdChars::normalizeLineEnds(input) : input;
-    } else {
-        text = MdChars::normalizeLineEnds(input);
-        continues = same(text, text_);
-    }
+    const bool continues = input.size() >= stableUnits_ && input_.size() >= stableUnits_ &&
+                           QStringView(input).sliced(from, stableUnits_ - from) ==
+                               QStringView(input_).sliced(from, stableUnits_ - from);
     input_ = input;
     if (!continues) {
         stableUnits_ = cursorUnits_ = 0;
@@ -87,7 +80,7 @@ void RevealState::sync(const QString& input) {
     }
     // Count from the start of the last character seen: a piece that arrives
     // may add accents or joiners to it.
-    const QStringView s(text);
+    const QStringView s(input);
     qsizetype i = stableUnits_, last = stableUnits_;
     qint64 c = stableCount_;
     while (i < s.size()) {
@@ -100,7 +93,6 @@ void RevealState::sync(const QString& input) {
         stableCount_ = c - 1;
     }
     count_ = c;
-    text_ = text;
     if (cursorUnits_ > stableUnits_) {
         cursorUnits_ = 0;
         cursorCount_ = 0;
@@ -115,7 +107,7 @@ qsizetype RevealState::unitsFor(qint64 chars) {
         cursorUnits_ = 0;
         cursorCount_ = 0;
     }
-    const QStringView s(text_);
+    const QStringView s(input_);
     while (cursorCount_ < chars) {
         cursorUnits_ = MdChars::nextBoundary(s, cursorUnits_);
         ++cursorCount_;

@@ -14,20 +14,22 @@ namespace tavlen {
 // id, so a row that is rebuilt or recycled picks up where it was instead of
 // typing the answer again from the start.
 //
-// Counts are user-perceived characters; a prefix never cuts an emoji or a
-// letter from its accents. Counting is incremental: while the text only grows,
-// a tick costs the length of what was added plus what it reveals, not the
-// length of the answer.
+// Counts are user-perceived characters (a CR LF pair is one); a prefix never
+// cuts an emoji or a letter from its accents. Counting is incremental: while
+// the text only grows, a tick costs the length of what was added plus what
+// it reveals, not the length of the answer.
 //
 // Usage by a message view:
 //   RevealState& r = reveals.state(msg.id);
 //   r.begin(final);                     // when the view comes on screen and
 //                                       // when the message stops streaming
 //   every kTickMs while !r.finished():  // the caller's timer
-//       if (r.tick(text, final)) repaint with r.prefix(text);
+//       if (r.tick(text, final)) show the first r.units(text) units of text;
 //   the caret shows while r.caretVisible(text, final).
-// `text` is the message's current text (CR LF already normalised where it
-// entered the store); `final` is true once the message is no longer streaming.
+// `text` is the message's current text, as it was received; `final` is true
+// once the message is no longer streaming. A view hands its document the
+// text and that length, never a copy of the revealed part: a copy costs a
+// frame what the answer holds.
 class RevealState {
 public:
     static constexpr qint64 kRevealAll = std::numeric_limits<qint64>::max();
@@ -48,8 +50,11 @@ public:
     qint64 shown() const { return shown_; }
     // Number of user-perceived characters of `text`.
     qint64 count(const QString& text);
-    // The revealed part of `text`: its first min(shown, count) characters,
-    // line ends normalised; a text shown whole comes back as it was given.
+    // The UTF-16 length of the revealed part of `text`: of its first
+    // min(shown, count) characters.
+    qsizetype units(const QString& text);
+    // The revealed part itself, line ends normalised (tests, benchmarks);
+    // a text shown whole comes back as it was given.
     QString prefix(const QString& text);
     // The pulsing caret shows below the text unless the message is done and
     // everything is revealed.
@@ -69,8 +74,7 @@ private:
     bool finished_ = false;
     bool final_ = false;
     // Incremental counting of the last text seen.
-    QString input_;  // as it was given
-    QString text_;   // line ends normalised (input_ itself when it had no CR)
+    QString input_;
     qsizetype stableUnits_ = 0;  // start of the last character: all before it is counted and stays
     qint64 stableCount_ = 0;
     qint64 count_ = 0;

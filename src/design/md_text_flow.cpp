@@ -7,59 +7,70 @@
 #include <cmath>
 
 #include "design/drawn_text.h"
+#include "design/laid_parts.h"
 #include "design/lay_out_near.h"
 
 namespace tavlen {
 
-struct MdTextFlow::Piece {
+struct MdTextFlow::Piece : LaidPart {
     int start = 0;                            // offset of the piece in the whole text
     QString whole;                            // the text `text` points into, when it does
     QString text;                             // up to kPieceChars characters from `start`
     QList<QTextLayout::FormatRange> formats;  // relative to `text`
     bool last = false;                        // the piece reaches the end of the text
-    QTextLayout layout;
+    // Its lines while it is among the parts laid out last (`LaidPart`).
+    std::unique_ptr<QTextLayout> layout;
     int lines = 0;  // lines kept (drawn)
     int next = 0;   // where the next piece starts
     qreal top = 0;
     qreal height = 0;
     bool laid = true;  // false while the height is an estimate
-    quint64 drawn = 0;  // when the piece was last drawn, counted in pieces drawn
+
+    // A layout made for the piece, its text, font and formats set.
+    QTextLayout& fresh(const QFont& font) {
+        QString shown = text;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout = std::make_unique<QTextLayout>();
+        // Only its lines are kept until it is drawn: its glyphs take about
+        // twenty times its text.
+        layout->setCacheEnabled(false);
+        layout->setText(shown);
+        layout->setFont(font);
+        layout->setFormats(formats);
+        return *layout;
+    }
+
+protected:
+    // The piece keeps its height and count of lines, and the same text laid
+    // out again at the same width has the same lines.
+    void letGo() override { layout.reset(); }
 };
 
 MdTextFlow::MdTextFlow() = default;
 MdTextFlow::~MdTextFlow() = default;
 
 void MdTextFlow::layPiece(Piece& p, const QFont& font, qreal width, qreal spacing, bool keepAll) {
-    QString shown = p.text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    p.layout.clearLayout();
-    // Only its lines are kept: the glyphs of a piece take about twenty times
-    // its text, and a piece is shaped again, and kept so, when it is drawn.
-    p.layout.setCacheEnabled(false);
-    p.layout.setText(shown);
-    p.layout.setFont(font);
-    p.layout.setFormats(p.formats);
-    DrawnText::breakLines(p.layout, {.width = width, .spacing = spacing});
-    const int count = p.layout.lineCount();
+    QTextLayout& layout = p.fresh(font);
+    DrawnText::breakLines(layout, {.width = width, .spacing = spacing});
+    const int count = layout.lineCount();
     // The last line of a piece that stops mid-line may have been cut short
     // by that stop; the next piece lays it out again in full.
     if (!keepAll && count > 1) {
         p.lines = count - 1;
-        p.next = p.start + p.layout.lineAt(count - 1).textStart();
+        p.next = p.start + layout.lineAt(count - 1).textStart();
     } else {
         p.lines = count;
     }
-    p.height = p.lines > 0 ? p.layout.lineAt(p.lines - 1).rect().bottom() : 0;
+    p.height = p.lines > 0 ? layout.lineAt(p.lines - 1).rect().bottom() : 0;
     p.laid = true;
-    p.drawn = ++drawnCount_;
     ++relaid_;
+    p.used(p.text.size());
 }
 
-void MdTextFlow::restoreLines(Piece& p) const {
-    if (p.lines > 0 && p.layout.lineCount() == 0) {
-        DrawnText::breakLines(p.layout, {.width = width_, .spacing = spacing_});
-        p.drawn = ++drawnCount_;
-    }
+QTextLayout& MdTextFlow::restoreLines(Piece& p) const {
+    if (!p.layout) DrawnText::breakLines(p.fresh(font_), {.width = width_, .spacing = spacing_});
+    p.used(p.text.size());
+    return *p.layout;
 }
 
 bool MdTextFlow::layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing) {
@@ -132,11 +143,9 @@ void MdTextFlow::place() {
 }
 
 qreal MdTextFlow::layoutRange(qreal from, qreal to, qreal keep) {
-    const qreal shift = layOutNear(
+    return layOutNear(
         pieces_, waiting_, from, to, keep, [this](Piece& p) { layPiece(p, font_, width_, spacing_, true); },
         [this] { place(); });
-    keepFewLaid();
-    return shift;
 }
 
 qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
@@ -206,14 +215,12 @@ qreal MdTextFlow::layout(const QString& text, const QFont& font, const QList<QTe
     } while (pos < n);
     pieces_.resize(k);
     height_ = y;
-    keepFewLaid();
     return y;
 }
 
 qreal MdTextFlow::firstLineWidth() const {
     if (pieces_.empty() || pieces_.front()->lines == 0) return 0;
-    restoreLines(*pieces_.front());
-    return pieces_.front()->layout.lineAt(0).naturalTextWidth();
+    return restoreLines(*pieces_.front()).lineAt(0).naturalTextWidth();
 }
 
 QList<QTextLayout::FormatRange> selectionFormats(int selStart, int selEnd, int start, int end, const QColor& color) {
@@ -232,7 +239,6 @@ QList<QTextLayout::FormatRange> selectionFormats(int selStart, int selEnd, int s
 
 void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int selStart, int selEnd,
                       const QColor& selection) const {
-    bool kept = false;
     for (const auto& piece : pieces_) {
         const qreal top = at.y() + piece->top;
         if (piece->lines == 0 || (!clip.isNull() && (top > clip.bottom() || top + piece->height < clip.top())))
@@ -244,33 +250,12 @@ void MdTextFlow::draw(QPainter* p, const QPointF& at, const QRectF& clip, int se
         // Kept laid out and shaped once drawn: a piece is drawn again
         // whenever anything over it moves (a face in a panel above the
         // transcript, many times a second), and shaping it again each time
-        // costs more than its glyphs take to keep. Only the last few drawn
-        // keep them.
-        if (!piece->layout.cacheEnabled() || piece->layout.lineCount() == 0) {
-            restoreLines(*piece);
-            piece->layout.setCacheEnabled(true);
-            kept = true;
-        }
-        piece->drawn = ++drawnCount_;
-        piece->layout.draw(p, QPointF(at.x(), top), selections, keep);
-        DrawnText::noteLaidOut(*p, piece->layout, QPointF(at.x(), top), TextFit::whole, keep);
-    }
-    if (kept) keepFewLaid();
-}
-
-void MdTextFlow::keepFewLaid() const {
-    std::vector<Piece*> laid;
-    for (const auto& piece : pieces_)
-        if (piece->layout.lineCount() > 0) laid.push_back(piece.get());
-    if (laid.size() <= kLaidPieces) return;
-    std::sort(laid.begin(), laid.end(), [](const Piece* a, const Piece* b) { return a->drawn > b->drawn; });
-    // An empty layout, uncached, lets go of its lines and glyphs; the piece
-    // keeps its height and count of lines, and the same text laid out again
-    // at the same width has the same lines when it is drawn or pointed at.
-    for (size_t k = kLaidPieces; k < laid.size(); ++k) {
-        laid[k]->layout.setCacheEnabled(false);
-        laid[k]->layout.beginLayout();
-        laid[k]->layout.endLayout();
+        // costs more than its glyphs take to keep. Only the parts laid out
+        // or drawn last keep them (`LaidPart`).
+        QTextLayout& layout = restoreLines(*piece);
+        layout.setCacheEnabled(true);
+        layout.draw(p, QPointF(at.x(), top), selections, keep);
+        DrawnText::noteLaidOut(*p, layout, QPointF(at.x(), top), TextFit::whole, keep);
     }
 }
 
@@ -280,9 +265,9 @@ int MdTextFlow::cursorAt(const QPointF& local) const {
         Piece& piece = *pieces_[k];
         const bool lastPiece = k + 1 == pieces_.size();
         if (local.y() >= piece.top + piece.height && !lastPiece) continue;
-        restoreLines(piece);
+        const QTextLayout& layout = restoreLines(piece);
         for (int i = 0; i < piece.lines; ++i) {
-            const QTextLine line = piece.layout.lineAt(i);
+            const QTextLine line = layout.lineAt(i);
             if (local.y() < piece.top + line.y() + line.height() || i + 1 == piece.lines)
                 return piece.start + line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
         }
@@ -294,9 +279,9 @@ int MdTextFlow::cursorAt(const QPointF& local) const {
 int MdTextFlow::offsetAt(const QPointF& local) const {
     for (const auto& piece : pieces_) {
         if (local.y() < piece->top || local.y() >= piece->top + piece->height) continue;
-        restoreLines(*piece);
+        const QTextLayout& layout = restoreLines(*piece);
         for (int i = 0; i < piece->lines; ++i) {
-            const QTextLine line = piece->layout.lineAt(i);
+            const QTextLine line = layout.lineAt(i);
             const QRectF r = line.naturalTextRect().translated(0, piece->top);
             if (local.y() < r.top() || local.y() >= r.bottom()) continue;
             if (local.x() < r.left() || local.x() >= r.right()) return -1;

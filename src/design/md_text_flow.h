@@ -82,14 +82,11 @@ private:
     bool layoutDeferred(const QString& text, const QFont& font, qreal width, qreal spacing);
     void layPiece(Piece& p, const QFont& font, qreal width, qreal spacing, bool keepAll);
     void place();
-    // Lets go of the lines and glyphs of all but the last `kLaidPieces`
-    // pieces laid out or drawn: a long text keeps its characters, heights
-    // and counts of lines, and lays out again only what is drawn.
-    void keepFewLaid() const;
-    // Lays a piece's lines out again when they were let go.
-    void restoreLines(Piece& p) const;
-    static constexpr size_t kLaidPieces = 4;
-    mutable quint64 drawnCount_ = 0;
+    // A piece's layout, its lines laid out again when they were let go: a
+    // long text keeps its characters, heights and counts of lines, and
+    // only the parts laid out or drawn last keep their lines and glyphs
+    // (`LaidPart`).
+    QTextLayout& restoreLines(Piece& p) const;
     std::vector<std::unique_ptr<Piece>> pieces_;
     bool deferred_ = false;
     QString deferredText_;

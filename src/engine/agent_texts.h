@@ -1,30 +1,41 @@
 #pragma once
-#include <QStringList>
+#include <QString>
+
+#include "service/shared_text.h"
 
 namespace tavlen {
 
-// The texts of an agent turn, one per round, and the answer they make.
-// A round's pieces are added to its own entry and to no other string: a
-// second string sharing that buffer (a copy of the round kept beside it)
-// made every piece copy the whole round, so a fast answer cost the square
-// of its length before the window could show any of it.
+// The texts of an agent turn, one per round, and the answer they make: the
+// rounds that say something, a blank line between them. The answer is one
+// growing text a round's pieces are written to the end of, shared with
+// whoever shows it: a second string holding the round (a copy kept
+// beside it, or the answer joined again for each showing) made every
+// piece, or every frame, copy the whole answer.
 class AgentTexts {
 public:
-    void startRound() { texts_.append(QString()); }
-    void add(QStringView piece) { texts_.last() += piece; }
-    const QString& round() const { return texts_.last(); }
-    void dropRound() { texts_.removeLast(); }
-
-    // The rounds' texts that say something, a blank line between them.
-    QString answer() const {
-        QStringList parts;
-        for (const QString& t : texts_)
-            if (!t.isEmpty()) parts.append(t);
-        return parts.join(QStringLiteral("\n\n"));
+    void startRound() { roundAt_ = -1; }
+    void add(QStringView piece) {
+        if (piece.isEmpty()) return;
+        // The blank line comes with the round's first words, so a round that
+        // says nothing leaves none.
+        if (roundAt_ < 0) {
+            if (!answer_.isEmpty()) answer_ += u"\n\n";
+            roundAt_ = answer_.size();
+        }
+        answer_ += piece;
     }
+    // The round's text so far (a copy: its end is where the answer grows).
+    QString round() const { return roundAt_ < 0 ? QString() : answer_.text().sliced(roundAt_); }
+    bool roundSaid() const { return roundAt_ >= 0; }
+    // Forgets a round that said nothing.
+    void dropRound() { Q_ASSERT(roundAt_ < 0); }
+
+    // The answer so far, sharing the text that grows.
+    QString answer() const { return answer_.text(); }
 
 private:
-    QStringList texts_;
+    GrowingText answer_;
+    qsizetype roundAt_ = -1;  // where the round's words start, once it has some
 };
 
 }  // namespace tavlen

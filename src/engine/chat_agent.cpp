@@ -181,7 +181,7 @@ QCoro::Task<void> Turn::run() {
                 break;
             }
             // The round failed: what it showed goes away, and only that.
-            const bool said = !texts.round().isEmpty();
+            const bool said = texts.roundSaid();
             if (!said) texts.dropRound();
             steps.resize(roundSteps);
             std::optional<APIError> error;

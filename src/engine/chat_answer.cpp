@@ -9,6 +9,7 @@
 #include "engine/failure_text.h"
 #include "service/api.h"
 #include "service/paced_show.h"
+#include "service/shared_text.h"
 #include "service/stream.h"
 #include "engine/chat_session.h"
 #include "state/store.h"
@@ -33,7 +34,10 @@ void showText(ChatSession& session, const QString& chat, const QString& aid, con
 
 QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat, QString aid, QString model,
                       QList<QJsonObject> messages) {
-    QString text;
+    // Shown once a frame, the text is shared with the store, the transcript
+    // and its document; a piece is written after what they hold, never
+    // copying the answer.
+    GrowingText text;
     QCoro::Task<QString> asked = API::shared().memory();
     QCoro::Task<std::optional<QString>> fetched = unlessStopped(std::move(asked), flag);
     const std::optional<QString> fetchedMemory = co_await std::move(fetched);
@@ -43,12 +47,12 @@ QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat,
     for (;;) {
         // Nothing that costs the user is asked for once the turn was stopped.
         if (flag->isCancelled()) {
-            self->finish(chat, aid, text, false, {}, {});
+            self->finish(chat, aid, text.text(), false, {}, {});
             co_return;
         }
         auto stream = API::shared().stream(model, self->systemPrompt(memory), messages);
         PacedShow pace([&] {
-            if (self) showText(*self, chat, aid, text);
+            if (self) showText(*self, chat, aid, text.text());
         });
         auto onEvent = [&](const StreamEvent& event) {
             if (!self) return false;
@@ -65,7 +69,7 @@ QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat,
         // Every way on from here hands the whole text to `finish` (or has none).
         pace.drop();
         if (!failure) {
-            self->finish(chat, aid, text, false, {}, {});
+            self->finish(chat, aid, text.text(), false, {}, {});
             co_return;
         }
         std::optional<APIError> error;
@@ -84,7 +88,7 @@ QCoro::Task<void> run(QPointer<ChatSession> self, TaskHandle flag, QString chat,
         const bool cancelled = flag->isCancelled();
         if (!cancelled && self->currentId() == chat) self->store().setError(failureText(failure));
         if (error && error->isUnauthorized()) self->store().setPhase(Store::Phase::signedOut);
-        self->finish(chat, aid, text, !cancelled, {}, {});
+        self->finish(chat, aid, text.text(), !cancelled, {}, {});
         co_return;
     }
 }

@@ -10,6 +10,7 @@
 #include "help/help_demo.h"
 #include "service/api.h"
 #include "service/paced_show.h"
+#include "service/shared_text.h"
 #include "service/support_stream.h"
 
 namespace tavlen {
@@ -105,7 +106,9 @@ void HelpChat::send(const QString& text) {
 }
 
 QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonObject> wire) {
-    QString received;
+    // Shared with the panel once a frame; a piece is written after what the
+    // panel holds, never copying the reply.
+    GrowingText received;
     std::optional<QString> error;
     if (helpDemoMode()) {
         // The demo answers from its own text, a turn of the loop later, so
@@ -114,11 +117,11 @@ QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonOb
         wait.setSingleShot(true);
         wait.start(0);
         co_await wait;
-        received = HelpDemo::answer();
-        chat->setLive(received);
+        received = GrowingText(HelpDemo::answer());
+        chat->setLive(received.text());
     } else {
         auto stream = API::shared().support(wire, chat->conv());
-        PacedShow pace([&] { chat->setLive(received); });
+        PacedShow pace([&] { chat->setLive(received.text()); });
         try {
             while (auto next = co_await stream->next()) {
                 received += *next;
@@ -133,7 +136,7 @@ QCoro::Task<void> HelpChat::answer(std::shared_ptr<HelpChat> chat, QList<QJsonOb
         // `finish` shows the whole text.
         pace.drop();
     }
-    chat->finish(std::move(received), error);
+    chat->finish(received.take(), error);
 }
 
 void HelpChat::seed(const QList<Msg>& msgs, const std::optional<QString>& live) {

@@ -158,7 +158,7 @@ HelpConversation::Row& HelpConversation::rowFor(int index) {
             // its text goes on from what that one holds, so only its end is
             // read again, however long the reply.
             const bool ended = live_ && !chat_->live() && index + 1 == chat_->msgs().size();
-            slot->doc = ended ? std::move(live_) : std::make_unique<MarkdownDocument>(kText);
+            slot->doc = ended ? std::move(live_) : answerDocument();
             slot->doc->setText(m.content);
         }
     }
@@ -173,10 +173,60 @@ HelpConversation::Row& HelpConversation::rowFor(int index) {
             row.height = h;
         } else {
             row.doc->setWidth(std::max<qreal>(1, w - kFace - kFaceGap));
-            row.height = std::max(kFace + kFaceDrop, row.doc->height());
         }
     }
+    // A long answer's height changes as the parts in view are laid out.
+    if (!row.user) row.height = std::max(kFace + kFaceDrop, row.doc->height());
     return row;
+}
+
+std::unique_ptr<MarkdownDocument> HelpConversation::answerDocument() {
+    // A long answer is laid out only near what the panel shows.
+    auto doc = std::make_unique<MarkdownDocument>(kText);
+    doc->setDeferred(true);
+    return doc;
+}
+
+void HelpConversation::layOutShown() {
+    if (layingOut_) return;
+    layingOut_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    // A place moved by what was laid out brings other parts into view.
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool atEnd = bar->value() >= bar->maximum();
+        const qreal top = bar->value();
+        const qreal bottom = top + viewport()->height();
+        // Half a view on either side, so a short scroll finds it laid out.
+        const qreal reach = viewport()->height() / 2.0;
+        const QList<QRectF> rects = rowRects();
+        qreal shift = 0;
+        bool changed = false;
+        for (int i = 0; i < rects.size(); ++i) {
+            const QRectF r = rects[i];
+            if (r.bottom() < top - reach || r.top() > bottom + reach) continue;
+            MarkdownDocument* doc = nullptr;
+            if (i < chat_->msgs().size()) {
+                Row& row = rowFor(i);
+                if (!row.user) doc = row.doc.get();
+            } else {
+                doc = live_.get();
+            }
+            if (!doc || doc->waiting() == 0) continue;
+            const qreal before = doc->height();
+            const qreal moved = doc->layoutRange(top - r.top() - reach, bottom - r.top() + reach, top - r.top());
+            if (r.top() < top) shift += moved;
+            changed = changed || doc->height() != before;
+        }
+        if (!changed) break;
+        const int was = bar->value();
+        setRange();
+        if (atEnd)
+            bar->setValue(bar->maximum());
+        else if (shift != 0)
+            bar->setValue(int(std::round(top + shift)));
+        if (bar->value() == was) break;
+    }
+    layingOut_ = false;
 }
 
 QList<QRectF> HelpConversation::rowRects() {
@@ -195,7 +245,7 @@ QList<QRectF> HelpConversation::rowRects() {
     if (const auto& live = chat_->live()) {
         qreal h = kDot + 2 * kDotsPad;
         if (!live->isEmpty()) {
-            if (!live_) live_ = std::make_unique<MarkdownDocument>(kText);
+            if (!live_) live_ = answerDocument();
             live_->setWidth(std::max<qreal>(1, w - kFace - kFaceGap));
             // The reply under way is only ever added to.
             live_->setText(*live, true);
@@ -243,13 +293,18 @@ qreal HelpConversation::contentHeight() {
 void HelpConversation::relayout() {
     // Rows of messages no longer shown are dropped (there are none today: the
     // conversation only grows, but a new conversation starts a new view).
+    setRange();
+    layOutShown();
+    placeEmpty();
+    viewport()->update();
+}
+
+void HelpConversation::setRange() {
     const qreal total = contentHeight();
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setSingleStep(40);
     bar->setRange(0, std::max(0, int(std::ceil(total)) - viewport()->height()));
-    placeEmpty();
-    viewport()->update();
 }
 
 void HelpConversation::placeEmpty() {
@@ -280,6 +335,7 @@ void HelpConversation::resizeEvent(QResizeEvent* e) {
 }
 
 void HelpConversation::scrollContentsBy(int, int) {
+    layOutShown();
     placeEmpty();
     viewport()->update();
 }

@@ -66,6 +66,11 @@ private:
     Row& rowFor(int index);
     qreal columnWidth() const;
     void relayout();
+    void setRange();
+    // Lays out the parts of long answers near what the panel shows, the
+    // reader's place kept.
+    void layOutShown();
+    static std::unique_ptr<MarkdownDocument> answerDocument();
     void syncTicker();
     QRectF liveRect();
     void follow(bool glide);
@@ -80,6 +85,7 @@ private:
     Anim glide_{this, 0};
     qsizetype shownMsgs_ = 0;
     qreal laidWidth_ = -1;
+    bool layingOut_ = false;
 };
 
 }  // namespace tavlen

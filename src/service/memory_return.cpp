@@ -12,4 +12,11 @@ void returnFreedMemory() {
 #endif
 }
 
+void giveLargeBlocksBack() {
+#if defined(__GLIBC__)
+    // A threshold set by hand is kept, and so is the heap's trim threshold.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 }  // namespace tavlen

@@ -10,4 +10,12 @@ namespace tavlen {
 // Main thread only: it walks every arena of the heap (a few milliseconds).
 void returnFreedMemory();
 
+// Large blocks (a megabyte and more: a long answer's text, its record, a
+// save's body) are mapped on their own and go back to the system the
+// moment they are freed. Left to itself the C library raises that size to
+// the largest block freed so far, and a block freed on a worker thread
+// then stays in that thread's heap: a long answer's save left tens of
+// megabytes there for the rest of the run. Called first thing in main.
+void giveLargeBlocksBack();
+
 }  // namespace tavlen

@@ -106,6 +106,47 @@ TEST(HighlightLexer, TokensByLanguage) {
     for (const LexCase& c : cases) EXPECT_EQ(tokens(c.code, c.lang), c.want) << c.name;
 }
 
+// A long code block is coloured a part at a time, each part from where
+// the one before left: cut at any line start, the parts colour every
+// character as the whole does, a comment or string that spans the cut too.
+TEST(HighlightLexer, PartsFromLineStartsColourAsTheWhole) {
+    const struct {
+        const char* name;
+        QString code;
+        QString lang;
+    } kCodes[] = {
+        {"block comment over lines", "a = 1\n/* one\ntwo\n\nthree */ b(2)\nc", "c"},
+        {"unclosed block comment", "x\n/* open\nstill\nmore", "c"},
+        {"backtick string over lines", "let s = `one\ntwo ${x}\n` + f(3)\nend", "js"},
+        {"escaped line feed in a string", "s = \"one\\\ntwo\" + 'x\n'\ny", "js"},
+        {"string ended by its line", "a = 'open\nb = 2\n# c", "py"},
+        {"sql comments and words", "SELECT 1 -- one\nFROM t\n/* x\n*/ WHERE", "sql"},
+    };
+    for (const auto& c : kCodes) {
+        SCOPED_TRACE(c.name);
+        const Highlighter::Result whole = Highlighter::highlight(c.code, c.lang);
+        // The colour of every character, from the whole and from the parts.
+        auto paint = [&](const std::vector<Highlighter::Span>& spans, std::vector<Token>& out) {
+            for (const Highlighter::Span& s : spans)
+                for (qsizetype i = s.start; i < s.start + s.length; ++i) out[size_t(i)] = s.token;
+        };
+        std::vector<Token> want(size_t(c.code.size()), Token::plain);
+        paint(whole.spans, want);
+        std::vector<qsizetype> starts{0};
+        for (qsizetype i = 0; i < c.code.size(); ++i)
+            if (c.code[i] == QLatin1Char('\n')) starts.push_back(i + 1);
+        for (size_t every = 1; every <= starts.size(); ++every) {
+            std::vector<Token> got(size_t(c.code.size()), Token::plain);
+            Highlighter::Carry carry;
+            for (size_t k = 0; k < starts.size(); k += every) {
+                const qsizetype to = k + every < starts.size() ? starts[k + every] : c.code.size();
+                paint(Highlighter::highlightPart(c.code, starts[k], to, c.lang, carry), got);
+            }
+            EXPECT_EQ(got, want) << "parts of " << every << " lines";
+        }
+    }
+}
+
 TEST(HighlightLexer, WordSetsHaveTheirSizes) {
     EXPECT_EQ(Highlighter::keywords().size(), 94);
     EXPECT_EQ(Highlighter::builtins().size(), 21);

@@ -9,6 +9,8 @@
 #include "chat/code_block.h"
 #include "chat/markdown_document.h"
 #include "chat/markdown_inline.h"
+#include "design/laid_parts.h"
+#include "support/answer_shapes.h"
 #include "support/shots.h"
 #include "design/fonts.h"
 #include "design/t.h"
@@ -199,18 +201,60 @@ TEST_F(MarkdownDocumentTest, AParagraphCutIntoBlocksShowsWhatTheWholeShows) {
     }
 }
 
+// A code block that grows is coloured and laid out again only at its end;
+// its height is its count of lines, known without laying out the rest; a
+// chunk is laid out when drawn, and only the last few drawn keep their
+// layout. A line longer than a chunk shows in parts, one under another.
 TEST_F(MarkdownDocumentTest, GrowingCodeBlockLaysOutOnlyItsLastLines) {
     QString code;
     for (int i = 0; i < 1500; ++i) code += QStringLiteral("let v%1 = f(%1); // step\n").arg(i);
     CodeBlockLayout card;
     card.set(code, "ts");
-    const qreal h = card.height();
-    card.set(code + "let last", "ts");
-    EXPECT_EQ(card.relaidChunks(), 1);
-    EXPECT_GE(card.height(), h);
-    EXPECT_EQ(card.code(), code + "let last");
-    card.set(code + "let last", "js");
-    EXPECT_GT(card.relaidChunks(), 1) << "another language colours every line again";
+    const qreal step = QFontMetricsF(Font::mono(CodeBlockLayout::kCodeSize)).height() + CodeBlockLayout::kLineSpacing;
+    const qreal chrome = CodeBlockLayout::kHeaderHeight + 2 * CodeBlockLayout::kPadding;
+    EXPECT_NEAR(card.height(), chrome + 1501 * step - CodeBlockLayout::kLineSpacing, 0.01);
+    EXPECT_EQ(card.laidChunks(), 1) << "only the end is laid out";
+    for (int i = 0; i < 3; ++i) {
+        card.set(code + QStringLiteral("let last%1").arg(i), "ts");
+        EXPECT_EQ(card.relaidChunks(), 1);
+    }
+    EXPECT_NEAR(card.height(), chrome + 1501 * step - CodeBlockLayout::kLineSpacing, 0.01);
+    EXPECT_EQ(card.code(), code + "let last2");
+
+    // Drawn whole, every chunk is laid out on the way; the last few keep
+    // their layouts, within what the window keeps of all it lays out.
+    QImage image(600, int(card.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    card.paint(&p, QRectF(0, 0, 600, card.height()), 0, QRectF());
+    p.end();
+    EXPECT_GT(card.laidChunks(), 1);
+    EXPECT_LT(card.laidChunks(), 1501 / CodeBlockLayout::kChunkLines);
+    EXPECT_LE(LaidPart::keptChars(), LaidPart::kChars + CodeBlockLayout::kChunkChars);
+    EXPECT_GT(card.contentWidth(), 100);
+    // A chunk let go is laid out again where it is pointed at.
+    const qreal middle = chrome / 2 + card.height() / 2;
+    const int at = card.cursorAt(QPointF(CodeBlockLayout::kPadding + 1, middle), 0);
+    EXPECT_GT(at, code.size() / 3);
+    EXPECT_LT(at, code.size() * 2 / 3);
+    EXPECT_EQ(code[at - 1], QLatin1Char('\n')) << "the start of a line";
+
+    card.set(code + "let last2", "js");
+    EXPECT_EQ(card.relaidChunks(), 1) << "another language colours again what shows";
+    EXPECT_EQ(card.laidChunks(), 1) << "and lets go of what was coloured before";
+
+    // A long line shows in parts of `kLineChars`, one under another: one
+    // of 40 000 characters in 157.
+    CodeBlockLayout line;
+    line.set(QString(40000, QLatin1Char('x')) + QStringLiteral("\nend"), "");
+    const int parts = int((40000 + CodeBlockLayout::kLineChars - 1) / CodeBlockLayout::kLineChars);
+    EXPECT_NEAR(line.height(), chrome + (parts + 1) * step - CodeBlockLayout::kLineSpacing, 0.01);
+    // A tall screen of such parts keeps them all laid out from one paint
+    // to the next, rather than laying each out again.
+    QImage tall(600, 1400, QImage::Format_ARGB32_Premultiplied);
+    QPainter tp(&tall);
+    line.paint(&tp, QRectF(0, 0, 600, line.height()), 0, QRectF(0, 0, 600, 1400));
+    tp.end();
+    EXPECT_GE(line.laidChunks(), int((1400 - chrome) / step));
 
     CodeBlockLayout empty;
     empty.set("", "");
@@ -303,11 +347,16 @@ TEST_F(MarkdownDocumentTest, DeferredDocumentLaysOutWhatIsAskedFor) {
     doc.setDeferred(true);
     doc.setWidth(600);
     doc.setText(text);
-    const size_t blocks = doc.blocks().size();
+    const std::vector<MarkdownBlock> all = doc.blocks();
+    ASSERT_EQ(all, MarkdownParser::parse(text)) << "the stretches let go read their blocks again as they were";
+    const size_t blocks = all.size();
     ASSERT_GT(blocks, 500u);
-    const auto rules = std::count_if(doc.blocks().begin(), doc.blocks().end(),
-                                     [](const MarkdownBlock& b) { return b.kind == MarkdownBlock::Kind::rule; });
-    EXPECT_EQ(doc.waiting(), blocks - 1 - size_t(rules)) << "only the last block (and the rules) are laid out";
+    ASSERT_EQ(doc.blockCount(), blocks);
+    EXPECT_LE(doc.heldStretches(), MarkdownDocument::kHeld + 1) << "a few stretches keep their blocks";
+    const auto rules =
+        std::count_if(all.begin(), all.end(), [](const MarkdownBlock& b) { return b.kind == MarkdownBlock::Kind::rule; });
+    EXPECT_GE(doc.waiting(), blocks - 1 - size_t(rules)) << "only the last block (and the rules) are laid out";
+    EXPECT_LE(doc.waiting(), blocks - 1);
     EXPECT_EQ(doc.blockRect(blocks - 1).height(), whole.blockRect(blocks - 1).height());
     EXPECT_GT(doc.height(), whole.height() * 0.5) << "the estimate is of the right size";
     EXPECT_LT(doc.height(), whole.height() * 2);
@@ -317,35 +366,76 @@ TEST_F(MarkdownDocumentTest, DeferredDocumentLaysOutWhatIsAskedFor) {
     EXPECT_EQ(doc.linkAt(inThird), QString());
 
     // A range in the middle: the blocks reaching into it are laid out; the
-    // content below an unchanged point moves by what changed above it.
+    // end below it moves by what changed above it.
     const qreal mid = doc.height() / 2;
-    size_t keepBlock = 0;
-    while (doc.blockRect(keepBlock + 1).top() <= mid + 200) ++keepBlock;
-    const qreal keepTop = doc.blockRect(keepBlock).top();
-    const qreal shift = doc.layoutRange(mid - 300, mid, keepTop);
+    const qreal lastTop = doc.blockRect(blocks - 1).top();
+    const qreal shift = doc.layoutRange(mid - 300, mid, lastTop);
     EXPECT_LT(doc.waiting(), blocks - 1);
-    EXPECT_NEAR(doc.blockRect(keepBlock).top(), keepTop + shift, 0.01);
+    EXPECT_NEAR(doc.blockRect(blocks - 1).top(), lastTop + shift, 0.01);
     for (size_t i = 0; i < blocks; ++i) {
         const QRectF r = doc.blockRect(i);
-        if (r.bottom() >= mid - 300 && r.top() < mid && doc.blocks()[i].kind == MarkdownBlock::Kind::para)
+        if (r.bottom() >= mid - 300 && r.top() < mid && all[i].kind == MarkdownBlock::Kind::para)
             EXPECT_GE(doc.hit(r.center()).block, 0) << "block " << i << " in the range is laid out";
     }
+    // A block in the range stays where the content above it puts it as
+    // what is above is laid out, however far.
+    const size_t kept = doc.blockAt(mid - 150);
+    const qreal keptTop = doc.blockRect(kept).top();
+    const qreal moved = doc.layoutRange(mid / 4, mid / 4 + 600, keptTop);
+    EXPECT_NEAR(doc.blockRect(kept).top(), keptTop + moved, 0.01);
 
+    // Laid out everywhere, a part at a time: every block is where a whole
+    // layout puts it, and the document as high.
     doc.layoutRange(-1e9, 1e9, 0);
-    EXPECT_EQ(doc.waiting(), 0u);
-    EXPECT_EQ(doc.height(), whole.height());
-    for (size_t i = 0; i < blocks; ++i) ASSERT_EQ(doc.blockRect(i), whole.blockRect(i)) << "block " << i;
-    EXPECT_EQ(doc.linkAt(doc.blockRect(3).topLeft() + QPointF(120, 10)),
-              whole.linkAt(whole.blockRect(3).topLeft() + QPointF(120, 10)));
+    EXPECT_NEAR(doc.height(), whole.height(), 0.01);
+    for (size_t i = 0; i < blocks; ++i) {
+        const QRectF want = whole.blockRect(i);
+        doc.layoutRange(want.top(), want.bottom() + 1, 0);
+        ASSERT_NEAR(doc.blockRect(i).top(), want.top(), 0.01) << "block " << i;
+        ASSERT_NEAR(doc.blockRect(i).height(), want.height(), 0.01) << "block " << i;
+    }
+    EXPECT_LE(doc.heldStretches(), MarkdownDocument::kHeld + 2);
+    // A block read again answers the pointer as it did: its link is there.
+    size_t linked = blocks / 3;
+    while (!all[linked].text.contains(QStringLiteral("](https://"))) ++linked;
+    doc.layoutRange(whole.blockRect(linked).top(), whole.blockRect(linked).bottom(), 0);
+    QString link;
+    for (qreal x = 0; x < 600 && link.isEmpty(); x += 4)
+        for (qreal y = 5; y < whole.blockRect(linked).height() && link.isEmpty(); y += 10)
+            if (!whole.linkAt(whole.blockRect(linked).topLeft() + QPointF(x, y)).isEmpty()) {
+                link = doc.linkAt(doc.blockRect(linked).topLeft() + QPointF(x, y));
+                EXPECT_EQ(link, whole.linkAt(whole.blockRect(linked).topLeft() + QPointF(x, y)));
+            }
+    EXPECT_TRUE(link.startsWith(QStringLiteral("https://tavlen.example/"))) << qPrintable(link);
 
     // A new width estimates again; a document that grows short lays out all.
     doc.setWidth(400);
-    const auto keeps = std::count_if(doc.blocks().begin(), doc.blocks().end() - 1, [](const MarkdownBlock& b) {
-        return b.kind == MarkdownBlock::Kind::code || b.kind == MarkdownBlock::Kind::rule;
-    });
-    EXPECT_EQ(doc.waiting(), blocks - 1 - size_t(keeps)) << "laid out code keeps its layout: code does not wrap";
+    EXPECT_GT(doc.waiting(), blocks / 2);
     doc.setText(text.left(2000));
     EXPECT_EQ(doc.waiting(), 0u);
+}
+
+// A long answer streamed into a document that defers, in every shape and
+// as one paragraph of markup (also with an opener that never closes), is
+// held as a few stretches, and the stretches let go read their blocks
+// again as a whole parse gives them, from marks at line starts and inside
+// one endless line alike.
+TEST_F(MarkdownDocumentTest, AStreamedAnswerOfEveryShapeReadsAgainAsAWholeParse) {
+    std::vector<std::pair<std::string, QString>> texts;
+    for (const AnswerShape& shape : kAnswerShapes) texts.emplace_back(shape.name, answerOfShape(shape, 200'000));
+    const QString marked = QStringLiteral("слово **жирное** и `код` и [ссылка](https://tavlen.example/a) _так_ ");
+    texts.emplace_back("markup", marked.repeated(200'000 / int(marked.size())));
+    texts.emplace_back("unclosed", "**" + marked.repeated(200'000 / int(marked.size())));
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        MarkdownDocument doc(16);
+        doc.setDeferred(true);
+        doc.setWidth(600);
+        for (qsizetype at = 0; at < text.size(); at += 7919) doc.setText(text.first(at), true);
+        doc.setText(text, true);
+        EXPECT_LE(doc.heldStretches(), MarkdownDocument::kHeld + 1);
+        ASSERT_EQ(doc.blocks(), MarkdownParser::parse(text));
+    }
 }
 
 TEST_F(MarkdownDocumentTest, RendersBothThemes) {

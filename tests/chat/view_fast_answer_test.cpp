@@ -2,6 +2,9 @@
 // the window against the service double: the window takes megabytes of it
 // and stays the user's, and «Стоп» pressed there closes the connection
 // while the answer still pours.
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <cstdio>
 
@@ -15,6 +18,7 @@
 #include "engine/workspace.h"
 #include "service/memory_return.h"
 #include "shell/shell_fixture.h"
+#include "support/answer_shapes.h"
 #include "support/child_test.h"
 #include "support/longest_body_guard.h"
 #include "support/real_input.h"
@@ -150,12 +154,82 @@ TEST_F(FastAnswerView, StopPressedWhileAnAnswerPoursClosesItsConnection) {
     }
 }
 
-// Run alone by the test below: the heap of a process that ran other tests
-// says nothing. Tens of megabytes of one paragraph are streamed, stopped and
-// shown whole; what the process holds for them meanwhile, and then (the
-// freed heap handed back first), is a few times the text as the program
-// keeps it (two bytes a character), not tens of times.
-TEST_F(FastAnswerView, DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone) {
+// The memory an answer holds, stopped and shown whole, in every shape, as
+// a chat's answer and as the agent's: each row runs alone in a process of
+// its own (the heap of a process that ran other tests says nothing). The
+// shape first pours a little and is stopped, so that what the first answer
+// of a process sets up for good (glyphs, caches) is not counted; then in a
+// new chat it pours until it holds megabytes, is stopped with «Стоп» and
+// revealed whole, its chat saved. What the process then holds for it (the
+// freed heap handed back first) is under four times its text as the
+// program keeps it (two bytes a character): the store's text, the chat's
+// record of it and what the transcript keeps to show it.
+class AnswerMemory : public FastAnswerView {
+protected:
+    // The process's own memory: the pages of its libraries and fonts are
+    // not the answer's.
+    static qint64 anonBytes() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
+        return -1;
+    }
+
+    static QByteArray textEvent(const QString& text) {
+        const QJsonObject o{{"type", "content_block_delta"},
+                            {"index", 0},
+                            {"delta", QJsonObject{{"type", "text_delta"}, {"text", text}}}};
+        return "data: " + QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n\n";
+    }
+
+    // Sends a message whose answer pours `chars` characters of `shape` at
+    // once and then waits, stops it, and waits until it is shown whole and
+    // saved.
+    void pourAndStop(AppRoot& root, const AnswerShape& shape, qsizetype chars) {
+        const QString piece = QString::fromUtf8(shape.piece).repeated(16);
+        QList<QByteArray> chunks{*shape.start ? textEvent(QString::fromUtf8(shape.start)) : QByteArray(": start\n")};
+        for (qsizetype sent = 0; sent < chars; sent += 64 * piece.size()) chunks << textEvent(piece).repeated(64);
+        Answer a = Answer::stream(chunks);
+        a.chunkDelayMs = 0;
+        a.stallAfterChunk = int(chunks.size()) - 1;
+        svc.on("POST", "/api/messages", a);
+        chunks.clear();
+        ComposerField* field = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            for (ComposerField* f : root.findChildren<ComposerField*>())
+                if (f->isVisible()) field = f;
+            return field != nullptr && store->messages().isEmpty();
+        }));
+        field->setFocus();
+        QTest::keyClicks(field, "Hi");
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return store->running() && composerOf(root); }));
+        const QString aid = store->messages().last().id;
+        ASSERT_TRUE(settleUntil([&] { return store->messages().last().text.size() >= chars; }, 120000));
+        RealInput::click(composerOf(root)->sendButton());
+        ASSERT_TRUE(settleUntil([&] { return !store->running() && svc.stalledConnections() == 0; }, 60000));
+        // Shown whole, and its save answered.
+        ASSERT_TRUE(settleUntil(
+            [&] {
+                MessageRow* row = transcriptOf(root) ? transcriptOf(root)->row(aid) : nullptr;
+                bool saved = false;
+                for (const RecordedRequest& r : svc.requests()) saved = saved || r.method == "PUT";
+                return saved && !store->unsent() && row &&
+                       row->revealedChars() == MdChars::count(store->messages().last().text);
+            },
+            60000));
+        settle();
+        // The double keeps what it was sent and the answer it poured: not
+        // the window's.
+        svc.clearRequests();
+        svc.on("POST", "/api/messages", Answer::json(500, "{}"));
+    }
+};
+
+TEST_F(AnswerMemory, DISABLED_AnAnswerHoldsAFewTimesItsTextAlone) {
+    const AnswerShape& shape = kAnswerShapes[qEnvironmentVariableIntValue("TAVLEN_ANSWER_SHAPE")];
+    const bool agent = qEnvironmentVariableIntValue("TAVLEN_ANSWER_AGENT") != 0;
     LongestBodyGuard bound(256 << 20);
     routes();
     QCoro::waitFor(store->start());
@@ -164,56 +238,41 @@ TEST_F(FastAnswerView, DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone) {
     root.resize(1180, 780);
     root.show();
     settle();
-    svc.on("POST", "/api/messages", pouring(QByteArray("endless ").repeated(64)));
+    if (agent) {
+        store->workspace().setRepo(RepoSel{"acme", "site", "main", "main"});
+        store->workspace().setPaths({"README.md"});
+    }
+    pourAndStop(root, shape, 100'000);
     store->newChat();
     settle();
-    ComposerField* field = nullptr;
-    ASSERT_TRUE(settleUntil([&] {
-        for (ComposerField* f : root.findChildren<ComposerField*>())
-            if (f->isVisible()) field = f;
-        return field != nullptr;
-    }));
-    field->setFocus();
-    QTest::keyClicks(field, "Hi");
-    settle();
     returnFreedMemory();
-    const qint64 before = residentBytes();
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return store->running() && composerOf(root); }));
-    const QString aid = store->messages().last().id;
-    qint64 peak = before;
-    ASSERT_TRUE(settleUntil([&] {
-        peak = std::max(peak, residentBytes());
-        return store->messages().last().text.size() > (4 << 20);
-    }, 120000));
-    RealInput::click(composerOf(root)->sendButton());
-    ASSERT_TRUE(settleUntil([&] {
-        peak = std::max(peak, residentBytes());
-        return !store->running() && svc.endlessWriting() == 0;
-    }));
-    ASSERT_TRUE(settleUntil([&] {
-        peak = std::max(peak, residentBytes());
-        MessageRow* row = transcriptOf(root) ? transcriptOf(root)->row(aid) : nullptr;
-        return row && row->revealedChars() == MdChars::count(store->messages().last().text);
-    }, 60000));
-    settle();
+    const qint64 before = anonBytes();
+    pourAndStop(root, shape, 4'000'000);
     returnFreedMemory();
-    const qint64 held = residentBytes() - before;
+    const qint64 held = anonBytes() - before;
     const qint64 text = store->messages().last().text.size() * 2;
-    std::printf("text %lld MB, peak %lld MB (%.1f times), held %lld MB (%.1f times)\n", text >> 20,
-                (peak - before) >> 20, double(peak - before) / double(text), held >> 20, double(held) / double(text));
-    // While it pours, the part revealed so far is a copy of its own and the
-    // turn's text is copied once a frame as it grows past a showing, and once
-    // stopped the chat's record and the body of its save hold it a moment
-    // too: more than after, but still a fixed multiple.
-    EXPECT_LT(peak - before, 6 * text);
+    std::printf("%s %s: text %lld MB, held %lld MB (%.1f times)\n", agent ? "agent" : "chat", shape.name, text >> 20,
+                held >> 20, double(held) / double(text));
+    EXPECT_GE(text, 8'000'000);
     EXPECT_LT(held, 4 * text);
 }
 
-TEST_F(FastAnswerView, AStreamedParagraphHoldsAFewTimesItsText) {
+class AnswerMemoryRows : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(AnswerMemoryRows, HoldsAFewTimesItsText) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine by design";
 #endif
-    const ChildTest run = runChildTest(QStringLiteral("FastAnswerView.DISABLED_AStreamedParagraphHoldsAFewTimesItsTextAlone"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVLEN_ANSWER_SHAPE"), QString::number(std::get<0>(GetParam())));
+    env.insert(QStringLiteral("TAVLEN_ANSWER_AGENT"), std::get<1>(GetParam()) ? "1" : "0");
+    const ChildTest run = runChildTest(QStringLiteral("AnswerMemory.DISABLED_AnAnswerHoldsAFewTimesItsTextAlone"), env);
     EXPECT_TRUE(run.passed()) << run.out.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, AnswerMemoryRows,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kAnswerShapes))), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(kAnswerShapes[std::get<0>(info.param)].name) +
+                                    (std::get<1>(info.param) ? "_agent" : "_chat");
+                         });

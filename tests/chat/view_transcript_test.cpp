@@ -419,19 +419,20 @@ TEST_F(TranscriptTest, ALongAnswerIsLaidOutNearTheView) {
     const MarkdownDocument* doc = row->document();
     ASSERT_NE(doc, nullptr);
     EXPECT_GT(row->height(), 1000) << "the text stands in with a height while it is parsed elsewhere";
-    for (QDeadlineTimer limit(60000); doc->blocks().empty() && !limit.hasExpired();) {
+    for (QDeadlineTimer limit(60000); doc->blockCount() == 0 && !limit.hasExpired();) {
         QThreadPool::globalInstance()->waitForDone(10);
         settle();
     }
     EXPECT_NEAR(t.distance(), 0, 0.5);
-    const size_t blocks = doc->blocks().size();
+    const std::vector<MarkdownBlock> all = doc->blocks();
+    const size_t blocks = all.size();
     ASSERT_GT(blocks, 300u);
     EXPECT_GT(doc->waiting(), blocks * 9 / 10) << "about a screen of blocks is laid out";
 
     // The text on screen is laid out and painted.
     auto laid = [&](size_t i) {
         const QRectF r = doc->blockRect(i);
-        return doc->blocks()[i].kind == MarkdownBlock::Kind::para && doc->hit(r.center()).block == int(i);
+        return all[i].kind == MarkdownBlock::Kind::para && doc->hit(r.center()).block == int(i);
     };
     auto screenTop = [&](size_t i) {
         return t.rowTop("a") + row->contentRect().top() + doc->blockRect(i).top() - t.scrollTop();
@@ -564,9 +565,10 @@ TEST_F(TranscriptTest, AnAnswerStreamingPastTheDeferredSizeStaysShownAtItsEnd) {
         EXPECT_NEAR(t.distance(), 0, 0.5) << step;
         // Every paragraph on screen is laid out.
         const qreal rowTop = t.rowTop("a") + t.row("a")->contentRect().top();
-        for (size_t i = 0; i < doc->blocks().size(); ++i) {
+        const std::vector<MarkdownBlock> all = doc->blocks();
+        for (size_t i = 0; i < all.size(); ++i) {
             const QRectF r = doc->blockRect(i).translated(0, rowTop - t.scrollTop());
-            if (r.bottom() < 0 || r.top() > 600 || doc->blocks()[i].kind != MarkdownBlock::Kind::para) continue;
+            if (r.bottom() < 0 || r.top() > 600 || all[i].kind != MarkdownBlock::Kind::para) continue;
             EXPECT_EQ(doc->hit(doc->blockRect(i).center()).block, int(i)) << "step " << step << " block " << i;
         }
     }

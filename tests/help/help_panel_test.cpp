@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -41,6 +43,7 @@
 #include "model/message.h"
 #include "service/memory_return.h"
 #include "shell/shell_fixture.h"
+#include "support/answer_shapes.h"
 #include "support/child_test.h"
 #include "shell/top_bar.h"
 #include "support/dialog_keys.h"
@@ -674,15 +677,21 @@ TEST_F(HelpPanelTest, AReplyPouredAsFastAsItComesLeavesThePanelTheUsers) {
     EXPECT_TRUE(chat().msgs()[1].content.endsWith("Ответ сервиса не удалось прочитать."));
 }
 
-// Run alone by the test below: the heap of a process that ran other tests
-// says nothing. Tens of megabytes of one paragraph pour into the panel until
-// the bound on a reply's length ends them; what the process holds for them
-// meanwhile and after (the freed heap handed back first) is a few times the
-// text as the program keeps it (two bytes a character), not tens of times.
+// Run alone by the rows below, one per shape of answer: the heap of a
+// process that ran other tests says nothing. Tens of megabytes of the shape
+// pour into the panel until the bound on a reply's length ends them; what
+// the process holds for them meanwhile and after (the freed heap handed
+// back first) is a few times the text as the program keeps it (two bytes a
+// character), not tens of times.
 TEST_F(HelpPanelTest, DISABLED_ALongReplyHoldsAFewTimesItsTextAlone) {
+    const AnswerShape& shape = kAnswerShapes[qEnvironmentVariableIntValue("TAVLEN_ANSWER_SHAPE")];
+    const auto event = [](const QString& text) {
+        return "data: " + QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact) + "\n\n";
+    };
     LongestBodyGuard bound(40 << 20);
     Answer pouring = Answer::unendingEvents();
-    pouring.endlessItem = "data: {\"t\":\"" + QByteArray("поток ").repeated(64) + "\"}\n\n";
+    if (*shape.start) pouring.endlessStart += event(QString::fromUtf8(shape.start));
+    pouring.endlessItem = event(QString::fromUtf8(shape.piece).repeated(16));
     svc.on("POST", "/api/support/chat", pouring);
     open();
     type("Вопрос");
@@ -700,17 +709,24 @@ TEST_F(HelpPanelTest, DISABLED_ALongReplyHoldsAFewTimesItsTextAlone) {
     returnFreedMemory();
     const qint64 held = residentBytes() - before;
     const qint64 text = chat().msgs()[1].content.size() * 2;
-    std::printf("text %lld MB, peak %lld MB (%.1f times), held %lld MB (%.1f times)\n", text >> 20,
+    std::printf("%s: text %lld MB, peak %lld MB (%.1f times), held %lld MB (%.1f times)\n", shape.name, text >> 20,
                 (peak - before) >> 20, double(peak - before) / double(text), held >> 20, double(held) / double(text));
     EXPECT_GT(text, 32 << 20);
     EXPECT_LT(peak - before, 4 * text);
     EXPECT_LT(held, 4 * text);
 }
 
-TEST_F(HelpPanelTest, ALongReplyHoldsAFewTimesItsText) {
+class HelpReplyMemory : public ::testing::TestWithParam<int> {};
+
+TEST_P(HelpReplyMemory, HoldsAFewTimesItsText) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine by design";
 #endif
-    const ChildTest run = runChildTest(QStringLiteral("HelpPanelTest.DISABLED_ALongReplyHoldsAFewTimesItsTextAlone"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVLEN_ANSWER_SHAPE"), QString::number(GetParam()));
+    const ChildTest run = runChildTest(QStringLiteral("HelpPanelTest.DISABLED_ALongReplyHoldsAFewTimesItsTextAlone"), env);
     EXPECT_TRUE(run.passed()) << run.out.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HelpReplyMemory, ::testing::Range(0, int(std::size(kAnswerShapes))),
+                         [](const auto& info) { return std::string(kAnswerShapes[info.param].name); });

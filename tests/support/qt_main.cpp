@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "design/theme.h"
+#include "service/memory_return.h"
 #include "service/cookie_jar.h"
 #include "service/paths.h"
 #include "service/keychain.h"
@@ -51,6 +52,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program's main does: the memory tests count what it holds.
+    giveLargeBlocksBack();
     // Before anything of Qt's that has a thread of its own is made.
     checkThreadsAtExit();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -162,6 +162,9 @@ std::optional<RecordedRequest> takeRequest(QByteArray& buffer) {
     if (buffer.size() < end + 4 + length) return std::nullopt;
     req.body = buffer.mid(end + 4, length);
     buffer.remove(0, end + 4 + length);
+    // A buffer read to its end lets go of its room: a body of tens of
+    // megabytes would stay with the connection, counted as the client's.
+    if (buffer.isEmpty()) buffer = QByteArray();
     return req;
 }
 
