@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
 
 #include "design/fonts.h"
 #include "service/memory_return.h"
@@ -29,4 +31,16 @@ inline int runBenchmarks(int argc, char** argv, BenchApp kind) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// Turns the event loop, deleting what was handed to it to delete, until
+// `done` holds or `ms` have gone; whether it holds.
+inline bool turnUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done();
 }

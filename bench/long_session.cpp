@@ -50,14 +50,9 @@ double heapMib() {
     return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
-bool turnUntil(const std::function<bool()>& done, int ms = kTurnMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return done();
+using ::turnUntil;
+bool turnUntil(const std::function<bool()>& done) {
+    return ::turnUntil(done, kTurnMs);
 }
 
 QByteArray event(const QJsonObject& o) {

@@ -54,16 +54,6 @@ Answer pouring(const AnswerShape& shape) {
     return a;
 }
 
-bool turnUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return done();
-}
-
 ComposerField* shownField(QWidget* window) {
     for (ComposerField* f : window->findChildren<ComposerField*>())
         if (f->isVisible()) return f;

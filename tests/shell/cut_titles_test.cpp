@@ -10,7 +10,7 @@
 #include "shell/chats_list.h"
 #include "shell/menu_sheet.h"
 #include "shell/top_bar.h"
-#include "shell_fixture.h"
+#include "listed_chats_fixture.h"
 #include "support/real_input.h"
 #include "window/app_shell.h"
 
@@ -21,10 +21,10 @@ namespace {
 const QChar kEllipsis(TextCut::kEllipsis);
 const QString kFlag = QString::fromUtf8("🇷🇺");
 
-class CutTitlesTest : public ShellFixture {
+class CutTitlesTest : public ListedChatsFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
+        ListedChatsFixture::SetUp();
         // The flag, a stop and a space land at every place along the row,
         // one title a letter further on than the one before.
         QList<ChatMeta> chats;
@@ -37,25 +37,9 @@ protected:
                                    : lead + QStringLiteral(" первая модель ответила");
             chats << c;
         }
-        store->setChats(chats);
-        store->setChatsOpen(true);
+        showChats(chats);
     }
-    void TearDown() override {
-        shell.reset();
-        ShellFixture::TearDown();
-    }
-    void open(int width) {
-        shell = std::make_unique<AppShell>(*store, menus);
-        shell->resize(width, 800);
-        shell->show();
-        QApplication::setActiveWindow(shell.get());
-        settle();
-    }
-    ChatsList* list(QWidget* in) const {
-        for (ChatsList* l : in->findChildren<ChatsList*>())
-            if (l->isVisibleTo(shell.get())) return l;
-        return nullptr;
-    }
+    void open(int width) { ListedChatsFixture::open(width, 800); }
     // Every row of `l` painted with the log on: the titles as they showed.
     QList<PaintLog::Text> titles(ChatsList* l) const {
         const PaintLogGuard paintLogBack;
@@ -100,8 +84,6 @@ protected:
         shell->grab().save(shotPath(name));
     }
 
-    Menus menus;
-    std::unique_ptr<AppShell> shell;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "shell/menu_sheet.h"
 #include "shell/rename_chat_sheet.h"
 #include "shell/top_bar.h"
-#include "shell_fixture.h"
+#include "listed_chats_fixture.h"
 #include "support/real_input.h"
 #include "window/app_shell.h"
 
@@ -58,10 +58,10 @@ bool steers(const QString& s) {
     return false;
 }
 
-class OutsideTitlesTest : public ShellFixture {
+class OutsideTitlesTest : public ListedChatsFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
+        ListedChatsFixture::SetUp();
         QList<ChatMeta> chats;
         for (size_t k = 0; k < titled().size(); ++k) {
             ChatMeta c;
@@ -69,25 +69,9 @@ protected:
             c.title = titled()[k].title;
             chats << c;
         }
-        store->setChats(chats);
-        store->setChatsOpen(true);
+        showChats(chats);
     }
-    void TearDown() override {
-        shell.reset();
-        ShellFixture::TearDown();
-    }
-    void open(int width) {
-        shell = std::make_unique<AppShell>(*store, menus);
-        shell->resize(width, 900);
-        shell->show();
-        QApplication::setActiveWindow(shell.get());
-        settle();
-    }
-    ChatsList* list(QWidget* in) const {
-        for (ChatsList* l : in->findChildren<ChatsList*>())
-            if (l->isVisibleTo(shell.get())) return l;
-        return nullptr;
-    }
+    void open(int width) { ListedChatsFixture::open(width, 900); }
     // The titles as the rows of `l` painted them, one for each row.
     QStringList painted(ChatsList* l) const {
         const PaintLogGuard paintLogBack;
@@ -125,8 +109,6 @@ protected:
         }
     }
 
-    Menus menus;
-    std::unique_ptr<AppShell> shell;
 };
 
 }  // namespace
