@@ -97,11 +97,7 @@ TEST_F(CutTitlesTest, TheSidePanelCutsTitlesCleanly) {
 
 TEST_F(CutTitlesTest, TheMenuSheetCutsTitlesCleanly) {
     open(700);
-    auto* bar = shell->findChild<TopBar*>();
-    ASSERT_TRUE(bar && bar->menuButton()->isVisible());
-    RealInput::click(bar->menuButton());
-    ASSERT_TRUE(settleUntil([&] { return shell->findChild<MenuSheet*>() != nullptr; }));
-    MenuSheet* sheet = shell->findChild<MenuSheet*>();
-    ASSERT_TRUE(settleUntil([&] { return list(sheet) != nullptr; }));
-    shoot(list(sheet), expectCleanCuts(titles(list(sheet))), "cut-titles-menu-sheet-700");
+    ChatsList* l = openMenuSheet();
+    ASSERT_TRUE(l);
+    shoot(l, expectCleanCuts(titles(l)), "cut-titles-menu-sheet-700");
 }

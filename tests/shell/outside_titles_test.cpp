@@ -121,13 +121,9 @@ TEST_F(OutsideTitlesTest, TheSidePanelDrawsAndReadsTitlesAsPlainWords) {
 
 TEST_F(OutsideTitlesTest, TheMenuSheetDrawsAndReadsTitlesAsPlainWords) {
     open(700);
-    auto* bar = shell->findChild<TopBar*>();
-    ASSERT_TRUE(bar && bar->menuButton()->isVisible());
-    RealInput::click(bar->menuButton());
-    ASSERT_TRUE(settleUntil([&] { return shell->findChild<MenuSheet*>() != nullptr; }));
-    MenuSheet* sheet = shell->findChild<MenuSheet*>();
-    ASSERT_TRUE(settleUntil([&] { return list(sheet) != nullptr; }));
-    expectPlainTitles(list(sheet));
+    ChatsList* l = openMenuSheet();
+    ASSERT_TRUE(l);
+    expectPlainTitles(l);
     shell->grab().save(shotPath("outside-titles-menu-sheet-700"));
 }
 
