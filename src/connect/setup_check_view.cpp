@@ -21,6 +21,7 @@
 #include "design/text_block.h"
 #include "service/api.h"
 #include "service/bounded_start.h"
+#include "service/transfer.h"
 #include "service/translation.h"
 #include "state/store.h"
 
@@ -146,9 +147,19 @@ private:
     QString text_;
 };
 
-struct DeleteLater {
-    void operator()(QObject* o) const { o->deleteLater(); }
-};
+// The checks' own manager, apart from the service's session: no cookies,
+// redirects only within the origin. It lasts as long as the program, so a
+// check whose view went away finishes on its own, and it ends, with its
+// thread, when the program does.
+QNetworkAccessManager* checkSession() {
+    static QNetworkAccessManager* net = [] {
+        QNetworkAccessManager* m = lastingManager();
+        m->setCookieJar(new NoCookies);
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        return m;
+    }();
+    return net;
+}
 
 }  // namespace
 
@@ -240,15 +251,10 @@ void SetupCheckView::run() {
 
 QCoro::Task<void> SetupCheckView::liveTest(QString key, quint64 generation) {
     QPointer<SetupCheckView> self(this);
-    // The session lives in this task, not in the view: a view that goes away
-    // leaves the request to finish on its own.
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> net(new QNetworkAccessManager);
-    net->setCookieJar(new NoCookies);
-    net->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkRequest request(modelsUrl_);
     request.setRawHeader("Authorization", "Bearer " + key.toLatin1());
     request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = BoundedStart::send(net.get(), request, "GET", std::nullopt, kReadBound);
+    QNetworkReply* reply = BoundedStart::send(checkSession(), request, "GET", std::nullopt, kReadBound);
     // Only the status counts: the body is let go as it comes.
     connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
     co_await qCoro(reply, &QNetworkReply::finished);
