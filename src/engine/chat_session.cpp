@@ -326,40 +326,95 @@ QString ChatSession::ensureChat(const QString& titleFrom, double now) {
     return id;
 }
 
+namespace {
+// An answer this long has its stored entry made on a worker: the JSON tree
+// copies the text several times, which for tens of megabytes would hold the
+// window for seconds after «Стоп».
+constexpr qsizetype kCloseAside = 1 << 16;
+
+// Fires the turn's flag on every way out: whoever waits for the turn to
+// close (a leave, a deletion, the quit) is told once its save is taken.
+struct Closed {
+    TaskHandle flag;
+    ~Closed() {
+        if (flag) flag->cancel();
+    }
+};
+}  // namespace
+
 void ChatSession::finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
                          const QList<ToolStep>& steps, const QList<QJsonObject>& wire) {
-    // Whoever waits for the turn to close (a leave) is told on every way out,
-    // once its save, if any, has been taken.
-    struct Closed {
-        TaskHandle flag;
-        ~Closed() {
-            if (flag) flag->cancel();
+    const bool failedMark = failed && answer.isEmpty() && steps.isEmpty();
+    const TaskHandle flag = turnClosed_;
+    const quint64 era = turnEra_;
+    // The entry the turn closes: its chat's as it stands now, open or left.
+    const QList<QJsonObject>* raw = left_ && left_->id == chat ? &left_->raw
+                                    : currentId_ == chat         ? &raw_
+                                                                 : nullptr;
+    const qsizetype e = raw ? entryIndex(*raw, aid) : -1;
+    if (answer.size() < kCloseAside || e < 0) {
+        Closed closed{std::exchange(turnClosed_, nullptr)};
+        store_.setRunning(false);
+        showClosed(chat, aid, answer, failedMark, steps);
+        keep(chat, aid, era, [&](QJsonObject& entry) {
+            QJsonArray wireItems;
+            for (const QJsonObject& item : wire) wireItems.append(item);
+            ChatDocument::close(entry, answer, failedMark, steps, wireItems);
+        });
+        return;
+    }
+    // The answer shows as stopped at once; the turn stays running, so that
+    // nothing reads or writes the chat's entries before its own is in them.
+    showClosed(chat, aid, answer, failedMark, steps);
+    QFuture<QJsonObject> making =
+        QtConcurrent::run([entry = raw->at(e), answer, failedMark, steps, wire,
+                           hold = beforeEntryMadeForTests]() mutable {
+            if (hold) hold();
+            QJsonArray wireItems;
+            for (const QJsonObject& item : wire) wireItems.append(item);
+            ChatDocument::close(entry, answer, failedMark, steps, wireItems);
+            return entry;
+        });
+    [](QPointer<ChatSession> self, TaskHandle flag, quint64 era, QString chat, QString aid,
+       QFuture<QJsonObject> making) -> QCoro::Task<void> {
+        QJsonObject made = co_await making;
+        Closed closed{flag};
+        if (!self) co_return;
+        // Only this turn's own marks are taken down: a turn begun since (after
+        // the account changed) keeps its own.
+        if (self->turnClosed_ == flag) {
+            self->turnClosed_ = nullptr;
+            self->store_.setRunning(false);
         }
-    } closed{std::exchange(turnClosed_, nullptr)};
-    store_.setRunning(false);
+        self->keep(chat, aid, era, [&](QJsonObject& entry) { entry = std::move(made); });
+    }(this, flag, era, chat, aid, std::move(making));
+}
+
+void ChatSession::showClosed(const QString& chat, const QString& aid, const QString& answer, bool failedMark,
+                             const QList<ToolStep>& steps) {
+    const qsizetype m = currentId_ == chat ? messageIndex(store_.messages(), aid) : -1;
+    if (m < 0) return;
+    QList<Message> list = store_.messages();
+    Message& msg = list[m];
+    msg.streaming = false;
+    msg.failed = failedMark;
+    if (!steps.isEmpty()) msg.steps = steps;
+    msg.text = answer;
+    store_.setMessages(std::move(list));
+}
+
+void ChatSession::keep(const QString& chat, const QString& aid, quint64 era,
+                       const std::function<void(QJsonObject&)>& closeEntry) {
     // A turn stopped because its chat was left closes into that chat as it
     // stood; otherwise only into the open chat, never under another's id.
     std::optional<LeftChat> left;
     if (left_ && left_->id == chat) left = std::exchange(left_, std::nullopt);
     if (!left && (!currentId_ || *currentId_ != chat)) return;
-    const bool failedMark = failed && answer.isEmpty() && steps.isEmpty();
-    const qsizetype m = currentId_ == chat ? messageIndex(store_.messages(), aid) : -1;
-    if (m >= 0) {
-        QList<Message> list = store_.messages();
-        Message& msg = list[m];
-        msg.streaming = false;
-        msg.failed = failedMark;
-        if (!steps.isEmpty()) msg.steps = steps;
-        msg.text = answer;
-        store_.setMessages(std::move(list));
-    }
     QList<QJsonObject>& raw = left ? left->raw : raw_;
     const qsizetype e = entryIndex(raw, aid);
     // A chat whose stored entries are not all here is never written back.
     if (e < 0 || (!left && !canTakeTurn())) return;
-    QJsonArray wireItems;
-    for (const QJsonObject& item : wire) wireItems.append(item);
-    ChatDocument::close(raw[e], answer, failedMark, steps, wireItems);
+    closeEntry(raw[e]);
 
     const double updated = ChatDocument::nowMs();
     QList<ChatMeta> list = store_.chats();
@@ -389,7 +444,7 @@ void ChatSession::finish(const QString& chat, const QString& aid, const QString&
     body.created = created;
     body.updated = updated;
     body.messages = left ? stored(left->raw, left->foreign) : stored(raw_, foreign_);
-    body.era = turnEra_;
+    body.era = era;
     if (!saver_) {
         saver_ = std::make_unique<ChatSaver>();
         saver_->stored = [this](const QString& c) { unstored_.remove(c); };

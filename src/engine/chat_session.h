@@ -117,8 +117,9 @@ public:
     QString ensureChat(const QString& titleFrom, double now);
     // The message list of the next request, built from the entries.
     QList<QJsonObject> wire() const;
-    // Closes a turn and saves the open chat. A failed turn is marked failed
-    // when it has neither text nor steps.
+    // Closes a turn and saves its chat. A failed turn is marked failed when
+    // it has neither text nor steps. A long answer's entry is made on a
+    // worker; the turn runs until it is in the chat and its save is taken.
     void finish(const QString& chat, const QString& aid, const QString& answer, bool failed,
                 const QList<ToolStep>& steps, const QList<QJsonObject>& wire);
     // The chat is being deleted: a turn running in it is stopped and closed,
@@ -132,6 +133,9 @@ public:
     // account without them: none of them goes out afterwards.
     void dropSaves();
     Store& store() const { return store_; }
+    // Called on the worker before a long answer's entry is made: tests hold
+    // it there to act while the turn closes.
+    static inline std::function<void()> beforeEntryMadeForTests;
 
 Q_SIGNALS:
     void loadChanged();
@@ -151,6 +155,14 @@ private:
                                          std::optional<QString> aspect, QString chat, QString aid, QString chatTitle);
     // Links the answer entry `aid` of the turn's chat to a stored picture.
     void linkPicture(const QString& chat, const QString& aid, const QString& pictureId);
+    // The turn's message in the open chat stops streaming and shows what came.
+    void showClosed(const QString& chat, const QString& aid, const QString& answer, bool failedMark,
+                    const QList<ToolStep>& steps);
+    // Puts the turn's closed entry in its chat (the open one, or the one left
+    // while the turn closed) through `closeEntry` and takes the chat's save,
+    // in the account era `era` the turn began in.
+    void keep(const QString& chat, const QString& aid, quint64 era,
+              const std::function<void(QJsonObject&)>& closeEntry);
     // The running turn is stopped as «Стоп» stops it, before the open chat
     // is let go: its chat's entries are kept aside, and it closes and is
     // saved there.

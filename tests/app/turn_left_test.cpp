@@ -2,6 +2,7 @@
 // a new chat or deleting the chat stops it as «Стоп» does, and the question
 // with what came of the answer is saved to the chat it belongs to, whatever
 // chat is open by then; the chat now open shows nothing of it.
+#include <QSemaphore>
 #include <QTest>
 
 #include "engine/chat_session.h"
@@ -206,4 +207,96 @@ TEST_F(TurnLeft, ARunningTurnIsStoppedAndSavedToItsOwnChat) {
             EXPECT_TRUE(waitUntil([&] { return svc.stalledConnections() == 0; }));
             ASSERT_FALSE(HasFatalFailure());
         }
+}
+
+// A long answer's stored entry is made aside; until it is in its chat the
+// turn still runs, so whatever the user does meanwhile neither loses the
+// answer nor builds the next request or save without it.
+TEST_F(TurnLeft, ALongAnswerClosingAsideIsSavedWholeWhateverComesMeanwhile) {
+    enum class Meanwhile { nothing, anotherChat, newChat, deletion, send };
+    const struct {
+        const char* name;
+        Meanwhile way;
+    } kMeanwhile[] = {
+        {"nothing", Meanwhile::nothing},
+        {"another chat opened", Meanwhile::anotherChat},
+        {"a new chat", Meanwhile::newChat},
+        {"the chat deleted", Meanwhile::deletion},
+        {"the next message sent", Meanwhile::send},
+    };
+    svc.on("GET", "/api/chats/other", Answer::json(200, R"({"messages":[{"id":"x","role":"user","content":"old"}]})"));
+    // Past the length made aside, and not Latin-1: both stored forms.
+    const QString longText = QString("слово word ").repeated(12000);
+    QSemaphore made;
+    ChatSession::beforeEntryMadeForTests = [&made] { made.acquire(); };
+    struct Unhook {
+        ~Unhook() { ChatSession::beforeEntryMadeForTests = nullptr; }
+    } unhook;
+    for (const auto& way : kMeanwhile) {
+        SCOPED_TRACE(way.name);
+        store->newChat();
+        svc.clearRequests();
+        svc.on("POST", "/api/messages", answerOf({textDelta(longText), stop()}));
+        sendText("question");
+        const QString chat = *store->session().currentId();
+        const QByteArray path = "/api/chats/" + chat.toUtf8();
+        svc.on("DELETE", path, Answer::empty(204));
+        // The answer shows whole and stopped while its entry is still made.
+        ASSERT_TRUE(waitUntil([&] {
+            return !store->messages().isEmpty() && store->messages().last().text == longText &&
+                   !store->messages().last().streaming;
+        }));
+        ASSERT_TRUE(store->running());
+        switch (way.way) {
+            case Meanwhile::nothing:
+                break;
+            case Meanwhile::anotherChat:
+                store->openChat("other");
+                ASSERT_TRUE(waitUntil([&] { return !store->chatLoading() && store->messages().size() == 1; }));
+                break;
+            case Meanwhile::newChat:
+                store->newChat();
+                break;
+            case Meanwhile::deletion:
+                store->deleteChat(chat);
+                break;
+            case Meanwhile::send:
+                // Refused while the turn closes: the draft stays for later.
+                store->setDraft("next");
+                store->send();
+                EXPECT_EQ(store->draft(), QString("next"));
+                break;
+        }
+        EXPECT_TRUE(svc.requestsTo("PUT", path).isEmpty()) << "saved before its answer was in it";
+        made.release();
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("PUT", path).isEmpty(); })) << "the turn was not saved";
+        const QJsonArray saved = svc.requestsTo("PUT", path).first().json()["messages"].toArray();
+        ASSERT_EQ(saved.size(), 2);
+        EXPECT_EQ(saved[1]["content"].toString(), longText);
+        EXPECT_EQ(saved[1]["parts"][0]["text"].toString(), longText);
+        EXPECT_EQ(saved[1]["status"].toString(), QString("done"));
+        switch (way.way) {
+            case Meanwhile::anotherChat:
+                EXPECT_EQ(joined(store->messages()).toStdString(), "old");
+                break;
+            case Meanwhile::deletion:
+                ASSERT_TRUE(waitUntil([&] { return !svc.requestsTo("DELETE", path).isEmpty(); }));
+                break;
+            case Meanwhile::send: {
+                // Sent once the turn closed: the history carries the answer whole.
+                store->send();
+                ASSERT_TRUE(waitUntil([&] { return messageRequests().size() == 2; }));
+                const QJsonArray history = messageRequests().last().json()["messages"].toArray();
+                ASSERT_GE(history.size(), 3);
+                EXPECT_EQ(history[1]["content"][0]["text"].toString(), longText);
+                made.release();
+                ASSERT_TRUE(waitForIdle());
+                break;
+            }
+            default:
+                break;
+        }
+        ASSERT_FALSE(HasFatalFailure());
+    }
 }
