@@ -150,8 +150,9 @@ BENCHMARK(BM_RevealTickModel)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmar
 // revealed length of the text it holds, lays out what of it is in view and
 // near (as the transcript asks of a document that defers), and the end in
 // view is painted.
-void revealFrame(RevealState& reveal, MarkdownDocument& doc, const QString& text, QImage& frame) {
-    reveal.tick(text, false);
+void revealFrame(RevealState& reveal, MarkdownDocument& doc, const QString& text, QImage& frame,
+                 qint64 most = RevealState::kFrameChars) {
+    reveal.tick(text, false, most);
     doc.setText(text, reveal.units(text), true);
     doc.layoutRange(doc.height() - 1.5 * frame.height(), doc.height(), doc.height() - frame.height());
     QPainter p(&frame);
@@ -312,6 +313,45 @@ BENCHMARK(BM_RevealFrame)
                    benchmark::CreateDenseRange(0, int(std::size(kAnswerShapes)) - 1, 1)})
     ->ArgNames({"chars", "shape"})
     ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
+
+// One frame of an answer that pours far faster than it is read, the reveal
+// trailing by megabytes: the frame reveals `frame_chars` (the reveal's
+// bound, `RevealState::kFrameChars`, is chosen from these rows: a frame at
+// the bound lays out in a few milliseconds, well inside the display's 16)
+// and the document reads and lays them out. The cost follows what a frame
+// reveals, never the answer's length.
+void BM_RevealFlood(benchmark::State& state) {
+    const AnswerShape& shape = kAnswerShapes[state.range(1)];
+    const qint64 most = state.range(2);
+    constexpr qsizetype kAhead = 3 << 20;  // more than the frames reveal
+    const QString text = answerOfShape(shape, state.range(0) + kAhead);
+    RevealState reveal;
+    reveal.begin(false);
+    reveal.setShownForTests(MdChars::count(text) - kAhead);
+    MarkdownDocument doc(16);
+    doc.setDeferred(true);
+    doc.setWidth(720);
+    doc.setText(text, reveal.units(text), true);
+    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        revealFrame(reveal, doc, text, frame, most);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.SetLabel(shape.name);
+}
+BENCHMARK(BM_RevealFlood)
+    ->ArgsProduct({{1'000'000, 30'000'000},
+                   benchmark::CreateDenseRange(0, int(std::size(kAnswerShapes)) - 1, 1),
+                   {16 << 10, RevealState::kFrameChars, 64 << 10}})
+    ->ArgNames({"chars", "shape", "frame_chars"})
+    ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);
 
 // The same frames of one endless paragraph with markup that never closes:

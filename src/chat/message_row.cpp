@@ -123,17 +123,17 @@ bool MessageRow::revealing() const {
     return content() == Content::text && (msg_.streaming || !reveal().finished());
 }
 
-bool MessageRow::revealTick() {
+bool MessageRow::revealTick(int ticks) {
     if (content() != Content::text) return false;
-    RevealState& r = reveal();
-    if (!r.tick(msg_.text, !msg_.streaming)) return false;
+    if (!reveal().frame(msg_.text, !msg_.streaming, ticks)) return false;
     docDirty_ = true;
     return true;
 }
 
 void MessageRow::revealAll() {
-    for (int i = 0; i < 4000 && revealing() && revealTick(); ++i) {
-    }
+    if (content() != Content::text) return;
+    RevealState& r = reveal();
+    for (int i = 0; i < 4000 && revealing() && r.tick(msg_.text, !msg_.streaming); ++i) docDirty_ = true;
 }
 
 qint64 MessageRow::revealedChars() const {

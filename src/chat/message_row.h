@@ -140,9 +140,11 @@ public:
 
     // The streaming reveal. `revealing` is true while the loop must run
     // (the answer streams or has not been revealed whole); `revealTick` is
-    // one 16 ms step and returns true when the revealed text changed.
+    // the `ticks` 16 ms steps due in one frame (at most
+    // `RevealState::kFrameChars` revealed) and returns true when the
+    // revealed text changed.
     bool revealing() const;
-    bool revealTick();
+    bool revealTick(int ticks = 1);
     // Reveals everything received at once (motion reduced).
     void revealAll();
     // The revealed characters of the answer (for tests).

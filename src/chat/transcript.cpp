@@ -597,11 +597,12 @@ bool Transcript::revealing() const {
     return false;
 }
 
-void Transcript::revealTick() {
-    // Usually one answer, the last message.
+void Transcript::revealTick(int ticks) {
+    // Usually one answer, the last message. However many ticks a late frame
+    // catches up, each answer is laid out, scrolled and painted once.
     std::vector<QString> grown;
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
-        if ((*it)->revealing() && (*it)->revealTick()) grown.push_back(it.key());
+        if ((*it)->revealing() && (*it)->revealTick(ticks)) grown.push_back(it.key());
     if (grown.empty()) return;
     for (const QString& id : grown) {
         // The typing keeps an end that was in view in view; a reader who
@@ -619,11 +620,7 @@ void Transcript::revealTick() {
 
 void Transcript::catchUpReveals() {
     // With motion reduced, an answer shows whatever has arrived at once.
-    for (int i = 0; i < 4000 && revealing(); ++i) {
-        bool any = false;
-        for (const auto& row : rows_) any = (row->revealing() && row->revealTick()) || any;
-        if (!any) break;
-    }
+    for (const auto& row : rows_) row->revealAll();
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
         if ((*it)->needsLayout(colWidth_, bp_)) relayoutRow(it.key());
 }
@@ -650,10 +647,10 @@ void Transcript::revealFrame() {
     int steps = 0;
     while (revealCarry_ >= tick && steps < kMaxStepsPerFrame) {
         revealCarry_ -= tick;
-        revealTick();
         ++steps;
     }
     if (steps == kMaxStepsPerFrame) revealCarry_ = 0;
+    if (steps > 0) revealTick(steps);
     if (!revealing() || !isVisible()) QTimer::singleShot(0, this, [this] { startRevealClock(); });
 }
 

@@ -33,7 +33,9 @@ class TranscriptJumpButton;
 // (0.3 s). Further up, a "Вниз" button brings the end back (0.5 s).
 //
 // The streaming reveal runs here: one step every 16 ms on the window's
-// animation clock for every answer being revealed; each step lays out again
+// animation clock for every answer being revealed; a frame takes the steps
+// due since the last (at most three, together at most
+// `RevealState::kFrameChars` characters) and then lays out again, once,
 // only the changed blocks of that answer. The reveal states live in
 // `reveals()`, keyed by message id, not in the rows.
 class Transcript : public QAbstractScrollArea {
@@ -72,8 +74,9 @@ public:
     bool scrolling() const { return scrollAnim_.isRunning(); }
     bool jumpShown() const;
 
-    // One 16 ms step of the reveal of every answer being revealed.
-    void revealTick();
+    // The `ticks` 16 ms steps due in one frame of the reveal of every
+    // answer being revealed; each grown answer is laid out once.
+    void revealTick(int ticks = 1);
     // True while some answer is being revealed (the clock drives the steps).
     bool revealing() const;
     Reveals& reveals() { return reveals_; }
