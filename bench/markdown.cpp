@@ -316,11 +316,11 @@ BENCHMARK(BM_RevealFrame)
     ->Unit(benchmark::kMicrosecond);
 
 // One frame of an answer that pours far faster than it is read, the reveal
-// trailing by megabytes: the frame reveals `frame_chars` (the reveal's
-// bound, `RevealState::kFrameChars`, is chosen from these rows: a frame at
-// the bound lays out in a few milliseconds, well inside the display's 16)
-// and the document reads and lays them out. The cost follows what a frame
-// reveals, never the answer's length.
+// trailing by megabytes: the frame reveals `frame_chars` and the document
+// reads and lays them out. The reveal's bound, `RevealState::kFrameChars`,
+// is chosen from these rows: up to it a frame costs about what it costs at
+// half of it, well inside the display's 16 ms; past it the cost climbs.
+// Each row costs the same at 1 M and 30 M characters.
 void BM_RevealFlood(benchmark::State& state) {
     const AnswerShape& shape = kAnswerShapes[state.range(1)];
     const qint64 most = state.range(2);
@@ -349,7 +349,8 @@ void BM_RevealFlood(benchmark::State& state) {
 BENCHMARK(BM_RevealFlood)
     ->ArgsProduct({{1'000'000, 30'000'000},
                    benchmark::CreateDenseRange(0, int(std::size(kAnswerShapes)) - 1, 1),
-                   {16 << 10, RevealState::kFrameChars, 64 << 10}})
+                   {RevealState::kFrameChars / 2, RevealState::kFrameChars, 2 * RevealState::kFrameChars,
+                    4 * RevealState::kFrameChars}})
     ->ArgNames({"chars", "shape", "frame_chars"})
     ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);

@@ -40,8 +40,9 @@ class RevealState {
 public:
     static constexpr qint64 kRevealAll = std::numeric_limits<qint64>::max();
     static constexpr int kTickMs = 16;
-    // The most characters one frame reveals: the document lays out this
-    // much in a few milliseconds (BM_RevealFlood).
+    // The most characters one frame reveals: up to this a frame's layout
+    // costs about the same, well inside 16 ms; past it the cost climbs
+    // (BM_RevealFlood).
     static constexpr qint64 kFrameChars = 1 << 15;
 
     // How many characters one tick adds for a lag of `count - shown`.
