@@ -317,10 +317,12 @@ BENCHMARK(BM_RevealFrame)
 
 // One frame of an answer that pours far faster than it is read, the reveal
 // trailing by megabytes: the frame reveals `frame_chars` and the document
-// reads and lays them out. The reveal's bound, `RevealState::kFrameChars`,
-// is chosen from these rows: up to it a frame costs about what it costs at
-// half of it, well inside the display's 16 ms; past it the cost climbs.
-// Each row costs the same at 1 M and 30 M characters.
+// reads and lays them out, and the end in view (all of it new each frame)
+// is painted. The rows at half, one, two and four times the reveal's bound
+// (`RevealState::kFrameChars`) show what the bound buys: a frame of long
+// blocks costs the screenful it lays out afresh, whatever it reveals; one
+// of many small blocks grows slowly with what it reveals. Each row costs
+// about the same at 1 M and 30 M characters.
 void BM_RevealFlood(benchmark::State& state) {
     const AnswerShape& shape = kAnswerShapes[state.range(1)];
     const qint64 most = state.range(2);

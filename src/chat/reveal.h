@@ -40,9 +40,13 @@ class RevealState {
 public:
     static constexpr qint64 kRevealAll = std::numeric_limits<qint64>::max();
     static constexpr int kTickMs = 16;
-    // The most characters one frame reveals: up to this a frame's layout
-    // costs about the same, well inside 16 ms; past it the cost climbs
-    // (BM_RevealFlood).
+    // The most characters one frame reveals: in every shape of answer a
+    // frame that reveals this much costs about what one that reveals half
+    // as much does, under 16 ms at the median (BM_RevealFlood), where a
+    // tenth of the lag alone is hundreds of thousands of characters behind
+    // a flood. The reveal still catches up two million
+    // characters a second once a flood has ended. It is half the step a
+    // document reads a long text in, so a frame is read in one step.
     static constexpr qint64 kFrameChars = 1 << 15;
 
     // How many characters one tick adds for a lag of `count - shown`.
