@@ -131,9 +131,13 @@ bool MessageRow::revealTick(int ticks) {
 }
 
 void MessageRow::revealAll() {
-    if (content() != Content::text) return;
-    RevealState& r = reveal();
-    for (int i = 0; i < 4000 && revealing() && r.tick(msg_.text, !msg_.streaming); ++i) docDirty_ = true;
+    // Enough ticks for any lag within the frame's bound: a tenth each, then
+    // one character each under 20.
+    revealTick(4000);
+}
+
+bool MessageRow::revealBehind() const {
+    return content() == Content::text && reveal().behind(msg_.text, !msg_.streaming);
 }
 
 qint64 MessageRow::revealedChars() const {

@@ -145,8 +145,11 @@ public:
     // revealed text changed.
     bool revealing() const;
     bool revealTick(int ticks = 1);
-    // Reveals everything received at once (motion reduced).
+    // Reveals what was received at once (motion reduced), up to
+    // `RevealState::kFrameChars`: an answer that pours faster shows the
+    // rest on the next turns (`revealBehind`).
     void revealAll();
+    bool revealBehind() const;
     // The revealed characters of the answer (for tests).
     qint64 revealedChars() const;
 

@@ -52,6 +52,12 @@ bool RevealState::frame(const QString& text, bool final, int ticks) {
     return changed;
 }
 
+bool RevealState::behind(const QString& text, bool final) {
+    if (shown_ == kRevealAll) return false;
+    sync(text);
+    return shown_ < count_ || final;
+}
+
 qint64 RevealState::count(const QString& text) {
     sync(text);
     return count_;

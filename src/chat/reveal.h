@@ -64,6 +64,9 @@ public:
     bool frame(const QString& text, bool final, int ticks);
     // True once a done message has been revealed whole: the loop can stop.
     bool finished() const { return finished_; }
+    // True while some of what was received is not shown yet, or a done
+    // message is not yet shown whole.
+    bool behind(const QString& text, bool final);
 
     qint64 shown() const { return shown_; }
     // Number of user-perceived characters of `text`.

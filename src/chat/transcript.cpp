@@ -77,6 +77,14 @@ Transcript::Transcript(Store& store, QWidget* parent)
         setTop(scrollFrom_ + (maxTop() - scrollFrom_) * v);
     });
     revealClock_.onStep([this] { revealFrame(); });
+    catchUp_ = new QTimer(this);
+    catchUp_->setSingleShot(true);
+    catchUp_->setInterval(RevealState::kTickMs);
+    connect(catchUp_, &QTimer::timeout, this, [this] {
+        if (!AnimClock::instant()) return startRevealClock();
+        revealTick(4000);
+        scheduleCatchUp();
+    });
     dragClock_.onStep([this] { dragScrollFrame(); });
 
     jump_ = new TranscriptJumpButton(this);
@@ -373,7 +381,10 @@ void Transcript::ensureLaidOut() {
             Slot& s = slots_[i];
             MessageRow& row = materialise(i);
             if (!s.measured || row.needsLayout(colWidth_, bp_)) {
-                if (AnimClock::instant()) row.revealAll();
+                if (AnimClock::instant() && !catchUp_->isActive()) {
+                    row.revealAll();
+                    scheduleCatchUp();
+                }
                 row.layout(colWidth_, bp_);
                 ++layouts_;
                 s.measured = s.known = true;
@@ -619,10 +630,26 @@ void Transcript::revealTick(int ticks) {
 }
 
 void Transcript::catchUpReveals() {
-    // With motion reduced, an answer shows whatever has arrived at once.
-    for (const auto& row : rows_) row->revealAll();
+    // With motion reduced, an answer shows whatever has arrived at once, up
+    // to a frame's bound. Behind already: the next turn shows the next
+    // piece, not every change.
+    if (!catchUp_->isActive())
+        for (const auto& row : rows_) row->revealAll();
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
         if ((*it)->needsLayout(colWidth_, bp_)) relayoutRow(it.key());
+    scheduleCatchUp();
+}
+
+void Transcript::scheduleCatchUp() {
+    // Shown at once is shown a bounded piece a turn: all of a real stream,
+    // while one that pours faster than it is read never holds the window.
+    bool behind = false;
+    for (const auto& row : rows_) behind = behind || row->revealBehind();
+    if (behind && AnimClock::instant() && isVisible()) {
+        if (!catchUp_->isActive()) catchUp_->start();
+    } else {
+        catchUp_->stop();
+    }
 }
 
 void Transcript::startRevealClock() {
@@ -759,12 +786,14 @@ void Transcript::showEvent(QShowEvent* e) {
         shownOnce_ = true;
     }
     startRevealClock();
+    scheduleCatchUp();
     updateJump();
 }
 
 void Transcript::hideEvent(QHideEvent* e) {
     QAbstractScrollArea::hideEvent(e);
     revealClock_.set(0);
+    catchUp_->stop();
 }
 
 bool Transcript::event(QEvent* e) {

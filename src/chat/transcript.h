@@ -13,6 +13,8 @@
 #include "chat/row_delegate.h"
 #include "design/anim.h"
 
+class QTimer;
+
 namespace tavlen {
 
 class MessageRow;
@@ -176,6 +178,7 @@ private:
     void startRevealClock();
     void revealFrame();
     void catchUpReveals();
+    void scheduleCatchUp();
     void hoverAt(const QPointF& pos);
     MessageRow* rowAtPoint(const QPointF& pos, QPointF* local) const;
     QPointF localIn(const QString& id, const QPointF& pos) const;
@@ -205,6 +208,9 @@ private:
     Anim scrollAnim_;
     qreal scrollFrom_ = 0;
     Anim revealClock_;
+    // With motion reduced: the next turn of showing what was received, for
+    // an answer that pours faster than a frame shows.
+    QTimer* catchUp_ = nullptr;
     // Scrolls while a selection is dragged past the top or bottom edge.
     Anim dragClock_;
     QPointF dragPos_;

@@ -752,6 +752,29 @@ TEST_F(TranscriptTest, AFrameLaysTheAnswerOutOnceAndRevealsABoundedPiece) {
     EXPECT_FALSE(live->animating()) << "no caret once all is shown";
 }
 
+// With motion reduced an answer shows what arrived at once; one that pours
+// faster than a frame shows is shown a bounded piece a turn, and whole in
+// the end, the end in view.
+TEST_F(TranscriptTest, WithMotionReducedAFloodShowsABoundedPieceATurn) {
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", QString(), true)});
+    const QString first = QStringLiteral("Короткий ответ целиком.");
+    appendToLast(first);
+    MessageRow* live = t.row("a1");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->revealedChars(), first.size()) << "a real stream shows at once";
+
+    // The change alone, no turn of the loop: what it shows is the bound.
+    QList<Message> list = store->messages();
+    list.last().text += QStringLiteral("Слово за словом, ещё одно. ").repeated(8'000);
+    list.last().streaming = false;
+    store->setMessages(list);
+    EXPECT_EQ(live->revealedChars(), first.size() + RevealState::kFrameChars);
+    const qint64 total = list.last().text.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !t.revealing(); }, 30000));
+    EXPECT_EQ(live->revealedChars(), total);
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+}
+
 // The view follows the revealed text, not only the received one: a burst of
 // text is typed out over several ticks and the end stays in view, unless
 // the reader has scrolled up.
