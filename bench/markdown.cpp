@@ -160,6 +160,22 @@ void revealFrame(RevealState& reveal, MarkdownDocument& doc, const QString& text
     doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
 }
 
+// A reveal that has shown `shown` characters of `text`, the document that
+// holds them (a deferring one lays out only what is in view and near, as
+// the transcript's does) and the frame the end is painted in.
+struct RevealAt {
+    RevealState reveal;
+    MarkdownDocument doc{16};
+    QImage frame{760, 900, QImage::Format_ARGB32_Premultiplied};
+    RevealAt(const QString& text, qint64 shown, bool deferred) {
+        reveal.begin(false);
+        reveal.setShownForTests(shown);
+        doc.setDeferred(deferred);
+        doc.setWidth(720);
+        doc.setText(text, reveal.units(text), deferred);
+    }
+};
+
 // One whole reveal tick as the transcript runs it: pace, prefix, incremental
 // parse, layout of the changed blocks, and paint of the visible end of the
 // answer. Reports the median and the 99th percentile of the ticks.
@@ -168,13 +184,8 @@ void BM_RevealTickDocument(benchmark::State& state) {
     for (int i = 0; i < 1500; ++i) text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
     const qint64 total = MdChars::count(text);
     const qint64 lag = state.range(1);
-    RevealState reveal;
-    reveal.begin(false);
-    reveal.setShownForTests(total - lag);
-    MarkdownDocument doc(16);
-    doc.setWidth(720);
-    doc.setText(text, reveal.units(text), false);
-    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    RevealAt at(text, total - lag, false);
+    auto& [reveal, doc, frame] = at;
     std::vector<double> ms;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -283,14 +294,8 @@ void BM_RevealFrame(benchmark::State& state) {
     const qsizetype chars = state.range(0);
     GrowingText text(answerOfShape(shape, chars));
     const QString more = answerOfShape(shape, 1 << 20, false);
-    RevealState reveal;
-    reveal.begin(false);
-    reveal.setShownForTests(MdChars::count(text.text()) - 2000);
-    MarkdownDocument doc(16);
-    doc.setDeferred(true);
-    doc.setWidth(720);
-    doc.setText(text.text(), reveal.units(text.text()), true);
-    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    RevealAt start(text.text(), MdChars::count(text.text()) - 2000, true);
+    auto& [reveal, doc, frame] = start;
     qsizetype at = 0;
     std::vector<double> ms;
     for (auto _ : state) {
@@ -328,19 +333,12 @@ void BM_RevealFlood(benchmark::State& state) {
     const qint64 most = state.range(2);
     constexpr qsizetype kAhead = 3 << 20;  // more than the frames reveal
     const QString text = answerOfShape(shape, state.range(0) + kAhead);
-    RevealState reveal;
-    reveal.begin(false);
-    reveal.setShownForTests(MdChars::count(text) - kAhead);
-    MarkdownDocument doc(16);
-    doc.setDeferred(true);
-    doc.setWidth(720);
-    doc.setText(text, reveal.units(text), true);
-    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    RevealAt at(text, MdChars::count(text) - kAhead, true);
     std::vector<double> ms;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        revealFrame(reveal, doc, text, frame, most);
+        revealFrame(at.reveal, at.doc, text, at.frame, most);
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
