@@ -150,14 +150,31 @@ BENCHMARK(BM_RevealTickModel)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmar
 // revealed length of the text it holds, lays out what of it is in view and
 // near (as the transcript asks of a document that defers), and the end in
 // view is painted.
-void revealFrame(RevealState& reveal, MarkdownDocument& doc, const QString& text, QImage& frame) {
-    reveal.tick(text, false);
+void revealFrame(RevealState& reveal, MarkdownDocument& doc, const QString& text, QImage& frame,
+                 qint64 most = RevealState::kFrameChars) {
+    reveal.tick(text, false, most);
     doc.setText(text, reveal.units(text), true);
     doc.layoutRange(doc.height() - 1.5 * frame.height(), doc.height(), doc.height() - frame.height());
     QPainter p(&frame);
     const qreal top = std::max<qreal>(0, doc.height() - frame.height());
     doc.paint(&p, QPointF(20, -top), QRectF(0, 0, frame.width(), frame.height()));
 }
+
+// A reveal that has shown `shown` characters of `text`, the document that
+// holds them (a deferring one lays out only what is in view and near, as
+// the transcript's does) and the frame the end is painted in.
+struct RevealAt {
+    RevealState reveal;
+    MarkdownDocument doc{16};
+    QImage frame{760, 900, QImage::Format_ARGB32_Premultiplied};
+    RevealAt(const QString& text, qint64 shown, bool deferred) {
+        reveal.begin(false);
+        reveal.setShownForTests(shown);
+        doc.setDeferred(deferred);
+        doc.setWidth(720);
+        doc.setText(text, reveal.units(text), deferred);
+    }
+};
 
 // One whole reveal tick as the transcript runs it: pace, prefix, incremental
 // parse, layout of the changed blocks, and paint of the visible end of the
@@ -167,13 +184,8 @@ void BM_RevealTickDocument(benchmark::State& state) {
     for (int i = 0; i < 1500; ++i) text += QStringLiteral("    int value%1 = compute(%1); // step\n").arg(i);
     const qint64 total = MdChars::count(text);
     const qint64 lag = state.range(1);
-    RevealState reveal;
-    reveal.begin(false);
-    reveal.setShownForTests(total - lag);
-    MarkdownDocument doc(16);
-    doc.setWidth(720);
-    doc.setText(text, reveal.units(text), false);
-    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    RevealAt at(text, total - lag, false);
+    auto& [reveal, doc, frame] = at;
     std::vector<double> ms;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -282,14 +294,8 @@ void BM_RevealFrame(benchmark::State& state) {
     const qsizetype chars = state.range(0);
     GrowingText text(answerOfShape(shape, chars));
     const QString more = answerOfShape(shape, 1 << 20, false);
-    RevealState reveal;
-    reveal.begin(false);
-    reveal.setShownForTests(MdChars::count(text.text()) - 2000);
-    MarkdownDocument doc(16);
-    doc.setDeferred(true);
-    doc.setWidth(720);
-    doc.setText(text.text(), reveal.units(text.text()), true);
-    QImage frame(760, 900, QImage::Format_ARGB32_Premultiplied);
+    RevealAt start(text.text(), MdChars::count(text.text()) - 2000, true);
+    auto& [reveal, doc, frame] = start;
     qsizetype at = 0;
     std::vector<double> ms;
     for (auto _ : state) {
@@ -312,6 +318,41 @@ BENCHMARK(BM_RevealFrame)
                    benchmark::CreateDenseRange(0, int(std::size(kAnswerShapes)) - 1, 1)})
     ->ArgNames({"chars", "shape"})
     ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
+
+// One frame of an answer that pours far faster than it is read, the reveal
+// trailing by megabytes: the frame reveals `frame_chars` and the document
+// reads and lays them out, and the end in view (all of it new each frame)
+// is painted. The rows at half, one, two and four times the reveal's bound
+// (`RevealState::kFrameChars`) show what the bound buys: a frame of long
+// blocks costs the screenful it lays out afresh, whatever it reveals; one
+// of many small blocks grows slowly with what it reveals. Each row costs
+// about the same at 1 M and 30 M characters.
+void BM_RevealFlood(benchmark::State& state) {
+    const AnswerShape& shape = kAnswerShapes[state.range(1)];
+    const qint64 most = state.range(2);
+    constexpr qsizetype kAhead = 3 << 20;  // more than the frames reveal
+    const QString text = answerOfShape(shape, state.range(0) + kAhead);
+    RevealAt at(text, MdChars::count(text) - kAhead, true);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        revealFrame(at.reveal, at.doc, text, at.frame, most);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.SetLabel(shape.name);
+}
+BENCHMARK(BM_RevealFlood)
+    ->ArgsProduct({{1'000'000, 30'000'000},
+                   benchmark::CreateDenseRange(0, int(std::size(kAnswerShapes)) - 1, 1),
+                   {RevealState::kFrameChars / 2, RevealState::kFrameChars, 2 * RevealState::kFrameChars,
+                    4 * RevealState::kFrameChars}})
+    ->ArgNames({"chars", "shape", "frame_chars"})
+    ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);
 
 // The same frames of one endless paragraph with markup that never closes:

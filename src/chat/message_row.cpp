@@ -123,17 +123,21 @@ bool MessageRow::revealing() const {
     return content() == Content::text && (msg_.streaming || !reveal().finished());
 }
 
-bool MessageRow::revealTick() {
+bool MessageRow::revealTick(int ticks) {
     if (content() != Content::text) return false;
-    RevealState& r = reveal();
-    if (!r.tick(msg_.text, !msg_.streaming)) return false;
+    if (!reveal().frame(msg_.text, !msg_.streaming, ticks)) return false;
     docDirty_ = true;
     return true;
 }
 
 void MessageRow::revealAll() {
-    for (int i = 0; i < 4000 && revealing() && revealTick(); ++i) {
-    }
+    // Enough ticks for any lag within the frame's bound: a tenth each, then
+    // one character each under 20.
+    revealTick(4000);
+}
+
+bool MessageRow::revealBehind() const {
+    return content() == Content::text && reveal().behind(msg_.text, !msg_.streaming);
 }
 
 qint64 MessageRow::revealedChars() const {

@@ -140,11 +140,16 @@ public:
 
     // The streaming reveal. `revealing` is true while the loop must run
     // (the answer streams or has not been revealed whole); `revealTick` is
-    // one 16 ms step and returns true when the revealed text changed.
+    // the `ticks` 16 ms steps due in one frame (at most
+    // `RevealState::kFrameChars` revealed) and returns true when the
+    // revealed text changed.
     bool revealing() const;
-    bool revealTick();
-    // Reveals everything received at once (motion reduced).
+    bool revealTick(int ticks = 1);
+    // Reveals what was received at once (motion reduced), up to
+    // `RevealState::kFrameChars`: an answer that pours faster shows the
+    // rest on the next turns (`revealBehind`).
     void revealAll();
+    bool revealBehind() const;
     // The revealed characters of the answer (for tests).
     qint64 revealedChars() const;
 

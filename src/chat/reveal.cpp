@@ -17,7 +17,7 @@ void RevealState::begin(bool final) {
     finished_ = false;
 }
 
-bool RevealState::tick(const QString& text, bool final) {
+bool RevealState::tick(const QString& text, bool final, qint64 most) {
     if (final != final_) begin(final);
     if (finished_) return false;
     // Shown whole: nothing to count (an answer can be tens of megabytes).
@@ -27,7 +27,7 @@ bool RevealState::tick(const QString& text, bool final) {
     }
     sync(text);
     if (shown_ < count_) {
-        shown_ += step(shown_, count_);
+        shown_ += std::clamp<qint64>(step(shown_, count_), 1, std::max<qint64>(1, most));
         return true;
     }
     if (final) {
@@ -37,6 +37,25 @@ bool RevealState::tick(const QString& text, bool final) {
         return changed;
     }
     return false;
+}
+
+bool RevealState::frame(const QString& text, bool final, int ticks) {
+    bool changed = false;
+    const qint64 from = shown_;
+    for (int i = 0; i < ticks; ++i) {
+        // Shown whole (kRevealAll) or at the bound: nothing more this frame.
+        const qint64 left = shown_ == kRevealAll ? 1 : kFrameChars - (shown_ - from);
+        if (left <= 0) break;
+        if (!tick(text, final, left)) break;
+        changed = true;
+    }
+    return changed;
+}
+
+bool RevealState::behind(const QString& text, bool final) {
+    if (shown_ == kRevealAll) return false;
+    sync(text);
+    return shown_ < count_ || final;
 }
 
 qint64 RevealState::count(const QString& text) {

@@ -8,7 +8,12 @@ namespace tavlen {
 // The pace of the streaming reveal of one assistant message: an answer that
 // arrives in pieces is shown as if typed. Every tick (the view ticks every
 // `kTickMs`) reveals a tenth of the characters not yet shown, at least one;
-// a lag under 20 characters is revealed one character per tick.
+// a lag under 20 characters is revealed one character per tick. A frame
+// reveals at most `kFrameChars`, however many ticks it catches up and
+// however far the reveal trails: an answer that arrives faster than it can
+// be read (a flood on a fast link) would otherwise make each frame lay out
+// hundreds of thousands of characters, each late frame making the next
+// later still. A real stream never comes near the bound.
 //
 // The state lives outside the row widget (see `Reveals`), keyed by message
 // id, so a row that is rebuilt or recycled picks up where it was instead of
@@ -23,8 +28,9 @@ namespace tavlen {
 //   RevealState& r = reveals.state(msg.id);
 //   r.begin(final);                     // when the view comes on screen and
 //                                       // when the message stops streaming
-//   every kTickMs while !r.finished():  // the caller's timer
-//       if (r.tick(text, final)) show the first r.units(text) units of text;
+//   every frame while !r.finished():    // the caller's clock
+//       if (r.frame(text, final, ticks due)) show the first r.units(text)
+//       units of text;
 //   the caret shows while r.caretVisible(text, final).
 // `text` is the message's current text, as it was received; `final` is true
 // once the message is no longer streaming. A view hands its document the
@@ -34,6 +40,14 @@ class RevealState {
 public:
     static constexpr qint64 kRevealAll = std::numeric_limits<qint64>::max();
     static constexpr int kTickMs = 16;
+    // The most characters one frame reveals: in every shape of answer a
+    // frame that reveals this much costs about what one that reveals half
+    // as much does, under 16 ms at the median (BM_RevealFlood), where a
+    // tenth of the lag alone is hundreds of thousands of characters behind
+    // a flood. The reveal still catches up two million
+    // characters a second once a flood has ended. It is half the step a
+    // document reads a long text in, so a frame is read in one step.
+    static constexpr qint64 kFrameChars = 1 << 15;
 
     // How many characters one tick adds for a lag of `count - shown`.
     static qint64 step(qint64 shown, qint64 count);
@@ -42,10 +56,17 @@ public:
     // has never been revealed starts from its first character; a message that
     // is done when first seen shows whole at once.
     void begin(bool final);
-    // One tick. Returns true when what is shown changed.
-    bool tick(const QString& text, bool final);
+    // One tick, revealing no more than `most` characters. Returns true when
+    // what is shown changed.
+    bool tick(const QString& text, bool final, qint64 most = kRevealAll);
+    // The `ticks` due in one frame, together revealing no more than
+    // `kFrameChars`. Returns true when what is shown changed.
+    bool frame(const QString& text, bool final, int ticks);
     // True once a done message has been revealed whole: the loop can stop.
     bool finished() const { return finished_; }
+    // True while some of what was received is not shown yet, or a done
+    // message is not yet shown whole.
+    bool behind(const QString& text, bool final);
 
     qint64 shown() const { return shown_; }
     // Number of user-perceived characters of `text`.

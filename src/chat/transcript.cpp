@@ -77,6 +77,14 @@ Transcript::Transcript(Store& store, QWidget* parent)
         setTop(scrollFrom_ + (maxTop() - scrollFrom_) * v);
     });
     revealClock_.onStep([this] { revealFrame(); });
+    catchUp_ = new QTimer(this);
+    catchUp_->setSingleShot(true);
+    catchUp_->setInterval(RevealState::kTickMs);
+    connect(catchUp_, &QTimer::timeout, this, [this] {
+        if (!AnimClock::instant()) return startRevealClock();
+        revealTick(4000);
+        scheduleCatchUp();
+    });
     dragClock_.onStep([this] { dragScrollFrame(); });
 
     jump_ = new TranscriptJumpButton(this);
@@ -373,7 +381,10 @@ void Transcript::ensureLaidOut() {
             Slot& s = slots_[i];
             MessageRow& row = materialise(i);
             if (!s.measured || row.needsLayout(colWidth_, bp_)) {
-                if (AnimClock::instant()) row.revealAll();
+                if (AnimClock::instant() && !catchUp_->isActive()) {
+                    row.revealAll();
+                    scheduleCatchUp();
+                }
                 row.layout(colWidth_, bp_);
                 ++layouts_;
                 s.measured = s.known = true;
@@ -597,11 +608,12 @@ bool Transcript::revealing() const {
     return false;
 }
 
-void Transcript::revealTick() {
-    // Usually one answer, the last message.
+void Transcript::revealTick(int ticks) {
+    // Usually one answer, the last message. However many ticks a late frame
+    // catches up, each answer is laid out, scrolled and painted once.
     std::vector<QString> grown;
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
-        if ((*it)->revealing() && (*it)->revealTick()) grown.push_back(it.key());
+        if ((*it)->revealing() && (*it)->revealTick(ticks)) grown.push_back(it.key());
     if (grown.empty()) return;
     for (const QString& id : grown) {
         // The typing keeps an end that was in view in view; a reader who
@@ -618,14 +630,26 @@ void Transcript::revealTick() {
 }
 
 void Transcript::catchUpReveals() {
-    // With motion reduced, an answer shows whatever has arrived at once.
-    for (int i = 0; i < 4000 && revealing(); ++i) {
-        bool any = false;
-        for (const auto& row : rows_) any = (row->revealing() && row->revealTick()) || any;
-        if (!any) break;
-    }
+    // With motion reduced, an answer shows whatever has arrived at once, up
+    // to a frame's bound. Behind already: the next turn shows the next
+    // piece, not every change.
+    if (!catchUp_->isActive())
+        for (const auto& row : rows_) row->revealAll();
     for (auto it = rows_.begin(); it != rows_.end(); ++it)
         if ((*it)->needsLayout(colWidth_, bp_)) relayoutRow(it.key());
+    scheduleCatchUp();
+}
+
+void Transcript::scheduleCatchUp() {
+    // Shown at once is shown a bounded piece a turn: all of a real stream,
+    // while one that pours faster than it is read never holds the window.
+    bool behind = false;
+    for (const auto& row : rows_) behind = behind || row->revealBehind();
+    if (behind && AnimClock::instant() && isVisible()) {
+        if (!catchUp_->isActive()) catchUp_->start();
+    } else {
+        catchUp_->stop();
+    }
 }
 
 void Transcript::startRevealClock() {
@@ -650,10 +674,10 @@ void Transcript::revealFrame() {
     int steps = 0;
     while (revealCarry_ >= tick && steps < kMaxStepsPerFrame) {
         revealCarry_ -= tick;
-        revealTick();
         ++steps;
     }
     if (steps == kMaxStepsPerFrame) revealCarry_ = 0;
+    if (steps > 0) revealTick(steps);
     if (!revealing() || !isVisible()) QTimer::singleShot(0, this, [this] { startRevealClock(); });
 }
 
@@ -762,12 +786,14 @@ void Transcript::showEvent(QShowEvent* e) {
         shownOnce_ = true;
     }
     startRevealClock();
+    scheduleCatchUp();
     updateJump();
 }
 
 void Transcript::hideEvent(QHideEvent* e) {
     QAbstractScrollArea::hideEvent(e);
     revealClock_.set(0);
+    catchUp_->stop();
 }
 
 bool Transcript::event(QEvent* e) {

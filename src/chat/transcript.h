@@ -13,6 +13,8 @@
 #include "chat/row_delegate.h"
 #include "design/anim.h"
 
+class QTimer;
+
 namespace tavlen {
 
 class MessageRow;
@@ -33,7 +35,9 @@ class TranscriptJumpButton;
 // (0.3 s). Further up, a "Вниз" button brings the end back (0.5 s).
 //
 // The streaming reveal runs here: one step every 16 ms on the window's
-// animation clock for every answer being revealed; each step lays out again
+// animation clock for every answer being revealed; a frame takes the steps
+// due since the last (at most three, together at most
+// `RevealState::kFrameChars` characters) and then lays out again, once,
 // only the changed blocks of that answer. The reveal states live in
 // `reveals()`, keyed by message id, not in the rows.
 class Transcript : public QAbstractScrollArea {
@@ -72,8 +76,9 @@ public:
     bool scrolling() const { return scrollAnim_.isRunning(); }
     bool jumpShown() const;
 
-    // One 16 ms step of the reveal of every answer being revealed.
-    void revealTick();
+    // The `ticks` 16 ms steps due in one frame of the reveal of every
+    // answer being revealed; each grown answer is laid out once.
+    void revealTick(int ticks = 1);
     // True while some answer is being revealed (the clock drives the steps).
     bool revealing() const;
     Reveals& reveals() { return reveals_; }
@@ -173,6 +178,7 @@ private:
     void startRevealClock();
     void revealFrame();
     void catchUpReveals();
+    void scheduleCatchUp();
     void hoverAt(const QPointF& pos);
     MessageRow* rowAtPoint(const QPointF& pos, QPointF* local) const;
     QPointF localIn(const QString& id, const QPointF& pos) const;
@@ -202,6 +208,9 @@ private:
     Anim scrollAnim_;
     qreal scrollFrom_ = 0;
     Anim revealClock_;
+    // With motion reduced: the next turn of showing what was received, for
+    // an answer that pours faster than a frame shows.
+    QTimer* catchUp_ = nullptr;
     // Scrolls while a selection is dragged past the top or bottom edge.
     Anim dragClock_;
     QPointF dragPos_;

@@ -1,6 +1,7 @@
 // The streaming reveal's pace, driven tick by tick (no clocks involved).
 #include <gtest/gtest.h>
 
+#include "chat/md_chars.h"
 #include "chat/reveal.h"
 #include "markdown_test_print.h"
 
@@ -42,6 +43,49 @@ TEST(RevealPace, StepSizes) {
     EXPECT_EQ(RevealState::step(0, 29), 2);
     EXPECT_EQ(RevealState::step(0, 30), 3);
     EXPECT_EQ(RevealState::step(5, 1005), 100);
+}
+
+// A frame takes a tenth of the lag for each tick it catches up, but however
+// far the reveal trails it shows no more than its bound; the answer is
+// still shown whole in the end.
+TEST(RevealPace, AFrameRevealsATenthPerTickUpToItsBound) {
+    constexpr qint64 bound = RevealState::kFrameChars;
+    struct Case {
+        qsizetype length;
+        int ticks;
+        qint64 shown;
+    } cases[] = {
+        {1000, 1, 100},          {1000, 3, 271},          {100'000, 3, 27'100},
+        {1'000'000, 1, bound},   {200'000, 3, bound},     {2'000'000, 3, bound},
+    };
+    for (const Case& c : cases) {
+        const QString text(c.length, QLatin1Char('a'));
+        RevealState r;
+        r.begin(false);
+        EXPECT_TRUE(r.frame(text, false, c.ticks));
+        EXPECT_EQ(r.shown(), c.shown) << c.length << " in " << c.ticks << " ticks";
+    }
+
+    // A flood that has ended: bounded frames, then the tenths, then all.
+    QString text = QString(1'000'000, QLatin1Char('a')) + QStringLiteral("👍🏽 конец");
+    const qint64 count = MdChars::count(text);
+    RevealState r;
+    r.begin(false);
+    r.frame(text, false, 3);
+    r.begin(true);
+    int frames = 0, bounded = 0;
+    for (qint64 before = r.shown(); !r.finished() && frames < 1000; before = r.shown(), ++frames) {
+        r.frame(text, true, 3);
+        if (r.shown() == RevealState::kRevealAll) break;
+        EXPECT_LE(r.shown() - before, bound);
+        bounded += r.shown() - before == bound;
+        ASSERT_LE(r.shown(), count);
+    }
+    EXPECT_GT(bounded, 20);
+    EXPECT_LT(frames, 100);
+    EXPECT_EQ(r.shown(), RevealState::kRevealAll);
+    EXPECT_EQ(r.prefix(text), text);
+    EXPECT_FALSE(r.caretVisible(text, true));
 }
 
 TEST(RevealPace, StreamingFollowsTheGrowingTextAndFinishes) {

@@ -717,6 +717,64 @@ TEST_F(TranscriptTest, DoneAnswerShowsWholeAndStreamingOneTypes) {
     EXPECT_EQ(live->revealedChars(), 27);
 }
 
+// A frame that comes late catches up the ticks it missed but lays the answer
+// out once; an answer that pours far faster than it is read is typed out a
+// bounded piece a frame, and shown whole once it has ended.
+TEST_F(TranscriptTest, AFrameLaysTheAnswerOutOnceAndRevealsABoundedPiece) {
+    AnimClock::setInstant(false);
+    AnimClock::setManualTime(10.0);
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", QString(), true)});
+    appendToLast(QString(100, u'а'));
+    MessageRow* live = t.row("a1");
+    ASSERT_TRUE(live);
+    int layouts = t.layoutsDone();
+    AnimClock::advance(0.048);
+    EXPECT_EQ(live->revealedChars(), 27) << "three ticks of a tenth of the lag";
+    EXPECT_EQ(t.layoutsDone(), layouts + 1);
+
+    appendToLast(QStringLiteral("Слово за словом, ещё одно. ").repeated(20'000));
+    for (int frame = 0; frame < 4; ++frame) {
+        const qint64 before = live->revealedChars();
+        layouts = t.layoutsDone();
+        AnimClock::advance(0.048);
+        EXPECT_EQ(live->revealedChars() - before, RevealState::kFrameChars) << frame;
+        EXPECT_EQ(t.layoutsDone(), layouts + 1) << frame;
+        EXPECT_NEAR(t.distance(), 0, 0.5) << "the end it types stays in view";
+    }
+
+    QList<Message> list = store->messages();
+    list.last().streaming = false;
+    store->setMessages(list);
+    settle();
+    for (int frame = 0; frame < 400 && t.revealing(); ++frame) AnimClock::advance(0.048);
+    EXPECT_FALSE(t.revealing());
+    EXPECT_EQ(live->revealedChars(), store->messages().last().text.size());
+    EXPECT_FALSE(live->animating()) << "no caret once all is shown";
+}
+
+// With motion reduced an answer shows what arrived at once; one that pours
+// faster than a frame shows is shown a bounded piece a turn, and whole in
+// the end, the end in view.
+TEST_F(TranscriptTest, WithMotionReducedAFloodShowsABoundedPieceATurn) {
+    Transcript& t = open({user("u1", "Вопрос"), answer("a1", QString(), true)});
+    const QString first = QStringLiteral("Короткий ответ целиком.");
+    appendToLast(first);
+    MessageRow* live = t.row("a1");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->revealedChars(), first.size()) << "a real stream shows at once";
+
+    // The change alone, no turn of the loop: what it shows is the bound.
+    QList<Message> list = store->messages();
+    list.last().text += QStringLiteral("Слово за словом, ещё одно. ").repeated(8'000);
+    list.last().streaming = false;
+    store->setMessages(list);
+    EXPECT_EQ(live->revealedChars(), first.size() + RevealState::kFrameChars);
+    const qint64 total = list.last().text.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !t.revealing(); }, 30000));
+    EXPECT_EQ(live->revealedChars(), total);
+    EXPECT_NEAR(t.distance(), 0, 0.5);
+}
+
 // The view follows the revealed text, not only the received one: a burst of
 // text is typed out over several ticks and the end stays in view, unless
 // the reader has scrolled up.
