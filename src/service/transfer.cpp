@@ -23,8 +23,11 @@ constexpr int maxRedirects = 20;
 // The most of a reply Qt holds before the client has read it. Qt's transfer
 // thread reads a socket for as long as it has bytes: a body sent faster
 // than it is taken would keep that thread reading, deaf to an abort, and
-// pile up without end. With a bound it stops at the bound and waits.
-constexpr qint64 kReadBuffer = 1 << 20;
+// pile up without end. With a bound it stops at the bound and waits. What
+// one turn of the loop reads is that much at most, and the events it brings
+// are handed on in the same turn: a smaller bound keeps a key typed beside
+// a flood from waiting behind a megabyte of events.
+constexpr qint64 kReadBuffer = 1 << 18;
 
 std::vector<QNetworkAccessManager*>& lastingManagers() {
     static std::vector<QNetworkAccessManager*> managers;
