@@ -279,11 +279,15 @@ QString MarkdownDocument::Source::input(const QString& text, qsizetype n, bool g
     // The text it holds, as a view asks on every painting: nothing to read.
     if (text.constData() == given.constData() && text.size() == given.size() && n == length)
         return crs ? normal.text() : SharedText::part(text, 0, n);
-    // What was read before is taken as it was when the text only grows and
-    // holds it; the last piece of it is compared, as the parser does.
-    bool continues = grows && n >= length && text.size() >= length;
+    // What was read before is taken as it was when the text still holds it:
+    // the same characters it was read from (only ever added to), or a text
+    // that only grows and holds its last piece, as the parser compares; any
+    // other text is compared whole. A stopped answer revealed on is read
+    // on too: its line feeds made again from the start on every frame, in
+    // a buffer of their own, cost the whole answer's layout a frame.
+    bool continues = n >= length && text.size() >= length;
     if (continues && text.constData() != given.constData()) {
-        const qsizetype from = std::max<qsizetype>(0, length - MarkdownParser::kPiece);
+        const qsizetype from = grows ? std::max<qsizetype>(0, length - MarkdownParser::kPiece) : 0;
         continues = QStringView(text).sliced(from, length - from) == QStringView(given).sliced(from, length - from);
     }
     if (!continues) {

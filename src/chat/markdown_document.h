@@ -137,6 +137,8 @@ public:
 
     // Blocks laid out again by the last setText/setWidth (tests, benchmarks).
     int relaidBlocks() const { return relaid_; }
+    // Blocks the last setText found as they were (tests).
+    size_t unchangedBlocks() const { return parser_.unchangedCount(); }
     // Stretches that hold their blocks now, the open one at the end among
     // them, and how many the document keeps besides the ones near the area
     // last laid out and the one that holds the selection.

@@ -9,6 +9,7 @@
 #include "chat/code_block.h"
 #include "chat/markdown_document.h"
 #include "chat/markdown_inline.h"
+#include "chat/reveal.h"
 #include "design/laid_parts.h"
 #include "support/answer_shapes.h"
 #include "support/shots.h"
@@ -121,7 +122,7 @@ TEST_F(MarkdownDocumentTest, AnAnswerCutAnywhereEndsAsAWholeParse) {
 // the later ones following on: as it grows only its last block is laid out
 // again, and what it shows is what a whole parse gives, with no character
 // lost or parted from its marks. Words, one word without a space, a
-// paragraph of many short lines.
+// paragraph of many short lines, ended by line feeds or CR LF.
 TEST_F(MarkdownDocumentTest, AnEndlessParagraphIsLaidOutOnlyAtItsEnd) {
     const struct {
         const char* what;
@@ -130,6 +131,7 @@ TEST_F(MarkdownDocumentTest, AnEndlessParagraphIsLaidOutOnlyAtItsEnd) {
         {"words", QStringLiteral("Слово за словом, a word after a word, ")},
         {"one word", QStringLiteral("x\u0301\U0001F1FA\U0001F1E6\U0001F44B\U0001F3FD")},
         {"short lines", QStringLiteral("строка за строкой\n")},
+        {"short lines, CR LF", QStringLiteral("строка за строкой\r\n")},
     };
     constexpr qsizetype kPiece = MarkdownParser::kPiece;
     for (const auto& shape : kShapes) {
@@ -158,7 +160,7 @@ TEST_F(MarkdownDocumentTest, AnEndlessParagraphIsLaidOutOnlyAtItsEnd) {
                                      QStringLiteral("x\u0301")})
             EXPECT_EQ(joined.count(whole), text.count(whole));
         QString all = text;
-        all.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'));
+        all.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
         EXPECT_EQ(joined.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')), all);
         // An edit behind the kept state is read again from the start.
         MarkdownParser parser;
@@ -167,6 +169,40 @@ TEST_F(MarkdownDocumentTest, AnEndlessParagraphIsLaidOutOnlyAtItsEnd) {
         edited[kPiece + 2] = QLatin1Char('\n');
         edited.insert(kPiece + 3, QStringLiteral("\n# Заголовок\n"));
         EXPECT_EQ(parser.update(edited), MarkdownParser::parse(edited));
+    }
+}
+
+// An answer stopped while its reveal trails far behind no longer grows,
+// and the reveal goes on over the same text a frame at a time: each frame
+// reads on from where the last one stood, its line ends made again only
+// for what it adds, so the blocks before the last one shown stay as they
+// were, whether the lines end with a line feed or CR LF.
+TEST_F(MarkdownDocumentTest, AStoppedAnswerRevealedOnIsReadOnFromWhereItStood) {
+    for (const QString& piece : {QStringLiteral("строка за строкой\n"), QStringLiteral("строка за строкой\r\n")}) {
+        SCOPED_TRACE(piece.endsWith(u"\r\n") ? "CR LF" : "LF");
+        const QString text = piece.repeated(int(250'000 / piece.size()));
+        MarkdownDocument doc(16);
+        doc.setDeferred(true);
+        doc.setWidth(500);
+        qsizetype n = 0;
+        for (; n < 40'000; n += 4096) doc.setText(text, n, true);
+        std::vector<qsizetype> frames;
+        for (; n < 240'000; n += RevealState::kFrameChars) {
+            // One frame ends inside a line's end: between CR and LF.
+            const qsizetype end = text.indexOf(piece.back() == u'\n' && piece.size() > 1 ? piece.at(piece.size() - 2) : u'\n', n);
+            frames.push_back(frames.size() == 2 && end > 0 ? end + 1 : n);
+        }
+        // A cut may be decided again a few blocks back now and then, as it
+        // may while the answer streams; reading back on every frame is what
+        // a text read afresh does.
+        int readBack = 0;
+        for (const qsizetype at : frames) {
+            const size_t before = doc.blocks().size();
+            doc.setText(text, at, false);
+            readBack += doc.unchangedBlocks() + 1 < before;
+        }
+        EXPECT_LE(readBack, 1) << "of " << frames.size() << " frames";
+        EXPECT_EQ(doc.blocks(), MarkdownParser::parse(text.first(frames.back())));
     }
 }
 
@@ -473,3 +509,4 @@ TEST_F(MarkdownDocumentTest, RendersBothThemes) {
 }
 
 }  // namespace
+
