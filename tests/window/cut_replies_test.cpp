@@ -19,6 +19,7 @@
 #include "settings/providers_section.h"
 #include "settings/security_check_card.h"
 #include "settings/sessions_card.h"
+#include "service/transfer.h"
 #include "settings/settings_fixture.h"
 
 using namespace tavlen;
@@ -128,6 +129,10 @@ TEST_F(CutReplies, EveryLoadFailsWithItsRetryAndNeverShowsEmptyData) {
         for (const QString& t : l.absent) EXPECT_FALSE(seen.contains(t)) << t.toStdString();
 
         // Asked again and answered with a reply that parses, it shows the data.
+        // The page's other reads are answered first: one that lands between
+        // the press and the release moves the button from under the pointer.
+        ASSERT_TRUE(wait([] { return Transfer::live() == 0; }, 20000));
+        pump();
         svc.on("GET", l.path, Answer::json(200, l.good));
         click(retryIn(holder));
         ASSERT_TRUE(wait([&] { return l.holder(root.get()) && !retryIn(l.holder(root.get())); }, 20000));
