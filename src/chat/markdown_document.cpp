@@ -283,8 +283,9 @@ QString MarkdownDocument::Source::input(const QString& text, qsizetype n, bool g
     // the same characters it was read from (only ever added to), or a text
     // that only grows and holds its last piece, as the parser compares; any
     // other text is compared whole. A stopped answer revealed on is read
-    // on too: its line feeds made again from the start on every frame, in
-    // a buffer of their own, cost the whole answer's layout a frame.
+    // on too: its line feeds made again on every frame, in a buffer of
+    // their own, sent the parser back to its last mark and the blocks from
+    // there to be laid out again.
     bool continues = n >= length && text.size() >= length;
     if (continues && text.constData() != given.constData()) {
         const qsizetype from = grows ? std::max<qsizetype>(0, length - MarkdownParser::kPiece) : 0;

@@ -189,8 +189,8 @@ TEST_F(MarkdownDocumentTest, AStoppedAnswerRevealedOnIsReadOnFromWhereItStood) {
         std::vector<qsizetype> frames;
         for (; n < 240'000; n += RevealState::kFrameChars) {
             // One frame ends inside a line's end: between CR and LF.
-            const qsizetype end = text.indexOf(piece.back() == u'\n' && piece.size() > 1 ? piece.at(piece.size() - 2) : u'\n', n);
-            frames.push_back(frames.size() == 2 && end > 0 ? end + 1 : n);
+            const qsizetype cr = text.indexOf(u'\r', n);
+            frames.push_back(frames.size() == 2 && cr >= 0 ? cr + 1 : n);
         }
         // A cut may be decided again a few blocks back now and then, as it
         // may while the answer streams; reading back on every frame is what
@@ -509,4 +509,3 @@ TEST_F(MarkdownDocumentTest, RendersBothThemes) {
 }
 
 }  // namespace
-

@@ -10,6 +10,7 @@
 #include "design/text_block.h"
 #include "extensions/extensions_page.h"
 #include "overview/overview_page.h"
+#include "service/transfer.h"
 #include "settings/cache_card.h"
 #include "settings/key_in_use_card.h"
 #include "settings/keys_card.h"
@@ -19,7 +20,6 @@
 #include "settings/providers_section.h"
 #include "settings/security_check_card.h"
 #include "settings/sessions_card.h"
-#include "service/transfer.h"
 #include "settings/settings_fixture.h"
 
 using namespace tavlen;
